@@ -1,0 +1,83 @@
+#include "compat/handle_table.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace compat {
+namespace {
+
+struct Table {
+  std::mutex mutex;
+  std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
+  uintptr_t next = 0x100;
+};
+
+Table& TheTable() {
+  static Table* t = new Table;  // outlives every static destructor that closes handles
+  return *t;
+}
+
+thread_local DWORD t_lastError = 0;
+
+}  // namespace
+
+KernelObject::~KernelObject() = default;
+
+HANDLE NewHandle(std::shared_ptr<KernelObject> object) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> g(t.mutex);
+  const uintptr_t id = t.next;
+  t.next += 4;
+  t.objects.emplace(id, std::move(object));
+  return reinterpret_cast<HANDLE>(id);
+}
+
+std::shared_ptr<KernelObject> LookupHandle(HANDLE h) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> g(t.mutex);
+  auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
+  return it == t.objects.end() ? nullptr : it->second;
+}
+
+bool RemoveHandle(HANDLE h) {
+  std::shared_ptr<KernelObject> doomed;  // destroyed outside the lock
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> g(t.mutex);
+  auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
+  if (it == t.objects.end()) return false;
+  doomed = std::move(it->second);
+  t.objects.erase(it);
+  return true;
+}
+
+}  // namespace compat
+
+extern "C" {
+
+DWORD GetLastError() { return compat::t_lastError; }
+void SetLastError(DWORD error) { compat::t_lastError = error; }
+
+BOOL CloseHandle(HANDLE h) {
+  if (!compat::RemoveHandle(h)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, LPHANDLE target, DWORD, BOOL, DWORD) {
+  auto obj = compat::LookupHandle(source);
+  if (!obj || !target) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *target = compat::NewHandle(std::move(obj));
+  return TRUE;
+}
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+}

@@ -1,0 +1,208 @@
+#include "compat/system.h"
+
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+#include "compat/spooler.h"
+
+namespace compat {
+namespace {
+
+std::atomic<System*> g_current{nullptr};
+std::once_flag g_defaultOnce;
+std::unique_ptr<System> g_default;
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+std::string NarrowComponent(std::u16string_view s) {
+  // Path components are UTF-8 on the host.
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string WidenComponent(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    uint32_t c;
+    size_t n;
+    if (b < 0x80) { c = b; n = 1; }
+    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
+    else { c = b & 0x07; n = 4; }
+    if (i + n > s.size()) break;
+    for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+System::System(std::filesystem::path root) : root_(std::move(root)), spooler_(std::make_unique<Spooler>(*this)) {
+  std::error_code ec;
+  for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
+    std::filesystem::create_directories(MapPath(dir), ec);
+}
+
+System::~System() {
+  System* self = this;
+  g_current.compare_exchange_strong(self, nullptr);
+}
+
+System& System::Current() {
+  if (System* s = g_current.load()) return *s;
+  std::call_once(g_defaultOnce, [] {
+    std::filesystem::path root;
+    if (const char* env = std::getenv("KP_SYSTEM_ROOT"); env && *env) {
+      root = env;
+    } else {
+      root = std::filesystem::temp_directory_path() / ("kp-system-" + std::to_string(getuid()));
+    }
+    g_default = std::make_unique<System>(root);
+  });
+  return *g_default;
+}
+
+System* System::Install(System* system) { return g_current.exchange(system); }
+
+std::filesystem::path System::MapPath(std::u16string_view path) const {
+  std::u16string full;
+  if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
+    // UNC: \\server\share\rest
+    full = u"UNC";
+    full += path.substr(1);
+  } else if (path.size() >= 2 && path[1] == u':' &&
+             ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'))) {
+    full = static_cast<char16_t>(path[0] & ~0x20);
+    full += u'\\';
+    full += path.substr(2);
+  } else if (!path.empty() && IsSep(path[0])) {
+    const std::u16string cwd = currentDirectory();
+    full = static_cast<char16_t>(cwd[0] & ~0x20);
+    full += u'\\';
+    full += path;
+  } else {
+    std::u16string cwd = currentDirectory();
+    full = static_cast<char16_t>(cwd[0] & ~0x20);
+    full += u'\\';
+    full += cwd.substr(2);
+    full += u'\\';
+    full += path;
+  }
+  // Split into components, resolve "." and "..", never above the drive.
+  std::vector<std::u16string> parts;
+  size_t i = 0;
+  while (i < full.size()) {
+    size_t j = i;
+    while (j < full.size() && !IsSep(full[j])) ++j;
+    std::u16string part = full.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (parts.size() > 1) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  std::filesystem::path out = root_;
+  for (const auto& p : parts) out /= NarrowComponent(p);
+  return out;
+}
+
+std::u16string System::UnmapPath(const std::filesystem::path& hostPath) const {
+  const auto rel = hostPath.lexically_normal().lexically_relative(root_.lexically_normal());
+  if (rel.empty() || *rel.begin() == "..") return {};
+  auto it = rel.begin();
+  std::u16string out;
+  const std::string first = it->string();
+  if (first == "UNC") {
+    out = u"\\";
+  } else if (first.size() == 1) {
+    out = WidenComponent(first) + u":";
+  } else {
+    return {};
+  }
+  ++it;
+  if (it == rel.end()) return out + u"\\";
+  for (; it != rel.end(); ++it) out += u"\\" + WidenComponent(it->string());
+  return out;
+}
+
+std::u16string System::userName() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return userName_;
+}
+void System::setUserName(std::u16string name) {
+  std::lock_guard<std::mutex> g(mutex_);
+  userName_ = std::move(name);
+}
+std::u16string System::computerName() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return computerName_;
+}
+void System::setComputerName(std::u16string name) {
+  std::lock_guard<std::mutex> g(mutex_);
+  computerName_ = std::move(name);
+}
+LocaleSettings System::locale() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return locale_;
+}
+void System::setLocale(const LocaleSettings& locale) {
+  std::lock_guard<std::mutex> g(mutex_);
+  locale_ = locale;
+}
+std::u16string System::windowsDirectory() const { return u"C:\\Windows"; }
+std::u16string System::systemDirectory() const { return u"C:\\Windows\\System32"; }
+std::u16string System::driverDirectory() const { return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"; }
+std::u16string System::tempPath() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return tempPath_;
+}
+void System::setTempPath(std::u16string path) {
+  if (path.empty() || path.back() != u'\\') path += u'\\';
+  std::lock_guard<std::mutex> g(mutex_);
+  tempPath_ = std::move(path);
+}
+std::u16string System::currentDirectory() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return currentDirectory_;
+}
+void System::setCurrentDirectory(std::u16string path) {
+  if (path.size() < 2 || path[1] != u':') return;  // only drive paths
+  std::lock_guard<std::mutex> g(mutex_);
+  currentDirectory_ = std::move(path);
+}
+
+}  // namespace compat

@@ -1,0 +1,93 @@
+// The state of the stand-in system: settings (ANSI code page, user, locale),
+// the clock, the folder on disk below which Windows paths are mapped, and the
+// spooler. One System is current per process; a test makes its own
+// (compat/testing/test_system.h) and the host program installs one whose
+// root folder persists between runs.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "compat/clock.h"
+#include "compat/win_types.h"
+
+namespace compat {
+
+class Spooler;
+
+// Locale values that GetLocaleInfoW answers for LOCALE_USER_DEFAULT.
+struct LocaleSettings {
+  DWORD country = 1;       // LOCALE_ICOUNTRY: 1 USA, 81 Japan, 49 Germany, ...
+  DWORD measure = 1;       // LOCALE_IMEASURE: 0 metric, 1 US
+  DWORD paperSize = 1;     // LOCALE_IPAPERSIZE: DMPAPER_ code, 1 Letter, 9 A4
+  LANGID language = 0x0409;
+};
+
+class KP_API System {
+ public:
+  // `root` is the folder on disk that stands for the drives: "C:\x" is
+  // root/"C"/"x". It is created when missing.
+  explicit System(std::filesystem::path root);
+  ~System();
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
+
+  // The current system. When none was installed, a default one is made on
+  // first use below $KP_SYSTEM_ROOT, or below the user's temporary folder.
+  static System& Current();
+  // Makes `system` current (null restores the default) and returns the one
+  // that was current before.
+  static System* Install(System* system);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // Maps a Windows path ("C:\dir\file", "c:/dir", "\dir" on drive C:) onto
+  // the host's file system below root(). Drive letters are case-insensitive
+  // and stored as upper-case folder names. A path without a drive is taken
+  // relative to the current directory, which is "C:\" unless changed. A
+  // ".." never climbs above the drive's folder. UNC paths ("\\server\share")
+  // map below root()/"UNC".
+  std::filesystem::path MapPath(std::u16string_view windowsPath) const;
+  // The reverse of MapPath for paths inside root(); empty otherwise.
+  std::u16string UnmapPath(const std::filesystem::path& hostPath) const;
+
+  // Settings. Each is read and written under the system's lock.
+  UINT ansiCodePage() const { return ansiCodePage_.load(); }
+  void setAnsiCodePage(UINT cp) { ansiCodePage_.store(cp); }
+  std::u16string userName() const;
+  void setUserName(std::u16string name);
+  std::u16string computerName() const;
+  void setComputerName(std::u16string name);
+  LocaleSettings locale() const;
+  void setLocale(const LocaleSettings& locale);
+
+  // Well-known folders, as Windows paths. The temporary path ends in "\".
+  std::u16string windowsDirectory() const;   // "C:\Windows"
+  std::u16string systemDirectory() const;    // "C:\Windows\System32"
+  std::u16string tempPath() const;           // "C:\Windows\Temp\" by default
+  void setTempPath(std::u16string path);
+  std::u16string driverDirectory() const;    // "...\spool\drivers\x64\3"
+  std::u16string currentDirectory() const;   // "C:\"
+  void setCurrentDirectory(std::u16string path);
+
+  Clock& clock() { return clock_; }
+  Spooler& spooler() { return *spooler_; }
+
+ private:
+  std::filesystem::path root_;
+  std::atomic<UINT> ansiCodePage_{1252};
+  mutable std::mutex mutex_;
+  std::u16string userName_ = u"user";
+  std::u16string computerName_ = u"KPHOST";
+  LocaleSettings locale_;
+  std::u16string tempPath_ = u"C:\\Windows\\Temp\\";
+  std::u16string currentDirectory_ = u"C:\\";
+  Clock clock_;
+  std::unique_ptr<Spooler> spooler_;
+};
+
+}  // namespace compat

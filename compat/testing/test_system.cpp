@@ -1,0 +1,27 @@
+#include "compat/testing/test_system.h"
+
+#include <atomic>
+#include <string>
+#include <unistd.h>
+
+namespace compat::testing {
+namespace {
+std::atomic<int> g_counter{0};
+}
+
+TestSystem::TestSystem() {
+  root_ = std::filesystem::temp_directory_path() /
+          ("kp-test-" + std::to_string(getpid()) + "-" + std::to_string(g_counter.fetch_add(1)));
+  std::filesystem::remove_all(root_);
+  system_ = std::make_unique<System>(root_);
+  previous_ = System::Install(system_.get());
+}
+
+TestSystem::~TestSystem() {
+  System::Install(previous_);
+  system_.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+}  // namespace compat::testing

@@ -1,0 +1,33 @@
+// A private stand-in system for one test: its own root folder (removed at the
+// end), registry, spooler and settings, installed as current for the test's
+// lifetime.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "compat/system.h"
+
+namespace compat::testing {
+
+class TestSystem {
+ public:
+  TestSystem();
+  ~TestSystem();
+  TestSystem(const TestSystem&) = delete;
+  TestSystem& operator=(const TestSystem&) = delete;
+
+  System& operator*() { return *system_; }
+  System* operator->() { return system_.get(); }
+  System& get() { return *system_; }
+
+  // Host path of a Windows path of this system.
+  std::filesystem::path Host(std::u16string_view windowsPath) const { return system_->MapPath(windowsPath); }
+
+ private:
+  std::filesystem::path root_;
+  std::unique_ptr<System> system_;
+  System* previous_;
+};
+
+}  // namespace compat::testing

@@ -1,0 +1,8 @@
+// Everything the stand-in platform offers, for code written against it.
+#pragma once
+
+#include "compat/win_types.h"
+#include "compat/devmode.h"
+#include "compat/handle_table.h"
+#include "compat/sync.h"
+#include "compat/timeapi.h"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and passes every test: the normal
+# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a short run of each fuzz target.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+bash scripts/setup.sh
+
+jobs=$(nproc)
+fuzz_seconds=${KP_FUZZ_SECONDS:-10}
+
+echo "== build"
+bash scripts/build.sh build
+echo "== tests"
+(cd build && ctest -j"$jobs" --output-on-failure --timeout 300)
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/build.sh build-asan -DKP_SANITIZE=ON -DKP_BENCH=OFF
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest -j"$jobs" --output-on-failure --timeout 600)
+
+echo "== fuzz targets (${fuzz_seconds}s each)"
+bash scripts/build.sh build-fuzz -DKP_FUZZ=ON -DKP_TESTS=OFF -DKP_BENCH=OFF \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  echo "-- $name"
+  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 | tail -n 2
+done
+echo "all tests passed"
