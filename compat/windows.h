@@ -3,6 +3,7 @@
 
 #include "compat/win_types.h"
 #include "compat/devmode.h"
+#include "compat/fileapi.h"
 #include "compat/handle_table.h"
 #include "compat/sync.h"
 #include "compat/timeapi.h"

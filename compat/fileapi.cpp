@@ -1,0 +1,1254 @@
+#include "compat/fileapi.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "compat/handle_table.h"
+#include "compat/system.h"
+#include "compat/timeapi.h"
+
+namespace compat {
+namespace fs = std::filesystem;
+namespace {
+
+bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsWild(char16_t c) { return c == u'*' || c == u'?'; }
+
+// ---------------------------------------------------------------------------
+// Text
+
+// Upper case of one UTF-16 unit for name comparison: ASCII, Latin-1,
+// Latin Extended-A, Greek, Cyrillic and the full-width Latin letters.
+char16_t FoldUnit(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+  if (c == 0xFF) return 0x178;
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return static_cast<char16_t>(c & ~1u);
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+    return (c & 1) ? c : static_cast<char16_t>(c - 1);
+  if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
+  return c;
+}
+
+std::u16string Fold(std::u16string_view s) {
+  std::u16string out(s);
+  for (auto& c : out) c = FoldUnit(c);
+  return out;
+}
+
+// Host names are UTF-8; a byte that does not decode becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    uint32_t c = 0;
+    if (b < 0x80) {
+      c = b, n = 1;
+    } else if ((b & 0xE0) == 0xC0) {
+      c = b & 0x1F, n = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+      c = b & 0x0F, n = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+      c = b & 0x07, n = 4;
+    }
+    bool ok = n != 0 && i + n <= s.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (t & 0x3F);
+    }
+    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out += u'\xFFFD';
+      ++i;
+      continue;
+    }
+    i += n;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::u16string HostName(const fs::path& p) { return Utf8ToUtf16(p.filename().native()); }
+
+const char* NativeUtf16() { return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE"; }
+
+std::string CodePageName(UINT cp) {
+  if (cp == 0) cp = System::Current().ansiCodePage();
+  switch (cp) {
+    case 65001: return "UTF-8";
+    case 20127: return "ASCII";
+    case 28591: return "ISO-8859-1";
+    default: return "CP" + std::to_string(cp);
+  }
+}
+
+// iconv from `from` to `to`; what cannot be converted is replaced by `bad`
+// and `unit` input bytes are skipped. False when the conversion is unknown.
+bool Iconv(const std::string& to, const std::string& from, std::string_view in, size_t unit, std::string_view bad,
+           std::string& out) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  char* ip = const_cast<char*>(in.data());
+  size_t il = in.size();
+  char buf[512];
+  out.clear();
+  while (il > 0) {
+    char* op = buf;
+    size_t ol = sizeof buf;
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    out.append(buf, static_cast<size_t>(op - buf));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      const size_t drop = std::min(unit, il);
+      ip += drop;
+      il -= drop;
+      out.append(bad);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* op = buf;
+  size_t ol = sizeof buf;
+  iconv(cd, nullptr, nullptr, &op, &ol);
+  out.append(buf, static_cast<size_t>(op - buf));
+  iconv_close(cd);
+  return true;
+}
+
+// Text in the ANSI code page of the system to UTF-16 and back.
+std::u16string AnsiToWide(const char* s) {
+  const std::string_view in(s);
+  std::string bytes;
+  const char16_t replacement = u'\xFFFD';
+  if (!Iconv(NativeUtf16(), CodePageName(0), in, 1,
+             std::string_view(reinterpret_cast<const char*>(&replacement), sizeof replacement), bytes)) {
+    return std::u16string(in.begin(), in.end());  // unknown code page: bytes as Latin-1
+  }
+  std::u16string out(bytes.size() / 2, u'\0');
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  return out;
+}
+
+std::string WideToAnsi(std::u16string_view s) {
+  std::string out;
+  const std::string_view in(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+  if (!Iconv(CodePageName(0), NativeUtf16(), in, 2, "?", out)) {
+    out.clear();
+    for (char16_t c : s) out += c < 0x100 ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Host files
+
+constexpr int64_t kTicksPerSecond = 10000000;
+constexpr int64_t kUnixEpochTicks = 116444736000000000LL;  // 1970-01-01 in FILETIME ticks
+
+FILETIME ToFileTime(int64_t sec, uint32_t nsec) {
+  int64_t v = sec * kTicksPerSecond + nsec / 100 + kUnixEpochTicks;
+  if (v < 0) v = 0;
+  return FILETIME{static_cast<DWORD>(static_cast<uint64_t>(v)), static_cast<DWORD>(static_cast<uint64_t>(v) >> 32)};
+}
+
+uint64_t TicksOf(const FILETIME& ft) { return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+
+timespec ToTimespec(const FILETIME& ft) {
+  const int64_t v = static_cast<int64_t>(TicksOf(ft)) - kUnixEpochTicks;
+  int64_t sec = v / kTicksPerSecond;
+  int64_t rest = v % kTicksPerSecond;
+  if (rest < 0) {
+    rest += kTicksPerSecond;
+    --sec;
+  }
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(sec);
+  ts.tv_nsec = static_cast<long>(rest * 100);
+  return ts;
+}
+
+struct ShareKey {
+  uint64_t dev = 0, ino = 0;
+  auto operator<=>(const ShareKey&) const = default;
+};
+
+struct HostInfo {
+  bool directory = false;
+  bool readOnly = false;
+  uint64_t size = 0;
+  FILETIME creation{}, access{}, write{};
+  ShareKey key;
+};
+
+void FillInfo(const struct statx& sx, HostInfo& info) {
+  info.directory = S_ISDIR(sx.stx_mode);
+  info.readOnly = !info.directory && (sx.stx_mode & S_IWUSR) == 0;
+  info.size = sx.stx_size;
+  info.write = ToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  info.access = ToFileTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  info.creation = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : info.write;
+  info.key = ShareKey{(static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino};
+}
+
+// 0, or the errno of the failed look-up.
+int StatPath(const fs::path& p, HostInfo& info) {
+  struct statx sx{};
+  if (statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+  FillInfo(sx, info);
+  return 0;
+}
+
+int StatFd(int fd, HostInfo& info) {
+  struct statx sx{};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+  FillInfo(sx, info);
+  return 0;
+}
+
+bool Exists(const fs::path& p) {
+  struct stat st{};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const fs::path& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DWORD ErrorFromErrno(int e) {
+  switch (e) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case EBUSY: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case EIO: return ERROR_GEN_FAILURE;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+// Error for a path that is not there: the file is missing when its folder
+// exists, otherwise the path is.
+DWORD MissingError(const fs::path& host) {
+  return IsDirectory(host.parent_path()) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// Error for a failed look-up of `host` with errno `e`.
+DWORD LookupError(int e, const fs::path& host) {
+  if (e == ENOENT) return MissingError(host);
+  return e == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(e);
+}
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// Windows names: no control characters and none of < > " | (nor : except
+// after a drive letter); * and ? only in the last component of a pattern.
+bool ValidName(std::u16string_view path, bool wildcardsInLast) {
+  size_t lastSep = std::u16string_view::npos;
+  for (size_t i = 0; i < path.size(); ++i)
+    if (IsSep(path[i])) lastSep = i;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|') return false;
+    if (c == u':' && !(i == 1 && ((path[0] | 0x20) >= u'a' && (path[0] | 0x20) <= u'z'))) return false;
+    if (IsWild(c) && !(wildcardsInLast && (lastSep == std::u16string_view::npos || i > lastSep))) return false;
+  }
+  return true;
+}
+
+// The drive folders and the root above them cannot be deleted or renamed.
+bool IsDriveFolder(const fs::path& host) {
+  const fs::path rel = host.lexically_relative(System::Current().root());
+  if (rel.empty() || *rel.begin() == "..") return true;
+  return std::distance(rel.begin(), rel.end()) <= 1;
+}
+
+// The entry of `dir` whose name equals `name` without regard to case.
+bool FindFolded(const fs::path& dir, const std::string& name, std::string& match) {
+  const std::u16string want = Fold(Utf8ToUtf16(name));
+  std::error_code ec;
+  bool found = false;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().native();
+    if (Fold(Utf8ToUtf16(entry)) == want && (!found || entry < match)) {
+      match = entry;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// ---------------------------------------------------------------------------
+// Share modes
+
+struct OpenState {
+  bool read = false, write = false, remove = false;
+  DWORD share = 0;
+  bool HasData() const { return read || write || remove; }
+};
+
+OpenState StateOf(DWORD access, DWORD share) {
+  OpenState s;
+  s.read = (access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA)) != 0;
+  s.write = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+  s.remove = (access & (DELETE | GENERIC_ALL)) != 0;
+  s.share = share;
+  return s;
+}
+
+struct Shares {
+  std::mutex mutex;
+  std::multimap<ShareKey, const OpenState*> opens;
+
+  // Whether an open `want` of `key` conflicts with the opens there are.
+  // Called under `mutex`.
+  bool Conflicts(const ShareKey& key, const OpenState& want) const {
+    if (!want.HasData()) return false;
+    auto [first, last] = opens.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+      const OpenState& e = *it->second;
+      if ((want.read && !(e.share & FILE_SHARE_READ)) || (want.write && !(e.share & FILE_SHARE_WRITE)) ||
+          (want.remove && !(e.share & FILE_SHARE_DELETE)) || (e.read && !(want.share & FILE_SHARE_READ)) ||
+          (e.write && !(want.share & FILE_SHARE_WRITE)) || (e.remove && !(want.share & FILE_SHARE_DELETE)))
+        return true;
+    }
+    return false;
+  }
+};
+
+Shares& TheShares() {
+  static Shares* s = new Shares;  // outlives handles closed by static destructors
+  return *s;
+}
+
+// What DeleteFile and MoveFile ask of the opens of a file.
+const OpenState kDeleteAccess{false, false, true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+
+class FileObject final : public KernelObject {
+ public:
+  FileObject(int fd, OpenState state, bool writeAttributes, ShareKey key, fs::path path, bool deleteOnClose)
+      : fd_(fd), state_(state), writeAttributes_(writeAttributes), key_(key), path_(std::move(path)),
+        deleteOnClose_(deleteOnClose) {}
+
+  ~FileObject() override {
+    {
+      Shares& shares = TheShares();
+      std::lock_guard<std::mutex> g(shares.mutex);
+      auto [first, last] = shares.opens.equal_range(key_);
+      for (auto it = first; it != last; ++it) {
+        if (it->second == &state_) {
+          shares.opens.erase(it);
+          break;
+        }
+      }
+      if (deleteOnClose_) {
+        HostInfo now;
+        if (StatPath(path_, now) == 0 && now.key == key_) ::unlink(path_.c_str());
+      }
+    }
+    ::close(fd_);
+  }
+
+  // Adds this open to the share table; under TheShares().mutex.
+  void Register(Shares& shares) {
+    if (state_.HasData()) shares.opens.emplace(key_, &state_);
+  }
+
+  int fd() const { return fd_; }
+  const OpenState& state() const { return state_; }
+  bool writeAttributes() const { return writeAttributes_ || state_.write; }
+
+  std::mutex mutex;  // the file pointer and the kept times
+  uint64_t position = 0;
+  // Times set by SetFileTime, put back after each change through this
+  // handle (UTIME_OMIT for a time that was not set).
+  bool timesKept = false;
+  timespec keptTimes[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+
+  void RestoreKeptTimes() {
+    if (timesKept) ::futimens(fd_, keptTimes);
+  }
+
+ private:
+  int fd_;
+  OpenState state_;
+  bool writeAttributes_;
+  ShareKey key_;
+  fs::path path_;
+  bool deleteOnClose_;
+};
+
+std::shared_ptr<FileObject> FileOf(HANDLE h) {
+  auto f = HandleAs<FileObject>(h);
+  if (!f) SetLastError(ERROR_INVALID_HANDLE);
+  return f;
+}
+
+// ---------------------------------------------------------------------------
+// Wildcards
+
+enum : int { kStar = -1, kDosStar = -2, kDosQm = -3, kDosDot = -4 };
+
+std::vector<int> CompilePattern(std::u16string_view p) {
+  std::vector<int> out;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const char16_t c = p[i];
+    const bool atEnd = i + 1 == p.size();
+    if (c == u'*') {
+      out.push_back(!atEnd && p[i + 1] == u'.' ? kDosStar : kStar);
+    } else if (c == u'?') {
+      out.push_back(kDosQm);
+    } else if (c == u'.' && (atEnd || IsWild(p[i + 1]))) {
+      out.push_back(kDosDot);
+    } else {
+      out.push_back(FoldUnit(c));
+    }
+  }
+  return out;
+}
+
+class Matcher {
+ public:
+  Matcher(const std::vector<int>& pattern, std::u16string_view name)
+      : p_(pattern), n_(Fold(name)), memo_((p_.size() + 1) * (n_.size() + 1), -1) {
+    const size_t dot = n_.rfind(u'.');
+    lastDot_ = dot == std::u16string::npos ? n_.size() : dot;
+  }
+  bool Run() { return Match(0, 0); }
+
+ private:
+  bool Match(size_t pi, size_t ni) {
+    signed char& m = memo_[pi * (n_.size() + 1) + ni];
+    if (m < 0) m = Compute(pi, ni) ? 1 : 0;
+    return m == 1;
+  }
+  bool Compute(size_t pi, size_t ni) {
+    const size_t nn = n_.size();
+    if (pi == p_.size()) return ni == nn;
+    switch (p_[pi]) {
+      case kStar:
+        return Match(pi + 1, ni) || (ni < nn && Match(pi, ni + 1));
+      case kDosStar:  // never consumes the name's last dot
+        return Match(pi + 1, ni) || (ni < nn && ni != lastDot_ && Match(pi, ni + 1));
+      case kDosQm: {
+        if (ni < nn && n_[ni] != u'.') return Match(pi + 1, ni + 1);
+        size_t q = pi;
+        while (q < p_.size() && p_[q] == kDosQm) ++q;
+        return Match(q, ni);
+      }
+      case kDosDot:
+        if (ni < nn && n_[ni] == u'.') return Match(pi + 1, ni + 1);
+        return ni == nn && Match(pi + 1, ni);
+      default:
+        return ni < nn && n_[ni] == static_cast<char16_t>(p_[pi]) && Match(pi + 1, ni + 1);
+    }
+  }
+
+  const std::vector<int>& p_;
+  std::u16string n_;
+  size_t lastDot_;
+  std::vector<signed char> memo_;
+};
+
+// ---------------------------------------------------------------------------
+// Find
+
+class FindObject final : public KernelObject {
+ public:
+  std::mutex mutex;
+  std::vector<WIN32_FIND_DATAW> entries;
+  size_t next = 0;
+};
+
+WIN32_FIND_DATAW FindData(std::u16string_view name, const HostInfo& info) {
+  WIN32_FIND_DATAW d{};
+  d.dwFileAttributes = info.directory ? FILE_ATTRIBUTE_DIRECTORY
+                                      : (FILE_ATTRIBUTE_ARCHIVE | (info.readOnly ? FILE_ATTRIBUTE_READONLY : 0));
+  d.ftCreationTime = info.creation;
+  d.ftLastAccessTime = info.access;
+  d.ftLastWriteTime = info.write;
+  if (!info.directory) {
+    d.nFileSizeHigh = static_cast<DWORD>(info.size >> 32);
+    d.nFileSizeLow = static_cast<DWORD>(info.size);
+  }
+  const size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+  std::copy_n(name.data(), n, d.cFileName);
+  return d;
+}
+
+DWORD AttributesOf(const HostInfo& info) { return FindData(u"", info).dwFileAttributes; }
+
+// ---------------------------------------------------------------------------
+// Folder texts
+
+template <class Ch>
+DWORD CopyOut(const std::basic_string<Ch>& text, DWORD size, Ch* buffer) {
+  if (buffer && size > text.size()) {
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = Ch{};
+    return static_cast<DWORD>(text.size());
+  }
+  return static_cast<DWORD>(text.size() + 1);
+}
+
+std::u16string FullPath(std::u16string_view in) {
+  std::u16string s(in);
+  std::replace(s.begin(), s.end(), u'/', u'\\');
+  const std::u16string cwd = System::Current().currentDirectory();
+  const bool driveLetter = s.size() >= 2 && s[1] == u':';
+  std::u16string prefix, rest;
+  if (s.size() >= 2 && s[0] == u'\\' && s[1] == u'\\') {
+    // \\server\share stays; ".." never climbs above it.
+    size_t end = 2;
+    for (int k = 0; k < 2 && end != std::u16string::npos; ++k) {
+      end = s.find(u'\\', end + (k == 0 ? 0 : 1));
+    }
+    prefix = s.substr(0, end);
+    rest = end == std::u16string::npos ? u"" : s.substr(end);
+  } else if (driveLetter && s.size() >= 3 && s[2] == u'\\') {
+    prefix = s.substr(0, 2);
+    rest = s.substr(2);
+  } else if (driveLetter) {
+    prefix = s.substr(0, 2);
+    if ((s[0] | 0x20) == (cwd[0] | 0x20)) {
+      prefix = cwd.substr(0, 2);
+      rest = cwd.substr(2) + u"\\" + s.substr(2);
+    } else {
+      rest = u"\\" + s.substr(2);
+    }
+  } else if (!s.empty() && s[0] == u'\\') {
+    prefix = cwd.substr(0, 2);
+    rest = s;
+  } else {
+    prefix = cwd.substr(0, 2);
+    rest = cwd.substr(2) + u"\\" + s;
+  }
+  std::vector<std::u16string> parts;
+  for (size_t i = 0; i <= rest.size();) {
+    size_t j = rest.find(u'\\', i);
+    if (j == std::u16string::npos) j = rest.size();
+    std::u16string part = rest.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == u".") continue;
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  std::u16string out = prefix;
+  for (const auto& p : parts) out += u"\\" + p;
+  if (parts.empty() || s.back() == u'\\') out += u'\\';
+  return out;
+}
+
+}  // namespace
+
+fs::path ResolvePath(std::u16string_view windowsPath) {
+  const System& sys = System::Current();
+  const fs::path host = sys.MapPath(windowsPath);
+  if (Exists(host)) return host;
+  const fs::path rel = host.lexically_relative(sys.root());
+  if (rel.empty() || *rel.begin() == "..") return host;
+  auto it = rel.begin();
+  fs::path cur = sys.root() / *it++;  // the drive's folder, named in upper case
+  bool lost = false;
+  for (; it != rel.end(); ++it) {
+    if (!lost) {
+      fs::path exact = cur / *it;
+      if (Exists(exact)) {
+        cur = std::move(exact);
+        continue;
+      }
+      std::string match;
+      if (FindFolded(cur, it->native(), match)) {
+        cur /= match;
+        continue;
+      }
+      lost = true;
+    }
+    cur /= *it;
+  }
+  return cur;
+}
+
+}  // namespace compat
+
+using compat::Fail;
+using compat::FileObject;
+using compat::HostInfo;
+namespace fs = std::filesystem;
+
+extern "C" {
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!compat::ValidName(path, false)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const compat::OpenState state = compat::StateOf(access, share);
+  const bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (disposition == TRUNCATE_EXISTING && !state.write) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const fs::path host = compat::ResolvePath(path);
+
+  std::shared_ptr<FileObject> file;  // released after the lock
+  compat::Shares& shares = compat::TheShares();
+  std::lock_guard<std::mutex> g(shares.mutex);
+  HostInfo info;
+  const int e = compat::StatPath(host, info);
+  const bool existed = e == 0;
+  if (!existed && e != ENOENT) {
+    SetLastError(e == ENOTDIR ? ERROR_PATH_NOT_FOUND : compat::ErrorFromErrno(e));
+    return INVALID_HANDLE_VALUE;
+  }
+  if (existed) {
+    if (disposition == CREATE_NEW) {
+      SetLastError(info.directory ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (info.directory || (info.readOnly && (state.write || truncates))) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (shares.Conflicts(info.key, state)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+  } else if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+    SetLastError(compat::MissingError(host));
+    return INVALID_HANDLE_VALUE;
+  }
+
+  int flags = O_CLOEXEC | (state.write ? O_RDWR : O_RDONLY);
+  if (!existed) flags |= O_CREAT | O_EXCL;
+  if (existed && truncates) flags |= O_TRUNC;
+  const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  const int fd = ::open(host.c_str(), flags, mode);
+  if (fd < 0) {
+    const int err = errno;
+    SetLastError(err == ENOENT || err == ENOTDIR ? compat::MissingError(host) : compat::ErrorFromErrno(err));
+    return INVALID_HANDLE_VALUE;
+  }
+  HostInfo opened;
+  if (const int err = compat::StatFd(fd, opened); err != 0) {
+    ::close(fd);
+    SetLastError(compat::ErrorFromErrno(err));
+    return INVALID_HANDLE_VALUE;
+  }
+  file = std::make_shared<FileObject>(fd, state, (access & FILE_WRITE_ATTRIBUTES) != 0, opened.key, host,
+                                      (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+  file->Register(shares);
+  HANDLE h = compat::NewHandle(file);
+  SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                       : ERROR_SUCCESS);
+  return h;
+}
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile) {
+  if (!path) return CreateFileW(nullptr, access, share, security, disposition, flagsAndAttributes, templateFile);
+  const std::u16string wide = compat::AnsiToWide(path);
+  return CreateFileW(wide.c_str(), access, share, security, disposition, flagsAndAttributes, templateFile);
+}
+
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (read) *read = 0;
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  if (!f->state().read) return Fail(ERROR_ACCESS_DENIED);
+  if (count && !buffer) return Fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> g(f->mutex);
+  const uint64_t start =
+      overlapped ? ((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : f->position;
+  auto* out = static_cast<char*>(buffer);
+  DWORD done = 0;
+  int err = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(f->fd(), out + done, count - done, static_cast<off_t>(start + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  f->position = start + done;
+  if (read) *read = done;
+  if (overlapped) {
+    overlapped->Internal = 0;
+    overlapped->InternalHigh = done;
+  }
+  return err ? Fail(compat::ErrorFromErrno(err)) : TRUE;
+}
+
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (written) *written = 0;
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  if (!f->state().write) return Fail(ERROR_ACCESS_DENIED);
+  if (count && !buffer) return Fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> g(f->mutex);
+  const uint64_t start =
+      overlapped ? ((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) | overlapped->Offset) : f->position;
+  const auto* in = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  int err = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(f->fd(), in + done, count - done, static_cast<off_t>(start + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  f->position = start + done;
+  if (done) f->RestoreKeptTimes();
+  if (written) *written = done;
+  if (overlapped) {
+    overlapped->Internal = 0;
+    overlapped->InternalHigh = done;
+  }
+  return err ? Fail(compat::ErrorFromErrno(err)) : TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  std::lock_guard<std::mutex> g(f->mutex);
+  int64_t base = 0;
+  switch (method) {
+    case FILE_BEGIN: break;
+    case FILE_CURRENT: base = static_cast<int64_t>(f->position); break;
+    case FILE_END: {
+      HostInfo info;
+      if (const int e = compat::StatFd(f->fd(), info); e != 0) return Fail(compat::ErrorFromErrno(e));
+      base = static_cast<int64_t>(info.size);
+      break;
+    }
+    default: return Fail(ERROR_INVALID_PARAMETER);
+  }
+  int64_t pos = 0;
+  if (__builtin_add_overflow(base, distance.QuadPart, &pos)) return Fail(ERROR_INVALID_PARAMETER);
+  if (pos < 0) return Fail(ERROR_NEGATIVE_SEEK);
+  f->position = static_cast<uint64_t>(pos);
+  if (newPosition) newPosition->QuadPart = pos;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
+  LARGE_INTEGER d{};
+  if (distanceHigh) {
+    d.QuadPart = static_cast<LONGLONG>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                       static_cast<uint32_t>(distance));
+  } else {
+    d.QuadPart = distance;
+  }
+  auto f = compat::FileOf(h);
+  if (!f) return INVALID_SET_FILE_POINTER;
+  uint64_t before;
+  {
+    std::lock_guard<std::mutex> g(f->mutex);
+    before = f->position;
+  }
+  LARGE_INTEGER pos{};
+  if (!SetFilePointerEx(h, d, &pos, method)) return INVALID_SET_FILE_POINTER;
+  if (!distanceHigh && pos.QuadPart > 0xFFFFFFFFLL) {
+    std::lock_guard<std::mutex> g(f->mutex);
+    f->position = before;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(pos.QuadPart) >> 32);
+  const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(pos.QuadPart));
+  if (low == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
+  return low;
+}
+
+BOOL GetFileSizeEx(HANDLE h, PLARGE_INTEGER size) {
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  if (!size) return Fail(ERROR_INVALID_PARAMETER);
+  HostInfo info;
+  if (const int e = compat::StatFd(f->fd(), info); e != 0) return Fail(compat::ErrorFromErrno(e));
+  size->QuadPart = static_cast<LONGLONG>(info.size);
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE h, LPDWORD high) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(h, &size)) return INVALID_FILE_SIZE;
+  if (high) *high = static_cast<DWORD>(static_cast<uint64_t>(size.QuadPart) >> 32);
+  const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(size.QuadPart));
+  if (low == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
+  return low;
+}
+
+BOOL SetEndOfFile(HANDLE h) {
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  if (!f->state().write) return Fail(ERROR_ACCESS_DENIED);
+  std::lock_guard<std::mutex> g(f->mutex);
+  if (::ftruncate(f->fd(), static_cast<off_t>(f->position)) != 0) return Fail(compat::ErrorFromErrno(errno));
+  f->RestoreKeptTimes();
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE h) {
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  if (!f->state().write) return Fail(ERROR_ACCESS_DENIED);
+  if (::fsync(f->fd()) != 0) return Fail(compat::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  HostInfo info;
+  if (const int e = compat::StatFd(f->fd(), info); e != 0) return Fail(compat::ErrorFromErrno(e));
+  if (creation) *creation = info.creation;
+  if (lastAccess) *lastAccess = info.access;
+  if (lastWrite) *lastWrite = info.write;
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE h, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  auto f = compat::FileOf(h);
+  if (!f) return FALSE;
+  if (!f->writeAttributes()) return Fail(ERROR_ACCESS_DENIED);
+  std::lock_guard<std::mutex> g(f->mutex);
+  HostInfo now;
+  if (const int e = compat::StatFd(f->fd(), now); e != 0) return Fail(compat::ErrorFromErrno(e));
+  timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  const FILETIME* given[2] = {lastAccess, lastWrite};
+  const FILETIME current[2] = {now.access, now.write};
+  for (int i = 0; i < 2; ++i) {
+    const FILETIME* t = given[i];
+    if (!t || (t->dwLowDateTime == 0 && t->dwHighDateTime == 0)) continue;
+    // All ones: keep the time as it is from now on.
+    const FILETIME& value = (t->dwLowDateTime == 0xFFFFFFFFu && t->dwHighDateTime == 0xFFFFFFFFu) ? current[i] : *t;
+    if (value.dwHighDateTime & 0x80000000u) return Fail(ERROR_INVALID_PARAMETER);
+    times[i] = compat::ToTimespec(value);
+  }
+  if (::futimens(f->fd(), times) != 0) return Fail(compat::ErrorFromErrno(errno));
+  for (int i = 0; i < 2; ++i) {
+    if (times[i].tv_nsec != UTIME_OMIT) {
+      f->keptTimes[i] = times[i];
+      f->timesKept = true;
+    }
+  }
+  return TRUE;
+}
+
+HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+  if (!pattern || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::u16string_view p(pattern);
+  size_t cut = std::u16string_view::npos;
+  for (size_t i = 0; i < p.size(); ++i)
+    if (compat::IsSep(p[i])) cut = i;
+  std::u16string dir, last;
+  if (cut != std::u16string_view::npos) {
+    dir = p.substr(0, cut + 1);
+    last = p.substr(cut + 1);
+  } else if (p.size() >= 2 && p[1] == u':') {
+    dir = p.substr(0, 2);
+    last = p.substr(2);
+  } else {
+    last = p;
+  }
+  if (last.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (!compat::ValidName(p, true)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto find = std::make_shared<compat::FindObject>();
+  if (std::none_of(last.begin(), last.end(), compat::IsWild)) {
+    const fs::path host = compat::ResolvePath(p);
+    HostInfo info;
+    if (const int e = compat::StatPath(host, info); e != 0) {
+      SetLastError(compat::LookupError(e, host));
+      return INVALID_HANDLE_VALUE;
+    }
+    find->entries.push_back(compat::FindData(compat::HostName(host), info));
+  } else {
+    const fs::path dirHost = compat::ResolvePath(dir);
+    if (!compat::IsDirectory(dirHost)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    const std::vector<int> compiled = compat::CompilePattern(last);
+    std::vector<std::pair<std::u16string, WIN32_FIND_DATAW>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(dirHost, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::u16string name = compat::HostName(it->path());
+      if (!compat::Matcher(compiled, name).Run()) continue;
+      HostInfo info;
+      if (compat::StatPath(it->path(), info) != 0) continue;  // vanished or a dangling link
+      found.emplace_back(compat::Fold(name), compat::FindData(name, info));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!compat::IsDriveFolder(dirHost)) {
+      for (const char16_t* dot : {u".", u".."}) {
+        HostInfo info;
+        if (compat::Matcher(compiled, dot).Run() && compat::StatPath(dirHost / (dot[1] ? ".." : "."), info) == 0)
+          find->entries.push_back(compat::FindData(dot, info));
+      }
+    }
+    for (auto& e : found) find->entries.push_back(e.second);
+  }
+  if (find->entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  *data = find->entries[0];
+  find->next = 1;
+  SetLastError(ERROR_SUCCESS);
+  return compat::NewHandle(find);
+}
+
+BOOL FindNextFileW(HANDLE h, LPWIN32_FIND_DATAW data) {
+  auto find = compat::HandleAs<compat::FindObject>(h);
+  if (!find) return Fail(ERROR_INVALID_HANDLE);
+  if (!data) return Fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> g(find->mutex);
+  if (find->next >= find->entries.size()) return Fail(ERROR_NO_MORE_FILES);
+  *data = find->entries[find->next++];
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE h) {
+  if (!compat::HandleAs<compat::FindObject>(h)) return Fail(ERROR_INVALID_HANDLE);
+  compat::RemoveHandle(h);
+  return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path) {
+  if (!path || !*path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (!compat::ValidName(path, false)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const fs::path host = compat::ResolvePath(path);
+  HostInfo info;
+  if (const int e = compat::StatPath(host, info); e != 0) {
+    SetLastError(compat::LookupError(e, host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return compat::AttributesOf(info);
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+  if (!path) return GetFileAttributesW(nullptr);
+  return GetFileAttributesW(compat::AnsiToWide(path).c_str());
+}
+
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
+  if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
+  const fs::path host = compat::ResolvePath(path);
+  struct stat st{};
+  if (::stat(host.c_str(), &st) != 0) return Fail(compat::LookupError(errno, host));
+  if (S_ISDIR(st.st_mode)) return TRUE;
+  const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~static_cast<mode_t>(0222))
+                                                             : (st.st_mode | S_IWUSR);
+  if (::chmod(host.c_str(), mode & 07777) != 0) return Fail(compat::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path) {
+  if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
+  const fs::path host = compat::ResolvePath(path);
+  if (compat::IsDriveFolder(host)) return Fail(ERROR_ACCESS_DENIED);
+  compat::Shares& shares = compat::TheShares();
+  std::lock_guard<std::mutex> g(shares.mutex);
+  HostInfo info;
+  if (const int e = compat::StatPath(host, info); e != 0)
+    return Fail(compat::LookupError(e, host));
+  if (info.directory || info.readOnly) return Fail(ERROR_ACCESS_DENIED);
+  if (shares.Conflicts(info.key, compat::kDeleteAccess)) return Fail(ERROR_SHARING_VIOLATION);
+  if (::unlink(host.c_str()) != 0) return Fail(compat::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  if (!path) return DeleteFileW(nullptr);
+  return DeleteFileW(compat::AnsiToWide(path).c_str());
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
+  if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
+  const fs::path host = compat::ResolvePath(path);
+  if (compat::Exists(host)) return Fail(ERROR_ALREADY_EXISTS);
+  if (::mkdir(host.c_str(), 0777) != 0) {
+    const int e = errno;
+    if (e == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+    return Fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : compat::ErrorFromErrno(e));
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+  if (!path) return CreateDirectoryW(nullptr, security);
+  return CreateDirectoryW(compat::AnsiToWide(path).c_str(), security);
+}
+
+BOOL RemoveDirectoryW(LPCWSTR path) {
+  if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
+  const fs::path host = compat::ResolvePath(path);
+  if (compat::IsDriveFolder(host)) return Fail(ERROR_ACCESS_DENIED);
+  HostInfo info;
+  if (const int e = compat::StatPath(host, info); e != 0)
+    return Fail(compat::LookupError(e, host));
+  if (!info.directory) return Fail(ERROR_DIRECTORY);
+  if (::rmdir(host.c_str()) != 0) {
+    const int e = errno;
+    return Fail(e == ENOTEMPTY || e == EEXIST ? ERROR_DIR_NOT_EMPTY : compat::ErrorFromErrno(e));
+  }
+  return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+  if (!existing || !*existing || !target || !*target) return Fail(ERROR_PATH_NOT_FOUND);
+  if (!compat::ValidName(existing, false) || !compat::ValidName(target, false)) return Fail(ERROR_INVALID_NAME);
+  const fs::path src = compat::ResolvePath(existing);
+  fs::path dst = compat::ResolvePath(target);
+  if (compat::IsDriveFolder(src) || compat::IsDriveFolder(dst)) return Fail(ERROR_ACCESS_DENIED);
+  compat::Shares& shares = compat::TheShares();
+  std::lock_guard<std::mutex> g(shares.mutex);
+  HostInfo from;
+  if (const int e = compat::StatPath(src, from); e != 0)
+    return Fail(compat::LookupError(e, src));
+  if (shares.Conflicts(from.key, compat::kDeleteAccess)) return Fail(ERROR_SHARING_VIOLATION);
+  HostInfo to;
+  if (compat::StatPath(dst, to) == 0) {
+    if (to.key == from.key) {
+      // The same entry named in other case: the name takes the case given.
+      dst = dst.parent_path() / compat::System::Current().MapPath(target).filename();
+      if (dst == src) return TRUE;
+    } else {
+      if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+      if (to.directory || from.directory || to.readOnly) return Fail(ERROR_ACCESS_DENIED);
+      if (shares.Conflicts(to.key, compat::kDeleteAccess)) return Fail(ERROR_SHARING_VIOLATION);
+    }
+  } else if (!compat::IsDirectory(dst.parent_path())) {
+    return Fail(ERROR_PATH_NOT_FOUND);
+  }
+  if (::rename(src.c_str(), dst.c_str()) == 0) return TRUE;
+  const int e = errno;
+  if (e != EXDEV || !(flags & MOVEFILE_COPY_ALLOWED) || from.directory) return Fail(compat::ErrorFromErrno(e));
+  // Another host file system: copy with the times, then delete the source.
+  std::error_code ec;
+  fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    fs::remove(dst, ec);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
+  const timespec times[2] = {compat::ToTimespec(from.access), compat::ToTimespec(from.write)};
+  ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
+  ::unlink(src.c_str());
+  return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) { return MoveFileExW(existing, target, MOVEFILE_COPY_ALLOWED); }
+
+BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
+  HANDLE in = CreateFileW(existing, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                          nullptr);
+  if (in == INVALID_HANDLE_VALUE) return FALSE;
+  HANDLE out = CreateFileW(target, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    CloseHandle(in);
+    return Fail(e);
+  }
+  std::vector<char> buffer(1 << 16);
+  DWORD error = ERROR_SUCCESS;
+  for (;;) {
+    DWORD got = 0, put = 0;
+    if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      error = GetLastError();
+      break;
+    }
+    if (got == 0) break;
+    if (!WriteFile(out, buffer.data(), got, &put, nullptr) || put != got) {
+      error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+      break;
+    }
+  }
+  FILETIME write{};
+  BOOL readOnly = FALSE;
+  if (error == ERROR_SUCCESS) {
+    GetFileTime(in, nullptr, nullptr, &write);
+    SetFileTime(out, nullptr, nullptr, &write);
+    HostInfo info;
+    auto f = compat::HandleAs<FileObject>(in);
+    readOnly = f && compat::StatFd(f->fd(), info) == 0 && info.readOnly;
+  }
+  CloseHandle(out);
+  CloseHandle(in);
+  if (error != ERROR_SUCCESS) {
+    DeleteFileW(target);
+    return Fail(error);
+  }
+  if (readOnly) SetFileAttributesW(target, FILE_ATTRIBUTE_READONLY);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
+  return compat::CopyOut(compat::System::Current().tempPath(), size, buffer);
+}
+DWORD GetTempPathA(DWORD size, LPSTR buffer) {
+  return compat::CopyOut(compat::WideToAnsi(compat::System::Current().tempPath()), size, buffer);
+}
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+  return compat::CopyOut(compat::System::Current().windowsDirectory(), size, buffer);
+}
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+  return compat::CopyOut(compat::WideToAnsi(compat::System::Current().windowsDirectory()), size, buffer);
+}
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
+  return compat::CopyOut(compat::System::Current().systemDirectory(), size, buffer);
+}
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
+  return compat::CopyOut(compat::WideToAnsi(compat::System::Current().systemDirectory()), size, buffer);
+}
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+  return compat::CopyOut(compat::System::Current().currentDirectory(), size, buffer);
+}
+
+UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer) {
+  if (!path || !buffer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string base(path);
+  if (!base.empty() && !compat::IsSep(base.back())) base += u'\\';
+  if (prefix) base += std::u16string_view(prefix).substr(0, 3);
+  auto nameOf = [&](UINT n) {
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string digits;
+    do {
+      digits.insert(digits.begin(), kHex[n & 0xF]);
+      n >>= 4;
+    } while (n);
+    return base + digits + u".TMP";
+  };
+  auto put = [&](const std::u16string& name) {
+    if (name.size() >= MAX_PATH) return false;
+    std::copy(name.begin(), name.end(), buffer);
+    buffer[name.size()] = u'\0';
+    return true;
+  };
+  if (unique != 0) {
+    const UINT n = unique & 0xFFFF;
+    if (!put(nameOf(n))) {
+      SetLastError(ERROR_BUFFER_OVERFLOW);
+      return 0;
+    }
+    return n;
+  }
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  const UINT start = GetTickCount() & 0xFFFF;
+  for (UINT i = 0; i < 0xFFFF; ++i) {
+    const UINT n = (start + i) % 0xFFFF + 1;  // 1 .. 0xFFFF
+    const std::u16string name = nameOf(n);
+    if (name.size() >= MAX_PATH) {
+      SetLastError(ERROR_BUFFER_OVERFLOW);
+      return 0;
+    }
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      put(name);
+      SetLastError(ERROR_SUCCESS);
+      return n;
+    }
+    const DWORD e = GetLastError();
+    if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      SetLastError(e);  // not a name clash: the folder refuses new files
+      return 0;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return 0;
+}
+
+DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
+  if (filePart) *filePart = nullptr;
+  if (!path || !*path) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const std::u16string full = compat::FullPath(path);
+  const DWORD n = compat::CopyOut(full, size, buffer);
+  if (n < size && filePart && full.back() != u'\\') *filePart = buffer + full.rfind(u'\\') + 1;
+  return n;
+}
+}
