@@ -2,7 +2,9 @@
 #pragma once
 
 #include "compat/win_types.h"
+#include "compat/codepage.h"
 #include "compat/devmode.h"
 #include "compat/handle_table.h"
 #include "compat/sync.h"
 #include "compat/timeapi.h"
+#include "compat/userinfo.h"
