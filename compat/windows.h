@@ -2,8 +2,10 @@
 #pragma once
 
 #include "compat/win_types.h"
+#include "compat/codepage.h"
 #include "compat/devmode.h"
 #include "compat/fileapi.h"
 #include "compat/handle_table.h"
 #include "compat/sync.h"
 #include "compat/timeapi.h"
+#include "compat/userinfo.h"
