@@ -479,3 +479,34 @@ int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2) {
 }
 
 }  // extern "C"
+
+namespace compat {
+namespace {
+
+std::u16string ToWide(UINT cp, std::string_view s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+std::string ToNarrow(UINT cp, std::u16string_view s) {
+  if (s.empty()) return {};
+  const int n = WideCharToMultiByte(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(cp, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s) { return ToWide(CP_UTF8, s); }
+std::string Utf16ToUtf8(std::u16string_view s) { return ToNarrow(CP_UTF8, s); }
+std::u16string AnsiToWide(std::string_view s) { return ToWide(CP_ACP, s); }
+std::string WideToAnsi(std::u16string_view s) { return ToNarrow(CP_ACP, s); }
+
+}  // namespace compat
+

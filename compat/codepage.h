@@ -111,3 +111,19 @@ KP_API int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
 KP_API int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
 
 }  // extern "C"
+
+#include <string>
+#include <string_view>
+
+namespace compat {
+
+// Whole-string conversions for the layer's own use (host file names,
+// narrow "A" entry points). Invalid input becomes U+FFFD or "?".
+KP_API std::u16string Utf8ToUtf16(std::string_view s);
+KP_API std::string Utf16ToUtf8(std::u16string_view s);
+// In the system's ANSI code page.
+KP_API std::u16string AnsiToWide(std::string_view s);
+KP_API std::string WideToAnsi(std::u16string_view s);
+
+}  // namespace compat
+

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <iconv.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "compat/codepage.h"
 #include "compat/handle_table.h"
 #include "compat/system.h"
 #include "compat/timeapi.h"
@@ -49,114 +49,7 @@ std::u16string Fold(std::u16string_view s) {
   return out;
 }
 
-// Host names are UTF-8; a byte that does not decode becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    uint32_t c = 0;
-    if (b < 0x80) {
-      c = b, n = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F, n = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F, n = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07, n = 4;
-    }
-    bool ok = n != 0 && i + n <= s.size();
-    for (size_t k = 1; ok && k < n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out += u'\xFFFD';
-      ++i;
-      continue;
-    }
-    i += n;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
 std::u16string HostName(const fs::path& p) { return Utf8ToUtf16(p.filename().native()); }
-
-const char* NativeUtf16() { return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE"; }
-
-std::string CodePageName(UINT cp) {
-  if (cp == 0) cp = System::Current().ansiCodePage();
-  switch (cp) {
-    case 65001: return "UTF-8";
-    case 20127: return "ASCII";
-    case 28591: return "ISO-8859-1";
-    default: return "CP" + std::to_string(cp);
-  }
-}
-
-// iconv from `from` to `to`; what cannot be converted is replaced by `bad`
-// and `unit` input bytes are skipped. False when the conversion is unknown.
-bool Iconv(const std::string& to, const std::string& from, std::string_view in, size_t unit, std::string_view bad,
-           std::string& out) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  char* ip = const_cast<char*>(in.data());
-  size_t il = in.size();
-  char buf[512];
-  out.clear();
-  while (il > 0) {
-    char* op = buf;
-    size_t ol = sizeof buf;
-    const size_t r = iconv(cd, &ip, &il, &op, &ol);
-    out.append(buf, static_cast<size_t>(op - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      const size_t drop = std::min(unit, il);
-      ip += drop;
-      il -= drop;
-      out.append(bad);
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  char* op = buf;
-  size_t ol = sizeof buf;
-  iconv(cd, nullptr, nullptr, &op, &ol);
-  out.append(buf, static_cast<size_t>(op - buf));
-  iconv_close(cd);
-  return true;
-}
-
-// Text in the ANSI code page of the system to UTF-16 and back.
-std::u16string AnsiToWide(const char* s) {
-  const std::string_view in(s);
-  std::string bytes;
-  const char16_t replacement = u'\xFFFD';
-  if (!Iconv(NativeUtf16(), CodePageName(0), in, 1,
-             std::string_view(reinterpret_cast<const char*>(&replacement), sizeof replacement), bytes)) {
-    return std::u16string(in.begin(), in.end());  // unknown code page: bytes as Latin-1
-  }
-  std::u16string out(bytes.size() / 2, u'\0');
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  return out;
-}
-
-std::string WideToAnsi(std::u16string_view s) {
-  std::string out;
-  const std::string_view in(reinterpret_cast<const char*>(s.data()), s.size() * 2);
-  if (!Iconv(CodePageName(0), NativeUtf16(), in, 2, "?", out)) {
-    out.clear();
-    for (char16_t c : s) out += c < 0x100 ? static_cast<char>(c) : '?';
-  }
-  return out;
-}
 
 // ---------------------------------------------------------------------------
 // Host files

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "compat/codepage.h"
 #include "compat/spooler.h"
 
 namespace compat {
@@ -14,58 +15,6 @@ std::once_flag g_defaultOnce;
 std::unique_ptr<System> g_default;
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
-
-std::string NarrowComponent(std::u16string_view s) {
-  // Path components are UTF-8 on the host.
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string WidenComponent(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    uint32_t c;
-    size_t n;
-    if (b < 0x80) { c = b; n = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-    else { c = b & 0x07; n = 4; }
-    if (i + n > s.size()) break;
-    for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += n;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -136,7 +85,7 @@ std::filesystem::path System::MapPath(std::u16string_view path) const {
     parts.push_back(std::move(part));
   }
   std::filesystem::path out = root_;
-  for (const auto& p : parts) out /= NarrowComponent(p);
+  for (const auto& p : parts) out /= Utf16ToUtf8(p);
   return out;
 }
 
@@ -149,13 +98,13 @@ std::u16string System::UnmapPath(const std::filesystem::path& hostPath) const {
   if (first == "UNC") {
     out = u"\\";
   } else if (first.size() == 1) {
-    out = WidenComponent(first) + u":";
+    out = Utf8ToUtf16(first) + u":";
   } else {
     return {};
   }
   ++it;
   if (it == rel.end()) return out + u"\\";
-  for (; it != rel.end(); ++it) out += u"\\" + WidenComponent(it->string());
+  for (; it != rel.end(); ++it) out += u"\\" + Utf8ToUtf16(it->string());
   return out;
 }
 

@@ -4,9 +4,6 @@
 
 #include "compat/win_types.h"
 
-// GetComputerNameW's answer to a buffer that is too small.
-constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
-
 constexpr DWORD UNLEN = 256;
 constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
 
