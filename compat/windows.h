@@ -4,5 +4,8 @@
 #include "compat/win_types.h"
 #include "compat/devmode.h"
 #include "compat/handle_table.h"
+#include "compat/rpc.h"
+#include "compat/spooler.h"
 #include "compat/sync.h"
 #include "compat/timeapi.h"
+#include "compat/value_tree.h"
