@@ -508,5 +508,49 @@ std::string Utf16ToUtf8(std::u16string_view s) { return ToNarrow(CP_UTF8, s); }
 std::u16string AnsiToWide(std::string_view s) { return ToWide(CP_ACP, s); }
 std::string WideToAnsi(std::u16string_view s) { return ToNarrow(CP_ACP, s); }
 
-}  // namespace compat
+char16_t UpcaseUnit(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+  if (c < 0x100) {
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c == 0xB5) return 0x39C;
+    return c;
+  }
+  if (c < 0x180) {
+    // Latin Extended-A: pairs of upper and lower case letters.
+    const bool evenUpper = (c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (evenUpper && (c & 1)) return static_cast<char16_t>(c - 1);
+    if (oddUpper && !(c & 1)) return static_cast<char16_t>(c - 1);
+    return c;
+  }
+  if (c >= 0x3AC && c <= 0x3CE) {  // Greek
+    if (c == 0x3AC) return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF) return static_cast<char16_t>(c - 0x25);
+    if (c == 0x3C2) return 0x3A3;  // final sigma
+    if (c >= 0x3B1 && c <= 0x3CB) return static_cast<char16_t>(c - 0x20);
+    if (c == 0x3CC) return 0x38C;
+    if (c >= 0x3CD) return static_cast<char16_t>(c - 0x3F);
+    return c;
+  }
+  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);  // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+  if (c >= 0x460 && c <= 0x481 && (c & 1)) return static_cast<char16_t>(c - 1);
+  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);  // full-width Latin
+  return c;
+}
 
+std::u16string UpcaseText(std::u16string_view s) {
+  std::u16string out(s);
+  for (auto& c : out) c = UpcaseUnit(c);
+  return out;
+}
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && UpcaseUnit(a[i]) != UpcaseUnit(b[i])) return false;
+  return true;
+}
+
+}  // namespace compat

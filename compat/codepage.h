@@ -125,5 +125,14 @@ KP_API std::string Utf16ToUtf8(std::u16string_view s);
 KP_API std::u16string AnsiToWide(std::string_view s);
 KP_API std::string WideToAnsi(std::u16string_view s);
 
+// The platform's upper case of one UTF-16 unit: ASCII, Latin-1 (with
+// U+00FF -> U+0178 and U+00B5 -> U+039C), Latin Extended-A, basic Greek and
+// Cyrillic, and the full-width Latin letters. Other units map to themselves.
+KP_API char16_t UpcaseUnit(char16_t c);
+// Upper-cases every unit with UpcaseUnit.
+KP_API std::u16string UpcaseText(std::u16string_view s);
+// True when `a` and `b` are equal unit by unit after UpcaseUnit.
+KP_API bool EqualNoCase(std::u16string_view a, std::u16string_view b);
+
 }  // namespace compat
 

@@ -27,25 +27,9 @@ bool IsWild(char16_t c) { return c == u'*' || c == u'?'; }
 // ---------------------------------------------------------------------------
 // Text
 
-// Upper case of one UTF-16 unit for name comparison: ASCII, Latin-1,
-// Latin Extended-A, Greek, Cyrillic and the full-width Latin letters.
-char16_t FoldUnit(char16_t c) {
-  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
-  if (c == 0xFF) return 0x178;
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return static_cast<char16_t>(c & ~1u);
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-    return (c & 1) ? c : static_cast<char16_t>(c - 1);
-  if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
-  if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
-  if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
-  return c;
-}
-
 std::u16string Fold(std::u16string_view s) {
   std::u16string out(s);
-  for (auto& c : out) c = FoldUnit(c);
+  for (auto& c : out) c = UpcaseUnit(c);
   return out;
 }
 
@@ -329,7 +313,7 @@ std::vector<int> CompilePattern(std::u16string_view p) {
     } else if (c == u'.' && (atEnd || IsWild(p[i + 1]))) {
       out.push_back(kDosDot);
     } else {
-      out.push_back(FoldUnit(c));
+      out.push_back(UpcaseUnit(c));
     }
   }
   return out;

@@ -31,17 +31,13 @@
 
 #include "compat/win_types.h"
 
-// Access rights of CreateFileW. GENERIC_ALL is read, write and delete.
-constexpr DWORD GENERIC_READ = 0x80000000u;
-constexpr DWORD GENERIC_WRITE = 0x40000000u;
-constexpr DWORD GENERIC_EXECUTE = 0x20000000u;
-constexpr DWORD GENERIC_ALL = 0x10000000u;
+// Access rights of CreateFileW, besides the generic ones. GENERIC_ALL is
+// read, write and delete.
 constexpr DWORD FILE_READ_DATA = 0x0001;
 constexpr DWORD FILE_WRITE_DATA = 0x0002;
 constexpr DWORD FILE_APPEND_DATA = 0x0004;
 constexpr DWORD FILE_READ_ATTRIBUTES = 0x0080;
 constexpr DWORD FILE_WRITE_ATTRIBUTES = 0x0100;
-constexpr DWORD DELETE = 0x00010000u;
 
 // Share modes.
 constexpr DWORD FILE_SHARE_READ = 0x1;

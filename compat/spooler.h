@@ -1,18 +1,567 @@
-// The stand-in print spooler: printers, drivers, printer data, jobs.
+// The stand-in print spooler: drivers, printers with their printer data and
+// default DEVMODEs, and jobs; the Win32 spooler interface over them.
+//
+// The state is plain data (SpoolerDriver, SpoolerPrinter, SpoolerJob) under
+// one lock. Tests and the host set it up through compat::Spooler; the code
+// under test reaches it only through the Win32 functions below. Printer
+// handles are kernel-object handles (compat/handle_table.h) closed with
+// ClosePrinter.
+//
+// Access: OpenPrinterW grants what was asked for when the printer's rights
+// allow it. Writing printer data (SetPrinterData[Ex], DeletePrinterData[Ex],
+// DeletePrinterKey) and SetPrinterW levels 2, 7 and 8 need a handle opened
+// with PRINTER_ACCESS_ADMINISTER (PRINTER_ALL_ACCESS) and, for printer data,
+// the printer's setPrinterData right at the time of the call. Level 9 (the
+// user's own DEVMODE) and reading need only an open handle.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compat/devmode.h"
+#include "compat/value_tree.h"
 #include "compat/win_types.h"
+
+// ---------------------------------------------------------------------------
+// Constants.
+
+// Access rights of printer and server handles.
+constexpr DWORD SERVER_ACCESS_ADMINISTER = 0x00000001;
+constexpr DWORD SERVER_ACCESS_ENUMERATE = 0x00000002;
+constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
+constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;
+constexpr DWORD JOB_ACCESS_ADMINISTER = 0x00000010;
+constexpr DWORD JOB_ACCESS_READ = 0x00000020;
+constexpr DWORD PRINTER_ACCESS_MANAGE_LIMITED = 0x00000040;
+constexpr DWORD SERVER_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SERVER_ACCESS_ADMINISTER | SERVER_ACCESS_ENUMERATE;
+constexpr DWORD SERVER_READ = STANDARD_RIGHTS_READ | SERVER_ACCESS_ENUMERATE;
+constexpr DWORD PRINTER_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE;
+constexpr DWORD PRINTER_READ = STANDARD_RIGHTS_READ | PRINTER_ACCESS_USE;
+constexpr DWORD PRINTER_WRITE = STANDARD_RIGHTS_WRITE | PRINTER_ACCESS_USE;
+constexpr DWORD PRINTER_EXECUTE = STANDARD_RIGHTS_EXECUTE | PRINTER_ACCESS_USE;
+constexpr DWORD JOB_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | JOB_ACCESS_ADMINISTER | JOB_ACCESS_READ;
+static_assert(PRINTER_ALL_ACCESS == 0x000F000C);
+
+// EnumPrintersW flags.
+constexpr DWORD PRINTER_ENUM_DEFAULT = 0x00000001;
+constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;
+constexpr DWORD PRINTER_ENUM_CONNECTIONS = 0x00000004;
+constexpr DWORD PRINTER_ENUM_FAVORITE = 0x00000004;
+constexpr DWORD PRINTER_ENUM_NAME = 0x00000008;
+constexpr DWORD PRINTER_ENUM_REMOTE = 0x00000010;
+constexpr DWORD PRINTER_ENUM_SHARED = 0x00000020;
+constexpr DWORD PRINTER_ENUM_NETWORK = 0x00000040;
+constexpr DWORD PRINTER_ENUM_ICON8 = 0x00800000;  // PRINTER_INFO_1W.Flags of a printer
+
+// Printer attributes.
+constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
+constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
+constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x00000004;
+constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
+constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x00000010;
+constexpr DWORD PRINTER_ATTRIBUTE_HIDDEN = 0x00000020;
+constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
+constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_DEVQ = 0x00000080;
+constexpr DWORD PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS = 0x00000100;
+constexpr DWORD PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST = 0x00000200;
+constexpr DWORD PRINTER_ATTRIBUTE_WORK_OFFLINE = 0x00000400;
+constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_BIDI = 0x00000800;
+constexpr DWORD PRINTER_ATTRIBUTE_RAW_ONLY = 0x00001000;
+constexpr DWORD PRINTER_ATTRIBUTE_PUBLISHED = 0x00002000;
+
+// Printer status bits.
+constexpr DWORD PRINTER_STATUS_PAUSED = 0x00000001;
+constexpr DWORD PRINTER_STATUS_ERROR = 0x00000002;
+constexpr DWORD PRINTER_STATUS_PENDING_DELETION = 0x00000004;
+constexpr DWORD PRINTER_STATUS_PAPER_JAM = 0x00000008;
+constexpr DWORD PRINTER_STATUS_PAPER_OUT = 0x00000010;
+constexpr DWORD PRINTER_STATUS_MANUAL_FEED = 0x00000020;
+constexpr DWORD PRINTER_STATUS_PAPER_PROBLEM = 0x00000040;
+constexpr DWORD PRINTER_STATUS_OFFLINE = 0x00000080;
+constexpr DWORD PRINTER_STATUS_IO_ACTIVE = 0x00000100;
+constexpr DWORD PRINTER_STATUS_BUSY = 0x00000200;
+constexpr DWORD PRINTER_STATUS_PRINTING = 0x00000400;
+constexpr DWORD PRINTER_STATUS_OUTPUT_BIN_FULL = 0x00000800;
+constexpr DWORD PRINTER_STATUS_NOT_AVAILABLE = 0x00001000;
+constexpr DWORD PRINTER_STATUS_WAITING = 0x00002000;
+constexpr DWORD PRINTER_STATUS_PROCESSING = 0x00004000;
+constexpr DWORD PRINTER_STATUS_INITIALIZING = 0x00008000;
+constexpr DWORD PRINTER_STATUS_WARMING_UP = 0x00010000;
+constexpr DWORD PRINTER_STATUS_TONER_LOW = 0x00020000;
+constexpr DWORD PRINTER_STATUS_NO_TONER = 0x00040000;
+constexpr DWORD PRINTER_STATUS_PAGE_PUNT = 0x00080000;
+constexpr DWORD PRINTER_STATUS_USER_INTERVENTION = 0x00100000;
+constexpr DWORD PRINTER_STATUS_OUT_OF_MEMORY = 0x00200000;
+constexpr DWORD PRINTER_STATUS_DOOR_OPEN = 0x00400000;
+constexpr DWORD PRINTER_STATUS_SERVER_UNKNOWN = 0x00800000;
+constexpr DWORD PRINTER_STATUS_POWER_SAVE = 0x01000000;
+
+// SetPrinterW level-0 commands.
+constexpr DWORD PRINTER_CONTROL_PAUSE = 1;
+constexpr DWORD PRINTER_CONTROL_RESUME = 2;
+constexpr DWORD PRINTER_CONTROL_PURGE = 3;
+constexpr DWORD PRINTER_CONTROL_SET_STATUS = 4;
+
+// PRINTER_INFO_7W.dwAction.
+constexpr DWORD DSPRINT_PUBLISH = 0x00000001;
+constexpr DWORD DSPRINT_UPDATE = 0x00000002;
+constexpr DWORD DSPRINT_UNPUBLISH = 0x00000004;
+constexpr DWORD DSPRINT_REPUBLISH = 0x00000008;
+constexpr DWORD DSPRINT_PENDING = 0x80000000;
+
+// Job status bits.
+constexpr DWORD JOB_STATUS_PAUSED = 0x00000001;
+constexpr DWORD JOB_STATUS_ERROR = 0x00000002;
+constexpr DWORD JOB_STATUS_DELETING = 0x00000004;
+constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;
+constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
+constexpr DWORD JOB_STATUS_OFFLINE = 0x00000020;
+constexpr DWORD JOB_STATUS_PAPEROUT = 0x00000040;
+constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
+constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
+constexpr DWORD JOB_STATUS_BLOCKED_DEVQ = 0x00000200;
+constexpr DWORD JOB_STATUS_USER_INTERVENTION = 0x00000400;
+constexpr DWORD JOB_STATUS_RESTART = 0x00000800;
+constexpr DWORD JOB_STATUS_COMPLETE = 0x00001000;
+constexpr DWORD JOB_STATUS_RETAINED = 0x00002000;
+constexpr DWORD JOB_STATUS_RENDERING_LOCALLY = 0x00004000;
+
+// SetJobW commands.
+constexpr DWORD JOB_CONTROL_PAUSE = 1;
+constexpr DWORD JOB_CONTROL_RESUME = 2;
+constexpr DWORD JOB_CONTROL_CANCEL = 3;
+constexpr DWORD JOB_CONTROL_RESTART = 4;
+constexpr DWORD JOB_CONTROL_DELETE = 5;
+constexpr DWORD JOB_CONTROL_SENT_TO_PRINTER = 6;
+constexpr DWORD JOB_CONTROL_LAST_PAGE_EJECTED = 7;
+constexpr DWORD JOB_CONTROL_RETAIN = 8;
+constexpr DWORD JOB_CONTROL_RELEASE = 9;
+
+constexpr DWORD JOB_POSITION_UNSPECIFIED = 0;
+constexpr DWORD MIN_PRIORITY = 1;
+constexpr DWORD MAX_PRIORITY = 99;
+constexpr DWORD DEF_PRIORITY = 1;
+
+// ---------------------------------------------------------------------------
+// Records. Every LPWSTR points into the buffer the caller passed; on this
+// 64-bit build pointers are 8 bytes and fields are naturally aligned.
+
+struct PRINTER_DEFAULTSW {
+  LPWSTR pDatatype;
+  LPDEVMODEW pDevMode;
+  ACCESS_MASK DesiredAccess;
+};
+struct DEVMODEA;  // narrow DEVMODE: only passed through
+struct PRINTER_DEFAULTSA {
+  LPSTR pDatatype;
+  DEVMODEA* pDevMode;
+  ACCESS_MASK DesiredAccess;
+};
+
+struct PRINTER_INFO_1W {
+  DWORD Flags;
+  LPWSTR pDescription;  // "name,driver,location"
+  LPWSTR pName;
+  LPWSTR pComment;
+};
+
+struct PRINTER_INFO_2W {
+  LPWSTR pServerName;  // null for a local printer
+  LPWSTR pPrinterName;
+  LPWSTR pShareName;
+  LPWSTR pPortName;
+  LPWSTR pDriverName;
+  LPWSTR pComment;
+  LPWSTR pLocation;
+  LPDEVMODEW pDevMode;  // the printer-wide default, null when none
+  LPWSTR pSepFile;
+  LPWSTR pPrintProcessor;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  void* pSecurityDescriptor;  // always null here
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+
+struct PRINTER_INFO_4W {
+  LPWSTR pPrinterName;
+  LPWSTR pServerName;  // null for a local printer
+  DWORD Attributes;
+};
+
+struct PRINTER_INFO_5W {
+  LPWSTR pPrinterName;
+  LPWSTR pPortName;
+  DWORD Attributes;
+  DWORD DeviceNotSelectedTimeout;
+  DWORD TransmissionRetryTimeout;
+};
+
+struct PRINTER_INFO_7W {
+  LPWSTR pszObjectGUID;  // null when not published
+  DWORD dwAction;
+};
+
+struct PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;  // the printer-wide default DEVMODE
+};
+
+struct PRINTER_INFO_9W {
+  LPDEVMODEW pDevMode;  // the user's own default DEVMODE, null when none
+};
+
+struct DRIVER_INFO_1W {
+  LPWSTR pName;
+};
+
+struct DRIVER_INFO_2W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+};
+
+struct DRIVER_INFO_3W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;         // null when the driver has none
+  LPWSTR pDependentFiles;   // NUL-separated, double-NUL-ended; null when none
+  LPWSTR pMonitorName;      // null when none
+  LPWSTR pDefaultDataType;  // null when none
+};
+
+struct JOB_INFO_1W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pDatatype;
+  LPWSTR pStatus;  // status text, null when none
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD TotalPages;
+  DWORD PagesPrinted;
+  SYSTEMTIME Submitted;  // UTC
+};
+
+struct JOB_INFO_2W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pNotifyName;
+  LPWSTR pDatatype;
+  LPWSTR pPrintProcessor;
+  LPWSTR pParameters;
+  LPWSTR pDriverName;
+  LPDEVMODEW pDevMode;  // null when the job has none
+  LPWSTR pStatus;       // null when none
+  void* pSecurityDescriptor;  // always null here
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD TotalPages;
+  DWORD Size;
+  SYSTEMTIME Submitted;  // UTC
+  DWORD Time;
+  DWORD PagesPrinted;
+};
+
+struct PRINTER_ENUM_VALUESW {
+  LPWSTR pValueName;
+  DWORD cbValueName;  // bytes, with the terminating NUL
+  DWORD dwType;
+  LPBYTE pData;
+  DWORD cbData;
+};
+
+static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
+static_assert(sizeof(PRINTER_INFO_1W) == 32);
+static_assert(sizeof(PRINTER_INFO_2W) == 136);
+static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56 && offsetof(PRINTER_INFO_2W, Attributes) == 104);
+static_assert(sizeof(PRINTER_INFO_4W) == 24);
+static_assert(sizeof(PRINTER_INFO_5W) == 32 && offsetof(PRINTER_INFO_5W, Attributes) == 16);
+static_assert(sizeof(PRINTER_INFO_7W) == 16);
+static_assert(sizeof(PRINTER_INFO_8W) == 8 && sizeof(PRINTER_INFO_9W) == 8);
+static_assert(sizeof(DRIVER_INFO_1W) == 8);
+static_assert(sizeof(DRIVER_INFO_2W) == 48);
+static_assert(sizeof(DRIVER_INFO_3W) == 80 && offsetof(DRIVER_INFO_3W, pDependentFiles) == 56);
+static_assert(sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, Submitted) == 76);
+static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, Submitted) == 132 &&
+              offsetof(JOB_INFO_2W, PagesPrinted) == 152);
+static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32);
+
+// The environment of this build's drivers.
+inline constexpr char16_t kSpoolerEnvironment[] = u"Windows x64";
 
 namespace compat {
 
 class System;
 
+// ---------------------------------------------------------------------------
+// The spooler's state: plain data, so that it can be copied, compared and
+// stored.
+
+struct SpoolerDriver {
+  std::u16string name;
+  std::u16string environment = kSpoolerEnvironment;
+  DWORD version = 3;
+  // File fields and dependent files are full Windows paths; a bare file name
+  // given to AddDriver is placed in the driver directory.
+  std::u16string driverPath;
+  std::u16string dataFile;
+  std::u16string configFile;
+  std::u16string helpFile;
+  std::vector<std::u16string> dependentFiles;
+  std::u16string monitorName;
+  std::u16string defaultDataType = u"RAW";
+};
+
+struct SpoolerJob {
+  DWORD id = 0;  // given by AddJob
+  std::u16string document;
+  std::u16string userName;     // empty: the system's user
+  std::u16string machineName;  // empty: "\\" and the system's computer name
+  std::u16string notifyName;   // empty: the user name
+  std::u16string dataType = u"RAW";
+  std::u16string printProcessor = u"winprint";
+  std::u16string parameters;
+  std::u16string statusText;
+  DWORD status = 0;
+  DWORD priority = DEF_PRIORITY;
+  DWORD startTime = 0;
+  DWORD untilTime = 0;
+  DWORD totalPages = 0;
+  DWORD pagesPrinted = 0;
+  DWORD size = 0;
+  DWORD time = 0;            // milliseconds since it was submitted
+  SYSTEMTIME submitted{};    // UTC; a zero year means "now" at AddJob
+  std::vector<BYTE> devMode;  // the job's DEVMODE, empty for none
+  // Spooled data (StartDocPrinter, WritePrinter) will be kept here.
+};
+
+// What a test can deny on a printer.
+struct PrinterRights {
+  // OpenPrinterW with PRINTER_ACCESS_ADMINISTER (PRINTER_ALL_ACCESS) or one
+  // of the standard rights DELETE, WRITE_DAC, WRITE_OWNER.
+  bool administer = true;
+  // SetPrinterData[Ex], DeletePrinterData[Ex], DeletePrinterKey.
+  bool setPrinterData = true;
+  // AddFormW and SetFormW through this printer's handle.
+  bool manageForms = true;
+};
+
+struct SpoolerPrinter {
+  std::u16string name;
+  std::u16string driverName;
+  std::u16string portName = u"LPT1:";
+  std::u16string shareName;
+  std::u16string comment;
+  std::u16string location;
+  std::u16string sepFile;
+  std::u16string printProcessor = u"winprint";
+  std::u16string dataType = u"RAW";
+  std::u16string parameters;
+  std::u16string objectGuid;  // PRINTER_INFO_7W; empty when not published
+  DWORD publishAction = DSPRINT_UNPUBLISH;
+  DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
+  DWORD priority = DEF_PRIORITY;
+  DWORD defaultPriority = 0;
+  DWORD startTime = 0;
+  DWORD untilTime = 0;
+  DWORD status = 0;
+  DWORD averagePpm = 0;
+  DWORD deviceNotSelectedTimeout = 15000;
+  DWORD transmissionRetryTimeout = 45000;
+  // Printer data ("PrinterDriverData" and the other keys).
+  ValueTree data;
+  // The printer-wide default DEVMODE (dmSize + dmDriverExtra bytes), empty
+  // for none; and each user's own default, keyed by upper-cased user name.
+  std::vector<BYTE> devMode;
+  std::map<std::u16string, std::vector<BYTE>> userDevModes;
+  // Jobs in queue order.
+  std::vector<SpoolerJob> jobs;
+  PrinterRights rights;
+};
+
+// The whole state. Forms (FORM_INFO_1W records, server-wide), ports and
+// monitors will be added here.
+struct SpoolerState {
+  std::vector<SpoolerDriver> drivers;
+  std::vector<SpoolerPrinter> printers;  // in creation order
+  ValueTree serverData;                  // printer data of the server handle
+  DWORD nextJobId = 1;
+};
+
+// ---------------------------------------------------------------------------
+
 class KP_API Spooler {
  public:
-  explicit Spooler(System& system) : system_(system) {}
+  explicit Spooler(System& system);
+  ~Spooler();
+  Spooler(const Spooler&) = delete;
+  Spooler& operator=(const Spooler&) = delete;
+
+  // Drivers. AddDriver replaces a driver of the same name and environment;
+  // false for an empty name. RemoveDriver is false when the driver is missing
+  // or a printer uses it.
+  bool AddDriver(SpoolerDriver driver);
+  bool RemoveDriver(std::u16string_view name);
+  std::optional<SpoolerDriver> FindDriver(std::u16string_view name) const;
+
+  // Printers. AddPrinter is false for an empty name, a name in use (compared
+  // without regard to case) or a driver that is not installed. A removed
+  // printer's open handles fail with ERROR_INVALID_HANDLE.
+  bool AddPrinter(SpoolerPrinter printer);
+  bool RemovePrinter(std::u16string_view name);
+  std::vector<std::u16string> PrinterNames() const;
+  // A copy of the printer's state, nullopt when there is none.
+  std::optional<SpoolerPrinter> FindPrinter(std::u16string_view name) const;
+  // Runs `edit` on the printer's state under the spooler's lock (it must not
+  // call into the spooler). False when there is no such printer.
+  bool EditPrinter(std::u16string_view name, const std::function<void(SpoolerPrinter&)>& edit);
+  bool SetRights(std::u16string_view printerName, const PrinterRights& rights);
+
+  // Jobs. AddJob queues `job` at the end of the printer's queue and returns
+  // its new identifier (0 when there is no such printer).
+  DWORD AddJob(std::u16string_view printerName, SpoolerJob job);
+  bool RemoveJob(std::u16string_view printerName, DWORD jobId);
+
+  // A copy of the whole state, and its replacement (open handles of printers
+  // that are gone then fail).
+  SpoolerState Snapshot() const;
+  void Restore(SpoolerState state);
+
+  // The state behind the Win32 interface (opaque outside the spooler).
+  struct Shared;
+  const std::shared_ptr<Shared>& shared() const { return shared_; }
 
  private:
-  [[maybe_unused]] System& system_;
+  System& system_;
+  std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace compat
+
+// ---------------------------------------------------------------------------
+// The Win32 interface. BOOL functions set the last error on failure; the
+// printer-data functions return a Win32 error code instead.
+
+extern "C" {
+
+// Opens the printer `pPrinterName` (compared without regard to case; also
+// "\\<computer name>\<printer>"), or the local server for a null or empty
+// name or "\\<computer name>". `pDefault` null or a DesiredAccess of 0 asks
+// for PRINTER_ACCESS_USE (SERVER_ACCESS_ENUMERATE for the server); the
+// generic rights map to PRINTER_ALL_ACCESS (GENERIC_ALL) and PRINTER_READ.
+// Failures: ERROR_INVALID_PRINTER_NAME, ERROR_ACCESS_DENIED,
+// ERROR_INVALID_PARAMETER (null phPrinter); *phPrinter is then null.
+KP_API BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSW* pDefault);
+// OpenPrinterW with a name in the ANSI code page.
+KP_API BOOL OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSA* pDefault);
+// ERROR_INVALID_HANDLE for anything but a printer or server handle.
+KP_API BOOL ClosePrinter(HANDLE hPrinter);
+
+// Levels 1, 2, 4, 5, 7, 8 and 9. Size protocol: *pcbNeeded always receives
+// the size of the record with its strings and DEVMODE, which are packed
+// after it; a smaller cbBuf (or a null buffer) fails with
+// ERROR_INSUFFICIENT_BUFFER. ERROR_INVALID_LEVEL, ERROR_INVALID_HANDLE.
+KP_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 0: the PRINTER_CONTROL_* `Command` (pause, resume, purge). Level 2:
+// port, driver, comment, location, separator file, print processor, data
+// type, parameters, attributes, priorities and times, and the printer-wide
+// DEVMODE when pDevMode is not null. Level 7: the publishing action. Level 8:
+// the printer-wide DEVMODE. Level 9: the user's own DEVMODE (null removes
+// it). A DEVMODE is taken as dmSize + dmDriverExtra bytes; a dmSize below
+// 76 fails with ERROR_INVALID_PARAMETER.
+KP_API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// Local printers (PRINTER_ENUM_LOCAL, or PRINTER_ENUM_NAME with a null or
+// local name) at levels 1, 2, 4 and 5, records first and their strings
+// after them. A buffer too small: ERROR_INSUFFICIENT_BUFFER, *pcReturned 0.
+KP_API BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                          LPDWORD pcbNeeded, LPDWORD pcReturned);
+
+// The printer's driver at levels 1, 2 and 3 for a null or "Windows x64"
+// environment (another known environment: ERROR_UNKNOWN_PRINTER_DRIVER; an
+// unknown one: ERROR_INVALID_ENVIRONMENT). Same size protocol as GetPrinterW.
+KP_API BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                              LPDWORD pcbNeeded);
+// The driver directory of the local server, level 1 only; sizes in bytes
+// with the terminating NUL.
+KP_API BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                       DWORD cbBuf, LPDWORD pcbNeeded);
+
+// Printer data. Key names are paths below the printer's data ("PrinterDriverData",
+// "PrinterDriverData\Sub"); names compare without regard to case. Results:
+// ERROR_SUCCESS; ERROR_FILE_NOT_FOUND for a missing key or value;
+// ERROR_MORE_DATA when nSize is below the value's size (a size query with a
+// null buffer and 0 answers it whenever the value is not empty), *pType and
+// *pcbNeeded being set in both cases; ERROR_ACCESS_DENIED for writes the
+// handle or the printer's rights do not allow; ERROR_INVALID_HANDLE;
+// ERROR_INVALID_PARAMETER for an empty key name of the Ex functions other
+// than EnumPrinterKeyW, or a null buffer with a non-zero size.
+KP_API DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
+                               DWORD nSize, LPDWORD pcbNeeded);
+// Creates the key when needed.
+KP_API DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
+                               DWORD cbData);
+KP_API DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
+// The values of one key (not of its sub keys) as PRINTER_ENUM_VALUESW
+// records followed by names and data; *pcbEnumValues is the size needed and
+// *pnEnumValues the count (0 on ERROR_MORE_DATA); pData is null for an
+// empty value.
+KP_API DWORD EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
+                                LPDWORD pcbEnumValues, LPDWORD pnEnumValues);
+// The names of the direct sub keys of `pKeyName` ("" for the top keys) as a
+// list of NUL-terminated names ended by one more NUL (2 bytes for none).
+KP_API DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey, LPDWORD pcbSubkey);
+// Deletes the key with all its sub keys and values.
+KP_API DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName);
+// The forms without "Ex" work on the key "PrinterDriverData".
+KP_API DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                             LPDWORD pcbNeeded);
+KP_API DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+KP_API DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
+// GetPrinterDataW with a name in the ANSI code page. Text values (REG_SZ,
+// REG_EXPAND_SZ, REG_MULTI_SZ) are answered in the ANSI code page, and the
+// sizes are those of the converted text; other values are answered as
+// stored.
+KP_API DWORD GetPrinterDataA(HANDLE hPrinter, LPSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                             LPDWORD pcbNeeded);
+
+// A job of the printer at levels 1 and 2, same size protocol as GetPrinterW;
+// ERROR_INVALID_PARAMETER for an unknown job.
+KP_API BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+// Up to NoJobs jobs from queue position FirstJob (0-based).
+KP_API BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                      LPDWORD pcbNeeded, LPDWORD pcReturned);
+// `Command` (JOB_CONTROL_*) when not 0: pause, resume, restart, cancel or
+// delete (both remove the job), retain, release, sent-to-printer and
+// last-page-ejected. Otherwise level 1 or 2 data: document, user name, data
+// type, status text, status, priority and position (level 2 also notify
+// name, print processor, parameters, start and until times). Level 0 with
+// no command does nothing.
+KP_API BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+}
