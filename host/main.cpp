@@ -1,11 +1,36 @@
 // kphost: the program that plays the platform around the deliverables.
-#include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
+
+#include "host/demo.h"
+
+namespace {
+
+int Usage(std::ostream& os, int code) {
+  os << "usage: kphost demo --root DIR --data DIR\n"
+        "  demo   install the bundled sample model on the stand-in system at DIR and\n"
+        "         show what the driver framework reads of it\n";
+  return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-    std::puts("usage: kphost [command]");
-    return 0;
+  if (argc < 2) return Usage(std::cerr, 2);
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h") return Usage(std::cout, 0);
+  if (command != "demo") return Usage(std::cerr, 2);
+  kphost::DemoOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--root" || arg == "--data") && i + 1 < argc) {
+      (arg == "--root" ? options.root : options.data) = argv[++i];
+    } else {
+      std::cerr << "kphost: unknown argument " << arg << "\n";
+      return Usage(std::cerr, 2);
+    }
   }
-  return 0;
+  if (options.root.empty() || options.data.empty()) return Usage(std::cerr, 2);
+  return kphost::RunDemo(options, std::cout, std::cerr);
 }

@@ -1,0 +1,102 @@
+#include "host/demo.h"
+
+#include <system_error>
+#include <vector>
+
+#include "compat/system.h"
+#include "compat/windows.h"
+#include "framework/platform/printer_data.h"
+#include "framework/platform/spooler_info.h"
+#include "framework/platform/text_conv.h"
+
+namespace kphost {
+namespace {
+
+// Closes a printer handle at the end of its scope.
+class PrinterHandle {
+ public:
+  explicit PrinterHandle(HANDLE h) : h_(h) {}
+  ~PrinterHandle() {
+    if (h_) ClosePrinter(h_);
+  }
+  PrinterHandle(const PrinterHandle&) = delete;
+  PrinterHandle& operator=(const PrinterHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// Copies every file of `from` into the driver directory and returns their
+// Windows paths.
+bool InstallFiles(compat::System& system, const std::filesystem::path& from, std::vector<std::u16string>& files,
+                  std::ostream& err) {
+  const std::u16string driverDir = system.driverDirectory();
+  const std::filesystem::path target = system.MapPath(driverDir);
+  std::error_code ec;
+  std::filesystem::create_directories(target, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
+    if (!entry.is_regular_file()) continue;
+    std::filesystem::copy_file(entry.path(), target / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+      err << "kphost: cannot copy " << entry.path() << ": " << ec.message() << "\n";
+      return false;
+    }
+    files.push_back(driverDir + u"\\" + Kppf::Utf8ToWide(entry.path().filename().string()));
+  }
+  if (ec) {
+    err << "kphost: cannot read " << from << ": " << ec.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+  compat::System system(options.root);
+  compat::System* previous = compat::System::Install(&system);
+  struct Restore {
+    compat::System* previous;
+    ~Restore() { compat::System::Install(previous); }
+  } restore{previous};
+
+  std::vector<std::u16string> files;
+  if (!InstallFiles(system, options.data / "sample", files, err)) return 1;
+
+  compat::SpoolerDriver driver;
+  driver.name = kSampleDriver;
+  driver.dependentFiles = files;
+  compat::SpoolerPrinter printer;
+  printer.name = kSamplePrinter;
+  printer.driverName = kSampleDriver;
+  if (!system.spooler().AddDriver(driver) || !system.spooler().AddPrinter(printer)) {
+    err << "kphost: cannot install the sample printer\n";
+    return 1;
+  }
+  out << "system root: " << options.root.string() << "\n";
+  out << "driver: " << Kppf::WideToUtf8(kSampleDriver) << " (" << files.size() << " files)\n";
+
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE raw = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &raw, &defaults)) {
+    err << "kphost: OpenPrinterW failed with error " << GetLastError() << "\n";
+    return 1;
+  }
+  PrinterHandle h(raw);
+  out << "printer: " << Kppf::WideToUtf8(kSamplePrinter) << "\n";
+  out << "driver name read back: " << Kppf::WideToUtf8(Kppf::GetPrinterDriverName(h.get())) << "\n";
+
+  std::u16string id;
+  if (!Kppf::GetOrCreatePrinterId(h.get(), &id)) {
+    err << "kphost: cannot create the printer identity\n";
+    return 1;
+  }
+  out << "printer identity: " << Kppf::WideToUtf8(id) << "\n";
+  const std::u16string cfg = Kppf::GetDependentFileByExtension(h.get(), u".cfg");
+  out << "preconfiguration file: " << (cfg.empty() ? "(none)" : Kppf::WideToUtf8(cfg)) << "\n";
+  return 0;
+}
+
+}  // namespace kphost
