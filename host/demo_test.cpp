@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -21,9 +21,16 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data"}, out, err), 0) << err.str();
   const std::string text = out.str();
   EXPECT_NE(text.find("driver name read back: KP Sample Driver\n"), std::string::npos) << text;
-  EXPECT_TRUE(std::regex_search(text, std::regex("printer identity: KP Sample Driver:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-"
-                                                 "[0-9a-f]{4}-[0-9a-f]{12}\n")))
-      << text;
+  const std::string prefix = "printer identity: KP Sample Driver:";
+  const size_t at = text.find(prefix);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string uuid = text.substr(at + prefix.size(), text.find('\n', at) - at - prefix.size());
+  ASSERT_EQ(uuid.size(), 36u) << uuid;
+  for (size_t i = 0; i < uuid.size(); ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    EXPECT_TRUE(hyphen ? uuid[i] == '-' : std::isxdigit(static_cast<unsigned char>(uuid[i])) && !std::isupper(uuid[i]))
+        << uuid;
+  }
   EXPECT_NE(text.find("preconfiguration file: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSAMPLE.cfg"),
             std::string::npos)
       << text;
