@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "compat/module.h"
 #include "compat/spooler.h"
 
 namespace compat {
@@ -69,7 +70,8 @@ std::u16string WidenComponent(const std::string& s) {
 
 }  // namespace
 
-System::System(std::filesystem::path root) : root_(std::move(root)), spooler_(std::make_unique<Spooler>(*this)) {
+System::System(std::filesystem::path root)
+    : root_(std::move(root)), spooler_(std::make_unique<Spooler>(*this)), modules_(std::make_unique<ModuleSettings>()) {
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
     std::filesystem::create_directories(MapPath(dir), ec);
@@ -182,6 +184,14 @@ LocaleSettings System::locale() const {
 void System::setLocale(const LocaleSettings& locale) {
   std::lock_guard<std::mutex> g(mutex_);
   locale_ = locale;
+}
+OsVersionSettings System::osVersion() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return osVersion_;
+}
+void System::setOsVersion(const OsVersionSettings& version) {
+  std::lock_guard<std::mutex> g(mutex_);
+  osVersion_ = version;
 }
 std::u16string System::windowsDirectory() const { return u"C:\\Windows"; }
 std::u16string System::systemDirectory() const { return u"C:\\Windows\\System32"; }

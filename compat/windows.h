@@ -4,5 +4,7 @@
 #include "compat/win_types.h"
 #include "compat/devmode.h"
 #include "compat/handle_table.h"
+#include "compat/module.h"
 #include "compat/sync.h"
 #include "compat/timeapi.h"
+#include "compat/version.h"
