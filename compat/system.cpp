@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
+#include "compat/module.h"
 #include "compat/spooler.h"
 
 namespace compat {
@@ -18,7 +19,8 @@ bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
 
 }  // namespace
 
-System::System(std::filesystem::path root) : root_(std::move(root)), spooler_(std::make_unique<Spooler>(*this)) {
+System::System(std::filesystem::path root)
+    : root_(std::move(root)), spooler_(std::make_unique<Spooler>(*this)), modules_(std::make_unique<ModuleSettings>()) {
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
     std::filesystem::create_directories(MapPath(dir), ec);
@@ -131,6 +133,14 @@ LocaleSettings System::locale() const {
 void System::setLocale(const LocaleSettings& locale) {
   std::lock_guard<std::mutex> g(mutex_);
   locale_ = locale;
+}
+OsVersionSettings System::osVersion() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return osVersion_;
+}
+void System::setOsVersion(const OsVersionSettings& version) {
+  std::lock_guard<std::mutex> g(mutex_);
+  osVersion_ = version;
 }
 std::u16string System::windowsDirectory() const { return u"C:\\Windows"; }
 std::u16string System::systemDirectory() const { return u"C:\\Windows\\System32"; }

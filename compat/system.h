@@ -17,6 +17,7 @@
 
 namespace compat {
 
+class ModuleSettings;
 class Spooler;
 
 // Locale values that GetLocaleInfoW answers for LOCALE_USER_DEFAULT.
@@ -25,6 +26,15 @@ struct LocaleSettings {
   DWORD measure = 1;       // LOCALE_IMEASURE: 0 metric, 1 US
   DWORD paperSize = 1;     // LOCALE_IPAPERSIZE: DMPAPER_ code, 1 Letter, 9 A4
   LANGID language = 0x0409;
+};
+
+// The Windows version that GetVersionExA/W answer.
+struct OsVersionSettings {
+  DWORD major = 10;
+  DWORD minor = 0;
+  DWORD build = 19045;
+  DWORD platformId = 2;  // VER_PLATFORM_WIN32_NT
+  std::u16string servicePack;  // szCSDVersion, "" for none
 };
 
 class KP_API System {
@@ -64,6 +74,8 @@ class KP_API System {
   void setComputerName(std::u16string name);
   LocaleSettings locale() const;
   void setLocale(const LocaleSettings& locale);
+  OsVersionSettings osVersion() const;
+  void setOsVersion(const OsVersionSettings& version);
 
   // Well-known folders, as Windows paths. The temporary path ends in "\".
   std::u16string windowsDirectory() const;   // "C:\Windows"
@@ -76,6 +88,10 @@ class KP_API System {
 
   Clock& clock() { return clock_; }
   Spooler& spooler() { return *spooler_; }
+  // Hidden built-in modules, fake outside libraries, the program's path
+  // (compat/module.h).
+  ModuleSettings& modules() { return *modules_; }
+  const ModuleSettings& modules() const { return *modules_; }
 
  private:
   std::filesystem::path root_;
@@ -84,10 +100,12 @@ class KP_API System {
   std::u16string userName_ = u"user";
   std::u16string computerName_ = u"KPHOST";
   LocaleSettings locale_;
+  OsVersionSettings osVersion_;
   std::u16string tempPath_ = u"C:\\Windows\\Temp\\";
   std::u16string currentDirectory_ = u"C:\\";
   Clock clock_;
   std::unique_ptr<Spooler> spooler_;
+  std::unique_ptr<ModuleSettings> modules_;
 };
 
 }  // namespace compat

@@ -1,0 +1,192 @@
+// Modules: LoadLibrary, GetProcAddress, FreeLibrary and friends.
+//
+// A name is resolved in this order, compared without case and with or
+// without ".dll":
+//   1. built-in modules, which the stand-in provides itself ("kernel32.dll",
+//      the socket and IP-helper libraries, ...), unless the current System
+//      hides them;
+//   2. fake outside libraries that a test registered on the current System;
+//   3. a file in the System's driver directory.
+// Only a bare file name, a full path into the driver directory, or a full
+// path into the system directory that names a built-in or fake module is
+// accepted. Relative paths, "..", other folders and host paths are refused
+// with ERROR_MOD_NOT_FOUND: nothing is ever loaded from a search path or from
+// a folder a caller chose.
+//
+// A file that is an ELF shared object is loaded with dlopen(RTLD_NOW |
+// RTLD_LOCAL); its exported DllMain(HINSTANCE, DWORD reason, LPVOID) is
+// called with DLL_PROCESS_ATTACH on the first load and DLL_PROCESS_DETACH
+// on the last FreeLibrary. Any other file is offered to the module-file
+// loaders (RegisterModuleFileLoader); when none takes it the load fails with
+// ERROR_BAD_EXE_FORMAT.
+//
+// Loaded modules are process-wide, as on the platform; one HMODULE per
+// module, reference-counted. All functions are thread-safe. DllMain runs
+// under the loader's lock, which is re-entrant: it may call the functions
+// of this header.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "compat/win_types.h"
+
+// LoadLibraryEx flags.
+constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x1;   // DllMain is not called
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;      // no code of the file runs
+constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;  // accepted; there is no search path
+
+// DllMain reasons.
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
+
+extern "C" {
+// Loads (or adds a reference to) the module `name`. Null with
+// ERROR_INVALID_PARAMETER for a null name, ERROR_MOD_NOT_FOUND for a name
+// that resolves to nothing or is refused, ERROR_BAD_EXE_FORMAT for a file no
+// loader understands, ERROR_DLL_INIT_FAILED when DllMain refused the attach.
+KP_API HMODULE LoadLibraryW(LPCWSTR name);
+// As LoadLibraryW; the name is in the System's ANSI code page.
+KP_API HMODULE LoadLibraryA(LPCSTR name);
+// As LoadLibraryW with flags DONT_RESOLVE_DLL_REFERENCES (the module is
+// mapped but DllMain is not called), LOAD_LIBRARY_AS_DATAFILE (an ELF file
+// is not opened with dlopen at all; GetProcAddress on it fails) and
+// LOAD_WITH_ALTERED_SEARCH_PATH (no effect), in any combination. `file`
+// must be null. Other flags: ERROR_INVALID_PARAMETER.
+KP_API HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags);
+KP_API HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags);
+// The export `name` of `module` (names are case-sensitive). Ordinals are not
+// supported. Null with ERROR_PROC_NOT_FOUND when there is none, with
+// ERROR_INVALID_HANDLE when `module` names no loaded module.
+KP_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// Drops one reference; the last one of a file module calls DllMain with
+// DLL_PROCESS_DETACH (when it was attached) and unloads it. Built-in modules
+// and modules the process loaded by other means stay loaded. FALSE with
+// ERROR_INVALID_HANDLE for a handle that names nothing or has no reference
+// left.
+KP_API BOOL FreeLibrary(HMODULE module);
+// The handle of a loaded module, without adding a reference; null names the
+// host program. Built-in modules count as always loaded. Null with
+// ERROR_MOD_NOT_FOUND otherwise.
+KP_API HMODULE GetModuleHandleW(LPCWSTR name);
+KP_API HMODULE GetModuleHandleA(LPCSTR name);
+// The Windows path of `module` (null: the host program, see
+// ModuleSettings::programPath): the driver-directory path of a file module,
+// "<system directory>\<name>" of a built-in module. Copies at most size - 1
+// characters and a NUL and returns the characters copied; when the path does
+// not fit, copies size - 1 characters and a NUL, returns size and sets
+// ERROR_INSUFFICIENT_BUFFER. 0 with ERROR_MOD_NOT_FOUND for an unknown
+// handle.
+KP_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+// As GetModuleFileNameW, in the ANSI code page; sizes are in bytes.
+KP_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// Thread notifications are never sent; answers TRUE.
+KP_API BOOL DisableThreadLibraryCalls(HMODULE module);
+}
+
+namespace compat {
+
+// Export name -> function, for built-in and fake modules.
+using ModuleExports = std::map<std::string, FARPROC, std::less<>>;
+
+// Casts between FARPROC and a function's real type. They go through
+// void (*)(), the one function type GCC lets convert to any other without
+// -Wcast-function-type.
+template <class F>
+FARPROC ExportOf(F* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+template <class F>
+F* ProcAs(FARPROC proc) {
+  return reinterpret_cast<F*>(reinterpret_cast<void (*)()>(proc));
+}
+
+// Adds (or replaces) a module that the stand-in provides itself, visible to
+// every System unless hidden there. `name` is a file name such as
+// "ws2_32.dll"; ".dll" may be left out.
+KP_API void RegisterBuiltinModule(std::string_view name, ModuleExports exports);
+
+// The HMODULE of the loaded module that holds `address` (a function or data
+// of it): what a plug-in asks to find its own handle. Modules the process
+// loaded by other means than LoadLibrary are added to the table on first
+// use; an address of the host program gives the program's handle. Null for
+// an address of no module.
+KP_API HMODULE ModuleFromAddress(const void* address);
+
+// What a module-file loader made of a file: the module as the stand-in sees
+// it. A resource module answers its resources through its own type.
+class KP_API ModuleImage {
+ public:
+  virtual ~ModuleImage();
+  // The exported function `name`; null when there is none (the default).
+  virtual FARPROC GetExport(std::string_view name);
+};
+
+// A file offered to module-file loaders.
+struct ModuleFile {
+  std::filesystem::path hostPath;
+  std::u16string windowsPath;
+  DWORD flags;  // the LoadLibraryEx flags
+};
+
+// A loader answers the image it made of `file`; or null with `error` left 0
+// when the file is not of its format (the next loader is asked); or null
+// with `error` set when the file is of its format but cannot be loaded (the
+// load fails with that error).
+using ModuleFileLoader = std::function<std::shared_ptr<ModuleImage>(const ModuleFile& file, DWORD& error)>;
+
+// Adds a loader for files that are not ELF shared objects, asked after the
+// loaders added before it. Returns an id for UnregisterModuleFileLoader.
+KP_API int RegisterModuleFileLoader(ModuleFileLoader loader);
+KP_API void UnregisterModuleFileLoader(int id);
+
+// The image a loader made for `module`; null for other modules.
+KP_API std::shared_ptr<ModuleImage> GetModuleImage(HMODULE module);
+
+// The module settings of one System (System::modules()).
+class KP_API ModuleSettings {
+ public:
+  ModuleSettings();
+  ModuleSettings(const ModuleSettings&) = delete;
+  ModuleSettings& operator=(const ModuleSettings&) = delete;
+
+  // Makes a built-in module invisible on this System, as if the platform
+  // lacked it (or visible again). Handles already loaded stay valid.
+  void HideBuiltin(std::string_view name, bool hidden = true);
+  bool IsBuiltinHidden(std::string_view name) const;
+
+  // Registers a fake outside library: on this System, LoadLibrary of `name`
+  // (a bare name, or a path into the driver or system directory) answers a
+  // module with these exports. Replaces an earlier fake of the same name;
+  // modules already loaded keep the exports they had.
+  void AddFakeModule(std::string_view name, ModuleExports exports);
+  void RemoveFakeModule(std::string_view name);
+  // The exports of the fake `name`; false when there is none.
+  bool FindFakeModule(std::string_view name, ModuleExports& exports) const;
+
+  // The Windows path of the host program, "C:\Program Files\kphost\kphost.exe"
+  // by default.
+  std::u16string programPath() const;
+  void setProgramPath(std::u16string path);
+
+  // A number that no other ModuleSettings of the process has.
+  uint64_t serial() const { return serial_; }
+
+ private:
+  const uint64_t serial_;
+  mutable std::mutex mutex_;
+  std::set<std::string> hidden_;
+  std::map<std::string, ModuleExports> fakes_;
+  std::u16string programPath_;
+};
+
+}  // namespace compat

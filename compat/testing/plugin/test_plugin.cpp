@@ -1,0 +1,42 @@
+// A tiny plug-in that the module-loader tests load by name. DllMain appends
+// "attach <handle> <own path>" or "detach <handle>" to the file named by
+// $KP_TEST_PLUGIN_LOG (when set) and refuses the attach when
+// $KP_TEST_PLUGIN_REFUSE is "1".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "compat/module.h"
+
+namespace {
+
+void Note(const char* what, HINSTANCE self) {
+  const char* log = std::getenv("KP_TEST_PLUGIN_LOG");
+  if (!log || !*log) return;
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(self, path, MAX_PATH);
+  if (FILE* f = std::fopen(log, "a")) {
+    std::fprintf(f, "%s %p %s\n", what, static_cast<void*>(self), path);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+KP_API BOOL DllMain(HINSTANCE self, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    Note("attach", self);
+    const char* refuse = std::getenv("KP_TEST_PLUGIN_REFUSE");
+    return refuse && std::strcmp(refuse, "1") == 0 ? FALSE : TRUE;
+  }
+  if (reason == DLL_PROCESS_DETACH) Note("detach", self);
+  return TRUE;
+}
+
+KP_API int KpPluginAdd(int a, int b) { return a + b; }
+
+// The plug-in's own handle, as a plug-in finds it.
+KP_API HMODULE KpPluginSelf() { return compat::ModuleFromAddress(reinterpret_cast<const void*>(&KpPluginSelf)); }
+}

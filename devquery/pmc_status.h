@@ -1,0 +1,18 @@
+// Status codes of devquery: 0 is success, failures are negative. Values
+// and accessors that return a number report failure through an error
+// out-parameter, which may be null.
+#pragma once
+
+#include "compat/win_types.h"
+
+constexpr LONG PMC_OK = 0;
+constexpr LONG PMC_E_FAIL = -1;
+constexpr LONG PMC_E_ARGUMENT = -2;        // bad or missing argument, text that does not parse
+constexpr LONG PMC_E_MEMORY = -3;          // no memory
+constexpr LONG PMC_E_NO_INTERFACE = -4;    // the object has no such interface
+constexpr LONG PMC_E_NOT_APPLICABLE = -5;  // not supported by this kind of object
+constexpr LONG PMC_E_NO_SUCH_LOGGER = -6;
+constexpr LONG PMC_E_OUT_OF_RANGE = -7;    // index beyond the end; log line larger than the file
+constexpr LONG PMC_E_EMPTY = -8;           // element of an empty identifier
+constexpr LONG PMC_E_FILE = -10;           // a file cannot be opened or written
+constexpr LONG PMC_E_INDEX_TYPE = -401;    // an identifier's index holds no value of the type
