@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iconv.h>
 #include <link.h>
 #include <sys/auxv.h>
 #include <dlfcn.h>
 #include <unordered_map>
 #include <vector>
 
+#include "compat/codepage.h"
 #include "compat/handle_table.h"
 #include "compat/sync.h"
 #include "compat/system.h"
@@ -34,100 +34,6 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
 }
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
-
-std::string ToUtf8(std::u16string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string FromUtf8(std::string_view s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    uint32_t c;
-    size_t n;
-    if (b < 0x80) { c = b; n = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-    else { c = b & 0x07; n = 4; }
-    if (i + n > s.size()) break;
-    for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += n;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
-// Narrow text of the A functions is in the System's ANSI code page.
-std::string CodePageName(UINT cp) { return cp == 65001 ? "UTF-8" : "CP" + std::to_string(cp); }
-
-bool Iconv(const std::string& to, const std::string& from, const char* in, size_t inBytes, std::string& out) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  out.assign(inBytes * 4 + 8, '\0');
-  char* src = const_cast<char*>(in);
-  char* dst = out.data();
-  size_t srcLeft = inBytes, dstLeft = out.size();
-  const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) return false;
-  out.resize(out.size() - dstLeft);
-  return true;
-}
-
-bool AnsiToWide(const char* s, std::u16string& out) {
-  const size_t n = std::strlen(s);
-  bool ascii = true;
-  for (size_t i = 0; i < n; ++i) ascii = ascii && static_cast<unsigned char>(s[i]) < 0x80;
-  if (ascii) {
-    out.assign(s, s + n);
-    return true;
-  }
-  std::string bytes;
-  if (!Iconv("UTF-16LE", CodePageName(System::Current().ansiCodePage()), s, n, bytes)) return false;
-  out.resize(bytes.size() / 2);
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  return true;
-}
-
-bool WideToAnsi(std::u16string_view s, std::string& out) {
-  bool ascii = true;
-  for (char16_t c : s) ascii = ascii && c < 0x80;
-  if (ascii) {
-    out.assign(s.begin(), s.end());
-    return true;
-  }
-  return Iconv(CodePageName(System::Current().ansiCodePage()), "UTF-16LE", reinterpret_cast<const char*>(s.data()),
-               s.size() * 2, out);
-}
 
 // The key of a built-in or fake module: lower-case, without ".dll".
 std::string NormalName(std::string_view name) {
@@ -214,13 +120,13 @@ bool FindDriverFile(const System& sys, std::u16string_view fileName, std::filesy
   const std::filesystem::path dir = sys.MapPath(sys.driverDirectory());
   const std::u16string want = FileNameForm(fileName);
   std::error_code ec;
-  const std::filesystem::path exact = dir / ToUtf8(want);
+  const std::filesystem::path exact = dir / Utf16ToUtf8(want);
   if (std::filesystem::is_regular_file(exact, ec)) {
     out = exact;
     return true;
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (EqualNoCase(FromUtf8(entry.path().filename().string()), want) && entry.is_regular_file(ec)) {
+    if (EqualNoCase(Utf8ToUtf16(entry.path().filename().string()), want) && entry.is_regular_file(ec)) {
       out = entry.path();
       return true;
     }
@@ -307,7 +213,7 @@ class Loader {
     System& sys = System::Current();
     Request req;
     if (!Classify(name, sys, req)) return Fail(ERROR_MOD_NOT_FOUND), nullptr;
-    const std::string norm = NormalName(ToUtf8(req.fileName));
+    const std::string norm = NormalName(Utf16ToUtf8(req.fileName));
     std::lock_guard<std::recursive_mutex> g(mutex_);
     if (req.where != Where::kDriverDirectory) {
       if (Module* m = VisibleBuiltin(sys, norm)) {
@@ -339,7 +245,7 @@ class Loader {
     System& sys = System::Current();
     Request req;
     if (!Classify(name, sys, req)) return Fail(ERROR_MOD_NOT_FOUND), nullptr;
-    const std::string norm = NormalName(ToUtf8(req.fileName));
+    const std::string norm = NormalName(Utf16ToUtf8(req.fileName));
     std::lock_guard<std::recursive_mutex> g(mutex_);
     if (req.where != Where::kDriverDirectory) {
       if (Module* m = VisibleBuiltin(sys, norm)) return m->handle;
@@ -437,7 +343,7 @@ class Loader {
     m->base = base;
     m->hostPath = canonical;
     m->windowsPath = sys.UnmapPath(canonical);
-    if (m->windowsPath.empty()) m->windowsPath = sys.driverDirectory() + u"\\" + FromUtf8(canonical.filename().string());
+    if (m->windowsPath.empty()) m->windowsPath = sys.driverDirectory() + u"\\" + Utf8ToUtf16(canonical.filename().string());
     return m->handle;
   }
 
@@ -499,7 +405,7 @@ class Loader {
       m = Add(Kind::kBuiltin, key);
       m->builtinName = norm;
       m->pinned = true;
-      m->windowsPath = sys.systemDirectory() + u"\\" + FromUtf8(it->second.displayName);
+      m->windowsPath = sys.systemDirectory() + u"\\" + Utf8ToUtf16(it->second.displayName);
     }
     return m;
   }
@@ -728,7 +634,7 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD flags) {
 HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
   if (!name) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   std::u16string wide;
-  if (!compat::AnsiToWide(name, wide)) return SetLastError(ERROR_MOD_NOT_FOUND), nullptr;
+  wide = compat::AnsiToWide(name);
   return LoadLibraryExW(wide.c_str(), file, flags);
 }
 
@@ -744,7 +650,7 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
 HMODULE GetModuleHandleA(LPCSTR name) {
   if (!name) return GetModuleHandleW(nullptr);
   std::u16string wide;
-  if (!compat::AnsiToWide(name, wide)) return SetLastError(ERROR_MOD_NOT_FOUND), nullptr;
+  wide = compat::AnsiToWide(name);
   return GetModuleHandleW(wide.c_str());
 }
 
@@ -758,7 +664,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::u16string path;
   if (!compat::TheLoader().FileName(module, path)) return SetLastError(ERROR_MOD_NOT_FOUND), 0;
   std::string narrow;
-  if (!compat::WideToAnsi(path, narrow)) return SetLastError(ERROR_NO_UNICODE_TRANSLATION), 0;
+  narrow = compat::WideToAnsi(path);
   return CopyTruncated(narrow, buffer, size);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 
+#include "compat/codepage.h"
 #include "compat/handle_table.h"
 #include "compat/system.h"
 #include "compat/timeapi.h"
@@ -22,31 +23,6 @@ LONG Answer(void** out, void* object) {
   return object ? PMC_OK : PMC_E_NO_INTERFACE;
 }
 
-// Log paths are narrow text in UTF-8.
-std::u16string Widen(const char* s) {
-  std::u16string out;
-  for (size_t i = 0; s[i];) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    uint32_t c = b;
-    size_t n = 1;
-    if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; n = 4; }
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return out;  // also stops at the NUL
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    i += n;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
 
 // ------------------------------------------------------------- secrets
 
@@ -209,7 +185,7 @@ LONG LogFileAppender::SetFilePath(const char* path) {
 LONG LogFileAppender::Write(const char* line) {
   if (!line) return PMC_E_ARGUMENT;
   std::lock_guard<std::mutex> g(mutex_);
-  const std::filesystem::path host = compat::System::Current().MapPath(Widen(path_.Text()));
+  const std::filesystem::path host = compat::System::Current().MapPath(compat::Utf8ToUtf16(path_.Text()));
   if (!file_) {
     file_ = std::fopen(host.c_str(), "ab");
     if (!file_) return PMC_E_FILE;
