@@ -25,17 +25,8 @@ std::string Narrow(std::u16string_view s) {
   return out;
 }
 
-std::string ReadHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteHost(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using compat::testing::ReadHostFile;
+using compat::testing::WriteHostFile;
 
 // Closes the handle at the end of the scope.
 class Handle {
@@ -95,7 +86,7 @@ TEST(FileApiPathTest, WindowsSpellingsReachTheSameHostFile) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
   MakeFile(u"c:\\Data\\Report.txt", "abc");
   // The drive folder is named in upper case, the rest as given.
-  EXPECT_EQ(ReadHost(sys->root() / "C" / "Data" / "Report.txt"), "abc");
+  EXPECT_EQ(ReadHostFile(sys->root() / "C" / "Data" / "Report.txt"), "abc");
 
   const char16_t* spellings[] = {
       u"C:\\Data\\Report.txt",       u"C:/Data/Report.txt",   u"c:\\data\\REPORT.TXT",
@@ -119,7 +110,7 @@ TEST(FileApiPathTest, ExistingNamesKeepTheirCaseAndNewOnesTakeTheGivenCase) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(sys->root() / "C" / "Data")) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"New.txt", "Report.txt"}));
-  EXPECT_EQ(ReadHost(sys->root() / "C" / "Data" / "Report.txt"), "");
+  EXPECT_EQ(ReadHostFile(sys->root() / "C" / "Data" / "Report.txt"), "");
 }
 
 TEST(FileApiPathTest, DotDotNeverLeavesTheDriveFolder) {
@@ -137,12 +128,12 @@ TEST(FileApiPathTest, DotDotNeverLeavesTheDriveFolder) {
   for (const auto& c : cases) EXPECT_EQ(compat::ResolvePath(c.path), sys->root() / c.expected) << Narrow(c.path);
 
   MakeFile(u"C:\\Windows\\..\\..\\..\\escape.txt", "e");
-  EXPECT_EQ(ReadHost(sys->root() / "C" / "escape.txt"), "e");
+  EXPECT_EQ(ReadHostFile(sys->root() / "C" / "escape.txt"), "e");
 }
 
 TEST(FileApiPathTest, ResolveMatchesEachExistingComponentWithoutRegardToCase) {
   TestSystem sys;
-  WriteHost(sys->root() / "C" / "Program Files" / "Vendor" / "Data.BIN", "x");
+  WriteHostFile(sys->root() / "C" / "Program Files" / "Vendor" / "Data.BIN", "x");
   EXPECT_EQ(compat::ResolvePath(u"c:\\PROGRAM FILES\\vendor\\data.bin"),
             sys->root() / "C" / "Program Files" / "Vendor" / "Data.BIN");
   // Components after the first missing one are kept as given.
@@ -227,14 +218,14 @@ TEST(FileApiOpenTest, DispositionsOnExistingAndMissingFiles) {
   };
   for (const auto& c : cases) {
     TestSystem sys;
-    if (c.exists) WriteHost(sys.Host(u"C:\\f.txt"), "old");
+    if (c.exists) WriteHostFile(sys.Host(u"C:\\f.txt"), "old");
     SetLastError(12345);
     Handle h(Open(u"C:\\f.txt", GENERIC_READ | GENERIC_WRITE, 0, c.disposition));
     EXPECT_EQ(h.valid(), c.opens) << "disposition " << c.disposition << " exists " << c.exists;
     EXPECT_EQ(GetLastError(), c.error) << "disposition " << c.disposition << " exists " << c.exists;
     h.Reset();
     if (c.content) {
-      EXPECT_EQ(ReadHost(sys.Host(u"C:\\f.txt")), c.content) << "disposition " << c.disposition;
+      EXPECT_EQ(ReadHostFile(sys.Host(u"C:\\f.txt")), c.content) << "disposition " << c.disposition;
     } else {
       EXPECT_FALSE(fs::exists(sys.Host(u"C:\\f.txt")));
     }
@@ -439,7 +430,7 @@ TEST(FileApiIoTest, FilePointerMoves) {
   ASSERT_TRUE(SetEndOfFile(h.get()));
   EXPECT_EQ(GetFileSize(h.get(), nullptr), 4u);
   EXPECT_TRUE(FlushFileBuffers(h.get()));
-  EXPECT_EQ(ReadHost(sys.Host(u"C:\\p.bin")), "0123");
+  EXPECT_EQ(ReadHostFile(sys.Host(u"C:\\p.bin")), "0123");
 }
 
 TEST(FileApiIoTest, SixtyFourBitPositionsAndSizes) {

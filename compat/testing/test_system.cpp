@@ -1,6 +1,8 @@
 #include "compat/testing/test_system.h"
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -22,6 +24,18 @@ TestSystem::~TestSystem() {
   system_.reset();
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
+}
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace compat::testing

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "compat/system.h"
 
@@ -29,5 +31,11 @@ class TestSystem {
   std::unique_ptr<System> system_;
   System* previous_;
 };
+
+// Whole host files, for setting up and checking what the code under test
+// reads and writes. ReadHostFile gives "" for a missing file; WriteHostFile
+// creates the parent folders.
+std::string ReadHostFile(const std::filesystem::path& path);
+void WriteHostFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace compat::testing

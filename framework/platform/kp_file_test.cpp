@@ -14,17 +14,8 @@ namespace fs = std::filesystem;
 using compat::testing::TestSystem;
 using Kppf::CKpFile;
 
-std::string ReadHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteHost(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using compat::testing::ReadHostFile;
+using compat::testing::WriteHostFile;
 
 // True when another writer could open `path` now: no handle of ours that
 // denies writing is open on it.
@@ -38,7 +29,7 @@ bool WritableByOthers(const char16_t* path) {
 
 class KpFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteHost(sys_.Host(u"C:\\data\\abc.bin"), "ab\xFF"); }
+  void SetUp() override { WriteHostFile(sys_.Host(u"C:\\data\\abc.bin"), "ab\xFF"); }
   TestSystem sys_;
 };
 
@@ -65,7 +56,7 @@ TEST_F(KpFileTest, AtEndProbesWithoutMovingThePointer) {
   f.Close();
   EXPECT_EQ(f.AtEnd(), 1);
 
-  WriteHost(sys_.Host(u"C:\\data\\empty.bin"), "");
+  WriteHostFile(sys_.Host(u"C:\\data\\empty.bin"), "");
   ASSERT_TRUE(f.Open(u"C:\\data\\empty.bin", 0));
   EXPECT_EQ(f.AtEnd(), 1);
   EXPECT_EQ(f.ReadByte(), -1);
@@ -81,7 +72,7 @@ TEST_F(KpFileTest, GetSizeKeepsThePosition) {
 }
 
 TEST_F(KpFileTest, WriteModeTruncatesAnExistingFile) {
-  WriteHost(sys_.Host(u"C:\\data\\out.txt"), "a much longer old content");
+  WriteHostFile(sys_.Host(u"C:\\data\\out.txt"), "a much longer old content");
   CKpFile f;
   ASSERT_TRUE(f.Open(u"C:\\data\\out.txt", 1));
   EXPECT_EQ(f.GetSize(), 0u);
@@ -90,12 +81,12 @@ TEST_F(KpFileTest, WriteModeTruncatesAnExistingFile) {
   char b;
   EXPECT_EQ(f.Read(&b, 1), 0u);  // write mode cannot read
   f.Close();
-  EXPECT_EQ(ReadHost(sys_.Host(u"C:\\data\\out.txt")), "new");
+  EXPECT_EQ(ReadHostFile(sys_.Host(u"C:\\data\\out.txt")), "new");
 
   ASSERT_TRUE(f.Open(u"C:\\data\\created.txt", 1));  // and creates a missing one
   EXPECT_EQ(f.Write("x", 1), 1u);
   f.Close();
-  EXPECT_EQ(ReadHost(sys_.Host(u"C:\\data\\created.txt")), "x");
+  EXPECT_EQ(ReadHostFile(sys_.Host(u"C:\\data\\created.txt")), "x");
 }
 
 TEST_F(KpFileTest, EveryModeButOneReadsAnExistingFile) {
@@ -107,7 +98,7 @@ TEST_F(KpFileTest, EveryModeButOneReadsAnExistingFile) {
     EXPECT_EQ(f.Read(buf, sizeof buf), 3u) << mode;
     EXPECT_EQ(std::string(buf, 3), "ab\xFF");
   }
-  EXPECT_EQ(ReadHost(sys_.Host(u"C:\\data\\abc.bin")), "ab\xFF");
+  EXPECT_EQ(ReadHostFile(sys_.Host(u"C:\\data\\abc.bin")), "ab\xFF");
 }
 
 TEST_F(KpFileTest, OpeningAMissingFileForReadingFails) {
@@ -121,7 +112,7 @@ TEST_F(KpFileTest, OpeningAMissingFileForReadingFails) {
 }
 
 TEST_F(KpFileTest, OpenClosesTheHandleStillOpen) {
-  WriteHost(sys_.Host(u"C:\\data\\other.bin"), "o");
+  WriteHostFile(sys_.Host(u"C:\\data\\other.bin"), "o");
   CKpFile f;
   ASSERT_TRUE(f.Open(u"C:\\data\\abc.bin", 0));
   EXPECT_FALSE(WritableByOthers(u"C:\\data\\abc.bin"));  // the read handle shares reading only
