@@ -5,18 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
 
 namespace {
 
-struct Releaser {
-  void operator()(IPmsValue* v) const { v->release(); }
-  void operator()(IPmsOid* v) const { v->release(); }
-  void operator()(IPmcString* s) const { s->release(); }
-};
-using Value = std::unique_ptr<IPmsValue, Releaser>;
-using Oid = std::unique_ptr<IPmsOid, Releaser>;
-using Text = std::unique_ptr<IPmcString, Releaser>;
+using Value = PmsValuePtr;
+using Oid = PmsOidPtr;
+using Text = PmcStringPtr;
 
 Oid Make(const char* text) {
   LONG e = 1;

@@ -6,18 +6,14 @@
 #include <string>
 
 #include "devquery/model/pms_object_id.h"
+#include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
 
 namespace {
 
-struct Releaser {
-  void operator()(IPmsValue* v) const { v->release(); }
-  void operator()(IPmsOid* v) const { v->release(); }
-  void operator()(IPmcString* s) const { s->release(); }
-};
-using Value = std::unique_ptr<IPmsValue, Releaser>;
-using Oid = std::unique_ptr<IPmsOid, Releaser>;
-using Text = std::unique_ptr<IPmcString, Releaser>;
+using Value = PmsValuePtr;
+using Oid = PmsOidPtr;
+using Text = PmcStringPtr;
 
 const ULONG kAllTags[] = {PMS_INTEGER,  PMS_OCTET_STRING,   PMS_NULL,          PMS_OBJECT_ID,        PMS_IP_ADDRESS,
                           PMS_COUNTER32, PMS_GAUGE32,       PMS_TIME_TICKS,    PMS_OPAQUE,           PMS_COUNTER64,
