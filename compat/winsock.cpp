@@ -38,7 +38,8 @@ bool Fd(SOCKET s, int& fd) {
   return true;
 }
 
-int Result(int rc, int err) { return rc < 0 ? Fail(err) : rc; }
+// `err` by reference: it is read after the call that fills it.
+int Result(int rc, const int& err) { return rc < 0 ? Fail(err) : rc; }
 
 // Per-thread storage behind the entries that the classic name functions
 // hand out.
