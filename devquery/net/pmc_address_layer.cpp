@@ -175,7 +175,11 @@ LONG CPmcAddressLayerV6::classify(const char* text, LONG* type) {
   return PMC_OK;
 }
 
-LONG CPmcAddressLayerV6::normalize(const char* text, IPmcString** out) {
+namespace {
+
+// The host text of a numeric address text through getnameinfo with
+// `flags`: its canonical numeric form or its host name.
+LONG NameOfNumericText(const char* text, int flags, IPmcString** out) {
   if (!text || !out) return PMC_E_ARGUMENT;
   *out = nullptr;
   LibraryUse use(true);
@@ -184,25 +188,19 @@ LONG CPmcAddressLayerV6::normalize(const char* text, IPmcString** out) {
   if (!Lookup(text, nullptr, AI_PASSIVE | AI_NUMERICHOST, AF_UNSPEC, list)) return PMC_E_FAIL;
   char host[kHostBuffer] = {};
   const addrinfo* ai = list.get();
-  if (api().getnameinfo(ai->ai_addr, static_cast<int>(ai->ai_addrlen), host, sizeof host, nullptr, 0,
-                        NI_NUMERICHOST) != 0)
+  if (api().getnameinfo(ai->ai_addr, static_cast<int>(ai->ai_addrlen), host, sizeof host, nullptr, 0, flags) != 0)
     return PMC_E_FAIL;
   return NewString(host, out);
 }
 
+}  // namespace
+
+LONG CPmcAddressLayerV6::normalize(const char* text, IPmcString** out) {
+  return NameOfNumericText(text, NI_NUMERICHOST, out);
+}
+
 LONG CPmcAddressLayerV6::host_name(const char* text, IPmcString** out) {
-  if (!text || !out) return PMC_E_ARGUMENT;
-  *out = nullptr;
-  LibraryUse use(true);
-  if (use.rc() != PMC_OK) return use.rc();
-  AddressInfoList list;
-  if (!Lookup(text, nullptr, AI_PASSIVE | AI_NUMERICHOST, AF_UNSPEC, list)) return PMC_E_FAIL;
-  char host[kHostBuffer] = {};
-  const addrinfo* ai = list.get();
-  if (api().getnameinfo(ai->ai_addr, static_cast<int>(ai->ai_addrlen), host, sizeof host, nullptr, 0, NI_NOFQDN) !=
-      0)
-    return PMC_E_FAIL;
-  return NewString(host, out);
+  return NameOfNumericText(text, NI_NOFQDN, out);
 }
 
 LONG CPmcAddressLayerV6::resolve(const char* name, PmcAddressList** out) {
