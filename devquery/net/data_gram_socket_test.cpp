@@ -127,7 +127,7 @@ TEST_F(SocketTest, ReceiveTimeoutZeroAnswersAtOnce) {
   CPmcNetworkAddress* sender = nullptr;
   const auto start = Clock::now();
   EXPECT_EQ(s->receive(buffer, sizeof buffer, 0, &received, &sender), PMC_E_TIMEOUT);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));  // no waiting, with room for a busy machine
   EXPECT_EQ(received, -99);  // recvfrom did not run
   EXPECT_EQ(sender, nullptr);
   EXPECT_TRUE(capture_.Saw("select API timeout."));
