@@ -211,9 +211,11 @@ TEST_F(WinsockTest, OptionsUseThePlatformNumbers) {
   EXPECT_EQ(setsockopt(s, SOL_SOCKET, 0x7777, reinterpret_cast<const char*>(&on), 4), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
 
-  // A multicast join with the platform's level 0 / option 12 and ip_mreq.
+  // A multicast join with the platform's level 0 / option 12 and ip_mreq,
+  // on the loopback interface so that nothing is announced elsewhere.
   ip_mreq group{};
   group.imr_multiaddr.s_addr = inet_addr("224.0.0.251");
+  group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
   EXPECT_EQ(setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&group), sizeof group), 0);
   group.imr_multiaddr.s_addr = inet_addr("10.1.2.3");
   EXPECT_EQ(setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&group), sizeof group),
@@ -467,7 +469,7 @@ TEST_F(WinsockTest, ClassicNameFunctions) {
   EXPECT_STREQ(inet_ntoa(a), "10.20.30.40");
   EXPECT_EQ(h->h_addr_list[1], nullptr);
 
-  EXPECT_EQ(gethostbyname("no-such-host.invalid"), nullptr);
+  EXPECT_EQ(gethostbyname("no-such..host"), nullptr);  // refused without asking a name server
   EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
 
   const ULONG loopback = htonl(INADDR_LOOPBACK);

@@ -261,7 +261,9 @@ TEST_F(SocketTest, MulticastJoinsReachTheOption) {
   EXPECT_EQ(Record().lastLength, 8);
   EXPECT_EQ(Record().lastValue, std::string("\xff\xff\xff\xff\0\0\0\0", 8));
   EXPECT_TRUE(capture_.Saw("fail setsockopt(). can't set multicast flag."));
+  Record().answerIpv4Joins = true;
   EXPECT_EQ(v4->join_multicast_group("224.0.0.251"), PMC_OK);
+  EXPECT_EQ(Record().lastValue, std::string("\xe0\0\0\xfb\0\0\0\0", 8));
   EXPECT_EQ(v4->join_multicast_group("printer"), PMC_E_FAIL);
   EXPECT_TRUE(capture_.Saw("fail inet_addr()."));
   EXPECT_EQ(Record().setsockoptCalls, 2);

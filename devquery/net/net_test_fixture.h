@@ -60,6 +60,9 @@ struct Recorded {
   std::string lastHostByAddr;
   int gethostbyaddrCalls = 0;
   std::atomic<int> shortSends{0};  // sendto reports one byte less while > 0
+  // IPv4 group joins answer success without reaching the host, whose join
+  // would announce the group on a real interface.
+  std::atomic<bool> answerIpv4Joins{false};
 };
 
 inline Recorded& Record() {
@@ -77,6 +80,7 @@ inline int RecordingSetsockopt(SOCKET s, int level, int option, const char* valu
     r.lastLength = length;
     r.lastValue.assign(value, value ? static_cast<size_t>(length) : 0);
   }
+  if (Record().answerIpv4Joins && level == IPPROTO_IP && option == IP_ADD_MEMBERSHIP) return 0;
   return setsockopt(s, level, option, value, length);
 }
 
@@ -126,6 +130,7 @@ class NetTest : public ::testing::Test {
     r.gethostbyaddrCalls = 0;
     r.lastHostByAddr.clear();
     r.shortSends = 0;
+    r.answerIpv4Joins = false;
   }
   void TearDown() override {
     SocketLogger().get()->Reset();

@@ -278,7 +278,7 @@ TEST_F(AddressTest, ResolveLocalhostGivesLoopbackOnly) {
     }
     raw->release_position(pos);
     raw->release();
-    EXPECT_EQ(pmc_address_layer()->resolve("no-such-host.invalid", &raw), PMC_E_FAIL);
+    EXPECT_EQ(pmc_address_layer()->resolve("no-such..host", &raw), PMC_E_FAIL);
     EXPECT_EQ(raw, nullptr);
   }
 }
