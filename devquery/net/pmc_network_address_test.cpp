@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,6 +305,42 @@ TEST_F(AddressTest, ServicePortsAndReverseLookups) {
     CPmcNetworkAddress* local = nullptr;
     EXPECT_EQ(layer->local_host_address(PMC_ADDR_IPX, &local), PMC_E_NOT_APPLICABLE);
     EXPECT_EQ(local, nullptr);
+  }
+}
+
+// The IPv4 address /etc/hosts gives this machine's name, "" when it has
+// none (the lookup would then ask a name server, which tests must not).
+std::string HostsFileAddressOfThisHost() {
+  char name[256] = {};
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  gethostname(name, sizeof name);
+  WSACleanup();
+  std::ifstream hosts("/etc/hosts");
+  for (std::string line; std::getline(hosts, line);) {
+    std::istringstream fields(line.substr(0, line.find('#')));
+    std::string address, alias;
+    fields >> address;
+    if (address.find('.') == std::string::npos) continue;
+    while (fields >> alias)
+      if (alias == name) return address;
+  }
+  return "";
+}
+
+TEST_F(AddressTest, LocalHostAddress) {
+  const std::string expected = HostsFileAddressOfThisHost();
+  if (expected.empty()) GTEST_SKIP() << "this machine's name is not in /etc/hosts";
+  for (bool v4 : {false, true}) {
+    Reset();
+    if (v4) OnlyWsock32();
+    ASSERT_EQ(pmc_address_layer_init(), PMC_OK);
+    CPmcNetworkAddress* raw = nullptr;
+    ASSERT_EQ(pmc_address_layer()->local_host_address(PMC_ADDR_IPV4, &raw), PMC_OK) << v4;
+    PmcAddressPtr local(raw);
+    EXPECT_EQ(Text(local.get()), expected);
+    EXPECT_EQ(local->get_addr_type(), PMC_ADDR_IPV4);
+    EXPECT_EQ(local->get_addr_port(), 0);
   }
 }
 
