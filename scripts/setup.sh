@@ -10,6 +10,7 @@ PACKAGES=(
   libsnmp-dev snmpd snmp
   libjpeg62-turbo-dev libxml2-dev libssl-dev
   ghostscript
+  netbase
 )
 
 missing=()
