@@ -12,21 +12,6 @@
 namespace kphost {
 namespace {
 
-// Closes a printer handle at the end of its scope.
-class PrinterHandle {
- public:
-  explicit PrinterHandle(HANDLE h) : h_(h) {}
-  ~PrinterHandle() {
-    if (h_) ClosePrinter(h_);
-  }
-  PrinterHandle(const PrinterHandle&) = delete;
-  PrinterHandle& operator=(const PrinterHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
 // Copies every file of `from` into the driver directory and returns their
 // Windows paths.
 bool InstallFiles(compat::System& system, const std::filesystem::path& from, std::vector<std::u16string>& files,
@@ -54,6 +39,22 @@ bool InstallFiles(compat::System& system, const std::filesystem::path& from, std
 
 }  // namespace
 
+bool InstallSampleModel(compat::System& system, const std::filesystem::path& data, std::vector<std::u16string>& files,
+                        std::ostream& err) {
+  if (!InstallFiles(system, data / "sample", files, err)) return false;
+  compat::SpoolerDriver driver;
+  driver.name = kSampleDriver;
+  driver.dependentFiles = files;
+  compat::SpoolerPrinter printer;
+  printer.name = kSamplePrinter;
+  printer.driverName = kSampleDriver;
+  if (!system.spooler().AddDriver(driver) || !system.spooler().AddPrinter(printer)) {
+    err << "kphost: cannot install the sample printer\n";
+    return false;
+  }
+  return true;
+}
+
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   compat::System system(options.root);
   compat::System* previous = compat::System::Install(&system);
@@ -63,18 +64,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   } restore{previous};
 
   std::vector<std::u16string> files;
-  if (!InstallFiles(system, options.data / "sample", files, err)) return 1;
-
-  compat::SpoolerDriver driver;
-  driver.name = kSampleDriver;
-  driver.dependentFiles = files;
-  compat::SpoolerPrinter printer;
-  printer.name = kSamplePrinter;
-  printer.driverName = kSampleDriver;
-  if (!system.spooler().AddDriver(driver) || !system.spooler().AddPrinter(printer)) {
-    err << "kphost: cannot install the sample printer\n";
-    return 1;
-  }
+  if (!InstallSampleModel(system, options.data, files, err)) return 1;
   out << "system root: " << options.root.string() << "\n";
   out << "driver: " << Kppf::WideToUtf8(kSampleDriver) << " (" << files.size() << " files)\n";
 

@@ -5,6 +5,13 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "compat/windows.h"
+
+namespace compat {
+class System;
+}
 
 namespace kphost {
 
@@ -16,6 +23,28 @@ struct DemoOptions {
 // Names of the sample model on the stand-in system.
 inline constexpr char16_t kSampleDriver[] = u"KP Sample Driver";
 inline constexpr char16_t kSamplePrinter[] = u"KP Sample";
+
+// Closes a printer handle at the end of its scope.
+class PrinterHandle {
+ public:
+  explicit PrinterHandle(HANDLE h) : h_(h) {}
+  ~PrinterHandle() {
+    if (h_) ClosePrinter(h_);
+  }
+  PrinterHandle(const PrinterHandle&) = delete;
+  PrinterHandle& operator=(const PrinterHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// Copies every file of `data`/sample into the driver directory of `system`
+// (their Windows paths go to `files`) and installs the sample driver with
+// those files as its dependent files, and the sample printer. False, with
+// the reason on `err`, when it cannot.
+bool InstallSampleModel(compat::System& system, const std::filesystem::path& data, std::vector<std::u16string>& files,
+                        std::ostream& err);
 
 // Copies the sample model's files into the driver directory, installs the
 // driver and the printer, and reports what the framework sees of them on

@@ -1,0 +1,86 @@
+#include "host/features.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <unistd.h>
+
+#include "compat/testing/test_system.h"
+#include "framework/platform/resource_handler.h"
+
+namespace {
+
+std::filesystem::path SourceDir() {
+  const char* dir = std::getenv("KP_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+class FeaturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kppf::CResourceAccess::ResetForTesting();
+    root_ = std::filesystem::temp_directory_path() /
+            ("kp-features-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+  }
+  void TearDown() override {
+    Kppf::CResourceAccess::ResetForTesting();
+    std::filesystem::remove_all(root_);
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(FeaturesTest, ListsTheSampleModelWithDisplayNames) {
+  std::ostringstream out, err;
+  ASSERT_EQ(kphost::RunFeatures({root_ / "system", SourceDir() / "data"}, out, err), 0) << err.str();
+  const std::string text = out.str();
+  // The included file's paper sizes, continued in the main file: A3 added,
+  // and the later default replaces the included one. The model's own module
+  // names Duplex; the shared one names its options.
+  const char* expected[] = {
+      "description: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSAMPLE.dxd\n",
+      "PaperSize: Paper Size [default A4]\n  A4: A4\n  Letter: Letter\n  A3: A3\n",
+      "InputSlot: Paper Source [default Auto]\n  Auto: Automatic Tray Selection\n",
+      "Duplex: Duplex Printing [default None]\n  None: Off\n  DuplexLongEdge: Long Edge\n"
+      "  DuplexShortEdge: Short Edge\n",
+      "Orientation: Orientation [default Portrait]\n",
+      "Resolution: Resolution [default 600dpi]\n",
+      "JobOwnerName_User: User Name [default \"\"]\n",
+  };
+  for (const char* line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- in ---\n" << text;
+  EXPECT_EQ(text.find("RESDLL"), std::string::npos) << text;
+}
+
+TEST_F(FeaturesTest, WithoutResourceModulesTheKeywordsStandAlone) {
+  const auto data = root_ / "data";
+  std::filesystem::create_directories(data / "sample");
+  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi"}) {
+    std::filesystem::copy_file(SourceDir() / "data" / "sample" / file, data / "sample" / file);
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(kphost::RunFeatures({root_ / "system", data}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("Duplex [default None]\n  None\n  DuplexLongEdge\n"), std::string::npos) << out.str();
+}
+
+TEST_F(FeaturesTest, ReaderErrorsAreReported) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"*Feature: X\n{\n*Option: A\n", "kphost: cannot read the description: lack of close brace\n"},
+      {"*INCLUDE: gone.dxi\n",
+       "kphost: cannot read the description: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\gone.dxi is not found\n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto data = root_ / ("data" + std::to_string(n++));
+    compat::testing::WriteHostFile(data / "sample" / "BROKEN.dxd", c.text);
+    std::ostringstream out, err;
+    EXPECT_EQ(kphost::RunFeatures({root_ / "system", data}, out, err), 1);
+    EXPECT_EQ(err.str(), c.error);
+  }
+}
+
+}  // namespace
