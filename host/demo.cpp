@@ -55,26 +55,30 @@ bool InstallSampleModel(compat::System& system, const std::filesystem::path& dat
   return true;
 }
 
-int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-  compat::System system(options.root);
-  compat::System* previous = compat::System::Install(&system);
-  struct Restore {
-    compat::System* previous;
-    ~Restore() { compat::System::Install(previous); }
-  } restore{previous};
+HostSystem::HostSystem(const std::filesystem::path& root)
+    : system_(std::make_unique<compat::System>(root)), previous_(compat::System::Install(system_.get())) {}
 
+HostSystem::~HostSystem() { compat::System::Install(previous_); }
+
+HANDLE OpenSamplePrinter(DWORD access, std::ostream& err) {
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &printer, &defaults)) {
+    err << "kphost: OpenPrinterW failed with error " << GetLastError() << "\n";
+    return nullptr;
+  }
+  return printer;
+}
+
+int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+  HostSystem system(options.root);
   std::vector<std::u16string> files;
-  if (!InstallSampleModel(system, options.data, files, err)) return 1;
+  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
   out << "system root: " << options.root.string() << "\n";
   out << "driver: " << Kppf::WideToUtf8(kSampleDriver) << " (" << files.size() << " files)\n";
 
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE raw = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &raw, &defaults)) {
-    err << "kphost: OpenPrinterW failed with error " << GetLastError() << "\n";
-    return 1;
-  }
-  PrinterHandle h(raw);
+  PrinterHandle h(OpenSamplePrinter(PRINTER_ALL_ACCESS, err));
+  if (!h.get()) return 1;
   out << "printer: " << Kppf::WideToUtf8(kSamplePrinter) << "\n";
   out << "driver name read back: " << Kppf::WideToUtf8(Kppf::GetPrinterDriverName(h.get())) << "\n";
 

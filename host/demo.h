@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,25 @@ class PrinterHandle {
  private:
   HANDLE h_;
 };
+
+// The stand-in system of one kphost command: made at `root` and current for
+// the object's lifetime; the system current before is put back after.
+class HostSystem {
+ public:
+  explicit HostSystem(const std::filesystem::path& root);
+  ~HostSystem();
+  HostSystem(const HostSystem&) = delete;
+  HostSystem& operator=(const HostSystem&) = delete;
+  compat::System& get() { return *system_; }
+
+ private:
+  std::unique_ptr<compat::System> system_;
+  compat::System* previous_;
+};
+
+// Opens the sample printer with `access` (PRINTER_DEFAULTSW desired access);
+// null, with the reason on `err`, when it cannot.
+HANDLE OpenSamplePrinter(DWORD access, std::ostream& err);
 
 // Copies every file of `data`/sample into the driver directory of `system`
 // (their Windows paths go to `files`) and installs the sample driver with

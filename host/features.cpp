@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "compat/system.h"
 #include "compat/windows.h"
 #include "framework/model/dd_attribute.h"
 #include "framework/model/device_description_binary.h"
@@ -54,22 +53,11 @@ std::string Label(Kppf::CDeviceDescription_PlugIn& description, Kppf::Descriptio
 }  // namespace
 
 int RunFeatures(const FeaturesOptions& options, std::ostream& out, std::ostream& err) {
-  compat::System system(options.root);
-  compat::System* previous = compat::System::Install(&system);
-  struct Restore {
-    compat::System* previous;
-    ~Restore() { compat::System::Install(previous); }
-  } restore{previous};
-
+  HostSystem system(options.root);
   std::vector<std::u16string> files;
-  if (!InstallSampleModel(system, options.data, files, err)) return 1;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-  HANDLE raw = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinter), &raw, &defaults)) {
-    err << "kphost: OpenPrinterW failed with error " << GetLastError() << "\n";
-    return 1;
-  }
-  PrinterHandle printer(raw);
+  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
+  PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
+  if (!printer.get()) return 1;
   const std::vector<std::u16string> sources = SourceFiles(printer.get());
   if (sources.empty()) {
     err << "kphost: the sample driver has no description source file\n";

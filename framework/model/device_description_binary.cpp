@@ -202,7 +202,11 @@ bool DeviceDescriptionBinary::CheckLayout() const {
     for (;; ++i) {
       if (i >= count) return false;
       const DeviceDescriptionNode& r = m_records[i];
-      if (r.keyIndex == 0) break;
+      if (r.keyIndex == 0) {
+        // A terminator is twelve zero bytes.
+        if (r.valueIndex != 0 || r.keyHash != 0 || r.valueHash != 0 || r.firstChild != 0) return false;
+        break;
+      }
       if (r.keyIndex >= strings || r.valueIndex >= strings) return false;
       if (r.firstChild != 0) runs.push_back(r.firstChild);
     }

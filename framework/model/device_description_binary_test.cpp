@@ -226,6 +226,8 @@ TEST(DeviceDescriptionBinaryTest, InconsistentImagesAreRefused) {
       {"value index past the offset table", [&](auto& b) { PutU16(b, recordAt + 12 + 2, 0xFFFF); }, false},
       {"string offset past the pool", [&](auto& b) { PutU32(b, offsetsAt + 4, poolSize); }, false},
       {"pool without its last zero", [&](auto& b) { b[poolAt + poolSize - 1] = 'x'; }, false},
+      {"terminator with a first child", [&](auto& b) { PutU32(b, recordAt + 12 * 3 + 8, 4); }, false},
+      {"terminator with a value", [&](auto& b) { PutU16(b, recordAt + 12 * 3 + 2, 1); }, false},
       {"run without a terminator",
        [&](auto& b) { PutU16(b, recordAt + 12 * (records - 1), 1); }, false},
   };

@@ -23,7 +23,8 @@ DWORD CDeviceDescription_PlugIn_bin::RunStart(const DescriptionNodeRef* parent) 
   const DWORD count = m_binary.RecordCount();
   if (parent == nullptr) return count > 1 ? 1 : 0;
   if (parent->index == 0 || parent->index >= count) return 0;
-  return m_binary.Records()[parent->index].firstChild;
+  const DWORD start = m_binary.Records()[parent->index].firstChild;
+  return start < count ? start : 0;
 }
 
 template <typename F>

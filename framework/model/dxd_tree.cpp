@@ -29,7 +29,6 @@ const std::string& CParseNode::Value() const { return m_value; }
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
 constexpr DWORD kBinaryHeaderSize = 44;
 
 bool IsOneOf(const std::string& s, std::initializer_list<const char*> names) {
@@ -281,12 +280,11 @@ void CDxdTree::CloseFile() { m_file.reset(); }
 
 bool CDxdTree::Refill() {
   if (!m_file) return false;
-  if (m_file->position < m_file->buffer.size()) return true;
-  m_file->buffer.resize(kReadChunk);
-  const DWORD read = m_file->file.Read(m_file->buffer.data(), static_cast<DWORD>(kReadChunk));
-  m_file->buffer.resize(read);
+  if (m_file->position < m_file->length) return true;
+  if (!m_file->buffer) m_file->buffer = std::make_unique_for_overwrite<char[]>(kReadChunk);
+  m_file->length = m_file->file.Read(m_file->buffer.get(), static_cast<DWORD>(kReadChunk));
   m_file->position = 0;
-  return read > 0;
+  return m_file->length > 0;
 }
 
 int CDxdTree::NextChar() {

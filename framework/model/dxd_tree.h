@@ -69,6 +69,8 @@ class CDxdTree {
   static constexpr int kMaxIncludeDepth = 32;
   // Blocks open at once.
   static constexpr int kMaxBlockDepth = 256;
+  // Bytes read from a source file at a time.
+  static constexpr size_t kReadChunk = 64 * 1024;
 
   // An empty tree, then Load(path). Errors of that file leave the constructor.
   explicit CDxdTree(const std::u16string& path);
@@ -159,7 +161,8 @@ class CDxdTree {
   struct SourceFile {
     CKpFile file;
     std::u16string path;
-    std::string buffer;
+    std::unique_ptr<char[]> buffer;  // kReadChunk bytes
+    size_t length = 0;
     size_t position = 0;
   };
   bool Refill();

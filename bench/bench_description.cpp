@@ -1,0 +1,122 @@
+// The device description read from its text source files against the same
+// description loaded from its binary form, side by side; for the bundled
+// sample model (range 0) and a generated large model (range 1), plus the
+// hashed feature and option lookups that sheets repeat thousands of times.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "compat/system.h"
+#include "framework/model/device_description_binary.h"
+#include "framework/model/device_description_plugin_bin.h"
+#include "framework/model/dxd_tree.h"
+#include "framework/platform/kp_file.h"
+
+namespace {
+
+std::filesystem::path SampleDir() {
+  if (const char* dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sample";
+}
+
+// 200 features of 20 options, each option with four attributes.
+std::string LargeDescription() {
+  std::string t = "*ModelName: \"Large\"\n";
+  for (int f = 0; f < 200; ++f) {
+    t += "*Feature: Feature" + std::to_string(f) + "\n{\n*rcNameID: RESDLL.Strings." + std::to_string(1000 + f) +
+         "\n*OEMDataType: OEMDM_MUST\n*DataType: BYTE\n*DefaultOption: O0\n";
+    for (int o = 0; o < 20; ++o) {
+      t += "*Option: O" + std::to_string(o) + "\n{\n*rcNameID: RESDLL.Strings." + std::to_string(2000 + o) +
+           "\n*Value: " + std::to_string(o + 1) + "\n*GPDKeywordMap: K" + std::to_string(o) +
+           "\n*PageDimensions: (210000, 297000)\n}\n";
+    }
+    t += "}\n";
+  }
+  return t;
+}
+
+// The stand-in system with both descriptions as text (C:\desc\sample.dxd
+// with its include, C:\desc\large.dxd) and as binary files (.dxdc).
+struct Fixture {
+  compat::System system;
+  Fixture() : system(std::filesystem::temp_directory_path() / ("kp-bench-desc-" + std::to_string(getpid()))) {
+    compat::System::Install(&system);
+    const auto dir = system.MapPath(u"C:\\desc");
+    std::filesystem::create_directories(dir);
+    for (const auto& e : std::filesystem::directory_iterator(SampleDir())) {
+      std::filesystem::copy_file(e.path(), dir / e.path().filename(), std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::rename(dir / "KPSAMPLE.dxd", dir / "sample.dxd");
+    std::ofstream(dir / "large.dxd") << LargeDescription();
+    for (int i = 0; i < 2; ++i) {
+      Kppf::CDxdTree tree(TextPath(i));
+      Kppf::DeviceDescriptionBinary binary;
+      binary.Build(tree);
+      Kppf::CKpFile file;
+      file.Open(BinaryPath(i).c_str(), 1);
+      binary.Write(file);
+    }
+  }
+  ~Fixture() {
+    compat::System::Install(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(system.root(), ec);
+  }
+  static std::u16string TextPath(int i) { return i == 0 ? u"C:\\desc\\sample.dxd" : u"C:\\desc\\large.dxd"; }
+  static std::u16string BinaryPath(int i) { return i == 0 ? u"C:\\desc\\sample.dxdc" : u"C:\\desc\\large.dxdc"; }
+};
+
+Fixture& Files() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_DescriptionFromText(benchmark::State& state) {
+  const std::u16string path = Files().TextPath(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Kppf::CDxdTree tree(path);
+    Kppf::DeviceDescriptionBinary binary;
+    if (!binary.Build(tree)) state.SkipWithError("build failed");
+    Kppf::CDeviceDescription_PlugIn_bin description(std::move(binary));
+    benchmark::DoNotOptimize(description.Binary().RecordCount());
+  }
+}
+BENCHMARK(BM_DescriptionFromText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_DescriptionFromBinary(benchmark::State& state) {
+  const std::u16string path = Files().BinaryPath(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    Kppf::DeviceDescriptionBinary binary;
+    if (!binary.Read(path)) state.SkipWithError("read failed");
+    Kppf::CDeviceDescription_PlugIn_bin description(std::move(binary));
+    benchmark::DoNotOptimize(description.Binary().RecordCount());
+  }
+}
+BENCHMARK(BM_DescriptionFromBinary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One feature by name, then one of its options by value and its first
+// attribute: the shape of most questions a sheet asks.
+void BM_FeatureOptionLookup(benchmark::State& state) {
+  Kppf::DeviceDescriptionBinary binary;
+  binary.Read(Files().BinaryPath(1));
+  Kppf::CDeviceDescription_PlugIn_bin description(std::move(binary));
+  int f = 0;
+  for (auto _ : state) {
+    const std::string name = "Feature" + std::to_string(f);
+    f = (f + 37) % 200;
+    Kppf::DescriptionNodeRef feature, option;
+    description.FindChildByValue(nullptr, &feature, "*Feature:", name.c_str());
+    description.FindChildByValue(&feature, &option, "*Option:", "O17");
+    const char* text = nullptr;
+    int length = 0;
+    description.GetNthChildValue(&option, &text, &length, "*GPDKeywordMap:", 0);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_FeatureOptionLookup);
+
+}  // namespace

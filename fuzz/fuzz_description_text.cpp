@@ -1,0 +1,78 @@
+// The description text reader on arbitrary bytes: every input either builds
+// a tree or raises one of the reader's own errors, and a tree that builds
+// gives a binary form that reads back byte for byte. The input is the main
+// source file; beside it lie a small file to include, one that leaves a
+// block open, and the main file itself (a self-include must stop).
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "compat/system.h"
+#include "framework/model/device_description_binary.h"
+#include "framework/model/dxd_tree.h"
+#include "framework/platform/kp_file.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+constexpr char16_t kMain[] = u"C:\\desc\\main.dxd";
+
+bool WriteFile(const std::u16string& path, std::string_view bytes) {
+  Kppf::CKpFile file;
+  if (!file.Open(path.c_str(), 1)) return false;
+  return file.Write(bytes.data(), static_cast<DWORD>(bytes.size())) == bytes.size();
+}
+
+compat::System& FuzzSystem() {
+  static compat::System* system = [] {
+    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-desc-text-" + std::to_string(getpid()));
+    auto* s = new compat::System(root);  // lives for the whole run
+    compat::System::Install(s);
+    std::filesystem::create_directories(s->MapPath(u"C:\\desc"));
+    Check(WriteFile(u"C:\\desc\\inc.dxi", "*Feature: Inc\n{\n*Option: \"A B\"\n}\n#DEFINE X y\n"));
+    Check(WriteFile(u"C:\\desc\\open.dxi", "*Feature: Open\n{\n"));
+    return s;
+  }();
+  return *system;
+}
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+bool IsReaderError(std::string_view message) {
+  return message == "too many close braces" || message == "lack of close brace" ||
+         message == "too deeply nested blocks" || EndsWith(message, " is not found") ||
+         EndsWith(message, " is included too deeply");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Sibling searches are linear per statement; larger inputs only slow the
+  // run down without reaching new code.
+  if (size > 64 * 1024) return 0;
+  FuzzSystem();
+  Check(WriteFile(kMain, std::string_view(reinterpret_cast<const char*>(data), size)));
+  try {
+    Kppf::CDxdTree tree(kMain);
+    Check(tree.GetDepth() == 0);
+    Kppf::DeviceDescriptionBinary binary;
+    if (!binary.Build(tree)) return 0;
+    const std::vector<BYTE> bytes = binary.Bytes();
+    Kppf::DeviceDescriptionBinary again;
+    Check(again.ReadImage(bytes.data(), bytes.size()));
+    Check(again.Bytes() == bytes);
+  } catch (const std::invalid_argument& e) {
+    Check(IsReaderError(e.what()));
+  }
+  return 0;
+}
