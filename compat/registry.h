@@ -26,9 +26,10 @@
 // sub key KEY_CREATE_SUB_KEY, enumerating sub keys KEY_ENUMERATE_SUB_KEYS,
 // else ERROR_ACCESS_DENIED. Deleting a sub key needs no right on the parent
 // handle (the platform checks the deleted key's own security, which is not
-// modelled here). The predefined handles have every right, except in a hive
-// that Registry::SetReadOnly() made read-only: there, opening or creating a key
-// with any write right, and every change, fails with ERROR_ACCESS_DENIED.
+// modelled here). The predefined handles have every right. In a hive that
+// Registry::SetReadOnly() made read-only, opening or creating a key with any
+// write right (MAXIMUM_ALLOWED then gives KEY_READ), and every change through
+// any handle, fails with ERROR_ACCESS_DENIED.
 //
 // Values are stored as given: RegSetValueExW keeps exactly cbData bytes (a
 // REG_SZ that the caller wrote without its NUL is stored without one), and
@@ -276,14 +277,15 @@ class KP_API Registry {
 
   // Makes the hive of `root` read-only for the Win32 functions (HKEY_CURRENT_USER
   // and HKEY_USERS are one hive; HKEY_CLASSES_ROOT is in HKEY_LOCAL_MACHINE's):
-  // a process that is not an administrator, for HKEY_LOCAL_MACHINE. Handles
-  // opened before keep their rights.
+  // a process that is not an administrator, for HKEY_LOCAL_MACHINE. The check
+  // is made at each change, so handles opened before cannot write either.
   void SetReadOnly(HKEY root, bool readOnly);
 
   // Empties every hive. Open handles then fail with ERROR_KEY_DELETED.
   void Clear();
 
   struct State;  // shared with the open key handles
+  const std::shared_ptr<State>& state() const { return state_; }
 
  private:
   System& system_;

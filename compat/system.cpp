@@ -6,6 +6,7 @@
 
 #include "compat/codepage.h"
 #include "compat/module.h"
+#include "compat/registry.h"
 #include "compat/spooler.h"
 
 namespace compat {
@@ -20,7 +21,10 @@ bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
 }  // namespace
 
 System::System(std::filesystem::path root)
-    : root_(std::move(root)), spooler_(std::make_unique<Spooler>(*this)), modules_(std::make_unique<ModuleSettings>()) {
+    : root_(std::move(root)),
+      spooler_(std::make_unique<Spooler>(*this)),
+      registry_(std::make_unique<Registry>(*this)),
+      modules_(std::make_unique<ModuleSettings>()) {
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
     std::filesystem::create_directories(MapPath(dir), ec);

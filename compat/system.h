@@ -18,6 +18,7 @@
 namespace compat {
 
 class ModuleSettings;
+class Registry;
 class Spooler;
 
 // Locale values that GetLocaleInfoW answers for LOCALE_USER_DEFAULT.
@@ -88,6 +89,8 @@ class KP_API System {
 
   Clock& clock() { return clock_; }
   Spooler& spooler() { return *spooler_; }
+  // The registry hives (compat/registry.h).
+  Registry& registry() { return *registry_; }
   // Hidden built-in modules, fake outside libraries, the program's path
   // (compat/module.h).
   ModuleSettings& modules() { return *modules_; }
@@ -105,6 +108,7 @@ class KP_API System {
   std::u16string currentDirectory_ = u"C:\\";
   Clock clock_;
   std::unique_ptr<Spooler> spooler_;
+  std::unique_ptr<Registry> registry_;
   std::unique_ptr<ModuleSettings> modules_;
 };
 

@@ -7,6 +7,7 @@
 #include "compat/fileapi.h"
 #include "compat/handle_table.h"
 #include "compat/module.h"
+#include "compat/registry.h"
 #include "compat/rpc.h"
 #include "compat/spooler.h"
 #include "compat/sync.h"

@@ -1,0 +1,607 @@
+#include "compat/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compat/codepage.h"
+#include "compat/handle_table.h"
+#include "compat/testing/test_system.h"
+
+namespace {
+
+using compat::testing::TestSystem;
+
+// Closes a key at the end of a scope.
+class Key {
+ public:
+  Key() = default;
+  explicit Key(HKEY k) : k_(k) {}
+  ~Key() {
+    if (k_) RegCloseKey(k_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  HKEY* out() { return &k_; }
+  operator HKEY() const { return k_; }
+
+ private:
+  HKEY k_ = nullptr;
+};
+
+std::u16string Wide(const BYTE* data, DWORD size) {
+  std::u16string s(size / 2, u'\0');
+  std::memcpy(s.data(), data, s.size() * 2);
+  return s;
+}
+
+const BYTE* Raw(const char16_t* s) { return reinterpret_cast<const BYTE*>(s); }
+DWORD SizeWithNul(const char16_t* s) { return static_cast<DWORD>((std::char_traits<char16_t>::length(s) + 1) * 2); }
+
+LSTATUS SetSz(HKEY k, const char16_t* name, const char16_t* text) {
+  return RegSetValueExW(k, name, 0, REG_SZ, Raw(text), SizeWithNul(text));
+}
+
+std::vector<std::u16string> EnumKeys(HKEY k) {
+  std::vector<std::u16string> names;
+  for (DWORD i = 0;; ++i) {
+    char16_t name[256];
+    DWORD n = 256;
+    const LSTATUS r = RegEnumKeyExW(k, i, name, &n, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    EXPECT_EQ(r, ERROR_SUCCESS);
+    if (r != ERROR_SUCCESS) break;
+    names.emplace_back(name, n);
+  }
+  return names;
+}
+
+TEST(RegistryTest, CreateReportsDispositionAndOpenIgnoresCase) {
+  TestSystem sys;
+  Key a, b, c;
+  DWORD disp = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Vendor\\Driver", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            a.out(), &disp),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disp, REG_CREATED_NEW_KEY);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\vendor\\DRIVER\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            b.out(), &disp),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disp, REG_OPENED_EXISTING_KEY);
+  ASSERT_EQ(SetSz(a, u"Name", u"one"), ERROR_SUCCESS);
+
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\VENDOR\\driver", 0, KEY_READ, c.out()), ERROR_SUCCESS);
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(RegQueryValueExW(c, u"NAME", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, 8u);
+  // The key keeps the spelling of its creation.
+  EXPECT_EQ(sys->registry().SubKeyNames(HKEY_CURRENT_USER, u"software"), std::vector<std::u16string>{u"Vendor"});
+
+  HKEY missing = reinterpret_cast<HKEY>(1);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nobody", 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(missing, nullptr);
+}
+
+TEST(RegistryTest, BadArgumentsAndPaths) {
+  TestSystem sys;
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"x", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_INVALID_PARAMETER);
+  for (const char16_t* bad : {u"\\Leading", u"a\\\\b", u"\\"}) {
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, bad, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_BAD_PATHNAME)
+        << compat::Utf16ToUtf8(bad);
+    EXPECT_EQ(k, nullptr);
+  }
+  const std::u16string longName(256, u'x');
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, longName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_BAD_PATHNAME);
+
+  const HKEY bogus = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x7777));
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(bogus, u"v", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(bogus), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+
+  // A file handle is no key.
+  HANDLE file = compat::NewHandle(std::make_shared<compat::KernelObject>());
+  EXPECT_EQ(RegSetValueExW(reinterpret_cast<HKEY>(file), u"v", 0, REG_DWORD, nullptr, 0), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(file)), ERROR_INVALID_HANDLE);
+  CloseHandle(file);
+
+  Key once;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
+}
+
+TEST(RegistryTest, QueryValueBufferRules) {
+  TestSystem sys;
+  Key k;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Q", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetSz(k, u"Text", u"hello"), ERROR_SUCCESS);  // 12 bytes with the NUL
+  // A REG_SZ written without its terminator is kept and returned that way.
+  ASSERT_EQ(RegSetValueExW(k, u"Bare", 0, REG_SZ, Raw(u"abc"), 6), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(k, u"Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(k, u"Bad", 0, REG_BINARY, nullptr, 4), ERROR_NOACCESS);
+
+  struct Case {
+    const char16_t* name;
+    bool withData;
+    DWORD capacity;
+    LSTATUS result;
+    DWORD sizeAfter;
+  } cases[] = {
+      {u"Text", false, 0, ERROR_SUCCESS, 12},    // size query
+      {u"Text", true, 11, ERROR_MORE_DATA, 12},  // one byte short
+      {u"Text", true, 12, ERROR_SUCCESS, 12},
+      {u"Text", true, 100, ERROR_SUCCESS, 12},
+      {u"Bare", true, 100, ERROR_SUCCESS, 6},
+      {u"Empty", true, 100, ERROR_SUCCESS, 0},
+      {u"Missing", true, 100, ERROR_FILE_NOT_FOUND, 100},
+  };
+  for (const auto& c : cases) {
+    BYTE buf[100];
+    std::memset(buf, 0xAB, sizeof buf);
+    DWORD type = 99, size = c.capacity;
+    EXPECT_EQ(RegQueryValueExW(k, c.name, nullptr, &type, c.withData ? buf : nullptr, &size), c.result)
+        << compat::Utf16ToUtf8(c.name) << " " << c.capacity;
+    EXPECT_EQ(size, c.sizeAfter) << compat::Utf16ToUtf8(c.name) << " " << c.capacity;
+    if (c.result == ERROR_FILE_NOT_FOUND) {
+      EXPECT_EQ(type, 99u);
+    }
+    if (c.result == ERROR_MORE_DATA) {
+      EXPECT_EQ(type, REG_SZ);  // the type is given even when the data does not fit
+      EXPECT_EQ(buf[0], 0xAB);  // and nothing is copied
+    }
+  }
+  BYTE buf[16];
+  DWORD size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExW(k, u"Text", nullptr, nullptr, buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(Wide(buf, size), std::u16string(u"hello\0", 6));
+  size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExW(k, u"Bare", nullptr, nullptr, buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(Wide(buf, size), u"abc");
+  EXPECT_EQ(RegQueryValueExW(k, u"Text", nullptr, nullptr, buf, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExW(k, u"Text", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(k, u"Missing", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+
+  // The default value: null and "" are the same name.
+  ASSERT_EQ(SetSz(k, nullptr, u"dflt"), ERROR_SUCCESS);
+  size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExW(k, u"", nullptr, nullptr, buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(RegDeleteValueW(k, u""), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(k, nullptr), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(RegistryTest, RightsOfTheHandle) {
+  TestSystem sys;
+  sys->registry().SetDword(HKEY_LOCAL_MACHINE, u"R\\Existing", u"v", 7);
+  Key read, write;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"R", 0, KEY_READ, read.out()), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"R", 0, KEY_WRITE, write.out()), ERROR_SUCCESS);
+  DWORD one = 1, size = 4;
+
+  EXPECT_EQ(RegSetValueExW(read, u"x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValueW(read, u"x"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueExW(write, u"x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(write, u"x", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegQueryValueExW(read, u"x", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  char16_t name[16];
+  DWORD n = 16;
+  EXPECT_EQ(RegEnumKeyExW(write, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegEnumKeyExW(read, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+
+  // Through a read handle an existing sub key opens, a new one is refused.
+  Key existing, fresh;
+  DWORD disp = 0;
+  EXPECT_EQ(RegCreateKeyExW(read, u"existing", 0, nullptr, 0, KEY_READ, nullptr, existing.out(), &disp),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disp, REG_OPENED_EXISTING_KEY);
+  EXPECT_EQ(RegCreateKeyExW(read, u"New", 0, nullptr, 0, KEY_READ, nullptr, fresh.out(), &disp), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(sys->registry().KeyExists(HKEY_LOCAL_MACHINE, u"R\\New"));
+
+  // Generic rights map onto key rights.
+  Key generic;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"R", 0, GENERIC_READ, generic.out()), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(generic, u"x", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(generic, u"x", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
+}
+
+TEST(RegistryTest, ReadOnlyHiveRefusesEveryChange) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  reg.SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V", u"s", u"x");
+  Key before;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V", 0, KEY_ALL_ACCESS, before.out()), ERROR_SUCCESS);
+  reg.SetReadOnly(HKEY_LOCAL_MACHINE, true);
+
+  Key k, max;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V", 0, KEY_ALL_ACCESS, k.out()), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\W", 0, nullptr, 0, KEY_WRITE, nullptr, k.out(), nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"v", 0, REG_SZ, Raw(u"a"), 4), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SetSz(before, u"s", u"changed"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValueW(before, u"s"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(reg.GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V", u"s"), u"x");
+
+  // Reading still works, and MAXIMUM_ALLOWED gives a read handle.
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V", 0, MAXIMUM_ALLOWED, max.out()), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(max, u"s", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(SetSz(max, u"s", u"y"), ERROR_ACCESS_DENIED);
+  // The user's hive is a separate one.
+  EXPECT_EQ(SetSz(HKEY_CURRENT_USER, u"s", u"y"), ERROR_SUCCESS);
+
+  reg.SetReadOnly(HKEY_LOCAL_MACHINE, false);
+  EXPECT_EQ(SetSz(before, u"s", u"changed"), ERROR_SUCCESS);
+}
+
+TEST(RegistryTest, SubKeysEnumerateSortedValuesInCreationOrder) {
+  TestSystem sys;
+  Key k;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"E", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(), nullptr),
+            ERROR_SUCCESS);
+  for (const char16_t* name : {u"beta", u"_under", u"Alpha", u"gamma", u"ALPHA2", u"\u00e9t\u00e9", u"Zed"}) {
+    Key sub;
+    ASSERT_EQ(RegCreateKeyExW(k, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, sub.out(), nullptr), ERROR_SUCCESS);
+  }
+  // Upper-cased: "_" (0x5F) comes after "Z", U+00C9 after both.
+  const std::vector<std::u16string> sorted = {u"Alpha", u"ALPHA2", u"beta", u"gamma", u"Zed", u"_under",
+                                              u"\u00e9t\u00e9"};
+  EXPECT_EQ(EnumKeys(k), sorted);
+  EXPECT_EQ(sys->registry().SubKeyNames(HKEY_LOCAL_MACHINE, u"E"), sorted);
+
+  // A name buffer too small: ERROR_MORE_DATA, size unchanged.
+  char16_t name[8];
+  DWORD n = 5;  // "Alpha" needs 6 with the NUL
+  EXPECT_EQ(RegEnumKeyExW(k, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  EXPECT_EQ(n, 5u);
+  n = 6;
+  EXPECT_EQ(RegEnumKeyExW(k, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(std::u16string(name), u"Alpha");
+
+  for (const char16_t* v : {u"zz", u"aa", u"Mm"}) ASSERT_EQ(SetSz(k, v, v), ERROR_SUCCESS);
+  ASSERT_EQ(SetSz(k, u"AA", u"again"), ERROR_SUCCESS);  // rewriting keeps the place and the spelling
+  std::vector<std::u16string> values;
+  for (DWORD i = 0;; ++i) {
+    char16_t vn[16];
+    DWORD vlen = 16, type = 0, size = 0;
+    const LSTATUS r = RegEnumValueW(k, i, vn, &vlen, nullptr, &type, nullptr, &size);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(r, ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    values.emplace_back(vn, vlen);
+  }
+  EXPECT_EQ(values, (std::vector<std::u16string>{u"zz", u"aa", u"Mm"}));
+  BYTE data[4];
+  DWORD vlen = 16, size = sizeof data;
+  char16_t vn[16];
+  EXPECT_EQ(RegEnumValueW(k, 1, vn, &vlen, nullptr, nullptr, data, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 12u);  // "again" with its NUL
+  vlen = 2;
+  EXPECT_EQ(RegEnumValueW(k, 0, vn, &vlen, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+}
+
+TEST(RegistryTest, QueryInfoKeyCountsAndMaxima) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  reg.CreateKey(HKEY_LOCAL_MACHINE, u"I\\short");
+  reg.CreateKey(HKEY_LOCAL_MACHINE, u"I\\a longer name");
+  reg.SetDword(HKEY_LOCAL_MACHINE, u"I", u"d", 1);
+  reg.SetString(HKEY_LOCAL_MACHINE, u"I", u"the longest value name", u"0123456789");
+  Key k;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"I", 0, KEY_READ, k.out()), ERROR_SUCCESS);
+  DWORD subKeys = 0, maxSub = 0, values = 0, maxName = 0, maxData = 0;
+  FILETIME ft{1, 1};
+  ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, &maxSub, nullptr, &values, &maxName, &maxData,
+                             nullptr, &ft),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 2u);
+  EXPECT_EQ(maxSub, 13u);  // "a longer name"
+  EXPECT_EQ(values, 2u);
+  EXPECT_EQ(maxName, 22u);
+  EXPECT_EQ(maxData, 22u);
+  EXPECT_EQ(ft.dwLowDateTime, 0u);
+}
+
+TEST(RegistryTest, DeletedKeyHandlesFail) {
+  TestSystem sys;
+  Key parent, child, grandchild;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"D\\Child\\Grand", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            grandchild.out(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"D\\Child", 0, KEY_ALL_ACCESS, child.out()), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"D", 0, KEY_ALL_ACCESS, parent.out()), ERROR_SUCCESS);
+
+  EXPECT_EQ(RegDeleteKeyW(parent, u"Child"), ERROR_ACCESS_DENIED);  // it has a sub key
+  EXPECT_EQ(RegDeleteKeyW(parent, u"Nothing"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyW(parent, u""), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegDeleteKeyW(parent, u"child\\grand"), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(SetSz(grandchild, u"v", u"x"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExW(grandchild, u"v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+
+  ASSERT_EQ(SetSz(child, u"v", u"x"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"d"), ERROR_SUCCESS);
+  Key sub;
+  char16_t name[8];
+  DWORD n = 8;
+  EXPECT_EQ(RegQueryValueExW(child, u"v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegOpenKeyExW(child, u"", 0, KEY_READ, sub.out()), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegEnumKeyExW(parent, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, u"d"), ERROR_FILE_NOT_FOUND);
+
+  // A key made again under the old name is a new key: the old handles stay dead.
+  Key again;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"D\\Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, again.out(),
+                            nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(SetSz(child, u"v", u"x"), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetSz(again, u"v", u"x"), ERROR_SUCCESS);
+}
+
+TEST(RegistryTest, DeleteTreeWithoutSubKeyEmptiesTheKey) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  reg.SetDword(HKEY_LOCAL_MACHINE, u"T", u"top", 1);
+  reg.SetDword(HKEY_LOCAL_MACHINE, u"T\\a\\b", u"deep", 2);
+  Key read, all;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"T", 0, KEY_READ, read.out()), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"T", 0, KEY_ALL_ACCESS, all.out()), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTreeW(read, nullptr), ERROR_ACCESS_DENIED);  // values need KEY_SET_VALUE
+  EXPECT_EQ(RegDeleteTreeW(all, nullptr), ERROR_SUCCESS);
+  EXPECT_TRUE(reg.KeyExists(HKEY_LOCAL_MACHINE, u"T"));
+  EXPECT_TRUE(reg.SubKeyNames(HKEY_LOCAL_MACHINE, u"T").empty());
+  EXPECT_TRUE(reg.ValueNames(HKEY_LOCAL_MACHINE, u"T").empty());
+  EXPECT_EQ(SetSz(all, u"after", u"x"), ERROR_SUCCESS);
+}
+
+TEST(RegistryTest, CurrentUserFollowsTheUserName) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  sys->setUserName(u"alice");
+  ASSERT_EQ(SetSz(HKEY_CURRENT_USER, u"who", u"alice"), ERROR_SUCCESS);
+  Key aliceKey;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_ALL_ACCESS, aliceKey.out()), ERROR_SUCCESS);
+  sys->setUserName(u"bob");
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(HKEY_CURRENT_USER, u"who", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  // A handle opened before keeps its user's key.
+  EXPECT_EQ(RegQueryValueExW(aliceKey, u"who", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(reg.GetString(HKEY_USERS, u"alice", u"who"), u"alice");
+  EXPECT_EQ(reg.SubKeyNames(HKEY_USERS, u""), (std::vector<std::u16string>{u"alice", u"bob"}));
+}
+
+TEST(RegistryTest, ClassesRootAndThe32BitView) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  ASSERT_EQ(SetSz(HKEY_CLASSES_ROOT, u"c", u"x"), ERROR_SUCCESS);
+  EXPECT_EQ(reg.GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Classes", u"c"), u"x");
+
+  Key k32, k64;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vendor", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                            nullptr, k32.out(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetSz(k32, u"bits", u"32"), ERROR_SUCCESS);
+  EXPECT_EQ(reg.GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\WOW6432Node\\Vendor", u"bits"), u"32");
+  EXPECT_FALSE(reg.KeyExists(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor"));
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vendor", 0, KEY_READ | KEY_WOW64_64KEY, k64.out()),
+            ERROR_FILE_NOT_FOUND);
+  // Outside SOFTWARE the view changes nothing.
+  Key sys32;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\X", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                            nullptr, sys32.out(), nullptr),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(reg.KeyExists(HKEY_LOCAL_MACHINE, u"SYSTEM\\X"));
+}
+
+TEST(RegistryTest, AnsiFunctionsConvertTextTypes) {
+  TestSystem sys;
+  sys->setAnsiCodePage(1252);
+  Key k;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Ansi\\Caf\xe9", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(),
+                            nullptr),
+            ERROR_SUCCESS);
+  const char text[] = "na\xefve";  // 6 bytes with the NUL
+  ASSERT_EQ(RegSetValueExA(k, "T\xe9xt", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
+  const char multi[] = "a\0bc\0";  // with the array's NUL: "a", "bc", end
+  ASSERT_EQ(RegSetValueExA(k, "Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi),
+            ERROR_SUCCESS);
+  const BYTE bin[] = {0xE9, 0x00, 0x01};
+  ASSERT_EQ(RegSetValueExA(k, "Bin", 0, REG_BINARY, bin, sizeof bin), ERROR_SUCCESS);
+
+  // Stored as UTF-16.
+  EXPECT_EQ(sys->registry().GetString(HKEY_LOCAL_MACHINE, u"Ansi\\Caf\u00e9", u"T\u00e9xt"), u"na\u00efve");
+  auto m = sys->registry().GetValue(HKEY_LOCAL_MACHINE, u"Ansi\\Caf\u00e9", u"Multi");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->data.size(), 12u);
+  EXPECT_EQ(sys->registry().GetValue(HKEY_LOCAL_MACHINE, u"ANSI\\CAF\u00c9", u"bin")->data,
+            std::vector<BYTE>(bin, bin + 3));
+
+  // Read back through the A functions: ANSI sizes.
+  Key r;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "ansi\\caf\xc9", 0, KEY_READ, r.out()), ERROR_SUCCESS);
+  DWORD type = 0, size = 0;
+  ASSERT_EQ(RegQueryValueExA(r, "t\xc9xt", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 6u);
+  char buf[16];
+  size = 5;
+  EXPECT_EQ(RegQueryValueExA(r, "T\xe9xt", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 6u);
+  ASSERT_EQ(RegQueryValueExA(r, "T\xe9xt", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(buf, size), std::string(text, sizeof text));
+  size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExA(r, "Bin", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(size, 3u);
+
+  char name[16];
+  DWORD n = sizeof name;
+  ASSERT_EQ(RegEnumValueA(r, 0, name, &n, nullptr, &type, reinterpret_cast<BYTE*>(buf), &(size = sizeof buf)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::string(name, n), "T\xe9xt");
+  EXPECT_EQ(size, 6u);
+  Key up;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Ansi", 0, KEY_READ, up.out()), ERROR_SUCCESS);
+  n = sizeof name;
+  ASSERT_EQ(RegEnumKeyExA(up, 0, name, &n, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(name, n), "Caf\xe9");
+  EXPECT_EQ(RegDeleteValueA(k, "T\xc9XT"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Ansi\\Caf\xe9"), ERROR_SUCCESS);
+}
+
+TEST(RegistryTest, GetValueTypesAndTermination) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  sys->setUserName(u"carol");
+  reg.SetValue(HKEY_LOCAL_MACHINE, u"G", u"bare", REG_SZ, std::span<const BYTE>(Raw(u"abc"), 6));
+  reg.SetValue(HKEY_LOCAL_MACHINE, u"G", u"multi", REG_MULTI_SZ, std::span<const BYTE>(Raw(u"a\0b"), 6));
+  reg.SetString(HKEY_LOCAL_MACHINE, u"G", u"path", u"%SystemRoot%\\x\\%USERNAME%\\%nope%", REG_EXPAND_SZ);
+  reg.SetDword(HKEY_LOCAL_MACHINE, u"G", u"dw", 0x01020304);
+  const BYTE four[] = {1, 0, 0, 0}, three[] = {1, 2, 3};
+  reg.SetValue(HKEY_LOCAL_MACHINE, u"G", u"bin4", REG_BINARY, four);
+  reg.SetValue(HKEY_LOCAL_MACHINE, u"G", u"bin3", REG_BINARY, three);
+
+  struct Case {
+    const char16_t* value;
+    DWORD flags;
+    LSTATUS result;
+    DWORD type;
+    std::u16string text;  // expected data as UTF-16 for text results
+  } cases[] = {
+      {u"bare", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, std::u16string(u"abc\0", 4)},
+      {u"multi", RRF_RT_REG_MULTI_SZ, ERROR_SUCCESS, REG_MULTI_SZ, std::u16string(u"a\0b\0\0", 5)},
+      {u"path", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, std::u16string(u"C:\\Windows\\x\\carol\\%nope%\0", 26)},
+      {u"path", RRF_RT_ANY | RRF_NOEXPAND, ERROR_SUCCESS, REG_EXPAND_SZ,
+       std::u16string(u"%SystemRoot%\\x\\%USERNAME%\\%nope%\0", 33)},
+      {u"path", RRF_RT_REG_EXPAND_SZ, ERROR_INVALID_PARAMETER, 0, {}},
+      {u"path", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, ERROR_SUCCESS, REG_EXPAND_SZ,
+       std::u16string(u"%SystemRoot%\\x\\%USERNAME%\\%nope%\0", 33)},
+      {u"bare", RRF_RT_REG_DWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
+      {u"dw", RRF_RT_REG_SZ, ERROR_UNSUPPORTED_TYPE, 0, {}},
+      {u"dw", RRF_RT_DWORD, ERROR_SUCCESS, REG_DWORD, {}},
+      {u"bin4", RRF_RT_DWORD, ERROR_SUCCESS, REG_BINARY, {}},
+      {u"bin3", RRF_RT_DWORD, ERROR_DATATYPE_MISMATCH, 0, {}},
+      {u"bin3", RRF_RT_REG_BINARY, ERROR_SUCCESS, REG_BINARY, {}},
+      {u"none", RRF_RT_ANY, ERROR_FILE_NOT_FOUND, 0, {}},
+      {u"bare", 0, ERROR_INVALID_PARAMETER, 0, {}},
+  };
+  for (const auto& c : cases) {
+    BYTE buf[128];
+    DWORD type = 0, size = sizeof buf;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"G", c.value, c.flags, &type, buf, &size), c.result)
+        << compat::Utf16ToUtf8(c.value) << " " << std::hex << c.flags;
+    if (c.result != ERROR_SUCCESS) continue;
+    EXPECT_EQ(type, c.type) << compat::Utf16ToUtf8(c.value);
+    if (!c.text.empty()) {
+      EXPECT_EQ(Wide(buf, size), c.text) << compat::Utf16ToUtf8(c.value);
+    }
+  }
+  // Size query counts the added terminator; a short buffer is zeroed on request.
+  DWORD size = 0;
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"G", u"bare", RRF_RT_REG_SZ, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 8u);
+  BYTE small[4] = {9, 9, 9, 9};
+  size = sizeof small;
+  EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"G", u"bare", RRF_RT_REG_SZ | RRF_ZEROONFAILURE, nullptr, small, &size),
+            ERROR_MORE_DATA);
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(small[0] | small[1] | small[2] | small[3], 0);
+  DWORD dw = 0;
+  size = sizeof dw;
+  ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, u"G", u"dw", RRF_RT_REG_DWORD, nullptr, &dw, &size), ERROR_SUCCESS);
+  EXPECT_EQ(dw, 0x01020304u);
+}
+
+TEST(RegistryTest, DirectAccessRoundTrips) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  EXPECT_TRUE(reg.SetMultiString(HKEY_LOCAL_MACHINE, u"M", u"list", {u"one", u"two"}));
+  DWORD type = 0, size = 0;
+  Key k;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"M", 0, KEY_READ, k.out()), ERROR_SUCCESS);
+  BYTE buf[64];
+  size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExW(k, u"list", nullptr, &type, buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_MULTI_SZ);
+  EXPECT_EQ(Wide(buf, size), std::u16string(u"one\0two\0\0", 9));
+  EXPECT_TRUE(reg.SetQword(HKEY_LOCAL_MACHINE, u"M", u"q", 0x1122334455667788ull));
+  EXPECT_EQ(reg.GetValue(HKEY_LOCAL_MACHINE, u"M", u"q")->data.front(), 0x88);
+  EXPECT_EQ(reg.GetDword(HKEY_LOCAL_MACHINE, u"M", u"q"), std::nullopt);
+  EXPECT_FALSE(reg.SetDword(HKEY_LOCAL_MACHINE, u"\\bad", u"x", 1));
+  EXPECT_FALSE(reg.SetDword(reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x1234)), u"a", u"x", 1));
+  EXPECT_EQ(reg.DeleteKey(HKEY_LOCAL_MACHINE, u"M"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(k, u"list", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+
+  reg.SetDword(HKEY_CURRENT_USER, u"c", u"v", 1);
+  Key cu;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"c", 0, KEY_READ, cu.out()), ERROR_SUCCESS);
+  reg.Clear();
+  EXPECT_EQ(RegQueryValueExW(cu, u"v", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  EXPECT_FALSE(reg.KeyExists(HKEY_CURRENT_USER, u"c"));
+}
+
+TEST(RegistryTest, EachSystemHasItsOwnHives) {
+  TestSystem outer;
+  outer->registry().SetDword(HKEY_LOCAL_MACHINE, u"S", u"v", 1);
+  Key k;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"S", 0, KEY_ALL_ACCESS, k.out()), ERROR_SUCCESS);
+  {
+    TestSystem inner;
+    HKEY none = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"S", 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
+    // A handle works on the hive it was opened in, whatever system is current.
+    DWORD two = 2;
+    EXPECT_EQ(RegSetValueExW(k, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&two), 4), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(outer->registry().GetDword(HKEY_LOCAL_MACHINE, u"S", u"v"), 2u);
+}
+
+TEST(RegistryTest, ConcurrentWritersAndReaders) {
+  TestSystem sys;
+  constexpr int kThreads = 4, kKeys = 50;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < kKeys; ++i) {
+        const std::u16string path = u"C\\k" + compat::Utf8ToUtf16(std::to_string(t * 1000 + i));
+        HKEY k = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+            ERROR_SUCCESS) {
+          ++failures;
+          continue;
+        }
+        DWORD v = static_cast<DWORD>(i);
+        if (RegSetValueExW(k, u"v", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) != ERROR_SUCCESS) ++failures;
+        HKEY parent = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"C", 0, KEY_READ, &parent) == ERROR_SUCCESS) {
+          DWORD count = 0;
+          if (RegQueryInfoKeyW(parent, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr) != ERROR_SUCCESS)
+            ++failures;
+          RegCloseKey(parent);
+        }
+        RegCloseKey(k);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(sys->registry().SubKeyNames(HKEY_LOCAL_MACHINE, u"C").size(), static_cast<size_t>(kThreads * kKeys));
+}
+
+}  // namespace
