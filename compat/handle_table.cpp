@@ -1,5 +1,7 @@
 #include "compat/handle_table.h"
 
+#include "compat/kernel.h"
+
 #include <mutex>
 #include <unordered_map>
 #include <sys/syscall.h>
@@ -60,6 +62,7 @@ DWORD GetLastError() { return compat::t_lastError; }
 void SetLastError(DWORD error) { compat::t_lastError = error; }
 
 BOOL CloseHandle(HANDLE h) {
+  if (h == GetCurrentThread()) return TRUE;  // a pseudo handle: nothing to close
   if (!compat::RemoveHandle(h)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -68,7 +71,7 @@ BOOL CloseHandle(HANDLE h) {
 }
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, LPHANDLE target, DWORD, BOOL, DWORD) {
-  auto obj = compat::LookupHandle(source);
+  auto obj = source == GetCurrentThread() ? compat::CurrentThreadObject() : compat::LookupHandle(source);
   if (!obj || !target) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

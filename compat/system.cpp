@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
+#include "compat/kernel.h"
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
@@ -24,6 +25,7 @@ System::System(std::filesystem::path root)
     : root_(std::move(root)),
       spooler_(std::make_unique<Spooler>(*this)),
       registry_(std::make_unique<Registry>(*this)),
+      objects_(std::make_unique<ObjectNamespace>()),
       modules_(std::make_unique<ModuleSettings>()) {
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})

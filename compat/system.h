@@ -18,6 +18,7 @@
 namespace compat {
 
 class ModuleSettings;
+class ObjectNamespace;
 class Registry;
 class Spooler;
 
@@ -91,6 +92,8 @@ class KP_API System {
   Spooler& spooler() { return *spooler_; }
   // The registry hives (compat/registry.h).
   Registry& registry() { return *registry_; }
+  // Named events, mutexes and semaphores (compat/kernel.h).
+  ObjectNamespace& objectNamespace() { return *objects_; }
   // Hidden built-in modules, fake outside libraries, the program's path
   // (compat/module.h).
   ModuleSettings& modules() { return *modules_; }
@@ -109,6 +112,7 @@ class KP_API System {
   Clock clock_;
   std::unique_ptr<Spooler> spooler_;
   std::unique_ptr<Registry> registry_;
+  std::unique_ptr<ObjectNamespace> objects_;
   std::unique_ptr<ModuleSettings> modules_;
 };
 

@@ -6,6 +6,7 @@
 #include "compat/devmode.h"
 #include "compat/fileapi.h"
 #include "compat/handle_table.h"
+#include "compat/kernel.h"
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/rpc.h"

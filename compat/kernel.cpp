@@ -1,0 +1,732 @@
+#include "compat/kernel.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "compat/codepage.h"
+#include "compat/system.h"
+
+namespace compat {
+namespace {
+
+// One lock and one condition for every waitable object of the process, so
+// that a wait-all can test and take its objects in one step.
+struct WaitState {
+  std::mutex mutex;
+  std::condition_variable_any cv;
+};
+
+WaitState& Waits() {
+  static WaitState* w = new WaitState;  // outlives the thread-exit hooks of static destruction
+  return *w;
+}
+
+// A waitable object; both calls are made under Waits().mutex.
+class Waitable : public KernelObject {
+ public:
+  // Whether a wait by thread `tid` would be satisfied now.
+  virtual bool Ready(DWORD tid) const = 0;
+  // Takes the object for `tid` (Ready was true); true when it was an
+  // abandoned mutex.
+  virtual bool Take(DWORD tid) = 0;
+};
+
+class EventObject final : public Waitable {
+ public:
+  EventObject(bool manual, bool initial) : manual_(manual), signalled_(initial) {}
+  bool Ready(DWORD) const override { return signalled_; }
+  bool Take(DWORD) override {
+    if (!manual_) signalled_ = false;
+    return false;
+  }
+  void Set(bool on) { signalled_ = on; }
+  bool signalled() const { return signalled_; }
+
+ private:
+  const bool manual_;
+  bool signalled_;
+};
+
+class MutexObject;
+class ThreadObject;
+
+// What the calling thread owns and is, released at its end.
+struct ThreadLocalState {
+  std::vector<std::weak_ptr<MutexObject>> owned;
+  std::shared_ptr<ThreadObject> self;
+  ~ThreadLocalState();
+};
+thread_local ThreadLocalState t_state;
+
+void AbandonOwned(DWORD tid);
+
+class MutexObject final : public Waitable, public std::enable_shared_from_this<MutexObject> {
+ public:
+  bool Ready(DWORD tid) const override { return owner_ == 0 || owner_ == tid; }
+  bool Take(DWORD tid) override {
+    if (owner_ == 0) {
+      owner_ = tid;
+      count_ = 1;
+      t_state.owned.push_back(weak_from_this());
+    } else {
+      ++count_;
+    }
+    const bool abandoned = abandoned_;
+    abandoned_ = false;
+    return abandoned;
+  }
+  // False when `tid` is not the owner. True when the mutex became free.
+  bool Release(DWORD tid, bool& freed) {
+    if (owner_ != tid || owner_ == 0) return false;
+    freed = --count_ == 0;
+    if (freed) {
+      owner_ = 0;
+      auto& owned = t_state.owned;
+      owned.erase(std::remove_if(owned.begin(), owned.end(),
+                                 [this](const std::weak_ptr<MutexObject>& w) {
+                                   auto p = w.lock();
+                                   return !p || p.get() == this;
+                                 }),
+                  owned.end());
+    }
+    return true;
+  }
+  // The owner ended without releasing it.
+  void Abandon(DWORD tid) {
+    if (owner_ != tid) return;
+    owner_ = 0;
+    count_ = 0;
+    abandoned_ = true;
+  }
+
+ private:
+  DWORD owner_ = 0;
+  DWORD count_ = 0;
+  bool abandoned_ = false;
+};
+
+class SemaphoreObject final : public Waitable {
+ public:
+  SemaphoreObject(LONG initial, LONG maximum) : count_(initial), max_(maximum) {}
+  bool Ready(DWORD) const override { return count_ > 0; }
+  bool Take(DWORD) override {
+    --count_;
+    return false;
+  }
+  bool Release(LONG n, LONG* previous) {
+    if (n <= 0 || n > max_ - count_) return false;
+    if (previous) *previous = count_;
+    count_ += n;
+    return true;
+  }
+
+ private:
+  LONG count_;
+  const LONG max_;
+};
+
+class ThreadObject final : public Waitable {
+ public:
+  bool Ready(DWORD) const override { return finished; }
+  bool Take(DWORD) override { return false; }
+
+  // All under Waits().mutex.
+  DWORD id = 0;
+  bool idKnown = false;
+  bool foreign = false;  // not started by CreateThread
+  bool started = false;
+  bool finished = false;
+  DWORD suspendCount = 0;
+  DWORD exitCode = STILL_ACTIVE;
+  int priority = THREAD_PRIORITY_NORMAL;
+  LPTHREAD_START_ROUTINE routine = nullptr;
+  LPVOID parameter = nullptr;
+};
+
+void AbandonOwned(DWORD tid) {
+  WaitState& w = Waits();
+  std::lock_guard<std::mutex> g(w.mutex);
+  auto owned = std::move(t_state.owned);
+  t_state.owned.clear();
+  bool any = false;
+  for (auto& weak : owned) {
+    if (auto m = weak.lock()) {
+      m->Abandon(tid);
+      any = true;
+    }
+  }
+  if (any) w.cv.notify_all();
+}
+
+void Finish(ThreadObject& t, DWORD code) {
+  WaitState& w = Waits();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (t.finished) return;
+  t.exitCode = code;
+  t.finished = true;
+  w.cv.notify_all();
+}
+
+ThreadLocalState::~ThreadLocalState() {
+  if (!owned.empty()) AbandonOwned(GetCurrentThreadId());
+  if (self && self->foreign) Finish(*self, 0);
+}
+
+// Unwinds a thread made by CreateThread out of ExitThread.
+struct ThreadExit {
+  DWORD code;
+};
+
+std::shared_ptr<ThreadObject> CurrentThread() {
+  if (!t_state.self) {
+    auto t = std::make_shared<ThreadObject>();
+    t->id = GetCurrentThreadId();
+    t->idKnown = true;
+    t->foreign = true;
+    t->started = true;
+    t_state.self = std::move(t);
+  }
+  return t_state.self;
+}
+
+const HANDLE kCurrentThreadPseudo = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
+template <class T>
+std::shared_ptr<T> Lookup(HANDLE h) {
+  if (h == kCurrentThreadPseudo) return std::dynamic_pointer_cast<T>(std::shared_ptr<KernelObject>(CurrentThread()));
+  return HandleAs<T>(h);
+}
+
+HANDLE Fail(DWORD error) {
+  SetLastError(error);
+  return nullptr;
+}
+
+BOOL FailBool(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+// Checks a name: 0 when it may be used.
+DWORD CheckName(std::u16string_view name) {
+  if (name.size() > MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+  std::u16string_view rest = name;
+  for (std::u16string_view prefix : {std::u16string_view(u"Global\\"), std::u16string_view(u"Local\\")}) {
+    if (rest.substr(0, prefix.size()) == prefix) {
+      rest.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  if (rest.find(u'\\') != std::u16string_view::npos) return ERROR_PATH_NOT_FOUND;
+  return 0;
+}
+
+// Creates `fresh` under `name` (unnamed when empty), or opens the object of
+// that name when it is a T.
+template <class T>
+HANDLE CreateNamed(std::u16string_view name, std::shared_ptr<T> fresh, bool* existed = nullptr) {
+  if (existed) *existed = false;
+  if (name.empty()) {
+    HANDLE h = NewHandle(std::move(fresh));
+    SetLastError(ERROR_SUCCESS);
+    return h;
+  }
+  if (const DWORD e = CheckName(name)) return Fail(e);
+  std::shared_ptr<KernelObject> obj = System::Current().objectNamespace().Insert(name, fresh);
+  auto typed = std::dynamic_pointer_cast<T>(obj);
+  if (!typed) return Fail(ERROR_INVALID_HANDLE);
+  const bool old = typed != fresh;
+  if (existed) *existed = old;
+  HANDLE h = NewHandle(std::move(typed));
+  SetLastError(old ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+template <class T>
+HANDLE OpenNamed(LPCWSTR name) {
+  if (!name) return Fail(ERROR_INVALID_PARAMETER);
+  if (const DWORD e = CheckName(name)) return Fail(e);
+  std::shared_ptr<KernelObject> obj = System::Current().objectNamespace().Find(name);
+  if (!obj) return Fail(ERROR_FILE_NOT_FOUND);
+  auto typed = std::dynamic_pointer_cast<T>(obj);
+  if (!typed) return Fail(ERROR_INVALID_HANDLE);
+  return NewHandle(std::move(typed));
+}
+
+std::u16string Narrow(LPCSTR s) { return s ? AnsiToWide(s) : std::u16string(); }
+std::u16string_view View(LPCWSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+
+DWORD Wait(DWORD count, const HANDLE* handles, bool all, DWORD ms) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<Waitable>> objects;
+  objects.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    auto o = Lookup<Waitable>(handles[i]);
+    if (!o) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objects.push_back(std::move(o));
+  }
+  if (all) {
+    std::unordered_set<const Waitable*> seen;
+    for (const auto& o : objects) {
+      if (!seen.insert(o.get()).second) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+      }
+    }
+  }
+  const DWORD tid = GetCurrentThreadId();
+  Clock& clock = System::Current().clock();
+  WaitState& w = Waits();
+  DWORD result = WAIT_TIMEOUT;
+  auto tryTake = [&] {
+    if (all) {
+      for (const auto& o : objects)
+        if (!o->Ready(tid)) return false;
+      DWORD abandoned = count;
+      for (DWORD i = 0; i < count; ++i)
+        if (objects[i]->Take(tid) && abandoned == count) abandoned = i;
+      result = abandoned == count ? WAIT_OBJECT_0 : WAIT_ABANDONED_0 + abandoned;
+      return true;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+      if (objects[i]->Ready(tid)) {
+        result = (objects[i]->Take(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+        return true;
+      }
+    }
+    return false;
+  };
+  std::unique_lock<std::mutex> lock(w.mutex);
+  return clock.WaitFor(lock, w.cv, ms, tryTake) ? result : WAIT_TIMEOUT;
+}
+
+void ThreadMain(std::shared_ptr<ThreadObject> t) {
+  t_state.self = t;
+  WaitState& w = Waits();
+  {
+    std::unique_lock<std::mutex> lock(w.mutex);
+    t->id = GetCurrentThreadId();
+    t->idKnown = true;
+    w.cv.notify_all();
+    w.cv.wait(lock, [&] { return t->suspendCount == 0; });
+    t->started = true;
+  }
+  DWORD code = 0;
+  try {
+    code = t->routine(t->parameter);
+  } catch (const ThreadExit& e) {
+    code = e.code;
+  }
+  AbandonOwned(t->id);
+  Finish(*t, code);
+}
+
+BOOL SetEventState(HANDLE h, bool on) {
+  auto e = HandleAs<EventObject>(h);
+  if (!e) return FailBool(ERROR_INVALID_HANDLE);
+  WaitState& w = Waits();
+  std::lock_guard<std::mutex> g(w.mutex);
+  e->Set(on);
+  if (on) w.cv.notify_all();
+  return TRUE;
+}
+
+HANDLE CreateMutexImpl(BOOL initialOwner, std::u16string_view name) {
+  auto m = std::make_shared<MutexObject>();
+  bool existed = false;
+  HANDLE h = CreateNamed(name, m, &existed);
+  if (h && initialOwner && !existed) {
+    std::lock_guard<std::mutex> g(Waits().mutex);
+    m->Take(GetCurrentThreadId());
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------------------
+// Heaps.
+
+class Heap {
+ public:
+  explicit Heap(SIZE_T maximum) : max_(maximum) {}
+  ~Heap() {
+    for (auto& [p, size] : blocks_) std::free(p);
+  }
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+
+  void* Alloc(DWORD flags, SIZE_T bytes) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!Fits(0, bytes)) return nullptr;
+    void* p = (flags & HEAP_ZERO_MEMORY) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    if (!p) return nullptr;
+    blocks_.emplace(p, bytes);
+    total_ += bytes;
+    return p;
+  }
+
+  void* ReAlloc(DWORD flags, void* mem, SIZE_T bytes) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = blocks_.find(mem);
+    if (it == blocks_.end()) return nullptr;
+    const SIZE_T old = it->second;
+    if (!Fits(old, bytes)) return nullptr;
+    if (flags & HEAP_REALLOC_IN_PLACE_ONLY) {
+      if (bytes > old) return nullptr;
+      it->second = bytes;
+      total_ = total_ - old + bytes;
+      return mem;
+    }
+    void* p = std::realloc(mem, bytes ? bytes : 1);
+    if (!p) return nullptr;
+    if ((flags & HEAP_ZERO_MEMORY) && bytes > old) std::memset(static_cast<BYTE*>(p) + old, 0, bytes - old);
+    blocks_.erase(it);
+    blocks_.emplace(p, bytes);
+    total_ = total_ - old + bytes;
+    return p;
+  }
+
+  bool Free(void* mem) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = blocks_.find(mem);
+    if (it == blocks_.end()) return false;
+    total_ -= it->second;
+    std::free(it->first);
+    blocks_.erase(it);
+    return true;
+  }
+
+  SIZE_T Size(const void* mem) {
+    std::lock_guard<std::mutex> g(mutex_);
+    auto it = blocks_.find(const_cast<void*>(mem));
+    return it == blocks_.end() ? static_cast<SIZE_T>(-1) : it->second;
+  }
+
+ private:
+  // Whether a block of `old` bytes may become `bytes` (lock held).
+  bool Fits(SIZE_T old, SIZE_T bytes) const {
+    if (!max_) return true;
+    const SIZE_T rest = total_ - old;
+    return bytes <= max_ && rest <= max_ - bytes;
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<void*, SIZE_T> blocks_;
+  SIZE_T total_ = 0;
+  const SIZE_T max_;
+};
+
+struct Heaps {
+  std::mutex mutex;
+  std::unordered_map<HANDLE, std::shared_ptr<Heap>> live;
+  HANDLE process = nullptr;
+};
+
+Heaps& TheHeaps() {
+  static Heaps* h = [] {
+    auto* heaps = new Heaps;  // never destroyed: blocks of the process heap may be freed at exit
+    auto process = std::make_shared<Heap>(0);
+    heaps->process = process.get();
+    heaps->live.emplace(heaps->process, std::move(process));
+    return heaps;
+  }();
+  return *h;
+}
+
+std::shared_ptr<Heap> FindHeap(HANDLE h) {
+  Heaps& heaps = TheHeaps();
+  std::lock_guard<std::mutex> g(heaps.mutex);
+  auto it = heaps.live.find(h);
+  return it == heaps.live.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+ObjectNamespace::ObjectNamespace() = default;
+ObjectNamespace::~ObjectNamespace() = default;
+
+std::shared_ptr<KernelObject> ObjectNamespace::Find(std::u16string_view name) {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = objects_.find(std::u16string(name));
+  return it == objects_.end() ? nullptr : it->second.lock();
+}
+
+std::optional<bool> ObjectNamespace::EventSignalled(std::u16string_view name) {
+  auto event = std::dynamic_pointer_cast<EventObject>(Find(name));
+  if (!event) return std::nullopt;
+  std::lock_guard<std::mutex> g(Waits().mutex);
+  return event->signalled();
+}
+
+std::shared_ptr<KernelObject> ObjectNamespace::Insert(std::u16string_view name, std::shared_ptr<KernelObject> object) {
+  std::lock_guard<std::mutex> g(mutex_);
+  std::erase_if(objects_, [](const auto& entry) { return entry.second.expired(); });
+  auto [it, inserted] = objects_.try_emplace(std::u16string(name), object);
+  if (inserted) return object;
+  return it->second.lock();  // live: expired entries were just removed
+}
+
+std::shared_ptr<KernelObject> CurrentThreadObject() { return CurrentThread(); }
+
+}  // namespace compat
+
+// ---------------------------------------------------------------------------
+
+using compat::EventObject;
+using compat::MutexObject;
+using compat::SemaphoreObject;
+using compat::ThreadObject;
+
+extern "C" {
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
+  return compat::CreateNamed(compat::View(lpName), std::make_shared<EventObject>(bManualReset, bInitialState));
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName) {
+  return compat::CreateNamed(compat::Narrow(lpName), std::make_shared<EventObject>(bManualReset, bInitialState));
+}
+
+HANDLE CreateEventExW(LPSECURITY_ATTRIBUTES, LPCWSTR lpName, DWORD dwFlags, DWORD) {
+  return compat::CreateNamed(compat::View(lpName),
+                             std::make_shared<EventObject>((dwFlags & CREATE_EVENT_MANUAL_RESET) != 0,
+                                                           (dwFlags & CREATE_EVENT_INITIAL_SET) != 0));
+}
+
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR lpName) { return compat::OpenNamed<EventObject>(lpName); }
+
+HANDLE OpenEventA(DWORD, BOOL, LPCSTR lpName) {
+  if (!lpName) return compat::Fail(ERROR_INVALID_PARAMETER);
+  const std::u16string name = compat::Narrow(lpName);
+  return compat::OpenNamed<EventObject>(name.c_str());
+}
+
+BOOL SetEvent(HANDLE hEvent) { return compat::SetEventState(hEvent, true); }
+BOOL ResetEvent(HANDLE hEvent) { return compat::SetEventState(hEvent, false); }
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
+  return compat::CreateMutexImpl(bInitialOwner, compat::View(lpName));
+}
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName) {
+  return compat::CreateMutexImpl(bInitialOwner, compat::Narrow(lpName));
+}
+
+HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR lpName) { return compat::OpenNamed<MutexObject>(lpName); }
+
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
+  if (!lpName) return compat::Fail(ERROR_INVALID_PARAMETER);
+  const std::u16string name = compat::Narrow(lpName);
+  return compat::OpenNamed<MutexObject>(name.c_str());
+}
+
+BOOL ReleaseMutex(HANDLE hMutex) {
+  auto m = compat::HandleAs<MutexObject>(hMutex);
+  if (!m) return compat::FailBool(ERROR_INVALID_HANDLE);
+  compat::WaitState& w = compat::Waits();
+  std::lock_guard<std::mutex> g(w.mutex);
+  bool freed = false;
+  if (!m->Release(GetCurrentThreadId(), freed)) return compat::FailBool(ERROR_NOT_OWNER);
+  if (freed) w.cv.notify_all();
+  return TRUE;
+}
+
+HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName) {
+  if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount)
+    return compat::Fail(ERROR_INVALID_PARAMETER);
+  return compat::CreateNamed(compat::View(lpName), std::make_shared<SemaphoreObject>(lInitialCount, lMaximumCount));
+}
+
+HANDLE OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) { return compat::OpenNamed<SemaphoreObject>(lpName); }
+
+BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
+  auto s = compat::HandleAs<SemaphoreObject>(hSemaphore);
+  if (!s) return compat::FailBool(ERROR_INVALID_HANDLE);
+  if (lReleaseCount <= 0) return compat::FailBool(ERROR_INVALID_PARAMETER);
+  compat::WaitState& w = compat::Waits();
+  std::lock_guard<std::mutex> g(w.mutex);
+  if (!s->Release(lReleaseCount, lpPreviousCount)) return compat::FailBool(ERROR_TOO_MANY_POSTS);
+  w.cv.notify_all();
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  return compat::Wait(1, &hHandle, false, dwMilliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+  return compat::Wait(nCount, lpHandles, bWaitAll != FALSE, dwMilliseconds);
+}
+
+DWORD WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL) {
+  return compat::Wait(1, &hHandle, false, dwMilliseconds);
+}
+
+DWORD WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds, BOOL) {
+  return compat::Wait(nCount, lpHandles, bWaitAll != FALSE, dwMilliseconds);
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                    DWORD dwCreationFlags, LPDWORD lpThreadId) {
+  if (!lpStartAddress) return compat::Fail(ERROR_INVALID_PARAMETER);
+  auto t = std::make_shared<ThreadObject>();
+  t->routine = lpStartAddress;
+  t->parameter = lpParameter;
+  t->suspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;
+  try {
+    std::thread(compat::ThreadMain, t).detach();
+  } catch (const std::system_error&) {
+    return compat::Fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  compat::WaitState& w = compat::Waits();
+  DWORD id = 0;
+  {
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.cv.wait(lock, [&] { return t->idKnown; });
+    id = t->id;
+  }
+  if (lpThreadId) *lpThreadId = id;
+  HANDLE h = compat::NewHandle(std::move(t));
+  SetLastError(ERROR_SUCCESS);
+  return h;
+}
+
+HANDLE GetCurrentThread() { return compat::kCurrentThreadPseudo; }
+
+DWORD GetThreadId(HANDLE Thread) {
+  auto t = compat::Lookup<ThreadObject>(Thread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  std::lock_guard<std::mutex> g(compat::Waits().mutex);
+  return t->id;
+}
+
+DWORD ResumeThread(HANDLE hThread) {
+  auto t = compat::Lookup<ThreadObject>(hThread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  compat::WaitState& w = compat::Waits();
+  std::lock_guard<std::mutex> g(w.mutex);
+  const DWORD before = t->suspendCount;
+  if (before > 0 && --t->suspendCount == 0) w.cv.notify_all();
+  return before;
+}
+
+DWORD SuspendThread(HANDLE hThread) {
+  auto t = compat::Lookup<ThreadObject>(hThread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
+  std::lock_guard<std::mutex> g(compat::Waits().mutex);
+  if (t->suspendCount >= MAXIMUM_SUSPEND_COUNT) {
+    SetLastError(ERROR_SIGNAL_REFUSED);
+    return static_cast<DWORD>(-1);
+  }
+  return t->suspendCount++;
+}
+
+int GetThreadPriority(HANDLE hThread) {
+  auto t = compat::Lookup<ThreadObject>(hThread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  std::lock_guard<std::mutex> g(compat::Waits().mutex);
+  return t->priority;
+}
+
+BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
+  auto t = compat::Lookup<ThreadObject>(hThread);
+  if (!t) return compat::FailBool(ERROR_INVALID_HANDLE);
+  if (nPriority == THREAD_MODE_BACKGROUND_BEGIN || nPriority == THREAD_MODE_BACKGROUND_END) return TRUE;
+  const bool valid = nPriority == THREAD_PRIORITY_IDLE || nPriority == THREAD_PRIORITY_TIME_CRITICAL ||
+                     (nPriority >= THREAD_PRIORITY_LOWEST && nPriority <= THREAD_PRIORITY_HIGHEST);
+  if (!valid) return compat::FailBool(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> g(compat::Waits().mutex);
+  t->priority = nPriority;
+  return TRUE;
+}
+
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+  auto t = compat::Lookup<ThreadObject>(hThread);
+  if (!t) return compat::FailBool(ERROR_INVALID_HANDLE);
+  if (!lpExitCode) return compat::FailBool(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> g(compat::Waits().mutex);
+  *lpExitCode = t->finished ? t->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+void ExitThread(DWORD dwExitCode) {
+  auto self = compat::CurrentThread();
+  if (!self->foreign) throw compat::ThreadExit{dwExitCode};
+  compat::AbandonOwned(GetCurrentThreadId());
+  compat::Finish(*self, dwExitCode);
+  pthread_exit(nullptr);
+}
+
+HANDLE HeapCreate(DWORD, SIZE_T, SIZE_T dwMaximumSize) {
+  auto heap = std::make_shared<compat::Heap>(dwMaximumSize);
+  HANDLE h = heap.get();
+  compat::Heaps& heaps = compat::TheHeaps();
+  std::lock_guard<std::mutex> g(heaps.mutex);
+  heaps.live.emplace(h, std::move(heap));
+  return h;
+}
+
+BOOL HeapDestroy(HANDLE hHeap) {
+  std::shared_ptr<compat::Heap> doomed;  // freed outside the lock
+  compat::Heaps& heaps = compat::TheHeaps();
+  std::lock_guard<std::mutex> g(heaps.mutex);
+  if (hHeap == heaps.process) return compat::FailBool(ERROR_INVALID_PARAMETER);
+  auto it = heaps.live.find(hHeap);
+  if (it == heaps.live.end()) return compat::FailBool(ERROR_INVALID_HANDLE);
+  doomed = std::move(it->second);
+  heaps.live.erase(it);
+  return TRUE;
+}
+
+HANDLE GetProcessHeap() { return compat::TheHeaps().process; }
+
+LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
+  auto heap = compat::FindHeap(hHeap);
+  return heap ? heap->Alloc(dwFlags, dwBytes) : nullptr;
+}
+
+LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes) {
+  auto heap = compat::FindHeap(hHeap);
+  return heap && lpMem ? heap->ReAlloc(dwFlags, lpMem, dwBytes) : nullptr;
+}
+
+BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
+  auto heap = compat::FindHeap(hHeap);
+  if (!heap) return compat::FailBool(ERROR_INVALID_HANDLE);
+  if (!lpMem) return TRUE;
+  return heap->Free(lpMem) ? TRUE : compat::FailBool(ERROR_INVALID_PARAMETER);
+}
+
+SIZE_T HeapSize(HANDLE hHeap, DWORD, LPCVOID lpMem) {
+  auto heap = compat::FindHeap(hHeap);
+  return heap ? heap->Size(lpMem) : static_cast<SIZE_T>(-1);
+}
+
+}  // extern "C"
