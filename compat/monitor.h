@@ -12,9 +12,9 @@
 
 #include <cstddef>
 
+#include "compat/registry.h"
 #include "compat/win_types.h"
 
-using REGSAM = ACCESS_MASK;
 using PHANDLE = HANDLE*;
 using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
