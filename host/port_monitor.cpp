@@ -33,6 +33,7 @@ struct PortMonitor::Port {
 namespace {
 
 constexpr DWORD kReadWaitCapMs = 200;
+constexpr DWORD kReadWaitFloorMs = 50;
 constexpr int kDrainMs = 500;
 
 std::string Utf8(std::u16string_view s) { return compat::Utf16ToUtf8(s); }
@@ -164,8 +165,8 @@ struct PortMonitorEntries {
     if (p->failRead) return Fail(p->failRead);
     if (!p->docOpen) return Fail(ERROR_INVALID_HANDLE);
     if (!p->device || cbBuffer == 0) return TRUE;
-    const DWORD wait = p->timeouts.empty() ? kReadWaitCapMs
-                                           : std::min(p->timeouts.back().ReadTotalTimeoutConstant, kReadWaitCapMs);
+    const DWORD asked = p->timeouts.empty() ? kReadWaitCapMs : p->timeouts.back().ReadTotalTimeoutConstant;
+    const DWORD wait = std::clamp(asked, kReadWaitFloorMs, kReadWaitCapMs);
     const int fd = p->fd;
     g.unlock();
     pollfd pfd{fd, POLLIN, 0};

@@ -6,8 +6,8 @@
 // File port: each document is appended to the port's host file; reads give
 // no bytes. Device port: StartDocPort connects to the device, WritePort
 // sends, ReadPort waits for the device's bytes (as long as the read time-out
-// constant asks, capped at 200 ms of real time), EndDocPort ends the
-// connection. Port names are compared without regard to case.
+// constant asks, but at least 50 and at most 200 ms of real time: a loopback
+// device answers within that), EndDocPort ends the connection. Port names are compared without regard to case.
 #pragma once
 
 #include <cstdint>
