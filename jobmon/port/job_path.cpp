@@ -13,30 +13,50 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+// The port lock for one call; released at the end of the scope.
+class PortLockScope {
+ public:
+  explicit PortLockScope(PortContext& port) : port_(port), held_(AcquirePortLock(port, kPortLockWaitMs)) {}
+  ~PortLockScope() {
+    if (held_) ReleasePortLock(port_);
+  }
+  PortLockScope(const PortLockScope&) = delete;
+  PortLockScope& operator=(const PortLockScope&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  PortContext& port_;
+  bool held_;
+};
+
 }  // namespace
 
 BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, LPBYTE pDocInfo) {
   auto* port = static_cast<PortContext*>(hPort);
   if (!port) return Fail(ERROR_INVALID_PARAMETER);
-  ReadMyPortMode(*port);
-  if (!AcquirePortLock(*port, kPortLockWaitMs)) return Fail(ERROR_BUSY);
   if (pPrinterName && *pPrinterName &&
       (!port->printerName || std::u16string_view(port->printerName.get()) != std::u16string_view(pPrinterName))) {
     HeapWideText copy = CopyWideText(pPrinterName);
-    if (!copy) {
-      ReleasePortLock(*port);
-      return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    if (!copy) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     port->printerName = std::move(copy);
+  }
+  PortLockScope lock(*port);
+  if (!lock.held()) return Fail(ERROR_BUSY);
+  if (port->state & kStateJobActive) return Fail(ERROR_BUSY);
+  port->state |= kStateJobActive;
+  ReadMyPortMode(*port);
+  // A document that status traffic left open is closed first.
+  if (port->state & kStateDocOpen) {
+    if (PortEndDoc(*port)) port->state &= ~kStateDocOpen;
   }
   port->jobId = JobId;
   port->docInfoLevel = Level;
   if (!PortStartDoc(*port, pPrinterName, JobId, Level, pDocInfo)) {
     const DWORD error = GetLastError();
-    ReleasePortLock(*port);
+    port->state &= ~kStateJobActive;
     return Fail(error);
   }
-  port->state |= kStateJobActive | kStateDocOpen;
+  port->state |= kStateDocOpen;
   port->docInProgress = TRUE;
   return TRUE;
 }
@@ -45,6 +65,11 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
   auto* port = static_cast<PortContext*>(hPort);
   if (!port || !pcbWritten) return Fail(ERROR_INVALID_PARAMETER);
   *pcbWritten = 0;
+  PortLockScope lock(*port);
+  if (!lock.held()) {
+    SetLastError(0);
+    return TRUE;
+  }
   if (!(port->state & kStateDocOpen)) return Fail(ERROR_INVALID_HANDLE);
   return PortWrite(*port, pBuffer, cbBuf, pcbWritten);
 }
@@ -52,14 +77,18 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
 BOOL EndDocPort(HANDLE hPort) {
   auto* port = static_cast<PortContext*>(hPort);
   if (!port) return Fail(ERROR_INVALID_PARAMETER);
-  if (!(port->state & kStateDocOpen)) return Fail(ERROR_INVALID_HANDLE);
-  const BOOL ok = PortEndDoc(*port);
-  const DWORD error = GetLastError();
-  if (ok) port->state &= ~kStateDocOpen;
+  PortLockScope lock(*port);
+  if (!lock.held()) return Fail(ERROR_BUSY);
+  BOOL ok = TRUE;
+  DWORD error = 0;
+  if (port->state & kStateDocOpen) {
+    ok = PortEndDoc(*port);
+    error = GetLastError();
+    if (ok) port->state &= ~kStateDocOpen;
+  }
+  port->lastEndDocTick = GetTickCount();
   port->state &= ~kStateJobActive;
   port->docInProgress = FALSE;
-  port->lastEndDocTick = GetTickCount();
-  ReleasePortLock(*port);
   SetLastError(error);
   return ok;
 }

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <thread>
 
+#include "compat/kernel.h"
 #include "compat/registry.h"
 #include "compat/timeapi.h"
+#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_test_support.h"
@@ -231,6 +233,80 @@ TEST_F(PortTest, LockWaitThatRunsOutFailsTheCall) {
   // Both waited their 30 seconds on the virtual clock and left the port alone.
   EXPECT_GE(GetTickCount() - before, 2 * kPortLockWaitMs);
   EXPECT_TRUE(ports_.Calls().empty());
+  EXPECT_FALSE(Ctx(h).state & (kStateJobActive | kStateDocOpen));
+}
+
+TEST_F(PortTest, LockWaitThatRunsOutDuringAJob) {
+  ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt.prn"));
+  HANDLE h = Open(u"LPT1:");
+  std::u16string printer = u"Printer A";
+  ASSERT_TRUE(StartDocPort(h, printer.data(), 7, 1, nullptr));
+  ports_.ClearRecords();
+  {
+    LockHolder holder(Ctx(h));
+    ASSERT_TRUE(holder.held());
+    BYTE data[] = "abc";
+    DWORD written = 5;
+    SetLastError(ERROR_GEN_FAILURE);
+    EXPECT_TRUE(WritePort(h, data, 3, &written));  // nothing written: offered again
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_FALSE(EndDocPort(h));
+    EXPECT_EQ(GetLastError(), ERROR_BUSY);
+  }
+  EXPECT_TRUE(ports_.Calls().empty());
+  EXPECT_TRUE(Ctx(h).state & kStateDocOpen);  // the job goes on
+  BYTE data[] = "abc";
+  DWORD written = 0;
+  EXPECT_TRUE(WritePort(h, data, 3, &written));
+  EXPECT_EQ(written, 3u);
+  EXPECT_TRUE(EndDocPort(h));
+  EXPECT_EQ(compat::testing::ReadHostFile(sys_.Host(u"C:\\lpt.prn")), "abc");
+}
+
+TEST_F(PortTest, SecondStartDocWhileAJobIsActiveIsBusy) {
+  ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt.prn"));
+  HANDLE h = Open(u"LPT1:");
+  std::u16string printer = u"Printer B";
+  ASSERT_TRUE(StartDocPort(h, printer.data(), 1, 1, nullptr));
+  EXPECT_EQ(std::u16string(Ctx(h).printerName.get()), u"Printer B");
+  EXPECT_FALSE(StartDocPort(h, printer.data(), 2, 1, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_BUSY);
+  EXPECT_TRUE(EndDocPort(h));
+  ports_.FailStartDoc(u"LPT1:", ERROR_NOT_READY);
+  EXPECT_FALSE(StartDocPort(h, printer.data(), 3, 1, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+  EXPECT_FALSE(Ctx(h).state & kStateJobActive);
+}
+
+TEST_F(PortTest, CriticalSectionsAreReentrantAndCountTheirDepth) {
+  ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt.prn"));
+  PortContext& port = Ctx(Open(u"LPT1:"));
+  EnterPortLock(&port);
+  EnterPortLock(&port);
+  EXPECT_EQ(port.lockDepth, 2);
+  LeavePortLock(&port);
+  LeavePortLock(&port);
+  EXPECT_EQ(port.lockDepth, 0);
+  EnterPortLock(nullptr);
+  EnterPortLock(nullptr);
+  EXPECT_EQ(Monitor().globalDepth, 2);
+  LeavePortLock(nullptr);
+  LeavePortLock(nullptr);
+  EXPECT_EQ(Monitor().globalDepth, 0);
+}
+
+TEST_F(PortTest, ClosingWithJobsOwedTellsTheStatusTool) {
+  ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt.prn"));
+  HANDLE h = Open(u"LPT1:", u"Printer A");
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, u"Global\\LMCLOSE:Printer A");
+  ASSERT_NE(event, nullptr);
+  Ctx(h).jobHead = Ctx(h).jobTail = MakeHeapObject<JobNode>().release();
+  const DWORD before = GetTickCount();
+  Close(h);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  EXPECT_GE(GetTickCount() - before, 1000u + 300u);
+  CloseHandle(event);
 }
 
 TEST_F(PortTest, NetworkConnectionsNeverTakeThePortLock) {
