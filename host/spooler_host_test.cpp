@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "compat/registry.h"
 #include "compat/testing/test_system.h"
 #include "host/device_sim.h"
 #include "host/send.h"
@@ -62,6 +63,50 @@ TEST_F(MonitorHostTest, InitializeRefusesNullFields) {
   init.hSpooler = nullptr;
   EXPECT_EQ(host_.initializeEntry()(&init, &h), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(MonitorHostTest, RegistryFunctionsWorkBelowTheMonitorsKey) {
+  const MONITORINIT& init = host_.init();
+  const MONITORREG& reg = *init.pMonitorReg;
+  HANDLE key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(reg.fpCreateKey(init.hckRegistry, u"Ports\\USB001", 0, KEY_ALL_ACCESS, nullptr, &key, &disposition,
+                            init.hSpooler),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  const DWORD priority = 2;
+  ASSERT_EQ(reg.fpSetValue(key, u"PrintingPriority", REG_DWORD, reinterpret_cast<const BYTE*>(&priority),
+                           sizeof priority, init.hSpooler),
+            ERROR_SUCCESS);
+  EXPECT_EQ(reg.fpCloseKey(key, init.hSpooler), ERROR_SUCCESS);
+  ASSERT_EQ(reg.fpOpenKey(init.hckRegistry, u"Ports\\USB001", KEY_READ, &key, init.hSpooler), ERROR_SUCCESS);
+  DWORD type = 0, value = 0, size = sizeof value;
+  ASSERT_EQ(reg.fpQueryValue(key, u"PrintingPriority", &type, reinterpret_cast<PBYTE>(&value), &size, init.hSpooler),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(value, 2u);
+  EXPECT_EQ(reg.fpCloseKey(key, init.hSpooler), ERROR_SUCCESS);
+  EXPECT_EQ(sys_->registry().GetDword(HKEY_LOCAL_MACHINE,
+                                      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\KP Language Monitor\\Ports\\USB001",
+                                      u"PrintingPriority"),
+            2u);
+}
+
+TEST_F(MonitorHostTest, ControlCodesReachThePortMonitor) {
+  ASSERT_TRUE(host_.AddFilePort(u"USB001", sys_.Host(u"C:\\usb.prn")));
+  host_.portMonitor().SetDeviceId(u"USB001", "MFG:Kesto;MDL:Model 5000;CMD:PJL,PCLXL;");
+  HANDLE port = host_.OpenPort(u"USB001", u"KP Sample");
+  ASSERT_NE(port, nullptr);
+  char out[2047] = {};
+  DWORD returned = 0;
+  ASSERT_TRUE(host_.monitor()->pfnGetPrinterDataFromPort(port, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
+                                                         reinterpret_cast<LPWSTR>(out), sizeof out, &returned));
+  EXPECT_EQ(std::string(out, returned), "MFG:Kesto;MDL:Model 5000;CMD:PJL,PCLXL;");
+  std::u16string name = u"JobStatus";
+  EXPECT_FALSE(host_.monitor()->pfnGetPrinterDataFromPort(port, 0, name.data(), nullptr, 0,
+                                                          reinterpret_cast<LPWSTR>(out), sizeof out, &returned));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_TRUE(host_.monitor()->pfnClosePort(port));
 }
 
 TEST_F(MonitorHostTest, JobReachesTheDeviceOverTcp) {

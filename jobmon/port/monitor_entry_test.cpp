@@ -8,6 +8,7 @@
 #include "compat/kernel.h"
 #include "compat/registry.h"
 #include "compat/timeapi.h"
+#include "compat/winsock.h"
 #include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
@@ -434,6 +435,20 @@ TEST_F(PortTest, ComPortsSettleAroundTheirDocuments) {
   const DWORD before = GetTickCount();
   ASSERT_TRUE(ReadPort(h, buf, sizeof buf, &read));
   EXPECT_GE(GetTickCount() - before, 200u);  // 100 ms before StartDocPort and after EndDocPort
+}
+
+TEST_F(PortTest, SocketLibraryIsHeldWhilePortsAreOpen) {
+  ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt.prn"));
+  ports_.AddFilePort(u"LPT2:", sys_.Host(u"C:\\lpt2.prn"));
+  const int before = compat::WinsockStartupCount();
+  HANDLE a = Open(u"LPT1:");
+  EXPECT_EQ(compat::WinsockStartupCount(), before + 1);
+  HANDLE b = Open(u"LPT2:");
+  EXPECT_EQ(compat::WinsockStartupCount(), before + 1);
+  Close(a);
+  EXPECT_EQ(compat::WinsockStartupCount(), before + 1);
+  Close(b);
+  EXPECT_EQ(compat::WinsockStartupCount(), before);
 }
 
 }  // namespace
