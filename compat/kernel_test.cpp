@@ -70,12 +70,12 @@ TEST(KernelEventTest, AutoResetReleasesOneWaiterPerSet) {
     raw.push_back(threads.back());
   }
   for (int released = 1; released <= 3; ++released) {
-    ASSERT_TRUE(SetEvent(event));
-    // One more thread ends; the event is reset by the wait that took it.
     std::vector<HANDLE> running;
     for (HANDLE t : raw)
       if (StillActive(t) == STILL_ACTIVE) running.push_back(t);
     ASSERT_EQ(running.size(), static_cast<size_t>(4 - released));
+    // One more thread ends; the event is reset by the wait that took it.
+    ASSERT_TRUE(SetEvent(event));
     const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, INFINITE);
     ASSERT_LT(r, WAIT_OBJECT_0 + running.size());
     int ended = 0;

@@ -1,7 +1,11 @@
 #include "compat/registry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <unistd.h>
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
@@ -469,6 +473,345 @@ void Registry::Clear() {
   std::lock_guard<std::mutex> g(state_->mutex);
   state_->machine.root().Clear();
   state_->users.root().Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Persistence.
+
+namespace {
+
+constexpr std::string_view kHeader = "kp-registry 1";
+constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxValueName = 16383;
+constexpr size_t kMaxData = 16u << 20;
+constexpr std::uintmax_t kMaxFile = 256u << 20;
+
+void AppendQuoted(std::string& out, std::u16string_view s) {
+  out += '"';
+  for (char16_t c : s) {
+    if (c == u'"' || c == u'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  out += '"';
+}
+
+void AppendHex(std::string& out, std::span<const BYTE> data) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  if (data.empty()) {
+    out += '-';
+    return;
+  }
+  for (BYTE b : data) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+}
+
+// Every key of a hive, parents first, without recursion (a tree made through
+// the API may be deeper than the reader accepts, but must not break the
+// writer).
+void WriteHive(std::string& out, const char* name, const TreeKey& root) {
+  out += "hive ";
+  out += name;
+  out += '\n';
+  struct Frame {
+    const TreeKey* key;
+    size_t depth;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  std::vector<std::u16string_view> path;
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    path.resize(f.depth);
+    if (f.depth) path.back() = f.key->name();
+    out += "key";
+    for (auto p : path) {
+      out += ' ';
+      AppendQuoted(out, p);
+    }
+    out += '\n';
+    for (size_t i = 0; i < f.key->ValueCount(); ++i) {
+      const TreeValue& v = f.key->ValueAt(i);
+      out += "value ";
+      AppendQuoted(out, v.name);
+      out += ' ';
+      out += std::to_string(v.type);
+      out += ' ';
+      AppendHex(out, v.data);
+      out += '\n';
+    }
+    // Children pushed last-first so they come out in creation order; when one
+    // is taken, `path` holds the names of its ancestors (pre-order).
+    for (size_t i = f.key->SubKeyCount(); i-- > 0;) stack.push_back({f.key->SubKeyAt(i).get(), f.depth + 1});
+  }
+}
+
+struct Token {
+  bool quoted;
+  std::string_view bare;
+  std::u16string text;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Splits a line into tokens separated by single spaces; false with `why`.
+bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& why) {
+  size_t i = 0;
+  while (i < line.size()) {
+    Token t{false, {}, {}};
+    if (line[i] == '"') {
+      t.quoted = true;
+      ++i;
+      for (;;) {
+        if (i >= line.size()) return why = "unterminated quoted name", false;
+        const char c = line[i++];
+        if (c == '"') break;
+        if (c == '\\') {
+          if (i >= line.size()) return why = "unterminated escape", false;
+          const char e = line[i++];
+          if (e == '"' || e == '\\') {
+            t.text += static_cast<char16_t>(e);
+          } else if (e == 'u') {
+            if (line.size() - i < 4) return why = "short \\u escape", false;
+            unsigned v = 0;
+            for (int k = 0; k < 4; ++k) {
+              const int d = HexDigit(line[i++]);
+              if (d < 0) return why = "bad hex digit in \\u escape", false;
+              v = v * 16 + static_cast<unsigned>(d);
+            }
+            t.text += static_cast<char16_t>(v);
+          } else {
+            return why = "unknown escape", false;
+          }
+        } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+          return why = "character outside printable ASCII in a quoted name", false;
+        } else {
+          t.text += static_cast<char16_t>(c);
+        }
+      }
+    } else {
+      const size_t end = line.find(' ', i);
+      t.bare = line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+      if (t.bare.empty()) return why = "empty token (two spaces?)", false;
+      i += t.bare.size();
+    }
+    tokens.push_back(std::move(t));
+    if (i == line.size()) break;
+    if (line[i] != ' ') return why = "no space after a token", false;
+    if (++i == line.size()) return why = "space at the end of the line", false;
+  }
+  return true;
+}
+
+bool ParseDecimal(std::string_view s, DWORD& out) {
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > 0xFFFFFFFFu) return false;
+  out = static_cast<DWORD>(v);
+  return true;
+}
+
+bool ParseHex(std::string_view s, std::vector<BYTE>& out) {
+  out.clear();
+  if (s == "-") return true;
+  if (s.empty() || s.size() % 2 || s.size() / 2 > kMaxData) return false;
+  out.reserve(s.size() / 2);
+  for (size_t i = 0; i < s.size(); i += 2) {
+    const int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<BYTE>(hi * 16 + lo));
+  }
+  return true;
+}
+
+// Parses the whole text into `machine` and `users`.
+bool ParseHives(std::string_view text, ValueTree& machine, ValueTree& users, std::string& error) {
+  size_t lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  bool seenHeader = false, seenEnd = false, seenMachine = false, seenUsers = false;
+  ValueTree* hive = nullptr;
+  TreeKey::Ptr key;
+  std::set<std::u16string> keysSeen;  // upper-cased paths of the current hive
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    const bool lastLine = nl == std::string_view::npos;
+    if (lastLine) nl = text.size();
+    const std::string_view line = text.substr(pos, nl - pos);
+    pos = lastLine ? text.size() : nl + 1;
+    ++lineNo;
+    if (seenEnd) return fail("text after \"end\"");
+    if (!seenHeader) {
+      if (line != kHeader) return fail("not a registry file (expected \"kp-registry 1\")");
+      seenHeader = true;
+      continue;
+    }
+    if (line.empty() || line.front() == '#') continue;
+    std::vector<Token> tokens;
+    std::string why;
+    if (!Tokenize(line, tokens, why)) return fail(why);
+    if (tokens.front().quoted) return fail("a line must start with a statement");
+    const std::string_view word = tokens.front().bare;
+    if (word == "end") {
+      if (tokens.size() != 1) return fail("\"end\" takes nothing");
+      seenEnd = true;
+    } else if (word == "hive") {
+      if (tokens.size() != 2 || tokens[1].quoted) return fail("expected \"hive HKLM\" or \"hive HKU\"");
+      bool& seen = tokens[1].bare == "HKLM" ? seenMachine : seenUsers;
+      if (tokens[1].bare != "HKLM" && tokens[1].bare != "HKU") return fail("unknown hive");
+      if (seen) return fail("hive given twice");
+      seen = true;
+      hive = tokens[1].bare == "HKLM" ? &machine : &users;
+      key = nullptr;
+      keysSeen.clear();
+    } else if (word == "key") {
+      if (!hive) return fail("key outside a hive");
+      if (tokens.size() - 1 > kMaxDepth) return fail("key path deeper than 512 keys");
+      std::u16string path;
+      for (size_t i = 1; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (!t.quoted) return fail("key names must be quoted");
+        if (t.text.empty() || t.text.size() > 255 || t.text.find(u'\\') != std::u16string::npos)
+          return fail("invalid key name");
+        if (i > 1) path += u'\\';
+        path += t.text;
+      }
+      if (!keysSeen.insert(UpcaseText(path)).second) return fail("key given twice");
+      key = hive->root().CreateSubKey(path);
+      if (!key) return fail("invalid key path");
+    } else if (word == "value") {
+      if (!key) return fail("value outside a key");
+      if (tokens.size() != 4 || !tokens[1].quoted || tokens[2].quoted || tokens[3].quoted)
+        return fail("expected value \"name\" TYPE DATA");
+      if (tokens[1].text.size() > kMaxValueName) return fail("value name too long");
+      DWORD type = 0;
+      if (!ParseDecimal(tokens[2].bare, type)) return fail("bad value type");
+      std::vector<BYTE> data;
+      if (!ParseHex(tokens[3].bare, data)) return fail("bad value data");
+      if (key->FindValue(tokens[1].text)) return fail("value given twice");
+      key->SetValue(tokens[1].text, type, data);
+    } else {
+      return fail("unknown statement");
+    }
+  }
+  if (!seenHeader) return fail("empty file");
+  if (!seenEnd) return fail("missing \"end\"");
+  return true;
+}
+
+// Makes `dst` a copy of `src` (dst is empty), without recursion.
+void CopyInto(TreeKey& dst, const TreeKey& src) {
+  std::vector<std::pair<TreeKey*, const TreeKey*>> stack{{&dst, &src}};
+  while (!stack.empty()) {
+    auto [d, s] = stack.back();
+    stack.pop_back();
+    for (size_t i = 0; i < s->ValueCount(); ++i) d->SetValue(s->ValueAt(i).name, s->ValueAt(i).type, s->ValueAt(i).data);
+    for (size_t i = 0; i < s->SubKeyCount(); ++i) {
+      TreeKey::Ptr child = s->SubKeyAt(i);
+      TreeKey::Ptr made = d->CreateSubKey(child->name());
+      stack.emplace_back(made.get(), child.get());
+    }
+  }
+}
+
+}  // namespace
+
+std::string Registry::SaveText() const {
+  std::string out(kHeader);
+  out += '\n';
+  std::lock_guard<std::mutex> g(state_->mutex);
+  WriteHive(out, "HKLM", state_->machine.root());
+  WriteHive(out, "HKU", state_->users.root());
+  out += "end\n";
+  return out;
+}
+
+bool Registry::LoadText(std::string_view text, std::string* error) {
+  ValueTree machine, users;
+  std::string why;
+  if (!ParseHives(text, machine, users, why)) {
+    if (error) *error = why;
+    return false;
+  }
+  std::lock_guard<std::mutex> g(state_->mutex);
+  state_->machine.root().Clear();
+  state_->users.root().Clear();
+  CopyInto(state_->machine.root(), machine.root());
+  CopyInto(state_->users.root(), users.root());
+  return true;
+}
+
+std::filesystem::path Registry::DefaultFile() const { return system_.root() / "registry.kpreg"; }
+
+bool Registry::Save(const std::filesystem::path& file, std::string* error) const {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = file.string() + ": " + why;
+    return false;
+  };
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) return fail("cannot create the folder: " + ec.message());
+  const std::string text = SaveText();
+  std::filesystem::path temp = file;
+  temp += ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("cannot write");
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::filesystem::remove(temp, ec);
+      return fail("write failed");
+    }
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return fail("cannot replace the file: " + ec.message());
+  }
+  return true;
+}
+
+bool Registry::Load(const std::filesystem::path& file, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = file.string() + ": " + why;
+    return false;
+  };
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return fail("cannot read: " + ec.message());
+  if (size > kMaxFile) return fail("larger than 256 MiB");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot open");
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (static_cast<size_t>(in.gcount()) != text.size()) return fail("short read");
+  std::string why;
+  if (!LoadText(text, &why)) return fail(why);
+  return true;
 }
 
 }  // namespace compat

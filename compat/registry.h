@@ -284,6 +284,45 @@ class KP_API Registry {
   // Empties every hive. Open handles then fail with ERROR_KEY_DELETED.
   void Clear();
 
+  // Persistence, for the host program: the hives as a text file, by default
+  // DefaultFile() = System::root()/"registry.kpreg" (outside every drive
+  // folder, so no Windows path reaches it). The format is UTF-8 text, one
+  // statement a line, each line ended by LF (the last may lack it):
+  //   kp-registry 1            the first line
+  //   hive HKLM | hive HKU     starts a hive (each at most once; HKCU is the
+  //                            user's key inside HKU)
+  //   key "name" "name" ...    a key of the hive by the names on its path from
+  //                            the hive's root (no name: the root itself);
+  //                            missing keys on the path are created
+  //   value "name" TYPE DATA   a value of the last key: TYPE in decimal, DATA
+  //                            the bytes in hex, "-" when there are none
+  //   end                      the last line
+  // Blank lines and lines starting with "#" are skipped; tokens are separated
+  // by one space. In a quoted name the printable ASCII characters stand for
+  // themselves except '"' and '\', written \" and \\; any other UTF-16 unit
+  // is written \uXXXX (four hex digits), so every name survives exactly. The
+  // writer lists every key, parents before children, sub keys and values in
+  // their creation order, and always writes the same text for the same
+  // hives. The reader refuses (with "line N: why") a missing or other
+  // header, an unknown statement, a key or value outside a hive or key, a bad
+  // quote, escape, number or hex, an invalid key name (empty, over 255 units,
+  // with "\"), a path deeper than 512 keys, a value name over 16383 units or
+  // data over 16 MiB, a key or value given twice, a second section of a
+  // hive, and anything after "end" or a missing "end". On refusal the hives
+  // are unchanged. A successful load replaces both hives (open handles then
+  // fail with ERROR_KEY_DELETED) and leaves read-only settings as they were.
+  std::string SaveText() const;
+  bool LoadText(std::string_view text, std::string* error = nullptr);
+  std::filesystem::path DefaultFile() const;
+  // Writes SaveText() to `file` through a temporary file renamed over it;
+  // creates the folder. False with a message on an I/O error.
+  bool Save(const std::filesystem::path& file, std::string* error = nullptr) const;
+  bool Save(std::string* error = nullptr) const { return Save(DefaultFile(), error); }
+  // Reads `file` (at most 256 MiB). A missing file is an error too; the
+  // caller decides whether a first run without a file is normal.
+  bool Load(const std::filesystem::path& file, std::string* error = nullptr);
+  bool Load(std::string* error = nullptr) { return Load(DefaultFile(), error); }
+
   struct State;  // shared with the open key handles
   const std::shared_ptr<State>& state() const { return state_; }
 

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
@@ -602,6 +604,141 @@ TEST(RegistryTest, ConcurrentWritersAndReaders) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(sys->registry().SubKeyNames(HKEY_LOCAL_MACHINE, u"C").size(), static_cast<size_t>(kThreads * kKeys));
+}
+
+}  // namespace
+
+namespace {
+
+using compat::testing::TestSystem;
+
+TEST(RegistryFileTest, TextRoundTripsEveryNameAndType) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  sys->setUserName(u"dave");
+  const std::u16string oddName = std::u16string(u"q\"uote\\back\u00e9\t\u4e2d") + char16_t(0xD800) + u"\x01";
+  const BYTE bin[] = {0x00, 0xFF, 0x10};
+  reg.SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Z first", oddName, REG_BINARY, bin);
+  reg.SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Z first", u"", u"default");
+  reg.SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Z first", u"empty", REG_NONE, {});
+  reg.SetDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\a second\\" + std::u16string(u"k\u00e9y \"x\""), u"d", 0xDEADBEEF);
+  reg.SetQword(HKEY_LOCAL_MACHINE, u"", u"at root", 1);
+  reg.SetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE", u"odd type", 0x12345678, bin);
+  reg.CreateKey(HKEY_LOCAL_MACHINE, u"Empty\\Key");
+  reg.SetMultiString(HKEY_CURRENT_USER, u"Printers", u"list", {u"A", u"B"});
+
+  const std::string text = reg.SaveText();
+  EXPECT_EQ(text.rfind("kp-registry 1\nhive HKLM\nkey\nvalue \"at root\" 11 0100000000000000\n", 0), 0u) << text;
+  EXPECT_NE(text.find("key \"SOFTWARE\" \"a second\" \"k\\u00e9y \\\"x\\\"\"\nvalue \"d\" 4 efbeadde\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("value \"empty\" 0 -\n"), std::string::npos);
+  EXPECT_NE(text.find("hive HKU\nkey\nkey \"dave\"\nkey \"dave\" \"Printers\"\n"), std::string::npos) << text;
+
+  TestSystem other;
+  std::string error;
+  ASSERT_TRUE(other->registry().LoadText(text, &error)) << error;
+  EXPECT_EQ(other->registry().SaveText(), text);
+  compat::Registry& copy = other->registry();
+  EXPECT_EQ(copy.GetValue(HKEY_LOCAL_MACHINE, u"software\\z first", oddName)->data, std::vector<BYTE>(bin, bin + 3));
+  EXPECT_EQ(copy.ValueNames(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Z first"),
+            (std::vector<std::u16string>{oddName, u"", u"empty"}));
+  EXPECT_EQ(copy.GetValue(HKEY_LOCAL_MACHINE, u"SOFTWARE", u"odd type")->type, 0x12345678u);
+  EXPECT_TRUE(copy.KeyExists(HKEY_LOCAL_MACHINE, u"Empty\\Key"));
+  EXPECT_EQ(copy.GetValue(HKEY_USERS, u"dave\\Printers", u"list")->type, REG_MULTI_SZ);
+}
+
+TEST(RegistryFileTest, SaveAndLoadBelowTheSystemRoot) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  reg.SetString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\P", u"Printer Driver",
+                u"KP Driver");
+  std::string error;
+  ASSERT_TRUE(reg.Save(&error)) << error;
+  EXPECT_EQ(reg.DefaultFile(), sys->root() / "registry.kpreg");
+  EXPECT_TRUE(std::filesystem::exists(reg.DefaultFile()));
+  EXPECT_FALSE(std::filesystem::exists(reg.DefaultFile().string() + ".tmp" + std::to_string(getpid())));
+
+  HKEY open = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM", 0, KEY_READ, &open), ERROR_SUCCESS);
+  reg.SetDword(HKEY_LOCAL_MACHINE, u"later", u"v", 1);
+  ASSERT_TRUE(reg.Load(&error)) << error;
+  EXPECT_FALSE(reg.KeyExists(HKEY_LOCAL_MACHINE, u"later"));
+  EXPECT_EQ(reg.GetString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\P",
+                          u"Printer Driver"),
+            u"KP Driver");
+  // The hives were replaced: a handle on the old tree is dead.
+  DWORD count = 0;
+  EXPECT_EQ(RegQueryInfoKeyW(open, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_KEY_DELETED);
+  RegCloseKey(open);
+
+  EXPECT_FALSE(reg.Load(sys->root() / "missing.kpreg", &error));
+  EXPECT_NE(error.find("missing.kpreg"), std::string::npos);
+}
+
+TEST(RegistryFileTest, MalformedFilesAreRefusedAndChangeNothing) {
+  TestSystem sys;
+  compat::Registry& reg = sys->registry();
+  reg.SetDword(HKEY_LOCAL_MACHINE, u"keep", u"v", 5);
+  const std::string before = reg.SaveText();
+  const std::string deep = [] {
+    std::string s = "kp-registry 1\nhive HKLM\nkey";
+    for (int i = 0; i < 513; ++i) s += " \"k\"";
+    return s + "\nend\n";
+  }();
+  struct Case {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"", "line 0: empty file"},
+      {"kp-registry 2\nend\n", "line 1: not a registry file"},
+      {"kp-registry 1\n", "missing \"end\""},
+      {"kp-registry 1\nhive HKLM\nkey \"a\"\n", "missing \"end\""},
+      {"kp-registry 1\nend\nhive HKLM\n", "line 3: text after \"end\""},
+      {"kp-registry 1\nkey \"a\"\nend\n", "line 2: key outside a hive"},
+      {"kp-registry 1\nhive HKLM\nvalue \"v\" 4 00000000\nend\n", "line 3: value outside a key"},
+      {"kp-registry 1\nhive HKCR\nend\n", "unknown hive"},
+      {"kp-registry 1\nhive HKLM\nhive HKLM\nend\n", "hive given twice"},
+      {"kp-registry 1\nhive HKLM\nkey \"a\nend\n", "unterminated quoted name"},
+      {"kp-registry 1\nhive HKLM\nkey \"a\\q\"\nend\n", "unknown escape"},
+      {"kp-registry 1\nhive HKLM\nkey \"a\\u12\"\nend\n", "\\u escape"},
+      {"kp-registry 1\nhive HKLM\nkey \"a\\u12g4\"\nend\n", "bad hex digit"},
+      {"kp-registry 1\nhive HKLM\nkey \"caf\xc3\xa9\"\nend\n", "printable ASCII"},
+      {"kp-registry 1\nhive HKLM\nkey \"\"\nend\n", "invalid key name"},
+      {"kp-registry 1\nhive HKLM\nkey \"a\\\\b\"\nend\n", "invalid key name"},
+      {"kp-registry 1\nhive HKLM\nkey \"" + std::string(256, 'n') + "\"\nend\n", "invalid key name"},
+      {"kp-registry 1\nhive HKLM\nkey a\nend\n", "must be quoted"},
+      {"kp-registry 1\nhive HKLM\nkey  \"a\"\nend\n", "empty token"},
+      {"kp-registry 1\nhive HKLM\nkey \"a\" \nend\n", "space at the end"},
+      {"kp-registry 1\nhive HKLM\nkey \"a\"\"b\"\nend\n", "no space after"},
+      {"kp-registry 1\nhive HKLM\nkey \"A\"\nkey \"a\"\nend\n", "line 4: key given twice"},
+      {"kp-registry 1\nhive HKLM\nkey\nvalue \"v\" 4 0\nend\n", "bad value data"},
+      {"kp-registry 1\nhive HKLM\nkey\nvalue \"v\" 4 zz\nend\n", "bad value data"},
+      {"kp-registry 1\nhive HKLM\nkey\nvalue \"v\" 4294967296 00\nend\n", "bad value type"},
+      {"kp-registry 1\nhive HKLM\nkey\nvalue \"v\" -1 00\nend\n", "bad value type"},
+      {"kp-registry 1\nhive HKLM\nkey\nvalue \"v\" 4\nend\n", "expected value"},
+      {"kp-registry 1\nhive HKLM\nkey\nvalue \"v\" 1 -\nvalue \"V\" 1 -\nend\n", "value given twice"},
+      {"kp-registry 1\nhive HKLM\nkey\nvalue \"" + std::string(16384, 'v') + "\" 1 -\nend\n", "value name too long"},
+      {"kp-registry 1\nhive HKLM\nkeys\nend\n", "unknown statement"},
+      {"kp-registry 1\r\nend\r\n", "not a registry file"},
+      {"kp-registry 1\nend \n", "space at the end"},
+      {deep, "deeper than 512"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(reg.LoadText(c.text, &error)) << c.text.substr(0, 80);
+    EXPECT_NE(error.find(c.why), std::string::npos) << "got \"" << error << "\" for " << c.text.substr(0, 80);
+    EXPECT_EQ(reg.SaveText(), before);
+  }
+  // What the format allows: comments, blank lines, no LF after "end", no hives.
+  std::string error;
+  EXPECT_TRUE(reg.LoadText("kp-registry 1\n# saved by hand\n\nhive HKU\nkey \"x\"\nend", &error)) << error;
+  EXPECT_TRUE(reg.KeyExists(HKEY_USERS, u"x"));
+  EXPECT_FALSE(reg.KeyExists(HKEY_LOCAL_MACHINE, u"keep"));
+  EXPECT_TRUE(reg.LoadText("kp-registry 1\nend\n", &error)) << error;
+  EXPECT_EQ(reg.SaveText(), "kp-registry 1\nhive HKLM\nkey\nhive HKU\nkey\nend\n");
 }
 
 }  // namespace
