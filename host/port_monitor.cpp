@@ -255,28 +255,25 @@ PortMonitor::Port* PortMonitor::Find(std::u16string_view name) {
   return nullptr;
 }
 
+PortMonitor::Port& PortMonitor::FindOrAdd(std::u16string_view name) {
+  if (Port* p = Find(name)) return *p;
+  ports_.push_back(std::make_unique<Port>());
+  Port& p = *ports_.back();
+  p.owner = this;
+  p.name = name;
+  return p;
+}
+
 void PortMonitor::AddFilePort(std::u16string_view name, std::filesystem::path file) {
   std::lock_guard<std::mutex> g(mutex_);
-  Port* p = Find(name);
-  if (!p) {
-    ports_.push_back(std::make_unique<Port>());
-    p = ports_.back().get();
-    p->owner = this;
-    p->name = name;
-  }
+  Port* p = &FindOrAdd(name);
   p->device = false;
   p->file = std::move(file);
 }
 
 void PortMonitor::AddDevicePort(std::u16string_view name, std::string address, uint16_t port) {
   std::lock_guard<std::mutex> g(mutex_);
-  Port* p = Find(name);
-  if (!p) {
-    ports_.push_back(std::make_unique<Port>());
-    p = ports_.back().get();
-    p->owner = this;
-    p->name = name;
-  }
+  Port* p = &FindOrAdd(name);
   p->device = true;
   p->address = std::move(address);
   p->tcpPort = port;

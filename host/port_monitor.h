@@ -80,6 +80,7 @@ class PortMonitor {
 
  private:
   Port* Find(std::u16string_view name);
+  Port& FindOrAdd(std::u16string_view name);
 
   MONITOR2 table_{};
   mutable std::mutex mutex_;
