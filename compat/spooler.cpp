@@ -994,6 +994,7 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
   }
 
   compat::SpoolerJob& job = jobs[static_cast<size_t>(i)];
+  if (Command != 0) r.printer->jobCommands.push_back({JobId, Command});
   switch (Command) {
     case 0: break;
     case JOB_CONTROL_PAUSE: job.status |= JOB_STATUS_PAUSED; break;
@@ -1045,6 +1046,23 @@ BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD p
                                   });
   if (ok) *pcReturned = static_cast<DWORD>(ports.size());
   return ok;
+}
+
+BOOL SetPortW(LPWSTR pName, LPWSTR pPortName, DWORD dwLevel, LPBYTE pPortInfo) {
+  std::u16string_view rest;
+  const std::u16string name = compat::Text(pName);
+  if (!compat::StripLocalServer(name, &rest) || !rest.empty()) return compat::Fail(ERROR_INVALID_NAME);
+  if (!pPortName || !pPortInfo) return compat::Fail(ERROR_INVALID_PARAMETER);
+  if (dwLevel != 3) return compat::Fail(ERROR_INVALID_LEVEL);
+  const auto& shared = compat::System::Current().spooler().shared();
+  std::lock_guard<std::mutex> g(shared->mutex);
+  for (auto& port : shared->state.ports) {
+    if (!compat::EqualNoCase(port.name, pPortName)) continue;
+    const auto& info = *reinterpret_cast<const PORT_INFO_3W*>(pPortInfo);
+    port.statusLog.push_back({info.dwStatus, compat::Text(info.pszStatus), info.dwSeverity});
+    return TRUE;
+  }
+  return compat::Fail(ERROR_UNKNOWN_PORT);
 }
 
 BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, PBYTE, DWORD, PBYTE pOutputData, DWORD cbOutputData,

@@ -388,6 +388,11 @@ struct SpoolerJob {
   // Spooled data (StartDocPrinter, WritePrinter) will be kept here.
 };
 
+struct SpoolerJobCommand {
+  DWORD jobId = 0;
+  DWORD command = 0;
+};
+
 // What a test can deny on a printer.
 struct PrinterRights {
   // OpenPrinterW with PRINTER_ACCESS_ADMINISTER (PRINTER_ALL_ACCESS) or one
@@ -429,7 +434,17 @@ struct SpoolerPrinter {
   std::map<std::u16string, std::vector<BYTE>> userDevModes;
   // Jobs in queue order.
   std::vector<SpoolerJob> jobs;
+  // Every SetJobW command (JOB_CONTROL_*) that reached a job of this
+  // printer, in order; also those that removed the job.
+  std::vector<SpoolerJobCommand> jobCommands;
   PrinterRights rights;
+};
+
+// One PORT_INFO_3W that a monitor reported for a port.
+struct SpoolerPortStatus {
+  DWORD status = 0;
+  std::u16string text;  // pszStatus, empty for null
+  DWORD severity = 0;
 };
 
 // A port of the local server. Its port monitor answers XcvDataW requests
@@ -441,6 +456,8 @@ struct SpoolerPort {
   std::u16string description;
   DWORD portType = PORT_TYPE_WRITE | PORT_TYPE_READ;
   std::map<std::u16string, std::u16string> xcvData;
+  // Every status a monitor reported with SetPortW level 3, in order.
+  std::vector<SpoolerPortStatus> statusLog;
 };
 
 // The whole state. Forms (FORM_INFO_1W records, server-wide) and monitors
@@ -605,10 +622,10 @@ KP_API BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level
                       LPDWORD pcbNeeded, LPDWORD pcReturned);
 // `Command` (JOB_CONTROL_*) when not 0: pause, resume, restart, cancel or
 // delete (both remove the job), retain, release, sent-to-printer and
-// last-page-ejected. Otherwise level 1 or 2 data: document, user name, data
-// type, status text, status, priority and position (level 2 also notify
-// name, print processor, parameters, start and until times). Level 0 with
-// no command does nothing.
+// last-page-ejected; each is recorded in the printer's jobCommands.
+// Otherwise level 1 or 2 data: document, user name, data type, status text,
+// status, priority and position (level 2 also notify name, print processor,
+// parameters, start and until times). Level 0 with no command does nothing.
 KP_API BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 
 // --- Ports -----------------------------------------------------------------
@@ -626,6 +643,11 @@ KP_API BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LP
 // name the port does not have. FALSE with ERROR_INVALID_HANDLE for any
 // other handle or a port that is gone, ERROR_INVALID_PARAMETER for null
 // size or status pointers.
+// A monitor's report of a port's status (level 3, PORT_INFO_3W), appended to
+// the port's status log. `pName` names the local server as for EnumPortsW.
+// ERROR_UNKNOWN_PORT, ERROR_INVALID_LEVEL, ERROR_INVALID_PARAMETER for a null
+// record or port name, ERROR_INVALID_NAME for another server.
+KP_API BOOL SetPortW(LPWSTR pName, LPWSTR pPortName, DWORD dwLevel, LPBYTE pPortInfo);
 KP_API BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
                      DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
 }

@@ -120,3 +120,50 @@ TEST_F(SpoolerPortTest, XcvHandleOfARemovedPortFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpoolerPortTest, SetPortRecordsEachStatusInOrder) {
+  std::u16string port = u"usb001", text = u"Paper jam";
+  PORT_INFO_3W jam{8, text.data(), 1};
+  PORT_INFO_3W clear{0, nullptr, 3};
+  ASSERT_TRUE(SetPortW(nullptr, port.data(), 3, reinterpret_cast<LPBYTE>(&jam)));
+  ASSERT_TRUE(SetPortW(nullptr, port.data(), 3, reinterpret_cast<LPBYTE>(&clear)));
+  const auto log = sys_->spooler().FindPort(u"USB001")->statusLog;
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].status, 8u);
+  EXPECT_EQ(log[0].text, u"Paper jam");
+  EXPECT_EQ(log[0].severity, 1u);
+  EXPECT_EQ(log[1].text, u"");
+  EXPECT_EQ(log[1].severity, 3u);
+  std::u16string missing = u"LPT7:";
+  EXPECT_FALSE(SetPortW(nullptr, missing.data(), 3, reinterpret_cast<LPBYTE>(&clear)));
+  EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PORT);
+  EXPECT_FALSE(SetPortW(nullptr, port.data(), 1, reinterpret_cast<LPBYTE>(&clear)));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+}
+
+TEST_F(SpoolerPortTest, SetJobCommandsAreRecordedEvenWhenTheyRemoveTheJob) {
+  compat::SpoolerDriver d;
+  d.name = u"Driver";
+  ASSERT_TRUE(sys_->spooler().AddDriver(d));
+  compat::SpoolerPrinter p;
+  p.name = u"Printer";
+  p.driverName = u"Driver";
+  ASSERT_TRUE(sys_->spooler().AddPrinter(p));
+  const DWORD id = sys_->spooler().AddJob(u"Printer", compat::SpoolerJob{});
+  std::u16string name = u"Printer";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED));
+  ASSERT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_FALSE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));  // gone
+  ClosePrinter(h);
+  const auto commands = sys_->spooler().FindPrinter(u"Printer")->jobCommands;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].jobId, id);
+  EXPECT_EQ(commands[0].command, JOB_CONTROL_LAST_PAGE_EJECTED);
+  EXPECT_EQ(commands[1].command, JOB_CONTROL_DELETE);
+}
+
+}  // namespace

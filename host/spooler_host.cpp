@@ -13,6 +13,10 @@ namespace {
 // The monitor's registry key, as the spooler keeps one per monitor.
 constexpr char16_t kMonitorKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\KP Language Monitor";
 
+constexpr char16_t kMonitorPrintersKey[] = u"SOFTWARE\\Kesto Palvane\\Quietwatch-AP\\Printers";
+constexpr char16_t kTcpIpPortsKey[] =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+
 HKEY Key(HANDLE h) { return static_cast<HKEY>(h); }
 
 // The spooler's registry functions over the system's registry.
@@ -136,6 +140,27 @@ bool SpoolerHost::AddDevicePort(std::u16string_view name, const std::string& add
   if (!system_.spooler().AddPort(port)) return false;
   portMonitor_.AddDevicePort(name, address, tcpPort);
   return true;
+}
+
+bool SpoolerHost::RegisterMonitorDriver(std::u16string_view driverName) {
+  std::u16string path = kMonitorPrintersKey;
+  path += u"\\";
+  path += driverName;
+  return system_.registry().CreateKey(HKEY_LOCAL_MACHINE, path + u"\\Status Variables");
+}
+
+bool SpoolerHost::SetMyPortMode(DWORD mode) {
+  return system_.registry().SetDword(HKEY_LOCAL_MACHINE, kMonitorPrintersKey, u"MyPortMode", mode);
+}
+
+bool SpoolerHost::AddLegacyTcpIpPort(std::u16string_view name, std::u16string_view ipAddress,
+                                     std::u16string_view hostName) {
+  std::u16string path = kTcpIpPortsKey;
+  path += u"\\";
+  path += name;
+  auto& reg = system_.registry();
+  return reg.SetString(HKEY_LOCAL_MACHINE, path, u"IPAddress", ipAddress) &&
+         reg.SetString(HKEY_LOCAL_MACHINE, path, u"HostName", hostName);
 }
 
 HANDLE SpoolerHost::OpenPort(std::u16string_view port, std::u16string_view printer) {

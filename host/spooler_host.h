@@ -53,6 +53,15 @@ class SpoolerHost {
   bool AddFilePort(std::u16string_view name, const std::filesystem::path& file);
   bool AddDevicePort(std::u16string_view name, const std::string& address, uint16_t port, bool standardTcpIp);
 
+  // Registry set-up the monitor reads. RegisterMonitorDriver marks a driver
+  // name as the monitor's (its key with a "Status Variables" sub key);
+  // SetMyPortMode writes "MyPortMode"; AddLegacyTcpIpPort writes the port's
+  // key of the Standard TCP/IP port monitor as systems before Windows Vista
+  // keep it ("IPAddress" and "HostName"). False when the registry refuses.
+  bool RegisterMonitorDriver(std::u16string_view driverName);
+  bool SetMyPortMode(DWORD mode);
+  bool AddLegacyTcpIpPort(std::u16string_view name, std::u16string_view ipAddress, std::u16string_view hostName);
+
   // The monitor's OpenPortEx for `port` through the port monitor; null with
   // the last error set when it fails.
   HANDLE OpenPort(std::u16string_view port, std::u16string_view printer);

@@ -6,6 +6,7 @@
 #include "compat/spooler.h"
 #include "compat/testing/test_system.h"
 #include "jobmon/monitor_state.h"
+#include "host/spooler_host.h"
 #include "jobmon/monitor_printer.h"
 
 namespace jobmon {
@@ -66,10 +67,9 @@ TEST_F(MonitorHelpersTest, PortAddressFromTheRegistryBeforeVista) {
   UseVersion(5, 1);
   auto& reg = sys_->registry();
   const std::u16string ports = kPorts;
-  ASSERT_TRUE(reg.SetString(HKEY_LOCAL_MACHINE, ports + u"\\IP_A", u"IPAddress", u"10.0.0.7"));
-  ASSERT_TRUE(reg.SetString(HKEY_LOCAL_MACHINE, ports + u"\\IP_A", u"HostName", u"ignored"));
-  ASSERT_TRUE(reg.SetString(HKEY_LOCAL_MACHINE, ports + u"\\IP_B", u"IPAddress", u""));
-  ASSERT_TRUE(reg.SetString(HKEY_LOCAL_MACHINE, ports + u"\\IP_B", u"HostName", u"printer-b.example"));
+  kphost::SpoolerHost host(*sys_);
+  ASSERT_TRUE(host.AddLegacyTcpIpPort(u"IP_A", u"10.0.0.7", u"ignored"));
+  ASSERT_TRUE(host.AddLegacyTcpIpPort(u"IP_B", u"", u"printer-b.example"));
   ASSERT_TRUE(reg.SetString(HKEY_LOCAL_MACHINE, ports + u"\\IP_C", u"HostName", u"printer-c"));
   ASSERT_TRUE(reg.CreateKey(HKEY_LOCAL_MACHINE, ports + u"\\IP_D"));
   EXPECT_EQ(Address(u"IP_A"), "10.0.0.7");
@@ -87,8 +87,9 @@ TEST_F(MonitorHelpersTest, MonitorPrintersWithAndWithoutTheKpPrefix) {
   AddPrinter(u"Other", u"Vendor X");
   AddPrinter(u"Stale", u"KP Model 9000");
   EXPECT_FALSE(IsMonitorPrinter(u"Office"));  // no monitor key at all
-  ASSERT_TRUE(reg.CreateKey(HKEY_LOCAL_MACHINE, key + u"\\Model 5000\\Status Variables"));
-  ASSERT_TRUE(reg.CreateKey(HKEY_LOCAL_MACHINE, key + u"\\Model 7000\\Status Variables"));
+  kphost::SpoolerHost host(*sys_);
+  ASSERT_TRUE(host.RegisterMonitorDriver(u"Model 5000"));
+  ASSERT_TRUE(host.RegisterMonitorDriver(u"Model 7000"));
   ASSERT_TRUE(reg.CreateKey(HKEY_LOCAL_MACHINE, key + u"\\Model 9000"));  // not registered
   EXPECT_TRUE(IsMonitorPrinter(u"Office"));
   EXPECT_TRUE(IsMonitorPrinter(u"Lab"));

@@ -9,6 +9,7 @@
 #include "compat/registry.h"
 #include "compat/timeapi.h"
 #include "compat/winsock.h"
+#include "host/spooler_host.h"
 #include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
@@ -373,10 +374,13 @@ TEST_F(PortTest, ReadMyPortModeRules) {
       {true, 6u, 1, 6},
   };
   const std::u16string key = u"SOFTWARE\\Kesto Palvane\\Quietwatch-AP\\Printers";
+  kphost::SpoolerHost host(*sys_);
   for (const Case& c : cases) {
     sys_->registry().DeleteKey(HKEY_LOCAL_MACHINE, key);
     if (c.keyExists) sys_->registry().CreateKey(HKEY_LOCAL_MACHINE, key);
-    if (c.value) sys_->registry().SetDword(HKEY_LOCAL_MACHINE, key, u"MyPortMode", *c.value);
+    if (c.value) {
+      ASSERT_TRUE(host.SetMyPortMode(*c.value));
+    }
     port.myPortMode = c.before;
     ReadMyPortMode(port);
     EXPECT_EQ(port.myPortMode, c.after) << c.keyExists << " " << c.value.value_or(99) << " " << c.before;
