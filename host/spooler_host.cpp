@@ -1,5 +1,6 @@
 #include "host/spooler_host.h"
 
+#include <cstddef>
 #include <system_error>
 
 #include "compat/codepage.h"
@@ -114,8 +115,18 @@ bool SpoolerHost::LoadMonitor(std::string* error, std::u16string_view fileName) 
   initialize_ = compat::ProcAs<LPMONITOR2(PMONITORINIT, PHANDLE)>(GetProcAddress(module_, "InitializePrintMonitor2"));
   if (!initialize_) return fail("no InitializePrintMonitor2 in " + compat::Utf16ToUtf8(fileName));
   if (!init_.hckRegistry) return fail("cannot open the monitor's registry key");
-  monitor_ = initialize_(&init_, &monitorHandle_);
-  if (!monitor_) return fail("InitializePrintMonitor2 failed");
+  const MONITOR2* table = initialize_(&init_, &monitorHandle_);
+  if (!table) return fail("InitializePrintMonitor2 failed");
+  // A language monitor's table must hold the whole MONITOR2 and the entries
+  // every port needs.
+  if (table->cbSize < sizeof(MONITOR2) || !table->pfnOpenPortEx || !table->pfnClosePort) {
+    SetLastError(ERROR_INVALID_PRINT_MONITOR);
+    if (table->cbSize >= offsetof(MONITOR2, pfnShutdown) + sizeof table->pfnShutdown && table->pfnShutdown)
+      table->pfnShutdown(monitorHandle_);
+    monitorHandle_ = nullptr;
+    return fail("the monitor's table is not a language monitor's");
+  }
+  monitor_ = table;
   return true;
 }
 
