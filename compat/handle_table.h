@@ -31,6 +31,8 @@ std::shared_ptr<T> HandleAs(HANDLE h) {
 
 extern "C" {
 // Closes a kernel-object handle. Printer handles are closed by ClosePrinter.
+// The pseudo handle of GetCurrentThread() closes as a no-op; DuplicateHandle
+// turns it into a real handle of the calling thread (compat/kernel.h).
 KP_API BOOL CloseHandle(HANDLE h);
 KP_API BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
                             DWORD access, BOOL inherit, DWORD options);

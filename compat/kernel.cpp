@@ -232,8 +232,7 @@ DWORD CheckName(std::u16string_view name) {
 // Creates `fresh` under `name` (unnamed when empty), or opens the object of
 // that name when it is a T.
 template <class T>
-HANDLE CreateNamed(std::u16string_view name, std::shared_ptr<T> fresh, bool* existed = nullptr) {
-  if (existed) *existed = false;
+HANDLE CreateNamed(std::u16string_view name, std::shared_ptr<T> fresh) {
   if (name.empty()) {
     HANDLE h = NewHandle(std::move(fresh));
     SetLastError(ERROR_SUCCESS);
@@ -244,7 +243,6 @@ HANDLE CreateNamed(std::u16string_view name, std::shared_ptr<T> fresh, bool* exi
   auto typed = std::dynamic_pointer_cast<T>(obj);
   if (!typed) return Fail(ERROR_INVALID_HANDLE);
   const bool old = typed != fresh;
-  if (existed) *existed = old;
   HANDLE h = NewHandle(std::move(typed));
   SetLastError(old ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return h;
@@ -347,13 +345,13 @@ BOOL SetEventState(HANDLE h, bool on) {
 
 HANDLE CreateMutexImpl(BOOL initialOwner, std::u16string_view name) {
   auto m = std::make_shared<MutexObject>();
-  bool existed = false;
-  HANDLE h = CreateNamed(name, m, &existed);
-  if (h && initialOwner && !existed) {
+  // Owned before it has a name, so no other thread can take it first. When
+  // the name exists the new mutex is dropped, ownership and all.
+  if (initialOwner) {
     std::lock_guard<std::mutex> g(Waits().mutex);
     m->Take(GetCurrentThreadId());
   }
-  return h;
+  return CreateNamed(name, std::move(m));
 }
 
 // ---------------------------------------------------------------------------

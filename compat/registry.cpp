@@ -235,7 +235,7 @@ LSTATUS OpenOrCreate(HKEY hKey, std::u16string_view subKey, REGSAM sam, bool cre
     bool created = false;
     if (!target) {
       if (!create) return ERROR_FILE_NOT_FOUND;
-      if (!(ref.Access() & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      if (readOnly || !(ref.Access() & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
       target = node->CreateSubKey(path, &created);
       if (!target) return ERROR_BAD_PATHNAME;
     }

@@ -214,7 +214,8 @@ KP_API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 KP_API LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 // Deletes `lpSubKey` with everything below it; with lpSubKey null, deletes
 // the values and sub keys of `hKey` and keeps the key (this needs
-// KEY_SET_VALUE when it has values).
+// KEY_ENUMERATE_SUB_KEYS and KEY_QUERY_VALUE, and KEY_SET_VALUE when it has
+// values).
 KP_API LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
 // Deletes a value (null or "": the default value); ERROR_FILE_NOT_FOUND when
 // missing.

@@ -234,6 +234,7 @@ TEST(RegistryTest, ReadOnlyHiveRefusesEveryChange) {
   EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"v", 0, REG_SZ, Raw(u"a"), 4), ERROR_ACCESS_DENIED);
   EXPECT_EQ(SetSz(before, u"s", u"changed"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueW(before, u"s"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyExW(before, u"sub", 0, nullptr, 0, KEY_READ, nullptr, k.out(), nullptr), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(reg.GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\V", u"s"), u"x");
