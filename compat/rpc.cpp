@@ -128,4 +128,9 @@ RPC_STATUS RpcStringFreeW(RPC_WSTR* string) {
   *string = nullptr;
   return RPC_S_OK;
 }
+
+HRESULT CoCreateGuid(GUID* guid) {
+  if (!guid) return E_INVALIDARG;
+  return UuidCreate(guid) == RPC_S_OK ? S_OK : E_FAIL;
+}
 }

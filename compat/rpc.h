@@ -32,4 +32,7 @@ KP_API RPC_STATUS UuidToStringW(const UUID* uuid, RPC_WSTR* stringUuid);
 KP_API RPC_STATUS UuidFromStringW(RPC_WSTR stringUuid, UUID* uuid);
 // Frees a string of UuidToStringW and sets `*string` to null.
 KP_API RPC_STATUS RpcStringFreeW(RPC_WSTR* string);
+// A new random GUID, as UuidCreate makes it: S_OK, E_INVALIDARG for a null
+// pointer, E_FAIL when no random bytes could be had.
+KP_API HRESULT CoCreateGuid(GUID* guid);
 }

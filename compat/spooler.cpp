@@ -34,6 +34,11 @@ struct Spooler::Shared {
     const ptrdiff_t i = IndexOf(name);
     return i < 0 ? nullptr : &state.printers[static_cast<size_t>(i)];
   }
+  const SpoolerPort* FindPort(std::u16string_view name) const {
+    for (const auto& p : state.ports)
+      if (EqualNoCase(p.name, name)) return &p;
+    return nullptr;
+  }
   const SpoolerDriver* FindDriver(std::u16string_view name) const {
     for (const auto& d : state.drivers)
       if (EqualNoCase(d.name, name) && EqualNoCase(d.environment, kSpoolerEnvironment)) return &d;
@@ -53,7 +58,13 @@ class PrinterHandle : public KernelObject {
   uint64_t serial = 0;
   ACCESS_MASK granted = 0;
   std::u16string userKey;  // upper-cased name of the user who opened it
+  // A ",XcvPort <name>" handle: neither printer nor server, so Resolve()
+  // refuses it; only XcvDataW and ClosePrinter take it.
+  bool xcv = false;
+  std::u16string xcvPort;
 };
+
+constexpr char16_t kXcvPortPrefix[] = u",XcvPort ";
 
 // A printer handle resolved under the spooler's lock.
 struct Resolved {
@@ -525,6 +536,31 @@ bool Spooler::RemoveJob(std::u16string_view printerName, DWORD jobId) {
   return true;
 }
 
+bool Spooler::AddPort(SpoolerPort port) {
+  if (port.name.empty()) return false;
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  if (shared_->FindPort(port.name)) return false;
+  shared_->state.ports.push_back(std::move(port));
+  return true;
+}
+
+bool Spooler::RemovePort(std::u16string_view name) {
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  auto& ports = shared_->state.ports;
+  for (auto it = ports.begin(); it != ports.end(); ++it)
+    if (EqualNoCase(it->name, name)) {
+      ports.erase(it);
+      return true;
+    }
+  return false;
+}
+
+std::optional<SpoolerPort> Spooler::FindPort(std::u16string_view name) const {
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  const SpoolerPort* p = shared_->FindPort(name);
+  return p ? std::optional<SpoolerPort>(*p) : std::nullopt;
+}
+
 SpoolerState Spooler::Snapshot() const {
   std::lock_guard<std::mutex> g(shared_->mutex);
   return shared_->state;
@@ -564,7 +600,14 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSW* pD
   handle->userKey = compat::UpcaseText(system.userName());
   DWORD want = pDefault ? pDefault->DesiredAccess : 0;
   std::lock_guard<std::mutex> g(shared->mutex);
-  if (printerName.empty()) {
+  const std::u16string_view xcvPrefix(compat::kXcvPortPrefix);
+  if (printerName.compare(0, xcvPrefix.size(), xcvPrefix) == 0) {
+    const std::u16string port = printerName.substr(xcvPrefix.size());
+    if (!shared->FindPort(port)) return compat::Fail(ERROR_UNKNOWN_PORT);
+    handle->xcv = true;
+    handle->xcvPort = port;
+    handle->granted = want;
+  } else if (printerName.empty()) {
     handle->server = true;
     if (want & GENERIC_ALL) want |= SERVER_ALL_ACCESS;
     if (want & (GENERIC_READ | GENERIC_EXECUTE)) want |= SERVER_READ;
@@ -951,6 +994,7 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
   }
 
   compat::SpoolerJob& job = jobs[static_cast<size_t>(i)];
+  if (Command != 0) r.printer->jobCommands.push_back({JobId, Command});
   switch (Command) {
     case 0: break;
     case JOB_CONTROL_PAUSE: job.status |= JOB_STATUS_PAUSED; break;
@@ -969,6 +1013,80 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
     case JOB_CONTROL_RELEASE: job.status &= ~JOB_STATUS_RETAINED; break;
     default: break;
   }
+  return TRUE;
+}
+
+// --- Ports -----------------------------------------------------------------
+
+BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (!pcbNeeded || !pcReturned) return compat::Fail(ERROR_INVALID_PARAMETER);
+  *pcReturned = 0;
+  std::u16string_view rest;
+  const std::u16string name = compat::Text(pName);
+  if (!compat::StripLocalServer(name, &rest) || !rest.empty()) return compat::Fail(ERROR_INVALID_NAME);
+  if (Level != 1 && Level != 2) return compat::Fail(ERROR_INVALID_LEVEL);
+  const auto& shared = compat::System::Current().spooler().shared();
+  std::lock_guard<std::mutex> g(shared->mutex);
+  const auto& ports = shared->state.ports;
+  const size_t size = Level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
+  const BOOL ok = compat::PackAll(ports.size(), size, pPorts, cbBuf, pcbNeeded,
+                                  [&](compat::Packer& pk, size_t i, BYTE* out) {
+                                    const compat::SpoolerPort& p = ports[i];
+                                    if (Level == 1) {
+                                      PORT_INFO_1W r{pk.Str(p.name)};
+                                      compat::Store(out, r);
+                                      return;
+                                    }
+                                    PORT_INFO_2W r{};
+                                    r.pPortName = pk.Str(p.name);
+                                    r.pMonitorName = pk.Str(p.monitorName);
+                                    r.pDescription = pk.Str(p.description);
+                                    r.fPortType = p.portType;
+                                    compat::Store(out, r);
+                                  });
+  if (ok) *pcReturned = static_cast<DWORD>(ports.size());
+  return ok;
+}
+
+BOOL SetPortW(LPWSTR pName, LPWSTR pPortName, DWORD dwLevel, LPBYTE pPortInfo) {
+  std::u16string_view rest;
+  const std::u16string name = compat::Text(pName);
+  if (!compat::StripLocalServer(name, &rest) || !rest.empty()) return compat::Fail(ERROR_INVALID_NAME);
+  if (!pPortName || !pPortInfo) return compat::Fail(ERROR_INVALID_PARAMETER);
+  if (dwLevel != 3) return compat::Fail(ERROR_INVALID_LEVEL);
+  const auto& shared = compat::System::Current().spooler().shared();
+  std::lock_guard<std::mutex> g(shared->mutex);
+  for (auto& port : shared->state.ports) {
+    if (!compat::EqualNoCase(port.name, pPortName)) continue;
+    const auto& info = *reinterpret_cast<const PORT_INFO_3W*>(pPortInfo);
+    port.statusLog.push_back({info.dwStatus, compat::Text(info.pszStatus), info.dwSeverity});
+    return TRUE;
+  }
+  return compat::Fail(ERROR_UNKNOWN_PORT);
+}
+
+BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, PBYTE, DWORD, PBYTE pOutputData, DWORD cbOutputData,
+              PDWORD pcbOutputNeeded, PDWORD pdwStatus) {
+  auto handle = compat::HandleAs<PrinterHandle>(hXcv);
+  if (!handle || !handle->xcv) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (!pcbOutputNeeded || !pdwStatus) return compat::Fail(ERROR_INVALID_PARAMETER);
+  std::lock_guard<std::mutex> g(handle->shared->mutex);
+  const compat::SpoolerPort* port = handle->shared->FindPort(handle->xcvPort);
+  if (!port) return compat::Fail(ERROR_INVALID_HANDLE);
+  *pcbOutputNeeded = 0;
+  const auto it = port->xcvData.find(compat::Text(pszDataName));
+  if (it == port->xcvData.end()) {
+    *pdwStatus = ERROR_INVALID_PARAMETER;
+    return TRUE;
+  }
+  const size_t bytes = (it->second.size() + 1) * sizeof(char16_t);
+  *pcbOutputNeeded = static_cast<DWORD>(bytes);
+  if (cbOutputData < bytes || !pOutputData) {
+    *pdwStatus = ERROR_INSUFFICIENT_BUFFER;
+    return TRUE;
+  }
+  std::memcpy(pOutputData, it->second.c_str(), bytes);
+  *pdwStatus = ERROR_SUCCESS;
   return TRUE;
 }
 }

@@ -143,6 +143,12 @@ constexpr DWORD JOB_CONTROL_RETAIN = 8;
 constexpr DWORD JOB_CONTROL_RELEASE = 9;
 
 constexpr DWORD JOB_POSITION_UNSPECIFIED = 0;
+
+// Port types (PORT_INFO_2W.fPortType).
+constexpr DWORD PORT_TYPE_WRITE = 0x0001;
+constexpr DWORD PORT_TYPE_READ = 0x0002;
+constexpr DWORD PORT_TYPE_REDIRECTED = 0x0004;
+constexpr DWORD PORT_TYPE_NET_ATTACHED = 0x0008;
 constexpr DWORD MIN_PRIORITY = 1;
 constexpr DWORD MAX_PRIORITY = 99;
 constexpr DWORD DEF_PRIORITY = 1;
@@ -289,6 +295,25 @@ struct JOB_INFO_2W {
   DWORD PagesPrinted;
 };
 
+struct PORT_INFO_1W {
+  LPWSTR pName;
+};
+
+struct PORT_INFO_2W {
+  LPWSTR pPortName;
+  LPWSTR pMonitorName;  // the port monitor's name, e.g. "TCPMON.DLL" or "Local Port"
+  LPWSTR pDescription;
+  DWORD fPortType;
+  DWORD Reserved;
+};
+
+// A port's status as a monitor reports it (SetPortW level 3).
+struct PORT_INFO_3W {
+  DWORD dwStatus;
+  LPWSTR pszStatus;
+  DWORD dwSeverity;
+};
+
 struct PRINTER_ENUM_VALUESW {
   LPWSTR pValueName;
   DWORD cbValueName;  // bytes, with the terminating NUL
@@ -312,6 +337,7 @@ static_assert(sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, Submitted) == 7
 static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, Submitted) == 132 &&
               offsetof(JOB_INFO_2W, PagesPrinted) == 152);
 static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32);
+static_assert(sizeof(PORT_INFO_1W) == 8 && sizeof(PORT_INFO_2W) == 32 && sizeof(PORT_INFO_3W) == 24);
 
 // The environment of this build's drivers.
 inline constexpr char16_t kSpoolerEnvironment[] = u"Windows x64";
@@ -362,6 +388,11 @@ struct SpoolerJob {
   // Spooled data (StartDocPrinter, WritePrinter) will be kept here.
 };
 
+struct SpoolerJobCommand {
+  DWORD jobId = 0;
+  DWORD command = 0;
+};
+
 // What a test can deny on a printer.
 struct PrinterRights {
   // OpenPrinterW with PRINTER_ACCESS_ADMINISTER (PRINTER_ALL_ACCESS) or one
@@ -403,14 +434,38 @@ struct SpoolerPrinter {
   std::map<std::u16string, std::vector<BYTE>> userDevModes;
   // Jobs in queue order.
   std::vector<SpoolerJob> jobs;
+  // Every SetJobW command (JOB_CONTROL_*) that reached a job of this
+  // printer, in order; also those that removed the job.
+  std::vector<SpoolerJobCommand> jobCommands;
   PrinterRights rights;
 };
 
-// The whole state. Forms (FORM_INFO_1W records, server-wide), ports and
-// monitors will be added here.
+// One PORT_INFO_3W that a monitor reported for a port.
+struct SpoolerPortStatus {
+  DWORD status = 0;
+  std::u16string text;  // pszStatus, empty for null
+  DWORD severity = 0;
+};
+
+// A port of the local server. Its port monitor answers XcvDataW requests
+// on a ",XcvPort <name>" handle from `xcvData`: a data name such as
+// "IPAddress" or "HostName" and its text.
+struct SpoolerPort {
+  std::u16string name;
+  std::u16string monitorName = u"Local Port";
+  std::u16string description;
+  DWORD portType = PORT_TYPE_WRITE | PORT_TYPE_READ;
+  std::map<std::u16string, std::u16string> xcvData;
+  // Every status a monitor reported with SetPortW level 3, in order.
+  std::vector<SpoolerPortStatus> statusLog;
+};
+
+// The whole state. Forms (FORM_INFO_1W records, server-wide) and monitors
+// will be added here.
 struct SpoolerState {
   std::vector<SpoolerDriver> drivers;
   std::vector<SpoolerPrinter> printers;  // in creation order
+  std::vector<SpoolerPort> ports;        // in creation order
   ValueTree serverData;                  // printer data of the server handle
   DWORD nextJobId = 1;
 };
@@ -449,6 +504,12 @@ class KP_API Spooler {
   DWORD AddJob(std::u16string_view printerName, SpoolerJob job);
   bool RemoveJob(std::u16string_view printerName, DWORD jobId);
 
+  // Ports. AddPort is false for an empty name or one in use (compared
+  // without regard to case); RemovePort is false when there is none.
+  bool AddPort(SpoolerPort port);
+  bool RemovePort(std::u16string_view name);
+  std::optional<SpoolerPort> FindPort(std::u16string_view name) const;
+
   // A copy of the whole state, and its replacement (open handles of printers
   // that are gone then fail).
   SpoolerState Snapshot() const;
@@ -473,7 +534,9 @@ extern "C" {
 
 // Opens the printer `pPrinterName` (compared without regard to case; also
 // "\\<computer name>\<printer>"), or the local server for a null or empty
-// name or "\\<computer name>". `pDefault` null or a DesiredAccess of 0 asks
+// name or "\\<computer name>". A name ",XcvPort <port>" opens a handle on
+// the port monitor's side of that port, good for XcvDataW and ClosePrinter
+// only (ERROR_UNKNOWN_PORT when there is no such port). `pDefault` null or a DesiredAccess of 0 asks
 // for PRINTER_ACCESS_USE (SERVER_ACCESS_ENUMERATE for the server); the
 // generic rights map to PRINTER_ALL_ACCESS (GENERIC_ALL) and PRINTER_READ.
 // Failures: ERROR_INVALID_PRINTER_NAME, ERROR_ACCESS_DENIED,
@@ -559,9 +622,32 @@ KP_API BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level
                       LPDWORD pcbNeeded, LPDWORD pcReturned);
 // `Command` (JOB_CONTROL_*) when not 0: pause, resume, restart, cancel or
 // delete (both remove the job), retain, release, sent-to-printer and
-// last-page-ejected. Otherwise level 1 or 2 data: document, user name, data
-// type, status text, status, priority and position (level 2 also notify
-// name, print processor, parameters, start and until times). Level 0 with
-// no command does nothing.
+// last-page-ejected; each is recorded in the printer's jobCommands.
+// Otherwise level 1 or 2 data: document, user name, data type, status text,
+// status, priority and position (level 2 also notify name, print processor,
+// parameters, start and until times). Level 0 with no command does nothing.
 KP_API BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// --- Ports -----------------------------------------------------------------
+
+// The local server's ports (`pName` null, empty or "\\<computer name>") at
+// level 1 or 2, records first and their strings after them; same size
+// protocol as EnumPrintersW. ERROR_INVALID_NAME for another server,
+// ERROR_INVALID_LEVEL.
+KP_API BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+// A request to the port monitor through a ",XcvPort <port>" handle. TRUE
+// when the request reached the monitor; its own result is in *pdwStatus:
+// ERROR_SUCCESS with the data's text (UTF-16 with its NUL) in pOutputData
+// and its size in *pcbOutputNeeded; ERROR_INSUFFICIENT_BUFFER with the size
+// needed when cbOutputData is smaller; ERROR_INVALID_PARAMETER for a data
+// name the port does not have. FALSE with ERROR_INVALID_HANDLE for any
+// other handle or a port that is gone, ERROR_INVALID_PARAMETER for null
+// size or status pointers.
+// A monitor's report of a port's status (level 3, PORT_INFO_3W), appended to
+// the port's status log. `pName` names the local server as for EnumPortsW.
+// ERROR_UNKNOWN_PORT, ERROR_INVALID_LEVEL, ERROR_INVALID_PARAMETER for a null
+// record or port name, ERROR_INVALID_NAME for another server.
+KP_API BOOL SetPortW(LPWSTR pName, LPWSTR pPortName, DWORD dwLevel, LPBYTE pPortInfo);
+KP_API BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, PBYTE pInputData, DWORD cbInputData, PBYTE pOutputData,
+                     DWORD cbOutputData, PDWORD pcbOutputNeeded, PDWORD pdwStatus);
 }

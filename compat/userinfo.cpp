@@ -56,4 +56,9 @@ BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize) {
   return CopyOut(compat::System::Current().computerName(), lpBuffer, nSize, ERROR_BUFFER_OVERFLOW, true);
 }
 
+BOOL GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize) {
+  return CopyOut(compat::WideToAnsi(compat::System::Current().computerName()), lpBuffer, nSize,
+                 ERROR_BUFFER_OVERFLOW, true);
+}
+
 }  // extern "C"

@@ -26,5 +26,7 @@ KP_API BOOL GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer);
 // A null nSize, or a null buffer with a size that would fit, fails with
 // ERROR_INVALID_PARAMETER.
 KP_API BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize);
+// The same in the ANSI code page; sizes are in bytes.
+KP_API BOOL GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize);
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include "compat/handle_table.h"
 #include "compat/kernel.h"
 #include "compat/module.h"
+#include "compat/monitor.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
 #include "compat/rpc.h"

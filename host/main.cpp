@@ -5,26 +5,30 @@
 
 #include "host/demo.h"
 #include "host/features.h"
+#include "host/send.h"
+
+#ifndef KP_JOBMON_PATH
+#define KP_JOBMON_PATH ""
+#endif
 
 namespace {
 
 int Usage(std::ostream& os, int code) {
   os << "usage: kphost demo --root DIR --data DIR\n"
         "       kphost features --root DIR --data DIR\n"
+        "       kphost send --root DIR --port NAME (--device HOST:PORT | --to FILE) [--monitor LIB] FILE\n"
         "  demo      install the bundled sample model on the stand-in system at DIR and\n"
         "            show what the driver framework reads of it\n"
         "  features  install the sample model and list the features and options of its\n"
-        "            device description with their display names\n";
+        "            device description with their display names\n"
+        "  send      send FILE as one job through the language monitor to the port NAME:\n"
+        "            a Standard TCP/IP port of the device at HOST:PORT, or a local port\n"
+        "            that writes to FILE\n";
   return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage(std::cerr, 2);
-  const std::string command = argv[1];
-  if (command == "--help" || command == "-h") return Usage(std::cout, 0);
-  if (command != "demo" && command != "features") return Usage(std::cerr, 2);
+// demo and features take the same two folders.
+int Model(const std::string& command, int argc, char** argv) {
   kphost::DemoOptions options;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -38,4 +42,39 @@ int main(int argc, char** argv) {
   if (options.root.empty() || options.data.empty()) return Usage(std::cerr, 2);
   if (command == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);
+}
+
+int Send(int argc, char** argv) {
+  kphost::SendOptions options;
+  options.monitor = KP_JOBMON_PATH;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--root" && hasValue) options.root = argv[++i];
+    else if (arg == "--port" && hasValue) options.port = argv[++i];
+    else if (arg == "--device" && hasValue) options.device = argv[++i];
+    else if (arg == "--to" && hasValue) options.toFile = argv[++i];
+    else if (arg == "--monitor" && hasValue) options.monitor = argv[++i];
+    else if (arg == "--printer" && hasValue) options.printer = argv[++i];
+    else if (!arg.empty() && arg[0] != '-' && options.file.empty()) options.file = arg;
+    else {
+      std::cerr << "kphost: unknown argument " << arg << "\n";
+      return Usage(std::cerr, 2);
+    }
+  }
+  if (options.root.empty() || options.port.empty() || options.file.empty() || options.monitor.empty() ||
+      options.device.empty() == options.toFile.empty())
+    return Usage(std::cerr, 2);
+  return kphost::RunSend(options, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage(std::cerr, 2);
+  const std::string command = argv[1];
+  if (command == "--help" || command == "-h") return Usage(std::cout, 0);
+  if (command == "demo" || command == "features") return Model(command, argc, argv);
+  if (command == "send") return Send(argc, argv);
+  return Usage(std::cerr, 2);
 }

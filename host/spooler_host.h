@@ -1,0 +1,87 @@
+// The stand-in spooler's side of a language monitor: it installs the
+// monitor's library in the driver directory, loads it as the spooler does
+// (LoadLibraryW, then InitializePrintMonitor2 with a MONITORINIT whose
+// registry functions work on the system's registry), owns the port monitor
+// below it, and drives jobs through the monitor's entries.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "compat/monitor.h"
+#include "compat/system.h"
+#include "host/port_monitor.h"
+
+namespace kphost {
+
+// The monitor's file name in the driver directory.
+inline constexpr char16_t kMonitorFileName[] = u"jobmon.dll";
+
+class SpoolerHost {
+ public:
+  // Works on `system`, which must stay current while the host is used. With
+  // `virtualClock` the system's clock is made virtual, so that every wait of
+  // the monitor runs on it.
+  explicit SpoolerHost(compat::System& system, bool virtualClock = true);
+  // Shuts the monitor down and unloads it.
+  ~SpoolerHost();
+  SpoolerHost(const SpoolerHost&) = delete;
+  SpoolerHost& operator=(const SpoolerHost&) = delete;
+
+  // Copies the built library `library` into the driver directory as
+  // `fileName`. False with the reason in `error`.
+  bool InstallMonitor(const std::filesystem::path& library, std::string* error,
+                      std::u16string_view fileName = kMonitorFileName);
+  // Loads the installed monitor and initialises it. False with the reason.
+  bool LoadMonitor(std::string* error, std::u16string_view fileName = kMonitorFileName);
+
+  // The monitor's table and handle (null before LoadMonitor), and the
+  // record it was initialised with.
+  const MONITOR2* monitor() const { return monitor_; }
+  HANDLE monitorHandle() const { return monitorHandle_; }
+  MONITORINIT& init() { return init_; }
+  // The monitor's InitializePrintMonitor2 (null before LoadMonitor).
+  PFN_InitializePrintMonitor2 initializeEntry() const { return initialize_; }
+
+  PortMonitor& portMonitor() { return portMonitor_; }
+
+  // Ports on both the spooler's list and the port monitor. A device port
+  // that is `standardTcpIp` is listed with the monitor name "TCPMON.DLL" and
+  // answers XcvDataW "IPAddress" with `address`.
+  bool AddFilePort(std::u16string_view name, const std::filesystem::path& file);
+  bool AddDevicePort(std::u16string_view name, const std::string& address, uint16_t port, bool standardTcpIp);
+
+  // Registry set-up the monitor reads. RegisterMonitorDriver marks a driver
+  // name as the monitor's (its key with a "Status Variables" sub key);
+  // SetMyPortMode writes "MyPortMode"; AddLegacyTcpIpPort writes the port's
+  // key of the Standard TCP/IP port monitor as systems before Windows Vista
+  // keep it ("IPAddress" and "HostName"). False when the registry refuses.
+  bool RegisterMonitorDriver(std::u16string_view driverName);
+  bool SetMyPortMode(DWORD mode);
+  bool AddLegacyTcpIpPort(std::u16string_view name, std::u16string_view ipAddress, std::u16string_view hostName);
+
+  // The monitor's OpenPortEx for `port` through the port monitor; null with
+  // the last error set when it fails.
+  HANDLE OpenPort(std::u16string_view port, std::u16string_view printer);
+
+  // One job as the spooler sends it: StartDocPort (level 1, data type
+  // "RAW"), WritePort until every byte is taken (what a call did not take is
+  // offered again), EndDocPort. False with the reason in `error`.
+  bool SendJob(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
+               std::string_view data, std::string* error);
+
+ private:
+  compat::System& system_;
+  PortMonitor portMonitor_;
+  HMODULE module_ = nullptr;
+  PFN_InitializePrintMonitor2 initialize_ = nullptr;
+  MONITORINIT init_{};
+  MONITORREG reg_{};
+  HKEY monitorKey_ = nullptr;
+  const MONITOR2* monitor_ = nullptr;
+  HANDLE monitorHandle_ = nullptr;
+};
+
+}  // namespace kphost

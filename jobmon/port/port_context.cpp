@@ -1,0 +1,162 @@
+#include "jobmon/port/port_context.h"
+
+#include <cstring>
+#include <new>
+
+#include "compat/codepage.h"
+#include "compat/kernel.h"
+#include "compat/spooler.h"
+#include "compat/timeapi.h"
+#include "jobmon/monitor_state.h"
+#include "jobmon/pjl/job_stream_scan.h"
+#include "jobmon/port/job_list.h"
+#include "jobmon/status/device_id.h"
+#include "jobmon/status/printer_node.h"
+#include "jobmon/text_helpers.h"
+
+namespace jobmon {
+namespace {
+
+constexpr DWORD kPollThreadStopMs = 4010;
+
+void CloseIfOpen(HANDLE& h) {
+  if (h) CloseHandle(h);
+  h = nullptr;
+}
+
+void Unlink(PortContext* port) {
+  for (PortContext** p = &Monitor().ports; *p; p = &(*p)->next)
+    if (*p == port) {
+      *p = port->next;
+      port->next = nullptr;
+      return;
+    }
+}
+
+void Append(PortContext* port) {
+  PortContext** p = &Monitor().ports;
+  while (*p) p = &(*p)->next;
+  *p = port;
+}
+
+}  // namespace
+
+PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
+  const size_t nameUnits = WideLength(portName) + 1;
+  const size_t blockSize = sizeof(PortContext) + nameUnits * sizeof(WCHAR);
+  void* block = HeapZeroAlloc(blockSize);
+  if (!block) return nullptr;
+  auto* port = new (block) PortContext();
+  port->signature = kPortContextSignature;
+  port->blockSize = static_cast<DWORD>(blockSize);
+  port->portName = reinterpret_cast<LPWSTR>(port + 1);
+  std::memcpy(port->portName, portName, nameUnits * sizeof(WCHAR));
+  bool ok = true;
+  if (printerName && *printerName) {
+    port->printerName = CopyWideText(printerName);
+    ok = port->printerName != nullptr;
+  }
+  port->state = kStateRereadStatus;
+  port->portLock = CreateMutexW(nullptr, FALSE, nullptr);
+  port->secondLock = CreateMutexW(nullptr, FALSE, nullptr);
+  port->closeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  port->lastOneByteWriteTick = 0xFFFFFFFFu;
+  port->statusTable = CreateStatusVariableTable();
+  port->parser = CreateReplyParserState();
+  ok = ok && port->portLock && port->secondLock && port->closeEvent && port->statusTable && port->parser;
+  if (!ok) {
+    DestroyPortContext(port);
+    return nullptr;
+  }
+  ResetReplyParser(*port->parser);
+  Append(port);
+  ResetErrorVariables(*port, true);
+  SetJobStatus(*port, 0);
+  ResetDisplayVariables(*port, true);
+  port->modelMask = 0;
+  MatchDriverModel(*port);
+  port->jobInfoQueue = nullptr;
+  port->lock = MakeHeapObject<CRITICAL_SECTION>();
+  if (port->lock) InitializeCriticalSection(port->lock.get());
+  port->pollReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!port->lock || !port->pollReset) {
+    DestroyPortContext(port);
+    return nullptr;
+  }
+  ResetJobStreamScan(*port);
+  return port;
+}
+
+void DestroyPortContext(PortContext* port) {
+  if (!port) return;
+  Unlink(port);
+  port->statusTable.reset();
+  port->parser.reset();
+  FreePrinterNodes(*port);
+  EndJobBookkeeping(*port, true);
+  port->printerName.reset();
+  CloseIfOpen(port->portLock);
+  CloseIfOpen(port->secondLock);
+  CloseIfOpen(port->closeEvent);
+  FreeJobInfoQueue(port->jobInfoQueue);
+  if (port->state & kStatePollRunning) {
+    port->state &= ~kStatePollMayRun;
+    Sleep(kPollThreadStopMs);
+  }
+  if (port->lock) DeleteCriticalSection(port->lock.get());
+  port->lock.reset();
+  CloseIfOpen(port->pollReset);
+  CloseIfOpen(port->pollWake);
+  if (port->printer) ClosePrinter(port->printer);
+  port->printer = nullptr;
+  port->~PortContext();
+  HeapFreeBlock(port);
+}
+
+PortContext* FindPortContext(LPCWSTR portName) {
+  if (!portName) return nullptr;
+  for (PortContext* p = Monitor().ports; p; p = p->next)
+    if (compat::EqualNoCase(p->portName, portName)) return p;
+  return nullptr;
+}
+
+bool IsListedPortContext(const PortContext* port) {
+  for (const PortContext* p = Monitor().ports; p; p = p->next)
+    if (p == port) return true;
+  return false;
+}
+
+void EnterPortLock(PortContext* port) {
+  if (!port) {
+    EnterCriticalSection(&Monitor().globalLock);
+    ++Monitor().globalDepth;
+    return;
+  }
+  if (!port->lock) return;
+  EnterCriticalSection(port->lock.get());
+  ++port->lockDepth;
+}
+
+void LeavePortLock(PortContext* port) {
+  if (!port) {
+    --Monitor().globalDepth;
+    LeaveCriticalSection(&Monitor().globalLock);
+    return;
+  }
+  if (!port->lock) return;
+  --port->lockDepth;
+  LeaveCriticalSection(port->lock.get());
+}
+
+bool AcquirePortLock(PortContext& port, DWORD ms) {
+  if (port.kind & kKindNetConnection) return true;
+  const DWORD r = WaitForSingleObject(port.portLock, ms);
+  return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+}
+
+void ReleasePortLock(PortContext& port) {
+  if (port.kind & kKindNetConnection) return;
+  ReleaseMutex(port.portLock);
+}
+
+}  // namespace jobmon

@@ -1,0 +1,145 @@
+#include "jobmon/port/port_io.h"
+
+#include "compat/monitor.h"
+#include "compat/registry.h"
+#include "compat/timeapi.h"
+#include "jobmon/monitor_state.h"
+#include "jobmon/port/job_list.h"
+#include "jobmon/port/port_context.h"
+#include "jobmon/registry_keys.h"
+#include "jobmon/status/device_id.h"
+#include "jobmon/status/printer_node.h"
+
+namespace jobmon {
+namespace {
+
+constexpr DWORD kComSettleMs = 100;
+constexpr DWORD kMemoryFlowWaitMs = 300;
+
+void SetTimeouts(PortContext& port, const COMMTIMEOUTS& t) {
+  if (!port.portMonitor.pfnSetPortTimeOuts) return;
+  COMMTIMEOUTS copy = t;
+  port.portMonitor.pfnSetPortTimeOuts(port.monitorPort, &copy, 0);
+}
+
+bool ManagerBound(const PortContext& port) { return port.currentNode && port.currentNode->managerBound; }
+
+}  // namespace
+
+BOOL PortStartDoc(PortContext& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
+  if (!port.portMonitor.pfnStartDocPort) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  if (port.kind & kKindCom) Sleep(kComSettleMs);
+  const BOOL ok = port.portMonitor.pfnStartDocPort(port.monitorPort, printerName, jobId, level, docInfo);
+  if (!ok) return FALSE;
+  const DWORD error = GetLastError();
+  if (port.kind & kKindUsb)
+    SetTimeouts(port, COMMTIMEOUTS{0xFFFFFFFFu, 0xFFFFFFFFu, 10, 0, 10000});
+  else
+    SetShortReadTimeouts(port);
+  SetLastError(error);
+  return ok;
+}
+
+BOOL PortStartStatusDoc(PortContext& port) {
+  WCHAR name[sizeof kStatusDocName / sizeof(WCHAR)];
+  for (size_t i = 0; i < sizeof kStatusDocName / sizeof(WCHAR); ++i) name[i] = kStatusDocName[i];
+  DOC_INFO_3W doc{name, nullptr, nullptr, 0};
+  return PortStartDoc(port, port.printerName.get(), kStatusJobId, 3, reinterpret_cast<LPBYTE>(&doc));
+}
+
+void SetShortReadTimeouts(PortContext& port) { SetTimeouts(port, COMMTIMEOUTS{10, 0, 100, 0, 0}); }
+
+BOOL PortWrite(PortContext& port, LPBYTE data, DWORD length, LPDWORD written) {
+  port.lastWriteError = 0;
+  port.writeFailed = FALSE;
+  const bool memoryFlow = port.myPortMode & kPortModeMemoryFlow;
+  if (memoryFlow) {
+    const DWORD blockBytes = port.blockSizeKb * 1024;
+    const DWORD blocks = blockBytes ? port.freeBytes / blockBytes : 0;
+    const DWORD threshold = ManagerBound(port) ? 2 : 5;
+    if (blocks < threshold || port.freeBlocks < threshold) {
+      port.takeData = FALSE;
+      Sleep(kMemoryFlowWaitMs);
+      PollDeviceId(port);
+      if (port.freeBlocks < threshold) {
+        if (written) *written = 0;
+        port.writeFailed = TRUE;
+        return TRUE;
+      }
+      port.takeData = TRUE;
+    }
+  }
+  if (!port.portMonitor.pfnWritePort) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  const BOOL ok = port.portMonitor.pfnWritePort(port.monitorPort, data, length, written);
+  const DWORD error = GetLastError();
+  if (!ok && (port.kind & kKindUsb)) {
+    port.writeFailed = TRUE;
+    port.lastWriteError = error;
+  }
+  if (!ok && IsXpOrLater() && error == ERROR_CANCELLED && (port.state & kStateJobActive) &&
+      !(port.state & kStateSilent))
+    EndJobBookkeeping(port, false);
+  if (memoryFlow && (port.state & kStateJobActive)) {
+    const DWORD n = written ? *written : 0;
+    if (n > 0 || error == ERROR_TIMEOUT) port.takeData = TRUE;
+    if (!ManagerBound(port)) port.freeBytes = n < port.freeBytes ? port.freeBytes - n : 0;
+  }
+  SetLastError(error);
+  return ok;
+}
+
+BOOL PortEndDoc(PortContext& port) {
+  if (!port.portMonitor.pfnEndDocPort) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  const BOOL ok = port.portMonitor.pfnEndDocPort(port.monitorPort);
+  if (port.kind & kKindCom) {
+    const DWORD error = GetLastError();
+    Sleep(kComSettleMs);
+    SetLastError(error);
+  }
+  return ok;
+}
+
+BOOL PortRead(PortContext& port, LPBYTE buffer, DWORD length, LPDWORD read) {
+  if (!port.portMonitor.pfnReadPort || !read) {
+    SetLastError(!read ? ERROR_INVALID_PARAMETER : ERROR_INVALID_FUNCTION);
+    return FALSE;
+  }
+  *read = 0;
+  BOOL ok = port.portMonitor.pfnReadPort(port.monitorPort, buffer, length, read);
+  if (*read == 0) ok = port.portMonitor.pfnReadPort(port.monitorPort, buffer, length, read);
+  // A USB port that has nothing to send fails with ERROR_GEN_FAILURE: that
+  // is an empty read. No byte of the buffer was filled, so none is counted
+  // (not the request rounded down to the 64-byte packet size).
+  if (!ok && (port.kind & kKindUsb) && IsXpOrLater() && GetLastError() == ERROR_GEN_FAILURE && *read == 0) {
+    ok = TRUE;
+  }
+  return ok;
+}
+
+void ReadMyPortMode(PortContext& port) {
+  DWORD value = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kMonitorPrintersKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    DWORD type = 0, size = sizeof value;
+    if (RegQueryValueExW(key, kMyPortModeValue, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+      value = 0;
+    RegCloseKey(key);
+  }
+  if (value != 0)
+    port.myPortMode = value;
+  else if (port.myPortMode == 0)
+    port.myPortMode = 1;
+}
+
+}  // namespace jobmon

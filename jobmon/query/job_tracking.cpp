@@ -1,0 +1,7 @@
+#include "jobmon/query/job_tracking.h"
+
+namespace jobmon {
+
+void SyncPrinterNodes(PortContext&) {}
+
+}  // namespace jobmon
