@@ -28,3 +28,41 @@ function(kp_tests name dir)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# kp_deliverable(NAME DIRS dir... [LINK libs...] [TEST_LINK libs...]): one
+# shared deliverable from the sources of its folders. The code is compiled
+# once into an object library; NAME_core (static) is what tests link, NAME
+# (shared) exports only what NAME.map lists. Both keep every name hidden.
+# Tests: NAME_tests for the folder itself, NAME_<dir>_tests for each other.
+function(kp_deliverable name)
+  cmake_parse_arguments(KD "" "" "DIRS;LINK;TEST_LINK" ${ARGN})
+  set(sources)
+  foreach(d ${KD_DIRS})
+    kp_sources(s ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    list(APPEND sources ${s})
+  endforeach()
+
+  add_library(${name}_objects OBJECT ${sources})
+  kp_warnings(${name}_objects)
+  target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_objects PUBLIC kp_compat ${KD_LINK})
+  set_target_properties(${name}_objects PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+  add_library(${name}_core STATIC $<TARGET_OBJECTS:${name}_objects>)
+  target_include_directories(${name}_core PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_core PUBLIC kp_compat ${KD_LINK})
+
+  set(map ${CMAKE_CURRENT_SOURCE_DIR}/${name}.map)
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name} PRIVATE kp_compat ${KD_LINK})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${map})
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
+
+  foreach(d ${KD_DIRS})
+    if(d STREQUAL ".")
+      kp_tests(${name}_tests ${CMAKE_CURRENT_SOURCE_DIR} ${name}_core ${KD_TEST_LINK})
+    else()
+      kp_tests(${name}_${d}_tests ${CMAKE_CURRENT_SOURCE_DIR}/${d} ${name}_core ${KD_TEST_LINK})
+    endif()
+  endforeach()
+endfunction()

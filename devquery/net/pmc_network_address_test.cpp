@@ -173,14 +173,29 @@ TEST_F(AddressTest, IpxNeedsExactly21Characters) {
   }
 }
 
+// One row: what classify answers for the text and what normalize makes of it.
+struct ClassifyCase {
+  const char* text;
+  LONG rc;
+  LONG type;
+  const char* normalized;
+};
+
+template <typename Layer, size_t N>
+void CheckClassifyAndNormalize(Layer& layer, const ClassifyCase (&cases)[N]) {
+  for (const ClassifyCase& c : cases) {
+    LONG type = -1;
+    EXPECT_EQ(layer.classify(c.text, &type), c.rc) << c.text;
+    EXPECT_EQ(type, c.type) << c.text;
+    LONG rc = 0;
+    EXPECT_EQ(Normalized(layer, c.text, &rc), c.normalized) << c.text;
+    EXPECT_EQ(rc, c.rc) << c.text;
+  }
+}
+
 TEST_F(AddressTest, V4ClassifyAndNormalize) {
   CPmcAddressLayerV4 v4;
-  struct Case {
-    const char* text;
-    LONG rc;
-    LONG type;
-    const char* normalized;
-  } cases[] = {
+  const ClassifyCase cases[] = {
       {"010.1.2.3", PMC_OK, PMC_ADDR_IPV4, "10.1.2.3"},
       {"192.168.001.010", PMC_OK, PMC_ADDR_IPV4, "192.168.1.10"},
       {"255.255.255.255", PMC_OK, PMC_ADDR_IPV4, "255.255.255.255"},
@@ -192,26 +207,14 @@ TEST_F(AddressTest, V4ClassifyAndNormalize) {
       {"::1", PMC_E_UNKNOWN_ADDRESS, PMC_ADDR_NONE, ""},
       {"00000000:000000000000", PMC_OK, PMC_ADDR_IPX, "00000000:000000000000"},
   };
-  for (const Case& c : cases) {
-    LONG type = -1;
-    EXPECT_EQ(v4.classify(c.text, &type), c.rc) << c.text;
-    EXPECT_EQ(type, c.type) << c.text;
-    LONG rc = 0;
-    EXPECT_EQ(Normalized(v4, c.text, &rc), c.normalized) << c.text;
-    EXPECT_EQ(rc, c.rc) << c.text;
-  }
+  CheckClassifyAndNormalize(v4, cases);
   LONG type = 0;
   EXPECT_EQ(v4.classify(nullptr, &type), PMC_E_ARGUMENT);
 }
 
 TEST_F(AddressTest, V6ClassifyAndNormalize) {
   CPmcAddressLayerV6 v6;
-  struct Case {
-    const char* text;
-    LONG rc;
-    LONG type;
-    const char* normalized;
-  } cases[] = {
+  const ClassifyCase cases[] = {
       {"192.168.1.10", PMC_OK, PMC_ADDR_IPV4, "192.168.1.10"},
       {"fe80:0:0:0:0:0:0:1", PMC_OK, PMC_ADDR_IPV6, "fe80::1"},
       {"0000:0000:0000:0000:0000:0000:0000:0000", PMC_OK, PMC_ADDR_IPV6, "::"},
@@ -219,14 +222,7 @@ TEST_F(AddressTest, V6ClassifyAndNormalize) {
       {"printer-a", PMC_E_FAIL, PMC_ADDR_NONE, ""},
       {"1.2.3.4.5", PMC_E_FAIL, PMC_ADDR_NONE, ""},
   };
-  for (const Case& c : cases) {
-    LONG type = -1;
-    EXPECT_EQ(v6.classify(c.text, &type), c.rc) << c.text;
-    EXPECT_EQ(type, c.type) << c.text;
-    LONG rc = 0;
-    EXPECT_EQ(Normalized(v6, c.text, &rc), c.normalized) << c.text;
-    EXPECT_EQ(rc, c.rc) << c.text;
-  }
+  CheckClassifyAndNormalize(v6, cases);
   LONG rc = 0;
   EXPECT_EQ(Normalized(v6, "00000000:000000000000", &rc), "");
   EXPECT_EQ(rc, PMC_E_FAIL);
