@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and passes every test: the normal
-# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and a short run of each fuzz target.
+# Sets up the machine, builds everything and passes every test: every test
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
+# each fuzz target.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -10,13 +10,17 @@ bash scripts/setup.sh
 jobs=$(nproc)
 fuzz_seconds=${KP_FUZZ_SECONDS:-10}
 
-echo "== build"
-bash scripts/build.sh build
-echo "== tests"
-(cd build && ctest -j"$jobs" --output-on-failure --timeout 300)
+# One sanitizer build runs every test (and compiles the benchmarks);
+# KP_TEST_NORMAL=1 also builds and tests the plain optimised tree.
+if [ "${KP_TEST_NORMAL:-0}" = 1 ]; then
+  echo "== build"
+  bash scripts/build.sh build
+  echo "== tests"
+  (cd build && ctest -j"$jobs" --output-on-failure --timeout 300)
+fi
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-bash scripts/build.sh build-asan -DKP_SANITIZE=ON -DKP_BENCH=OFF
+bash scripts/build.sh build-asan -DKP_SANITIZE=ON -DKP_BENCH=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -j"$jobs" --output-on-failure --timeout 600)
 
