@@ -9,6 +9,7 @@
 #include "compat/kernel.h"
 #include "compat/module.h"
 #include "compat/monitor.h"
+#include "compat/profile.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
 #include "compat/rpc.h"

@@ -1,0 +1,94 @@
+#include "compat/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compat/testing/test_system.h"
+
+namespace {
+
+using compat::testing::WriteHostFile;
+
+constexpr char kFile[] = "C:\\conf\\a.ini";
+constexpr char16_t kFileW[] = u"C:\\conf\\a.ini";
+
+std::vector<std::string> Split(const char* buffer, DWORD n) {
+  std::vector<std::string> out;
+  for (DWORD pos = 0; pos < n;) {
+    std::string s(buffer + pos);
+    pos += static_cast<DWORD>(s.size()) + 1;
+    out.push_back(s);
+  }
+  return out;
+}
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  void Write(std::string_view text) { WriteHostFile(sys_.Host(kFileW), text); }
+  compat::testing::TestSystem sys_;
+};
+
+TEST_F(ProfileTest, SectionEntriesFollowTheIniRules) {
+  Write("top=1\n[One]\r\n  key = value with = sign  \r\nno equals here\n\n; comment\n\tlast=\r"
+        "[ two ]\nx=2\n[ONE]\nlater=3\n");
+  struct Case {
+    const char* section;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"One", {"key=value with = sign", "no equals here", "last="}},
+      {"one", {"key=value with = sign", "no equals here", "last="}},  // first occurrence, any case
+      {"Two", {"x=2"}},
+      {"missing", {}},
+  };
+  for (const auto& c : cases) {
+    char buffer[256];
+    std::fill(std::begin(buffer), std::end(buffer), 'X');
+    const DWORD n = GetPrivateProfileSectionA(c.section, buffer, sizeof buffer, kFile);
+    EXPECT_EQ(Split(buffer, n), c.want) << c.section;
+    EXPECT_EQ(buffer[n], '\0') << c.section;
+    if (n == 0) {
+      EXPECT_EQ(buffer[1], '\0');
+    }
+  }
+}
+
+TEST_F(ProfileTest, CutListStillEndsInTwoNuls) {
+  Write("[S]\nabc=1\ndefgh=2\n");
+  for (DWORD size : {2u, 3u, 6u, 7u, 8u, 10u}) {
+    std::string buffer(size + 4, 'X');
+    const DWORD n = GetPrivateProfileSectionA("S", buffer.data(), size, kFile);
+    EXPECT_EQ(n, size - 2) << size;
+    EXPECT_EQ(buffer[size - 2], '\0') << size;
+    EXPECT_EQ(buffer[size - 1], '\0') << size;
+    EXPECT_EQ(buffer.substr(size), "XXXX") << size;  // nothing past nSize
+    EXPECT_EQ(buffer.substr(0, std::min<DWORD>(n, 5)), std::string("abc=1").substr(0, std::min<DWORD>(n, 5)));
+  }
+  char exact[16];
+  EXPECT_EQ(GetPrivateProfileSectionA("S", exact, 15, kFile), 14u);  // "abc=1\0defgh=2\0\0" fits
+  EXPECT_EQ(Split(exact, 14), (std::vector<std::string>{"abc=1", "defgh=2"}));
+  char one[1] = {'X'};
+  EXPECT_EQ(GetPrivateProfileSectionA("S", one, 1, kFile), 0u);
+  EXPECT_EQ(one[0], 'X');
+}
+
+TEST_F(ProfileTest, MissingFileOrNullNameGivesAnEmptyList) {
+  char buffer[8] = "XXXXXXX";
+  EXPECT_EQ(GetPrivateProfileSectionA("S", buffer, sizeof buffer, "C:\\conf\\none.ini"), 0u);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(buffer[1], '\0');
+  Write("[S]\na=1\n");
+  EXPECT_EQ(GetPrivateProfileSectionA(nullptr, buffer, sizeof buffer, kFile), 0u);
+}
+
+TEST_F(ProfileTest, WideFormConvertsFromTheAnsiCodePage) {
+  Write("[Sekt\xe9]\nk\xe9y=v\xe4l\n");  // 1252
+  char16_t buffer[32];
+  const DWORD n = GetPrivateProfileSectionW(u"SEKT\u00e9", buffer, 32, kFileW);
+  ASSERT_EQ(n, 8u);
+  EXPECT_EQ(std::u16string(buffer), u"k\u00e9y=v\u00e4l");
+  EXPECT_EQ(buffer[8], u'\0');
+}
+
+}  // namespace
