@@ -9,6 +9,7 @@
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/critical_section2.h"
 #include "framework/platform/kp_file.h"
+#include "framework/platform/preconfig_info.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/spooler_info.h"
 #include "framework/platform/text_conv.h"
@@ -21,10 +22,42 @@ namespace {
 CCriticalSection2 g_descriptionLock;
 std::unique_ptr<CDXDSingleton> g_instance;
 
-// No preconfiguration text is generated yet.
-bool NoPreConfigText(HANDLE, const std::u16string&, std::u16string&) { return false; }
+// The user's own cache folder, created when missing; empty when unknown.
+std::u16string UserCacheFolder() {
+  WCHAR folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder))) return {};
+  const std::u16string cache = std::u16string(folder) + u"\\" + CDxdFileInfo::kUserCacheFolder;
+  CreateDirectoryW(cache.c_str(), nullptr);
+  return cache;
+}
 
-std::atomic<CDXDSingleton::PreConfigWriter> g_preConfigWriter{&NoPreConfigText};
+// The rules generated from the driver's preconfiguration file. They become
+// part of the description, so they are written into the user's own folder
+// rather than a temporary folder that other users may write to; only when
+// that folder cannot take them does the file go where CPreConfigInfo puts
+// it.
+bool WritePreConfigText(HANDLE printer, const std::u16string& preConfigPath, std::u16string& generatedPath) {
+  CPreConfigInfo preConfig(printer, preConfigPath);
+  const std::string text = preConfig.GeneratePreConfigText();
+  if (text.empty()) return false;
+  const std::u16string folder = UserCacheFolder();
+  WCHAR name[MAX_PATH] = {};
+  if (!folder.empty() && GetTempFileNameW(folder.c_str(), u"DXD", 0, name) != 0) {
+    bool written = false;
+    {
+      CKpFile file;
+      written = file.Open(name, 1) && file.Write(text.data(), static_cast<DWORD>(text.size())) == text.size();
+    }
+    if (written) {
+      generatedPath = name;
+      return true;
+    }
+    DeleteFileW(name);
+  }
+  return preConfig.WriteConstraintFile(generatedPath);
+}
+
+std::atomic<CDXDSingleton::PreConfigWriter> g_preConfigWriter{&WritePreConfigText};
 
 // Deletes the generated text file however the merge ends.
 class TempFile {
@@ -44,14 +77,6 @@ class CCacheFile : public CKpFile {
  public:
   bool SetLastWriteTime(const FILETIME& time) { return m_handle && SetFileTime(m_handle, nullptr, nullptr, &time); }
 };
-
-// The user's cache folder must exist before candidate 1 is written.
-void CreateUserCacheFolder() {
-  WCHAR folder[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder))) return;
-  const std::u16string cache = std::u16string(folder) + u"\\" + CDxdFileInfo::kUserCacheFolder;
-  CreateDirectoryW(cache.c_str(), nullptr);
-}
 
 // Writes the form to `path`, keeping the write time of a file that was
 // there before. True when every byte of the form was written; a failed
@@ -137,7 +162,7 @@ std::unique_ptr<CDeviceDescription_PlugIn_bin> CDXDSingleton::Build(HANDLE print
     for (int candidate = 0; candidate < files.GetCacheFolderCount(); ++candidate) {
       const std::u16string path = files.GetCachePath(candidate);
       if (path.empty()) continue;
-      if (candidate == 1) CreateUserCacheFolder();
+      if (candidate == 1) UserCacheFolder();
       if (WriteCacheFile(path, binary)) break;
     }
   }
@@ -149,7 +174,7 @@ std::unique_ptr<CDeviceDescription_PlugIn_bin> CDXDSingleton::Build(HANDLE print
 }
 
 CDXDSingleton::PreConfigWriter CDXDSingleton::SetPreConfigWriter(PreConfigWriter writer) {
-  return g_preConfigWriter.exchange(writer ? writer : &NoPreConfigText);
+  return g_preConfigWriter.exchange(writer ? writer : &WritePreConfigText);
 }
 
 void CDXDSingleton::ResetForTesting() {

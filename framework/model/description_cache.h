@@ -72,7 +72,8 @@ class CDXDSingleton {
   HANDLE GetLatestPrinter() const { return m_printer; }
 
   // Replaces the writer of the generated preconfiguration text (null
-  // restores the built-in one) and answers the previous one.
+  // restores the built-in one, CPreConfigInfo::WriteConstraintFile) and
+  // answers the previous one. It is called once per rebuild.
   static PreConfigWriter SetPreConfigWriter(PreConfigWriter writer);
   // Frees the description, so that the next GetDescription builds again as
   // a new process would.

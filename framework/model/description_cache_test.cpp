@@ -233,6 +233,27 @@ TEST_F(DescriptionCacheTest, TheGeneratedPreConfigurationTextIsMergedAndItsFileD
   EXPECT_FALSE(fs::exists(Host(g_generatedPath)));
 }
 
+TEST_F(DescriptionCacheTest, ThePreConfigurationFileOfTheDriverIsMergedThroughTheUsersFolder) {
+  CDXDSingleton::SetPreConfigWriter(nullptr);  // the built-in writer
+  sys_->setTempPath(u"C:\\NoSuchFolder\\");   // the shared temporary folder is not needed
+  Write(kCfg, "[Test_Driver]\r\nDuplex.default=duplex_long\r\n");
+  CDeviceDescription_PlugIn* d = Fresh();
+  DescriptionNodeRef feature;
+  ASSERT_EQ(d->FindChildByValue(nullptr, &feature, "*Feature:", "Duplex"), S_OK);
+  const char* text = nullptr;
+  int length = 0;
+  ASSERT_EQ(d->GetNthChildValue(&feature, &text, &length, "*DefaultOption:", 0), S_OK);
+  EXPECT_STREQ(text, "DuplexLongEdge");
+  // The generated file was written into the user's folder and is gone.
+  for (const char16_t* folder : {u"C:\\Windows\\Temp", u"C:\\Users\\user\\AppData\\Local\\DeviceDescriptionCache"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Host(folder), ec)) {
+      EXPECT_NE(e.path().filename().string().rfind("DXD", 0), 0u) << e.path();
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(Host(u"C:\\Users\\user\\AppData\\Local\\DeviceDescriptionCache")));
+}
+
 TEST_F(DescriptionCacheTest, AFailedBuildReleasesTheLockKeepsNothingAndTheNextRequestTriesAgain) {
   const struct {
     const char* text;
