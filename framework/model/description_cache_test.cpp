@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
+#include "framework/model/description_cache_test_util.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/dxd_file_info.h"
 #include "framework/model/dxd_tree.h"
@@ -67,22 +68,8 @@ class DescriptionCacheTest : public ::testing::Test {
     if (printer_) ClosePrinter(printer_);
   }
 
-  // Installs (or replaces) "Test Driver" with `files`; the first call adds
-  // "Test Printer" on it and opens it.
   void Install(std::vector<std::u16string> files) {
-    compat::SpoolerDriver d;
-    d.name = u"Test Driver";
-    d.dependentFiles = std::move(files);
-    ASSERT_TRUE(sys_->spooler().AddDriver(d));
-    if (printer_) return;
-    compat::SpoolerPrinter p;
-    p.name = u"Test Printer";
-    p.driverName = u"Test Driver";
-    p.portName = u"USB001";
-    ASSERT_TRUE(sys_->spooler().AddPrinter(p));
-    std::u16string name = u"Test Printer";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    Kppf::testing::InstallTestDriver(sys_, std::move(files), printer_);
   }
 
   void Write(const std::u16string& path, const std::string& text) { WriteHostFile(sys_.Host(path), text); }
@@ -92,6 +79,16 @@ class DescriptionCacheTest : public ::testing::Test {
   CDeviceDescription_PlugIn* Fresh() {
     CDXDSingleton::ResetForTesting();
     return CDXDSingleton::Instance().GetDescription(printer_);
+  }
+  // The default option of feature Duplex, "" without one.
+  static std::string DefaultOption(CDeviceDescription_PlugIn* d) {
+    DescriptionNodeRef feature;
+    const char* text = nullptr;
+    int length = 0;
+    if (d->FindChildByValue(nullptr, &feature, "*Feature:", "Duplex") != S_OK ||
+        d->GetNthChildValue(&feature, &text, &length, "*DefaultOption:", 0) != S_OK)
+      return "";
+    return text;
   }
   static std::vector<std::string> Options(CDeviceDescription_PlugIn* d) {
     DescriptionNodeRef feature;
@@ -222,13 +219,7 @@ TEST_F(DescriptionCacheTest, ACacheWhoseRecordsPointOutsideItselfIsRebuilt) {
 
 TEST_F(DescriptionCacheTest, TheGeneratedPreConfigurationTextIsMergedAndItsFileDeleted) {
   g_preConfigText = "*Feature: Duplex\n{\n*DefaultOption: Long\n}\n";
-  CDeviceDescription_PlugIn* d = Fresh();
-  DescriptionNodeRef feature;
-  ASSERT_EQ(d->FindChildByValue(nullptr, &feature, "*Feature:", "Duplex"), S_OK);
-  const char* text = nullptr;
-  int length = 0;
-  ASSERT_EQ(d->GetNthChildValue(&feature, &text, &length, "*DefaultOption:", 0), S_OK);
-  EXPECT_STREQ(text, "Long");
+  EXPECT_EQ(DefaultOption(Fresh()), "Long");
   ASSERT_FALSE(g_generatedPath.empty());
   EXPECT_FALSE(fs::exists(Host(g_generatedPath)));
 }
@@ -237,13 +228,7 @@ TEST_F(DescriptionCacheTest, ThePreConfigurationFileOfTheDriverIsMergedThroughTh
   CDXDSingleton::SetPreConfigWriter(nullptr);  // the built-in writer
   sys_->setTempPath(u"C:\\NoSuchFolder\\");   // the shared temporary folder is not needed
   Write(kCfg, "[Test_Driver]\r\nDuplex.default=duplex_long\r\n");
-  CDeviceDescription_PlugIn* d = Fresh();
-  DescriptionNodeRef feature;
-  ASSERT_EQ(d->FindChildByValue(nullptr, &feature, "*Feature:", "Duplex"), S_OK);
-  const char* text = nullptr;
-  int length = 0;
-  ASSERT_EQ(d->GetNthChildValue(&feature, &text, &length, "*DefaultOption:", 0), S_OK);
-  EXPECT_STREQ(text, "DuplexLongEdge");
+  EXPECT_EQ(DefaultOption(Fresh()), "DuplexLongEdge");
   // The generated file was written into the user's folder and is gone.
   for (const char16_t* folder : {u"C:\\Windows\\Temp", u"C:\\Users\\user\\AppData\\Local\\DeviceDescriptionCache"}) {
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
+#include "framework/model/description_cache_test_util.h"
 
 namespace {
 
@@ -35,21 +36,8 @@ TEST(MyHashTest, MultipliesBy137AndAddsBytesLowFirst) {
 
 class DxdFileInfoTest : public ::testing::Test {
  protected:
-  // Installs (or replaces) "Test Driver" with `files`; the first call adds
-  // "Test Printer" on it and opens it.
   void Install(std::vector<std::u16string> files) {
-    compat::SpoolerDriver d;
-    d.name = u"Test Driver";
-    d.dependentFiles = std::move(files);
-    ASSERT_TRUE(sys_->spooler().AddDriver(d));
-    if (printer_) return;
-    compat::SpoolerPrinter p;
-    p.name = u"Test Printer";
-    p.driverName = u"Test Driver";
-    p.portName = u"USB001";
-    ASSERT_TRUE(sys_->spooler().AddPrinter(p));
-    std::u16string name = u"Test Printer";
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
+    Kppf::testing::InstallTestDriver(sys_, std::move(files), printer_);
   }
   void TearDown() override {
     if (printer_) ClosePrinter(printer_);
