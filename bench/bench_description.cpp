@@ -2,6 +2,8 @@
 // description loaded from its binary form, side by side; for the bundled
 // sample model (range 0) and a generated large model (range 1), plus the
 // hashed feature and option lookups that sheets repeat thousands of times.
+// The module's description as a process gets it (CDXDSingleton) cold, built
+// from the text and written to the cache, against warm, from the cache.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,7 +12,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "compat/spooler.h"
 #include "compat/system.h"
+#include "framework/model/description_cache.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"
 #include "framework/model/dxd_tree.h"
@@ -60,14 +64,33 @@ struct Fixture {
       file.Open(BinaryPath(i).c_str(), 1);
       binary.Write(file);
     }
+    // One printer per description, its driver listing the text source.
+    for (int i = 0; i < 2; ++i) {
+      compat::SpoolerDriver driver;
+      driver.name = DriverName(i);
+      driver.dependentFiles = {TextPath(i)};
+      system.spooler().AddDriver(driver);
+      compat::SpoolerPrinter printer;
+      printer.name = DriverName(i);
+      printer.driverName = DriverName(i);
+      system.spooler().AddPrinter(printer);
+      std::u16string name = DriverName(i);
+      OpenPrinterW(name.data(), &printers[i], nullptr);
+    }
   }
   ~Fixture() {
+    Kppf::CDXDSingleton::ResetForTesting();
+    for (HANDLE printer : printers) ClosePrinter(printer);
     compat::System::Install(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(system.root(), ec);
   }
   static std::u16string TextPath(int i) { return i == 0 ? u"C:\\desc\\sample.dxd" : u"C:\\desc\\large.dxd"; }
   static std::u16string BinaryPath(int i) { return i == 0 ? u"C:\\desc\\sample.dxdc" : u"C:\\desc\\large.dxdc"; }
+  static std::u16string DriverName(int i) { return i == 0 ? u"Sample Module" : u"Large Module"; }
+  // Where the module's cache of printer i goes: beside its source.
+  static std::u16string CachePath(int i) { return u"C:\\desc\\" + DriverName(i) + u".dxdc"; }
+  HANDLE printers[2] = {};
 };
 
 Fixture& Files() {
@@ -97,6 +120,33 @@ void BM_DescriptionFromBinary(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DescriptionFromBinary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A new process without a cache: the sources are parsed, the binary form
+// built and written.
+void BM_ModuleDescriptionCold(benchmark::State& state) {
+  const int i = static_cast<int>(state.range(0));
+  HANDLE printer = Files().printers[i];
+  for (auto _ : state) {
+    Kppf::CDXDSingleton::ResetForTesting();
+    DeleteFileW(Files().CachePath(i).c_str());
+    benchmark::DoNotOptimize(Kppf::CDXDSingleton::Instance().GetDescription(printer));
+  }
+}
+BENCHMARK(BM_ModuleDescriptionCold)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A new process with a current cache: the source hash from the directory
+// entries and one file read.
+void BM_ModuleDescriptionWarm(benchmark::State& state) {
+  const int i = static_cast<int>(state.range(0));
+  HANDLE printer = Files().printers[i];
+  Kppf::CDXDSingleton::ResetForTesting();
+  Kppf::CDXDSingleton::Instance().GetDescription(printer);  // writes the cache
+  for (auto _ : state) {
+    Kppf::CDXDSingleton::ResetForTesting();
+    benchmark::DoNotOptimize(Kppf::CDXDSingleton::Instance().GetDescription(printer));
+  }
+}
+BENCHMARK(BM_ModuleDescriptionWarm)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One feature by name, then one of its options by value and its first
 // attribute: the shape of most questions a sheet asks.

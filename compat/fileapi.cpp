@@ -1056,6 +1056,24 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
   return compat::CopyOut(compat::System::Current().currentDirectory(), size, buffer);
 }
 
+HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
+  if (!path || (csidl & ~CSIDL_FLAG_CREATE) != CSIDL_LOCAL_APPDATA) return E_INVALIDARG;
+  const std::u16string folder = compat::System::Current().localAppDataPath();
+  if (folder.size() >= MAX_PATH) return E_FAIL;
+  const fs::path host = compat::ResolvePath(folder);
+  std::error_code ec;
+  if (!fs::is_directory(host, ec)) {
+    if (!(csidl & CSIDL_FLAG_CREATE)) {
+      compat::CopyOut(folder, MAX_PATH, path);
+      return S_FALSE;
+    }
+    fs::create_directories(host, ec);
+    if (ec || !fs::is_directory(host, ec)) return E_FAIL;
+  }
+  compat::CopyOut(folder, MAX_PATH, path);
+  return S_OK;
+}
+
 UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer) {
   if (!path || !buffer) {
     SetLastError(ERROR_INVALID_PARAMETER);

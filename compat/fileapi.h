@@ -247,6 +247,19 @@ KP_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 // longer than MAX_PATH - 1, ERROR_FILE_EXISTS when every number is taken).
 KP_API UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer);
 
+// Shell folders of SHGetFolderPathW.
+constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+
+// The path of a shell folder, without a trailing "\", in `path` (MAX_PATH
+// characters). Only CSIDL_LOCAL_APPDATA is known: the current user's
+// System::localAppDataPath(). With CSIDL_FLAG_CREATE a missing folder is
+// created with its parents. S_OK when the folder exists (or was created);
+// S_FALSE, with the path filled in, when it does not exist;
+// E_INVALIDARG for another folder or a null `path`; E_FAIL when it cannot
+// be created. `hwnd`, `token` and `flags` are ignored.
+KP_API HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path);
+
 // The full Windows path of `path`: made absolute against the current
 // directory (a path starting with "\" against its drive), "/" turned into
 // "\", "." and ".." removed without climbing above the drive or the UNC

@@ -779,6 +779,23 @@ TEST(FileApiTextTest, FolderTextsFollowTheLengthProtocol) {
   EXPECT_STREQ(a, "C:\\Windows\\System32");
 }
 
+TEST(FileApiTextTest, LocalAppDataIsTheCurrentUsersAndCreatedOnRequest) {
+  TestSystem sys;
+  sys->setUserName(u"alice");
+  WCHAR path[MAX_PATH];
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_FALSE);
+  EXPECT_EQ(std::u16string(path), u"C:\\Users\\alice\\AppData\\Local");
+  EXPECT_FALSE(fs::exists(sys.Host(path)));
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+  EXPECT_TRUE(fs::is_directory(sys.Host(path)));
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), S_OK);
+  sys->setUserName(u"bob");
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+  EXPECT_EQ(std::u16string(path), u"C:\\Users\\bob\\AppData\\Local");
+  EXPECT_EQ(SHGetFolderPathW(nullptr, 0x0005, nullptr, 0, path), E_INVALIDARG);
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, nullptr), E_INVALIDARG);
+}
+
 TEST(FileApiTextTest, TempFileNamesAreUniqueAndCreated) {
   TestSystem sys;
   sys->clock().SetVirtual();  // the clock stands still: every call starts at the same number

@@ -151,6 +151,7 @@ void System::setOsVersion(const OsVersionSettings& version) {
 std::u16string System::windowsDirectory() const { return u"C:\\Windows"; }
 std::u16string System::systemDirectory() const { return u"C:\\Windows\\System32"; }
 std::u16string System::driverDirectory() const { return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"; }
+std::u16string System::localAppDataPath() const { return u"C:\\Users\\" + userName() + u"\\AppData\\Local"; }
 std::u16string System::tempPath() const {
   std::lock_guard<std::mutex> g(mutex_);
   return tempPath_;

@@ -85,6 +85,10 @@ class KP_API System {
   std::u16string tempPath() const;           // "C:\Windows\Temp\" by default
   void setTempPath(std::u16string path);
   std::u16string driverDirectory() const;    // "...\spool\drivers\x64\3"
+  // The current user's local application-data folder, a folder no other
+  // user writes to: "C:\Users\<userName()>\AppData\Local" (no trailing
+  // "\"). It follows setUserName; nothing creates it in advance.
+  std::u16string localAppDataPath() const;
   std::u16string currentDirectory() const;   // "C:\"
   void setCurrentDirectory(std::u16string path);
 

@@ -22,8 +22,11 @@ bool InstallFiles(compat::System& system, const std::filesystem::path& from, std
   std::filesystem::create_directories(target, ec);
   for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
     if (!entry.is_regular_file()) continue;
+    // As an installer does, the copy keeps the file's write time, so an
+    // unchanged model installed again leaves the description cache current.
     std::filesystem::copy_file(entry.path(), target / entry.path().filename(),
                                std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::last_write_time(target / entry.path().filename(), entry.last_write_time(ec), ec);
     if (ec) {
       err << "kphost: cannot copy " << entry.path() << ": " << ec.message() << "\n";
       return false;

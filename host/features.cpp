@@ -8,38 +8,13 @@
 
 #include "compat/windows.h"
 #include "framework/model/dd_attribute.h"
-#include "framework/model/device_description_binary.h"
-#include "framework/model/device_description_plugin_bin.h"
-#include "framework/model/dxd_tree.h"
-#include "framework/platform/spooler_info.h"
+#include "framework/model/description_cache.h"
+#include "framework/model/dxd_file_info.h"
 #include "framework/platform/text_conv.h"
 #include "host/demo.h"
 
 namespace kphost {
 namespace {
-
-// The description source files among the driver's dependent files, in the
-// order they are read.
-std::vector<std::u16string> SourceFiles(HANDLE printer) {
-  std::vector<std::u16string> sources;
-  Kppf::CDriverInfo3 info(printer);
-  const DRIVER_INFO_3W* record = info.Record();
-  if (!record || !record->pDependentFiles) return sources;
-  const std::vector<std::vector<std::u16string_view>> passes{{u".dxdb", u".dxd"}, {u".dxdt"}, {u".dxds"}};
-  for (const auto& extensions : passes) {
-    for (const WCHAR* p = record->pDependentFiles; *p;) {
-      const std::u16string_view file(p);
-      for (const std::u16string_view ext : extensions) {
-        if (Kppf::HasFileExtension(file, ext)) {
-          sources.emplace_back(file);
-          break;
-        }
-      }
-      p += file.size() + 1;
-    }
-  }
-  return sources;
-}
 
 // "<keyword>: <display name>", or the keyword alone without a name.
 std::string Label(Kppf::CDeviceDescription_PlugIn& description, Kppf::DescriptionNodeRef node) {
@@ -58,26 +33,23 @@ int RunFeatures(const FeaturesOptions& options, std::ostream& out, std::ostream&
   if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
   PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
   if (!printer.get()) return 1;
-  const std::vector<std::u16string> sources = SourceFiles(printer.get());
-  if (sources.empty()) {
-    err << "kphost: the sample driver has no description source file\n";
-    return 1;
-  }
-
-  Kppf::DeviceDescriptionBinary binary;
+  // The description of this process, from its binary cache when that is
+  // current, else built from the sources (and cached for the next run).
+  Kppf::CDeviceDescription_PlugIn* found = nullptr;
+  std::vector<std::u16string> sources;
   try {
-    Kppf::CDxdTree tree(sources.front());
-    for (size_t i = 1; i < sources.size(); ++i) tree.Load(sources[i]);
-    if (!binary.Build(tree)) {
-      err << "kphost: the description holds too many strings\n";
+    const Kppf::CDxdFileInfo files(printer.get());
+    for (int i = 0; i < files.GetCount(); ++i) sources.push_back(files.GetFile(i));
+    if (sources.empty()) {
+      err << "kphost: the sample driver has no description source file\n";
       return 1;
     }
+    found = Kppf::CDXDSingleton::Instance().GetDescription(printer.get());
   } catch (const std::invalid_argument& e) {
     err << "kphost: cannot read the description: " << e.what() << "\n";
     return 1;
   }
-  Kppf::CDeviceDescription_PlugIn_bin description(std::move(binary));
-  description.SetBaseDirectory(sources.front());
+  Kppf::CDeviceDescription_PlugIn& description = *found;
 
   for (const std::u16string& source : sources) out << "description: " << Kppf::WideToUtf8(source) << "\n";
   std::list<Kppf::DescriptionNodeRef> features;

@@ -12,10 +12,12 @@ struct FeaturesOptions {
   std::filesystem::path data;  // the bundled sample model (data/)
 };
 
-// Installs the sample model as the demo does, reads its description source
-// files (those of the driver's dependent files with the extensions ".dxdb"
-// or ".dxd", then ".dxdt", then ".dxds") and writes one line per feature
-// and one per option to `out`:
+// Installs the sample model as the demo does, takes its device description
+// as the plug-ins do (CDXDSingleton: the binary cache when it is current,
+// else the description source files, ".dxdb" or ".dxd", then ".dxdt", then
+// ".dxds", merged with the preconfiguration file and cached for the next
+// run) and writes a line per source file, then one line per feature and one
+// per option to `out`:
 //
 //   Duplex: Duplex Printing [default None]
 //     None: Off

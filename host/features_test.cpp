@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "compat/testing/test_system.h"
+#include "framework/model/description_cache.h"
 #include "framework/platform/resource_handler.h"
 
 namespace {
@@ -20,6 +21,7 @@ class FeaturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Kppf::CResourceAccess::ResetForTesting();
+    Kppf::CDXDSingleton::ResetForTesting();
     root_ = std::filesystem::temp_directory_path() /
             ("kp-features-" + std::to_string(getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -27,6 +29,7 @@ class FeaturesTest : public ::testing::Test {
   }
   void TearDown() override {
     Kppf::CResourceAccess::ResetForTesting();
+    Kppf::CDXDSingleton::ResetForTesting();
     std::filesystem::remove_all(root_);
   }
   std::filesystem::path root_;
@@ -51,6 +54,35 @@ TEST_F(FeaturesTest, ListsTheSampleModelWithDisplayNames) {
   };
   for (const char* line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- in ---\n" << text;
   EXPECT_EQ(text.find("RESDLL"), std::string::npos) << text;
+}
+
+TEST_F(FeaturesTest, TheNextRunTakesTheDescriptionFromItsBinaryCache) {
+  const auto data = root_ / "data";
+  std::filesystem::create_directories(data);
+  std::filesystem::copy(SourceDir() / "data" / "sample", data / "sample");
+  const auto main = data / "sample" / "KPSAMPLE.dxd";
+  auto run = [&] {
+    Kppf::CDXDSingleton::ResetForTesting();  // each kphost run is a new process
+    Kppf::CResourceAccess::ResetForTesting();
+    std::ostringstream out, err;
+    EXPECT_EQ(kphost::RunFeatures({root_ / "system", data}, out, err), 0) << err.str();
+    return out.str();
+  };
+  const std::string first = run();
+  EXPECT_TRUE(std::filesystem::exists(root_ / "system" / "C" / "Windows" / "System32" / "spool" / "drivers" / "x64" /
+                                      "3" / "KP Sample Driver.dxdc"));
+  // Same size and write time: the cache is taken, not the changed text.
+  std::string text = compat::testing::ReadHostFile(main);
+  const size_t at = text.find("*DefaultOption: Portrait");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 24, "*DefaultOption: Upright1");
+  const auto time = std::filesystem::last_write_time(main);
+  compat::testing::WriteHostFile(main, text);
+  std::filesystem::last_write_time(main, time);
+  EXPECT_EQ(run(), first);
+  // A new write time makes the next run read the text again.
+  std::filesystem::last_write_time(main, time + std::chrono::seconds(2));
+  EXPECT_NE(run().find("Orientation: Orientation [default Upright1]\n"), std::string::npos);
 }
 
 TEST_F(FeaturesTest, WithoutResourceModulesTheKeywordsStandAlone) {
