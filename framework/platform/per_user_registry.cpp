@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <set>
 
+#include "framework/model/description_cache.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/spooler_info.h"
 #include "framework/platform/text_conv.h"
@@ -50,9 +50,6 @@ std::u16string TextOfData(const BYTE* data, DWORD size) {
   }
   return text;
 }
-
-std::mutex g_providerLock;
-DriverRegistryRootProvider g_provider;
 
 std::u16string SubKeyPath(const std::u16string& base, const std::u16string& subPath) {
   return subPath.empty() ? base : base + u"\\" + subPath;
@@ -202,24 +199,7 @@ bool GetCurrentUserDword(const std::u16string& path, const std::u16string& name,
   return CCurrentUserRegAccess(path).GetDword(name, value);
 }
 
-std::u16string DriverRegistryRootOf(const std::optional<std::string>& regSubKey) {
-  if (!regSubKey) return u"Software\\Undefined\\Print Driver Data";
-  return u"Software\\" + Utf8ToWide(*regSubKey);
-}
-
-void SetDriverRegistryRootProvider(DriverRegistryRootProvider provider) {
-  std::lock_guard<std::mutex> lock(g_providerLock);
-  g_provider = std::move(provider);
-}
-
-std::u16string DriverRegistryRootFor(HANDLE printer) {
-  DriverRegistryRootProvider provider;
-  {
-    std::lock_guard<std::mutex> lock(g_providerLock);
-    provider = g_provider;
-  }
-  return provider ? provider(printer) : std::u16string();
-}
+std::u16string DriverRegistryRootFor(HANDLE printer) { return GetDriverRegistryRoot(printer); }
 
 bool GetPerPrinterKeyPath(HANDLE printer, std::u16string& path) {
   const std::u16string root = DriverRegistryRootFor(printer);

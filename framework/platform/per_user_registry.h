@@ -10,9 +10,7 @@
 // enumeration starts).
 #pragma once
 
-#include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,22 +71,14 @@ class CCurrentUserRegAccess {
 bool SetCurrentUserDword(const std::u16string& path, const std::u16string& name, DWORD value);
 bool GetCurrentUserDword(const std::u16string& path, const std::u16string& name, DWORD& value);
 
-// The driver registry root made of a description's "*RegSubKey:" value
-// (UTF-8): "Software\" and the value, or "Software\Undefined\Print Driver
-// Data" without one.
-std::u16string DriverRegistryRootOf(const std::optional<std::string>& regSubKey);
-
-// Where the per-printer helpers take a printer's driver registry root from:
-// the description cache's answer for the printer. Until one is installed
-// (or after installing an empty function) a printer has no root, so its
-// per-user reads fail and its writes are dropped.
-using DriverRegistryRootProvider = std::function<std::u16string(HANDLE printer)>;
-void SetDriverRegistryRootProvider(DriverRegistryRootProvider provider);
-// The root of `printer` from the installed provider; empty without one.
+// The driver registry root of `printer` below HKEY_CURRENT_USER
+// (GetDriverRegistryRoot: "Software\<*RegSubKey:>", or the fallback
+// "Software\Undefined\Print Driver Data"); the description is built when
+// needed and its errors pass through.
 std::u16string DriverRegistryRootFor(HANDLE printer);
 
-// The per-printer key path; false when the printer has no root, or no
-// identity and none can be created.
+// The per-printer key path; false when the printer has no identity and
+// none can be created.
 bool GetPerPrinterKeyPath(HANDLE printer, std::u16string& path);
 
 // Readers of the key "<per-printer key>\<subPath>" (the per-printer key

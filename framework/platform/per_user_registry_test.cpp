@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "compat/testing/test_system.h"
+#include "framework/model/description_cache.h"
 #include "framework/platform/printer_data.h"
 
 namespace {
 
 using namespace Kppf;
+using compat::testing::WriteHostFile;
 
 constexpr char16_t kKey[] = u"Software\\Test\\Store";
 
@@ -159,27 +161,25 @@ TEST_F(RegAccessTest, PlainPathDwordHelpers) {
   EXPECT_FALSE(GetCurrentUserDword(u"Software\\Forms\\A4", u"FormLength", v));
 }
 
-TEST(DriverRegistryRootTest, SubKeyValueOrTheFallback) {
-  EXPECT_EQ(DriverRegistryRootOf(std::string("A\\B")), u"Software\\A\\B");
-  EXPECT_EQ(DriverRegistryRootOf(std::string("Kesto Palvane\\KP Sample")), u"Software\\Kesto Palvane\\KP Sample");
-  EXPECT_EQ(DriverRegistryRootOf(std::nullopt), u"Software\\Undefined\\Print Driver Data");
-}
-
 // Printers of one driver whose registry root is Software\A\B.
 class PerPrinterTest : public ::testing::Test {
  protected:
   static constexpr char16_t kRoot[] = u"Software\\A\\B";
 
+  static constexpr char16_t kDescription[] = u"C:\\drv\\model.dxd";
+
   void SetUp() override {
-    SetDriverRegistryRootProvider([](HANDLE) { return DriverRegistryRootOf(std::string("A\\B")); });
+    CDXDSingleton::ResetForTesting();
+    WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"A\\B\"\n*Feature: Duplex\n{\n*Option: None\n}\n");
     compat::SpoolerDriver d;
     d.name = u"Driver";
+    d.dependentFiles = {kDescription};
     ASSERT_TRUE(sys_->spooler().AddDriver(d));
     mine_ = Add(u"Mine", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_SHARED);
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    SetDriverRegistryRootProvider(nullptr);
+    CDXDSingleton::ResetForTesting();
   }
   HANDLE Add(const std::u16string& name, DWORD attributes) {
     compat::SpoolerPrinter p;
@@ -217,15 +217,33 @@ class PerPrinterTest : public ::testing::Test {
   HANDLE mine_ = nullptr;
 };
 
-TEST_F(PerPrinterTest, KeyPathIsTheRootAndTheIdentity) {
+TEST_F(PerPrinterTest, KeyPathIsTheRegSubKeyRootAndTheIdentity) {
   std::u16string path;
   ASSERT_TRUE(GetPerPrinterKeyPath(mine_, path));
-  EXPECT_EQ(path, std::u16string(kRoot) + u"\\" + IdOf(mine_));
-  SetDriverRegistryRootProvider(nullptr);
-  EXPECT_FALSE(GetPerPrinterKeyPath(mine_, path));
+  EXPECT_EQ(path, u"Software\\A\\B\\" + IdOf(mine_));
+
+  CDXDSingleton::ResetForTesting();
+  WriteHostFile(sys_.Host(kDescription), "*Feature: Duplex\n{\n*Option: None\n}\n");
+  ASSERT_TRUE(GetPerPrinterKeyPath(mine_, path));
+  EXPECT_EQ(path, u"Software\\Undefined\\Print Driver Data\\" + IdOf(mine_));
+}
+
+TEST_F(PerPrinterTest, APrinterWithoutAnIdentityHasNoKey) {
+  compat::SpoolerPrinter p;
+  p.name = u"Locked";
+  p.driverName = u"Driver";
+  p.rights.setPrinterData = false;
+  ASSERT_TRUE(sys_->spooler().AddPrinter(p));
+  std::u16string name = u"Locked";
+  HANDLE locked = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &locked, nullptr));
+  handles_.push_back(locked);
+  std::u16string path = u"kept";
+  EXPECT_FALSE(GetPerPrinterKeyPath(locked, path));
+  EXPECT_EQ(path, u"kept");
   DWORD v = 0;
-  EXPECT_FALSE(SetPerPrinterDword(mine_, u"UserInfo", u"X", 1));
-  EXPECT_FALSE(GetPerPrinterDword(mine_, u"UserInfo", u"X", v));
+  EXPECT_FALSE(SetPerPrinterDword(locked, u"UserInfo", u"X", 1));
+  EXPECT_FALSE(GetPerPrinterDword(locked, u"UserInfo", u"X", v));
   EXPECT_FALSE(reg().KeyExists(HKEY_CURRENT_USER, kRoot));
 }
 
