@@ -49,9 +49,12 @@ class CDXDSingleton {
   // path (first dependent file ".cfg"), compute the source hash; read the
   // cache of candidate 0, then 1, and use the first one that is consistent
   // and carries the same hash. Without one: read source 0 as a CDxdTree and
-  // Load sources 1 to the last, then the generated preconfiguration text
-  // (its temporary file deleted afterwards), build the binary form, write
-  // it to candidate 0, else candidate 1 (failure to write is not an error).
+  // Load sources 1 to the last, then the text generated from the
+  // preconfiguration file (written to a "DXD<hex>.TMP" file in the user's
+  // own cache folder, or where CPreConfigInfo::WriteConstraintFile puts it
+  // when that folder cannot take it, and deleted afterwards), build the
+  // binary form, write it to candidate 0, else candidate 1 (failure to
+  // write is not an error; a file that existed keeps its write time).
   // Finally the base folder is set from source 0 and the hash is stored.
   //
   // Errors pass through unchanged and keep nothing (the next call tries

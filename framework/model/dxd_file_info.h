@@ -73,6 +73,8 @@ class CDxdFileInfo {
   const std::u16string& GetFolder() const { return m_folder; }
   // The cache file's name (see above).
   const std::u16string& GetCacheFileName() const { return m_cacheName; }
+  // The printer the files were read for.
+  HANDLE GetPrinter() const { return m_printer; }
 
  private:
   std::vector<std::u16string> m_files;
