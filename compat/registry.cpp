@@ -1034,6 +1034,11 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   });
 }
 
+LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey) {
+  if (!pszSubKey || !*pszSubKey) return ERROR_INVALID_PARAMETER;
+  return RegDeleteTreeW(hKey, pszSubKey);
+}
+
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   return compat::DeleteValue(hKey, compat::View(lpValueName));
 }

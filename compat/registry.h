@@ -217,6 +217,10 @@ KP_API LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 // KEY_ENUMERATE_SUB_KEYS and KEY_QUERY_VALUE, and KEY_SET_VALUE when it has
 // values).
 KP_API LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
+// The shell's form: deletes `pszSubKey` (not null, not "") with everything
+// below it, as RegDeleteTreeW; ERROR_INVALID_PARAMETER for a null or empty
+// name (the key itself is never emptied here).
+KP_API LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey);
 // Deletes a value (null or "": the default value); ERROR_FILE_NOT_FOUND when
 // missing.
 KP_API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);

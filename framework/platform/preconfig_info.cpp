@@ -166,6 +166,16 @@ std::vector<std::string> ReadSection(const std::string& section, const std::stri
   return entries;
 }
 
+bool IsKeywordToken(std::string_view value) {
+  if (value.empty()) return false;
+  for (char c : value) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+                    c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 void AppendBlock(std::string& out, std::initializer_list<std::string_view> parts) {
   for (std::string_view p : parts) out += p;
   out += '\n';
@@ -257,6 +267,9 @@ void CPreConfigInfo::ParseEntries(const std::vector<std::string>& entries) {
         if (!mapped) continue;
         option = mapped;
       } else {
+        // The number becomes an option keyword of the generated text: a
+        // value that is not a plain token would break or add statements.
+        if (!IsKeywordToken(value)) continue;
         option = value + "MB";
       }
       target = EqualNoCase(attribute, "enforced") ? &enforced_ : &default_;

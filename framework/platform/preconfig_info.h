@@ -77,7 +77,10 @@ class CPreConfigInfo {
   // Parses the entries of one section (one string per line, lines without
   // "=" included) into the three maps: group keys first expanded (their
   // entries before the remaining lines, in order), then each entry mapped;
-  // the first entry for a feature wins in each map.
+  // the first entry for a feature wins in each map. The memory size (the key
+  // without a value map) is taken as it is with "MB" appended when it is a
+  // plain token of letters, digits, ".", "_" and "-"; other values are
+  // ignored.
   void ParseEntries(const std::vector<std::string>& entries);
 
  private:
