@@ -9,6 +9,7 @@
 #include "compat/kernel.h"
 #include "compat/module.h"
 #include "compat/monitor.h"
+#include "compat/print_core.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
 #include "compat/rpc.h"
@@ -18,3 +19,4 @@
 #include "compat/userinfo.h"
 #include "compat/value_tree.h"
 #include "compat/version.h"
+#include "compat/wingdi.h"
