@@ -79,4 +79,8 @@ bool CDeviceModelContainer::AddModel(int32_t kind, std::unique_ptr<CDeviceModel>
   return true;
 }
 
+void CDeviceModelContainer::SetPluginDevmode(PluginDevmodeHeader* section) {
+  if (CDeviceModel* plugIn = GetModel(kModelPlugIn)) plugIn->AttachPrivateDevmode(section);
+}
+
 }  // namespace Kppf

@@ -187,9 +187,12 @@ class CDeviceModelContainer {
   // false for the PPD model and before any core-driver model was created.
   bool IsUnidrv() const { return m_unidrv; }
 
-  // Passes a new pointer to the model concerned, creating it when absent
-  // (defined beside the model classes).
+  // Passes a new public DEVMODE or core helper to the model concerned
+  // (SetPublicDevmode, SetCoreHelperPS, SetCoreHelperUni), creating it when
+  // absent; defined beside the model classes.
   HRESULT SetPublicDevmode(DEVMODEW* devmode);
+  // Hands a new private section (null too) to the plug-in model's
+  // AttachPrivateDevmode; nothing without a plug-in model.
   void SetPluginDevmode(PluginDevmodeHeader* section);
   void SetCoreHelperPS(IPrintCoreHelperPS* helper);
   void SetCoreHelperUni(IPrintCoreHelperUni* helper);

@@ -260,5 +260,46 @@ TEST(DeviceModelContainerTest, DeleteAllModelsEmptiesEveryKindAndAllowsNewModels
   EXPECT_EQ(destroyed, 4);
 }
 
+// Records the private sections it is handed.
+class SectionRecordingModel : public CDeviceModel {
+ public:
+  void AttachPrivateDevmode(PluginDevmodeHeader* section) override {
+    ++calls;
+    last = section;
+  }
+  int calls = 0;
+  PluginDevmodeHeader* last = reinterpret_cast<PluginDevmodeHeader*>(0x1);
+};
+
+TEST(DeviceModelContainerTest, PrivateSectionGoesToThePlugInModelOnly) {
+  BYTE buffer[64] = {};
+  auto* section = reinterpret_cast<PluginDevmodeHeader*>(buffer);
+
+  CDeviceModelContainer container;
+  container.SetPluginDevmode(section);  // no plug-in model: nothing to reach
+
+  auto core = std::make_unique<SectionRecordingModel>();
+  auto pub = std::make_unique<SectionRecordingModel>();
+  SectionRecordingModel* coreModel = core.get();
+  SectionRecordingModel* publicModel = pub.get();
+  ASSERT_TRUE(container.AddModel(kModelCoreDriver, std::move(core)));
+  ASSERT_TRUE(container.AddModel(kModelPublicDevmode, std::move(pub)));
+  container.SetPluginDevmode(section);
+  EXPECT_EQ(coreModel->calls, 0);
+  EXPECT_EQ(publicModel->calls, 0);
+
+  auto plugIn = std::make_unique<SectionRecordingModel>();
+  SectionRecordingModel* plugInModel = plugIn.get();
+  ASSERT_TRUE(container.AddModel(kModelPlugIn, std::move(plugIn)));
+  container.SetPluginDevmode(section);
+  EXPECT_EQ(plugInModel->calls, 1);
+  EXPECT_EQ(plugInModel->last, section);
+  // A null section is passed on too: the model decides what it means.
+  container.SetPluginDevmode(nullptr);
+  EXPECT_EQ(plugInModel->calls, 2);
+  EXPECT_EQ(plugInModel->last, nullptr);
+  EXPECT_EQ(coreModel->calls + publicModel->calls, 0);
+}
+
 }  // namespace
 }  // namespace Kppf
