@@ -10,6 +10,7 @@
 #include "compat/module.h"
 #include "compat/monitor.h"
 #include "compat/profile.h"
+#include "compat/print_core.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
 #include "compat/rpc.h"
@@ -19,3 +20,4 @@
 #include "compat/userinfo.h"
 #include "compat/value_tree.h"
 #include "compat/version.h"
+#include "compat/wingdi.h"
