@@ -28,27 +28,37 @@ DWORD ReadDword(const BYTE* p) {
   return v;
 }
 
+// The DEVMODE's public size and its whole length, when the buffer holds both.
+bool DevmodeExtent(const BYTE* buffer, size_t bufferSize, DWORD& publicSize, size_t& total) {
+  if (buffer == nullptr || bufferSize < kDevmodeFixedPart) return false;
+  publicSize = ReadWord(buffer + offsetof(DEVMODEW, dmSize));
+  total = static_cast<size_t>(publicSize) + ReadWord(buffer + offsetof(DEVMODEW, dmDriverExtra));
+  return publicSize >= kDevmodeFixedPart && total <= bufferSize;
+}
+
 }  // namespace
+
+DWORD CoreDriverPrivateLength(const BYTE* buffer, size_t bufferSize, DWORD coreKind) {
+  DWORD publicSize = 0;
+  size_t total = 0;
+  if (!DevmodeExtent(buffer, bufferSize, publicSize, total)) return 0;
+  const size_t extra = total - publicSize;
+  const BYTE* core = buffer + publicSize;
+  if (coreKind == kCoreUnidrv && extra >= kUnidrvPrivateLengthMinExtra)
+    return ReadWord(core + kUnidrvPrivateLengthOffset);
+  if (coreKind == kCorePostScript && extra >= kPostScriptPrivateLengthMinExtra)
+    return ReadWord(core + kPostScriptPrivateLengthOffset);
+  return 0;
+}
 
 const PluginDevmodeHeader* LocatePluginSection(const BYTE* buffer, size_t bufferSize, DWORD coreKind,
                                                DWORD* available) {
   if (available) *available = 0;
-  if (buffer == nullptr || (coreKind != kCoreUnidrv && coreKind != kCorePostScript)) return nullptr;
-  if (bufferSize < kDevmodeFixedPart) return nullptr;
-  const DWORD publicSize = ReadWord(buffer + offsetof(DEVMODEW, dmSize));
-  const DWORD driverExtra = ReadWord(buffer + offsetof(DEVMODEW, dmDriverExtra));
-  const size_t total = static_cast<size_t>(publicSize) + driverExtra;
-  if (publicSize < kDevmodeFixedPart || total > bufferSize) return nullptr;
-
-  const BYTE* core = buffer + publicSize;
-  DWORD coreLength = 0;
-  if (coreKind == kCoreUnidrv) {
-    if (driverExtra >= kUnidrvPrivateLengthMinExtra) coreLength = ReadWord(core + kUnidrvPrivateLengthOffset);
-  } else if (driverExtra >= kPostScriptPrivateLengthMinExtra) {
-    coreLength = ReadWord(core + kPostScriptPrivateLengthOffset);
-  }
-
-  const size_t start = static_cast<size_t>(publicSize) + coreLength;
+  if (coreKind != kCoreUnidrv && coreKind != kCorePostScript) return nullptr;
+  DWORD publicSize = 0;
+  size_t total = 0;
+  if (!DevmodeExtent(buffer, bufferSize, publicSize, total)) return nullptr;
+  const size_t start = static_cast<size_t>(publicSize) + CoreDriverPrivateLength(buffer, bufferSize, coreKind);
   if (start > total || total - start < kPluginDevmodeHeaderSize) return nullptr;
   const BYTE* section = buffer + start;
   if (ReadDword(section + offsetof(PluginDevmodeHeader, signature)) != kPluginDevmodeSignature) return nullptr;

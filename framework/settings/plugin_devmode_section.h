@@ -70,6 +70,13 @@ constexpr DWORD kUnidrvPrivateLengthMinExtra = 11;
 constexpr DWORD kPostScriptPrivateLengthOffset = 114;
 constexpr DWORD kPostScriptPrivateLengthMinExtra = 117;
 
+// The length of the core driver's private part of a DEVMODE of `bufferSize`
+// bytes: the WORD at its offset 8 (Unidrv, when dmDriverExtra is at least
+// 11) or 114 (PostScript, at least 117), else 0. 0 as well for another core
+// kind and for a buffer that does not hold the DEVMODE's size fields and,
+// past them, dmSize + dmDriverExtra bytes.
+DWORD CoreDriverPrivateLength(const BYTE* buffer, size_t bufferSize, DWORD coreKind);
+
 // The section of this plug-in inside `devmode`, or null. The DEVMODE is
 // dmSize + dmDriverExtra bytes long (dmSize at least 72, so that its own
 // size fields are inside it). The section starts at dmSize plus the core
