@@ -22,6 +22,7 @@
 
 #include "compat/win_types.h"
 #include "framework/model/device_description_plugin.h"
+#include "framework/settings/plugin_devmode_section.h"
 
 namespace Kppf {
 
@@ -73,7 +74,7 @@ static_assert(offsetof(FeatureDataRecord, pickOne) == 28);
 static_assert(offsetof(FeatureDataRecord, encrypt) == 29);
 
 // Largest data block that a section can hold.
-constexpr DWORD kMaxFeatureDataSize = 65536 - 28;
+constexpr DWORD kMaxFeatureDataSize = kMaxPluginSectionSize - kPluginDevmodeHeaderSize;
 
 // Type, unit size and count of `record` from a *DataType: text: null means
 // no entry, "DWORD" with count 1. The text is split into words by the
