@@ -47,7 +47,7 @@ constexpr char kDescription[] =
 
 struct Model {
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description;
-  std::vector<std::unique_ptr<Kppf::CFeatureOnDevmode>> features[2];  // per core kind
+  std::vector<Kppf::FeatureDataRecord> records[2];  // per core kind
   DWORD dataSize[2] = {0, 0};
 };
 
@@ -67,23 +67,22 @@ Model& FuzzModel() {
     auto* m = new Model;
     m->description = std::make_unique<Kppf::CDeviceDescription_PlugIn_bin>(std::move(binary));
     for (DWORD core = 0; core < 2; ++core) {
-      std::vector<Kppf::FeatureDataRecord> records;
-      Check(Kppf::BuildDevmodeFeatureLayout(*m->description, core, records, m->dataSize[core]));
-      Check(records.size() == 12);
-      for (const auto& r : records) {
-        if (r.pickOne)
-          m->features[core].push_back(std::make_unique<Kppf::CFeatureOnDevmode_pickOne>(r, m->description.get()));
-        else
-          m->features[core].push_back(std::make_unique<Kppf::CFeatureOnDevmode_any>(r, m->description.get()));
-      }
+      Check(Kppf::BuildDevmodeFeatureLayout(*m->description, core, m->records[core], m->dataSize[core]));
+      Check(m->records[core].size() == 12);
     }
     return m;
   }();
   return *model;
 }
 
+// New value objects for each input: they keep every text they hand out.
 void ReadAndWriteBack(Model& model, DWORD core, std::span<BYTE> data) {
-  for (auto& feature : model.features[core]) {
+  for (const Kppf::FeatureDataRecord& record : model.records[core]) {
+    std::unique_ptr<Kppf::CFeatureOnDevmode> feature;
+    if (record.pickOne)
+      feature = std::make_unique<Kppf::CFeatureOnDevmode_pickOne>(record, model.description.get());
+    else
+      feature = std::make_unique<Kppf::CFeatureOnDevmode_any>(record, model.description.get());
     const char* text = nullptr;
     if (!feature->GetValueText(data, &text)) continue;
     const std::string first = text;
