@@ -7,6 +7,7 @@
 #include "compat/fileapi.h"
 #include "compat/handle_table.h"
 #include "compat/kernel.h"
+#include "compat/locale.h"
 #include "compat/module.h"
 #include "compat/monitor.h"
 #include "compat/profile.h"
