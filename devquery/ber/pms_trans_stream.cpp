@@ -1,6 +1,5 @@
 #include "devquery/ber/pms_trans_stream.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -677,7 +676,6 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     const BYTE* p = pos_;
     const BYTE* end = pos_ + n;
     CPmcStringBuffer text;
-    char number[24];
     bool first = true;
     while (p < end) {
       uint64_t v = 0;
@@ -688,16 +686,15 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
         if (v > 0xFFFFFFFFu) return Fail("decode error. oid format is wrong.");
         if (!(b & 0x80)) break;
       }
-      int written;
+      bool ok;
       if (first) {
         const uint64_t arc = v < 40 ? 0 : v < 80 ? 1 : 2;
-        written = std::snprintf(number, sizeof number, "%u.%u", static_cast<unsigned>(arc),
-                                static_cast<unsigned>(v - 40 * arc));
+        ok = AppendDecimal(text, arc, false) && AppendDecimal(text, v - 40 * arc, true);
         first = false;
       } else {
-        written = std::snprintf(number, sizeof number, ".%u", static_cast<unsigned>(v));
+        ok = AppendDecimal(text, v, true);
       }
-      if (!text.Append(number, static_cast<size_t>(written))) return PMC_E_MEMORY;
+      if (!ok) return PMC_E_MEMORY;
     }
     pos_ = end;
     if (text.IsEmpty()) {
@@ -705,6 +702,18 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
       return PMC_OK;
     }
     return oid->set_text(text.Text());
+  }
+
+  // Appends (a dot and) v in decimal.
+  static bool AppendDecimal(CPmcStringBuffer& text, uint64_t v, bool dot) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    do {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    if (dot) *--p = '.';
+    return text.Append(p, static_cast<size_t>(digits + sizeof digits - p));
   }
 
   LONG SetUnsigned(IPmsValue* value) {
