@@ -26,6 +26,13 @@ LONG Report(LONG* status, LONG code) {
 
 bool IsModelPduType(LONG type) { return type >= PMS_PDU_GET && type <= PMS_PDU_REPORT && type != 7; }
 
+// The header step of a PDU of `type` in a message of `version`: request
+// header, v1 Trap header, or SNMPv2 Trap header.
+LONG ProcessHeader(IPmsTranslatorWorker& worker, IPmsPdu* pdu, LONG type, LONG version) {
+  if (type != PMS_PDU_TRAP) return worker.process_request_header(pdu);
+  return version == PMS_SNMP_V1 ? worker.process_v1_trap_header(pdu) : worker.process_v2_trap_header(pdu);
+}
+
 // ============================================================== encoder
 
 // Writes a message backwards from the end of its buffer. A byte that would
@@ -145,15 +152,7 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     }
     BYTE* mark = w_.pos();
     if (LONG rc = process_var_bind_list(pdu->get_var_bind_list()); rc != PMC_OK) return rc;
-    LONG rc;
-    if (type != PMS_PDU_TRAP) {
-      rc = process_request_header(pdu);
-    } else if (version_ == PMS_SNMP_V1) {
-      rc = process_v1_trap_header(pdu);
-    } else {
-      rc = process_v2_trap_header(pdu);
-    }
-    if (rc != PMC_OK) return rc;
+    if (LONG rc = ProcessHeader(*this, pdu, type, version_); rc != PMC_OK) return rc;
     w_.Header(static_cast<BYTE>(kPduTagBase + type), mark);
     return Status();
   }
@@ -408,14 +407,7 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     if (length != static_cast<size_t>(end_ - pos_)) return Fail("decode error: pdu length is wrong.");
     pdu->set_type(type);
 
-    LONG rc;
-    if (type != PMS_PDU_TRAP) {
-      rc = process_request_header(pdu);
-    } else if (version_ == PMS_SNMP_V1) {
-      rc = process_v1_trap_header(pdu);
-    } else {
-      rc = process_v2_trap_header(pdu);
-    }
+    LONG rc = ProcessHeader(*this, pdu, type, version_);
     if (rc != PMC_OK || headerOnly_) return rc;
 
     IPmsVarBindList* list = pdu->get_var_bind_list();

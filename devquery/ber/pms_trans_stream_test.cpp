@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "compat/testing/test_system.h"
 #include "devquery/ber/ber_test_support.h"
 #include "devquery/log/logger_handle.h"
+#include "devquery/net/net_test_fixture.h"
 #include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
 
@@ -19,35 +19,6 @@ namespace {
 // of 1.3.6.1.2.1.1.1.0 = NULL.
 const char kGetRequest[] =
     "30 20 02 01 00 04 00 A0 19 02 01 01 02 01 00 02 01 00 30 0E 30 0C 06 08 2B 06 01 02 01 01 01 00 05 00";
-
-class CaptureAppender final : public LogAppender {
- public:
-  LONG Query(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG QueryInterface(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG Unsupported() override { return PMC_E_NOT_APPLICABLE; }
-  void Release() override {}
-  const char* Kind() override { return "capture"; }
-  const char* Name() override { return "ber-capture"; }
-  LONG Write(const char* line) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    lines_.emplace_back(line);
-    return PMC_OK;
-  }
-  bool Saw(const std::string& text) {
-    std::lock_guard<std::mutex> g(mutex_);
-    for (const std::string& l : lines_)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(mutex_);
-    lines_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 class TransStreamTest : public ::testing::Test {
  protected:
@@ -75,7 +46,7 @@ class TransStreamTest : public ::testing::Test {
   }
 
   compat::testing::TestSystem sys_;
-  CaptureAppender capture_;
+  net_testing::CaptureAppender capture_;
 };
 
 TEST_F(TransStreamTest, TheTranslatorIsRegisteredAndSelectable) {
@@ -91,6 +62,35 @@ TEST_F(TransStreamTest, TheTranslatorIsRegisteredAndSelectable) {
   EXPECT_EQ(Decode(Hex(kGetRequest), pdu.get(), target.get()), PMC_E_NO_TRANSLATOR);
   ASSERT_EQ(registry.select_translator("TransStream"), PMC_OK);
   EXPECT_EQ(Encode(pdu.get(), nullptr).rc, PMC_E_ARGUMENT);
+}
+
+// A translator that makes no workers.
+class RefusingFactory final : public IPmsTranslatorFactory {
+ public:
+  const char* get_name() override { return "Refusing"; }
+  IPmsTranslatorWorker* create_encoder(LONG* status) override { return Refuse(status); }
+  IPmsTranslatorWorker* create_decoder(LONG* status) override { return Refuse(status); }
+
+ private:
+  static IPmsTranslatorWorker* Refuse(LONG* status) {
+    if (status) *status = PMC_E_NOT_APPLICABLE;
+    return nullptr;
+  }
+};
+
+TEST_F(TransStreamTest, ARegisteredFactoryBecomesCurrentUntilAnotherIsSelected) {
+  PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
+  static RefusingFactory refusing;
+  static const LONG registered = registry.register_factory(&refusing);
+  ASSERT_EQ(registered, PMC_OK);
+  ASSERT_EQ(registry.select_translator("Refusing"), PMC_OK);
+  EXPECT_EQ(registry.register_factory(nullptr), PMC_E_ARGUMENT);
+  auto pdu = Pdu(PMS_PDU_GET, 1, {"1.3.6.1.2.1.1.1.0"});
+  auto target = Target(PMS_SNMP_V1, "");
+  EXPECT_EQ(Encode(pdu.get(), target.get()).rc, PMC_E_NOT_APPLICABLE);
+  EXPECT_EQ(Decode(Hex(kGetRequest), pdu.get(), target.get()), PMC_E_NOT_APPLICABLE);
+  ASSERT_EQ(registry.select_translator("TransStream"), PMC_OK);
+  EXPECT_EQ(Encode(pdu.get(), target.get()).rc, PMC_OK);
 }
 
 TEST_F(TransStreamTest, GetRequestExampleIsByteExact) {
