@@ -450,7 +450,10 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
         DWORD written = 0;
         const BOOL ok =
             WritePendingAware(p, reinterpret_cast<const BYTE*>(header), static_cast<DWORD>(length), &written, false);
-        if (ok || written == length || p.pendingLength == 0) {
+        // Counted as written once the device took some of it (the rest is
+        // pending output); a header the device took nothing of is built
+        // again at the next call rather than lost.
+        if (ok || written == length) {
           if (MemoryFlow(p) && (p.state & kStateJobActive)) p.takeData = TRUE;
           p.state &= ~kStateJobEndHandled;
           p.state |= kStateHeaderWritten;
@@ -556,7 +559,12 @@ BOOL EndDocPort(HANDLE hPort) {
     const bool pollWasRunning = p.state & kStatePollRunning;
     const DWORD start = GetTickCount();
     while (!p.jobEnded && !(p.state & kStateSilent) && GetTickCount() - start < kDeleteWaitLimitMs) {
-      WaitUnlocked(p, kDeleteWaitStepMs);
+      // A timed wait on the close event, so that ClosePort ends it early.
+      ReleasePortLock(p);
+      const bool closing = WaitForSingleObject(p.closeEvent, kDeleteWaitStepMs) == WAIT_OBJECT_0;
+      while (!AcquirePortLock(p, kPortLockWaitMs)) {
+      }
+      if (closing || p.jobEnded) break;
       if (pollWasRunning && !(p.state & kStatePollRunning)) break;
       if (!pollWasRunning) PollDeviceId(p);
     }
