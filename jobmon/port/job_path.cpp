@@ -173,19 +173,21 @@ void KeepTail(PortContext& port, const BYTE* data, DWORD length) {
   if (data && n) std::memcpy(port.tail, data + window - n, n);
 }
 
-// Sends what is pending; true when nothing is left. The caller holds the
-// port lock and has a document open.
+// Sends what is pending, as long as the device takes some of it; true when
+// nothing is left. The caller holds the port lock and has a document open.
 bool FlushPendingOnce(PortContext& port) {
-  if (!port.pendingLength) return true;
-  DWORD taken = 0;
-  PortWrite(port, port.pending.get(), port.pendingLength, &taken);
-  if (taken >= port.pendingLength) {
-    port.pending.reset();
-    port.pendingLength = 0;
-    return true;
+  while (port.pendingLength) {
+    DWORD taken = 0;
+    PortWrite(port, port.pending.get(), port.pendingLength, &taken);
+    if (taken >= port.pendingLength) {
+      port.pending.reset();
+      port.pendingLength = 0;
+      return true;
+    }
+    if (!taken) return false;
+    DropFront(port.pending, port.pendingLength, taken);
   }
-  DropFront(port.pending, port.pendingLength, taken);
-  return false;
+  return true;
 }
 
 // The job's data after the pending output; `written` counts only the
