@@ -242,5 +242,58 @@ TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
   ASSERT_TRUE(EndDocPort(h_));
 }
 
+TEST_F(JobPathTest, DeviceThatAnswersAgainGetsTwoSecondsFirst) {
+  ASSERT_TRUE(Start());
+  Ctx(h_).state |= kStateSilent;  // it did not answer the last poll
+  std::string data = kJob;
+  DWORD written = 7;
+  const DWORD before = GetTickCount();
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_GE(GetTickCount() - before, 2000u);
+  EXPECT_FALSE(Ctx(h_).state & kStateHeaderWritten);
+  Send(data);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
+}
+
+TEST_F(JobPathTest, JcidOfTheJobStreamNamesTheJob) {
+  ASSERT_TRUE(Start());
+  const std::string job =
+      kUelText + "@PJL SET JOBATTR=\"@JCID=APP-7\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01";
+  Send(job);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_STREQ(Ctx(h_).jcid, "APP-7");
+  EXPECT_EQ(Device(), Header() + job.substr(9) + Trailer());
+  ASSERT_NE(Ctx(h_).jobTail, nullptr);
+  EXPECT_STREQ(Ctx(h_).jobTail->streamJcid, "APP-7");
+  EXPECT_STREQ(Ctx(h_).jobTail->sentJcid, "APP-7");
+}
+
+// A Standard TCP/IP port: the JCID goes as a job attribute, and the job is
+// ended over the network (no trailer).
+class TcpJobPathTest : public JobPathTest {
+ protected:
+  void SetUp() override {
+    JobPathTest::SetUp();
+    AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
+    ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\usb.prn"));
+    ports_.SetDeviceId(u"IP_127.0.0.1", kDeviceId);
+    Close(h_);
+    h_ = Open(u"IP_127.0.0.1");
+    ASSERT_NE(h_, nullptr);
+    ASSERT_TRUE(Ctx(h_).kind & kKindTcpIp);
+  }
+};
+
+TEST_F(TcpJobPathTest, JobAttributeHeaderAndNoTrailer) {
+  ASSERT_TRUE(Start());
+  const std::string jcid = Ctx(h_).jcid;
+  EXPECT_GE(jcid.size(), 24u);  // a GUID identifier
+  Send(kJob);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), kUelText + "@PJL SET JOBATTR=\"@JCID=" + jcid + "\"\r\n" + kJob.substr(9));
+}
+
 }  // namespace
 }  // namespace jobmon::testing
