@@ -78,6 +78,12 @@ class JobPathTest : public PortTest {
   std::u16string printer_ = u"Printer A", doc_ = u"doc", type_ = u"RAW";
 };
 
+std::string PageFill(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
 const std::string kJob = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01PAGEDATA";
 
 TEST_F(JobPathTest, UelLedJobIsFramedAndItsOwnUelDropped) {
@@ -268,6 +274,28 @@ TEST_F(JobPathTest, JcidOfTheJobStreamNamesTheJob) {
   ASSERT_NE(Ctx(h_).jobTail, nullptr);
   EXPECT_STREQ(Ctx(h_).jobTail->streamJcid, "APP-7");
   EXPECT_STREQ(Ctx(h_).jobTail->sentJcid, "APP-7");
+}
+
+TEST_F(JobPathTest, DataOfAJobTheSpoolerDeletesIsReportedWrittenAndDropped) {
+  ASSERT_TRUE(Start());
+  Send(kJob);
+  ports_.LimitWrite(u"USB001", 10);
+  std::string rest = PageFill(100);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(rest.data()), rest.size(), &written));
+  ASSERT_EQ(written, 10u);  // a partial write: 90 bytes remain
+  sys_->spooler().EditPrinter(u"Printer A", [&](compat::SpoolerPrinter& p) {
+    for (auto& j : p.jobs)
+      if (j.id == jobId_) j.status |= JOB_STATUS_DELETING;
+  });
+  const std::string before = Device();
+  std::string shorter = rest.substr(10, 50);  // below the remaining count: the spooler cut the job
+  SetLastError(ERROR_GEN_FAILURE);
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(shorter.data()), shorter.size(), &written));
+  EXPECT_EQ(written, shorter.size());
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_TRUE(Ctx(h_).state & kStateSpoolerDeletes);
+  EXPECT_EQ(Device(), before);
 }
 
 // A Standard TCP/IP port: the JCID goes as a job attribute, and the job is
