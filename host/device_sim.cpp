@@ -9,13 +9,30 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kphost {
 namespace {
+
+// A small receive buffer, so that a stalled device holds back its sender
+// after a few kilobytes as a printer with a full input buffer does.
+constexpr int kReceiveBuffer = 4096;
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
+
+// The value of NAME="..." in `line`, "" when there is none.
+std::string NameOf(std::string_view line) {
+  const size_t at = line.find("NAME=\"");
+  if (at == std::string_view::npos) return {};
+  const size_t from = at + 6;
+  const size_t end = line.find('"', from);
+  return std::string(line.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 }  // namespace
 
@@ -37,6 +54,7 @@ bool DeviceSimulator::Start(std::string* error, uint16_t port) {
   if (listen_ < 0) return fail("socket");
   const int one = 1;
   ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -110,32 +128,175 @@ bool DeviceSimulator::WaitForClosedSessions(size_t connections, std::chrono::mil
   return changed_.wait_for(lock, timeout, [&] { return closed_ >= connections; });
 }
 
+#define KP_DEVICE_SETTER(fn, type, body)   \
+  void DeviceSimulator::fn(type v) {       \
+    {                                      \
+      std::lock_guard<std::mutex> g(mutex_); \
+      body;                                \
+    }                                      \
+    Wake();                                \
+  }
+KP_DEVICE_SETTER(SetPjlAnswers, bool, pjl_ = v)
+KP_DEVICE_SETTER(SetModel, std::string, model_ = std::move(v))
+KP_DEVICE_SETTER(SetPages, int, pages_ = v)
+KP_DEVICE_SETTER(Stall, bool, stalled_ = v)
+KP_DEVICE_SETTER(DropAfter, size_t, dropAfter_ = v)
+#undef KP_DEVICE_SETTER
+
+void DeviceSimulator::SetStatus(int code, std::string display) {
+  std::lock_guard<std::mutex> g(mutex_);
+  statusCode_ = code;
+  display_ = std::move(display);
+}
+
+void DeviceSimulator::DropConnection() {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    dropNow_ = true;
+  }
+  Wake();
+}
+
+void DeviceSimulator::SetReplyPacing(size_t bytes, std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> g(mutex_);
+  pieceBytes_ = bytes;
+  pieceDelay_ = delay;
+}
+
+std::string DeviceSimulator::StatusBody() const {
+  return "CODE=" + std::to_string(statusCode_) + "\r\nDISPLAY=\"" + display_ + "\"\r\nONLINE=TRUE\r\n";
+}
+
+void DeviceSimulator::AnswerPjl(std::string& input) {
+  size_t at = 0;
+  for (;;) {
+    const size_t lf = input.find('\n', at);
+    if (lf == std::string::npos) break;
+    std::string_view line(input.data() + at, lf - at);
+    at = lf + 1;
+    while (StartsWith(line, "\x1B%-12345X")) line.remove_prefix(9);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!StartsWith(line, "@PJL")) continue;
+    if (StartsWith(line, "@PJL INFO ")) {
+      const std::string what(line.substr(10));
+      std::string reply = "@PJL INFO " + what + "\r\n";
+      if (what == "STATUS")
+        reply += StatusBody();
+      else if (what == "ID")
+        reply += "\"" + model_ + "\"\r\n";
+      else if (what == "PAGECOUNT")
+        reply += std::to_string(pages_) + "\r\n";
+      else if (what == "CONFIG")
+        reply += "MEMORY=268435456\r\n";
+      else
+        reply += "?\r\n";
+      queued_ += reply + "\f";
+    } else if (line == "@PJL USTATUS DEVICE=ON") {
+      queued_ += "@PJL USTATUS DEVICE\r\n" + StatusBody() + "\f";
+    } else if (line == "@PJL USTATUS JOB=ON") {
+      jobStatusOn_ = true;
+    } else if (line == "@PJL USTATUS JOB=OFF" || StartsWith(line, "@PJL USTATUSOFF")) {
+      jobStatusOn_ = false;
+    } else if (StartsWith(line, "@PJL JOB") && jobStatusOn_) {
+      queued_ += "@PJL USTATUS JOB\r\nSTART\r\nNAME=\"" + NameOf(line) + "\"\r\n\f";
+    } else if (StartsWith(line, "@PJL EOJ") && jobStatusOn_) {
+      queued_ += "@PJL USTATUS JOB\r\nEND\r\nNAME=\"" + NameOf(line) + "\"\r\nPAGES=" + std::to_string(pages_) +
+                 "\r\n\f";
+    }
+  }
+  input.erase(0, at);
+  // A "line" of binary job data without LF is not kept beyond a bound.
+  if (input.size() > 4096) input.erase(0, input.size() - 4096);
+}
+
 void DeviceSimulator::Run() {
   int client = -1;
+  auto nextPiece = std::chrono::steady_clock::now();
   for (;;) {
-    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}, {client, POLLIN, 0}};
+    bool stalled = false, paced = false;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      stalled = stalled_;
+      paced = pieceBytes_ > 0 && !queued_.empty() && client >= 0;
+    }
+    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}, {client, stalled ? short(0) : short(POLLIN), 0}};
     const nfds_t count = client >= 0 ? 3 : 2;
     // While a connection is open the next one waits in the backlog.
     if (client >= 0) fds[1].fd = -1;
-    if (::poll(fds, count, -1) < 0 && errno != EINTR) break;
+    int timeout = -1;
+    if (paced) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextPiece - std::chrono::steady_clock::now());
+      timeout = static_cast<int>(std::max<int64_t>(0, left.count()));
+    }
+    if (::poll(fds, count, timeout) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
       char drain[64];
       while (::read(wake_[0], drain, sizeof drain) > 0) {
       }
     }
     std::string toSend;
+    bool drop = false;
     {
       std::lock_guard<std::mutex> g(mutex_);
       if (stop_) break;
-      if (client >= 0) toSend.swap(queued_);
+      drop = dropNow_ && client >= 0;
+      dropNow_ = false;
+    }
+    if (drop) {
+      // Closed with a reset, as a device that is switched off.
+      linger l{1, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+      std::lock_guard<std::mutex> g(mutex_);
+      CloseFd(client);
+      ++closed_;
+      changed_.notify_all();
+      continue;
     }
     if (client < 0 && (fds[1].revents & POLLIN)) {
       client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client >= 0) {
         std::lock_guard<std::mutex> g(mutex_);
         sessions_.emplace_back();
-        toSend.swap(queued_);
+        lineBuffer_.clear();
+        jobStatusOn_ = false;
         changed_.notify_all();
+      }
+    }
+    if (client >= 0 && count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+      std::lock_guard<std::mutex> g(mutex_);
+      if (n > 0) {
+        size_t keep = static_cast<size_t>(n);
+        std::string& session = sessions_.back();
+        if (dropAfter_ && session.size() + keep >= dropAfter_) keep = dropAfter_ - std::min(dropAfter_, session.size());
+        session.append(buf, keep);
+        if (pjl_) {
+          lineBuffer_.append(buf, keep);
+          AnswerPjl(lineBuffer_);
+        }
+        if (dropAfter_ && session.size() >= dropAfter_) {
+          dropAfter_ = 0;
+          linger l{1, 0};
+          ::setsockopt(client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+          CloseFd(client);
+          ++closed_;
+        }
+      } else {
+        CloseFd(client);
+        ++closed_;
+      }
+      changed_.notify_all();
+    }
+    if (client >= 0) {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (pieceBytes_ == 0) {
+        toSend.swap(queued_);
+      } else if (!queued_.empty() && std::chrono::steady_clock::now() >= nextPiece) {
+        const size_t n = std::min(pieceBytes_, queued_.size());
+        toSend = queued_.substr(0, n);
+        queued_.erase(0, n);
+        nextPiece = std::chrono::steady_clock::now() + pieceDelay_;
       }
     }
     if (client >= 0 && !toSend.empty()) {
@@ -145,18 +306,6 @@ void DeviceSimulator::Run() {
         if (n <= 0) break;
         at += static_cast<size_t>(n);
       }
-    }
-    if (client >= 0 && count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-      char buf[4096];
-      const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-      std::lock_guard<std::mutex> g(mutex_);
-      if (n > 0) {
-        sessions_.back().append(buf, static_cast<size_t>(n));
-      } else {
-        CloseFd(client);
-        ++closed_;
-      }
-      changed_.notify_all();
     }
   }
   CloseFd(client);

@@ -1,13 +1,33 @@
-// A device on loopback TCP, for tests and kphost: it listens on a free port
-// of 127.0.0.1, records every byte it receives, and sends the reply bytes
-// queued for it to the connection that is open (or the next one).
-// Connections are served one after the other, as a raw print port serves
-// jobs. All functions are thread-safe.
+// A device on loopback TCP (a raw print port, like TCP 9100), for tests and
+// kphost: it listens on a free port of 127.0.0.1, records every byte it
+// receives, and sends the reply bytes queued for it to the connection that
+// is open (or the next one). Connections are served one after the other, as
+// a raw print port serves jobs. All functions are thread-safe.
+//
+// With PJL answers on, it reads what it receives line by line (a line ends
+// at LF; UELs in front of "@PJL" are skipped) and answers as a device does,
+// each reply ended by a form feed:
+//   "@PJL INFO STATUS"    "@PJL INFO STATUS\r\nCODE=<code>\r\nDISPLAY=\"<text>\"\r\nONLINE=TRUE\r\n\f"
+//   "@PJL INFO ID"        "@PJL INFO ID\r\n\"<model>\"\r\n\f"
+//   "@PJL INFO PAGECOUNT" "@PJL INFO PAGECOUNT\r\n<n>\r\n\f"
+//   "@PJL INFO CONFIG"    "@PJL INFO CONFIG\r\nMEMORY=<n>\r\n\f"
+//   other "@PJL INFO x"   "@PJL INFO x\r\n?\r\n\f"
+//   "@PJL USTATUS DEVICE=ON" answers the status once as "@PJL USTATUS DEVICE\r\n..."
+//   after "@PJL USTATUS JOB=ON": "@PJL JOB NAME=\"n\"" gives
+//   "@PJL USTATUS JOB\r\nSTART\r\nNAME=\"n\"\r\n\f" and "@PJL EOJ NAME=\"n\""
+//   "@PJL USTATUS JOB\r\nEND\r\nNAME=\"n\"\r\nPAGES=<pages>\r\n\f".
+//
+// Faults a test can script: Stall (stop reading; with the small receive
+// buffer the sender soon blocks), DropConnection (close the open connection
+// now) or DropAfter (close it once a connection has received that many
+// bytes), and SetReplyPacing (replies sent in pieces of `bytes`, `delay`
+// apart).
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,9 +64,25 @@ class DeviceSimulator {
   bool WaitForBytes(size_t bytes, std::chrono::milliseconds timeout) const;
   bool WaitForClosedSessions(size_t connections, std::chrono::milliseconds timeout) const;
 
+  // PJL answers (off by default) and what they report.
+  void SetPjlAnswers(bool on);
+  void SetStatus(int code, std::string display);
+  void SetModel(std::string model);
+  void SetPages(int pages);
+
+  // Scripted faults; see above. DropAfter(0) turns it off.
+  void Stall(bool stalled);
+  void DropConnection();
+  void DropAfter(size_t bytes);
+  void SetReplyPacing(size_t bytes, std::chrono::milliseconds delay);
+
  private:
   void Run();
   void Wake();
+  // Answers the complete lines of `input` (under mutex_); what is left of an
+  // unfinished line stays in it.
+  void AnswerPjl(std::string& input);
+  std::string StatusBody() const;
 
   int listen_ = -1;
   int wake_[2] = {-1, -1};
@@ -58,6 +94,20 @@ class DeviceSimulator {
   std::string queued_;
   std::vector<std::string> sessions_;
   size_t closed_ = 0;
+
+  bool pjl_ = false;
+  bool jobStatusOn_ = false;
+  int statusCode_ = 10001;
+  std::string display_ = "READY";
+  std::string model_ = "Sendrix TR718 d";
+  int pages_ = 1;
+  std::string lineBuffer_;
+
+  bool stalled_ = false;
+  bool dropNow_ = false;
+  size_t dropAfter_ = 0;
+  size_t pieceBytes_ = 0;
+  std::chrono::milliseconds pieceDelay_{0};
 };
 
 }  // namespace kphost

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/time.h>
+#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +37,10 @@ namespace {
 constexpr DWORD kReadWaitCapMs = 200;
 constexpr DWORD kReadWaitFloorMs = 50;
 constexpr int kDrainMs = 500;
+constexpr DWORD kConnectionReset = 10054;  // WSAECONNRESET
+// A small send buffer, so that a device that stops reading holds the writer
+// back after a few kilobytes.
+constexpr int kSendBuffer = 4096;
 
 std::string Utf8(std::u16string_view s) { return compat::Utf16ToUtf8(s); }
 
@@ -48,6 +54,7 @@ std::u16string Text(LPCWSTR s) { return s ? std::u16string(s) : std::u16string()
 int Connect(const std::string& address, uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
@@ -140,14 +147,29 @@ struct PortMonitorEntries {
     if (p->failWrite) return Fail(p->failWrite);
     const DWORD n = p->writeLimit ? std::min(cbBuf, p->writeLimit) : cbBuf;
     if (p->device) {
+      // A device that takes nothing within the write time-out (at least 50,
+      // at most 200 ms of real time) gives ERROR_TIMEOUT with what it took;
+      // one that dropped the connection gives WSAECONNRESET.
+      const DWORD asked = p->timeouts.empty() ? kReadWaitCapMs : p->timeouts.back().WriteTotalTimeoutConstant;
+      const DWORD wait = std::clamp(asked, kReadWaitFloorMs, kReadWaitCapMs);
+      timeval tv{0, static_cast<suseconds_t>(wait) * 1000};
+      ::setsockopt(p->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
       DWORD at = 0;
+      int error = 0;
       while (at < n) {
         const ssize_t sent = ::send(p->fd, pBuffer + at, n - at, MSG_NOSIGNAL);
-        if (sent <= 0) break;
+        if (sent <= 0) {
+          error = sent < 0 ? errno : EPIPE;
+          break;
+        }
         at += static_cast<DWORD>(sent);
       }
       *pcbWritten = at;
-      if (at < n) return Fail(ERROR_WRITE_FAULT);
+      if (at < n) {
+        if (error == EAGAIN || error == EWOULDBLOCK) return Fail(ERROR_TIMEOUT);
+        if (error == ECONNRESET || error == EPIPE) return Fail(kConnectionReset);
+        return Fail(ERROR_WRITE_FAULT);
+      }
     } else {
       p->out.write(reinterpret_cast<const char*>(pBuffer), n);
       if (!p->out) return Fail(ERROR_WRITE_FAULT);

@@ -5,7 +5,9 @@
 //
 // File port: each document is appended to the port's host file; reads give
 // no bytes. Device port: StartDocPort connects to the device, WritePort
-// sends, ReadPort waits for the device's bytes (as long as the read time-out
+// sends (ERROR_TIMEOUT with the bytes taken when the device takes nothing
+// within the write time-out constant, at least 50 and at most 200 ms of real
+// time; WSAECONNRESET when it dropped the connection), ReadPort waits for the device's bytes (as long as the read time-out
 // constant asks, but at least 50 and at most 200 ms of real time: a loopback
 // device answers within that), EndDocPort ends the connection. Port names are compared without regard to case.
 #pragma once

@@ -188,7 +188,10 @@ HANDLE SpoolerHost::OpenPort(std::u16string_view port, std::u16string_view print
 }
 
 bool SpoolerHost::SendJob(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
-                          std::string_view data, std::string* error) {
+                          std::string_view data, std::string* error, SendStats* stats) {
+  SendStats local;
+  if (!stats) stats = &local;
+  *stats = SendStats{};
   auto fail = [&](const std::string& what) {
     if (error) *error = what + " failed with error " + std::to_string(GetLastError());
     return false;
@@ -211,7 +214,10 @@ bool SpoolerHost::SendJob(HANDLE port, std::u16string_view printer, DWORD jobId,
       SetLastError(e);
       return fail("WritePort");
     }
-    at += written;
+    ++stats->writeCalls;
+    if (written < chunk) ++stats->shortWrites;
+    if (!written) ++stats->zeroWrites;
+    at += std::min<size_t>(written, chunk);
     idle = written ? 0 : idle + 1;
     if (idle >= kMaxIdleWrites) {
       monitor_->pfnEndDocPort(port);

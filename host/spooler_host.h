@@ -66,11 +66,21 @@ class SpoolerHost {
   // the last error set when it fails.
   HANDLE OpenPort(std::u16string_view port, std::u16string_view printer);
 
+  // What SendJob saw of the monitor's WritePort calls.
+  struct SendStats {
+    size_t writeCalls = 0;
+    size_t shortWrites = 0;  // calls that took less than offered (the rest was offered again)
+    size_t zeroWrites = 0;   // calls that took nothing
+  };
+
   // One job as the spooler sends it: StartDocPort (level 1, data type
-  // "RAW"), WritePort until every byte is taken (what a call did not take is
-  // offered again), EndDocPort. False with the reason in `error`.
+  // "RAW"), WritePort until every byte is taken (while a call reports fewer
+  // bytes written than offered, the rest is offered again; 100 calls in a
+  // row that take nothing end the job with ERROR_TIMEOUT), EndDocPort. A
+  // failing WritePort still ends the document. False with the reason in
+  // `error`; `stats` (may be null) counts the calls.
   bool SendJob(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
-               std::string_view data, std::string* error);
+               std::string_view data, std::string* error, SendStats* stats = nullptr);
 
  private:
   compat::System& system_;

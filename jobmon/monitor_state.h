@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compat/module.h"
+#include "compat/monitor.h"
 #include "compat/sync.h"
 #include "compat/win_types.h"
 
@@ -20,6 +21,7 @@ struct MonitorState {
   DWORD minor = 0;
   DWORD jobStatusMask = 0;
   PortContext* ports = nullptr;  // singly linked, newest last
+  const MONITORINIT* init = nullptr;  // the spooler's record of the last InitializePrintMonitor2
 };
 
 MonitorState& Monitor();

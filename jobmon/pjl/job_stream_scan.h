@@ -1,6 +1,17 @@
-// The scan of a job's first buffer for its language, mode and JCID. The scan
-// itself is not built yet; its state lives in the port context.
+// The scan of a job's first buffer for its page-description language, its
+// job mode and the JCID the job stream carries.
+//
+// A buffer that begins with the UEL is read line by line (a line ends after
+// LF) and each line is compared with the markers, in this order:
+//   "@PJL JOB MODE"               first 8 characters  job mode
+//   "@PJL SET JOBATTR=\"@JCID="   24 characters       job identifier
+//   "@PJL ENTER"                  10 characters       language
+// The scan ends after the "@PJL ENTER" line or at the end of the buffer. A
+// buffer without the UEL is PostScript when it begins with "%!PS-Adobe",
+// else of another language.
 #pragma once
+
+#include "compat/win_types.h"
 
 namespace jobmon {
 
@@ -8,5 +19,13 @@ struct PortContext;
 
 // Forgets what the scan found: language unknown, no JCID, no @PJL ENTER.
 void ResetJobStreamScan(PortContext& port);
+
+// Scans `data` (`length` bytes) while the port's job language is 0. Sets
+// the job language (1 PostScript, 2 PCL XL or "TRNL", -1 other), the
+// job-is-PostScript and starts-with-UEL flags, the JCID (and whether one was
+// found) and its copy; "MODE=PRINTER" and "MODE=DIRECTFAX" set JobStatus
+// bits 0x01000000 and 0x10000000. A JOBATTR line with an empty identifier
+// is changed in place: its "@JCID=" becomes six blanks.
+void ScanJobStream(PortContext& port, BYTE* data, DWORD length);
 
 }  // namespace jobmon

@@ -1,16 +1,146 @@
 #include "jobmon/port/job_list.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "compat/codepage.h"
+#include "compat/spooler.h"
+#include "compat/timeapi.h"
 #include "jobmon/heap.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/pjl/reply_parser.h"
+#include "jobmon/status/printer_node.h"
+#include "jobmon/status/status_variables.h"
 
 namespace jobmon {
+namespace {
 
-void EndJobBookkeeping(PortContext& port, bool) {
+constexpr DWORD kQueueSettleMs = 200;
+constexpr DWORD kJobSizeRetryMs = 120;
+
+// A spooler handle for the port's printer: the current node's, else one
+// opened into `own` (the caller closes it).
+HANDLE PrinterHandle(PortContext& port, HANDLE& own) {
+  own = nullptr;
+  if (port.currentNode)
+    if (HANDLE h = NodePrinterHandle(*port.currentNode)) return h;
+  if (!port.printerName) return nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (OpenPrinterW(port.printerName.get(), &own, &defaults)) return own;
+  own = nullptr;
+  return nullptr;
+}
+
+void CopyCut(char* out, size_t size, LPCWSTR text) {
+  std::memset(out, 0, size);
+  if (!text) return;
+  const std::string ansi = compat::WideToAnsi(text);
+  std::memcpy(out, ansi.data(), std::min(ansi.size(), size - 1));
+}
+
+}  // namespace
+
+JobNode* AppendJobNode(PortContext& port, DWORD jobId) {
+  HeapObject<JobNode> node = MakeHeapObject<JobNode>();
+  if (!node) return nullptr;
+  node->jobId = jobId;
+  node->node = port.currentNode;
+  JobNode* raw = node.release();
+  (port.jobTail ? port.jobTail->next : port.jobHead) = raw;
+  port.jobTail = raw;
+  return raw;
+}
+
+void FreeJobList(PortContext& port) {
   while (JobNode* node = port.jobHead) {
     port.jobHead = node->next;
     HeapObjectDeleter<JobNode>()(node);
   }
   port.jobTail = nullptr;
+}
+
+bool SendJobControl(PortContext& port, DWORD jobId, DWORD command) {
+  HANDLE own = nullptr;
+  HANDLE h = PrinterHandle(port, own);
+  const bool ok = h && SetJobW(h, jobId, 0, nullptr, command);
+  if (own) ClosePrinter(own);
+  return ok;
+}
+
+void FillSendingJobInfo(PortContext& port, bool fill) {
+  if (!port.statusTable) return;
+  SendingJobInfo& info = port.statusTable->sending;
+  if (fill) {
+    HANDLE own = nullptr;
+    HANDLE h = PrinterHandle(port, own);
+    bool found = false;
+    if (h) {
+      DWORD needed = 0;
+      if (!GetJobW(h, port.jobId, 1, nullptr, 0, &needed) && needed == 0) {
+        Sleep(kJobSizeRetryMs);
+        GetJobW(h, port.jobId, 1, nullptr, 0, &needed);
+      }
+      if (needed >= sizeof(JOB_INFO_1W)) {
+        std::vector<BYTE> buf(needed);
+        if (GetJobW(h, port.jobId, 1, buf.data(), needed, &needed)) {
+          const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
+          CopyCut(info.document, sizeof info.document, job->pDocument);
+          CopyCut(info.user, sizeof info.user, job->pUserName);
+          found = true;
+        }
+      }
+    }
+    if (own) ClosePrinter(own);
+    if (!found) port.state |= kStateNoJobRecord;
+    info.flags = (info.flags | kJobInfoHasData) & ~kJobInfoEnded;
+  } else {
+    std::memset(info.document, 0, sizeof info.document);
+    std::memset(info.user, 0, sizeof info.user);
+    info.flags = (info.flags & ~kJobInfoHasData) | kJobInfoEnded;
+  }
+  info.jobId = port.jobId;
+  info.changed = true;
+}
+
+void EndJobBookkeeping(PortContext& port, bool cancel) {
+  EnterPortLock(&port);
+  const bool active = port.state & kStateJobActive;
+  bool endedHere = false;
+  if (active && (port.state & kStateHeaderWritten) && port.jobTail) {
+    if (cancel) {
+      port.state |= kStateJobEndHandled | kStateSpoolerDeletes;
+      SendJobControl(port, port.jobTail->jobId, JOB_CONTROL_DELETE);
+      UpdateJobStatusBits(port, kJobStatusStopped, true);
+      endedHere = true;
+    }
+    if (port.currentNode && port.statusTable) {
+      SendingJobInfo& info = port.statusTable->sending;
+      std::memset(info.document, 0, sizeof info.document);
+      std::memset(info.user, 0, sizeof info.user);
+      info.flags = (info.flags & ~kJobInfoHasData) | kJobInfoEnded;
+      info.changed = true;
+    }
+  }
+  FreeJobInfoQueue(port.jobInfoQueue);
+  port.state |= kStateJobEndHandled;
+  SetPrinterQueue(port, 0);
+  Sleep(kQueueSettleMs);
+  while (JobNode* node = port.jobHead) {
+    port.jobHead = node->next;
+    const bool tail = node == port.jobTail;
+    if (!(node->flags & kJobNodeEjected)) {
+      if (tail && active && !endedHere)
+        ++port.ejectedOwed;
+      else
+        SendJobControl(port, node->jobId, JOB_CONTROL_LAST_PAGE_EJECTED);
+    }
+    if (tail) port.jobTail = nullptr;
+    HeapObjectDeleter<JobNode>()(node);
+  }
+  port.jobTail = nullptr;
+  SetJobBit(port, false);
+  if (port.myPortMode & kPortModeMemoryFlow) port.takeData = FALSE;
+  LeavePortLock(&port);
 }
 
 }  // namespace jobmon

@@ -1,20 +1,54 @@
 // The port's list of jobs that went to the device and whose end it has not
-// reported. The job path that fills it is not built yet.
+// reported, and the end-of-job bookkeeping. The job-information records of
+// the reply parser, PrintingJobInfo2 and publication to the status manager
+// are not built yet; what is here: the list (AppendJobNode, FreeJobList),
+// SendJobControl, FillSendingJobInfo and EndJobBookkeeping.
 #pragma once
 
 #include "compat/win_types.h"
+#include "jobmon/port/port_context.h"
 
 namespace jobmon {
 
-struct PortContext;
+struct PrinterNode;
+
+constexpr DWORD kJobNodePublished = 0x01;
+constexpr DWORD kJobNodeEjected = 0x10;  // JOB_CONTROL_LAST_PAGE_EJECTED was sent
 
 struct JobNode {
   JobNode* next = nullptr;
   DWORD jobId = 0;
+  char streamJcid[kJcidSize] = {};  // the JCID the job stream carried
+  char sentJcid[kJcidSize] = {};    // the JCID of the trailer or of a Standard TCP/IP job
+  PrinterNode* node = nullptr;
+  DWORD flags = 0;
 };
 
-// The end of the port's jobs: frees the job list. Telling the spooler and
-// the status manager comes with the job path.
+// Appends a node for `jobId` of the port's current printer node; null when
+// memory runs out.
+JobNode* AppendJobNode(PortContext& port, DWORD jobId);
+// Frees every node without telling the spooler.
+void FreeJobList(PortContext& port);
+
+// SetJobW `command` for `jobId` through the current printer node's handle,
+// or a printer opened for the call. False when the spooler refuses.
+bool SendJobControl(PortContext& port, DWORD jobId, DWORD command);
+
+// fill: the job's document and user name (GetJobW level 1, ANSI, cut to 255
+// and 31 characters) into SendingJobInfo with flag 0x2 set and 0x200
+// cleared; a missing job record sets state 0x10000000. Clear: both texts
+// empty, 0x2 cleared, 0x200 set. Both store the job id and mark it changed.
+void FillSendingJobInfo(PortContext& port, bool fill);
+
+// The end of the port's jobs, under the per-port critical section. With a
+// job active, the header written and a tail node: cancel sets states
+// 0x140000, sends JOB_CONTROL_DELETE for the tail job and sets JobStatus
+// 0x4; SendingJobInfo is cleared. The job-information queue is freed, state
+// 0x40000 set, PrinterQueue := 0 (after 200 ms). Every node gets
+// JOB_CONTROL_LAST_PAGE_EJECTED unless it already had it, except the tail of
+// a job still active and not canceled here, which is owed one instead; all
+// are removed. The empty list clears the PrinterStatus job bit and, in
+// memory-flow mode, the take-data flag.
 void EndJobBookkeeping(PortContext& port, bool cancel);
 
 }  // namespace jobmon

@@ -78,6 +78,7 @@ LPMONITOR2 InitializeMonitor(PMONITORINIT init, PHANDLE phMonitor) {
   auto* block = static_cast<MonitorBlock*>(HeapZeroAlloc(sizeof(MonitorBlock)));
   if (!block) return nullptr;
   block->init = init;
+  Monitor().init = init;
   ReadWindowsVersion();
   *phMonitor = block;
   return const_cast<LPMONITOR2>(&MonitorTable());
@@ -87,7 +88,10 @@ PMONITORINIT MonitorInitOf(HANDLE hMonitor) {
   return hMonitor ? static_cast<MonitorBlock*>(hMonitor)->init : nullptr;
 }
 
-void Shutdown(HANDLE hMonitor) { HeapFreeBlock(hMonitor); }
+void Shutdown(HANDLE hMonitor) {
+  if (hMonitor && Monitor().init == static_cast<MonitorBlock*>(hMonitor)->init) Monitor().init = nullptr;
+  HeapFreeBlock(hMonitor);
+}
 
 BOOL OpenPortEx(HANDLE, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterName, PHANDLE pHandle,
                 LPMONITOR2 pMonitor2) {

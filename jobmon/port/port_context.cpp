@@ -90,10 +90,10 @@ PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
 void DestroyPortContext(PortContext* port) {
   if (!port) return;
   Unlink(port);
+  FreeJobList(*port);
+  FreePrinterNodes(*port);
   port->statusTable.reset();
   port->parser.reset();
-  FreePrinterNodes(*port);
-  EndJobBookkeeping(*port, true);
   port->printerName.reset();
   CloseIfOpen(port->portLock);
   CloseIfOpen(port->secondLock);

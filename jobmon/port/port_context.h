@@ -117,6 +117,10 @@ struct PortContext {
   LONG jobLanguage = kLanguageUnknown;
   char jcidCopy[kJcidSize] = {};
   BOOL pjlEnterSeen = FALSE;
+  BOOL jcidFound = FALSE;      // the scan took a JCID from the job stream
+  BOOL startsWithUel = FALSE;  // the job's data begins with the UEL
+  BOOL bidiJob = FALSE;        // the current job takes the job path of a bidirectional device
+  BOOL devicePollOk = FALSE;   // the device-ID poll of StartDocPort succeeded
   BOOL docInProgress = FALSE;
   BOOL dataWritten = FALSE;
   BOOL trailerSent = FALSE;
@@ -129,6 +133,7 @@ struct PortContext {
   BYTE usbNextByte = 0;
   DWORD usbRemaining = 0;
   LONG ejectedOwed = 0;
+  BYTE pendingPolicy = 1;  // bit 0x1: pending output may be dropped when the device goes silent
   DeviceConfigRecord deviceConfig;
   DWORD freeBytes = 0;
   DWORD blockSizeKb = 0;

@@ -1,0 +1,252 @@
+#include "jobmon/pjl/job_pjl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "jobmon/pjl/job_stream_scan.h"
+#include "jobmon/pjl/pjl_value.h"
+#include "jobmon/port/port_test_support.h"
+#include "jobmon/status/printer_node.h"
+#include "jobmon/status/status_variables.h"
+
+namespace jobmon::testing {
+namespace {
+
+const std::string kUelText = "\x1B%-12345X";
+
+class PjlTest : public PortTest {
+ protected:
+  PortContext& OpenPort(const std::u16string& name) {
+    ports_.AddFilePort(name, sys_.Host(u"C:\\out.prn"));
+    HANDLE h = Open(name);
+    EXPECT_NE(h, nullptr);
+    return Ctx(h);
+  }
+  // A current printer node whose manager counts as bound, and a user name in
+  // SendingJobInfo.
+  void BindNode(PortContext& port, const char* user = "alice") {
+    PrinterNode* node = FindOrAddPrinterNode(port);
+    ASSERT_NE(node, nullptr);
+    node->managerBound = TRUE;
+    SetUser(port, user);
+  }
+  void SetUser(PortContext& port, const char* user) {
+    SendingJobInfo& s = port.statusTable->sending;
+    std::memset(s.user, 0, sizeof s.user);
+    std::strncpy(s.user, user, sizeof s.user - 1);
+    s.flags |= kJobInfoHasData;
+  }
+  static JobPjlOptions AllFlags(const char* jcid) {
+    JobPjlOptions o;
+    o.statusLines = o.jobLine = o.name = o.user = o.copiesQty = 1;
+    std::strncpy(o.nameText, jcid, sizeof o.nameText - 1);
+    o.copies = 2;
+    o.quantity = 3;
+    return o;
+  }
+  static std::string Header(const JobPjlOptions& o, PortContext& port) {
+    char out[kPjlHeaderSize];
+    return std::string(out, WriteJobPjlHeader(out, o, port));
+  }
+  static std::string Trailer(const JobPjlOptions& o, PortContext& port, size_t size = 256) {
+    char out[256];
+    return std::string(out, WriteJobPjlTrailer(out, size, o, port));
+  }
+};
+
+TEST_F(PjlTest, HeaderWithEveryFlagOnUsb) {
+  PortContext& usb = OpenPort(u"USB001");
+  BindNode(usb);
+  EXPECT_EQ(Header(AllFlags("03ABC"), usb),
+            kUelText +
+                "@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS JOB=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL INFO STATUS\r\n"
+                "@PJL JOB NAME=\"03ABC\" USER=\"alice\"\r\n@PJL SET COPIES=2\r\n@PJL SET QTY=3\r\n");
+}
+
+TEST_F(PjlTest, HeaderOnAPortThatIsNotBidirectionalHasNoStatusLinesNorName) {
+  PortContext& lpt = OpenPort(u"LPT1:");
+  BindNode(lpt);
+  EXPECT_EQ(Header(AllFlags("03ABC"), lpt),
+            kUelText + "@PJL JOB USER=\"alice\"\r\n@PJL SET COPIES=2\r\n@PJL SET QTY=3\r\n");
+  JobPjlOptions none;
+  none.statusLines = none.name = 1;  // not due on this port
+  EXPECT_EQ(Header(none, lpt), "");
+}
+
+TEST_F(PjlTest, HeaderOfAStandardTcpIpPortCarriesTheJcidAsJobAttribute) {
+  PortContext& usb = OpenPort(u"USB001");
+  usb.kind |= kKindTcpIp;
+  JobPjlOptions o;
+  o.jobLine = 1;
+  std::strcpy(o.nameText, "0123ABCD");
+  EXPECT_EQ(Header(o, usb), kUelText + "@PJL SET JOBATTR=\"@JCID=0123ABCD\"\r\n");
+}
+
+TEST_F(PjlTest, Trailers) {
+  PortContext& usb = OpenPort(u"USB001");
+  JobPjlOptions o;
+  o.jobLine = o.name = 1;
+  std::strcpy(o.nameText, "03XYZ");
+  EXPECT_EQ(Trailer(o, usb), "@PJL EOJ NAME=\"03XYZ\"\r\n" + kUelText);
+  usb.ctrlDBeforeTrailer = TRUE;
+  EXPECT_EQ(Trailer(o, usb), "\x04" + kUelText + "@PJL EOJ NAME=\"03XYZ\"\r\n" + kUelText);
+  // Cut to size - 1 characters.
+  EXPECT_EQ(Trailer(o, usb, 5), std::string("\x04") + kUelText.substr(0, 3));
+  o.jobLine = 0;
+  EXPECT_EQ(Trailer(o, usb), "");
+}
+
+TEST_F(PjlTest, UserNames) {
+  PortContext& usb = OpenPort(u"USB001");
+  BindNode(usb);
+  struct Case {
+    const char* user;
+    const char* sent;
+  } cases[] = {
+      {"abcdefghijklmnopqrst", "abcdefghijklm..."},  // 20 characters
+      {"abcdefghijklmnop", "abcdefghijklmnop"},      // 16: kept
+      {"ab\x82\xA0" "cd", ""},                          // Shift-JIS pair: not sent
+      {"abcdefghijklmnop\x82\xA0", "abcdefghijklm..."},  // the pair lies after the first 16 bytes
+      {"ev\"il\r\n\x1B%-12345X", "evil%-12345X"},       // cleaned
+  };
+  for (const Case& c : cases) {
+    SetUser(usb, c.user);
+    char out[32];
+    const size_t n = UserNameForJob(out, sizeof out, usb);
+    EXPECT_EQ(std::string(out, n), c.sent) << c.user;
+  }
+  // Not sent: no USER field at all.
+  SetUser(usb, "\x88\x9F");
+  JobPjlOptions o;
+  o.jobLine = o.user = 1;
+  EXPECT_EQ(Header(o, usb), kUelText + "@PJL JOB\r\n");
+}
+
+TEST_F(PjlTest, UserNameFromTheSpoolersJobRecord) {
+  compat::SpoolerDriver driver;
+  driver.name = u"Plain";
+  ASSERT_TRUE(sys_->spooler().AddDriver(driver));
+  compat::SpoolerPrinter printer;
+  printer.name = u"Printer A";
+  printer.driverName = u"Plain";
+  ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
+  compat::SpoolerJob job;
+  job.userName = u"bob";
+  PortContext& usb = OpenPort(u"USB001");
+  usb.jobId = sys_->spooler().AddJob(u"Printer A", job);
+  char out[32];
+  EXPECT_EQ(std::string(out, UserNameForJob(out, sizeof out, usb)), "bob");
+}
+
+TEST_F(PjlTest, JcidInHeaderIsCleaned) {
+  PortContext& usb = OpenPort(u"USB001");
+  JobPjlOptions o;
+  o.jobLine = o.name = 1;
+  std::strcpy(o.nameText, "ab\"\r\n@PJL RDYMSG\x1B");
+  EXPECT_EQ(Header(o, usb), kUelText + "@PJL JOB NAME=\"ab@PJL RDYMSG\"\r\n");
+}
+
+TEST(PjlValueTest, DropsControlsAndQuotes) {
+  char out[16];
+  EXPECT_EQ(CleanPjlValue(out, sizeof out, "a\tb\"c\x7F\x1B" "d", true), 4u);
+  EXPECT_STREQ(out, "abcd");
+  EXPECT_EQ(CleanPjlValue(out, sizeof out, "a\"b", false), 3u);
+  EXPECT_STREQ(out, "a\"b");
+  EXPECT_EQ(CleanPjlValue(out, 4, "abcdef", true), 3u);
+  EXPECT_STREQ(out, "abc");
+  EXPECT_EQ(CleanPjlValue(out, sizeof out, nullptr, true), 0u);
+  EXPECT_EQ(CleanPjlValue(out, 0, "abc", true), 0u);
+}
+
+// --- the job-stream scan ---
+
+class ScanTest : public PjlTest {
+ protected:
+  void SetUp() override {
+    port_ = &OpenPort(u"USB001");
+    BindNode(*port_);
+  }
+  void Scan(std::string& data) { ScanJobStream(*port_, reinterpret_cast<BYTE*>(data.data()), data.size()); }
+  PortContext* port_ = nullptr;
+};
+
+TEST_F(ScanTest, ModeAndLanguage) {
+  std::string data = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n\xC0\x00";
+  Scan(data);
+  EXPECT_EQ(port_->jobLanguage, kLanguagePclXl);
+  EXPECT_TRUE(port_->statusTable->jobStatus & kJobStatusModePrinter);
+  EXPECT_FALSE(port_->statusTable->jobStatus & kJobStatusModeFax);
+  EXPECT_TRUE(port_->startsWithUel);
+  EXPECT_TRUE(port_->pjlEnterSeen);
+}
+
+TEST_F(ScanTest, Languages) {
+  struct Case {
+    std::string data;
+    LONG language;
+    BOOL postScript;
+  } cases[] = {
+      {kUelText + "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n", kLanguagePostScript, TRUE},
+      {kUelText + "@PJL ENTER LANGUAGE=TRNL-2\r\n", kLanguagePclXl, FALSE},
+      {kUelText + "@PJL ENTER LANGUAGE=PCL\r\n", kLanguageOther, FALSE},
+      {kUelText + "@PJL SET RESOLUTION=600\r\n", kLanguageOther, FALSE},
+      {"%!PS-Adobe-3.0\n", kLanguagePostScript, TRUE},
+      {"\x1B" "E plain PCL", kLanguageOther, FALSE},
+      {"", kLanguageOther, FALSE},
+  };
+  for (Case& c : cases) {
+    ResetJobStreamScan(*port_);
+    port_->jobIsPostScript = FALSE;
+    Scan(c.data);
+    EXPECT_EQ(port_->jobLanguage, c.language) << c.data;
+    EXPECT_EQ(port_->jobIsPostScript, c.postScript) << c.data;
+  }
+}
+
+TEST_F(ScanTest, JcidIsTakenAndCopied) {
+  std::string data = kUelText + "@PJL SET JOBATTR=\"@JCID=JOB-42\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
+  Scan(data);
+  EXPECT_TRUE(port_->jcidFound);
+  EXPECT_STREQ(port_->jcid, "JOB-42");
+  EXPECT_STREQ(port_->jcidCopy, "JOB-42");
+}
+
+TEST_F(ScanTest, EmptyJcidBecomesSixBlanksInTheData) {
+  std::strcpy(port_->jcid, "MADE-AT-START");
+  std::string data = kUelText + "@PJL SET JOBATTR=\"@JCID=\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
+  const std::string expected = kUelText + "@PJL SET JOBATTR=\"      \"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
+  Scan(data);
+  EXPECT_EQ(data, expected);
+  EXPECT_FALSE(port_->jcidFound);
+  EXPECT_STREQ(port_->jcid, "MADE-AT-START");
+}
+
+TEST_F(ScanTest, ScanStopsAfterEnterAndLinesEndAtLf) {
+  // The mode line after ENTER is not looked at; a CR alone does not end a line.
+  std::string data = kUelText + "@PJL ENTER LANGUAGE=PCLXL\r\n@PJL JOB MODE=DIRECTFAX\r\n";
+  Scan(data);
+  EXPECT_FALSE(port_->statusTable->jobStatus & kJobStatusModeFax);
+  ResetJobStreamScan(*port_);
+  std::string cr = kUelText + "@PJL COMMENT x\r@PJL ENTER LANGUAGE=PCLXL\r\n";
+  Scan(cr);
+  EXPECT_EQ(port_->jobLanguage, kLanguageOther);
+}
+
+TEST_F(ScanTest, OnlyTheFirstBufferIsScanned) {
+  std::string first = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL SET ";
+  std::string second = "JOBATTR=\"@JCID=LATE\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+  Scan(first);
+  EXPECT_EQ(port_->jobLanguage, kLanguageOther);
+  // A later buffer is not scanned once the language is known (WritePort
+  // scans only while it is 0); a second call for a known language stops.
+  port_->jobLanguage = kLanguagePclXl;
+  Scan(second);
+  EXPECT_EQ(port_->jobLanguage, kLanguagePclXl);
+  EXPECT_FALSE(port_->jcidFound);
+  EXPECT_STRNE(port_->jcid, "LATE");
+}
+
+}  // namespace
+}  // namespace jobmon::testing

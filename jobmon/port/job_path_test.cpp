@@ -1,0 +1,327 @@
+#include "jobmon/port/job_path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "compat/registry.h"
+#include "compat/timeapi.h"
+#include "jobmon/port/job_list.h"
+#include "jobmon/port/port_test_support.h"
+#include "jobmon/registry_keys.h"
+#include "jobmon/status/device_id.h"
+#include "jobmon/status/status_variables.h"
+
+namespace jobmon::testing {
+namespace {
+
+const std::string kUelText = "\x1B%-12345X";
+const std::string kDeviceId = "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;";
+
+// A USB port whose file records what reaches the device, a recognised
+// device and a printer of the monitor with one job in the spooler.
+class JobPathTest : public PortTest {
+ protected:
+  void SetUp() override {
+    compat::SpoolerDriver driver;
+    driver.name = u"KP Sendrix TR718 d PCL 6";
+    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
+    compat::SpoolerPrinter printer;
+    printer.name = u"Printer A";
+    printer.driverName = driver.name;
+    printer.portName = u"USB001";
+    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
+    std::u16string key = kMonitorPrintersKey;
+    ASSERT_TRUE(sys_->registry().CreateKey(HKEY_LOCAL_MACHINE, key + u"\\Sendrix TR718 d PCL 6\\Status Variables"));
+    ports_.AddFilePort(u"USB001", sys_.Host(u"C:\\usb.prn"));
+    ports_.SetDeviceId(u"USB001", kDeviceId);
+    compat::SpoolerJob job;
+    job.document = u"doc";
+    job.userName = u"alice";
+    jobId_ = sys_->spooler().AddJob(u"Printer A", job);
+    h_ = Open(u"USB001");
+    ASSERT_NE(h_, nullptr);
+  }
+
+  BOOL Start(DWORD level = 1, bool named = true) {
+    DOC_INFO_1W info{named ? doc_.data() : nullptr, nullptr, type_.data()};
+    return StartDocPort(h_, printer_.data(), jobId_, level, reinterpret_cast<LPBYTE>(&info));
+  }
+  // The spooler's loop: the rest is offered again while less was written.
+  void Send(std::string data, size_t maxCalls = 1000) {
+    size_t at = 0;
+    for (size_t calls = 0; at < data.size() && calls < maxCalls; ++calls) {
+      DWORD written = 0;
+      ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data() + at), data.size() - at, &written));
+      at += written;
+    }
+    ASSERT_EQ(at, data.size());
+  }
+  std::string Device() { return compat::testing::ReadHostFile(sys_.Host(u"C:\\usb.prn")); }
+  size_t Ejected() {
+    auto p = sys_->spooler().FindPrinter(u"Printer A");
+    return std::count_if(p->jobCommands.begin(), p->jobCommands.end(), [&](const compat::SpoolerJobCommand& c) {
+      return c.jobId == jobId_ && c.command == JOB_CONTROL_LAST_PAGE_EJECTED;
+    });
+  }
+  std::string Header() {
+    return kUelText +
+           "@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS JOB=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL INFO STATUS\r\n"
+           "@PJL JOB NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n";
+  }
+  std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n" + kUelText; }
+
+  HANDLE h_ = nullptr;
+  DWORD jobId_ = 0;
+  std::u16string printer_ = u"Printer A", doc_ = u"doc", type_ = u"RAW";
+};
+
+std::string PageFill(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+const std::string kJob = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01PAGEDATA";
+
+TEST_F(JobPathTest, UelLedJobIsFramedAndItsOwnUelDropped) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Ctx(h_).state & kStateHeaderPending);
+  ASSERT_EQ(std::string(Ctx(h_).jcid).size(), 24u);
+  std::string data = kJob;
+  DWORD written = 0;
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
+  EXPECT_EQ(written, 9u);  // the header went out; the job's UEL is not sent
+  EXPECT_TRUE(Ctx(h_).state & kStateHeaderWritten);
+  EXPECT_EQ(Ctx(h_).jobLanguage, kLanguagePclXl);
+  EXPECT_TRUE(Ctx(h_).statusTable->jobStatus & kJobStatusModePrinter);
+  Send(data.substr(9));
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
+  EXPECT_EQ(Ejected(), 1u);
+  EXPECT_FALSE(Ctx(h_).state & kStateJobActive);
+}
+
+TEST_F(JobPathTest, PartialWritesArePendingAndSentFirst) {
+  ports_.LimitWrite(u"USB001", 7);
+  ASSERT_TRUE(Start());
+  Send(kJob);
+  ASSERT_TRUE(EndDocPort(h_));
+  // Nothing lost, nothing doubled, in order.
+  EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
+  EXPECT_EQ(Ctx(h_).pendingLength, 0u);
+  EXPECT_EQ(Ejected(), 1u);
+}
+
+TEST_F(JobPathTest, EmptyJobHasNoTrailerAndEndsAtOnce) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), "");
+  EXPECT_EQ(Ctx(h_).jobHead, nullptr);
+  EXPECT_GE(Ejected(), 1u);  // a job that never started is told twice
+}
+
+TEST_F(JobPathTest, PseudoDocumentDoesNothingElse) {
+  ports_.ClearRecords();
+  ASSERT_TRUE(Start(3, false));
+  EXPECT_TRUE(Ctx(h_).state & kStatePseudoDoc);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_FALSE(Ctx(h_).state & kStatePseudoDoc);
+  EXPECT_TRUE(ports_.Calls().empty());
+  EXPECT_EQ(Ejected(), 0u);
+}
+
+TEST_F(JobPathTest, UsbStartDocRefusalOpensTheDocumentAtTheFirstWrite) {
+  ports_.FailStartDoc(u"USB001", ERROR_NOT_READY);
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(Ctx(h_).state & kStateDocOpen);
+  ports_.FailStartDoc(u"USB001", 0);
+  ports_.ClearRecords();
+  Send(kJob);
+  ASSERT_EQ(ports_.Docs().size() >= 1, true);
+  EXPECT_EQ(ports_.Docs()[0].jobId, jobId_);
+  EXPECT_EQ(ports_.Docs()[0].docName, u"doc");
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
+}
+
+TEST_F(JobPathTest, SilentUsbDeviceGivesTrueWithNothingWrittenAfterItsWaits) {
+  ASSERT_TRUE(Start());
+  Send(kJob.substr(0, 40));
+  ports_.SetDeviceId(u"USB001", "");
+  ASSERT_FALSE(PollDeviceId(Ctx(h_)));
+  std::string more = "MORE";
+  DWORD written = 7;
+  const DWORD before = GetTickCount();
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(more.data()), more.size(), &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_GE(GetTickCount() - before, 14000u);  // 4,000 and 10,000 ms
+  EXPECT_EQ(GetLastError(), 0u);
+}
+
+TEST_F(JobPathTest, BusyDeviceKeepsTheHeaderPending) {
+  ports_.FailWrite(u"USB001", ERROR_TIMEOUT);
+  ASSERT_TRUE(Start());
+  std::string data = kJob;
+  DWORD written = 7;
+  const DWORD before = GetTickCount();
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_GE(GetTickCount() - before, 49000u);  // 50 attempts a second apart
+  EXPECT_TRUE(Ctx(h_).state & kStateHeaderPending);
+  EXPECT_FALSE(Ctx(h_).state & kStateHeaderWritten);
+  ports_.FailWrite(u"USB001", 0);
+  Send(data);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
+}
+
+TEST_F(JobPathTest, DeletedJobResetsTheDeviceWaitsForItsEndAndSendsNoTrailer) {
+  ASSERT_TRUE(Start());
+  Send(kJob);
+  sys_->spooler().EditPrinter(u"Printer A", [&](compat::SpoolerPrinter& p) {
+    for (auto& j : p.jobs)
+      if (j.id == jobId_) j.status |= JOB_STATUS_DELETING;
+  });
+  PortContext& port = Ctx(h_);
+  std::thread device([&] {
+    // The device reports the end once the reset reached it and the monitor
+    // waits for the end.
+    for (int i = 0; i < 5000; ++i) {
+      if (AcquirePortLock(port, kPortLockWaitMs)) {
+        const bool waiting = port.state & kStateCanceledOnDevice;
+        if (waiting) {
+          EndJobBookkeeping(port, false);  // as the reply parser does at the device's end of job
+          port.jobEnded = TRUE;
+        }
+        ReleasePortLock(port);
+        if (waiting) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const DWORD before = GetTickCount();
+  ASSERT_TRUE(EndDocPort(h_));
+  device.join();
+  EXPECT_GE(GetTickCount() - before, 1000u + 4000u);
+  EXPECT_LT(GetTickCount() - before, 1000u + 3 * 4000u);  // ended by the flag, not the bound
+  EXPECT_EQ(Device(), Header() + kJob.substr(9));  // no trailer
+  const auto calls = ports_.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(),
+                      "GetPrinterDataFromPort USB001 " + std::to_string(IOCTL_PAR_SET_INFORMATION)),
+            calls.end());
+  EXPECT_EQ(Ejected(), 1u);
+}
+
+TEST_F(JobPathTest, PlainPathForAnUnknownDevice) {
+  ports_.SetDeviceId(u"USB001", "MFG:Other;MDL:Other 1;");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(Ctx(h_).bidiJob);
+  Send(kJob);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), kJob);
+  EXPECT_EQ(Ctx(h_).statusTable->printerStatus[1], 512u);
+  EXPECT_EQ(Ejected(), 1u);
+}
+
+TEST_F(JobPathTest, TwoJobsOneNotificationEach) {
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1) {
+      compat::SpoolerJob job;
+      job.userName = u"alice";
+      jobId_ = sys_->spooler().AddJob(u"Printer A", job);
+    }
+    ASSERT_TRUE(Start());
+    Send(kJob);
+    ASSERT_TRUE(EndDocPort(h_));
+    EXPECT_EQ(Ejected(), 1u);
+  }
+}
+
+TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
+  ASSERT_TRUE(Start());
+  Ctx(h_).docInProgress = TRUE;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(GetLastError(), ERROR_BUSY);
+  ASSERT_TRUE(EndDocPort(h_));
+}
+
+TEST_F(JobPathTest, DeviceThatAnswersAgainGetsTwoSecondsFirst) {
+  ASSERT_TRUE(Start());
+  Ctx(h_).state |= kStateSilent;  // it did not answer the last poll
+  std::string data = kJob;
+  DWORD written = 7;
+  const DWORD before = GetTickCount();
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_GE(GetTickCount() - before, 2000u);
+  EXPECT_FALSE(Ctx(h_).state & kStateHeaderWritten);
+  Send(data);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
+}
+
+TEST_F(JobPathTest, JcidOfTheJobStreamNamesTheJob) {
+  ASSERT_TRUE(Start());
+  const std::string job =
+      kUelText + "@PJL SET JOBATTR=\"@JCID=APP-7\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01";
+  Send(job);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_STREQ(Ctx(h_).jcid, "APP-7");
+  EXPECT_EQ(Device(), Header() + job.substr(9) + Trailer());
+  ASSERT_NE(Ctx(h_).jobTail, nullptr);
+  EXPECT_STREQ(Ctx(h_).jobTail->streamJcid, "APP-7");
+  EXPECT_STREQ(Ctx(h_).jobTail->sentJcid, "APP-7");
+}
+
+TEST_F(JobPathTest, DataOfAJobTheSpoolerDeletesIsReportedWrittenAndDropped) {
+  ASSERT_TRUE(Start());
+  Send(kJob);
+  ports_.LimitWrite(u"USB001", 10);
+  std::string rest = PageFill(100);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(rest.data()), rest.size(), &written));
+  ASSERT_EQ(written, 10u);  // a partial write: 90 bytes remain
+  sys_->spooler().EditPrinter(u"Printer A", [&](compat::SpoolerPrinter& p) {
+    for (auto& j : p.jobs)
+      if (j.id == jobId_) j.status |= JOB_STATUS_DELETING;
+  });
+  const std::string before = Device();
+  std::string shorter = rest.substr(10, 50);  // below the remaining count: the spooler cut the job
+  SetLastError(ERROR_GEN_FAILURE);
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(shorter.data()), shorter.size(), &written));
+  EXPECT_EQ(written, shorter.size());
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_TRUE(Ctx(h_).state & kStateSpoolerDeletes);
+  EXPECT_EQ(Device(), before);
+}
+
+// A Standard TCP/IP port: the JCID goes as a job attribute, and the job is
+// ended over the network (no trailer).
+class TcpJobPathTest : public JobPathTest {
+ protected:
+  void SetUp() override {
+    JobPathTest::SetUp();
+    AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
+    ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\usb.prn"));
+    ports_.SetDeviceId(u"IP_127.0.0.1", kDeviceId);
+    Close(h_);
+    h_ = Open(u"IP_127.0.0.1");
+    ASSERT_NE(h_, nullptr);
+    ASSERT_TRUE(Ctx(h_).kind & kKindTcpIp);
+  }
+};
+
+TEST_F(TcpJobPathTest, JobAttributeHeaderAndNoTrailer) {
+  ASSERT_TRUE(Start());
+  const std::string jcid = Ctx(h_).jcid;
+  EXPECT_GE(jcid.size(), 24u);  // a GUID identifier
+  Send(kJob);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), kUelText + "@PJL SET JOBATTR=\"@JCID=" + jcid + "\"\r\n" + kJob.substr(9));
+}
+
+}  // namespace
+}  // namespace jobmon::testing
