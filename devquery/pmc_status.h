@@ -25,3 +25,9 @@ constexpr LONG PMC_E_SEND = -205;          // sendto() failed
 constexpr LONG PMC_E_TOO_BIG = -211;       // the message does not fit into the largest message size
 constexpr LONG PMC_E_DECODE = -250;        // malformed message or protocol error
 constexpr LONG PMC_E_INDEX_TYPE = -401;    // an identifier's index holds no value of the type
+
+// Stores the code through the optional status out-parameter and returns it.
+inline LONG PmcReport(LONG* status, LONG code) {
+  if (status) *status = code;
+  return code;
+}

@@ -1,3 +1,4 @@
+// kp-fuzz-link: devquery_core
 // Address texts of devquery: any input is typed or refused by both address
 // layers and by a network address, nothing crashes, and what is accepted
 // reads back through its stored text to an equal address.

@@ -1,3 +1,4 @@
+// kp-fuzz-link: devquery_core
 // SNMP v1/v2c datagrams of any shape: the BER decoder answers one of its
 // codes and never reads past the datagram (the input sits in a buffer of
 // exactly its size). A datagram that decodes into a fresh PDU encodes again

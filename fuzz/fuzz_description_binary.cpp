@@ -1,3 +1,4 @@
+// kp-fuzz-link: kppf
 // The binary description form on arbitrary bytes: it is refused (the empty
 // form) or read, and a form that is read answers every query over each of
 // its records and merges into a tree without leaving its buffer.

@@ -1,3 +1,4 @@
+// kp-fuzz-link: kppf
 // The description text reader on arbitrary bytes: every input either builds
 // a tree or raises one of the reader's own errors, and a tree that builds
 // gives a binary form that reads back byte for byte. The input is the main

@@ -1,3 +1,4 @@
+// kp-fuzz-link: kppf
 // Hexadecimal decoding, the number parsers and code-page decoding of
 // arbitrary bytes, each checked against a simple reference or against its
 // own length query.

@@ -1,3 +1,4 @@
+// kp-fuzz-link: jobmon_core
 // The scan of a job's first buffer: any bytes give a known language, a JCID
 // that fits its buffer and is NUL-terminated, and the only change made to
 // the data is "@JCID=" becoming six blanks.

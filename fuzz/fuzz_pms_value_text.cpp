@@ -1,3 +1,4 @@
+// kp-fuzz-link: devquery_core
 // Value texts and identifier operations of devquery: any input is parsed
 // or refused, and what parses survives its text and index round trips.
 // Input: a tag selector byte, a text, then (after '\n') identifier

@@ -1,3 +1,4 @@
+// kp-fuzz-link: kppf
 // The preconfiguration reader on arbitrary ".cfg" bytes: nothing crashes,
 // every map entry is non-empty, and the generated text, written out as a
 // constraint file, reads back byte for byte and loads as description text

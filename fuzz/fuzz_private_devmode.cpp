@@ -1,3 +1,4 @@
+// kp-fuzz-link: kppf
 // Any bytes as a DEVMODE: the plug-in section is looked for under both core
 // drivers, and when one is found every feature value of a small description
 // is read from its data and written back. Nothing may be read or written

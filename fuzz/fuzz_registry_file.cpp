@@ -1,3 +1,4 @@
+// kp-fuzz-link: kp_compat
 // The registry file reader on arbitrary text: it must refuse with a message
 // or accept, and whatever it accepts must save to a text that loads back and
 // saves to the same text again.

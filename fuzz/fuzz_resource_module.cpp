@@ -1,3 +1,4 @@
+// kp-fuzz-link: kp_compat
 // The resource-module parser on arbitrary text: it must refuse or accept
 // without crashing, refusals must say why, and an accepted module must be
 // consistent: every resource found again by its type and name, and every

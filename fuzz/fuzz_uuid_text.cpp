@@ -1,3 +1,4 @@
+// kp-fuzz-link: kp_compat
 // UuidFromStringW on arbitrary UTF-16 text: it must never read past the NUL,
 // and whatever it accepts must format back to the same text (lower-cased).
 #include <cstdint>

@@ -60,14 +60,7 @@ class JobFramingTest : public ::testing::Test {
     ASSERT_TRUE(host_.LoadMonitor(&error)) << error;
     ASSERT_TRUE(device_.Start(&error)) << error;
     device_.SetPjlAnswers(true);
-    compat::SpoolerDriver driver;
-    driver.name = u"KP Sendrix TR718 d PCL 6";
-    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
-    compat::SpoolerPrinter printer;
-    printer.name = u"Printer A";
-    printer.driverName = driver.name;
-    printer.portName = u"USB001";
-    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
+    ASSERT_TRUE(sys_.AddPrinter(u"Printer A", u"KP Sendrix TR718 d PCL 6", u"USB001"));
     ASSERT_TRUE(host_.RegisterMonitorDriver(u"Sendrix TR718 d PCL 6"));
     ASSERT_TRUE(host_.AddDevicePort(u"USB001", "127.0.0.1", device_.port(), false));
     host_.portMonitor().SetDeviceId(u"USB001", kDeviceId);

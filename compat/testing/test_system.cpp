@@ -1,5 +1,7 @@
 #include "compat/testing/test_system.h"
 
+#include "compat/spooler.h"
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,19 @@ TestSystem::TestSystem() {
   std::filesystem::remove_all(root_);
   system_ = std::make_unique<System>(root_);
   previous_ = System::Install(system_.get());
+}
+
+bool TestSystem::AddPrinter(std::u16string_view printer, std::u16string_view driver, std::u16string_view port) {
+  if (!system_->spooler().FindDriver(driver)) {
+    SpoolerDriver d;
+    d.name = driver;
+    if (!system_->spooler().AddDriver(d)) return false;
+  }
+  SpoolerPrinter p;
+  p.name = printer;
+  p.driverName = driver;
+  p.portName = port;
+  return system_->spooler().AddPrinter(p);
 }
 
 TestSystem::~TestSystem() {

@@ -26,6 +26,10 @@ class TestSystem {
   // Host path of a Windows path of this system.
   std::filesystem::path Host(std::u16string_view windowsPath) const { return system_->MapPath(windowsPath); }
 
+  // Adds a driver of that name (unless one exists) and a printer that uses
+  // it on the port; false when the spooler refuses either.
+  bool AddPrinter(std::u16string_view printer, std::u16string_view driver, std::u16string_view port = u"");
+
  private:
   std::filesystem::path root_;
   std::unique_ptr<System> system_;

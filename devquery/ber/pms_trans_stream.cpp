@@ -19,11 +19,6 @@ constexpr char kGenericTrapIdentity[] = "1.3.6.1.6.3.1.1.5.0";
 
 Logger* Log() { return SnmpLogger().get(); }
 
-LONG Report(LONG* status, LONG code) {
-  if (status) *status = code;
-  return code;
-}
-
 bool IsModelPduType(LONG type) { return type >= PMS_PDU_GET && type <= PMS_PDU_REPORT && type != 7; }
 
 // The header step of a PDU of `type` in a message of `version`: request
@@ -741,7 +736,7 @@ class CPmsTransStreamFactory final : public IPmsTranslatorFactory {
   template <class T>
   static IPmsTranslatorWorker* Make(LONG* status) {
     auto* w = new (std::nothrow) T;
-    Report(status, w ? PMC_OK : PMC_E_MEMORY);
+    PmcReport(status, w ? PMC_OK : PMC_E_MEMORY);
     return w;
   }
 };

@@ -12,11 +12,6 @@ namespace {
 
 constexpr size_t kAll = static_cast<size_t>(-1);
 
-LONG Report(LONG* error, LONG code) {
-  if (error) *error = code;
-  return code;
-}
-
 // Relation of text a to text b, byte by byte as signed characters.
 LONG Relation(const char* a, size_t aLength, const char* b, size_t bLength) {
   for (size_t i = 0; i < aLength && i < bLength; ++i) {
@@ -50,13 +45,13 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
 
   IPmsOid* clone(LONG* error) override {
     auto* copy = new (std::nothrow) CPmsObjectId;
-    if (!copy) return Report(error, PMC_E_MEMORY), nullptr;
+    if (!copy) return PmcReport(error, PMC_E_MEMORY), nullptr;
     if (!copy->text_.Assign(text_)) {
       copy->release();
-      return Report(error, PMC_E_MEMORY), nullptr;
+      return PmcReport(error, PMC_E_MEMORY), nullptr;
     }
     copy->count_ = count_;
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return copy;
   }
 
@@ -112,7 +107,7 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   }
 
   ULONG get_unsigned(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return PmsTextToUnsigned(text_.Text());  // stops at the first dot
   }
 
@@ -122,9 +117,9 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   }
 
   const BYTE* get_octets(size_t* length, LONG* error) override {
-    if (!length) return Report(error, PMC_E_ARGUMENT), nullptr;
+    if (!length) return PmcReport(error, PMC_E_ARGUMENT), nullptr;
     *length = text_.Length();
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return reinterpret_cast<const BYTE*>(text_.Text());
   }
 
@@ -156,9 +151,9 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   size_t get_index_length(bool implied) override { return get_length() + (implied ? 0 : 1); }
 
   ULONG get_element(size_t index, LONG* error) override {
-    if (text_.IsEmpty()) return Report(error, PMC_E_EMPTY), 0xFFFFFFFFu;
-    if (index >= get_length()) return Report(error, PMC_E_OUT_OF_RANGE), 0xFFFFFFFFu;
-    Report(error, PMC_OK);
+    if (text_.IsEmpty()) return PmcReport(error, PMC_E_EMPTY), 0xFFFFFFFFu;
+    if (index >= get_length()) return PmcReport(error, PMC_E_OUT_OF_RANGE), 0xFFFFFFFFu;
+    PmcReport(error, PMC_OK);
     return PmsTextToUnsigned(text_.Text() + Start(index));
   }
 
@@ -214,16 +209,16 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
 
   // ------------------------------------------------------- IPmsOid slots
   LONG compare_text(const char* text, LONG* error) override {
-    if (!text) return Report(error, PMC_E_ARGUMENT), -1;
-    Report(error, PMC_OK);
+    if (!text) return PmcReport(error, PMC_E_ARGUMENT), -1;
+    PmcReport(error, PMC_OK);
     return Relation(text_.Text(), text_.Length(), text, std::strlen(text));
   }
 
   LONG compare(IPmsOid* other, LONG* error) override {
-    if (!other) return Report(error, PMC_E_ARGUMENT), -1;
+    if (!other) return PmcReport(error, PMC_E_ARGUMENT), -1;
     size_t n = 0;
     const char* text = TextOf(other, n);
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return Relation(text_.Text(), text_.Length(), text, n);
   }
 
@@ -293,12 +288,12 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   IPmsOid* pop_oid(size_t count, LONG* error) override {
     LONG e = PMC_OK;
     IPmsOid* head = pms_create_empty_oid(&e);
-    if (!head) return Report(error, e), nullptr;
+    if (!head) return PmcReport(error, e), nullptr;
     if (LONG rc = pop_into(head, count); rc != PMC_OK) {
       head->release();
-      return Report(error, rc), nullptr;
+      return PmcReport(error, rc), nullptr;
     }
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return head;
   }
 
@@ -315,20 +310,20 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   ULONG pop_subid(LONG* error) override {
     LONG e = PMC_OK;
     const ULONG v = get_element(0, &e);
-    if (e != PMC_OK) return Report(error, e), 0xFFFFFFFFu;
+    if (e != PMC_OK) return PmcReport(error, e), 0xFFFFFFFFu;
     RemoveLeading(1);
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return v;
   }
 
   IPmcString* pop_text(size_t count, LONG* error) override {
     IPmcString* s = pmc_create_string(nullptr);
-    if (!s) return Report(error, PMC_E_MEMORY), nullptr;
+    if (!s) return PmcReport(error, PMC_E_MEMORY), nullptr;
     if (LONG rc = pop_text_into(s, count); rc != PMC_OK) {
       s->release();
-      return Report(error, rc), nullptr;
+      return PmcReport(error, rc), nullptr;
     }
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return s;
   }
 
@@ -342,12 +337,12 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   IPmsValue* pop_index(ULONG tag, LONG* error, bool implied, size_t count) override {
     LONG e = PMC_OK;
     IPmsValue* value = pms_create_value(tag, &e);
-    if (!value) return Report(error, e), nullptr;
+    if (!value) return PmcReport(error, e), nullptr;
     if (LONG rc = pop_index_into(value, implied, count); rc != PMC_OK) {
       value->release();
-      return Report(error, rc), nullptr;
+      return PmcReport(error, rc), nullptr;
     }
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return value;
   }
 
@@ -386,12 +381,12 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   IPmsValue* peek_index(ULONG tag, LONG* error, bool implied) override {
     LONG e = PMC_OK;
     IPmsValue* value = pms_create_value(tag, &e);
-    if (!value) return Report(error, e), nullptr;
+    if (!value) return PmcReport(error, e), nullptr;
     if (LONG rc = peek_index_into(value, implied); rc != PMC_OK) {
       value->release();
-      return Report(error, rc), nullptr;
+      return PmcReport(error, rc), nullptr;
     }
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return value;
   }
 
@@ -450,21 +445,21 @@ CPmsValueBase* pms_new_object_id() { return new (std::nothrow) CPmsObjectId; }
 
 IPmsOid* pms_create_empty_oid(LONG* error) {
   auto* oid = new (std::nothrow) CPmsObjectId;
-  Report(error, oid ? PMC_OK : PMC_E_MEMORY);
+  PmcReport(error, oid ? PMC_OK : PMC_E_MEMORY);
   return oid;
 }
 
 IPmsOid* pms_create_oid(const char* text, LONG* error) {
   auto* oid = new (std::nothrow) CPmsObjectId;
-  if (!oid) return Report(error, PMC_E_MEMORY), nullptr;
+  if (!oid) return PmcReport(error, PMC_E_MEMORY), nullptr;
   if (LONG rc = oid->set_text(text); rc != PMC_OK) {
     oid->release();
-    return Report(error, rc), nullptr;
+    return PmcReport(error, rc), nullptr;
   }
   if (!oid->is_valid()) {
     oid->release();
-    return Report(error, PMC_E_ARGUMENT), nullptr;
+    return PmcReport(error, PMC_E_ARGUMENT), nullptr;
   }
-  Report(error, PMC_OK);
+  PmcReport(error, PMC_OK);
   return oid;
 }

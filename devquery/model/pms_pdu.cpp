@@ -7,11 +7,6 @@
 
 namespace {
 
-LONG Report(LONG* status, LONG code) {
-  if (status) *status = code;
-  return code;
-}
-
 // Two optional values are equal when both are absent or their data is.
 bool SameValue(IPmsValue* a, IPmsValue* b) {
   if (!a || !b) return a == b;
@@ -41,16 +36,16 @@ class CPmsVarBind final : public IPmsVarBind {
 
   IPmsVarBind* clone(LONG* status) override {
     auto* copy = new (std::nothrow) CPmsVarBind;
-    if (!copy) return Report(status, PMC_E_MEMORY), nullptr;
+    if (!copy) return PmcReport(status, PMC_E_MEMORY), nullptr;
     LONG rc;
     copy->oid_ = CloneOid(oid_, rc);
     if (rc == PMC_OK) copy->value_ = CloneValue(value_, rc);
     if (rc != PMC_OK) {
       copy->release();
-      return Report(status, rc), nullptr;
+      return PmcReport(status, rc), nullptr;
     }
     copy->status_ = status_;
-    Report(status, PMC_OK);
+    PmcReport(status, PMC_OK);
     return copy;
   }
 
@@ -174,22 +169,22 @@ class CPmsVarBindList final : public IPmsVarBindList {
   IPmsVarBind* get_at(size_t index) override { return index < bindings_.size() ? bindings_[index] : nullptr; }
 
   IPmsVarBindList* copy_range(size_t start, size_t count, LONG* status) override {
-    if (start >= bindings_.size()) return Report(status, PMC_E_ARGUMENT), nullptr;
+    if (start >= bindings_.size()) return PmcReport(status, PMC_E_ARGUMENT), nullptr;
     return copy_range_unchecked(start, count, status);
   }
 
   IPmsVarBindList* split_front(size_t count, LONG* status) override {
     auto* list = new (std::nothrow) CPmsVarBindList;
-    if (!list) return Report(status, PMC_E_MEMORY), nullptr;
+    if (!list) return PmcReport(status, PMC_E_MEMORY), nullptr;
     const size_t n = count < bindings_.size() ? count : bindings_.size();
     try {
       list->bindings_.assign(bindings_.begin(), bindings_.begin() + static_cast<std::ptrdiff_t>(n));
     } catch (const std::bad_alloc&) {
       list->release();
-      return Report(status, PMC_E_MEMORY), nullptr;
+      return PmcReport(status, PMC_E_MEMORY), nullptr;
     }
     bindings_.erase(bindings_.begin(), bindings_.begin() + static_cast<std::ptrdiff_t>(n));
-    Report(status, PMC_OK);
+    PmcReport(status, PMC_OK);
     return list;
   }
 
@@ -209,7 +204,7 @@ class CPmsVarBindList final : public IPmsVarBindList {
 
   IPmsVarBindList* copy_range_unchecked(size_t start, size_t count, LONG* status) {
     auto* list = new (std::nothrow) CPmsVarBindList;
-    if (!list) return Report(status, PMC_E_MEMORY), nullptr;
+    if (!list) return PmcReport(status, PMC_E_MEMORY), nullptr;
     for (size_t i = start; i < bindings_.size() && i - start < count; ++i) {
       LONG rc = PMC_OK;
       IPmsVarBind* copy = bindings_[i]->clone(&rc);
@@ -217,10 +212,10 @@ class CPmsVarBindList final : public IPmsVarBindList {
       if (rc != PMC_OK) {
         if (copy) copy->release();
         list->release();
-        return Report(status, rc), nullptr;
+        return PmcReport(status, rc), nullptr;
       }
     }
-    Report(status, PMC_OK);
+    PmcReport(status, PMC_OK);
     return list;
   }
 
@@ -272,12 +267,12 @@ class CPmsPdu final : public IPmsPdu {
 
   IPmsPdu* clone(LONG* status) override {
     auto* copy = new (std::nothrow) CPmsPdu;
-    if (!copy) return Report(status, PMC_E_MEMORY), nullptr;
+    if (!copy) return PmcReport(status, PMC_E_MEMORY), nullptr;
     if (LONG rc = copy->copy_from(this); rc != PMC_OK) {
       copy->release();
-      return Report(status, rc), nullptr;
+      return PmcReport(status, rc), nullptr;
     }
-    Report(status, PMC_OK);
+    PmcReport(status, PMC_OK);
     return copy;
   }
 
@@ -441,15 +436,15 @@ class CPmsSnmpPacket final : public IPmsSnmpPacket {
 
   IPmsSnmpPacket* clone(LONG* status) override {
     auto* copy = new (std::nothrow) CPmsSnmpPacket;
-    if (!copy) return Report(status, PMC_E_MEMORY), nullptr;
+    if (!copy) return PmcReport(status, PMC_E_MEMORY), nullptr;
     LONG rc = PMC_OK;
     if (target_) copy->target_ = target_->clone(&rc);
     if (rc == PMC_OK && pdu_) copy->pdu_ = pdu_->clone(&rc);
     if (rc != PMC_OK) {
       copy->release();
-      return Report(status, rc), nullptr;
+      return PmcReport(status, rc), nullptr;
     }
-    Report(status, PMC_OK);
+    PmcReport(status, PMC_OK);
     return copy;
   }
 
@@ -498,7 +493,7 @@ class CPmsSnmpPacket final : public IPmsSnmpPacket {
 template <class T>
 T* Make(LONG* status) {
   auto* object = new (std::nothrow) T;
-  Report(status, object ? PMC_OK : PMC_E_MEMORY);
+  PmcReport(status, object ? PMC_OK : PMC_E_MEMORY);
   return object;
 }
 

@@ -8,11 +8,6 @@
 
 namespace {
 
-LONG Report(LONG* status, LONG code) {
-  if (status) *status = code;
-  return code;
-}
-
 // The shared part of every target.
 class CPmsSnmpTargetBase : public virtual IPmsSnmpTarget {
  public:
@@ -103,12 +98,12 @@ class CPmsCommunityTarget final : public CPmsSnmpTargetBase, public IPmsCommunit
 
   IPmsSnmpTarget* clone(LONG* status) override {
     auto* copy = new (std::nothrow) CPmsCommunityTarget;
-    if (!copy) return Report(status, PMC_E_MEMORY), nullptr;
+    if (!copy) return PmcReport(status, PMC_E_MEMORY), nullptr;
     if (LONG rc = copy->copy_from(this); rc != PMC_OK) {
       copy->release();
-      return Report(status, rc), nullptr;
+      return PmcReport(status, rc), nullptr;
     }
-    Report(status, PMC_OK);
+    PmcReport(status, PMC_OK);
     return copy;
   }
 
@@ -208,7 +203,7 @@ class CPmsV3Target final : public CPmsSnmpTargetBase, public IPmsV3Target {
     if (!copy) return nullptr;
     if (LONG rc = copy->copy_from(this); rc != PMC_OK) {
       copy->release();
-      return Report(status, rc), nullptr;
+      return PmcReport(status, rc), nullptr;
     }
     return copy;
   }
@@ -288,12 +283,12 @@ class CPmsV3Target final : public CPmsSnmpTargetBase, public IPmsV3Target {
 
   static CPmsV3Target* Create(LONG* status) {
     auto* target = new (std::nothrow) CPmsV3Target;
-    if (!target) return Report(status, PMC_E_MEMORY), nullptr;
+    if (!target) return PmcReport(status, PMC_E_MEMORY), nullptr;
     if (LONG rc = target->init(); rc != PMC_OK) {
       target->release();
-      return Report(status, rc), nullptr;
+      return PmcReport(status, rc), nullptr;
     }
-    Report(status, PMC_OK);
+    PmcReport(status, PMC_OK);
     return target;
   }
 
@@ -323,13 +318,13 @@ class CPmsV3Target final : public CPmsSnmpTargetBase, public IPmsV3Target {
 }  // namespace
 
 IPmsSnmpTarget* pms_create_snmp_target(int kind, LONG* status) {
-  if (kind != PMS_TARGET_COMMUNITY) return Report(status, PMC_E_ARGUMENT), nullptr;
+  if (kind != PMS_TARGET_COMMUNITY) return PmcReport(status, PMC_E_ARGUMENT), nullptr;
   return pms_create_community_target(status);
 }
 
 IPmsCommunityTarget* pms_create_community_target(LONG* status) {
   auto* target = new (std::nothrow) CPmsCommunityTarget;
-  Report(status, target ? PMC_OK : PMC_E_MEMORY);
+  PmcReport(status, target ? PMC_OK : PMC_E_MEMORY);
   return target;
 }
 

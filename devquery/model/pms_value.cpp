@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t kAll = static_cast<size_t>(-1);
 
-LONG Report(LONG* error, LONG code) {
-  if (error) *error = code;
-  return code;
-}
-
 // The pieces of the scanf conversions that the text forms use. A number
 // skips leading blanks and takes a sign; literal characters must match.
 bool ScanDecimal(const char*& p, int64_t& out) {
@@ -104,7 +99,7 @@ class CPmsInteger final : public CPmsValueBase {
     CPmsValueBase::query_interface(id, out);
   }
   LONG get_integer(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return value_;
   }
   LONG write_text(IPmcString* out) override {
@@ -165,7 +160,7 @@ class CPmsGauge32 : public CPmsValueBase {
     CPmsValueBase::query_interface(id, out);
   }
   ULONG get_unsigned(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return value_;
   }
   LONG write_text(IPmcString* out) override {
@@ -250,11 +245,11 @@ class CPmsCounter64 final : public CPmsValueBase {
   }
   ULONG get_unsigned(LONG* error) override { return get_low(error); }
   ULONG get_high(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return high_;
   }
   ULONG get_low(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return low_;
   }
   LONG write_text(IPmcString* out) override {
@@ -398,9 +393,9 @@ class CPmsOctetString : public CPmsValueBase {
     return out->set(reinterpret_cast<const char*>(data_), length_);
   }
   const BYTE* get_octets(size_t* length, LONG* error) override {
-    if (!length) return Report(error, PMC_E_ARGUMENT), nullptr;
+    if (!length) return PmcReport(error, PMC_E_ARGUMENT), nullptr;
     *length = length_;
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return data_;
   }
   // The text's bytes without the NUL; null empties.
@@ -427,8 +422,8 @@ class CPmsOctetString : public CPmsValueBase {
   size_t get_length() override { return length_; }
   size_t get_index_length(bool implied) override { return length_ + (implied ? 0 : 1); }
   ULONG get_element(size_t index, LONG* error) override {
-    if (index >= length_) return Report(error, PMC_E_ARGUMENT), 0xFFFFFFFFu;
-    Report(error, PMC_OK);
+    if (index >= length_) return PmcReport(error, PMC_E_ARGUMENT), 0xFFFFFFFFu;
+    PmcReport(error, PMC_OK);
     return data_[index];
   }
   LONG append_index(IPmsOid* oid, bool implied) override {
@@ -573,7 +568,7 @@ class CPmsIpAddress : public CPmsOctetString {
     CPmsOctetString::query_interface(id, out);
   }
   ULONG get_unsigned(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     const BYTE* d = data();
     return (ULONG{d[0]} << 24) | (ULONG{d[1]} << 16) | (ULONG{d[2]} << 8) | d[3];
   }
@@ -630,7 +625,7 @@ class CPmsUdpAddress final : public CPmsIpAddress {
     CPmsOctetString::query_interface(id, out);
   }
   USHORT get_port(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return static_cast<USHORT>((data()[4] << 8) | data()[5]);
   }
   LONG set_port(USHORT port) override {
@@ -726,7 +721,7 @@ class CPmsIpxAddress final : public CPmsOctetString {
     CPmsOctetString::query_interface(id, out);
   }
   USHORT get_port(LONG* error) override {
-    Report(error, PMC_OK);
+    PmcReport(error, PMC_OK);
     return static_cast<USHORT>((data()[10] << 8) | data()[11]);
   }
   LONG set_port(USHORT port) override {
@@ -785,12 +780,12 @@ void CPmsValueBase::release() { delete this; }
 IPmsValue* CPmsValueBase::clone(LONG* error) {
   LONG e = PMC_OK;
   IPmsValue* copy = pms_create_value(get_type(), &e);
-  if (!copy) return Report(error, e), nullptr;
+  if (!copy) return PmcReport(error, e), nullptr;
   if (LONG rc = copy->copy_from(this); rc != PMC_OK) {
     copy->release();
-    return Report(error, rc), nullptr;
+    return PmcReport(error, rc), nullptr;
   }
-  Report(error, PMC_OK);
+  PmcReport(error, PMC_OK);
   return copy;
 }
 
@@ -809,24 +804,24 @@ void CPmsValueBase::query_interface(ULONG id, void** out) {
 }
 
 bool CPmsValueBase::is_valid() { return true; }
-LONG CPmsValueBase::get_integer(LONG* error) { return Report(error, PMC_E_NOT_APPLICABLE), -1; }
-ULONG CPmsValueBase::get_unsigned(LONG* error) { return Report(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
+LONG CPmsValueBase::get_integer(LONG* error) { return PmcReport(error, PMC_E_NOT_APPLICABLE), -1; }
+ULONG CPmsValueBase::get_unsigned(LONG* error) { return PmcReport(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
 
 IPmcString* CPmsValueBase::get_text(LONG* error) {
   IPmcString* s = pmc_create_string(nullptr);
-  if (!s) return Report(error, PMC_E_MEMORY), nullptr;
-  Report(error, write_text(s));
+  if (!s) return PmcReport(error, PMC_E_MEMORY), nullptr;
+  PmcReport(error, write_text(s));
   return s;
 }
 
 LONG CPmsValueBase::write_text(IPmcString*) { return PMC_E_NOT_APPLICABLE; }
 
-const BYTE* CPmsValueBase::get_octets(size_t*, LONG* error) { return Report(error, PMC_E_NOT_APPLICABLE), nullptr; }
+const BYTE* CPmsValueBase::get_octets(size_t*, LONG* error) { return PmcReport(error, PMC_E_NOT_APPLICABLE), nullptr; }
 
 IPmcString* CPmsValueBase::get_octets_string(LONG* error) {
   IPmcString* s = pmc_create_string(nullptr);
-  if (!s) return Report(error, PMC_E_MEMORY), nullptr;
-  Report(error, write_octets(s));
+  if (!s) return PmcReport(error, PMC_E_MEMORY), nullptr;
+  PmcReport(error, write_octets(s));
   return s;
 }
 
@@ -839,9 +834,9 @@ LONG CPmsValueBase::write_octets(IPmcString* out) {
   return out->set(reinterpret_cast<const char*>(bytes), n);
 }
 
-USHORT CPmsValueBase::get_port(LONG* error) { return Report(error, PMC_E_NOT_APPLICABLE), 0xFFFF; }
-ULONG CPmsValueBase::get_high(LONG* error) { return Report(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
-ULONG CPmsValueBase::get_low(LONG* error) { return Report(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
+USHORT CPmsValueBase::get_port(LONG* error) { return PmcReport(error, PMC_E_NOT_APPLICABLE), 0xFFFF; }
+ULONG CPmsValueBase::get_high(LONG* error) { return PmcReport(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
+ULONG CPmsValueBase::get_low(LONG* error) { return PmcReport(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
 LONG CPmsValueBase::set_integer(LONG) { return PMC_E_NOT_APPLICABLE; }
 LONG CPmsValueBase::set_unsigned(ULONG) { return PMC_E_NOT_APPLICABLE; }
 LONG CPmsValueBase::set_text(const char*) { return PMC_E_NOT_APPLICABLE; }
@@ -862,7 +857,7 @@ LONG CPmsValueBase::set_port(USHORT) { return PMC_E_NOT_APPLICABLE; }
 LONG CPmsValueBase::set_high(ULONG) { return PMC_E_NOT_APPLICABLE; }
 LONG CPmsValueBase::set_low(ULONG) { return PMC_E_NOT_APPLICABLE; }
 size_t CPmsValueBase::get_index_length(bool) { return 0; }
-ULONG CPmsValueBase::get_element(size_t, LONG* error) { return Report(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
+ULONG CPmsValueBase::get_element(size_t, LONG* error) { return PmcReport(error, PMC_E_NOT_APPLICABLE), 0xFFFFFFFFu; }
 LONG CPmsValueBase::append_index(IPmsOid*, bool) { return PMC_E_NOT_APPLICABLE; }
 LONG CPmsValueBase::assign_index(IPmsOid*, bool) { return PMC_E_NOT_APPLICABLE; }
 LONG CPmsValueBase::set_from_index(IPmsOid*, bool, size_t) { return PMC_E_NOT_APPLICABLE; }
@@ -888,43 +883,43 @@ IPmsValue* pms_create_value(ULONG tag, LONG* error) {
     case PMS_END_OF_MIB_VIEW: v = new (std::nothrow) CPmsException(tag); break;
     case PMS_UDP_ADDRESS: v = new (std::nothrow) CPmsUdpAddress; break;
     case PMS_IPX_ADDRESS: v = new (std::nothrow) CPmsIpxAddress; break;
-    default: return Report(error, PMC_E_ARGUMENT), nullptr;
+    default: return PmcReport(error, PMC_E_ARGUMENT), nullptr;
   }
-  if (!v) return Report(error, PMC_E_MEMORY), nullptr;
+  if (!v) return PmcReport(error, PMC_E_MEMORY), nullptr;
   if (LONG rc = v->init(); rc != PMC_OK) {
     v->release();
-    return Report(error, rc), nullptr;
+    return PmcReport(error, rc), nullptr;
   }
-  Report(error, PMC_OK);
+  PmcReport(error, PMC_OK);
   return v;
 }
 
 IPmsValue* pms_create_integer_value(LONG value, ULONG tag, LONG* error) {
   LONG e = PMC_OK;
   IPmsValue* v = pms_create_value(tag, &e);
-  if (!v) return Report(error, e), nullptr;
+  if (!v) return PmcReport(error, e), nullptr;
   if (LONG rc = v->set_integer(value); rc != PMC_OK) {
     v->release();
-    return Report(error, rc), nullptr;
+    return PmcReport(error, rc), nullptr;
   }
-  Report(error, PMC_OK);
+  PmcReport(error, PMC_OK);
   return v;
 }
 
 IPmsValue* pms_create_value_from_text(const char* text, ULONG tag, LONG* error) {
-  if (!text) return Report(error, PMC_E_ARGUMENT), nullptr;
+  if (!text) return PmcReport(error, PMC_E_ARGUMENT), nullptr;
   LONG e = PMC_OK;
   IPmsValue* v = pms_create_value(tag, &e);
-  if (!v) return Report(error, e), nullptr;
+  if (!v) return PmcReport(error, e), nullptr;
   if (LONG rc = v->set_text(text); rc != PMC_OK) {
     v->release();
-    return Report(error, rc), nullptr;
+    return PmcReport(error, rc), nullptr;
   }
   if (!v->is_valid()) {
     v->release();
-    return Report(error, PMC_E_ARGUMENT), nullptr;
+    return PmcReport(error, PMC_E_ARGUMENT), nullptr;
   }
-  Report(error, PMC_OK);
+  PmcReport(error, PMC_OK);
   return v;
 }
 

@@ -125,13 +125,7 @@ TEST_F(PjlTest, UserNames) {
 }
 
 TEST_F(PjlTest, UserNameFromTheSpoolersJobRecord) {
-  compat::SpoolerDriver driver;
-  driver.name = u"Plain";
-  ASSERT_TRUE(sys_->spooler().AddDriver(driver));
-  compat::SpoolerPrinter printer;
-  printer.name = u"Printer A";
-  printer.driverName = u"Plain";
-  ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
+  ASSERT_TRUE(sys_.AddPrinter(u"Printer A", u"Plain"));
   compat::SpoolerJob job;
   job.userName = u"bob";
   PortContext& usb = OpenPort(u"USB001");

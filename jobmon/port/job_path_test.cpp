@@ -25,14 +25,7 @@ const std::string kDeviceId = "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;";
 class JobPathTest : public PortTest {
  protected:
   void SetUp() override {
-    compat::SpoolerDriver driver;
-    driver.name = u"KP Sendrix TR718 d PCL 6";
-    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
-    compat::SpoolerPrinter printer;
-    printer.name = u"Printer A";
-    printer.driverName = driver.name;
-    printer.portName = u"USB001";
-    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
+    ASSERT_TRUE(sys_.AddPrinter(u"Printer A", u"KP Sendrix TR718 d PCL 6", u"USB001"));
     std::u16string key = kMonitorPrintersKey;
     ASSERT_TRUE(sys_->registry().CreateKey(HKEY_LOCAL_MACHINE, key + u"\\Sendrix TR718 d PCL 6\\Status Variables"));
     ports_.AddFilePort(u"USB001", sys_.Host(u"C:\\usb.prn"));
