@@ -171,4 +171,51 @@ void System::setCurrentDirectory(std::u16string path) {
   currentDirectory_ = std::move(path);
 }
 
+namespace {
+
+std::u16string UpperAscii(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::u16string> System::environmentVariable(std::u16string_view name) const {
+  const std::u16string key = UpperAscii(name);
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (auto it = environment_.find(key); it != environment_.end()) return it->second;
+  }
+  if (key == u"WINDIR" || key == u"SYSTEMROOT") return windowsDirectory();
+  if (key == u"TEMP" || key == u"TMP") {
+    std::u16string path = tempPath();
+    if (path.size() > 3 && path.back() == u'\\') path.pop_back();  // "C:\" keeps its backslash
+    return path;
+  }
+  if (key == u"USERNAME") return userName();
+  if (key == u"COMPUTERNAME") return computerName();
+  if (key == u"USERPROFILE") return u"C:\\Users\\" + userName();
+  return std::nullopt;
+}
+
+void System::setEnvironmentVariable(std::u16string_view name, std::optional<std::u16string> value) {
+  std::lock_guard<std::mutex> g(mutex_);
+  environment_[UpperAscii(name)] = std::move(value);
+}
+
+std::u16string System::commandLine() const {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (commandLine_) return *commandLine_;
+  }
+  return u"\"" + modules().programPath() + u"\"";
+}
+
+void System::setCommandLine(std::u16string line) {
+  std::lock_guard<std::mutex> g(mutex_);
+  commandLine_ = std::move(line);
+}
+
 }  // namespace compat

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,6 +94,19 @@ class KP_API System {
   std::u16string currentDirectory() const;   // "C:\"
   void setCurrentDirectory(std::u16string path);
 
+  // Environment variables (compat/environment.h); names are compared without
+  // regard to the case of ASCII letters. Unless set, "windir" and
+  // "SystemRoot" answer windowsDirectory(), "TEMP" and "TMP" tempPath()
+  // without its final "\", "USERNAME" userName(), "COMPUTERNAME"
+  // computerName() and "USERPROFILE" "C:\Users\<userName()>".
+  std::optional<std::u16string> environmentVariable(std::u16string_view name) const;
+  // Sets a variable; nullopt removes it, a derived one included.
+  void setEnvironmentVariable(std::u16string_view name, std::optional<std::u16string> value);
+  // The process command line that GetCommandLineW answers. Unless set, the
+  // program path (ModuleSettings::programPath) in double quotes.
+  std::u16string commandLine() const;
+  void setCommandLine(std::u16string line);
+
   Clock& clock() { return clock_; }
   Spooler& spooler() { return *spooler_; }
   // The registry hives (compat/registry.h).
@@ -113,6 +128,9 @@ class KP_API System {
   OsVersionSettings osVersion_;
   std::u16string tempPath_ = u"C:\\Windows\\Temp\\";
   std::u16string currentDirectory_ = u"C:\\";
+  // Upper-cased name -> value; nullopt marks a removed derived variable.
+  std::map<std::u16string, std::optional<std::u16string>> environment_;
+  std::optional<std::u16string> commandLine_;
   Clock clock_;
   std::unique_ptr<Spooler> spooler_;
   std::unique_ptr<Registry> registry_;
