@@ -99,8 +99,8 @@ KP_API BOOL SetWindowTextW(HWND window, LPCWSTR text);
 KP_API int GetClassNameW(HWND window, LPWSTR buffer, int size);
 
 // The parent of a child window, the owner of a top-level window; null for
-// a top-level window without owner (ERROR_SUCCESS is not set: the last
-// error is left alone unless the handle names no window).
+// a top-level window without owner, and null with
+// ERROR_INVALID_WINDOW_HANDLE for a handle that names no window.
 KP_API HWND GetParent(HWND window);
 // GA_PARENT: the parent of a child window, null for a top-level one (there
 // is no desktop window); GA_ROOT: the top-level window reached through
