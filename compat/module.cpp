@@ -1,5 +1,6 @@
 #include "compat/module.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
+#include "compat/mui.h"
 #include "compat/sync.h"
 #include "compat/system.h"
 #include "compat/timeapi.h"
@@ -26,6 +28,13 @@ constexpr DWORD kKnownFlags = DONT_RESOLVE_DLL_REFERENCES | LOAD_LIBRARY_AS_DATA
 
 
 bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// The key of a fake image module: upper case, backslashes.
+std::u16string FakePathKey(std::u16string_view path) {
+  std::u16string key = UpcaseText(path);
+  std::replace(key.begin(), key.end(), u'/', u'\\');
+  return key;
+}
 
 // The key of a built-in or fake module: lower-case, without ".dll".
 std::string NormalName(std::string_view name) {
@@ -203,6 +212,7 @@ class Loader {
 
   HMODULE Load(std::u16string_view name, DWORD flags) {
     System& sys = System::Current();
+    if (HMODULE h = LoadFakeImage(sys, name)) return h;
     Request req;
     if (!Classify(name, sys, req)) return Fail(ERROR_MOD_NOT_FOUND), nullptr;
     const std::string norm = NormalName(Utf16ToUtf8(req.fileName));
@@ -475,6 +485,22 @@ class Loader {
     return Fail(ERROR_BAD_EXE_FORMAT), nullptr;
   }
 
+  HMODULE LoadFakeImage(System& sys, std::u16string_view name) {
+    std::shared_ptr<ModuleImage> image = sys.modules().FindFakeImageModule(name);
+    if (!image) return nullptr;
+    const std::string key =
+        "fakeimage:" + std::to_string(sys.modules().serial()) + ":" + Utf16ToUtf8(FakePathKey(name));
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    Module* m = Find(key);
+    if (!m) {
+      m = Add(Kind::kImage, key);
+      m->image = std::move(image);
+      m->windowsPath = std::u16string(name);
+    }
+    ++m->refs;
+    return m->handle;
+  }
+
   void RegisterKernel32();
 
   std::recursive_mutex mutex_;
@@ -509,6 +535,7 @@ void Loader::RegisterKernel32() {
                       {"GetSystemTimeAsFileTime", ExportOf(&GetSystemTimeAsFileTime)},
                       {"GetTickCount", ExportOf(&GetTickCount)},
                       {"GetTickCount64", ExportOf(&GetTickCount64)},
+                      {"GetUserPreferredUILanguages", ExportOf(&GetUserPreferredUILanguages)},
                       {"GetVersionExA", ExportOf(&GetVersionExA)},
                       {"GetVersionExW", ExportOf(&GetVersionExW)},
                       {"InitializeCriticalSection", ExportOf(&InitializeCriticalSection)},
@@ -577,6 +604,21 @@ bool ModuleSettings::FindFakeModule(std::string_view name, ModuleExports& export
   if (it == fakes_.end()) return false;
   exports = it->second;
   return true;
+}
+
+bool ModuleSettings::AddFakeImageModule(std::u16string_view windowsPath, std::shared_ptr<ModuleImage> image) {
+  const bool drivePath = windowsPath.size() > 3 && windowsPath[1] == u':' && IsSep(windowsPath[2]) &&
+                         windowsPath.find(u"..") == std::u16string_view::npos;
+  if (!drivePath || !image) return false;
+  std::lock_guard<std::mutex> g(mutex_);
+  fakeImages_[FakePathKey(windowsPath)] = {std::u16string(windowsPath), std::move(image)};
+  return true;
+}
+
+std::shared_ptr<ModuleImage> ModuleSettings::FindFakeImageModule(std::u16string_view windowsPath) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = fakeImages_.find(FakePathKey(windowsPath));
+  return it == fakeImages_.end() ? nullptr : it->second.second;
 }
 
 std::u16string ModuleSettings::programPath() const {

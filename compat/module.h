@@ -173,6 +173,18 @@ class KP_API ModuleSettings {
   // The exports of the fake `name`; false when there is none.
   bool FindFakeModule(std::string_view name, ModuleExports& exports) const;
 
+  // Registers a fake module at the full Windows path `windowsPath` (a drive
+  // path such as "C:\Windows\System32\en-US\x.dll.mui", in any folder;
+  // no ".."): on this System, LoadLibrary of exactly that path (compared
+  // without case, either separator) answers a module whose resources and
+  // exports are those of `image` (compat/resource.h makes resource images).
+  // A bare name does not find it. False, and nothing registered, for a path
+  // that is not a full drive path or a null image. Replaces an earlier one
+  // of the same path; modules already loaded keep their image.
+  bool AddFakeImageModule(std::u16string_view windowsPath, std::shared_ptr<ModuleImage> image);
+  // The image registered at `windowsPath`; null when there is none.
+  std::shared_ptr<ModuleImage> FindFakeImageModule(std::u16string_view windowsPath) const;
+
   // The Windows path of the host program, "C:\Program Files\kphost\kphost.exe"
   // by default.
   std::u16string programPath() const;
@@ -186,6 +198,7 @@ class KP_API ModuleSettings {
   mutable std::mutex mutex_;
   std::set<std::string> hidden_;
   std::map<std::string, ModuleExports> fakes_;
+  std::map<std::u16string, std::pair<std::u16string, std::shared_ptr<ModuleImage>>> fakeImages_;
   std::u16string programPath_;
 };
 

@@ -561,6 +561,27 @@ std::shared_ptr<ResourceModuleImage> ParseResourceModule(std::string_view text, 
 
 std::string LastResourceModuleError() { return g_lastError; }
 
+bool AddFakeResourceModule(ModuleSettings& modules, std::u16string_view windowsPath, std::string_view text,
+                           std::string& error) {
+  const ResourcePayloadReader noFiles = [](const std::string& name, std::vector<BYTE>&, bool& missing,
+                                           std::string& why) {
+    missing = false;
+    why = "payload file " + name + " cannot be read by a fake module";
+    return false;
+  };
+  bool recognised = false;
+  std::shared_ptr<ResourceModuleImage> image = ParseResourceModule(text, noFiles, recognised, error);
+  if (!image) {
+    if (!recognised) error = "not a resource module";
+    return false;
+  }
+  if (!modules.AddFakeImageModule(windowsPath, image)) {
+    error = "not a full drive path";
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {

@@ -199,6 +199,15 @@ KP_API std::shared_ptr<ResourceModuleImage> ParseResourceModule(std::string_view
                                                                 bool& recognised, std::string& error,
                                                                 bool* missingFile = nullptr);
 
+// Registers the resource module `text` (the format above; FILE payloads are
+// refused) as a fake module at the full Windows path `windowsPath` of
+// `modules` (ModuleSettings::AddFakeImageModule): a system library or a
+// language file below a folder of the system that LoadLibrary of that path
+// finds without a file on disk. False with the reason in `error` when the
+// text is not a valid resource module or the path is refused.
+KP_API bool AddFakeResourceModule(ModuleSettings& modules, std::u16string_view windowsPath, std::string_view text,
+                                  std::string& error);
+
 // The message of the last resource module that this thread failed to load:
 // "<Windows path>: line N: what". Empty when none failed yet.
 KP_API std::string LastResourceModuleError();

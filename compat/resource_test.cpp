@@ -328,4 +328,46 @@ TEST(ResourceParseTest, OtherFilesAreNotRecognised) {
   EXPECT_TRUE(image->resources().empty());
 }
 
+TEST(FakeResourceModuleTest, LoadedByItsFullPathOnly) {
+  compat::testing::TestSystem sys;
+  std::string error;
+  const std::u16string path = u"C:\\Windows\\System32\\en-US\\printui.dll.mui";
+  ASSERT_TRUE(compat::AddFakeResourceModule(sys->modules(), path,
+                                            "KPRESOURCE 1\nSTRINGTABLE\n15382 \"%1 Printing Preferences\"\nEND\n", error))
+      << error;
+  HMODULE m = LoadLibraryExW(u"c:/windows/system32/EN-US/PRINTUI.DLL.MUI", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(LoadLibraryW(path.c_str()), m);  // one module, two references
+  WCHAR buffer[64];
+  EXPECT_EQ(LoadStringW(m, 15382, buffer, 64), 23);
+  EXPECT_EQ(std::u16string(buffer), u"%1 Printing Preferences");
+  WCHAR file[128];
+  ASSERT_GT(GetModuleFileNameW(m, file, 128), 0u);
+  EXPECT_EQ(std::u16string(file), u"c:/windows/system32/EN-US/PRINTUI.DLL.MUI");
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_TRUE(FreeLibrary(m));
+  EXPECT_FALSE(FreeLibrary(m));
+  EXPECT_EQ(LoadLibraryW(u"printui.dll.mui"), nullptr);  // not by its bare name
+  EXPECT_EQ(LoadLibraryW(u"C:\\Windows\\System32\\de-DE\\printui.dll.mui"), nullptr);
+  {
+    compat::testing::TestSystem other;  // fakes belong to their System
+    EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+  }
+}
+
+TEST(FakeResourceModuleTest, RefusesBadTextsAndPaths) {
+  compat::testing::TestSystem sys;
+  std::string error;
+  EXPECT_FALSE(compat::AddFakeResourceModule(sys->modules(), u"C:\\x.dll", "not a module", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(compat::AddFakeResourceModule(sys->modules(), u"C:\\x.dll", "KPRESOURCE 1\nSTRINGTABLE\n1 \"a\"\n", error));
+  EXPECT_NE(error.find("line"), std::string::npos) << error;
+  EXPECT_FALSE(compat::AddFakeResourceModule(sys->modules(), u"C:\\x.dll",
+                                             "KPRESOURCE 1\nRESOURCE BITMAP 1 FILE \"a.bmp\"\n", error));
+  const char* ok = "KPRESOURCE 1\nSTRINGTABLE\n1 \"a\"\nEND\n";
+  EXPECT_FALSE(compat::AddFakeResourceModule(sys->modules(), u"x.dll", ok, error));
+  EXPECT_FALSE(compat::AddFakeResourceModule(sys->modules(), u"C:\\Windows\\..\\x.dll", ok, error));
+  EXPECT_TRUE(compat::AddFakeResourceModule(sys->modules(), u"D:\\Lang\\x.dll", ok, error)) << error;
+}
+
 }  // namespace

@@ -30,6 +30,9 @@ struct LocaleSettings {
   DWORD measure = 1;       // LOCALE_IMEASURE: 0 metric, 1 US
   DWORD paperSize = 1;     // LOCALE_IPAPERSIZE: DMPAPER_ code, 1 Letter, 9 A4
   LANGID language = 0x0409;
+  // The user's preferred UI language, a language name that
+  // GetUserPreferredUILanguages answers; empty for none.
+  std::u16string uiLanguage = u"en-US";
 };
 
 // The Windows version that GetVersionExA/W answer.
@@ -39,6 +42,11 @@ struct OsVersionSettings {
   DWORD build = 19045;
   DWORD platformId = 2;  // VER_PLATFORM_WIN32_NT
   std::u16string servicePack;  // szCSDVersion, "" for none
+  // The version VerifyVersionInfoW compares with when it differs from the
+  // one GetVersionExA/W answer (a program that the system reports an older
+  // version to); major 0 means major/minor.
+  DWORD verifiedMajor = 0;
+  DWORD verifiedMinor = 0;
 };
 
 class KP_API System {

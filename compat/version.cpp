@@ -41,3 +41,77 @@ extern "C" {
 BOOL GetVersionExA(LPOSVERSIONINFOA info) { return Fill<OSVERSIONINFOA, OSVERSIONINFOEXA, CHAR>(info); }
 BOOL GetVersionExW(LPOSVERSIONINFOW info) { return Fill<OSVERSIONINFOW, OSVERSIONINFOEXW, WCHAR>(info); }
 }
+
+namespace {
+
+// The 3-bit condition of field bit `field` in a condition mask.
+int FieldIndex(DWORD field) {
+  for (int i = 0; i < 6; ++i)
+    if (field == (DWORD{1} << i)) return i;
+  return -1;
+}
+
+BYTE ConditionOf(ULONGLONG mask, DWORD field) {
+  return static_cast<BYTE>((mask >> (3 * FieldIndex(field))) & 7);
+}
+
+template <class T>
+bool Holds(T have, T want, BYTE condition) {
+  switch (condition) {
+    case VER_EQUAL: return have == want;
+    case VER_GREATER: return have > want;
+    case VER_GREATER_EQUAL: return have >= want;
+    case VER_LESS: return have < want;
+    case VER_LESS_EQUAL: return have <= want;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition) {
+  const int i = FieldIndex(typeMask);
+  if (i < 0 || condition < VER_EQUAL || condition > VER_LESS_EQUAL) return conditionMask;
+  conditionMask &= ~(ULONGLONG{7} << (3 * i));
+  return conditionMask | (ULONGLONG{condition} << (3 * i));
+}
+
+BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG conditionMask) {
+  constexpr DWORD kKnown = VER_MINORVERSION | VER_MAJORVERSION | VER_BUILDNUMBER | VER_PLATFORMID |
+                           VER_SERVICEPACKMINOR | VER_SERVICEPACKMAJOR;
+  if (!info || typeMask == 0 || (typeMask & ~kKnown)) return SetLastError(ERROR_BAD_ARGUMENTS), FALSE;
+  for (DWORD bit = 1; bit <= VER_SERVICEPACKMAJOR; bit <<= 1)
+    if ((typeMask & bit) && ConditionOf(conditionMask, bit) == 0) return SetLastError(ERROR_BAD_ARGUMENTS), FALSE;
+  const compat::OsVersionSettings v = compat::System::Current().osVersion();
+  const DWORD major = v.verifiedMajor != 0 ? v.verifiedMajor : v.major;
+  const DWORD minor = v.verifiedMajor != 0 ? v.verifiedMinor : v.minor;
+  bool ok = true;
+  // Major, minor and service-pack major form one version: the first field
+  // of the request that differs decides, under the condition of the major
+  // field when it is asked (else of the first field asked).
+  const DWORD versionFields = typeMask & (VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR);
+  if (versionFields) {
+    const DWORD lead = (versionFields & VER_MAJORVERSION)   ? VER_MAJORVERSION
+                       : (versionFields & VER_MINORVERSION) ? VER_MINORVERSION
+                                                            : VER_SERVICEPACKMAJOR;
+    const BYTE condition = ConditionOf(conditionMask, lead);
+    // The System has no service pack: its number is 0.
+    const uint64_t have = (uint64_t{(versionFields & VER_MAJORVERSION) ? major : 0} << 40) |
+                          (uint64_t{(versionFields & VER_MINORVERSION) ? minor : 0} << 16);
+    const uint64_t want = (uint64_t{(versionFields & VER_MAJORVERSION) ? info->dwMajorVersion : 0} << 40) |
+                          (uint64_t{(versionFields & VER_MINORVERSION) ? info->dwMinorVersion : 0} << 16) |
+                          ((versionFields & VER_SERVICEPACKMAJOR) ? info->wServicePackMajor : 0);
+    ok = Holds(have, want, condition);
+  }
+  if (ok && (typeMask & VER_BUILDNUMBER))
+    ok = Holds(v.build, info->dwBuildNumber, ConditionOf(conditionMask, VER_BUILDNUMBER));
+  if (ok && (typeMask & VER_PLATFORMID))
+    ok = Holds(v.platformId, info->dwPlatformId, ConditionOf(conditionMask, VER_PLATFORMID));
+  if (ok && (typeMask & VER_SERVICEPACKMINOR))
+    ok = Holds(WORD{0}, info->wServicePackMinor, ConditionOf(conditionMask, VER_SERVICEPACKMINOR));
+  if (!ok) return SetLastError(ERROR_OLD_WIN_VERSION), FALSE;
+  return TRUE;
+}
+}

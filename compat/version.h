@@ -65,3 +65,35 @@ extern "C" {
 KP_API BOOL GetVersionExA(LPOSVERSIONINFOA info);
 KP_API BOOL GetVersionExW(LPOSVERSIONINFOW info);
 }
+
+// VerifyVersionInfoW: the fields a request compares, and the comparisons.
+constexpr DWORD VER_MINORVERSION = 0x0000001;
+constexpr DWORD VER_MAJORVERSION = 0x0000002;
+constexpr DWORD VER_BUILDNUMBER = 0x0000004;
+constexpr DWORD VER_PLATFORMID = 0x0000008;
+constexpr DWORD VER_SERVICEPACKMINOR = 0x0000010;
+constexpr DWORD VER_SERVICEPACKMAJOR = 0x0000020;
+constexpr BYTE VER_EQUAL = 1;
+constexpr BYTE VER_GREATER = 2;
+constexpr BYTE VER_GREATER_EQUAL = 3;
+constexpr BYTE VER_LESS = 4;
+constexpr BYTE VER_LESS_EQUAL = 5;
+using LPOSVERSIONINFOEXW = OSVERSIONINFOEXW*;
+
+extern "C" {
+// Adds the comparison `condition` (VER_EQUAL ... VER_LESS_EQUAL) for the one
+// field `typeMask` to `conditionMask`: three bits per field, in the order of
+// the VER_ field bits. Other fields or conditions leave the mask unchanged.
+KP_API ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE condition);
+// Compares the System's version with `info` on the fields of `typeMask`
+// (major, minor, build, platform, service pack), each with its condition
+// from `conditionMask`. Major, minor and service-pack major are compared as
+// one version, minor only when the majors are equal, as the platform does.
+// TRUE when every comparison holds; FALSE with ERROR_OLD_WIN_VERSION when
+// one fails (the System has no service pack: its numbers are 0); FALSE with ERROR_BAD_ARGUMENTS for a null `info`, an empty
+// `typeMask` or a field without a condition.
+// The version compared is the System's verified version
+// (OsVersionSettings::verifiedMajor/Minor) when one is set, so a test can
+// make GetVersionExW answer less than the system is.
+KP_API BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG conditionMask);
+}

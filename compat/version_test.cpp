@@ -54,4 +54,64 @@ TEST(VersionTest, OtherStructureSizesAreRefused) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST(VersionTest, VerifyVersionInfoComparesMajorThenMinor) {
+  compat::testing::TestSystem sys;
+  compat::OsVersionSettings v;
+  v.major = 6;
+  v.minor = 1;
+  sys->setOsVersion(v);
+  const ULONGLONG ge =
+      VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL), VER_MINORVERSION, VER_GREATER_EQUAL);
+  struct Case {
+    DWORD major, minor;
+    BOOL expected;
+  } cases[] = {{5, 2, TRUE}, {6, 0, TRUE}, {6, 1, TRUE}, {6, 2, FALSE}, {10, 0, FALSE}, {5, 9, TRUE}};
+  for (const Case& c : cases) {
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    info.dwMajorVersion = c.major;
+    info.dwMinorVersion = c.minor;
+    EXPECT_EQ(VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION, ge), c.expected) << c.major << "." << c.minor;
+  }
+  OSVERSIONINFOEXW info{};
+  info.dwMajorVersion = 6;
+  info.dwMinorVersion = 2;
+  SetLastError(0);
+  EXPECT_FALSE(VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION, ge));
+  EXPECT_EQ(GetLastError(), ERROR_OLD_WIN_VERSION);
+  // A field without a condition, or no field, is an error rather than a pass.
+  EXPECT_FALSE(VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_BUILDNUMBER, ge));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_ARGUMENTS);
+  EXPECT_FALSE(VerifyVersionInfoW(&info, 0, ge));
+  EXPECT_FALSE(VerifyVersionInfoW(nullptr, VER_MAJORVERSION, ge));
+  // Equality on the major version alone.
+  info.dwMajorVersion = 6;
+  EXPECT_TRUE(VerifyVersionInfoW(&info, VER_MAJORVERSION, VerSetConditionMask(0, VER_MAJORVERSION, VER_EQUAL)));
+  EXPECT_FALSE(VerifyVersionInfoW(&info, VER_MAJORVERSION, VerSetConditionMask(0, VER_MAJORVERSION, VER_LESS)));
+}
+
+TEST(VersionTest, VerifiedVersionMayExceedTheReportedOne) {
+  compat::testing::TestSystem sys;
+  compat::OsVersionSettings v;
+  v.major = 6;
+  v.minor = 2;
+  v.verifiedMajor = 10;
+  v.verifiedMinor = 0;
+  sys->setOsVersion(v);
+  OSVERSIONINFOW reported{};
+  reported.dwOSVersionInfoSize = sizeof reported;
+  ASSERT_TRUE(GetVersionExW(&reported));
+  EXPECT_EQ(reported.dwMajorVersion, 6u);
+  OSVERSIONINFOEXW info{};
+  info.dwMajorVersion = 10;
+  EXPECT_TRUE(VerifyVersionInfoW(&info, VER_MAJORVERSION, VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL)));
+}
+
+TEST(VersionTest, ConditionMaskPlacesThreeBitsPerField) {
+  EXPECT_EQ(VerSetConditionMask(0, VER_MINORVERSION, VER_EQUAL), 1u);
+  EXPECT_EQ(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL), 3u << 3);
+  EXPECT_EQ(VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_LESS), VER_MAJORVERSION, VER_EQUAL), 1u << 3);
+  EXPECT_EQ(VerSetConditionMask(5, VER_MAJORVERSION | VER_MINORVERSION, VER_EQUAL), 5u);  // one field at a time
+}
+
 }  // namespace
