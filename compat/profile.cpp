@@ -114,6 +114,52 @@ std::u16string AnsiToWide(const char* text) {
   return out;
 }
 
+// The file's text converted from the ANSI code page; empty when it is missing.
+std::u16string ReadWideText(const std::u16string& windowsPath) {
+  std::string bytes;
+  ReadWholeFile(windowsPath, bytes);
+  std::u16string text;
+  if (!bytes.empty()) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (n > 0) {
+      text.resize(static_cast<size_t>(n));
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    }
+  }
+  return text;
+}
+
+// The section names of `text`, each once (the first spelling), in order.
+std::vector<std::u16string> SectionNames(std::u16string_view text) {
+  std::vector<std::u16string> names;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+    const std::u16string_view line = Trim(text.substr(pos, end - pos));
+    pos = end;
+    if (pos < text.size() && text[pos] == u'\r') ++pos;
+    if (pos < text.size() && text[pos] == u'\n') ++pos;
+    if (line.empty() || line.front() != u'[') continue;
+    const size_t close = line.find(u']');
+    const std::u16string_view name = Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+    const bool seen = std::any_of(names.begin(), names.end(), [&](const std::u16string& n) {
+      return EqualNoCase<char16_t>(n, name);
+    });
+    if (!seen) names.emplace_back(name);
+  }
+  return names;
+}
+
+// Copies `text` cut to size - 1 characters, NUL-terminated.
+DWORD CopyText(std::u16string_view text, char16_t* out, DWORD size) {
+  if (!out || size == 0) return 0;
+  const DWORD n = static_cast<DWORD>(std::min<size_t>(text.size(), size - 1));
+  std::copy_n(text.data(), n, out);
+  out[n] = u'\0';
+  return n;
+}
+
 template <class Char>
 DWORD EmptyResult(Char* out, DWORD size) {
   if (out && size >= 2) out[0] = out[1] = Char(0);
@@ -144,6 +190,44 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
     }
   }
   return PackEntries(SectionEntries<char16_t>(text, lpAppName), lpReturnedString, nSize);
+}
+
+DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                               DWORD nSize, LPCWSTR lpFileName) {
+  const std::u16string text = lpFileName ? ReadWideText(lpFileName) : std::u16string();
+  if (!lpAppName) {
+    if (!lpReturnedString || nSize == 0) return 0;
+    if (nSize == 1) {
+      lpReturnedString[0] = u'\0';
+      return 0;
+    }
+    return PackEntries(SectionNames(text), lpReturnedString, nSize);
+  }
+  const std::vector<std::u16string> entries = SectionEntries<char16_t>(text, lpAppName);
+  if (!lpKeyName) {
+    if (!lpReturnedString || nSize == 0) return 0;
+    if (nSize == 1) {
+      lpReturnedString[0] = u'\0';
+      return 0;
+    }
+    std::vector<std::u16string> keys;
+    for (const auto& e : entries) keys.push_back(e.substr(0, e.find(u'=')));
+    return PackEntries(keys, lpReturnedString, nSize);
+  }
+  const std::u16string_view key = Trim(std::u16string_view(lpKeyName));
+  for (const auto& e : entries) {
+    const size_t eq = e.find(u'=');
+    const std::u16string_view entryKey = std::u16string_view(e).substr(0, eq);
+    if (!EqualNoCase(entryKey, key)) continue;
+    std::u16string_view value = eq == std::u16string::npos ? std::u16string_view() : std::u16string_view(e).substr(eq + 1);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return CopyText(value, lpReturnedString, nSize);
+  }
+  std::u16string_view fallback = lpDefault ? std::u16string_view(lpDefault) : std::u16string_view();
+  while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+  return CopyText(fallback, lpReturnedString, nSize);
 }
 
 }  // extern "C"

@@ -28,4 +28,17 @@ KP_API DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
 // ANSI code page).
 KP_API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 
+// One value, with the same line rules. Keys compare without regard to case;
+// in the first section of that name the first entry of the key wins (a line
+// without "=" is a key with an empty value). A value enclosed in a matching
+// pair of quotes (" or ') loses them. Without the file, the section or the
+// key, `lpDefault` (null: "") is copied with its trailing blanks dropped.
+// Returns the characters copied without the NUL; a text that does not fit is
+// cut to nSize - 1 characters and nSize - 1 returned. nSize 0 copies nothing.
+// A null `lpKeyName` gives the section's keys and a null `lpAppName` the
+// file's section names, as a double-NUL list (cut as in
+// GetPrivateProfileSectionA, returning nSize - 2).
+KP_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                      LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+
 }  // extern "C"

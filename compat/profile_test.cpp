@@ -92,3 +92,74 @@ TEST_F(ProfileTest, WideFormConvertsFromTheAnsiCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProfileStringTest : public ::testing::Test {
+ protected:
+  void Write(std::string_view text) { compat::testing::WriteHostFile(sys_.Host(kFileW), text); }
+  std::u16string Get(const char16_t* section, const char16_t* key, const char16_t* def = u"dflt", DWORD size = 64,
+                     DWORD* n = nullptr) {
+    std::u16string buffer(size + 2, u'X');
+    const DWORD got = GetPrivateProfileStringW(section, key, def, buffer.data(), size, kFileW);
+    if (n) *n = got;
+    EXPECT_EQ(buffer[size], u'X') << "written past nSize";
+    if (size == 0) return u"(untouched)";
+    EXPECT_EQ(buffer[got], u'\0');
+    return buffer.substr(0, got);
+  }
+  compat::testing::TestSystem sys_;
+};
+
+TEST_F(ProfileStringTest, ValuesFollowTheIniRules) {
+  Write("[Log]\r\n Log = 0x1000003 \r\nLOG=2\nquoted=\"  a b \"\nsingle='x'\nmixed=\"y'\nbare\nempty=\n"
+        "[log]\nlater=1\n");
+  struct Case {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* def;
+    std::u16string want;
+  } cases[] = {
+      {u"Log", u"Log", u"0", u"0x1000003"},      // blanks dropped
+      {u"LOG", u"lOg", u"0", u"0x1000003"},      // case-blind, first entry wins
+      {u"Log", u"quoted", u"", u"  a b "},      // matching quotes stripped
+      {u"Log", u"single", u"", u"x"},
+      {u"Log", u"mixed", u"", u"\"y'"},         // no matching pair
+      {u"Log", u"bare", u"d", u""},             // a line without "=" is a key
+      {u"Log", u"empty", u"d", u""},
+      {u"Log", u"later", u"d", u"d"},           // only the first section
+      {u"Log", u"missing", u"def  ", u"def"},   // default loses trailing blanks
+      {u"Log", u"missing", nullptr, u""},
+      {u"None", u"Log", u"0", u"0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Get(c.section, c.key, c.def), c.want) << std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key));
+  }
+}
+
+TEST_F(ProfileStringTest, MissingFileGivesTheDefaultAndLongValuesAreCut) {
+  EXPECT_EQ(Get(u"Log", u"Log", u"0"), u"0");
+  Write("[S]\nk=abcdef\n");
+  DWORD n = 0;
+  EXPECT_EQ(Get(u"S", u"k", u"", 4, &n), u"abc");
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(Get(u"S", u"missing", u"123456", 4, &n), u"123");
+  EXPECT_EQ(Get(u"S", u"k", u"", 0, &n), u"(untouched)");
+  EXPECT_EQ(n, 0u);
+}
+
+TEST_F(ProfileStringTest, NullNamesListSectionsAndKeys) {
+  Write("[A]\nx=1\ny\n[b]\nz=2\n[a]\nw=3\n");
+  char16_t buffer[32];
+  DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, 32, kFileW);
+  EXPECT_EQ(std::u16string(buffer, n), std::u16string(u"A\0b\0", 4));
+  EXPECT_EQ(buffer[n], u'\0');
+  n = GetPrivateProfileStringW(u"a", nullptr, u"", buffer, 32, kFileW);
+  EXPECT_EQ(std::u16string(buffer, n), std::u16string(u"x\0y\0", 4));
+  n = GetPrivateProfileStringW(u"a", nullptr, u"", buffer, 4, kFileW);
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(buffer[2], u'\0');
+  EXPECT_EQ(buffer[3], u'\0');
+}
+
+}  // namespace
