@@ -114,6 +114,47 @@ std::u16string AnsiToWide(const char* text) {
   return out;
 }
 
+// The file's text in UTF-16 (converted from the ANSI code page).
+std::u16string WideText(const std::string& bytes) {
+  std::u16string text;
+  if (!bytes.empty()) {
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (n > 0) {
+      text.resize(static_cast<size_t>(n));
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    }
+  }
+  return text;
+}
+
+// The names of all sections of `text`, first occurrences only, in order.
+std::vector<std::u16string> SectionNames(std::u16string_view text) {
+  std::vector<std::u16string> names;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+    const std::u16string_view line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line.front() != u'[') continue;
+    const size_t close = line.find(u']');
+    const std::u16string_view name = Trim(line.substr(1, close == std::u16string_view::npos ? close : close - 1));
+    bool seen = false;
+    for (const auto& n : names) seen = seen || EqualNoCase<char16_t>(n, name);
+    if (!seen) names.emplace_back(name);
+  }
+  return names;
+}
+
+// Copies `value` and a NUL into `out` (`size` units), cut to size - 1.
+DWORD CopyValue(std::u16string_view value, LPWSTR out, DWORD size) {
+  if (!out || size == 0) return 0;
+  const DWORD n = static_cast<DWORD>(std::min<size_t>(value.size(), size - 1));
+  std::copy_n(value.data(), n, out);
+  out[n] = u'\0';
+  return n;
+}
+
 template <class Char>
 DWORD EmptyResult(Char* out, DWORD size) {
   if (out && size >= 2) out[0] = out[1] = Char(0);
@@ -135,15 +176,45 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   std::string bytes;
   if (!lpAppName || !lpFileName || !ReadWholeFile(lpFileName, bytes)) return EmptyResult(lpReturnedString, nSize);
-  std::u16string text;
-  if (!bytes.empty()) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n > 0) {
-      text.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+  return PackEntries(SectionEntries<char16_t>(WideText(bytes), lpAppName), lpReturnedString, nSize);
+}
+
+DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                               DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  std::string bytes;
+  const bool read = lpFileName && ReadWholeFile(lpFileName, bytes);
+  if (!lpAppName || !lpKeyName) {
+    std::vector<std::u16string> names;
+    if (read && !lpAppName) {
+      names = SectionNames(WideText(bytes));
+    } else if (read) {
+      for (const auto& entry : SectionEntries<char16_t>(WideText(bytes), lpAppName)) {
+        const size_t eq = entry.find(u'=');
+        if (eq != std::u16string::npos) names.push_back(entry.substr(0, eq));
+      }
+    }
+    if (nSize < 2) {
+      lpReturnedString[0] = u'\0';
+      return 0;
+    }
+    return PackEntries(names, lpReturnedString, nSize);
+  }
+  if (read) {
+    const std::u16string_view key(lpKeyName);
+    for (const auto& entry : SectionEntries<char16_t>(WideText(bytes), lpAppName)) {
+      const size_t eq = entry.find(u'=');
+      if (eq == std::u16string::npos || !EqualNoCase<char16_t>(std::u16string_view(entry).substr(0, eq), key)) {
+        continue;
+      }
+      std::u16string_view value = std::u16string_view(entry).substr(eq + 1);
+      if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+      }
+      return CopyValue(value, lpReturnedString, nSize);
     }
   }
-  return PackEntries(SectionEntries<char16_t>(text, lpAppName), lpReturnedString, nSize);
+  return CopyValue(lpDefault ? std::u16string_view(lpDefault) : std::u16string_view(), lpReturnedString, nSize);
 }
 
 }  // extern "C"

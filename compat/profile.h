@@ -27,5 +27,17 @@ KP_API DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
 // The same with UTF-16 names and entries (the file's text converted from the
 // ANSI code page).
 KP_API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+// The value of key `lpKeyName` (compared without regard to case; the first
+// entry of that key wins) in section `lpAppName` of `lpFileName`, copied with
+// its NUL into `lpReturnedString` (`nSize` characters); one pair of matching
+// quotes ("..." or '...') around the whole value is dropped. A missing file,
+// section or key copies `lpDefault` (null counts as "") instead. A text that
+// does not fit is cut to nSize - 1 characters. A null `lpKeyName` copies
+// the section's key names, a null `lpAppName` the file's section names, as
+// a double-NUL-ended list cut as GetPrivateProfileSectionW cuts (result
+// nSize - 2 when cut). Returns the characters copied without the final NUL;
+// an nSize of 0 copies nothing and returns 0.
+KP_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                      LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 
 }  // extern "C"
