@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 namespace Kppf {
 namespace {
 
+using compat::testing::ReadHostFile;
 using compat::testing::WriteHostFile;
 
 constexpr char16_t kDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
@@ -159,6 +162,20 @@ TEST_F(ValueScramblerTest, PrinterConfigurationSetsTheKeyInUse) {
   // Without a configuration file the default comes back.
   EXPECT_EQ(ConfigureScrambleKey(u""), kDefaultScrambleKey);
   EXPECT_EQ(EncodeSecureValue("secret"), underDefault);
+}
+
+TEST_F(ValueScramblerTest, SampleConfigurationDocumentsTheDefaultKey) {
+  const char* dir = std::getenv("KP_SOURCE_DIR");
+  const std::string sample = ReadHostFile(std::filesystem::path(dir ? dir : ".") / "data/sample/KPSAMPLE.cfg");
+  const std::string commented = ";ScrambleKey=";
+  const size_t at = sample.find(commented);
+  ASSERT_NE(at, std::string::npos);
+  // As shipped the entry is a comment; switched on it names the default.
+  SetScrambleKey({0, 0, 0, 0});
+  EXPECT_EQ(ConfigureScrambleKey(WriteCfg(u"KPSAMPLE.cfg", sample)), kDefaultScrambleKey);
+  EXPECT_EQ(ReadScrambleKey(WriteCfg(u"on.cfg", sample.substr(0, at) + sample.substr(at + 1))), kDefaultScrambleKey);
+  EXPECT_EQ(ReadScrambleKey(WriteCfg(u"other.cfg", sample.substr(0, at) + sample.substr(at + 1, 12) + "01020304\n")),
+            (ScrambleKey{1, 2, 3, 4}));
 }
 
 }  // namespace
