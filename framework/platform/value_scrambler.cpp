@@ -76,10 +76,10 @@ int ScrambleBytes(const BYTE* input, int length, BYTE* output, int* outLength, i
   if (length < 1 || capacity < 1) return kCodecBadInput;
   const ScrambleKey key = GetScrambleKey();
   for (int i = 0; i < length; i += 4) {
-    const int piece = length - i < 4 ? length - i : 4;
-    if (i + piece > capacity) return kCodecOutputTooSmall;
-    for (int k = 0; k < piece; ++k) output[i + k] = static_cast<BYTE>(input[i + k] ^ key[k]);
-    *outLength = i + piece;
+    const int chunk = length - i < 4 ? length - i : 4;
+    if (i + chunk > capacity) return kCodecOutputTooSmall;
+    for (int k = 0; k < chunk; ++k) output[i + k] = static_cast<BYTE>(input[i + k] ^ key[k]);
+    *outLength = i + chunk;
   }
   return kCodecOk;
 }

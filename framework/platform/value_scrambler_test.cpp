@@ -54,7 +54,7 @@ TEST_F(ValueScramblerTest, ScrambleXorsWithTheRepeatingKeyAndIsItsOwnInverse) {
   EXPECT_EQ(Scramble(out, 6, &code, &n), in);
 }
 
-TEST_F(ValueScramblerTest, ScrambleStopsBeforeThePieceThatDoesNotFit) {
+TEST_F(ValueScramblerTest, ScrambleStopsBeforeTheGroupThatDoesNotFit) {
   const std::vector<BYTE> in(6, 0x41);
   const struct {
     int capacity;
