@@ -27,7 +27,6 @@ KP_API DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
 // The same with UTF-16 names and entries (the file's text converted from the
 // ANSI code page).
 KP_API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
-
 // One value, with the same line rules. Keys compare without regard to case;
 // in the first section of that name the first entry of the key wins (a line
 // without "=" is a key with an empty value). A value enclosed in a matching

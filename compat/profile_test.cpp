@@ -91,6 +91,45 @@ TEST_F(ProfileTest, WideFormConvertsFromTheAnsiCodePage) {
   EXPECT_EQ(buffer[8], u'\0');
 }
 
+TEST_F(ProfileTest, StringReadsOneKeyOrTheDefault) {
+  Write("[Sec]\n Key = first \nkey=second\nquoted=\"a b\"\nhalf=\"a\nempty=\n[Other]\nKey=other\n");
+  struct Case {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* def;
+    std::u16string want;
+  } cases[] = {
+      {u"SEC", u"KEY", u"d", u"first"},  // any case, first entry wins
+      {u"Sec", u"quoted", u"d", u"a b"},
+      {u"Sec", u"half", u"d", u"\"a"},
+      {u"Sec", u"empty", u"d", u""},
+      {u"Sec", u"missing", u"d", u"d"},
+      {u"None", u"Key", u"d", u"d"},
+      {u"Sec", u"missing", nullptr, u""},
+  };
+  for (const auto& c : cases) {
+    char16_t buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), u'X');
+    const DWORD n = GetPrivateProfileStringW(c.section, c.key, c.def, buffer, 16, kFileW);
+    EXPECT_EQ(std::u16string(buffer, n), c.want);
+    EXPECT_EQ(buffer[n], u'\0');
+  }
+  char16_t small[4];
+  EXPECT_EQ(GetPrivateProfileStringW(u"Other", u"Key", u"", small, 4, kFileW), 3u);
+  EXPECT_EQ(std::u16string(small), u"oth");
+  EXPECT_EQ(GetPrivateProfileStringW(u"Other", u"Key", u"def", small, 4, u"C:\\conf\\none.ini"), 3u);
+  EXPECT_EQ(std::u16string(small), u"def");
+}
+
+TEST_F(ProfileTest, StringWithoutKeyOrSectionListsNames) {
+  Write("[A]\nx=1\nbare line\ny=2\n[B]\n[a]\nz=3\n");
+  char16_t buffer[16];
+  DWORD n = GetPrivateProfileStringW(u"A", nullptr, u"", buffer, 16, kFileW);
+  EXPECT_EQ(std::u16string(buffer, n + 1), std::u16string(u"x\0y\0\0", 5));
+  n = GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, 16, kFileW);
+  EXPECT_EQ(std::u16string(buffer, n + 1), std::u16string(u"A\0B\0\0", 5));
+}
+
 }  // namespace
 
 namespace {
