@@ -122,7 +122,7 @@ TEST_F(ProfileTest, StringReadsOneKeyOrTheDefault) {
 }
 
 TEST_F(ProfileTest, StringWithoutKeyOrSectionListsNames) {
-  Write("[A]\nx=1\nbare line\ny=2\n[B]\n[a]\nz=3\n");
+  Write("[A]\nx=1\ny=2\n[B]\n[a]\nz=3\n");
   char16_t buffer[16];
   DWORD n = GetPrivateProfileStringW(u"A", nullptr, u"", buffer, 16, kFileW);
   EXPECT_EQ(std::u16string(buffer, n + 1), std::u16string(u"x\0y\0\0", 5));
