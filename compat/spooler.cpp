@@ -268,6 +268,17 @@ void PackPrinter(Packer& pk, DWORD level, const SpoolerPrinter& p, const std::u1
   }
 }
 
+// The fields that DRIVER_INFO_2W and DRIVER_INFO_3W share.
+template <typename Info>
+void PackDriverFiles(Packer& pk, const SpoolerDriver& d, Info& r) {
+  r.cVersion = d.version;
+  r.pName = pk.Str(d.name);
+  r.pEnvironment = pk.Str(d.environment);
+  r.pDriverPath = pk.Str(d.driverPath);
+  r.pDataFile = pk.Str(d.dataFile);
+  r.pConfigFile = pk.Str(d.configFile);
+}
+
 void PackDriver(Packer& pk, DWORD level, const SpoolerDriver& d, BYTE* out) {
   switch (level) {
     case 1: {
@@ -278,23 +289,13 @@ void PackDriver(Packer& pk, DWORD level, const SpoolerDriver& d, BYTE* out) {
     }
     case 2: {
       DRIVER_INFO_2W r{};
-      r.cVersion = d.version;
-      r.pName = pk.Str(d.name);
-      r.pEnvironment = pk.Str(d.environment);
-      r.pDriverPath = pk.Str(d.driverPath);
-      r.pDataFile = pk.Str(d.dataFile);
-      r.pConfigFile = pk.Str(d.configFile);
+      PackDriverFiles(pk, d, r);
       Store(out, r);
       break;
     }
     case 3: {
       DRIVER_INFO_3W r{};
-      r.cVersion = d.version;
-      r.pName = pk.Str(d.name);
-      r.pEnvironment = pk.Str(d.environment);
-      r.pDriverPath = pk.Str(d.driverPath);
-      r.pDataFile = pk.Str(d.dataFile);
-      r.pConfigFile = pk.Str(d.configFile);
+      PackDriverFiles(pk, d, r);
       r.pHelpFile = pk.OptStr(d.helpFile);
       r.pDependentFiles = pk.MultiSz(d.dependentFiles);
       r.pMonitorName = pk.OptStr(d.monitorName);
