@@ -265,6 +265,10 @@ struct ParsedLine {
 
 std::u16string AnsiBytesToWide(std::string_view bytes) {
   if (bytes.empty()) return {};
+  // ASCII is the same in every ANSI page: no converter needed.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::u16string(bytes.begin(), bytes.end());
+  }
   const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return {};
   std::u16string out(static_cast<size_t>(n), u'\0');
@@ -418,7 +422,9 @@ std::mutex& WriteLock() {
 }
 
 // Replaces the host file `target` by `content`: a temporary file in its
-// folder, flushed, then renamed over it.
+// folder renamed over it, so readers and a crash of this process see the
+// old file or the new one. Not flushed to the disk (as the platform's
+// writer does not), which keeps a save of many keys quick.
 bool ReplaceFile(const std::filesystem::path& target, const std::string& content, bool existed, mode_t mode) {
   static std::atomic<unsigned> counter{0};
   const std::filesystem::path temp =
@@ -438,7 +444,6 @@ bool ReplaceFile(const std::filesystem::path& target, const std::string& content
     else done += static_cast<size_t>(n);
   }
   if (ok && existed) ::fchmod(fd, mode & 07777);
-  if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) {
