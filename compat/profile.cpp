@@ -540,11 +540,11 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
 
 BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPCVOID lpStruct, UINT uSizeStruct,
                                 LPCWSTR szFile) {
-  if (!lpStruct) return WriteProfile(lpszSection, lpszKey, nullptr, szFile);
   if (!lpszKey) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (!lpStruct) return WriteProfile(lpszSection, lpszKey, nullptr, szFile);
   const auto* bytes = static_cast<const BYTE*>(lpStruct);
   std::u16string text;
   text.reserve(static_cast<size_t>(uSizeStruct) * 2 + 2);

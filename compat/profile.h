@@ -58,9 +58,11 @@ KP_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCW
 // or begins with "[" or ";".
 // The new content goes to a temporary file in the same folder that then
 // replaces the file in one rename, so a reader sees the old or the new file,
-// never a part; writes of this process are serialised. Failures return FALSE
-// with the last error: ERROR_PATH_NOT_FOUND (no such folder),
-// ERROR_ACCESS_DENIED (a read-only file or folder), ERROR_WRITE_FAULT.
+// never a part, and a crash leaves one of the two; the file is not flushed to
+// the disk (nor is it by the platform's writer). Writes of this process are
+// serialised. Failures return FALSE with the last error and leave the file
+// as it was: ERROR_PATH_NOT_FOUND (no such folder), ERROR_ACCESS_DENIED (a
+// read-only file or folder), ERROR_DISK_FULL, ERROR_WRITE_FAULT.
 KP_API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
 // The same with names, value and path in the ANSI code page.
 KP_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
@@ -69,7 +71,8 @@ KP_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
 // two upper-case hexadecimal digits, then a check-sum byte (the sum of the
 // bytes modulo 256) written the same way; 0 bytes give "00".
 // WritePrivateProfileStructW writes that text as WritePrivateProfileStringW
-// does (a null `lpStruct` deletes the key).
+// does (a null `lpStruct` deletes the key; a null key is refused with
+// ERROR_INVALID_PARAMETER rather than deleting the section).
 KP_API BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPCVOID lpStruct, UINT uSizeStruct,
                                        LPCWSTR szFile);
 // Reads the value back into `lpStruct`. FALSE, with `lpStruct` untouched,

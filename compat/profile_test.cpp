@@ -340,6 +340,9 @@ TEST_F(ProfileWriteTest, StructIsHexWithACheckSum) {
 
   ASSERT_TRUE(WritePrivateProfileStructW(u"S", u"blob", nullptr, 0, kFileW));
   EXPECT_EQ(Get(u"S", u"blob"), u"(none)");
+  EXPECT_FALSE(WritePrivateProfileStructW(u"S", nullptr, nullptr, 0, kFileW));  // never the whole section
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Get(u"S", u"empty"), u"00");
 }
 
 TEST_F(ProfileWriteTest, StructReadRefusesDamagedText) {
