@@ -186,7 +186,8 @@ class CPreservation {
   // The value under key WideToHex4(name) of `section` of the INI file named
   // by the named value "DocPropFileName" (file present and not empty); a
   // text "NoData" counts as missing; decoded from hex-4 except for byte
-  // arrays. Otherwise ReadUserOrPrinterDataValue (section, name), virtually.
+  // arrays (a text that is not whole hex-4 groups counts as missing).
+  // Otherwise ReadUserOrPrinterDataValue (section, name), virtually.
   virtual bool ReadIniValue(const std::u16string& section, const std::u16string& name, std::u16string& text);
   // The per-user value under `subPath`, else ReadPrinterDataValue.
   virtual bool ReadUserOrPrinterDataValue(const std::u16string& subPath, const std::u16string& name,

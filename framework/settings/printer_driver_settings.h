@@ -58,8 +58,10 @@ const std::array<PreservationKind, kStoreCount>& PreservationKindTable();
 int32_t SaveActionCode(int32_t settingsType, int32_t storeIndex);
 int32_t LoadReadMode(int32_t settingsType, int32_t storeIndex);
 
-// Makes the store of one index (its class by PreservationKindTable). The
-// default factory is CreatePreservationStore; tests pass their own.
+// Makes the store of one index: CPreservation_Devmode, _PrinterData_PS,
+// _UserInfo_DocProp, _UserInfo_UserOnly (3 and 4), _NonDev, _Temp and
+// _UserDriverSettings (7 with the device-options flag, 8 without); null
+// outside 0..8. The owner uses it unless given another factory (tests).
 using PreservationStoreFactory = std::function<std::unique_ptr<CPreservation>(int32_t storeIndex)>;
 std::unique_ptr<CPreservation> CreatePreservationStore(int32_t storeIndex);
 

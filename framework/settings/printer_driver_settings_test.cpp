@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compat/spooler.h"
+#include "framework/model/dxd_tree.h"
+#include "framework/settings/feature_on_devmode.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
 #include "framework/platform/per_user_registry.h"
@@ -411,6 +415,46 @@ TEST_F(OwnerTest, WithoutADescriptionTheStoresHoldNothing) {
   EXPECT_TRUE(settings.LoadSettings(printer_, 0));
   std::vector<BYTE> id;
   EXPECT_FALSE(GetPrinterDataBinary(printer_, u"", kFeatureDataCacheIdName, id));
+}
+
+TEST_F(OwnerTest, SampleModelFeaturesLandInTheirStoresAndTheDevmodeLayoutIsTheSections) {
+  const char* dir = std::getenv("KP_SOURCE_DIR");
+  const std::filesystem::path sample = std::filesystem::path(dir ? dir : ".") / "data" / "sample";
+  for (const char* name : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi"}) {
+    const std::string text = compat::testing::ReadHostFile(sample / name);
+    ASSERT_FALSE(text.empty()) << name;
+    WriteHostFile(sys_.Host(u"C:\\sample\\" + Utf8ToWide(name)), text);
+  }
+  CDxdTree tree(u"C:\\sample\\KPSAMPLE.dxd");
+  DeviceDescriptionBinary binary;
+  ASSERT_TRUE(binary.Build(tree));
+  CDeviceDescription_PlugIn_bin description(std::move(binary));
+  for (DWORD core : {kCoreUnidrv, kCorePostScript}) {
+    PostScriptCoreFlag = core;
+    CAttributeCache_Singleton::Instance(nullptr).Reset();
+    // A printer keeps one core driver; another identifier stands for the
+    // other core here, so the records cached for the first are not taken.
+    description.SetSourceHash(static_cast<int>(0x100 + core));
+    CPrinterDriverSettings settings(&description, printer_, nullptr);
+    // The DEVMODE store lays its values out as the section does.
+    std::vector<FeatureDataRecord> layout;
+    DWORD size = 0;
+    ASSERT_TRUE(BuildDevmodeFeatureLayout(description, core, layout, size));
+    CPreservation& devmode = *settings.Store(kStoreDevmode);
+    EXPECT_EQ(devmode.GetDataSize(), size) << core;
+    ASSERT_EQ(devmode.Records().size(), layout.size()) << core;
+    EXPECT_EQ(std::memcmp(devmode.Records().data(), layout.data(), layout.size() * sizeof(FeatureDataRecord)), 0);
+    // Duplex carries a core keyword map: only the PostScript core leaves it
+    // to the plug-in. The public-DEVMODE feature is in no store.
+    for (int32_t i = 0; i < kStoreCount; ++i) {
+      CPreservation& store = *settings.Store(i);
+      EXPECT_EQ(store.FindFeature("Duplex") != nullptr, i == kStoreDevmode && core == kCorePostScript) << i;
+      EXPECT_EQ(store.FindFeature("Orientation"), nullptr) << i;
+      EXPECT_EQ(store.FindFeature("Resolution") != nullptr, i == kStoreDevmode) << i;
+      EXPECT_EQ(store.FindFeature("JobOwnerName_User") != nullptr, i == kStorePopup) << i;
+    }
+  }
+  PostScriptCoreFlag = kCoreUnidrv;
 }
 
 }  // namespace
