@@ -15,6 +15,15 @@ namespace {
 // settings of a favorite.
 bool IsFavoriteExcluded(const std::string& name) { return name == "DocPropFileName" || name == "PrinterPreference"; }
 
+// The favorite sub key of the named value "SettingName"; false without one
+// (an empty name would name the favorites' own key).
+bool FavoriteKeyOf(const CPreservation& store, std::u16string& key) {
+  std::u16string setting;
+  if (!store.GetNamedValue(kNamedSettingName, setting) || setting.empty()) return false;
+  key = FavoriteSubKeyOf(setting);
+  return true;
+}
+
 }  // namespace
 
 std::u16string FavoriteSubKeyOf(const std::u16string& settingName) {
@@ -42,17 +51,17 @@ bool IsLegacyModelFamily(uint16_t family) {
 
 bool CPreservation_Devmode::WriteValue(int32_t action, const std::string& name, const std::string& text) {
   if (action != kLocationFavorite || IsFavoriteExcluded(name)) return false;
-  std::u16string setting;
-  if (!GetNamedValue(kNamedSettingName, setting)) return false;
-  return WriteUserValue(FavoriteSubKeyOf(setting), Utf8ToWide(name), Utf8ToWide(text));
+  std::u16string key;
+  if (!FavoriteKeyOf(*this, key)) return false;
+  return WriteUserValue(key, Utf8ToWide(name), Utf8ToWide(text));
 }
 
 bool CPreservation_Devmode::ReadValue(int32_t mode, const std::string& name, std::string& text) {
   if (mode != kLocationFavorite || IsFavoriteExcluded(name)) return false;
-  std::u16string setting;
-  if (!GetNamedValue(kNamedSettingName, setting)) return false;
+  std::u16string key;
+  if (!FavoriteKeyOf(*this, key)) return false;
   std::u16string value;
-  if (!ReadUserValue(FavoriteSubKeyOf(setting), Utf8ToWide(name), value)) return false;
+  if (!ReadUserValue(key, Utf8ToWide(name), value)) return false;
   text = WideToUtf8(value);
   return true;
 }
@@ -157,9 +166,9 @@ bool CPreservation_NonDev::WriteValue(int32_t action, const std::string& name, c
     case kLocationUser:
       return WriteUserValue(kNonDevSubKey, wname, wtext);
     case kLocationFavorite: {
-      std::u16string setting;
-      if (IsFavoriteExcluded(name) || !GetNamedValue(kNamedSettingName, setting)) return false;
-      return WriteUserValue(FavoriteSubKeyOf(setting), wname, wtext);
+      std::u16string key;
+      if (IsFavoriteExcluded(name) || !FavoriteKeyOf(*this, key)) return false;
+      return WriteUserValue(key, wname, wtext);
     }
     case kLocationIniFile:
       return WriteIniValue(kNonDevSubKey, wname, wtext);
@@ -180,9 +189,9 @@ bool CPreservation_NonDev::ReadValue(int32_t mode, const std::string& name, std:
       ok = ReadUserOrPrinterDataValue(kNonDevSubKey, wname, value);
       break;
     case kLocationFavorite: {
-      std::u16string setting;
-      if (IsFavoriteExcluded(name) || !GetNamedValue(kNamedSettingName, setting)) return false;
-      ok = ReadUserValue(FavoriteSubKeyOf(setting), wname, value);
+      std::u16string key;
+      if (IsFavoriteExcluded(name) || !FavoriteKeyOf(*this, key)) return false;
+      ok = ReadUserValue(key, wname, value);
       break;
     }
     case kLocationIniFile:
