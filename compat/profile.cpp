@@ -1,8 +1,17 @@
 #include "compat/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +169,23 @@ DWORD CopyText(std::u16string_view text, char16_t* out, DWORD size) {
   return n;
 }
 
+// The value of the first entry of `key` among `entries`, with a matching
+// pair of quotes removed; nullopt when there is none.
+std::optional<std::u16string_view> FindValue(const std::vector<std::u16string>& entries, std::u16string_view key) {
+  key = Trim(key);
+  for (const auto& e : entries) {
+    const size_t eq = e.find(u'=');
+    const std::u16string_view entryKey = std::u16string_view(e).substr(0, eq);
+    if (!EqualNoCase(entryKey, key)) continue;
+    std::u16string_view value = eq == std::u16string::npos ? std::u16string_view() : std::u16string_view(e).substr(eq + 1);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return value;
+  }
+  return std::nullopt;
+}
+
 template <class Char>
 DWORD EmptyResult(Char* out, DWORD size) {
   if (out && size >= 2) out[0] = out[1] = Char(0);
@@ -214,20 +240,355 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
     for (const auto& e : entries) keys.push_back(e.substr(0, e.find(u'=')));
     return PackEntries(keys, lpReturnedString, nSize);
   }
-  const std::u16string_view key = Trim(std::u16string_view(lpKeyName));
-  for (const auto& e : entries) {
-    const size_t eq = e.find(u'=');
-    const std::u16string_view entryKey = std::u16string_view(e).substr(0, eq);
-    if (!EqualNoCase(entryKey, key)) continue;
-    std::u16string_view value = eq == std::u16string::npos ? std::u16string_view() : std::u16string_view(e).substr(eq + 1);
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return CopyText(value, lpReturnedString, nSize);
-  }
+  if (const auto value = FindValue(entries, lpKeyName)) return CopyText(*value, lpReturnedString, nSize);
   std::u16string_view fallback = lpDefault ? std::u16string_view(lpDefault) : std::u16string_view();
   while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
   return CopyText(fallback, lpReturnedString, nSize);
+}
+
+}  // extern "C"
+
+namespace {
+
+// One line of an INI file as it is stored: its bytes and its own line end.
+struct IniLine {
+  std::string bytes;
+  std::string eol;
+};
+
+enum class LineKind { kOther, kSection, kEntry };
+
+struct ParsedLine {
+  LineKind kind = LineKind::kOther;
+  std::u16string name;  // section name or entry key
+};
+
+std::u16string AnsiBytesToWide(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  return out;
+}
+
+// `text` in the ANSI code page; false when a unit has no representation.
+bool WideToAnsiBytes(std::u16string_view text, std::string& out) {
+  out.clear();
+  if (text.empty()) return true;
+  const bool utf8 = GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : 0;
+  BOOL usedDefault = FALSE;
+  BOOL* used = utf8 ? nullptr : &usedDefault;
+  const int len = static_cast<int>(text.size());
+  const int n = WideCharToMultiByte(CP_ACP, flags, text.data(), len, nullptr, 0, nullptr, used);
+  if (n <= 0 || usedDefault) return false;
+  out.resize(static_cast<size_t>(n));
+  return WideCharToMultiByte(CP_ACP, flags, text.data(), len, out.data(), n, nullptr, used) == n && !usedDefault;
+}
+
+std::vector<IniLine> SplitLines(std::string_view text) {
+  std::vector<IniLine> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    IniLine line{std::string(text.substr(pos, end - pos)), {}};
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') line.eol += text[pos++];
+    if (pos < text.size() && text[pos] == '\n') line.eol += text[pos++];
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// Classifies a line by the reader's rules (CR and LF never occur inside a
+// line, and are never trail bytes of a double-byte page).
+ParsedLine ParseLine(const IniLine& line) {
+  const std::u16string wide = AnsiBytesToWide(line.bytes);
+  const std::u16string_view text = Trim(std::u16string_view(wide));
+  ParsedLine parsed;
+  if (text.empty() || text.front() == u';') return parsed;
+  if (text.front() == u'[') {
+    const size_t close = text.find(u']');
+    parsed.kind = LineKind::kSection;
+    parsed.name = Trim(text.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+    return parsed;
+  }
+  parsed.kind = LineKind::kEntry;
+  parsed.name = Trim(text.substr(0, text.find(u'=')));
+  return parsed;
+}
+
+bool HasLineBreak(std::u16string_view s) { return s.find_first_of(u"\r\n") != std::u16string_view::npos; }
+
+// The checks that keep a written name or value from reading back as other lines.
+bool ValidWrite(const char16_t* section, const char16_t* key, const char16_t* value) {
+  if (!section) return false;
+  const std::u16string_view name(section);
+  if (HasLineBreak(name) || name.find(u']') != std::u16string_view::npos) return false;
+  if (key) {
+    const std::u16string_view k = Trim(std::u16string_view(key));
+    if (k.empty() || HasLineBreak(k) || k.find(u'=') != std::u16string_view::npos || k.front() == u'[' ||
+        k.front() == u';') {
+      return false;
+    }
+  }
+  return !value || !HasLineBreak(value);
+}
+
+// Applies one write (value), key deletion (no value) or section deletion (no
+// key) to `lines`; false when nothing changed.
+bool EditLines(std::vector<IniLine>& lines, std::u16string_view section, const char16_t* key,
+               const std::string* entryLine) {
+  std::vector<ParsedLine> parsed;
+  parsed.reserve(lines.size());
+  for (const auto& l : lines) parsed.push_back(ParseLine(l));
+  const auto isHeaderOf = [&](size_t i) {
+    return parsed[i].kind == LineKind::kSection && EqualNoCase<char16_t>(parsed[i].name, Trim(section));
+  };
+  const auto blockEnd = [&](size_t header) {
+    size_t i = header + 1;
+    while (i < lines.size() && parsed[i].kind != LineKind::kSection) ++i;
+    return i;
+  };
+
+  if (!key) {  // delete every section of that name
+    bool changed = false;
+    std::vector<IniLine> kept;
+    for (size_t i = 0; i < lines.size();) {
+      if (isHeaderOf(i)) {
+        i = blockEnd(i);
+        changed = true;
+        continue;
+      }
+      kept.push_back(std::move(lines[i]));
+      ++i;
+    }
+    if (changed) lines = std::move(kept);
+    return changed;
+  }
+
+  const std::u16string_view keyName = Trim(std::u16string_view(key));
+  size_t header = 0;
+  while (header < lines.size() && !isHeaderOf(header)) ++header;
+  if (header == lines.size()) {
+    if (!entryLine) return false;
+    std::string head;
+    std::u16string headWide = u"[";
+    headWide += section;
+    headWide += u"]";
+    WideToAnsiBytes(headWide, head);  // checked by the caller
+    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = "\r\n";
+    lines.push_back({std::move(head), "\r\n"});
+    lines.push_back({*entryLine, "\r\n"});
+    return true;
+  }
+  const size_t end = blockEnd(header);
+  const auto isKey = [&](size_t i) {
+    return parsed[i].kind == LineKind::kEntry && EqualNoCase<char16_t>(parsed[i].name, keyName);
+  };
+  if (!entryLine) {  // delete every entry of the key in the first section
+    bool changed = false;
+    for (size_t i = end; i-- > header + 1;) {
+      if (isKey(i)) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+      }
+    }
+    return changed;
+  }
+  for (size_t i = header + 1; i < end; ++i) {
+    if (isKey(i)) {
+      lines[i].bytes = *entryLine;
+      if (lines[i].eol.empty()) lines[i].eol = "\r\n";
+      return true;
+    }
+  }
+  size_t after = end;  // insert after the last non-blank line of the block
+  while (after > header + 1 && Trim(std::string_view(lines[after - 1].bytes)).empty()) --after;
+  if (lines[after - 1].eol.empty()) lines[after - 1].eol = "\r\n";
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), IniLine{*entryLine, "\r\n"});
+  return true;
+}
+
+std::mutex& WriteLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Replaces the host file `target` by `content`: a temporary file in its
+// folder, flushed, then renamed over it.
+bool ReplaceFile(const std::filesystem::path& target, const std::string& content, bool existed, mode_t mode) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path temp =
+      target.parent_path() /
+      ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? (mode & 07777) : 0666);
+  if (fd < 0) {
+    SetLastError(errno == EACCES || errno == EROFS ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
+    return false;
+  }
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (ok && existed) ::fchmod(fd, mode & 07777);
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    SetLastError(saved == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  }
+  return ok;
+}
+
+BOOL WriteProfile(const char16_t* section, const char16_t* key, const char16_t* value, const char16_t* file) {
+  if (!file || !*file || !ValidWrite(section, key, value)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string entryLine;
+  if (key && value) {
+    std::u16string wide(Trim(std::u16string_view(key)));
+    wide += u'=';
+    wide += value;
+    std::string head;
+    if (!WideToAnsiBytes(wide, entryLine) || !WideToAnsiBytes(std::u16string(u"[") + section + u"]", head)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return FALSE;
+    }
+  }
+
+  std::lock_guard<std::mutex> guard(WriteLock());
+  const std::filesystem::path host = compat::ResolvePath(file);
+  struct stat st {};
+  const bool existed = ::stat(host.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (existed && (st.st_mode & S_IWUSR) == 0) {  // a read-only file
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat dir {};
+  if (!existed && (::stat(host.parent_path().c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::string bytes;
+  if (existed) {
+    std::ifstream in(host, std::ios::binary);
+    if (!in) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<IniLine> lines = SplitLines(bytes);
+  if (!EditLines(lines, section, key, key && value ? &entryLine : nullptr)) {
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;  // nothing to delete
+  }
+  std::string content;
+  for (const auto& l : lines) {
+    content += l.bytes;
+    content += l.eol;
+  }
+  if (!ReplaceFile(host, content, existed, st.st_mode)) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  return WriteProfile(lpAppName, lpKeyName, lpString, lpFileName);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
+  const std::u16string section = lpAppName ? AnsiToWide(lpAppName) : std::u16string();
+  const std::u16string key = lpKeyName ? AnsiToWide(lpKeyName) : std::u16string();
+  const std::u16string value = lpString ? AnsiToWide(lpString) : std::u16string();
+  const std::u16string file = lpFileName ? AnsiToWide(lpFileName) : std::u16string();
+  return WriteProfile(lpAppName ? section.c_str() : nullptr, lpKeyName ? key.c_str() : nullptr,
+                      lpString ? value.c_str() : nullptr, lpFileName ? file.c_str() : nullptr);
+}
+
+BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPCVOID lpStruct, UINT uSizeStruct,
+                                LPCWSTR szFile) {
+  if (!lpStruct) return WriteProfile(lpszSection, lpszKey, nullptr, szFile);
+  if (!lpszKey) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const auto* bytes = static_cast<const BYTE*>(lpStruct);
+  std::u16string text;
+  text.reserve(static_cast<size_t>(uSizeStruct) * 2 + 2);
+  unsigned sum = 0;
+  for (UINT i = 0; i < uSizeStruct; ++i) {
+    text += kHexDigits[bytes[i] >> 4];
+    text += kHexDigits[bytes[i] & 0xF];
+    sum += bytes[i];
+  }
+  text += kHexDigits[(sum >> 4) & 0xF];
+  text += kHexDigits[sum & 0xF];
+  return WriteProfile(lpszSection, lpszKey, text.c_str(), szFile);
+}
+
+BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct, LPCWSTR szFile) {
+  if (!lpszSection || !lpszKey || !szFile || (!lpStruct && uSizeStruct != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string text = ReadWideText(szFile);
+  const std::vector<std::u16string> entries = SectionEntries<char16_t>(text, lpszSection);
+  const auto value = FindValue(entries, lpszKey);
+  if (!value) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  if (value->size() != static_cast<size_t>(uSizeStruct) * 2 + 2) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  std::vector<BYTE> bytes(static_cast<size_t>(uSizeStruct) + 1);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int hi = HexValue((*value)[2 * i]);
+    const int lo = HexValue((*value)[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      SetLastError(ERROR_INVALID_DATA);
+      return FALSE;
+    }
+    bytes[i] = static_cast<BYTE>(hi << 4 | lo);
+  }
+  unsigned sum = 0;
+  for (UINT i = 0; i < uSizeStruct; ++i) sum += bytes[i];
+  if (static_cast<BYTE>(sum) != bytes[uSizeStruct]) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  if (uSizeStruct) std::copy_n(bytes.data(), uSizeStruct, static_cast<BYTE*>(lpStruct));
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 }  // extern "C"

@@ -1,4 +1,5 @@
-// INI files ("private profiles"): the section reader.
+// INI files ("private profiles"): the readers, the writers and the Struct
+// functions.
 //
 // The file is read as 8-bit text in the ANSI code page. Rules:
 // - a section starts at a line "[name]" (leading blanks allowed; the name is
@@ -39,5 +40,44 @@ KP_API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
 // GetPrivateProfileSectionA, returning nSize - 2).
 KP_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+
+// Writes `lpString` as the value of `lpKeyName` in section `lpAppName` of
+// `lpFileName`, keeping every other line of the file as it is:
+// - the first entry of the key in the first section of that name is
+//   replaced by "key=value"; a key the section lacks is added after the
+//   section's last non-blank line; a missing section is added at the end of
+//   the file, and a missing file is created (its folder must exist);
+// - a null `lpString` deletes every entry of the key in that section; a null
+//   `lpKeyName` deletes every section of that name with all its lines;
+//   deleting what is not there succeeds and leaves the file untouched.
+// Text is written in the ANSI code page; a name or value that the page
+// cannot represent is refused (ERROR_NO_UNICODE_TRANSLATION) rather than
+// stored as "?". Names and values that would read back as other lines are
+// refused with ERROR_INVALID_PARAMETER: a null section name or file name, CR
+// or LF anywhere, a section name with "]", a key that is empty or holds "="
+// or begins with "[" or ";".
+// The new content goes to a temporary file in the same folder that then
+// replaces the file in one rename, so a reader sees the old or the new file,
+// never a part; writes of this process are serialised. Failures return FALSE
+// with the last error: ERROR_PATH_NOT_FOUND (no such folder),
+// ERROR_ACCESS_DENIED (a read-only file or folder), ERROR_WRITE_FAULT.
+KP_API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
+// The same with names, value and path in the ANSI code page.
+KP_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
+
+// The Struct functions keep `uSizeStruct` bytes as one value: each byte as
+// two upper-case hexadecimal digits, then a check-sum byte (the sum of the
+// bytes modulo 256) written the same way; 0 bytes give "00".
+// WritePrivateProfileStructW writes that text as WritePrivateProfileStringW
+// does (a null `lpStruct` deletes the key).
+KP_API BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPCVOID lpStruct, UINT uSizeStruct,
+                                       LPCWSTR szFile);
+// Reads the value back into `lpStruct`. FALSE, with `lpStruct` untouched,
+// when the file, section or key is missing (ERROR_FILE_NOT_FOUND), when the
+// value is not exactly 2 * uSizeStruct + 2 hexadecimal digits (either case)
+// or its check sum does not match (ERROR_INVALID_DATA), or for a null
+// section, key or buffer with a size (ERROR_INVALID_PARAMETER).
+KP_API BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
+                                     LPCWSTR szFile);
 
 }  // extern "C"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,191 @@ TEST_F(ProfileStringTest, NullNamesListSectionsAndKeys) {
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(buffer[2], u'\0');
   EXPECT_EQ(buffer[3], u'\0');
+}
+
+}  // namespace
+
+namespace {
+
+class ProfileWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(sys_.Host(kFileW).parent_path()); }
+  void Write(std::string_view text) { compat::testing::WriteHostFile(sys_.Host(kFileW), text); }
+  std::string Content() { return compat::testing::ReadHostFile(sys_.Host(kFileW)); }
+  std::u16string Get(const char16_t* section, const char16_t* key) {
+    char16_t buffer[64];
+    const DWORD n = GetPrivateProfileStringW(section, key, u"(none)", buffer, 64, kFileW);
+    return std::u16string(buffer, n);
+  }
+  compat::testing::TestSystem sys_;
+};
+
+TEST_F(ProfileWriteTest, EditsKeepEveryOtherLine) {
+  const std::string base = "; head\n[A]\nx=1\n; note\nY = 2\n\n[B]\nz=3\n[a]\nx=later\n";
+  struct Case {
+    const char* name;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+    std::string want;
+  } cases[] = {
+      {"replace first key of first section (caller's spelling)", u"a", u"X", u"new",
+       "; head\n[A]\nX=new\n; note\nY = 2\n\n[B]\nz=3\n[a]\nx=later\n"},
+      {"add key after last non-blank line", u"A", u"w", u"4",
+       "; head\n[A]\nx=1\n; note\nY = 2\nw=4\r\n\n[B]\nz=3\n[a]\nx=later\n"},
+      {"add section at end", u"C", u"k", u"v",
+       "; head\n[A]\nx=1\n; note\nY = 2\n\n[B]\nz=3\n[a]\nx=later\n[C]\r\nk=v\r\n"},
+      {"delete key", u"A", u"y", nullptr, "; head\n[A]\nx=1\n; note\n\n[B]\nz=3\n[a]\nx=later\n"},
+      {"delete every section of the name", u"a", nullptr, nullptr, "; head\n[B]\nz=3\n"},
+      {"delete missing key changes nothing", u"B", u"nope", nullptr, base},
+      {"delete missing section changes nothing", u"Q", nullptr, nullptr, base},
+      {"empty value", u"B", u"z", u"", "; head\n[A]\nx=1\n; note\nY = 2\n\n[B]\nz=\n[a]\nx=later\n"},
+  };
+  for (const auto& c : cases) {
+    Write(base);
+    EXPECT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, kFileW)) << c.name;
+    EXPECT_EQ(Content(), c.want) << c.name;
+  }
+}
+
+TEST_F(ProfileWriteTest, WrittenValuesReadBack) {
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v1", kFileW));  // creates the file
+  EXPECT_EQ(Content(), "[S]\r\nk=v1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k2", u"caf\u00e9", kFileW));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"T", u"k", u"t", kFileW));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"K", u"v2", kFileW));
+  EXPECT_EQ(Get(u"S", u"k"), u"v2");
+  EXPECT_EQ(Get(u"S", u"k2"), u"caf\u00e9");
+  EXPECT_EQ(Get(u"T", u"k"), u"t");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", nullptr, kFileW));
+  EXPECT_EQ(Get(u"S", u"k"), u"(none)");
+  ASSERT_TRUE(WritePrivateProfileStringA("T", nullptr, nullptr, kFile));
+  EXPECT_EQ(Get(u"T", u"k"), u"(none)");
+  EXPECT_EQ(Content(), "[S]\r\nk2=caf\xe9\r\n");
+  // A file without a final line end gets one before the new line.
+  Write("[S]\nk=1");
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "n", "2", kFile));
+  EXPECT_EQ(Content(), "[S]\nk=1\r\nn=2\r\n");
+}
+
+TEST_F(ProfileWriteTest, DuplicateKeysAreAllDeleted) {
+  Write("[S]\nk=1\nK=2\nother\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", nullptr, kFileW));
+  EXPECT_EQ(Get(u"S", u"k"), u"(none)");
+  EXPECT_EQ(Content(), "[S]\nother\n");
+}
+
+TEST_F(ProfileWriteTest, RefusedWritesLeaveTheFileAlone) {
+  const std::string base = "[S]\nk=1\n";
+  struct Case {
+    const char* name;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+    DWORD error;
+  } cases[] = {
+      {"null section", nullptr, u"k", u"v", ERROR_INVALID_PARAMETER},
+      {"line break in value", u"S", u"k", u"v\r\n[Evil]", ERROR_INVALID_PARAMETER},
+      {"equals in key", u"S", u"a=b", u"v", ERROR_INVALID_PARAMETER},
+      {"key read as section", u"S", u"[X]", u"v", ERROR_INVALID_PARAMETER},
+      {"key read as comment", u"S", u";c", u"v", ERROR_INVALID_PARAMETER},
+      {"empty key", u"S", u"  ", u"v", ERROR_INVALID_PARAMETER},
+      {"bracket in section", u"S]x", u"k", u"v", ERROR_INVALID_PARAMETER},
+      {"not in the code page", u"S", u"k", u"\u65e5", ERROR_NO_UNICODE_TRANSLATION},
+  };
+  for (const auto& c : cases) {
+    Write(base);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(c.section, c.key, c.value, kFileW)) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+    EXPECT_EQ(Content(), base) << c.name;
+  }
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", nullptr));
+}
+
+TEST_F(ProfileWriteTest, ReplacesAtomicallyAndReportsFailures) {
+  Write("[S]\nk=1\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kFileW));
+  const auto folder = sys_.Host(kFileW).parent_path();
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    ++files;
+    EXPECT_EQ(e.path().filename(), "a.ini");  // no temporary left behind
+  }
+  EXPECT_EQ(files, 1u);
+
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", u"C:\\missing\\b.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(sys_.Host(u"C:\\missing")));
+
+  std::filesystem::permissions(sys_.Host(kFileW), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"3", kFileW));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Content(), "[S]\nk=2\n");
+}
+
+TEST_F(ProfileWriteTest, StructIsHexWithACheckSum) {
+  const BYTE data[] = {0x01, 0xAB, 0xFF, 0x10};
+  ASSERT_TRUE(WritePrivateProfileStructW(u"S", u"blob", data, sizeof data, kFileW));
+  EXPECT_EQ(Get(u"S", u"blob"), u"01ABFF10BB");  // 0x01+0xAB+0xFF+0x10 = 0x1BB
+  BYTE back[4] = {};
+  ASSERT_TRUE(GetPrivateProfileStructW(u"S", u"blob", back, sizeof back, kFileW));
+  EXPECT_EQ(std::vector<BYTE>(back, back + 4), std::vector<BYTE>(data, data + 4));
+
+  ASSERT_TRUE(WritePrivateProfileStructW(u"S", u"empty", data, 0, kFileW));
+  EXPECT_EQ(Get(u"S", u"empty"), u"00");
+  EXPECT_TRUE(GetPrivateProfileStructW(u"S", u"empty", nullptr, 0, kFileW));
+
+  ASSERT_TRUE(WritePrivateProfileStructW(u"S", u"blob", nullptr, 0, kFileW));
+  EXPECT_EQ(Get(u"S", u"blob"), u"(none)");
+}
+
+TEST_F(ProfileWriteTest, StructReadRefusesDamagedText) {
+  Write("[S]\nok=01abac\nsum=01ABAD\nshort=01AB\nlong=01ABAC00\nnothex=0xABAC\n");
+  struct Case {
+    const char16_t* key;
+    BOOL ok;
+    DWORD error;
+  } cases[] = {
+      {u"ok", TRUE, ERROR_SUCCESS},  // lower case digits are read too
+      {u"sum", FALSE, ERROR_INVALID_DATA},
+      {u"short", FALSE, ERROR_INVALID_DATA},
+      {u"long", FALSE, ERROR_INVALID_DATA},
+      {u"nothex", FALSE, ERROR_INVALID_DATA},
+      {u"missing", FALSE, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    BYTE out[2] = {0x55, 0x55};
+    EXPECT_EQ(GetPrivateProfileStructW(u"S", c.key, out, 2, kFileW), c.ok);
+    EXPECT_EQ(GetLastError(), c.error);
+    if (c.ok) {
+      EXPECT_EQ(out[0], 0x01);
+      EXPECT_EQ(out[1], 0xAB);
+    } else {
+      EXPECT_EQ(out[0], 0x55);  // untouched
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfileWriteTest, ConcurrentWritersLoseNoKey) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 20; ++i) {
+        const std::u16string key = u"k" + std::u16string(1, char16_t(u'a' + t)) + std::u16string(1, char16_t(u'a' + i));
+        WritePrivateProfileStringW(u"S", key.c_str(), u"1", kFileW);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  char16_t buffer[1024];
+  const DWORD n = GetPrivateProfileSectionW(u"S", buffer, 1024, kFileW);
+  EXPECT_EQ(std::count(buffer, buffer + n, u'\0'), 80);
 }
 
 }  // namespace

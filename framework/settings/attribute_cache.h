@@ -14,7 +14,8 @@
 // gets another's texts or a dangling pointer.
 //
 // One lock (a critical section made with the module) guards the creation
-// and every Put and Get; the object lives until the process ends.
+// and every Put and Get; the object lives until the process ends. The
+// description itself is never asked under this lock.
 #pragma once
 
 #include <array>
@@ -54,12 +55,13 @@ class CAttributeCache_Singleton {
 
  private:
   CAttributeCache_Singleton() = default;
-  // The map of `keyword`, or -1.
+  // The map of `keyword`, or -1. The two keyword-map keywords share one.
   static int MapIndex(const char* keyword);
 
   struct Entry {
     const char* text = nullptr;  // into the description
     DWORD attributeNode = 0;
+    const char* keyword = nullptr;  // one of the seven (static text)
   };
   std::array<std::map<DWORD, Entry>, 7> m_maps;
   CDeviceDescription_PlugIn* m_description = nullptr;

@@ -238,7 +238,11 @@ class CPreservation {
   std::span<BYTE> DataArea(BYTE* buffer);
   // True when `records` can stand for this description's features of the
   // store's kind: see Initialize.
-  bool CachedRecordsUsable(const std::vector<FeatureDataRecord>& records);
+  bool CachedRecordsUsable(const std::vector<FeatureDataRecord>& records, const char* kind,
+                           const char* featureType, const char* featureProperty);
+  // The selection rule of SelectFeatureNodes for one feature node.
+  bool FeatureNodeBelongs(const DescriptionNodeRef& node, const char* kind, const char* featureType,
+                          const char* featureProperty);
   // The UTF-8 name of a feature record (node text), empty when none.
   std::string FeatureNameOf(const FeatureDataRecord& record);
 
@@ -253,6 +257,7 @@ class CPreservation {
   std::map<std::u16string, std::u16string> m_namedValues;
   int32_t m_saveType = kLocationNone;
   std::vector<FeatureDataRecord> m_records;
+  bool m_readFromDefault = false;  // the last ReadValue ended at the description default
 };
 
 }  // namespace Kppf

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "compat/win_types.h"
 
@@ -35,6 +36,7 @@ class CPreservingMemory {
   BYTE* m_data = nullptr;
   DWORD m_size = 0;
   bool m_owned = false;
+  std::unique_ptr<BYTE[]> m_storage;  // the bytes when owned
 };
 
 }  // namespace Kppf
