@@ -110,7 +110,9 @@ TEST_F(DevicePortalTest, LoadsTheAccountMode) {
   } cases[] = {{1, u"User"}, {0, u"Administrator"}, {2, u"Administrator"}, {std::nullopt, u"(none)"}};
   for (const Case& c : cases) {
     DeletePrinterDataExW(admin_, u"PrinterDriverData", kAccountModeValueName);
-    if (c.stored) ASSERT_TRUE(SetPrinterDataDword(admin_, u"", kAccountModeValueName, *c.stored));
+    if (c.stored) {
+      ASSERT_TRUE(SetPrinterDataDword(admin_, u"", kAccountModeValueName, *c.stored));
+    }
     CDevicePortal portal;
     EXPECT_TRUE(portal.Load(admin_));
     EXPECT_EQ(Value(portal, u"AccountMode"), c.expected);

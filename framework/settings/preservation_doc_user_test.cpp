@@ -187,7 +187,7 @@ TEST_F(DocUserStoreTest, DocPropReadsByMode) {
       {1, false, true, "printer"}, {1, false, false, "nobody"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.mode << c.user << c.printer);
+    SCOPED_TRACE(::testing::Message() << c.mode << c.user << c.printer);
     ForgetValues();
     if (c.user) SetUserValue(u"UserInfo", u"Owner", u"user");
     if (c.printer) SetPrinterData(u"UserInfo", u"Owner", u"printer");
@@ -214,7 +214,7 @@ TEST_F(DocUserStoreTest, MailNotifyReadsItsOlderPlaceOnlyOnLegacyFamilies) {
       {0x905, 1, true, true, true, "new-pd"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.modelId << " mode " << c.mode);
+    SCOPED_TRACE(::testing::Message() << std::hex << c.modelId << " mode " << c.mode);
     ForgetValues();
     UseDescription(Features(c.modelId));
     if (c.userNonDev) SetUserValue(u"NonDev", u"MailNotify", u"legacy-user");

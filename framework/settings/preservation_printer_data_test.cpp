@@ -46,6 +46,10 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour) {
   t.wMonth = month;
   t.wDay = day;
   t.wHour = hour;
+  // With its day of the week, as the clock answers it.
+  FILETIME ft{};
+  SYSTEMTIME full{};
+  if (SystemTimeToFileTime(&t, &ft) && FileTimeToSystemTime(&ft, &full)) return full;
   return t;
 }
 
@@ -321,13 +325,17 @@ TEST_F(PrinterDataStoreTest, TheNewerUpdateTimeChoosesTheCopy) {
     SetPrinterData(kOptions, u"PaperSize_Tray2", u"printer");
     SetUserValue(kOptions, u"PaperSize_Tray2", u"user");
     if (!c.printer.empty()) SetPrinterTime(c.printer);
-    if (c.dwordPrinterTime) ASSERT_TRUE(SetPrinterDataDword(admin_, kOptions, kUpdateTimeValueName, 7));
+    if (c.dwordPrinterTime) {
+      ASSERT_TRUE(SetPrinterDataDword(admin_, kOptions, kUpdateTimeValueName, 7));
+    }
     if (!c.user.empty()) SetUserTime(c.user);
     CPreservation_UserDriverSettings* store = Options();
     store->Load(admin_, kLocationDeviceSettings, 0);
     EXPECT_EQ(Get(store, "PaperSize_Tray2"), c.expected);
     const std::vector<BYTE>& chosen = std::string(c.expected) == "user" ? c.user : c.printer;
-    if (chosen.size() == 16) EXPECT_EQ(Bytes(store->ChangeTime()), chosen);
+    if (chosen.size() == 16) {
+      EXPECT_EQ(Bytes(store->ChangeTime()), chosen);
+    }
   }
 }
 
@@ -367,7 +375,7 @@ TEST_F(PrinterDataStoreTest, TrayNamesAreRenumberedForTheLegacyPlace) {
       {0x900, u"4TrayHC", "legacy2", "legacy3", "legacy5"},  // not a legacy family: names stay
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.modelId << " " << WideToUtf8(c.composition));
+    SCOPED_TRACE(::testing::Message() << std::hex << c.modelId << " " << WideToUtf8(c.composition));
     ForgetValues();
     UseDescription(Features(c.modelId));
     for (int n : {2, 3, 5, 6})
