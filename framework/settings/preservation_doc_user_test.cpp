@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "compat/fileapi.h"
 #include "compat/profile.h"
 #include "framework/settings/store_test_fixture.h"
 
@@ -58,9 +59,15 @@ class DocUserStoreTest : public StoreTest {
   CPreservation_NonDev* NonDev() { return Make<CPreservation_NonDev>("OEMDM", nullptr, nullptr); }
   CPreservation_Temp* Temp() { return Make<CPreservation_Temp>("TEMPORARY", nullptr, nullptr); }
 
-  // A document-properties file with `lines` (INI text) under C:\docs.
-  std::u16string DocPropFile(const std::string& lines) {
-    const std::u16string path = u"C:\\docs\\job.ini";
+  static std::u16string TempFolder() {
+    WCHAR folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    return std::u16string(folder, length);
+  }
+  // A document-properties file with `lines` (INI text) in the temporary
+  // folder, where the property pages make them.
+  std::u16string DocPropFile(const std::string& lines, const std::u16string& name = u"kp1A.tmp") {
+    const std::u16string path = TempFolder() + name;
     compat::testing::WriteHostFile(sys_.Host(path), lines);
     return path;
   }
@@ -291,6 +298,44 @@ TEST_F(DocUserStoreTest, NonDevWritesEachActionToItsPlace) {
   EXPECT_NE(text.find("[NonDev]"), std::string::npos) << text;
   EXPECT_NE(text.find(Hex4(u"Quality") + "=" + Hex4(u"Fine")), std::string::npos) << text;
   EXPECT_NE(text.find(Hex4(u"Bytes2") + "=01ab"), std::string::npos) << text;  // byte arrays as they are
+}
+
+TEST_F(DocUserStoreTest, DocPropFileIsTakenOnlyFromTheTemporaryFolder) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* baseName;  // null: refused
+  } cases[] = {
+      {u"C:\\docs\\job.ini", u"job.ini"}, {u"..\\..\\Windows\\win.ini", u"win.ini"}, {u"kp2.tmp", u"kp2.tmp"},
+      {u"a/b/kp3.tmp", u"kp3.tmp"},        {u"C:job.ini", nullptr},                       {u"C:\\docs\\..", nullptr},
+      {u"C:\\docs\\", nullptr},            {u"", nullptr},                                 {u"kp.tmp:stream", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::u16string path = u"unchanged";
+    EXPECT_EQ(DocPropFileInTempFolder(c.text, path), c.baseName != nullptr) << WideToUtf8(c.text);
+    if (c.baseName) {
+      EXPECT_EQ(path, TempFolder() + c.baseName);
+    }
+  }
+
+  // A file elsewhere is neither read nor written; the one of its base name
+  // in the temporary folder is.
+  const std::u16string elsewhere = u"C:\\docs\\job.ini";
+  compat::testing::WriteHostFile(sys_.Host(elsewhere), "[NonDev]\n" + Hex4(u"Quality") + "=" + Hex4(u"Outside") + "\n");
+  CPreservation_NonDev* store = NonDev();
+  store->SetNamedValue(kNamedDocPropFileName, elsewhere);
+  store->Load(admin_, kLocationIniFile, 6);
+  EXPECT_EQ(Get(store, "Quality"), "Normal");
+  ASSERT_EQ(store->SetOption(nullptr, "Quality", "Fine"), S_OK);
+  store->Save(admin_, kLocationIniFile);
+  EXPECT_EQ(compat::testing::ReadHostFile(sys_.Host(elsewhere)).find(Hex4(u"Fine")), std::string::npos);
+  const std::string inside = compat::testing::ReadHostFile(sys_.Host(TempFolder() + u"job.ini"));
+  EXPECT_NE(inside.find(Hex4(u"Quality") + "=" + Hex4(u"Fine")), std::string::npos) << inside;
+  std::u16string named;
+  ASSERT_TRUE(store->GetNamedValue(kNamedDocPropFileName, named));
+  EXPECT_EQ(named, elsewhere);  // the owner's text is kept
+
+  store->SetNamedValue(kNamedDocPropFileName, u"C:\\docs\\..");
+  EXPECT_FALSE(store->WriteValue(kLocationIniFile, "Quality", "Fine"));
 }
 
 TEST_F(DocUserStoreTest, NonDevFavoriteNeedsSettingName) {
