@@ -5,6 +5,7 @@
 #include "compat/dpapi.h"
 #include "compat/memory.h"
 #include "compat/profile.h"
+#include "compat/spooler.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/base64.h"
 #include "framework/platform/kp_file.h"
@@ -143,10 +144,7 @@ bool CPreservation::Initialize(CDeviceDescription_PlugIn* description, HANDLE pr
       DWORD size = 0;
       CacheBlob old;
       old.bytes = ReadPrinterDataBlob(m_printer, cacheName, size);
-      if (old.bytes != nullptr && size > 0) {
-        std::vector<BYTE> none;
-        SetPrinterDataBinary(m_printer, u"", cacheName, none);
-      }
+      if (old.bytes != nullptr && size > 0) DeletePrinterDataExW(m_printer, u"PrinterDriverData", cacheName);
     }
   }
   CreateDevmodeFeatures(records.data(), static_cast<DWORD>(records.size()));

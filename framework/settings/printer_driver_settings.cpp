@@ -4,6 +4,8 @@
 
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/preservation_doc_user.h"
+#include "framework/settings/preservation_printer_data.h"
 
 namespace Kppf {
 
@@ -58,11 +60,28 @@ int32_t SaveActionCode(int32_t settingsType, int32_t storeIndex) {
 
 int32_t LoadReadMode(int32_t settingsType, int32_t storeIndex) { return Lookup(kReadModes, settingsType, storeIndex); }
 
-// The classes of the nine stores. Until the derived stores are linked in,
-// every index gets the base store (which keeps values only in its block).
 std::unique_ptr<CPreservation> CreatePreservationStore(int32_t storeIndex) {
-  if (storeIndex < 0 || storeIndex >= kStoreCount) return nullptr;
-  return std::make_unique<CPreservation>();
+  switch (storeIndex) {
+    case kStoreDevmode:
+      return std::make_unique<CPreservation_Devmode>();
+    case kStorePrinterData:
+      return std::make_unique<CPreservation_PrinterData_PS>();
+    case kStoreDocProp:
+      return std::make_unique<CPreservation_UserInfo_DocProp>();
+    case kStorePrinterProperty:
+    case kStorePopup:
+      return std::make_unique<CPreservation_UserInfo_UserOnly>();
+    case kStoreNonDev:
+      return std::make_unique<CPreservation_NonDev>();
+    case kStoreTemp:
+      return std::make_unique<CPreservation_Temp>();
+    case kStoreDeviceOptions:
+      return std::make_unique<CPreservation_UserDriverSettings>(true);
+    case kStoreDeviceCommunication:
+      return std::make_unique<CPreservation_UserDriverSettings>(false);
+    default:
+      return nullptr;
+  }
 }
 
 CPrinterDriverSettings::CPrinterDriverSettings(CDeviceDescription_PlugIn* description, HANDLE printer,
