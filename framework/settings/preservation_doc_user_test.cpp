@@ -6,6 +6,8 @@
 
 #include "compat/fileapi.h"
 #include "compat/profile.h"
+#include "framework/settings/preservation_printer_data.h"
+#include "framework/settings/printer_driver_settings.h"
 #include "framework/settings/store_test_fixture.h"
 
 namespace Kppf {
@@ -462,6 +464,130 @@ TEST_F(DocUserStoreTest, TemporaryValueSurvivesLoadsAndSaves) {
   EXPECT_FALSE(store->WriteValue(kLocationUser, "Session", "x"));
   std::string text;
   EXPECT_FALSE(store->ReadValue(kLocationPrinterData, "Session", text));
+}
+
+// ---------------------------------------------------------------------------
+// The stores under their owner
+
+class OwnedStoresTest : public DocUserStoreTest {
+ protected:
+  void SetUp() override {
+    DocUserStoreTest::SetUp();
+    UseDescription(Features(0x7C3) +
+                   "*Feature: PaperSize_Tray2\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n*DataType: STR(16)\n"
+                   "*DefaultOption: A4\n}\n");
+  }
+  // An owner with a private section of its own.
+  std::unique_ptr<CPrinterDriverSettings> Owner() {
+    auto owner = std::make_unique<CPrinterDriverSettings>(description_.get(), admin_, nullptr);
+    section_.assign(kPluginDevmodeHeaderSize + owner->Store(kStoreDevmode)->GetDataSize(), 0);
+    owner->AttachPrivateDevmode(reinterpret_cast<PluginDevmodeHeader*>(section_.data()));
+    return owner;
+  }
+  static std::optional<std::string> Option(CPrinterDriverSettings& owner, const char* name) {
+    const char* text = nullptr;
+    if (owner.GetOption(nullptr, 0, name, &text) != S_OK || text == nullptr) return std::nullopt;
+    return std::string(text);
+  }
+  std::vector<BYTE> section_;
+};
+
+TEST_F(OwnedStoresTest, OwnerCreatesEachStoreAsItsClass) {
+  auto owner = Owner();
+  EXPECT_NE(dynamic_cast<CPreservation_Devmode*>(owner->Store(0)), nullptr);
+  EXPECT_NE(dynamic_cast<CPreservation_PrinterData_PS*>(owner->Store(1)), nullptr);
+  EXPECT_NE(dynamic_cast<CPreservation_UserInfo_DocProp*>(owner->Store(2)), nullptr);
+  EXPECT_NE(dynamic_cast<CPreservation_UserInfo_UserOnly*>(owner->Store(3)), nullptr);
+  EXPECT_NE(dynamic_cast<CPreservation_UserInfo_UserOnly*>(owner->Store(4)), nullptr);
+  EXPECT_NE(dynamic_cast<CPreservation_NonDev*>(owner->Store(5)), nullptr);
+  EXPECT_NE(dynamic_cast<CPreservation_Temp*>(owner->Store(6)), nullptr);
+  auto* options = dynamic_cast<CPreservation_UserDriverSettings*>(owner->Store(7));
+  auto* communication = dynamic_cast<CPreservation_UserDriverSettings*>(owner->Store(8));
+  ASSERT_TRUE(options && communication);
+  EXPECT_TRUE(options->IsDeviceOptions());
+  EXPECT_FALSE(communication->IsDeviceOptions());
+  EXPECT_EQ(owner->GetFeatureState(9, "Quality"), 3);
+}
+
+TEST_F(OwnedStoresTest, BinaryOptionIsStoredAsLowerCaseHex) {
+  auto owner = Owner();
+  const BYTE bytes[] = {0x01, 0xAB};
+  ASSERT_EQ(owner->SetBinaryOption("Bytes2", bytes, 2), S_OK);
+  ASSERT_TRUE(owner->SaveSettings(admin_, 1));  // the non-DEVMODE store writes printer data
+  EXPECT_EQ(PrinterData(u"NonDev", u"Bytes2"), u"01ab");
+  BYTE back[4] = {};
+  DWORD size = sizeof back;
+  ASSERT_EQ(owner->GetBinaryOption("Bytes2", back, &size), S_OK);
+  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(back[0], 0x01);
+  EXPECT_EQ(back[1], 0xAB);
+
+  auto reloaded = Owner();
+  ASSERT_TRUE(reloaded->LoadSettings(admin_, 1));
+  EXPECT_EQ(Option(*reloaded, "Bytes2"), "01ab");
+}
+
+TEST_F(OwnedStoresTest, DevmodePrinterPreferenceDecidesTheNonDevUserRead) {
+  SetPrinterData(u"NonDev", u"Quality", u"printer");
+  SetUserValue(u"NonDev", u"Quality", u"user");
+  for (const char* preference : {"True", "False"}) {
+    SCOPED_TRACE(preference);
+    auto owner = Owner();
+    ASSERT_EQ(owner->SetOption(nullptr, 0, "PrinterPreference", preference), S_OK);
+    ASSERT_TRUE(owner->LoadSettings(admin_, 2));  // the non-DEVMODE store reads with mode 1
+    EXPECT_EQ(Option(*owner, "Quality"), std::string(preference) == "True" ? "user" : "printer");
+  }
+}
+
+TEST_F(OwnedStoresTest, TypeSixLoadRereadsTheDocumentPropertiesFile) {
+  const std::u16string ini = DocPropFile("[NonDev]\n" + Hex4(u"Quality") + "=" + Hex4(u"One") + "\n");
+  auto owner = Owner();
+  ASSERT_EQ(owner->SetOption(nullptr, 0, "DocPropFileName", WideToUtf8(ini).c_str()), S_OK);
+  ASSERT_TRUE(owner->LoadSettings(admin_, 6));
+  EXPECT_EQ(Option(*owner, "Quality"), "One");
+
+  DocPropFile("[NonDev]\n" + Hex4(u"Quality") + "=" + Hex4(u"Two") + "\n");
+  ASSERT_TRUE(owner->LoadSettings(admin_, 3));  // the same read mode: loaded values stay
+  EXPECT_EQ(Option(*owner, "Quality"), "One");
+  ASSERT_TRUE(owner->LoadSettings(admin_, 6));
+  EXPECT_EQ(Option(*owner, "Quality"), "Two");
+
+  // Saving type 6 writes the file.
+  ASSERT_EQ(owner->SetOption(nullptr, 0, "Quality", "Three"), S_OK);
+  ASSERT_TRUE(owner->SaveSettings(admin_, 6));
+  const std::string text = compat::testing::ReadHostFile(sys_.Host(ini));
+  EXPECT_NE(text.find(Hex4(u"Quality") + "=" + Hex4(u"Three")), std::string::npos) << text;
+}
+
+TEST_F(OwnedStoresTest, TemporaryValueOutlivesEveryLoadAndSave) {
+  auto owner = Owner();
+  ASSERT_EQ(owner->SetOption(nullptr, 0, "Session", "kept"), S_OK);
+  for (int32_t type = 0; type <= 7; ++type) {
+    ASSERT_TRUE(owner->SaveSettings(admin_, type));
+    ASSERT_TRUE(owner->LoadSettings(admin_, type));
+  }
+  EXPECT_EQ(Option(*owner, "Session"), "kept");
+}
+
+TEST_F(OwnedStoresTest, DeviceSettingsCopiesFollowTheSettingsType) {
+  constexpr char16_t kOptions[] = u"DriverSettings\\DeviceOptions";
+  struct Case {
+    int32_t type;
+    bool administrator;
+    bool printerCopy;
+  } cases[] = {{0, true, true}, {0, false, false}, {1, true, false}, {4, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.administrator ? " admin" : " user"));
+    ForgetValues();
+    ASSERT_TRUE(GetOrCreatePrinterId(admin_, nullptr));
+    auto owner = Owner();
+    HANDLE printer = c.administrator ? admin_ : user_;
+    ASSERT_TRUE(owner->LoadSettings(printer, c.type));
+    ASSERT_EQ(owner->SetOption(nullptr, 0, "PaperSize_Tray2", "A3"), S_OK);
+    ASSERT_TRUE(owner->SaveSettings(printer, c.type));
+    EXPECT_EQ(PrinterData(kOptions, u"PaperSize_Tray2").has_value(), c.printerCopy);
+    EXPECT_EQ(UserValue(kOptions, u"PaperSize_Tray2"), u"A3");
+  }
 }
 
 }  // namespace
