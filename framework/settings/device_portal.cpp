@@ -80,6 +80,12 @@ bool CDevicePortal::Save(HANDLE printer) {
   const DWORD accountMode = (GetValue(kPortalAccountModeName, mode) && mode == u"User") ? 1 : 0;
   if (!SetPrinterDataDword(printer, u"", kAccountModeValueName, accountMode)) return false;
 
+  std::vector<std::u16string> list;
+  if (!BuildAccountInfo(list)) return false;
+  return SetPrinterDataMultiSz(printer, u"", kAccountInfoValueName, list);
+}
+
+bool CDevicePortal::BuildAccountInfo(std::vector<std::u16string>& out) const {
   DWORD flags = 0;
   for (const auto& e : kPortalFlagTable) {
     auto it = values_.find(e.name);
@@ -98,7 +104,8 @@ bool CDevicePortal::Save(HANDLE printer) {
     }
     list.push_back(std::u16string(e.key) + u"=" + text);
   }
-  return SetPrinterDataMultiSz(printer, u"", kAccountInfoValueName, list);
+  out = std::move(list);
+  return true;
 }
 
 bool CDevicePortal::Load(HANDLE printer) {
@@ -107,7 +114,11 @@ bool CDevicePortal::Load(HANDLE printer) {
     values_[kPortalAccountModeName] = accountMode == 1 ? u"User" : u"Administrator";
 
   std::vector<std::u16string> list;
-  if (!GetPrinterDataMultiSz(printer, u"", kAccountInfoValueName, list)) return true;
+  if (GetPrinterDataMultiSz(printer, u"", kAccountInfoValueName, list)) ApplyAccountInfo(list);
+  return true;
+}
+
+void CDevicePortal::ApplyAccountInfo(const std::vector<std::u16string>& list) {
   bool flagsSeen = false;
   DWORD flags = 0;
   for (const auto& entry : list) {
@@ -124,7 +135,6 @@ bool CDevicePortal::Load(HANDLE printer) {
   }
   if (flagsSeen)
     for (const auto& e : kPortalFlagTable) values_[e.name] = (flags & e.bit) ? e.setText : e.clearText;
-  return true;
 }
 
 }  // namespace Kppf

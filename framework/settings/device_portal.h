@@ -23,6 +23,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "compat/windows.h"
 
@@ -95,6 +96,13 @@ class CDevicePortal {
   // was seen are the five flag names set, each to its set or clear text.
   // Always true.
   virtual bool Load(HANDLE printer);
+
+  // The entries of an "OEMJobAccountInfo" list as Load takes them (every
+  // string of any content is accepted; what is not an entry is skipped).
+  void ApplyAccountInfo(const std::vector<std::u16string>& list);
+  // The "OEMJobAccountInfo" list of the texts held, as Save writes it; false
+  // (list unchanged) when a password cannot be protected.
+  bool BuildAccountInfo(std::vector<std::u16string>& list) const;
 
   // The texts held, by name (for inspection).
   const std::map<std::u16string, std::u16string>& Values() const { return values_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compat/fileapi.h"
 #include "framework/platform/env_helpers.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
@@ -15,7 +16,51 @@ namespace {
 // settings of a favorite.
 bool IsFavoriteExcluded(const std::string& name) { return name == "DocPropFileName" || name == "PrinterPreference"; }
 
+// The favorite sub key of the named value "SettingName"; false without one
+// (an empty name would name the favorites' own key).
+bool FavoriteKeyOf(const CPreservation& store, std::u16string& key) {
+  std::u16string setting;
+  if (!store.GetNamedValue(kNamedSettingName, setting) || setting.empty()) return false;
+  key = FavoriteSubKeyOf(setting);
+  return true;
+}
+
+// For the length of one INI call: the named value "DocPropFileName" holds
+// the confined path (or nothing), then its own text again.
+class ConfinedDocPropFile {
+ public:
+  explicit ConfinedDocPropFile(CPreservation& store) : store_(store) {
+    had_ = store_.GetNamedValue(kNamedDocPropFileName, original_);
+    if (!had_) return;
+    std::u16string path;
+    store_.SetNamedValue(kNamedDocPropFileName, DocPropFileInTempFolder(original_, path) ? path : u"");
+  }
+  ~ConfinedDocPropFile() {
+    if (had_) store_.SetNamedValue(kNamedDocPropFileName, original_);
+  }
+  ConfinedDocPropFile(const ConfinedDocPropFile&) = delete;
+  ConfinedDocPropFile& operator=(const ConfinedDocPropFile&) = delete;
+
+ private:
+  CPreservation& store_;
+  std::u16string original_;
+  bool had_ = false;
+};
+
 }  // namespace
+
+bool DocPropFileInTempFolder(const std::u16string& text, std::u16string& path) {
+  const size_t slash = text.find_last_of(u"\\/");
+  const std::u16string base = slash == std::u16string::npos ? text : text.substr(slash + 1);
+  if (base.empty() || base == u"." || base == u".." || base.find(u':') != std::u16string::npos) return false;
+  WCHAR folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return false;
+  std::u16string result(folder, length);
+  if (!result.empty() && result.back() != u'\\') result += u'\\';
+  path = result + base;
+  return true;
+}
 
 std::u16string FavoriteSubKeyOf(const std::u16string& settingName) {
   return kFavoriteKeyPrefix + WideToHex4(settingName);
@@ -42,17 +87,17 @@ bool IsLegacyModelFamily(uint16_t family) {
 
 bool CPreservation_Devmode::WriteValue(int32_t action, const std::string& name, const std::string& text) {
   if (action != kLocationFavorite || IsFavoriteExcluded(name)) return false;
-  std::u16string setting;
-  if (!GetNamedValue(kNamedSettingName, setting)) return false;
-  return WriteUserValue(FavoriteSubKeyOf(setting), Utf8ToWide(name), Utf8ToWide(text));
+  std::u16string key;
+  if (!FavoriteKeyOf(*this, key)) return false;
+  return WriteUserValue(key, Utf8ToWide(name), Utf8ToWide(text));
 }
 
 bool CPreservation_Devmode::ReadValue(int32_t mode, const std::string& name, std::string& text) {
   if (mode != kLocationFavorite || IsFavoriteExcluded(name)) return false;
-  std::u16string setting;
-  if (!GetNamedValue(kNamedSettingName, setting)) return false;
+  std::u16string key;
+  if (!FavoriteKeyOf(*this, key)) return false;
   std::u16string value;
-  if (!ReadUserValue(FavoriteSubKeyOf(setting), Utf8ToWide(name), value)) return false;
+  if (!ReadUserValue(key, Utf8ToWide(name), value)) return false;
   text = WideToUtf8(value);
   return true;
 }
@@ -157,9 +202,9 @@ bool CPreservation_NonDev::WriteValue(int32_t action, const std::string& name, c
     case kLocationUser:
       return WriteUserValue(kNonDevSubKey, wname, wtext);
     case kLocationFavorite: {
-      std::u16string setting;
-      if (IsFavoriteExcluded(name) || !GetNamedValue(kNamedSettingName, setting)) return false;
-      return WriteUserValue(FavoriteSubKeyOf(setting), wname, wtext);
+      std::u16string key;
+      if (IsFavoriteExcluded(name) || !FavoriteKeyOf(*this, key)) return false;
+      return WriteUserValue(key, wname, wtext);
     }
     case kLocationIniFile:
       return WriteIniValue(kNonDevSubKey, wname, wtext);
@@ -180,9 +225,9 @@ bool CPreservation_NonDev::ReadValue(int32_t mode, const std::string& name, std:
       ok = ReadUserOrPrinterDataValue(kNonDevSubKey, wname, value);
       break;
     case kLocationFavorite: {
-      std::u16string setting;
-      if (IsFavoriteExcluded(name) || !GetNamedValue(kNamedSettingName, setting)) return false;
-      ok = ReadUserValue(FavoriteSubKeyOf(setting), wname, value);
+      std::u16string key;
+      if (IsFavoriteExcluded(name) || !FavoriteKeyOf(*this, key)) return false;
+      ok = ReadUserValue(key, wname, value);
       break;
     }
     case kLocationIniFile:
@@ -208,6 +253,18 @@ bool CPreservation_NonDev::ReadUserOrPrinterDataValue(const std::u16string& subP
     }
   }
   return ReadPrinterDataValue(subPath, name, text);
+}
+
+bool CPreservation_NonDev::ReadIniValue(const std::u16string& section, const std::u16string& name,
+                                        std::u16string& text) {
+  ConfinedDocPropFile confined(*this);
+  return CPreservation::ReadIniValue(section, name, text);
+}
+
+bool CPreservation_NonDev::WriteIniValue(const std::u16string& section, const std::u16string& name,
+                                         const std::u16string& text) {
+  ConfinedDocPropFile confined(*this);
+  return CPreservation::WriteIniValue(section, name, text);
 }
 
 bool CPreservation_NonDev::LoadUserSnapshot(const std::u16string& subPath) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/fileapi.h"
 #include "compat/spooler.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/settings/feature_on_devmode.h"
@@ -389,14 +390,18 @@ TEST_F(OwnerTest, TheDocumentFileNamedInTheDevmodeFeedsTheNonDevStore) {
   EXPECT_EQ(settings.SetOption(nullptr, 0, "DocPropFileName", "C:\\docs\\job.ini"), S_OK);
   EXPECT_EQ(settings.SetOption(nullptr, 0, "PrinterPreference", "True"), S_OK);
   EXPECT_EQ(settings.SetOption(nullptr, 0, "Copies", "6"), S_OK);
-  WriteHostFile(sys_.Host(u"C:\\docs\\job.ini"), "");
+  // The non-DEVMODE store opens the file of that base name in the temporary
+  // folder only.
+  WCHAR temp[MAX_PATH + 1] = {};
+  const std::u16string docFile = std::u16string(temp, GetTempPathW(MAX_PATH + 1, temp)) + u"job.ini";
+  WriteHostFile(sys_.Host(docFile), "");
   EXPECT_TRUE(settings.SaveSettings(printer_, 6));
   std::u16string text;
   EXPECT_TRUE(settings.Store(kStoreNonDev)->GetNamedValue(kNamedDocPropFileName, text));
   EXPECT_EQ(text, u"C:\\docs\\job.ini");
   // Saving does not pass "PrinterPreference"; loading does.
   EXPECT_FALSE(settings.Store(kStoreNonDev)->GetNamedValue(kNamedPrinterPreference, text));
-  const std::string file = compat::testing::ReadHostFile(sys_.Host(u"C:\\docs\\job.ini"));
+  const std::string file = compat::testing::ReadHostFile(sys_.Host(docFile));
   EXPECT_NE(file.find("0043006f0070006900650073=0036"), std::string::npos) << file;
 
   // Type 6 reloads every value of the store from the file.
