@@ -50,7 +50,7 @@ TEST(PluginDevmodeSection, CoreDriverLengthIsReadOnlyWhenDriverExtraHoldsItsHead
       {2, 200, 8, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "core " << c.core << " extra " << c.extra);
+    SCOPED_TRACE(::testing::Message() << "core " << c.core << " extra " << c.extra);
     std::vector<BYTE> bytes = MakeDevmode(200);  // the field is in the buffer either way
     PutWord(bytes, kPublic + c.lengthAt, 40);
     reinterpret_cast<DEVMODEW*>(bytes.data())->dmDriverExtra = c.extra;
