@@ -219,8 +219,8 @@ LONG RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, size
       CPmcNetworkAddress* fromIn = nullptr;
       rc = transport_.receive(remaining, &rawIn, &fromIn);
       if (rc == PMC_E_TIMEOUT) {
+        // A datagram dropped earlier in this try stays the result.
         Log()->Log(LOG_ERROR, "_send_and_receive(): receive timeout.");
-        last = rc;
         break;
       }
       if (rc != PMC_OK) {
