@@ -21,13 +21,10 @@
 // SIGTERM (then SIGKILL after a bounded wait) and removes the folder.
 #pragma once
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +34,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -208,41 +207,45 @@ class SnmpdAgent {
     return s.str();
   }
 
-  // Binds a UDP socket of `family` to loopback:port (0: any free); the bound
-  // port, or 0 when binding failed. The socket is closed again.
-  static uint16_t BindLoopback(int family, uint16_t port) {
-    int s = socket(family, SOCK_DGRAM, 0);
-    if (s < 0) return 0;
-    uint16_t result = 0;
-    if (family == AF_INET) {
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(port);
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t len = sizeof a;
-      if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-          getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        result = ntohs(a.sin_port);
-    } else {
-      sockaddr_in6 a{};
-      a.sin6_family = AF_INET6;
-      a.sin6_port = htons(port);
-      a.sin6_addr = in6addr_loopback;
-      socklen_t len = sizeof a;
-      if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-          getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        result = ntohs(a.sin6_port);
+  // UDP ports in use on the host, from the kernel's socket tables (this
+  // header does not use the socket API: it lives beside the stand-in's).
+  static std::set<uint16_t> UdpPortsInUse() {
+    std::set<uint16_t> used;
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+      std::ifstream in(table);
+      std::string line;
+      std::getline(in, line);  // header
+      while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;  // "0100007F:1F90"
+        size_t colon = local.rfind(':');
+        if (colon != std::string::npos) used.insert(static_cast<uint16_t>(std::stoul(local.substr(colon + 1), nullptr, 16)));
+      }
     }
-    close(s);
-    return result;
+    return used;
   }
 
+  // True when the host has the IPv6 loopback address.
+  static bool HostHasIpv6Loopback() {
+    std::ifstream in("/proc/net/if_inet6");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("00000000000000000000000000000001", 0) == 0) return true;
+    return false;
+  }
+
+  // A random port that no UDP socket of the host uses; snmpd's bind is the
+  // final check (a lost race makes it exit, and the next attempt picks
+  // again).
   bool PickPort() {
-    for (int i = 0; i < 20; ++i) {
-      uint16_t p = BindLoopback(AF_INET, 0);
-      if (p == 0) return false;
-      ipv6_ = options_.ipv6 && BindLoopback(AF_INET6, p) == p;
-      if (options_.ipv6 && !ipv6_ && BindLoopback(AF_INET6, 0) != 0) continue;  // v6 exists, port taken there
+    ipv6_ = options_.ipv6 && HostHasIpv6Loopback();
+    const std::set<uint16_t> used = UdpPortsInUse();
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> range(20000, 59999);
+    for (int i = 0; i < 100; ++i) {
+      auto p = static_cast<uint16_t>(range(random));
+      if (used.count(p)) continue;
       port_ = p;
       return true;
     }
