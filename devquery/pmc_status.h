@@ -24,6 +24,15 @@ constexpr LONG PMC_E_RECEIVE = -204;       // select() or recvfrom() failed
 constexpr LONG PMC_E_SEND = -205;          // sendto() failed
 constexpr LONG PMC_E_TOO_BIG = -211;       // the message does not fit into the largest message size
 constexpr LONG PMC_E_DECODE = -250;        // malformed message or protocol error
+// Sessions and the query facade.
+constexpr LONG PMC_E_NO_VALUE = -7;            // no value in the answer; error status noSuchName or noAccess
+constexpr LONG PMC_E_V3_VALUE_TYPE = -10;      // an SNMPv3 answer's value type that the model does not know
+constexpr LONG PMC_E_SNMP_LIBRARY = -200;      // another error of the SNMPv3 library
+constexpr LONG PMC_E_NO_RESPONSE = -204;       // no answer: the wait or the receive failed
+constexpr LONG PMC_E_ANSWER_TOO_BIG = -210;    // the answer's error status is tooBig: split into 2 pieces
+constexpr LONG PMC_E_CANNOT_SPLIT = -212;      // a piece of a split request would get no binding
+constexpr LONG PMC_E_SECURITY = -214;          // SNMPv3 security failure
+constexpr LONG PMC_E_OTHER_ANSWER = -251;      // a datagram that is not the answer (request id, sender): dropped
 constexpr LONG PMC_E_INDEX_TYPE = -401;    // an identifier's index holds no value of the type
 
 // Stores the code through the optional status out-parameter and returns it.
