@@ -84,6 +84,9 @@ class SnmpdAgent {
   static constexpr const char* kSysDescrOid = "1.3.6.1.2.1.1.1.0";
   static constexpr const char* kSysNameOid = "1.3.6.1.2.1.1.5.0";
   static constexpr const char* kSysLocationOid = "1.3.6.1.2.1.1.6.0";
+  // This agent's own token (its folder's path): start-up checks that the
+  // agent answering on the port is this one and not another test's.
+  static constexpr const char* kInstanceOid = "1.3.6.1.3.99.1.0";
 
   // A small printer-like subtree that Net-SNMP itself does not implement, so
   // its content is exactly this list (in lexical order). A walk of
@@ -279,6 +282,7 @@ class SnmpdAgent {
     for (const auto& o : kObjects)
       c << "override " << (std::string(o.oid) == kWritableOid ? "-rw " : "") << o.oid << ' ' << o.type << ' '
         << o.value << "\n";
+    c << "override " << kInstanceOid << " octet_str \"" << folder_.string() << "\"\n";
     for (const auto& line : options_.extraConfig) c << line << "\n";
   }
 
@@ -421,9 +425,9 @@ class SnmpdAgent {
         return false;
       }
       ToolResult r = Run({std::string(kToolFolder) + "snmpget", "-m", "", "-On", "-t", "0.3", "-r", "0", "-v2c", "-c",
-                          kReadCommunity, ipv4_peer(), kSysNameOid},
+                          kReadCommunity, "-Oqv", ipv4_peer(), kInstanceOid},
                          3000);
-      if (r.exitCode == 0 && r.output.find(kSysName) != std::string::npos) return true;
+      if (r.exitCode == 0 && Unquote(r.output.substr(0, r.output.find('\n'))) == folder_.string()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
