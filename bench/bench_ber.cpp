@@ -1,5 +1,6 @@
 // The BER codec of devquery against Net-SNMP's own snmp_build/snmp_parse,
-// side by side on the same messages: a v2c GetRequest of ten bindings and
+// side by side on the same messages (encoding with a kept and with a new
+// buffer on both sides): a v2c GetRequest of ten bindings and
 // its Response (integers, counters, texts, an OID). Our decoder fills the
 // request's bindings in place, as a session does; Net-SNMP parses into a
 // new PDU each time, as its library does.
@@ -16,6 +17,7 @@
 
 #include "devquery/ber/pms_translator.h"
 #include "devquery/model/pms_pdu.h"
+#include "devquery/session/pms_session.h"
 
 namespace {
 
@@ -113,6 +115,8 @@ netsnmp_pdu* NetSnmpRequest() {
 
 // ------------------------------------------------------------- encoding
 
+// One raw packet kept for every message, as a request session keeps its
+// encode buffer: the encoder writes into the same buffer each time.
 void BM_DevqueryEncodeGet(benchmark::State& state) {
   auto pdu = Request();
   auto target = Target();
@@ -127,6 +131,43 @@ void BM_DevqueryEncodeGet(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw->get_data_size()));
 }
 BENCHMARK(BM_DevqueryEncodeGet);
+
+// A new raw packet, and so a new buffer of the largest message size, for
+// every message.
+void BM_DevqueryEncodeGetNewBuffer(benchmark::State& state) {
+  auto pdu = Request();
+  auto target = Target();
+  PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
+  size_t built = 0;
+  for (auto _ : state) {
+    Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
+    size_t count = 0;
+    if (registry.encode(pdu.get(), target.get(), raw.get(), &count) != 0 || count != kBindings)
+      state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(raw->get_data());
+    built = raw->get_data_size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * built));
+}
+BENCHMARK(BM_DevqueryEncodeGetNewBuffer);
+
+// What a request session does per message: a new request id from the
+// process's counter, then the encoding into its kept buffer.
+void BM_DevquerySessionEncodeGet(benchmark::State& state) {
+  auto pdu = Request();
+  auto target = Target();
+  Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
+  PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
+  for (auto _ : state) {
+    pdu->set_request_id(PmsNextRequestId());
+    size_t count = 0;
+    if (registry.encode(pdu.get(), target.get(), raw.get(), &count) != 0 || count != kBindings)
+      state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(raw->get_data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw->get_data_size()));
+}
+BENCHMARK(BM_DevquerySessionEncodeGet);
 
 void BM_NetSnmpBuildGet(benchmark::State& state) {
   InitNetSnmp();
@@ -147,6 +188,28 @@ void BM_NetSnmpBuildGet(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * built));
 }
 BENCHMARK(BM_NetSnmpBuildGet);
+
+// Net-SNMP with one buffer kept for every message as well.
+void BM_NetSnmpBuildGetKeptBuffer(benchmark::State& state) {
+  InitNetSnmp();
+  netsnmp_session session;
+  snmp_sess_init(&session);
+  session.version = SNMP_VERSION_2c;
+  netsnmp_pdu* pdu = NetSnmpRequest();
+  size_t length = 1400;
+  auto* buffer = static_cast<u_char*>(std::malloc(length));
+  size_t built = 0;
+  for (auto _ : state) {
+    size_t offset = 0;
+    if (snmp_build(&buffer, &length, &offset, &session, pdu) != 0) state.SkipWithError("snmp_build failed");
+    benchmark::DoNotOptimize(buffer);
+    built = offset;
+  }
+  std::free(buffer);
+  snmp_free_pdu(pdu);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * built));
+}
+BENCHMARK(BM_NetSnmpBuildGetKeptBuffer);
 
 // ------------------------------------------------------------- decoding
 

@@ -1,5 +1,6 @@
 #include "devquery/ber/pms_trans_stream.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -128,8 +129,12 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     }
     uint64_t size = target->get_max_message_size();
     if (size > kPmsMaxDatagram) size = kPmsMaxDatagram;
-    if (!raw_->allocate(static_cast<size_t>(size))) return PMC_E_MEMORY;
-    w_.Reset(raw_->get_buffer(), raw_->get_length());
+    // A library buffer that the raw packet already holds and that is large
+    // enough is written again (its last `size` bytes); else a new one.
+    if (raw_->get_mode() != PMS_RAW_OWN_LIBRARY || raw_->get_length() < size) {
+      if (!raw_->allocate(static_cast<size_t>(size))) return PMC_E_MEMORY;
+    }
+    w_.Reset(raw_->get_buffer() + (raw_->get_length() - size), static_cast<size_t>(size));
     BYTE* end = w_.pos();
 
     if (LONG rc = process_pdu(pdu); rc != PMC_OK) return rc;
@@ -290,36 +295,56 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   }
 
   // No sub-identifiers: empty content; one cannot be encoded; else
-  // 40 * first + second, then the others.
+  // 40 * first + second, then the others. The text is read here, from its
+  // end, in one pass that also checks the OID's syntax (components "0" or
+  // a digit 1-9 and digits, separated by single dots); each sub-identifier
+  // is written when the one before it has been read, so the first two
+  // combine.
   LONG WriteOid(IPmsOid* oid) {
     size_t n = 0;
     const BYTE* bytes = oid->get_octets(&n, nullptr);
     const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
+    if (!bytes) n = 0;
     BYTE* mark = w_.pos();
     if (n != 0) {
-      if (!oid->is_valid()) {
-        Log()->Log(LOG_ERROR, "encode error:oid is malformed.");
-        return PMC_E_ARGUMENT;
-      }
-      const size_t count = oid->get_length();
-      if (count == 1) {
-        Log()->Log(LOG_ERROR, "encode error:oid size is 1.");
-        return PMC_E_ARGUMENT;
-      }
-      // From the last component back to the third.
-      size_t end = n;
-      for (size_t i = count; i > 2; --i) {
-        size_t start = end;
-        while (start > 0 && text[start - 1] != '.') --start;
-        w_.SubId(PmsTextToUnsigned(text + start));
+      bool pending = false;
+      uint32_t later = 0;  // the component after the one being read
+      for (const char* end = text + n;;) {
+        // The digits before `end`, their value gathered on the way.
+        const char* start = end;
+        uint64_t digits = 0;
+        uint64_t scale = 1;
+        for (; start > text && start[-1] >= '0' && start[-1] <= '9'; --start, scale *= 10) {
+          if (end - start < kSubIdDigitsMax) digits += static_cast<uint64_t>(start[-1] - '0') * scale;
+        }
+        if (start == end || (end - start > 1 && *start == '0') || (start > text && start[-1] != '.')) {
+          Log()->Log(LOG_ERROR, "encode error:oid is malformed.");
+          return PMC_E_ARGUMENT;
+        }
+        // Values beyond 32 bits give 4294967295, as the OID's own
+        // conversion does.
+        const uint32_t value =
+            end - start > kSubIdDigitsMax || digits > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(digits);
+        if (start == text) {
+          if (!pending) {
+            Log()->Log(LOG_ERROR, "encode error:oid size is 1.");
+            return PMC_E_ARGUMENT;
+          }
+          w_.SubId(value * 40u + later);
+          break;
+        }
+        if (pending) w_.SubId(later);
+        later = value;
+        pending = true;
         end = start - 1;
       }
-      const char* second = std::strchr(text, '.') + 1;
-      w_.SubId(PmsTextToUnsigned(text) * 40u + PmsTextToUnsigned(second));
     }
     w_.Header(PMS_OBJECT_ID, mark);
     return Status();
   }
+
+  // The most digits of a 32-bit sub-identifier without leading zeros.
+  static constexpr ptrdiff_t kSubIdDigitsMax = 10;
 
   PmsRawPacket* raw_ = nullptr;
   BackWriter w_;
