@@ -432,8 +432,9 @@ LONG RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, 
         done = true;
         break;
       }
-      last = transport_.decode(raw.get(), answer.get(), responder.get());
-      if (last != PMC_OK) continue;
+      // Anyone may answer a broadcast: an answer that does not decode is
+      // dropped and does not undo the answers collected so far.
+      if (transport_.decode(raw.get(), answer.get(), responder.get()) != PMC_OK) continue;
       if ((last = responder->set_address(from.get())) != PMC_OK) {
         done = true;
         break;

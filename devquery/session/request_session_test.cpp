@@ -434,6 +434,25 @@ TEST_F(BroadcastTest, AnswersToAnotherRequestAreNotCollected) {
   EXPECT_EQ(Responders(list.get()), (std::vector<std::string>{"127.0.0.3"}));
 }
 
+TEST_F(BroadcastTest, AnAnswerThatDoesNotDecodeIsDroppedAndTheOthersKept) {
+  FakeAgent agent("127.0.0.1", {"127.0.0.2", "127.0.0.3"});
+  ASSERT_TRUE(agent.ok());
+  agent.SetEchoUnknown(true);
+  agent.SetHandler([&agent](const AgentRequest& r, size_t) {
+    AgentReply good = agent.Answer(r);
+    good.from = "127.0.0.2";
+    AgentReply bad = agent.Answer(r);
+    bad.from = "127.0.0.3";
+    bad.bindings[0].value.tag = 0x47;  // no such value type
+    return std::vector<AgentReply>{good, bad};
+  });
+  auto target = Target(agent, PMS_SNMP_V2C, 100, 0);
+  IPmsSnmpPacketList* raw = nullptr;
+  ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
+  Ptr<IPmsSnmpPacketList> list(raw);
+  EXPECT_EQ(Responders(list.get()), (std::vector<std::string>{"127.0.0.2"}));
+}
+
 TEST_F(BroadcastTest, RetriesMinusOneSendNothing) {
   FakeAgent agent;
   ASSERT_TRUE(agent.ok());
