@@ -108,6 +108,17 @@ TEST_F(SnmpdAgentTest, ServesTheThreeV3Users) {
   EXPECT_NE(wrong.output.find("Authentication failure"), std::string::npos) << wrong.output;
 }
 
+TEST(SnmpdAgentLifetime, TwoAgentsAnswerEachWithItsOwnToken) {
+  SnmpdAgent::Options options;
+  options.ipv6 = false;
+  SnmpdAgent a(options), b(options);
+  ASSERT_TRUE(a.running()) << a.error();
+  ASSERT_TRUE(b.running()) << b.error();
+  EXPECT_NE(a.port(), b.port());
+  EXPECT_EQ(a.GetValues({SnmpdAgent::kInstanceOid}), std::vector<std::string>{a.folder().string()});
+  EXPECT_EQ(b.GetValues({SnmpdAgent::kInstanceOid}), std::vector<std::string>{b.folder().string()});
+}
+
 TEST(SnmpdAgentLifetime, DestructorStopsTheAgentAndRemovesItsFolder) {
   std::filesystem::path folder;
   std::string peer;

@@ -18,13 +18,16 @@
 //
 // Start-up waits (bounded) until the agent answers a v2c GET; running() tells
 // whether it did, error() why not. The destructor stops the agent with
-// SIGTERM (then SIGKILL after a bounded wait) and removes the folder.
+// SIGTERM (then SIGKILL after a bounded wait) and removes the folder. The
+// agent also gets SIGTERM when the thread that made the fixture ends, so
+// make it on a thread that outlives it (a test's or the main thread).
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +84,9 @@ class SnmpdAgent {
   static constexpr const char* kSysDescrOid = "1.3.6.1.2.1.1.1.0";
   static constexpr const char* kSysNameOid = "1.3.6.1.2.1.1.5.0";
   static constexpr const char* kSysLocationOid = "1.3.6.1.2.1.1.6.0";
+  // This agent's own token (its folder's path): start-up checks that the
+  // agent answering on the port is this one and not another test's.
+  static constexpr const char* kInstanceOid = "1.3.6.1.3.99.1.0";
 
   // A small printer-like subtree that Net-SNMP itself does not implement, so
   // its content is exactly this list (in lexical order). A walk of
@@ -276,6 +282,7 @@ class SnmpdAgent {
     for (const auto& o : kObjects)
       c << "override " << (std::string(o.oid) == kWritableOid ? "-rw " : "") << o.oid << ' ' << o.type << ' '
         << o.value << "\n";
+    c << "override " << kInstanceOid << " octet_str \"" << folder_.string() << "\"\n";
     for (const auto& line : options_.extraConfig) c << line << "\n";
   }
 
@@ -296,8 +303,8 @@ class SnmpdAgent {
     return env;
   }
 
-  // posix_spawn of argv with stdout/stderr into `outFd` (or the log file
-  // when -1); the child's pid or -1.
+  // posix_spawn of argv with stdout/stderr into `outFd`; the child's pid or
+  // -1.
   pid_t SpawnProcess(const std::vector<std::string>& argv, int outFd) const {
     std::vector<std::string> env = Environment();
     std::vector<char*> a, e;
@@ -308,17 +315,44 @@ class SnmpdAgent {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0) {
-      posix_spawn_file_actions_adddup2(&fa, outFd, 1);
-      posix_spawn_file_actions_adddup2(&fa, outFd, 2);
-    } else {
-      const std::string out = (folder_ / "snmpd.out").string();
-      posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    }
+    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+    posix_spawn_file_actions_adddup2(&fa, outFd, 2);
     pid_t pid = -1;
     if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
+    return pid;
+  }
+
+  // Starts the agent with its output in the folder. Unlike the tools it is
+  // tied to this thread's life (PR_SET_PDEATHSIG), so that a test process
+  // that dies leaves no agent behind.
+  pid_t SpawnAgent(const std::vector<std::string>& argv) const {
+    std::vector<std::string> env = Environment();
+    std::vector<char*> a, e;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    const std::string out = (folder_ / "snmpd.out").string();
+    int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (outFd < 0 || nullFd < 0) {
+      if (outFd >= 0) close(outFd);
+      if (nullFd >= 0) close(nullFd);
+      return -1;
+    }
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {  // only async-signal-safe calls until execve
+      if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(126);
+      dup2(nullFd, 0);
+      dup2(outFd, 1);
+      dup2(outFd, 2);
+      execve(a[0], a.data(), e.data());
+      _exit(127);
+    }
+    close(outFd);
+    close(nullFd);
     return pid;
   }
 
@@ -372,7 +406,7 @@ class SnmpdAgent {
                                            (folder_ / "snmpd.log").string(),
                                            "-p",
                                            (folder_ / "snmpd.pid").string()};
-    pid_ = SpawnProcess(argv, -1);
+    pid_ = SpawnAgent(argv);
     if (pid_ < 0) {
       pid_ = 0;
       error_ = std::string("cannot start ") + kAgentBinary;
@@ -391,9 +425,9 @@ class SnmpdAgent {
         return false;
       }
       ToolResult r = Run({std::string(kToolFolder) + "snmpget", "-m", "", "-On", "-t", "0.3", "-r", "0", "-v2c", "-c",
-                          kReadCommunity, ipv4_peer(), kSysNameOid},
+                          kReadCommunity, "-Oqv", ipv4_peer(), kInstanceOid},
                          3000);
-      if (r.exitCode == 0 && r.output.find(kSysName) != std::string::npos) return true;
+      if (r.exitCode == 0 && Unquote(r.output.substr(0, r.output.find('\n'))) == folder_.string()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
