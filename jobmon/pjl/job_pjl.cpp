@@ -59,9 +59,8 @@ size_t UserNameForJob(char* out, size_t size, PortContext& port) {
   if (!out || size == 0) return 0;
   out[0] = '\0';
   std::string name;
-  if (port.statusTable && (port.statusTable->sending.flags & kJobInfoHasData))
-    name.assign(port.statusTable->sending.user,
-                strnlen(port.statusTable->sending.user, sizeof port.statusTable->sending.user));
+  if (const SendingJobInfoRecord* sending = SendingJobInfo(port))
+    name.assign(sending->user, strnlen(sending->user, sizeof sending->user));
   else
     name = SpoolerUserName(port);
   const size_t examined = std::min(name.size(), kUserExamined);

@@ -33,10 +33,12 @@ class PjlTest : public PortTest {
     SetUser(port, user);
   }
   void SetUser(PortContext& port, const char* user) {
-    SendingJobInfo& s = port.statusTable->sending;
-    std::memset(s.user, 0, sizeof s.user);
+    StatusVariable* row = FindVariable(port, "SendingJobInfo", true);
+    ASSERT_NE(row, nullptr);
+    SendingJobInfoRecord s{};
     std::strncpy(s.user, user, sizeof s.user - 1);
-    s.flags |= kJobInfoHasData;
+    SetVariableData(row, &s, true);
+    row->recordFlags |= kJobInfoHasData;
   }
   static JobPjlOptions AllFlags(const char* jcid) {
     JobPjlOptions o;
@@ -170,8 +172,8 @@ TEST_F(ScanTest, ModeAndLanguage) {
   std::string data = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n\xC0\x00";
   Scan(data);
   EXPECT_EQ(port_->jobLanguage, kLanguagePclXl);
-  EXPECT_TRUE(port_->statusTable->jobStatus & kJobStatusModePrinter);
-  EXPECT_FALSE(port_->statusTable->jobStatus & kJobStatusModeFax);
+  EXPECT_TRUE(JobStatusOf(*port_) & kJobStatusModePrinter);
+  EXPECT_FALSE(JobStatusOf(*port_) & kJobStatusModeFax);
   EXPECT_TRUE(port_->startsWithUel);
   EXPECT_TRUE(port_->pjlEnterSeen);
 }
@@ -221,7 +223,7 @@ TEST_F(ScanTest, ScanStopsAfterEnterAndLinesEndAtLf) {
   // The mode line after ENTER is not looked at; a CR alone does not end a line.
   std::string data = kUelText + "@PJL ENTER LANGUAGE=PCLXL\r\n@PJL JOB MODE=DIRECTFAX\r\n";
   Scan(data);
-  EXPECT_FALSE(port_->statusTable->jobStatus & kJobStatusModeFax);
+  EXPECT_FALSE(JobStatusOf(*port_) & kJobStatusModeFax);
   ResetJobStreamScan(*port_);
   std::string cr = kUelText + "@PJL COMMENT x\r@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(cr);

@@ -10,6 +10,7 @@
 #include "jobmon/heap.h"
 #include "jobmon/pjl/reply_parser.h"
 #include "jobmon/status/printer_node.h"
+#include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {
@@ -36,6 +37,15 @@ void CopyCut(char* out, size_t size, LPCWSTR text) {
   if (!text) return;
   const std::string ansi = compat::WideToAnsi(text);
   std::memcpy(out, ansi.data(), std::min(ansi.size(), size - 1));
+}
+
+// SendingJobInfo without a job: both texts empty, flag 0x2 cleared and
+// 0x200 set, the job id kept or set; marked changed.
+void ClearSendingJobInfo(StatusVariable& row, DWORD jobId) {
+  SendingJobInfoRecord info{};
+  info.jobId = jobId;
+  SetVariableData(&row, &info, true);
+  row.recordFlags = (row.recordFlags & ~kJobInfoHasData) | kJobInfoEnded;
 }
 
 }  // namespace
@@ -68,9 +78,14 @@ bool SendJobControl(PortContext& port, DWORD jobId, DWORD command) {
 }
 
 void FillSendingJobInfo(PortContext& port, bool fill) {
-  if (!port.statusTable) return;
-  SendingJobInfo& info = port.statusTable->sending;
+  EnterPortLock(&port);
+  StatusVariable* row = FindVariable(port, "SendingJobInfo", false);
+  if (!row) {
+    LeavePortLock(&port);
+    return;
+  }
   if (fill) {
+    SendingJobInfoRecord info{};
     HANDLE own = nullptr;
     HANDLE h = PrinterHandle(port, own);
     bool found = false;
@@ -92,14 +107,14 @@ void FillSendingJobInfo(PortContext& port, bool fill) {
     }
     if (own) ClosePrinter(own);
     if (!found) port.state |= kStateNoJobRecord;
-    info.flags = (info.flags | kJobInfoHasData) & ~kJobInfoEnded;
+    info.jobId = port.jobId;
+    SetVariableData(row, &info, true);
+    row->recordFlags = (row->recordFlags | kJobInfoHasData) & ~kJobInfoEnded;
   } else {
-    std::memset(info.document, 0, sizeof info.document);
-    std::memset(info.user, 0, sizeof info.user);
-    info.flags = (info.flags & ~kJobInfoHasData) | kJobInfoEnded;
+    ClearSendingJobInfo(*row, port.jobId);
   }
-  info.jobId = port.jobId;
-  info.changed = true;
+  PublishChangedVariables(port);
+  LeavePortLock(&port);
 }
 
 void EndJobBookkeeping(PortContext& port, bool cancel) {
@@ -113,13 +128,13 @@ void EndJobBookkeeping(PortContext& port, bool cancel) {
       UpdateJobStatusBits(port, kJobStatusStopped, true);
       endedHere = true;
     }
-    if (port.currentNode && port.statusTable) {
-      SendingJobInfo& info = port.statusTable->sending;
-      std::memset(info.document, 0, sizeof info.document);
-      std::memset(info.user, 0, sizeof info.user);
-      info.flags = (info.flags & ~kJobInfoHasData) | kJobInfoEnded;
-      info.changed = true;
-    }
+    if (port.currentNode)
+      if (StatusVariable* row = FindVariable(port, "SendingJobInfo", false)) {
+        DWORD jobId = port.jobId;
+        if (row->data) std::memcpy(&jobId, row->data.get() + kJobInfoJobIdOffset, sizeof jobId);
+        ClearSendingJobInfo(*row, jobId);
+        PublishChangedVariables(port);
+      }
   }
   FreeJobInfoQueue(port.jobInfoQueue);
   port.state |= kStateJobEndHandled;

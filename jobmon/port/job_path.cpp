@@ -159,10 +159,11 @@ void ResetPerJobState(PortContext& port) {
 }
 
 // Whether the job path of a bidirectional device applies now.
-bool BidiPathApplies(const PortContext& port) {
+bool BidiPathApplies(PortContext& port) {
   if (!(port.kind & kKindBidi) || !(port.state & kStateRecognised)) return false;
   if (IsTcp(port) && !port.devicePollOk) return false;
-  if (port.statusTable && (port.statusTable->printerStatus[0] & 0x80000)) return false;
+  DWORD words[3];
+  if (GetPrinterStatus(port, words) && (words[0] & kPrinterStatusNoStatus)) return false;
   return port.currentNode && port.currentNode->managerBound;
 }
 

@@ -89,7 +89,7 @@ TEST_F(JobPathTest, UelLedJobIsFramedAndItsOwnUelDropped) {
   EXPECT_EQ(written, 9u);  // the header went out; the job's UEL is not sent
   EXPECT_TRUE(Ctx(h_).state & kStateHeaderWritten);
   EXPECT_EQ(Ctx(h_).jobLanguage, kLanguagePclXl);
-  EXPECT_TRUE(Ctx(h_).statusTable->jobStatus & kJobStatusModePrinter);
+  EXPECT_TRUE(JobStatusOf(Ctx(h_)) & kJobStatusModePrinter);
   Send(data.substr(9));
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
@@ -215,7 +215,7 @@ TEST_F(JobPathTest, PlainPathForAnUnknownDevice) {
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), kJob);
-  EXPECT_EQ(Ctx(h_).statusTable->printerStatus[1], 512u);
+  EXPECT_EQ(PrinterStatusWord(Ctx(h_), 1), 512u);
   EXPECT_EQ(Ejected(), 1u);
 }
 

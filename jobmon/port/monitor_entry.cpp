@@ -16,6 +16,7 @@
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/query/job_tracking.h"
 #include "jobmon/status/port_data.h"
+#include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {
@@ -115,7 +116,9 @@ BOOL OpenPortEx(HANDLE, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterNa
   std::memcpy(&port->portMonitor, pMonitor2, sizeof(MONITOR2));
   ClassifyPort(*port);
   InitPrinterExtStatus(*port);
-  SetPrinterStatus(*port, 0, (port->kind & kKindBidi) ? 2048 : 1024, 0);
+  SetPrinterStatus(*port, 0, (port->kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi, 0);
+  PublishChangedVariables(*port);
+  PublishPortStatusAll(*port);
   return TRUE;
 }
 

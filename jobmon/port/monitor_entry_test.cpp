@@ -123,11 +123,10 @@ TEST_F(PortTest, OpenSetsUpTheContext) {
   EXPECT_NE(usb.closeEvent, nullptr);
   EXPECT_EQ(usb.portMonitor.pfnReadPort, ports_.table()->pfnReadPort);
   ASSERT_TRUE(usb.statusTable);
-  EXPECT_EQ(usb.statusTable->printerStatus[1], 2048u);  // bidirectional
-  EXPECT_TRUE(usb.statusTable->printerStatusChanged);
+  EXPECT_EQ(PrinterStatusWord(usb, 1), 2048u);  // bidirectional
   PortContext& lpt = Ctx(Open(u"LPT1:", u""));
   EXPECT_EQ(lpt.printerName, nullptr);
-  EXPECT_EQ(lpt.statusTable->printerStatus[1], 1024u);
+  EXPECT_EQ(PrinterStatusWord(lpt, 1), 1024u);
   // Newest last in the list.
   EXPECT_EQ(Monitor().ports, &usb);
   EXPECT_EQ(usb.next, &lpt);

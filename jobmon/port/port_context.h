@@ -102,6 +102,10 @@ struct PortContext {
   uint64_t modelMask = 0;
   JobInfoRecord* jobInfoQueue = nullptr;
   LONG publishGuard = 0;
+  BOOL deviceBusy = FALSE;        // the last status code is one of the busy ones
+  BOOL idlePaperOut = FALSE;      // the current tray is empty while no job is listed
+  DWORD portStatusSeverity = 0;   // severity of the last port status set
+  PrinterNode* secondNode = nullptr;  // receiver of kind-7 values
   MONITOR2 portMonitor{};  // copy of the port monitor's table
   DWORD myPortMode = 0;
   BOOL takeData = FALSE;

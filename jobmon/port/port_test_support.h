@@ -47,6 +47,16 @@ class PortTest : public ::testing::Test {
     std::erase(opened_, h);
   }
   static PortContext& Ctx(HANDLE h) { return *static_cast<PortContext*>(h); }
+  static DWORD JobStatusOf(PortContext& port) {
+    DWORD v = 0;
+    GetVariableDword(port, "JobStatus", &v);
+    return v;
+  }
+  static DWORD PrinterStatusWord(PortContext& port, int i) {
+    DWORD w[3];
+    GetPrinterStatus(port, w);
+    return w[i];
+  }
 
   // A Standard TCP/IP port on the spooler's list with its address.
   void AddTcpIpPort(const std::u16string& name, const std::u16string& address) {

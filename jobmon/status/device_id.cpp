@@ -83,11 +83,11 @@ bool MatchModel(PortContext& port, const char* id, size_t length) {
   }
   port.modelRecognised = FALSE;
   port.state &= ~kStateRecognised;
-  if (port.statusTable) {
-    const DWORD jobBit = port.statusTable->printerStatus[2] & kPrinterStatusJobBit;
-    if (port.statusTable->printerStatus[0] != 0 || port.statusTable->printerStatus[1] != 512 ||
-        port.statusTable->printerStatus[2] != jobBit)
-      SetPrinterStatus(port, 0, 512, jobBit);
+  DWORD words[3];
+  if (GetPrinterStatus(port, words)) {
+    const DWORD jobBit = words[2] & kPrinterStatusJobBit;
+    if (words[0] != 0 || words[1] != kPrinterStatusOtherModel || words[2] != jobBit)
+      SetPrinterStatus(port, 0, kPrinterStatusOtherModel, jobBit);
   }
   return false;
 }

@@ -7,6 +7,8 @@
 // monitor's printers (IsMonitorPrinter).
 #pragma once
 
+#include <cstdint>
+
 #include "compat/win_types.h"
 #include "jobmon/heap.h"
 
@@ -14,11 +16,23 @@ namespace jobmon {
 
 struct PortContext;
 
+// The status manager's set-value entry: (manager handle, value name, data,
+// size in bytes); 0 when the value was taken.
+using UpdatePrinterStatusAFn = LONG (*)(HANDLE manager, LPCSTR name, const BYTE* data, DWORD size);
+
+// Node flags.
+constexpr DWORD kNodeRoundAccepted = 0x1;  // accepted the value of a kind-5 round
+constexpr DWORD kNodePublishOff = 0x2;     // do not publish to this printer
+
 struct PrinterNode {
   PrinterNode* next = nullptr;
   HeapWideText printerName;
   HANDLE printer = nullptr;   // spooler handle, opened on first use, closed with the node
   BOOL managerBound = FALSE;  // the status manager of this printer is bound
+  HANDLE manager = nullptr;   // the status manager's handle of this printer
+  UpdatePrinterStatusAFn updatePrinterStatus = nullptr;
+  DWORD flags = 0;
+  uint64_t modelMask = 0;  // of the printer's driver
 };
 
 // Frees the port's list of printer nodes and clears its current node.
