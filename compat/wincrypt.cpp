@@ -259,6 +259,21 @@ struct CryptoProviders::State {
   std::vector<CryptAcquireAttempt> log;
 };
 
+namespace {
+
+// What a context's provider offers now: a provider changed after the
+// context was opened (a test taking an algorithm away) counts with its new
+// set; one removed since keeps the set it had.
+bool OffersNow(const ProvObject& prov, ALG_ID alg) {
+  CryptoProviders::State& st = System::Current().cryptoProviders().state();
+  std::lock_guard<std::mutex> lock(st.mutex);
+  for (const auto& p : st.providers)
+    if (p.info.type == prov.info.type && SameName(p.info.name, prov.info.name)) return Offers(p.info, alg);
+  return Offers(prov.info, alg);
+}
+
+}  // namespace
+
 CryptoProviders::CryptoProviders() : state_(new State) {
   auto add = [this](const char* name, DWORD type, bool isDefault, std::vector<ALG_ID> algs) {
     state_->providers.push_back({CryptProviderInfo{name, type, isDefault, std::move(algs)}, {}});
@@ -434,7 +449,7 @@ BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFla
   if (hKey != 0) return Fail(NTE_BAD_KEY);
   if (dwFlags != 0) return Fail(NTE_BAD_FLAGS);
   const EVP_MD* md = DigestOf(Algid);
-  if (!md || !Offers(prov->info, Algid)) return Fail(NTE_BAD_ALGID);
+  if (!md || !OffersNow(*prov, Algid)) return Fail(NTE_BAD_ALGID);
   auto hash = std::make_shared<HashObject>();
   hash->alg = Algid;
   hash->md = EVP_MD_CTX_new();
@@ -519,7 +534,7 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD, HCRYPTKEY* phKey) {
   if (!prov) return Fail(NTE_BAD_UID);
   if (!phKey) return Fail(ERROR_INVALID_PARAMETER);
   if (Algid == AT_KEYEXCHANGE || Algid == CALG_RSA_KEYX) {
-    if (!Offers(prov->info, CALG_RSA_KEYX)) return Fail(NTE_BAD_ALGID);
+    if (!OffersNow(*prov, CALG_RSA_KEYX)) return Fail(NTE_BAD_ALGID);
     Pkey pair = NewRsaPair();
     if (!pair) return Fail(NTE_FAIL);
     if (prov->container) {
@@ -531,7 +546,7 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD, HCRYPTKEY* phKey) {
     *phKey = Table().Add(std::move(key));
     return TRUE;
   }
-  if ((Algid == CALG_DES || Algid == CALG_AES_128) && Offers(prov->info, Algid) && CipherUsable(Algid)) {
+  if ((Algid == CALG_DES || Algid == CALG_AES_128) && OffersNow(*prov, Algid) && CipherUsable(Algid)) {
     auto key = std::make_shared<SessionKeyObject>();
     key->alg = Algid;
     key->key.resize(KeyLength(Algid));
@@ -558,7 +573,7 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
   if (header.bVersion != CUR_BLOB_VERSION) return Fail(NTE_BAD_DATA);
   if (wrap != CALG_RSA_KEYX) return Fail(NTE_BAD_ALGID);
   const ALG_ID alg = header.aiKeyAlg;
-  if ((alg != CALG_DES && alg != CALG_AES_128) || !Offers(prov->info, alg) || !CipherUsable(alg))
+  if ((alg != CALG_DES && alg != CALG_AES_128) || !OffersNow(*prov, alg) || !CipherUsable(alg))
     return Fail(NTE_BAD_ALGID);
   auto exchange = As<ExchangeKeyObject>(hPubKey, Kind::ExchangeKey);
   if (!exchange) return Fail(NTE_BAD_KEY);

@@ -200,8 +200,8 @@ class KP_API CryptoProviders {
   bool Remove(std::string_view name);
   // Uninstalls every provider of `type`; the number removed.
   int RemoveType(DWORD type);
-  // Takes `alg` away from (or gives it back to) a provider; false when none
-  // has that name.
+  // Takes `alg` away from (or gives it back to) a provider, also for
+  // contexts already open on it; false when none has that name.
   bool SetAlgorithm(std::string_view name, ALG_ID alg, bool offered);
 
   // Every acquire attempt since the last ClearLog, in call order.
