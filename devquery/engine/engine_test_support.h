@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compat/testing/test_system.h"
@@ -26,6 +27,23 @@ inline Bytes Hex(const std::string& text) {
 
 inline Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// Loads the library's start-up objects for the whole test program and
+// unloads them at its end (so the loading thread's block is freed).
+class LibraryEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { NPmcEngine::library_load(); }
+  void TearDown() override { NPmcEngine::library_unload(); }
+};
+inline ::testing::Environment* const kLibraryEnvironment =
+    ::testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+// Runs `f` on a thread of its own and waits for it.
+template <typename F>
+void OnThread(F f) {
+  std::thread t(f);
+  t.join();
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,6 +51,22 @@ class EngineTest : public ::testing::Test {
     NPmcEngine::capi_teardown_all();
   }
   void TearDown() override { NPmcEngine::capi_teardown_all(); }
+
+  compat::testing::TestSystem system_;
+};
+
+// A test that starts from a freshly loaded library and leaves one behind:
+// what it registers is forgotten at its end.
+class FreshLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NPmcEngine::library_unload();
+    NPmcEngine::library_load();
+  }
+  void TearDown() override {
+    NPmcEngine::library_unload();
+    NPmcEngine::library_load();
+  }
 
   compat::testing::TestSystem system_;
 };
