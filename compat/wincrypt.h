@@ -99,9 +99,11 @@ extern "C" {
 
 // Opens a context on the provider `szProvider` (null: the default provider
 // of `dwProvType`) with the key container `szContainer` (null: the default
-// container of the provider). Fails with NTE_KEYSET_NOT_DEF when no such
-// provider of that type is installed, NTE_PROV_TYPE_NOT_DEF when the type
-// has no default provider, NTE_BAD_KEYSET when the container does not
+// container of the provider); names compare without regard to ASCII case.
+// Every call is recorded in the System's log (CryptoProviders::Log). Fails
+// with NTE_KEYSET_NOT_DEF when no provider has that name,
+// NTE_PROV_TYPE_NOT_DEF when it is of another type or the type has no
+// default provider, NTE_BAD_KEYSET when the container does not
 // exist (flags 0), NTE_EXISTS when CRYPT_NEWKEYSET asks for one that
 // exists. CRYPT_NEWKEYSET creates the container (empty: no key pairs);
 // CRYPT_VERIFYCONTEXT opens a context without a container (no user keys);

@@ -25,7 +25,7 @@ Bytes Pattern(size_t n, int seed) {
 }
 
 TEST_F(SecurityNetsnmpTest, KuAndLocalizedKeysAgree) {
-  const std::string phrases[] = {"maplesyrup", "Kq7nLp2WxbYc9HsdG5vT", "an 8 char", std::string(300, 'x'),
+  const std::string phrases[] = {"maplesyrup", "another pass phrase", "an 8 char", std::string(300, 'x'),
                                  "exactly sixteen!"};
   const Bytes engines[] = {Pattern(5, 1), Pattern(12, 2), Pattern(32, 3)};
   for (auto h : {oracle::Hash::Md5, oracle::Hash::Sha1}) {
