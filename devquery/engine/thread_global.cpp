@@ -1,6 +1,7 @@
 #include "devquery/engine/thread_global.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -42,12 +43,15 @@ ThreadGlobalStore* ThreadGlobalStore::instance() {
 
 bool ThreadGlobalStore::exists() { return g_storePtr.load() != nullptr; }
 
-size_t ThreadGlobalStore::reserve(size_t size) {
+size_t ThreadGlobalStore::reserve(size_t size, size_t alignment) {
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > alignof(std::max_align_t))
+    return kNoOffset;
   EnterCriticalSection(&lock_);
-  size_t offset = kNoOffset;
-  if (size < kBlockSize && reserved_ + size < kBlockSize) {
-    offset = reserved_;
-    reserved_ += size;
+  size_t offset = (reserved_ + alignment - 1) & ~(alignment - 1);
+  if (size < kBlockSize && offset + size < kBlockSize) {
+    reserved_ = offset + size;
+  } else {
+    offset = kNoOffset;
   }
   LeaveCriticalSection(&lock_);
   return offset;
@@ -103,13 +107,18 @@ void ThreadGlobalStore::destroy_all() {
 
 bool ThreadGlobalBase::register_global() {
   ThreadGlobalStore* store = ThreadGlobalStore::instance();
-  offset_ = store ? store->reserve(size_) : ThreadGlobalStore::kNoOffset;
+  offset_ = store ? store->reserve(size_, alignment_) : ThreadGlobalStore::kNoOffset;
   if (offset_ == ThreadGlobalStore::kNoOffset) return false;
   if (has_initial_) {
     reset();
     if (ThreadGlobalRegistry* registry = ThreadGlobalRegistry::instance()) registry->add(this);
   }
   return true;
+}
+
+ThreadGlobalBase::~ThreadGlobalBase() {
+  if (!next_ || next_ == this) return;  // not registered, or a registry's head
+  if (ThreadGlobalRegistry* registry = g_registryPtr.load()) registry->remove(this);
 }
 
 void* ThreadGlobalBase::raw() const {
@@ -125,7 +134,10 @@ ThreadGlobalRegistry::ThreadGlobalRegistry() {
   head_.prev_ = head_.next_ = &head_;
 }
 
-ThreadGlobalRegistry::~ThreadGlobalRegistry() { DeleteCriticalSection(&lock_); }
+ThreadGlobalRegistry::~ThreadGlobalRegistry() {
+  empty();
+  DeleteCriticalSection(&lock_);
+}
 
 ThreadGlobalRegistry* ThreadGlobalRegistry::instance() {
   if (ThreadGlobalRegistry* r = g_registryPtr.load()) return r;
@@ -147,6 +159,17 @@ void ThreadGlobalRegistry::add(ThreadGlobalBase* global) {
   head_.prev_->next_ = global;
   head_.prev_ = global;
   ++count_;
+  LeaveCriticalSection(&lock_);
+}
+
+void ThreadGlobalRegistry::remove(ThreadGlobalBase* global) {
+  EnterCriticalSection(&lock_);
+  if (global->next_) {
+    global->prev_->next_ = global->next_;
+    global->next_->prev_ = global->prev_;
+    global->prev_ = global->next_ = nullptr;
+    --count_;
+  }
   LeaveCriticalSection(&lock_);
 }
 

@@ -28,9 +28,11 @@ class ThreadGlobalStore {
   // Whether the store exists (without creating it).
   static bool exists();
 
-  // The offset of a new slot of `size` bytes, or kNoOffset when the block
-  // cannot take it (reserved + size must stay below the block size).
-  size_t reserve(size_t size);
+  // The offset of a new slot of `size` bytes, the reserved count rounded up
+  // to `alignment` (a power of two), or kNoOffset when the block cannot take
+  // it (offset + size must stay below the block size). Blocks are aligned
+  // for any type.
+  size_t reserve(size_t size, size_t alignment = 1);
   // The slot at `offset` in the calling thread's block, allocating the
   // block (zeroed) on the thread's first access. Null when the block cannot
   // be allocated or the offset lies outside it.
@@ -81,13 +83,16 @@ class ThreadGlobalBase {
   bool register_global();
 
  protected:
-  ThreadGlobalBase(size_t size, bool has_initial) : size_(size), has_initial_(has_initial) {}
-  ~ThreadGlobalBase() = default;
+  ThreadGlobalBase(size_t size, size_t alignment, bool has_initial)
+      : size_(size), alignment_(alignment), has_initial_(has_initial) {}
+  // A descriptor that goes while still registered leaves the registry.
+  ~ThreadGlobalBase();
   void* raw() const;
 
  private:
   friend class ThreadGlobalRegistry;
   size_t size_;
+  size_t alignment_;
   bool has_initial_;
   size_t offset_ = ThreadGlobalStore::kNoOffset;
   ThreadGlobalBase* prev_ = nullptr;
@@ -103,7 +108,7 @@ class ThreadGlobal final : public ThreadGlobalBase {
  public:
   // `initial` null: the global has no initial value (each thread sees zero
   // until it writes one). The descriptor keeps its own copy.
-  explicit ThreadGlobal(const T* initial = nullptr) : ThreadGlobalBase(sizeof(T), initial != nullptr) {
+  explicit ThreadGlobal(const T* initial = nullptr) : ThreadGlobalBase(sizeof(T), alignof(T), initial != nullptr) {
     if (initial) std::memcpy(&initial_, initial, sizeof(T));
     else std::memset(&initial_, 0, sizeof(T));
   }
@@ -130,6 +135,8 @@ class ThreadGlobalRegistry {
 
   // Appends under the registry's lock.
   void add(ThreadGlobalBase* global);
+  // Takes a registered descriptor out, under the lock.
+  void remove(ThreadGlobalBase* global);
   size_t count();
   // Resets every registered global for the calling thread, in order.
   void reset_thread();
@@ -149,7 +156,7 @@ class ThreadGlobalRegistry {
   // The head of the circular list: prev_ and next_ of a descriptor-shaped
   // node that is no global.
   struct Head final : ThreadGlobalBase {
-    Head() : ThreadGlobalBase(0, false) {}
+    Head() : ThreadGlobalBase(0, 1, false) {}
     void reset() override {}
   };
   void empty();

@@ -18,15 +18,17 @@ using engine_test::OnThread;
 
 class ThreadGlobalTest : public engine_test::FreshLibraryTest {};
 
-// The library's own globals: 4 + 64 + 8 + 4 bytes, three with initial values.
+// The library's own globals: 4 + 64 bytes, then 8 (at 72, aligned) and 4;
+// three have initial values.
 TEST_F(ThreadGlobalTest, LoadReservesTheEngineGlobals) {
   ThreadGlobalStore* store = ThreadGlobalStore::instance();
   ASSERT_NE(store, nullptr);
-  EXPECT_EQ(store->reserved(), 80u);
+  EXPECT_EQ(store->reserved(), 84u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(engine_session_list()) % alignof(void*), 0u);
   EXPECT_EQ(ThreadGlobalRegistry::instance()->count(), 3u);
   // A second load does not register again.
   library_load();
-  EXPECT_EQ(store->reserved(), 80u);
+  EXPECT_EQ(store->reserved(), 84u);
 }
 
 TEST_F(ThreadGlobalTest, ReservationsAreConsecutiveUpToTheBlockSize) {
@@ -34,11 +36,15 @@ TEST_F(ThreadGlobalTest, ReservationsAreConsecutiveUpToTheBlockSize) {
   const size_t base = store->reserved();
   EXPECT_EQ(store->reserve(10), base);
   EXPECT_EQ(store->reserve(20), base + 10);
+  // Aligned reservations skip to the next multiple.
+  EXPECT_EQ(store->reserve(8, 8), (base + 30 + 7) / 8 * 8);
+  EXPECT_EQ(store->reserve(4, 3), ThreadGlobalStore::kNoOffset);  // not a power of two
+  const size_t used = store->reserved();
   EXPECT_EQ(store->reserve(ThreadGlobalStore::kBlockSize), ThreadGlobalStore::kNoOffset);
   // reserved + size must stay below the block size.
-  const size_t left = ThreadGlobalStore::kBlockSize - (base + 30);
+  const size_t left = ThreadGlobalStore::kBlockSize - used;
   EXPECT_EQ(store->reserve(left), ThreadGlobalStore::kNoOffset);
-  EXPECT_EQ(store->reserve(left - 1), base + 30);
+  EXPECT_EQ(store->reserve(left - 1), used);
   EXPECT_EQ(store->reserve(1), ThreadGlobalStore::kNoOffset);
   EXPECT_EQ(store->reserved(), ThreadGlobalStore::kBlockSize - 1);
   // The failures left the lock free for another thread.
@@ -117,7 +123,7 @@ TEST_F(ThreadGlobalTest, ResetRestoresInitialValuesOfEveryKind) {
 // A descriptor that records its resets, to show the registry's order.
 class Recording final : public ThreadGlobalBase {
  public:
-  Recording(std::vector<int>* log, int id) : ThreadGlobalBase(4, true), log_(log), id_(id) {}
+  Recording(std::vector<int>* log, int id) : ThreadGlobalBase(4, 4, true), log_(log), id_(id) {}
   void reset() override { log_->push_back(id_); }
 
  private:
@@ -135,6 +141,18 @@ TEST_F(ThreadGlobalTest, ResetRunsInRegistrationOrder) {
   log.clear();
   ThreadGlobalRegistry::instance()->reset_thread();
   EXPECT_EQ(log, (std::vector<int>{2, 3, 1}));
+}
+
+TEST_F(ThreadGlobalTest, ADescriptorThatGoesLeavesTheRegistry) {
+  const int32_t one = 1;
+  {
+    ThreadGlobal<int32_t> shortLived(&one);
+    ASSERT_TRUE(shortLived.register_global());
+    EXPECT_EQ(ThreadGlobalRegistry::instance()->count(), 4u);
+  }
+  EXPECT_EQ(ThreadGlobalRegistry::instance()->count(), 3u);
+  ThreadGlobalRegistry::instance()->reset_thread();  // touches only live descriptors
+  EXPECT_STREQ(engine_app_type(), "net-snmp");
 }
 
 TEST_F(ThreadGlobalTest, InitStartsFromInitialValuesEveryTime) {
