@@ -274,7 +274,7 @@ bool OffersNow(const ProvObject& prov, ALG_ID alg) {
 
 }  // namespace
 
-CryptoProviders::CryptoProviders() : state_(new State) {
+CryptoProviders::CryptoProviders() : state_(std::make_unique<State>()) {
   auto add = [this](const char* name, DWORD type, bool isDefault, std::vector<ALG_ID> algs) {
     state_->providers.push_back({CryptProviderInfo{name, type, isDefault, std::move(algs)}, {}});
   };
@@ -288,7 +288,7 @@ CryptoProviders::CryptoProviders() : state_(new State) {
   add("Microsoft Enhanced RSA and AES Cryptographic Provider", PROV_RSA_AES, true, aes);
 }
 
-CryptoProviders::~CryptoProviders() { delete state_; }
+CryptoProviders::~CryptoProviders() = default;
 
 std::vector<CryptProviderInfo> CryptoProviders::List() const {
   std::lock_guard<std::mutex> lock(state_->mutex);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,7 +221,7 @@ class KP_API CryptoProviders {
   State& state() { return *state_; }
 
  private:
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace compat
