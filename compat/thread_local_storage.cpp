@@ -1,4 +1,7 @@
 // TlsAlloc and its companions (declared in compat/kernel.h).
+#include <pthread.h>
+
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -26,7 +29,27 @@ struct Slot {
   void* value = nullptr;
 };
 
-thread_local std::vector<Slot> t_slots;
+// A thread's slots. The pointer is trivially destructible, so the slots stay
+// usable while the process exits (atexit handlers and static destructors
+// may still read them, as on the platform); a thread that ends frees them
+// through the key's destructor. The main thread's stay until the end.
+using Slots = std::vector<Slot>;
+thread_local Slots* t_slots = nullptr;
+
+void FreeSlots(void* slots) {
+  t_slots = nullptr;
+  std::unique_ptr<Slots> gone(static_cast<Slots*>(slots));
+}
+
+Slots* MySlots(bool create) {
+  if (t_slots || !create) return t_slots;
+  static pthread_key_t key;
+  static const int made = pthread_key_create(&key, FreeSlots);
+  auto slots = std::make_unique<Slots>();
+  if (made == 0) pthread_setspecific(key, slots.get());
+  t_slots = slots.release();
+  return t_slots;
+}
 
 // The current generation of an allocated index; false when not allocated.
 bool Generation(DWORD index, unsigned long* generation) {
@@ -75,8 +98,9 @@ LPVOID TlsGetValue(DWORD dwTlsIndex) {
     return nullptr;
   }
   SetLastError(0);
-  if (dwTlsIndex >= t_slots.size() || t_slots[dwTlsIndex].generation != generation) return nullptr;
-  return t_slots[dwTlsIndex].value;
+  const Slots* slots = MySlots(false);
+  if (!slots || dwTlsIndex >= slots->size() || (*slots)[dwTlsIndex].generation != generation) return nullptr;
+  return (*slots)[dwTlsIndex].value;
 }
 
 BOOL TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue) {
@@ -85,8 +109,9 @@ BOOL TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (dwTlsIndex >= t_slots.size()) t_slots.resize(dwTlsIndex + 1);
-  t_slots[dwTlsIndex] = Slot{generation, lpTlsValue};
+  Slots* slots = MySlots(true);
+  if (dwTlsIndex >= slots->size()) slots->resize(dwTlsIndex + 1);
+  (*slots)[dwTlsIndex] = Slot{generation, lpTlsValue};
   return TRUE;
 }
 

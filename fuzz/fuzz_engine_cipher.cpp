@@ -5,6 +5,7 @@
 // imports or is refused without reading past its end.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -56,7 +57,8 @@ void ImportBlob(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool loaded = (library_load(), true);
+  // Unloaded at exit, so the loading thread's block does not count as lost.
+  static const bool loaded = (library_load(), std::atexit([] { library_unload(); }), true);
   (void)loaded;
   if (size < 1 || size > 257) return 0;
   switch (data[0] % 3) {
