@@ -89,6 +89,9 @@ constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 constexpr int THREAD_MODE_BACKGROUND_BEGIN = 0x00010000;
 constexpr int THREAD_MODE_BACKGROUND_END = 0x00020000;
 
+// TlsAlloc's failure.
+constexpr DWORD TLS_OUT_OF_INDEXES = 0xFFFFFFFF;
+
 // Heap flags.
 constexpr DWORD HEAP_NO_SERIALIZE = 0x00000001;
 constexpr DWORD HEAP_GROWABLE = 0x00000002;
@@ -208,6 +211,18 @@ KP_API BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 // catches every exception without rethrowing would swallow it); on another
 // thread it calls pthread_exit.
 [[noreturn]] KP_API void ExitThread(DWORD dwExitCode);
+
+// Thread-local storage: an index names one pointer-sized slot in every
+// thread, null until the thread sets it. TLS_OUT_OF_INDEXES with
+// ERROR_NOT_ENOUGH_MEMORY when all 1088 indexes are taken. Freeing an index
+// clears its slot in every thread; TlsGetValue, TlsSetValue and TlsFree of
+// an index that is not allocated fail with ERROR_INVALID_PARAMETER.
+// TlsGetValue sets the last error to 0 when it succeeds (a null value is
+// then told apart from a failure).
+KP_API DWORD TlsAlloc();
+KP_API BOOL TlsFree(DWORD dwTlsIndex);
+KP_API LPVOID TlsGetValue(DWORD dwTlsIndex);
+KP_API BOOL TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue);
 
 // --- Heaps ----------------------------------------------------------------
 

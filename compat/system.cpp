@@ -9,6 +9,7 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/wincrypt.h"
 
 namespace compat {
 namespace {
@@ -26,7 +27,8 @@ System::System(std::filesystem::path root)
       spooler_(std::make_unique<Spooler>(*this)),
       registry_(std::make_unique<Registry>(*this)),
       objects_(std::make_unique<ObjectNamespace>()),
-      modules_(std::make_unique<ModuleSettings>()) {
+      modules_(std::make_unique<ModuleSettings>()),
+      crypto_(std::make_unique<CryptoProviders>()) {
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
     std::filesystem::create_directories(MapPath(dir), ec);

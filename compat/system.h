@@ -19,6 +19,7 @@
 
 namespace compat {
 
+class CryptoProviders;
 class ModuleSettings;
 class ObjectNamespace;
 class Registry;
@@ -125,6 +126,9 @@ class KP_API System {
   // (compat/module.h).
   ModuleSettings& modules() { return *modules_; }
   const ModuleSettings& modules() const { return *modules_; }
+  // The installed CryptoAPI providers and their key containers
+  // (compat/wincrypt.h).
+  CryptoProviders& cryptoProviders() { return *crypto_; }
 
  private:
   std::filesystem::path root_;
@@ -144,6 +148,7 @@ class KP_API System {
   std::unique_ptr<Registry> registry_;
   std::unique_ptr<ObjectNamespace> objects_;
   std::unique_ptr<ModuleSettings> modules_;
+  std::unique_ptr<CryptoProviders> crypto_;
 };
 
 }  // namespace compat
