@@ -14,6 +14,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
 #include "framework/settings/attribute_cache.h"
+#include "framework/settings/doc_prop_file.h"
 #include "framework/settings/plugin_devmode_section.h"
 
 namespace Kppf {
@@ -440,8 +441,8 @@ bool CPreservation::ReadIniValueAlias(const std::u16string& section, const std::
 }
 
 bool CPreservation::ReadIniValue(const std::u16string& section, const std::u16string& name, std::u16string& text) {
-  std::u16string path;
-  if (GetNamedValue(kNamedDocPropFileName, path) && !path.empty()) {
+  std::u16string named, path;
+  if (GetNamedValue(kNamedDocPropFileName, named) && ResolveDocPropFile(named, path)) {
     const DWORD size = FindFileSize(path.c_str());
     if (size != 0) {
       std::u16string buffer(size, u'\0');
@@ -498,8 +499,8 @@ bool CPreservation::Reserved37() { return false; }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const std::u16string& name,
                                   const std::u16string& text) {
-  std::u16string path;
-  if (!GetNamedValue(kNamedDocPropFileName, path) || path.empty()) return false;
+  std::u16string named, path;
+  if (!GetNamedValue(kNamedDocPropFileName, named) || !ResolveDocPropFile(named, path)) return false;
   CFeatureOnDevmode* value = FindFeature(WideToUtf8(name));
   const std::u16string stored = value != nullptr && value->IsByteArray() ? text : WideToHex4(text);
   return WritePrivateProfileStringW(section.c_str(), WideToHex4(name).c_str(), stored.c_str(), path.c_str()) != 0;

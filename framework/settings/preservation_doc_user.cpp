@@ -25,42 +25,7 @@ bool FavoriteKeyOf(const CPreservation& store, std::u16string& key) {
   return true;
 }
 
-// For the length of one INI call: the named value "DocPropFileName" holds
-// the confined path (or nothing), then its own text again.
-class ConfinedDocPropFile {
- public:
-  explicit ConfinedDocPropFile(CPreservation& store) : store_(store) {
-    had_ = store_.GetNamedValue(kNamedDocPropFileName, original_);
-    if (!had_) return;
-    std::u16string path;
-    store_.SetNamedValue(kNamedDocPropFileName, DocPropFileInTempFolder(original_, path) ? path : u"");
-  }
-  ~ConfinedDocPropFile() {
-    if (had_) store_.SetNamedValue(kNamedDocPropFileName, original_);
-  }
-  ConfinedDocPropFile(const ConfinedDocPropFile&) = delete;
-  ConfinedDocPropFile& operator=(const ConfinedDocPropFile&) = delete;
-
- private:
-  CPreservation& store_;
-  std::u16string original_;
-  bool had_ = false;
-};
-
 }  // namespace
-
-bool DocPropFileInTempFolder(const std::u16string& text, std::u16string& path) {
-  const size_t slash = text.find_last_of(u"\\/");
-  const std::u16string base = slash == std::u16string::npos ? text : text.substr(slash + 1);
-  if (base.empty() || base == u"." || base == u".." || base.find(u':') != std::u16string::npos) return false;
-  WCHAR folder[MAX_PATH + 1] = {};
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) return false;
-  std::u16string result(folder, length);
-  if (!result.empty() && result.back() != u'\\') result += u'\\';
-  path = result + base;
-  return true;
-}
 
 std::u16string FavoriteSubKeyOf(const std::u16string& settingName) {
   return kFavoriteKeyPrefix + WideToHex4(settingName);
@@ -253,18 +218,6 @@ bool CPreservation_NonDev::ReadUserOrPrinterDataValue(const std::u16string& subP
     }
   }
   return ReadPrinterDataValue(subPath, name, text);
-}
-
-bool CPreservation_NonDev::ReadIniValue(const std::u16string& section, const std::u16string& name,
-                                        std::u16string& text) {
-  ConfinedDocPropFile confined(*this);
-  return CPreservation::ReadIniValue(section, name, text);
-}
-
-bool CPreservation_NonDev::WriteIniValue(const std::u16string& section, const std::u16string& name,
-                                         const std::u16string& text) {
-  ConfinedDocPropFile confined(*this);
-  return CPreservation::WriteIniValue(section, name, text);
 }
 
 bool CPreservation_NonDev::LoadUserSnapshot(const std::u16string& subPath) {

@@ -30,14 +30,6 @@ inline constexpr char16_t kFavoriteKeyPrefix[] = u"Favorite\\";
 // "Favorite\" + WideToHex4(settingName).
 std::u16string FavoriteSubKeyOf(const std::u16string& settingName);
 
-// The document-properties file that a "DocPropFileName" text may name: the
-// file of that base name (the text after its last "\" or "/") in the
-// temporary folder (GetTempPathW), where the property pages create it. The
-// text comes with a DEVMODE, so whatever folder it names is not used. False
-// for an empty base name, "." and "..", a base name with ":" (a drive or a
-// stream), or a temporary folder that cannot be had.
-bool DocPropFileInTempFolder(const std::u16string& text, std::u16string& path);
-
 // True for the model families (the *ModelID: value with its low four bits
 // cleared) whose devices kept some settings under older names or places:
 // 0x7B0, 0x7C0, 0x7D0, 0x800, 0x810, 0x820, 0x830, 0x860.
@@ -98,9 +90,8 @@ class CPreservation_UserInfo_UserOnly : public CPreservation {
 //   read:  0 printer data "NonDev"; 1 ReadUserOrPrinterDataValue ("NonDev");
 //          2 the favorite sub key (then the default); 4 section "NonDev" of
 //          the INI file, falling back to ReadUserOrPrinterDataValue.
-// The INI file is the file of the base name of "DocPropFileName" in the
-// temporary folder only (DocPropFileInTempFolder); a name that gives none
-// counts as no file (reads fall back, writes fail).
+// The INI file is the one ResolveDocPropFile gives for "DocPropFileName";
+// a name that gives none counts as no file (reads fall back, writes fail).
 // ReadUserOrPrinterDataValue is this store's own: when the named value
 // "PrinterPreference" is exactly "True" the user snapshot (every value of
 // user key <subPath>, enumerated on its first use after each Load) answers
@@ -120,8 +111,6 @@ class CPreservation_NonDev : public CPreservation {
   bool ReadUserOrPrinterDataValue(const std::u16string& subPath, const std::u16string& name,
                                   std::u16string& text) override;
   // The base INI operations on the confined file (see above).
-  bool ReadIniValue(const std::u16string& section, const std::u16string& name, std::u16string& text) override;
-  bool WriteIniValue(const std::u16string& section, const std::u16string& name, const std::u16string& text) override;
   // Replaces the snapshot with every value of user key <subPath>; false
   // (snapshot empty) when the key cannot be enumerated.
   virtual bool LoadUserSnapshot(const std::u16string& subPath);

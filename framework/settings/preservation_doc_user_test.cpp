@@ -303,22 +303,6 @@ TEST_F(DocUserStoreTest, NonDevWritesEachActionToItsPlace) {
 }
 
 TEST_F(DocUserStoreTest, DocPropFileIsTakenOnlyFromTheTemporaryFolder) {
-  struct Case {
-    const char16_t* text;
-    const char16_t* baseName;  // null: refused
-  } cases[] = {
-      {u"C:\\docs\\job.ini", u"job.ini"}, {u"..\\..\\Windows\\win.ini", u"win.ini"}, {u"kp2.tmp", u"kp2.tmp"},
-      {u"a/b/kp3.tmp", u"kp3.tmp"},        {u"C:job.ini", nullptr},                       {u"C:\\docs\\..", nullptr},
-      {u"C:\\docs\\", nullptr},            {u"", nullptr},                                 {u"kp.tmp:stream", nullptr},
-  };
-  for (const Case& c : cases) {
-    std::u16string path = u"unchanged";
-    EXPECT_EQ(DocPropFileInTempFolder(c.text, path), c.baseName != nullptr) << WideToUtf8(c.text);
-    if (c.baseName) {
-      EXPECT_EQ(path, TempFolder() + c.baseName);
-    }
-  }
-
   // A file elsewhere is neither read nor written; the one of its base name
   // in the temporary folder is.
   const std::u16string elsewhere = u"C:\\docs\\job.ini";

@@ -161,8 +161,8 @@ class StoreTest : public ::testing::Test {
     return text;
   }
   void SetIniFile(CPreservation& store, const std::string& content) {
-    WriteHostFile(sys_.Host(u"C:\\docs\\doc.ini"), content);
-    store.SetNamedValue(kNamedDocPropFileName, u"C:\\docs\\doc.ini");
+    WriteHostFile(sys_.Host(u"C:\\Windows\\Temp\\doc.ini"), content);
+    store.SetNamedValue(kNamedDocPropFileName, u"C:\\Windows\\Temp\\doc.ini");
   }
 
   TestSystem sys_;
@@ -486,7 +486,7 @@ TEST_F(StoreTest, IniValuesUseHex4KeysAndValuesExceptForByteArrays) {
   SetIniFile(store, "");
   EXPECT_TRUE(store.WriteIniValue(u"Test", u"Title", u"Ab"));
   EXPECT_TRUE(store.WriteIniValue(u"Test", u"Blob", u"0a0b0c0d"));
-  const std::string file = ReadHostFile(sys_.Host(u"C:\\docs\\doc.ini"));
+  const std::string file = ReadHostFile(sys_.Host(u"C:\\Windows\\Temp\\doc.ini"));
   // "Title" is 0054 0069 0074 006c 0065; "Ab" is 0041 0062.
   EXPECT_NE(file.find("005400690074006c0065=00410062"), std::string::npos) << file;
   EXPECT_NE(file.find("0042006c006f0062=0a0b0c0d"), std::string::npos) << file;
@@ -524,9 +524,9 @@ TEST_F(StoreTest, MissingIniValuesFallBackThroughTheVirtualPerUserReader) {
   for (const Case& c : cases) {
     OverridingStore store;
     Init(store, "OEMDM");
-    if (c.file != "-") WriteHostFile(sys_.Host(u"C:\\docs\\doc.ini"), c.file);
-    else std::filesystem::remove(sys_.Host(u"C:\\docs\\doc.ini"));
-    if (c.withPath) store.SetNamedValue(kNamedDocPropFileName, u"C:\\docs\\doc.ini");
+    if (c.file != "-") WriteHostFile(sys_.Host(u"C:\\Windows\\Temp\\doc.ini"), c.file);
+    else std::filesystem::remove(sys_.Host(u"C:\\Windows\\Temp\\doc.ini"));
+    if (c.withPath) store.SetNamedValue(kNamedDocPropFileName, u"C:\\Windows\\Temp\\doc.ini");
     std::u16string text;
     EXPECT_TRUE(store.ReadIniValueAlias(u"Test", u"Title", text)) << c.what;
     EXPECT_EQ(text, u"9") << c.what;

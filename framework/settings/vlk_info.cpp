@@ -9,6 +9,7 @@
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/doc_prop_file.h"
 
 namespace Kppf {
 
@@ -18,48 +19,7 @@ namespace {
 // longer text is cut and then fails to parse.
 constexpr DWORD kMaxSizeText = 256;
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-// `folder` without trailing separators, "/" made "\" and ASCII letters folded.
-std::u16string FolderKey(std::u16string_view folder) {
-  while (!folder.empty() && IsSeparator(folder.back())) folder.remove_suffix(1);
-  std::u16string key;
-  key.reserve(folder.size());
-  for (char16_t c : folder) {
-    if (c == u'/') c = u'\\';
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    key += c;
-  }
-  return key;
-}
-
-bool TempFolder(std::u16string& folder) {
-  char16_t buffer[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
-  if (n == 0 || n > MAX_PATH) return false;
-  folder.assign(buffer, n);
-  if (folder.empty()) return false;
-  if (!IsSeparator(folder.back())) folder += u'\\';
-  return true;
-}
-
 }  // namespace
-
-bool ResolveDocPropFile(const std::u16string& value, std::u16string& path) {
-  if (value.empty()) return false;
-  size_t cut = value.size();
-  while (cut > 0 && !IsSeparator(value[cut - 1])) --cut;
-  const std::u16string name = value.substr(cut);
-  if (name.empty() || name == u"." || name == u"..") return false;
-  for (char16_t c : name) {
-    if (c < 0x20 || c == u':') return false;
-  }
-  std::u16string temp;
-  if (!TempFolder(temp)) return false;
-  if (cut > 0 && FolderKey(std::u16string_view(value).substr(0, cut)) != FolderKey(temp)) return false;
-  path = temp + name;
-  return true;
-}
 
 CVlkInfo::CVlkInfo(IDeviceModelMgr* manager) : manager_(manager) {}
 

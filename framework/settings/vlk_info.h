@@ -13,8 +13,7 @@
 // Loading falls back from the INI file to the user key and from there to
 // printer data, so the nearest store that has a value answers.
 //
-// The INI file is only ever opened in the user's temporary folder (where
-// the document-properties pages create it): see ResolveDocPropFile.
+// The INI file is the one ResolveDocPropFile (doc_prop_file.h) gives.
 #pragma once
 
 #include <cstdint>
@@ -38,15 +37,6 @@ inline constexpr int32_t kVlkPrinterData = 1;
 inline constexpr int32_t kVlkPerUser = 2;
 inline constexpr int32_t kVlkDocPropFile = 3;
 inline constexpr int32_t kVlkDocPropFileJob = 4;
-
-// The Windows path of the document-settings file that `value` (the
-// option of "DocPropFileName") may name: a file directly in the temporary
-// folder (GetTempPathW). `value` is either a bare file name or a path whose
-// folder is that temporary folder (compared without regard to case, "/" and
-// "\" alike); true with the temporary folder plus the file name. False for
-// an empty value, another folder, a name that is empty, "." or "..", or one
-// holding ":" (a drive or stream) or a control character.
-bool ResolveDocPropFile(const std::u16string& value, std::u16string& path);
 
 class CVlkInfo {
  public:

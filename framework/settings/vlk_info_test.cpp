@@ -328,14 +328,14 @@ TEST_F(VlkInfoTest, JobTimeSaveWritesTheFileItsLoadReads) {
   EXPECT_EQ(reader.GetData(), Bytes{});
 }
 
-TEST_F(VlkInfoTest, DocumentFileOutsideTheTemporaryFolderIsRefused) {
+TEST_F(VlkInfoTest, DocumentFileIsOnlyTheBaseNameInTheTemporaryFolder) {
   PutPerUser({0x22});
   std::filesystem::create_directories(sys_.Host(u"C:\\Other"));
   WriteHostFile(sys_.Host(u"C:\\Other\\evil.ini"), "[VLKInfo]\n" + Utf8(WideToHex4(u"VLKInfoSize")) + "=" + Hex4("1") +
                                                        "\n" + Utf8(WideToHex4(u"VLKInfo")) + "=1111\n");
   const std::string before = ReadHostFile(sys_.Host(u"C:\\Other\\evil.ini"));
-  for (const char16_t* name : {u"C:\\Other\\evil.ini", u"C:\\Windows\\Temp\\..\\..\\Other\\evil.ini",
-                               u"C:\\Windows\\Temp\\sub\\x.ini", u"..", u"C:evil.ini", u"x.ini:stream"}) {
+  // Names that give no file: saves fail, loads fall back to the user key.
+  for (const char16_t* name : {u"..", u"C:evil.ini", u"x.ini:stream"}) {
     manager_.docPropFile = name;
     CVlkInfo info(&manager_);
     info.SetData({0x55});
@@ -343,7 +343,20 @@ TEST_F(VlkInfoTest, DocumentFileOutsideTheTemporaryFolderIsRefused) {
     EXPECT_FALSE(info.Save(printer_, 4));
     EXPECT_EQ(info.GetData(), Bytes{0x55});
     EXPECT_TRUE(info.Load(printer_, 3));
-    EXPECT_EQ(info.GetData(), Bytes{0x22});  // the user key, not the named file
+    EXPECT_EQ(info.GetData(), Bytes{0x22});  // the user key
+  }
+  // Another folder is not used: the file of that base name in the temporary
+  // folder is, and the named file is neither read nor written.
+  for (const char16_t* name : {u"C:\\Other\\evil.ini", u"C:\\Windows\\Temp\\..\\..\\Other\\evil.ini"}) {
+    std::filesystem::remove(sys_.Host(u"C:\\Windows\\Temp\\evil.ini"));
+    manager_.docPropFile = name;
+    CVlkInfo fresh(&manager_);
+    EXPECT_TRUE(fresh.Load(printer_, 3));
+    EXPECT_EQ(fresh.GetData(), Bytes{0x22});  // not the 0x11 of the named file
+    CVlkInfo info(&manager_);
+    info.SetData({0x55});
+    EXPECT_TRUE(info.Save(printer_, 3));
+    EXPECT_TRUE(std::filesystem::exists(sys_.Host(u"C:\\Windows\\Temp\\evil.ini")));
   }
   EXPECT_EQ(ReadHostFile(sys_.Host(u"C:\\Other\\evil.ini")), before);
   // A bare name is taken in the temporary folder.
@@ -388,35 +401,6 @@ TEST_F(VlkInfoTest, OtherTypesNeitherReadNorWrite) {
   CVlkInfo info(nullptr);
   EXPECT_TRUE(info.Load(printer_, 1));
   EXPECT_EQ(info.GetData(), Bytes{0x33});
-}
-
-TEST(ResolveDocPropFileTest, OnlyFilesOfTheTemporaryFolder) {
-  compat::testing::TestSystem sys;
-  struct Case {
-    std::u16string value;
-    bool ok;
-  } cases[] = {
-      {u"C:\\Windows\\Temp\\kp12.tmp", true},
-      {u"c:/windows/TEMP/kp12.tmp", true},
-      {u"C:\\Windows\\Temp\\\\kp12.tmp", true},
-      {u"kp12.tmp", true},
-      {u"", false},
-      {u"C:\\Windows\\Temp\\", false},
-      {u"C:\\Windows\\Temp\\..", false},
-      {u"C:\\Windows\\Temp\\.", false},
-      {u"C:\\Windows\\Temp\\..\\win.ini", false},
-      {u"C:\\Windows\\kp12.tmp", false},
-      {u"D:\\Windows\\Temp\\kp12.tmp", false},
-      {u"\\\\server\\share\\kp12.tmp", false},
-      {u"C:kp12.tmp", false},
-      {u"kp12.tmp:ads", false},
-      {u"kp\n12.tmp", false},
-  };
-  for (const auto& c : cases) {
-    std::u16string path = u"unchanged";
-    EXPECT_EQ(ResolveDocPropFile(c.value, path), c.ok) << WideToUtf8(c.value);
-    EXPECT_EQ(path, c.ok ? std::u16string(u"C:\\Windows\\Temp\\kp12.tmp") : u"unchanged") << WideToUtf8(c.value);
-  }
 }
 
 }  // namespace
