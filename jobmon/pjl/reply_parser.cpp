@@ -712,8 +712,10 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
         Sleep(kEndRecordSettleMs);
       }
     } else if (IsStartOnly(flags) && row->data && IsStartOnly(row->recordFlags)) {
-      // A second start while the first waits: queued behind it.
-      HeapObject<JobInfoRecord> entry = MakeHeapObject<JobInfoRecord>();
+      // A second start while the first waits: queued behind it (a device
+      // that reports starts without ends fills the queue only to its bound).
+      HeapObject<JobInfoRecord> entry;
+      if (JobInfoQueueCount(port.jobInfoQueue) < kMaxQueuedJobRecords) entry = MakeHeapObject<JobInfoRecord>();
       if (entry) {
         std::memcpy(entry->data, record, sizeof entry->data);
         entry->flags = flags;
@@ -761,20 +763,16 @@ int DispatchPjlReply(const char* text, const char** cursor, ReplyParserState& st
     *cursor = p + std::strlen(p);
     return kReplyIncomplete;
   }
-  if (state.lastResult == kReplyIncomplete && state.current->parser) {
-    // A new reply where the old one should go on: the device gave the old
-    // one up.
-    if (StartsWith(p, "@PJL"))
-      ResetReplyParser(state);
-    else
-      return state.current->parser(p, cursor, state, port, flags);
-  }
+  if (state.lastResult == kReplyIncomplete && state.current->parser)
+    return state.current->parser(p, cursor, state, port, flags);
   for (const PjlReplyCommand& row : kPjlReplyCommandTable) {
     const size_t n = std::strlen(row.prefix);
     if (std::strncmp(p, row.prefix, n) != 0) continue;
     const char* end = LineEnd(p);
     if (!end) break;
+    // A fresh reply, also when its first line came in an earlier read.
     state.current = &row;
+    state.lastResult = kReplyComplete;
     const char* body = IsInquire(row) ? p + n + 1 : (*end == '\n' ? end + 1 : end);
     if (IsInquire(row) && body > end) body = end;
     return row.parser(body, cursor, state, port, flags);

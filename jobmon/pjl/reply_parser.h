@@ -23,7 +23,10 @@
 //   read (PortRead): it ends the loop and nothing of an earlier read is
 //   parsed again;
 // - unfinished text longer than kMaxUnfinishedBytes is dropped and the
-//   rest of that reply skipped up to its form feed.
+//   rest of that reply skipped up to its form feed;
+// - the job-information queue holds at most kMaxQueuedJobRecords records:
+//   a start beyond them (a device that reports starts without ends) is not
+//   handed on.
 //
 // Locks: dispatch and every change of a status variable run under the
 // per-port critical section; the readers run with the port lock held by
@@ -44,6 +47,7 @@ struct ReplyParserState;
 constexpr DWORD kMaxReadsPerCall = 64;
 constexpr DWORD kMaxBytesPerCall = 64 * 1024;
 constexpr DWORD kMaxUnfinishedBytes = 16 * 1024;
+constexpr DWORD kMaxQueuedJobRecords = 64;
 // Bytes asked of one read: 1,024 on a USB port, 1,023 on the others.
 constexpr DWORD kUsbReadSize = 1024;
 constexpr DWORD kOtherReadSize = 1023;
@@ -165,7 +169,7 @@ void BeginJobEndRecord(PortContext& port);
 // hands the pending record on with `jobId`, under the per-port critical
 // section: an end record while the variable has data replaces that data
 // (100 ms wait); a start record while the variable holds a start record
-// without end is appended to the queue; otherwise the queue is emptied and
+// without end is appended to the queue (not when it is full); otherwise the queue is emptied and
 // the record becomes the variable's data and the queue's single entry. The
 // variable is marked changed and the port's page counter is cleared. False
 // (nothing handed on) without a pending record, without the variable or

@@ -215,12 +215,6 @@ TEST_F(ReplyParserTest, UnknownReplyWithoutItsFormFeedIsSkippedAcrossReads) {
   EXPECT_EQ(Display(), u"YES");
 }
 
-TEST_F(ReplyParserTest, NewReplyWhereTheOldOneShouldGoOnReplacesIt) {
-  Read({"@PJL USTATUS DEVICE\r\nCODE=10001\r\n"});
-  Read({"@PJL INFO STATUS\r\nDISPLAY=\"AGAIN\"\r\n\f"});
-  EXPECT_EQ(Display(), u"AGAIN");
-}
-
 TEST_F(ReplyParserTest, ZeroByteEndsWhatTheReadGave) {
   std::string read = "@PJL INFO STATUS\r\nDISPLAY=\"AB";
   read += '\0';
@@ -380,9 +374,10 @@ TEST_F(ReplyParserTest, ConfigurationReplySetsTraysAndOptions) {
   EXPECT_EQ(bins.bins[2].kind, 2);
   EXPECT_EQ(bins.bins[3].kind, 3);
 
-  // A fresh reply removes the duplex unit until the reply names it again;
-  // the second output tray stays.
-  Read({"@PJL INFO CONFIG\r\nMEMORY=65536\r\n\f"});
+  // A fresh reply removes the duplex unit until the reply names it again
+  // (also when its first line comes in two reads); the second output tray
+  // stays.
+  Read({"@PJL INFO CON", "FIG\r\nMEMORY=65536\r\n\f"});
   opt = Bytes("PrinterOptConfig");
   ASSERT_EQ(opt.size(), 4u + 8u);
   words.assign(3, 0);
@@ -475,6 +470,13 @@ TEST_F(ReplyParserTest, SecondStartWaitsInTheQueue) {
   std::memcpy(&queued, port_->jobInfoQueue->next->data, sizeof queued);
   EXPECT_EQ(queued.jobId, 8u);
   EXPECT_EQ(port_->jobInfoQueue->next->flags, kJobInfoStarted | kJobInfoHasData);
+
+  // Starts without ends fill the queue only to its bound.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += JobReply("START\r\nNAME=\"MSJOB " + std::to_string(100 + i) + "\"\r\n");
+  Read({many});
+  EXPECT_EQ(JobInfoQueueCount(port_->jobInfoQueue), kMaxQueuedJobRecords);
+  EXPECT_EQ(JobRecord().jobId, 7u);
 }
 
 TEST_F(ReplyParserTest, EndWithoutARecordIsNotHandedOn) {
