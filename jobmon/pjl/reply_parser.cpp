@@ -749,9 +749,8 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
   return done;
 }
 
-int DispatchPjlReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port,
+int DispatchPjlReply(const char* /*text*/, const char** cursor, ReplyParserState& state, PortContext& port,
                      DWORD flags) {
-  (void)text;
   const char* p = *cursor;
   if (state.skipMode) {
     if (!*p) return kReplyComplete;

@@ -9,7 +9,8 @@
 // front of the next read, and the parser that had the reply continues with
 // it. A reply that stays unfinished with the same text over three reads is
 // skipped up to its form feed; unknown replies and unknown lines are
-// skipped to the next form feed.
+// skipped to the next form feed (a configuration reply skips a line that
+// matches nothing and goes on with the next).
 //
 // Text is treated as NUL-terminated: a zero byte inside a read ends what
 // that read gave.
