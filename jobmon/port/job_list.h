@@ -1,8 +1,8 @@
 // The port's list of jobs that went to the device and whose end it has not
-// reported, and the end-of-job bookkeeping. The job-information records of
-// the reply parser, PrintingJobInfo2 and publication to the status manager
-// are not built yet; what is here: the list (AppendJobNode, FreeJobList),
-// SendJobControl, FillSendingJobInfo and EndJobBookkeeping.
+// reported, and the end-of-job bookkeeping. Tracking the device's jobs
+// through PrintingJobInfo2 is not built yet; what is here: the list
+// (AppendJobNode, FreeJobList), SendJobControl, FillSendingJobInfo and
+// EndJobBookkeeping.
 #pragma once
 
 #include "compat/win_types.h"
@@ -37,7 +37,8 @@ bool SendJobControl(PortContext& port, DWORD jobId, DWORD command);
 // fill: the job's document and user name (GetJobW level 1, ANSI, cut to 255
 // and 31 characters) into SendingJobInfo with flag 0x2 set and 0x200
 // cleared; a missing job record sets state 0x10000000. Clear: both texts
-// empty, 0x2 cleared, 0x200 set. Both store the job id and mark it changed.
+// empty, 0x2 cleared, 0x200 set. Both store the job id, mark it changed
+// and publish.
 void FillSendingJobInfo(PortContext& port, bool fill);
 
 // The end of the port's jobs, under the per-port critical section. With a
