@@ -179,6 +179,17 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
+// A parameter query's answer: its size always, its bytes when a buffer was
+// given and holds them.
+BOOL ReturnParam(const std::vector<BYTE>& value, BYTE* pbData, DWORD* pdwDataLen) {
+  const DWORD have = *pdwDataLen;
+  *pdwDataLen = static_cast<DWORD>(value.size());
+  if (!pbData) return TRUE;
+  if (have < value.size()) return Fail(ERROR_MORE_DATA);
+  std::memcpy(pbData, value.data(), value.size());
+  return TRUE;
+}
+
 const EVP_MD* DigestOf(ALG_ID alg) {
   if (alg == CALG_MD5) return Lib().md5;
   if (alg == CALG_SHA1) return Lib().sha1;
@@ -427,12 +438,7 @@ BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData, DWORD* pdw
   } else {
     return Fail(NTE_BAD_TYPE);
   }
-  const DWORD have = *pdwDataLen;
-  *pdwDataLen = static_cast<DWORD>(value.size());
-  if (!pbData) return TRUE;
-  if (have < value.size()) return Fail(ERROR_MORE_DATA);
-  std::memcpy(pbData, value.data(), value.size());
-  return TRUE;
+  return ReturnParam(value, pbData, pdwDataLen);
 }
 
 BOOL CryptGenRandom(HCRYPTPROV hProv, DWORD dwLen, BYTE* pbBuffer) {
@@ -498,12 +504,7 @@ BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdw
   } else {
     return Fail(NTE_BAD_TYPE);
   }
-  const DWORD have = *pdwDataLen;
-  *pdwDataLen = static_cast<DWORD>(value.size());
-  if (!pbData) return TRUE;
-  if (have < value.size()) return Fail(ERROR_MORE_DATA);
-  std::memcpy(pbData, value.data(), value.size());
-  return TRUE;
+  return ReturnParam(value, pbData, pdwDataLen);
 }
 
 BOOL CryptDestroyHash(HCRYPTHASH hHash) {

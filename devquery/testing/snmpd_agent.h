@@ -303,15 +303,20 @@ class SnmpdAgent {
     return env;
   }
 
+  // The null-terminated pointer array of `strings` for exec; valid while
+  // `strings` lives.
+  static std::vector<char*> ExecVector(const std::vector<std::string>& strings) {
+    std::vector<char*> v;
+    for (const auto& s : strings) v.push_back(const_cast<char*>(s.c_str()));
+    v.push_back(nullptr);
+    return v;
+  }
+
   // posix_spawn of argv with stdout/stderr into `outFd`; the child's pid or
   // -1.
   pid_t SpawnProcess(const std::vector<std::string>& argv, int outFd) const {
-    std::vector<std::string> env = Environment();
-    std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
+    const std::vector<std::string> env = Environment();
+    std::vector<char*> a = ExecVector(argv), e = ExecVector(env);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -327,12 +332,8 @@ class SnmpdAgent {
   // tied to this thread's life (PR_SET_PDEATHSIG), so that a test process
   // that dies leaves no agent behind.
   pid_t SpawnAgent(const std::vector<std::string>& argv) const {
-    std::vector<std::string> env = Environment();
-    std::vector<char*> a, e;
-    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
+    const std::vector<std::string> env = Environment();
+    std::vector<char*> a = ExecVector(argv), e = ExecVector(env);
     const std::string out = (folder_ / "snmpd.out").string();
     int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
