@@ -12,11 +12,14 @@ namespace {
 
 // Creation and teardown of the two singletons. They are made during
 // library load, on one thread; the lock only keeps a stray early call from
-// another thread from making a second one.
+// another thread from making a second one. Only destroy_all ends them: no
+// static destructor may, since the library's unload steps (registered with
+// atexit) run in an order of their own against static destructors and
+// still use them.
 std::mutex g_creation;
-std::unique_ptr<ThreadGlobalStore> g_store;
+ThreadGlobalStore* g_store = nullptr;
 std::atomic<ThreadGlobalStore*> g_storePtr{nullptr};
-std::unique_ptr<ThreadGlobalRegistry> g_registry;
+ThreadGlobalRegistry* g_registry = nullptr;
 std::atomic<ThreadGlobalRegistry*> g_registryPtr{nullptr};
 
 }  // namespace
@@ -35,10 +38,10 @@ ThreadGlobalStore* ThreadGlobalStore::instance() {
     if (!store) return nullptr;
     store->tls_ = TlsAlloc();
     if (store->tls_ == TLS_OUT_OF_INDEXES) return nullptr;
-    g_store = std::move(store);
-    g_storePtr.store(g_store.get());
+    g_store = store.release();
+    g_storePtr.store(g_store);
   }
-  return g_store.get();
+  return g_store;
 }
 
 bool ThreadGlobalStore::exists() { return g_storePtr.load() != nullptr; }
@@ -91,15 +94,16 @@ void ThreadGlobalStore::free_block() {
 void ThreadGlobalStore::destroy_all() {
   std::lock_guard<std::mutex> guard(g_creation);
   if (g_registry) {
-    g_registry->empty();
     g_registryPtr.store(nullptr);
-    g_registry.reset();
+    delete g_registry;  // empties it
+    g_registry = nullptr;
   }
   if (g_store) {
     g_store->free_block();
     TlsFree(g_store->tls_);
     g_storePtr.store(nullptr);
-    g_store.reset();
+    delete g_store;
+    g_store = nullptr;
   }
 }
 
@@ -143,11 +147,11 @@ ThreadGlobalRegistry* ThreadGlobalRegistry::instance() {
   if (ThreadGlobalRegistry* r = g_registryPtr.load()) return r;
   std::lock_guard<std::mutex> guard(g_creation);
   if (!g_registry) {
-    g_registry = std::unique_ptr<ThreadGlobalRegistry>(new (std::nothrow) ThreadGlobalRegistry);
+    g_registry = new (std::nothrow) ThreadGlobalRegistry;
     if (!g_registry) return nullptr;
-    g_registryPtr.store(g_registry.get());
+    g_registryPtr.store(g_registry);
   }
-  return g_registry.get();
+  return g_registry;
 }
 
 bool ThreadGlobalRegistry::exists() { return g_registryPtr.load() != nullptr; }
