@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <strings.h>
 
 #include "compat/dpapi.h"
 #include "compat/fileapi.h"
@@ -13,6 +14,8 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/winsock.h"
+#include "jobmon/port/port_context.h"
+#include "jobmon/port_address.h"
 #include "jobmon/registry_keys.h"
 
 namespace jobmon {
@@ -254,6 +257,16 @@ void FreeDevQueryClient(DevQueryClient* client) {
   FreeChain(client);
   if (client->library) FreeLibrary(client->library);
   delete client;
+}
+
+bool RenewDevQueryClient(PortContext& port, bool always) {
+  HeapText current = ReadPortAddress(port.portName);
+  const bool changed = current && (!port.hostName || strcasecmp(current.get(), port.hostName.get()) != 0);
+  if (!changed && !always) return false;
+  if (changed) port.hostName = std::move(current);
+  FreeDevQueryClient(port.devQuery);
+  port.devQuery = CreateDevQueryClient(port.hostName.get());
+  return true;
 }
 
 int DevQueryGetValue(DevQueryClient* client, char* text, LONG* integer, const char* oid, int retry) {

@@ -35,6 +35,8 @@
 
 namespace jobmon {
 
+struct PortContext;
+
 // The library's file name in the printer-driver directory.
 inline constexpr char kDevQueryLibraryName[] = "devquery.DLL";
 // The exported names of the two factories: as the library exports them on
@@ -116,6 +118,16 @@ int DevQueryWalk(DevQueryClient* client, const char* root, int retry = 0);
 int DevQueryNextWalkEntry(DevQueryClient* client, char* text, LONG* signedValue, DWORD* unsignedValue, char* oid);
 // Frees every entry of the chain: 1; 0 for a null client.
 int DevQueryClearWalk(DevQueryClient* client);
+
+// Brings the client of a Standard TCP/IP port in line with the port's
+// current address (jobmon/port_address.h): when that differs from the
+// port's host text (compared without regard to case), or `always` is set,
+// the host text takes the current address and the port's client is
+// recreated from it (the old one is freed first). A current address that
+// cannot be read keeps the host text (recreated from it when `always`).
+// True when the client was recreated (it is null when devquery cannot be
+// bound). The caller holds the per-port critical section.
+bool RenewDevQueryClient(PortContext& port, bool always);
 
 // The address family of the first address of the host in `host`
 // (kDevQueryHostSize bytes): AF_INET or AF_INET6 (compat/winsock.h). The
