@@ -1,0 +1,431 @@
+#include "jobmon/query/devquery_client.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "compat/dpapi.h"
+#include "compat/memory.h"
+#include "compat/module.h"
+#include "compat/registry.h"
+#include "compat/system.h"
+#include "compat/testing/test_system.h"
+#include "compat/winsock.h"
+#include "devquery/testing/fake_agent.h"
+#include "devquery/testing/snmpd_agent.h"
+#include "jobmon/registry_keys.h"
+
+namespace jobmon {
+namespace {
+
+using devquery_testing::AgentRequest;
+using devquery_testing::AgentValue;
+using devquery_testing::FakeAgent;
+using devquery_testing::SnmpdAgent;
+
+constexpr char16_t kDriverDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
+constexpr LONG kTestTimeoutMs = 300;
+
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+
+void CaptureLog(int level, const char* line) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_log.push_back(std::to_string(level) + " " + line);
+}
+
+struct ClientDeleter {
+  void operator()(DevQueryClient* c) const { FreeDevQueryClient(c); }
+};
+using Client = std::unique_ptr<DevQueryClient, ClientDeleter>;
+
+// Stand-in factories for clients whose library is a fake module: they are
+// bound, never called.
+IPmcGetData* NoGetData(LONG*) { return nullptr; }
+IPmcPtrList<IPmsPdu>* NoPduList(LONG*) { return nullptr; }
+
+class DevQueryClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDevQuerySnmpVersion(kSnmpVersionUndecided);
+    SetDevQueryLogSink(&CaptureLog);
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.clear();
+  }
+  void TearDown() override {
+    SetDevQueryEndpointForTests(0, 0);
+    SetDevQueryLogSink(nullptr);
+    SetDevQuerySnmpVersion(kSnmpVersionUndecided);
+  }
+
+  // The built devquery in the test system's driver directory.
+  void InstallLibrary() {
+    const auto host = sys_.Host(kDriverDll);
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+  }
+
+  Client ClientFor(const FakeAgent& agent) {
+    InstallLibrary();
+    SetDevQueryEndpointForTests(agent.port(), kTestTimeoutMs);
+    return Client(CreateDevQueryClient(agent.address().c_str()));
+  }
+
+  static std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_log;
+  }
+
+  void SetRegistryValue(const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMonitorPrintersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  void SetProtectedPassPhrase(const char* name, const std::string& phrase) {
+    DATA_BLOB in{static_cast<DWORD>(phrase.size()), reinterpret_cast<BYTE*>(const_cast<char*>(phrase.data()))};
+    DATA_BLOB out{0, nullptr};
+    ASSERT_TRUE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &out));
+    SetRegistryValue(name, REG_BINARY, out.pbData, out.cbData);
+    LocalFree(out.pbData);
+  }
+
+  compat::testing::TestSystem sys_;
+};
+
+// ------------------------------------------------------------ loading
+
+TEST_F(DevQueryClientTest, LoadsTheBuiltLibraryFromTheDriverDirectory) {
+  EXPECT_EQ(CreateDevQueryClient("127.0.0.1"), nullptr);  // not installed yet
+  InstallLibrary();
+  Client client(CreateDevQueryClient("127.0.0.1"));
+  ASSERT_NE(client, nullptr);
+  EXPECT_NE(client->library, nullptr);
+  EXPECT_NE(client->createGetData, nullptr);
+  EXPECT_NE(client->createPduList, nullptr);
+  EXPECT_STREQ(client->host, "127.0.0.1");
+  EXPECT_STREQ(client->community, "public");
+  EXPECT_EQ(client->walk, nullptr);
+
+  EXPECT_EQ(CreateDevQueryClient("127.0.0.1", nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateDevQueryClient(nullptr), nullptr);
+  EXPECT_EQ(CreateDevQueryClient("127.0.0.1", nullptr, "other.dll"), nullptr);
+  const std::string longHost(kDevQueryHostSize, 'h');
+  EXPECT_EQ(CreateDevQueryClient(longHost.c_str()), nullptr);
+  Client own(CreateDevQueryClient("127.0.0.1", "kp-community", kDevQueryLibraryName));
+  ASSERT_NE(own, nullptr);
+  EXPECT_STREQ(own->community, "kp-community");
+}
+
+TEST_F(DevQueryClientTest, ExportsAreBoundByTheirDecoratedNames) {
+  const auto getData = compat::ExportOf(&NoGetData);
+  const auto pduList = compat::ExportOf(&NoPduList);
+  struct Case {
+    const char* getDataName;
+    const char* pduListName;
+    bool client;
+  } cases[] = {
+      {kCreateGetDataExport, kCreatePduListExport, true},
+      {kCreateGetDataExportMsvc, kCreatePduListExportMsvc, true},
+      {kCreateGetDataExportMsvc, kCreatePduListExportPlain, true},
+      {"pmc_create_get_data", kCreatePduListExport, false},  // no plain name for this one
+      {kCreateGetDataExport, nullptr, false},
+      {nullptr, kCreatePduListExport, false},
+  };
+  for (const Case& c : cases) {
+    compat::ModuleExports exports;
+    if (c.getDataName) exports[c.getDataName] = getData;
+    if (c.pduListName) exports[c.pduListName] = pduList;
+    sys_->modules().AddFakeModule("devquery.DLL", exports);
+    Client client(CreateDevQueryClient("127.0.0.1"));
+    EXPECT_EQ(client != nullptr, c.client) << (c.getDataName ? c.getDataName : "-") << " / "
+                                           << (c.pduListName ? c.pduListName : "-");
+    if (client) {
+      EXPECT_EQ(client->createGetData, compat::ProcAs<CreateGetDataFn>(getData));
+      EXPECT_EQ(client->createPduList, compat::ProcAs<CreatePduListFn>(pduList));
+    }
+  }
+}
+
+TEST_F(DevQueryClientTest, WithoutAClientEveryQueryFails) {
+  char text[kDevQueryTextSize] = "x";
+  LONG value = 5;
+  DWORD unsignedValue = 0;
+  char oid[kDevQueryTextSize];
+  EXPECT_EQ(DevQueryGetValue(nullptr, text, nullptr, "1.3.6.1.2.1.1.5.0"), 0);
+  EXPECT_EQ(DevQueryGetValue(nullptr, nullptr, &value, "1.3.6.1.2.1.1.5.0"), 0);
+  EXPECT_EQ(DevQueryWalk(nullptr, "1.3.6.1.2.1.1"), 0);
+  EXPECT_EQ(DevQueryNextWalkEntry(nullptr, nullptr, nullptr, &unsignedValue, oid), 0);
+  EXPECT_EQ(DevQueryClearWalk(nullptr), 0);
+  FreeDevQueryClient(nullptr);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionUndecided);
+}
+
+// ------------------------------------------------------------ settings
+
+TEST_F(DevQueryClientTest, SnmpV3SettingsHaveDefaultsAndComeFromTheMonitorKey) {
+  InstallLibrary();
+  {
+    Client client(CreateDevQueryClient("127.0.0.1"));
+    ASSERT_NE(client, nullptr);
+    EXPECT_STREQ(client->v3.security_name, "Qdrivers");
+    EXPECT_EQ(client->v3.security_level, PMS_SEC_AUTH_PRIV);
+    EXPECT_EQ(client->v3.auth_protocol, PMS_AUTH_HMAC_MD5);
+    EXPECT_EQ(client->v3.priv_protocol, PMS_PRIV_DES);
+    EXPECT_STREQ(client->v3.auth_pass_phrase, "Kq7nLp2WxbYc9HsdG5vT");
+    EXPECT_STREQ(client->v3.priv_pass_phrase, "Hb4xWoPz8CkNm3JtYa6D");
+    EXPECT_STREQ(client->v3.context_name, "");
+  }
+  const char user[] = "kp-operator";
+  SetRegistryValue("SNMPv3UserName", REG_SZ, user, sizeof user);
+  SetProtectedPassPhrase("SNMPv3AuthPassPhrase", "auth-from-settings");
+  // A pass phrase in clear text is not taken.
+  const char clear[] = "clear-priv-phrase";
+  SetRegistryValue("SNMPv3PrivPassPhrase", REG_SZ, clear, sizeof clear);
+  {
+    Client client(CreateDevQueryClient("127.0.0.1"));
+    ASSERT_NE(client, nullptr);
+    EXPECT_STREQ(client->v3.security_name, "kp-operator");
+    EXPECT_STREQ(client->v3.auth_pass_phrase, "auth-from-settings");
+    EXPECT_STREQ(client->v3.priv_pass_phrase, "Hb4xWoPz8CkNm3JtYa6D");
+  }
+  // A damaged blob or an over-long user name gives the default.
+  const BYTE junk[] = {'K', 'P', 'D', 'P', 1, 1, 0, 0, 0, 0, 0, 0};
+  SetRegistryValue("SNMPv3AuthPassPhrase", REG_BINARY, junk, sizeof junk);
+  const std::string longUser(33, 'u');
+  SetRegistryValue("SNMPv3UserName", REG_SZ, longUser.c_str(), static_cast<DWORD>(longUser.size() + 1));
+  {
+    Client client(CreateDevQueryClient("127.0.0.1"));
+    ASSERT_NE(client, nullptr);
+    EXPECT_STREQ(client->v3.security_name, "Qdrivers");
+    EXPECT_STREQ(client->v3.auth_pass_phrase, "Kq7nLp2WxbYc9HsdG5vT");
+  }
+  for (const std::string& line : Log()) {
+    EXPECT_EQ(line.find("Kq7n"), std::string::npos) << line;  // no pass phrase in the log
+  }
+}
+
+TEST_F(DevQueryClientTest, DeviceOidsAreSettings) {
+  EXPECT_EQ(DeviceIdOid().rfind("1.3.6.1.4.1.", 0), 0u);
+  EXPECT_EQ(JobTableColumnOid().rfind("1.3.6.1.4.1.", 0), 0u);
+  const char deviceId[] = "1.3.6.1.4.1.9999.2.1.0";
+  const char jobs[] = "1.3.6.1.4.1.9999.3.1.3";
+  SetRegistryValue("SNMPDeviceIdOid", REG_SZ, deviceId, sizeof deviceId);
+  SetRegistryValue("SNMPJobTableOid", REG_SZ, jobs, sizeof jobs);
+  EXPECT_EQ(DeviceIdOid(), deviceId);
+  EXPECT_EQ(JobTableColumnOid(), jobs);
+}
+
+// ------------------------------------------------------------ addresses
+
+TEST_F(DevQueryClientTest, HostNamesAreRewrittenToTheirNumericForm) {
+  struct Case {
+    const char* in;
+    int family;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"127.0.0.1", AF_INET, {"127.0.0.1"}},
+      {"::1", AF_INET6, {"::1"}},
+      {"0:0:0:0:0:0:0:1", AF_INET6, {"::1"}},
+      {"localhost", 0, {"127.0.0.1", "::1"}},
+  };
+  for (const Case& c : cases) {
+    char host[kDevQueryHostSize] = {};
+    std::strcpy(host, c.in);
+    const int family = ProbeAddressFamily(host);
+    if (c.family) {
+      EXPECT_EQ(family, c.family) << c.in;
+    }
+    EXPECT_NE(std::find(c.out.begin(), c.out.end(), std::string(host)), c.out.end()) << c.in << " -> " << host;
+  }
+  InstallLibrary();
+  Client client(CreateDevQueryClient("localhost"));
+  ASSERT_NE(client, nullptr);
+  EXPECT_TRUE(std::string(client->host) == "127.0.0.1" || std::string(client->host) == "::1") << client->host;
+}
+
+// ------------------------------------------------------------ queries
+
+TEST_F(DevQueryClientTest, RefusedArgumentsSendNothing) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetValue("1.3.6.1.2.1.1.5.0", AgentValue::Text("name"));
+  Client client = ClientFor(agent);
+  ASSERT_NE(client, nullptr);
+  char text[kDevQueryTextSize] = "keep";
+  LONG value = 3;
+  EXPECT_EQ(DevQueryGetValue(client.get(), text, &value, "1.3.6.1.2.1.1.5.0"), 0);  // both outputs
+  EXPECT_EQ(DevQueryGetValue(client.get(), nullptr, nullptr, "1.3.6.1.2.1.1.5.0"), 0);
+  EXPECT_EQ(DevQueryGetValue(client.get(), text, nullptr, nullptr), 0);
+  EXPECT_EQ(DevQueryWalk(client.get(), nullptr), 0);
+  // An OID devquery refuses is not retried with the other version.
+  EXPECT_EQ(DevQueryGetValue(client.get(), text, nullptr, "1.3.x.1"), 0);
+  EXPECT_EQ(DevQueryWalk(client.get(), "1..3"), 0);
+  EXPECT_STREQ(text, "keep");
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);  // the refused OIDs decided v1 and stayed there
+  EXPECT_EQ(agent.ReceivedCount(), 0u);
+}
+
+// SNMPv3 sessions are not available in devquery yet: every v3 query fails
+// at once, so these cases exercise the fall-back with the v3 path failing.
+TEST_F(DevQueryClientTest, VersionFallsBackAndTheRetriedVersionStays) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetValue("1.3.6.1.2.1.1.5.0", AgentValue::Text("kp-device"));
+  agent.SetValue("1.3.6.1.2.1.43.5.1.1.10.1", AgentValue::Integer(14));
+  Client client = ClientFor(agent);
+  ASSERT_NE(client, nullptr);
+
+  // First query: SNMPv1 with "public".
+  char text[kDevQueryTextSize];
+  ASSERT_EQ(DevQueryGetValue(client.get(), text, nullptr, "1.3.6.1.2.1.1.5.0"), 1);
+  EXPECT_STREQ(text, "kp-device");
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);
+  auto received = agent.Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].version, 0);
+  EXPECT_EQ(received[0].community, "public");
+  EXPECT_EQ(received[0].bindings.at(0).oid, "1.3.6.1.2.1.1.5.0");
+
+  // A v1 failure (no answer: the request and the session's one retry) is
+  // retried with v3, which fails too; v3 stays in force.
+  agent.DropNext(2);
+  LONG value = -1;
+  EXPECT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.43.5.1.1.10.1"), 0);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV3);
+  EXPECT_EQ(agent.ReceivedCount(), 3u);  // nothing more than the two v1 datagrams
+  EXPECT_TRUE(Log().empty());
+
+  // With v3 in force the query fails and falls back to v1, which answers;
+  // v1 stays and the fall-back is logged as a warning.
+  ASSERT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.43.5.1.1.10.1"), 1);
+  EXPECT_EQ(value, 14);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);
+  const auto log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("3 ", 0), 0u) << log[0];
+  received = agent.Received();
+  ASSERT_EQ(received.size(), 4u);
+  EXPECT_EQ(received[3].version, 0);
+  EXPECT_EQ(received[3].community, "public");
+
+  // The next query starts with v1 at once.
+  ASSERT_EQ(DevQueryGetValue(client.get(), text, nullptr, "1.3.6.1.2.1.1.5.0"), 1);
+  EXPECT_EQ(agent.ReceivedCount(), 5u);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);
+}
+
+TEST_F(DevQueryClientTest, CommunityAndLongTextsOfTheAnswer) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetValue("1.3.6.1.4.1.9999.1.0", AgentValue::Text(std::string(300, 'd')));
+  InstallLibrary();
+  SetDevQueryEndpointForTests(agent.port(), kTestTimeoutMs);
+  Client client(CreateDevQueryClient(agent.address().c_str(), "kp-private", kDevQueryLibraryName));
+  ASSERT_NE(client, nullptr);
+  char text[kDevQueryTextSize + 8];
+  std::memset(text, 'z', sizeof text);
+  ASSERT_EQ(DevQueryGetValue(client.get(), text, nullptr, "1.3.6.1.4.1.9999.1.0"), 1);
+  EXPECT_EQ(std::string(text), std::string(255, 'd'));
+  EXPECT_EQ(text[kDevQueryTextSize], 'z');  // nothing written past the 256 bytes
+  ASSERT_EQ(agent.ReceivedCount(), 1u);
+  EXPECT_EQ(agent.Received()[0].community, "kp-private");
+}
+
+TEST_F(DevQueryClientTest, WalkFillsTheChainInOrder) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetValue("1.3.6.1.4.1.9999.5.1.3.1", AgentValue::Integer(-7));
+  agent.SetValue("1.3.6.1.4.1.9999.5.1.3.2", AgentValue::Text("job two"));
+  agent.SetValue("1.3.6.1.4.1.9999.5.1.3.3", AgentValue::Gauge32(4000000000u));
+  agent.SetValue("1.3.6.1.4.1.9999.5.1.9.1", AgentValue::Integer(1));  // outside the root
+  Client client = ClientFor(agent);
+  ASSERT_NE(client, nullptr);
+  ASSERT_EQ(DevQueryWalk(client.get(), "1.3.6.1.4.1.9999.5.1.3"), 1);
+
+  char oid[kDevQueryTextSize];
+  char text[kDevQueryTextSize];
+  LONG s = 0;
+  DWORD u = 0;
+  // Exactly one value output.
+  EXPECT_EQ(DevQueryNextWalkEntry(client.get(), text, &s, nullptr, oid), 0);
+  EXPECT_EQ(DevQueryNextWalkEntry(client.get(), nullptr, nullptr, nullptr, oid), 0);
+  EXPECT_EQ(DevQueryNextWalkEntry(client.get(), text, nullptr, nullptr, nullptr), 0);
+
+  ASSERT_EQ(DevQueryNextWalkEntry(client.get(), nullptr, &s, nullptr, oid), 1);
+  EXPECT_STREQ(oid, "1.3.6.1.4.1.9999.5.1.3.1");
+  EXPECT_EQ(s, -7);
+  ASSERT_EQ(DevQueryNextWalkEntry(client.get(), text, nullptr, nullptr, oid), 1);
+  EXPECT_STREQ(oid, "1.3.6.1.4.1.9999.5.1.3.2");
+  EXPECT_STREQ(text, "job two");
+  ASSERT_EQ(DevQueryNextWalkEntry(client.get(), nullptr, nullptr, &u, oid), 1);
+  EXPECT_STREQ(oid, "1.3.6.1.4.1.9999.5.1.3.3");
+  EXPECT_EQ(u, 4000000000u);
+  EXPECT_EQ(DevQueryNextWalkEntry(client.get(), nullptr, &s, nullptr, oid), 0);
+
+  // A second walk appends; clearing and freeing drop what is left.
+  ASSERT_EQ(DevQueryWalk(client.get(), "1.3.6.1.4.1.9999.5.1.3"), 1);
+  ASSERT_EQ(DevQueryWalk(client.get(), "1.3.6.1.4.1.9999.5.1.9"), 1);
+  int count = 0;
+  for (DevQueryWalkEntry* e = client->walk; e; e = e->next) ++count;
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(DevQueryClearWalk(client.get()), 1);
+  EXPECT_EQ(client->walk, nullptr);
+  ASSERT_EQ(DevQueryWalk(client.get(), "1.3.6.1.4.1.9999.5.1.3"), 1);  // freed with the client
+}
+
+TEST_F(DevQueryClientTest, EmptyWalkSucceedsWithAnEmptyChain) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetValue("1.3.6.1.4.1.9999.6.1.0", AgentValue::Integer(1));  // after the root, outside it
+  Client client = ClientFor(agent);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(DevQueryWalk(client.get(), "1.3.6.1.4.1.9999.5"), 1);
+  EXPECT_EQ(client->walk, nullptr);
+  char oid[kDevQueryTextSize];
+  LONG s = 0;
+  EXPECT_EQ(DevQueryNextWalkEntry(client.get(), nullptr, &s, nullptr, oid), 0);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);  // no retry was needed
+  EXPECT_EQ(agent.ReceivedCount(), 1u);
+}
+
+// ------------------------------------------------------------ real agent
+
+TEST_F(DevQueryClientTest, QueriesARealAgent) {
+  SnmpdAgent snmpd;
+  ASSERT_TRUE(snmpd.running()) << snmpd.error();
+  InstallLibrary();
+  SetDevQueryEndpointForTests(snmpd.port(), 1000);
+  Client client(CreateDevQueryClient("127.0.0.1", SnmpdAgent::kReadCommunity, kDevQueryLibraryName));
+  ASSERT_NE(client, nullptr);
+  char text[kDevQueryTextSize];
+  ASSERT_EQ(DevQueryGetValue(client.get(), text, nullptr, SnmpdAgent::kSysNameOid), 1);
+  EXPECT_STREQ(text, SnmpdAgent::kSysName);
+  LONG value = 0;
+  ASSERT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.43.5.1.1.10.1"), 1);
+  EXPECT_EQ(value, 9);
+  // The console-localization column as the monitor names it, without an
+  // instance: a standard agent has no such object.
+  EXPECT_EQ(DevQueryGetValue(client.get(), nullptr, &value, kDisplayLanguageOid), 0);
+  SetDevQuerySnmpVersion(kSnmpVersionV1);
+
+  ASSERT_EQ(DevQueryWalk(client.get(), SnmpdAgent::kColumnOne), 1);
+  char oid[kDevQueryTextSize];
+  LONG s = 0;
+  ASSERT_EQ(DevQueryNextWalkEntry(client.get(), nullptr, &s, nullptr, oid), 1);
+  EXPECT_STREQ(oid, "1.3.6.1.2.1.43.5.1.1.1.1");
+  EXPECT_EQ(s, 7);
+  EXPECT_EQ(DevQueryNextWalkEntry(client.get(), nullptr, &s, nullptr, oid), 0);
+}
+
+}  // namespace
+}  // namespace jobmon
