@@ -19,7 +19,7 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-std::string Encode(const std::vector<jobmon::BYTE>& bytes) {
+std::string Encode(const std::vector<BYTE>& bytes) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   jobmon::AcceptDeviceId(text);
 
-  std::vector<jobmon::BYTE> bytes;
+  std::vector<BYTE> bytes;
   const std::string_view value = text.substr(0, text.find(';'));
   const bool decoded = jobmon::DecodeBase64NoPad(value, &bytes);
   if (decoded) Check(bytes.size() <= value.size() / 4 * 3 + 3);
