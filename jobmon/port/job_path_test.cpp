@@ -137,14 +137,19 @@ TEST_F(JobPathTest, UsbStartDocRefusalOpensTheDocumentAtTheFirstWrite) {
   EXPECT_EQ(ports_.Docs()[0].jobId, jobId_);
   EXPECT_EQ(ports_.Docs()[0].docName, u"doc");
   ASSERT_TRUE(EndDocPort(h_));
-  EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
+  // The device-ID poll of StartDocPort could not open its document either:
+  // the device counted as silent, and the job went without PJL framing.
+  EXPECT_EQ(Device(), kJob);
 }
 
 TEST_F(JobPathTest, SilentUsbDeviceGivesTrueWithNothingWrittenAfterItsWaits) {
+  // The device stops answering while the header is still pending: its job
+  // is kept (once the header went out, a silent device's jobs are ended).
   ASSERT_TRUE(Start());
-  Send(kJob.substr(0, 40));
+  ASSERT_TRUE(Ctx(h_).state & kStateHeaderPending);
   ports_.SetDeviceId(u"USB001", "");
   ASSERT_FALSE(PollDeviceId(Ctx(h_)));
+  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
   std::string more = "MORE";
   DWORD written = 7;
   const DWORD before = GetTickCount();
@@ -307,13 +312,15 @@ class TcpJobPathTest : public JobPathTest {
   }
 };
 
-TEST_F(TcpJobPathTest, JobAttributeHeaderAndNoTrailer) {
+// Without devquery the device ID of a Standard TCP/IP port cannot be read:
+// the device counts as silent and the job goes out without PJL framing.
+TEST_F(TcpJobPathTest, WithoutSnmpTheJobGoesUnframed) {
   ASSERT_TRUE(Start());
-  const std::string jcid = Ctx(h_).jcid;
-  EXPECT_GE(jcid.size(), 24u);  // a GUID identifier
+  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
+  EXPECT_EQ(PrinterStatusWord(Ctx(h_), 1), kPrinterStatusNoSnmp);
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
-  EXPECT_EQ(Device(), kUelText + "@PJL SET JOBATTR=\"@JCID=" + jcid + "\"\r\n" + kJob.substr(9));
+  EXPECT_EQ(Device(), kJob);
 }
 
 }  // namespace

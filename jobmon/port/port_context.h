@@ -138,7 +138,7 @@ struct PortContext {
   DWORD usbRemaining = 0;
   LONG ejectedOwed = 0;
   BYTE pendingPolicy = 1;  // bit 0x1: pending output may be dropped when the device goes silent
-  DeviceConfigRecord deviceConfig;
+  DeviceConfigRecord deviceConfig{};
   DWORD freeBytes = 0;
   DWORD blockSizeKb = 0;
   DWORD freeBlocks = 0;
@@ -155,6 +155,8 @@ struct PortContext {
   LONG modelIndex = 0;
   BOOL modelRecognised = FALSE;
   LONG lastDeviceIdResult = 0;
+  BOOL usbResetMark = FALSE;  // a parallel-port reset: the next device-ID poll makes 3 attempts
+  DWORD endStatusRun = 0;     // end-of-job statuses in a row with a stalled job list
   // The port name's characters follow the record in its block.
 };
 

@@ -1,115 +1,651 @@
 #include "jobmon/status/device_id.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "compat/codepage.h"
 #include "compat/monitor.h"
+#include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/timeapi.h"
+#include "jobmon/model_mask.h"
+#include "jobmon/port/job_list.h"
 #include "jobmon/port/port_context.h"
+#include "jobmon/port/port_io.h"
+#include "jobmon/port_address.h"
+#include "jobmon/query/devquery_client.h"
+#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/device_status_block.h"
+#include "jobmon/status/printer_node.h"
+#include "jobmon/status/status_mappings.h"
+#include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {
 namespace {
 
-constexpr DWORD kDeviceIdSize = 2048;
+constexpr ModelRow kModels[] = {
+    {"Sendrix TR718 d", 15, "KP Sendrix TR718 d PCL 6", kSupportedModelMask},
+    {nullptr, 0, nullptr, 0},
+};
 
-// The printer's driver name in the ANSI code page, "" when it cannot be read.
-std::string DriverName(PortContext& port) {
-  if (!port.printerName) return {};
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (!OpenPrinterW(port.printerName.get(), &h, &defaults)) return {};
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::string name;
-  if (needed >= sizeof(PRINTER_INFO_2W)) {
-    std::vector<BYTE> buf(needed);
-    if (GetPrinterW(h, 2, buf.data(), needed, &needed)) {
-      const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
-      if (info->pDriverName) name = compat::WideToAnsi(info->pDriverName);
-    }
-  }
-  ClosePrinter(h);
-  return name;
-}
+constexpr char16_t kPrintersKey[] = u"System\\CurrentControlSet\\control\\Print\\Printers\\";
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+constexpr BYTE kPendingKeepPolicy = 2;
+constexpr WORD kTrayIds[3] = {2001, 1, 2};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
 
-// The value of the first "MDL:" or "MODEL:" field; false when there is none.
-bool ModelField(std::string_view id, std::string_view* model) {
+// Calls `fn(key, value)` for each field "KEY:value" of the device ID; the
+// key includes its ':' and leading blanks are skipped.
+template <typename Fn>
+void ForEachField(std::string_view id, Fn fn) {
   size_t at = 0;
   while (at < id.size()) {
     size_t end = id.find(';', at);
     if (end == std::string_view::npos) end = id.size();
     std::string_view field = id.substr(at, end - at);
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\r' || field.front() == '\n'))
-      field.remove_prefix(1);
-    for (std::string_view key : {std::string_view("MDL:"), std::string_view("MODEL:")}) {
-      if (StartsWithNoCase(field, key)) {
-        *model = field.substr(key.size());
-        return true;
-      }
-    }
+    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+    const size_t colon = field.find(':');
+    if (colon != std::string_view::npos && !fn(field.substr(0, colon + 1), field.substr(colon + 1))) return;
     at = end + 1;
   }
-  return false;
+}
+
+bool IsKey(std::string_view key, std::string_view want) { return EqualNoCase(key, want); }
+
+// The value of the first "MDL:" or "MODEL:" field; false when there is none.
+bool ModelField(std::string_view id, std::string_view* model) {
+  bool found = false;
+  ForEachField(id, [&](std::string_view key, std::string_view value) {
+    if (IsKey(key, "MDL:") || IsKey(key, "MODEL:")) {
+      *model = value;
+      found = true;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+// The printer's driver name from the registry, else from the spooler.
+std::u16string PrinterDriverName(LPCWSTR printerName) {
+  if (!printerName || !*printerName) return {};
+  std::u16string key = kPrintersKey;
+  for (const char16_t* p = printerName; *p; ++p) key += *p == u'\\' ? u',' : *p;
+  HKEY h = nullptr;
+  std::u16string name;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(h, u"Printer Driver", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+        size >= sizeof(WCHAR)) {
+      std::vector<BYTE> data(size + sizeof(WCHAR));
+      if (RegQueryValueExW(h, u"Printer Driver", nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
+        const auto* text = reinterpret_cast<const char16_t*>(data.data());
+        name.assign(text, std::char_traits<char16_t>::length(text));
+      }
+    }
+    RegCloseKey(h);
+  }
+  if (!name.empty()) return name;
+  // The stand-in spooler keeps its printers' drivers itself.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, &defaults)) return {};
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed >= sizeof(PRINTER_INFO_2W)) {
+    std::vector<BYTE> buf(needed);
+    if (GetPrinterW(printer, 2, buf.data(), needed, &needed)) {
+      const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+      if (info->pDriverName) name = info->pDriverName;
+    }
+  }
+  ClosePrinter(printer);
+  return name;
+}
+
+uint64_t DriverMaskOfRow(LONG row) { return row > 0 ? kModels[row - 1].mask : 0; }
+
+bool MemoryFlow(const PortContext& port) { return port.myPortMode & kPortModeMemoryFlow; }
+bool JobActive(const PortContext& port) { return port.state & kStateJobActive; }
+bool Canceled(const PortContext& port) {
+  return port.hostCanceled || (port.state & (kStateCanceled | kStateCanceledOnDevice));
+}
+
+void DropPending(PortContext& port) {
+  if (port.pendingPolicy == kPendingKeepPolicy) return;
+  port.pending.reset();
+  port.pendingLength = 0;
+}
+
+DWORD JobBit(PortContext& port) {
+  DWORD words[3];
+  GetPrinterStatus(port, words);
+  return words[2] & kPrinterStatusJobBit;
+}
+
+void PublishAll(PortContext& port) {
+  PublishChangedVariables(port);
+  PublishPortStatusAll(port);
+}
+
+// The status step of a device that stopped answering.
+void MarkSilentStatus(PortContext& port) {
+  EnterPortLock(&port);
+  SetPrinterStatus(port, 0, kPrinterStatusSilent, JobBit(port));
+  PublishChangedVariables(port);
+  ResetErrorVariables(port, true);
+  ResetDisplayVariables(port, true);
+  PublishPortStatusAll(port);
+  LeavePortLock(&port);
+}
+
+// The job step: the jobs of a silent device end.
+void MarkSilentJobs(PortContext& port) {
+  if (port.jobHead) {
+    UpdateJobStatusBits(port, kJobStatusStopped, true);
+    Sleep(kSilentJobStatusMs);
+    if (!(JobActive(port) && (port.state & kStateHeaderWritten)))
+      UpdateJobStatusBits(port, kJobStatusStopped, false);
+  }
+  EndJobBookkeeping(port, true);
+}
+
+void EnterSilentState(PortContext& port, bool keepModeDuringJob) {
+  if (!(keepModeDuringJob && JobActive(port))) port.myPortMode = 0;
+  port.state &= ~(kStateRecognised | kStateTcpEndInProgress);
+  port.state |= kStateSilent;
+}
+
+// A value into a row of the port's table; `mark` false keeps the row's
+// changed flag as it was. True when the data changed.
+bool Put(PortContext& port, const char* name, const void* data, DWORD bytes, bool mark, bool force = false) {
+  StatusVariable* row = FindVariable(port, name, false);
+  if (!row) return false;
+  const DWORD before = row->changed;
+  const bool set = SetVariableBytes(row, data, bytes, force) != 0;
+  if (set && !mark) row->changed = before;
+  return set;
+}
+
+bool PutDword(PortContext& port, const char* name, DWORD value, bool mark, bool force = false) {
+  return Put(port, name, &value, sizeof value, mark, force);
+}
+
+// A text into a fixed row: cut to the row's size less one, zero-filled.
+bool PutText(PortContext& port, const char* name, std::string_view value) {
+  StatusVariable* row = FindVariable(port, name, false);
+  if (!row || row->size == 0 || row->size == kVariableSize) return false;
+  std::vector<BYTE> bytes(row->size, 0);
+  std::memcpy(bytes.data(), value.data(), std::min<size_t>(value.size(), row->size - 1));
+  return SetVariableBytes(row, bytes.data(), row->size, false) != 0;
+}
+
+#pragma pack(push, 1)
+struct BinConfigRecord {
+  WORD trayId;
+  WORD trayKind;
+  WORD paperSize;
+  BYTE level;
+  BYTE typeByte;
+  DWORD orientation;
+};
+struct NoPaperRecord {
+  WORD trayId;
+  WORD paperSize;
+  WORD typeByte;
+  WORD orientation;
+};
+struct OptionEntry {
+  WORD option;
+  WORD value;
+  DWORD extra;
+};
+#pragma pack(pop)
+static_assert(sizeof(BinConfigRecord) == 12 && sizeof(NoPaperRecord) == 8 && sizeof(OptionEntry) == 8);
+
+WORD TrayKindOf(WORD word) {
+  static constexpr WORD kKinds[4] = {0, 2001, 1, 3};
+  return kKinds[(word >> 14) & 3];
+}
+
+BYTE TrayLevel(WORD word) {
+  static constexpr BYTE kBypass[4] = {0, 254, 0, 254};
+  static constexpr BYTE kOthers[4] = {253, 253, 0, 254};
+  const unsigned cls = (word >> 12) & 3;
+  return TrayKindOf(word) == 2001 ? kBypass[cls] : kOthers[cls];
+}
+
+// Trays: PrinterBinConfig, the tray records of the device configuration,
+// CurrentFeeder, ErrNoPaper2; returns whether the current tray is empty.
+bool ApplyTrays(const DeviceStatusBlock& b, PortContext& port, bool mark) {
+  struct {
+    DWORD count;
+    BinConfigRecord records[3];
+  } bins{};
+  DeviceConfigRecord& config = port.deviceConfig;
+  for (int i = 0; i < 3; ++i) {
+    const WORD word = b.trays[i].word;
+    const WORD kind = TrayKindOf(word);
+    if (!kind) continue;
+    const TrayMediaRow& media = FindTrayMedia(word & 0x3F);
+    const TrayPaperTypeRow& type = FindTrayPaperType((word >> 7) & 0x1F);
+    bins.records[bins.count++] = {kTrayIds[i], kind, static_cast<WORD>(media.paperSize), TrayLevel(word),
+                                  type.typeByte, media.orientation};
+    InputTrayRecord& rec = config.trays[i];
+    rec.trayNumber = static_cast<DWORD>(i + 1);
+    rec.trayKind = 3;
+    rec.trayNumber2 = static_cast<DWORD>(i + 1);
+    rec.mediaType = type.mediaType;
+    rec.mediaSize = media.mediaSize;
+    rec.width = media.width;
+    rec.height = media.height;
+    rec.orientation = media.orientation;
+  }
+  config.trayCount = bins.count;
+  config.trays[0].trayKind = 5;
+  config.trays[0].trayNumber = 1;
+  Put(port, "PrinterBinConfig", &bins, 4 + bins.count * sizeof(BinConfigRecord), mark);
+
+  const unsigned feeder = (b.currentFeeder >> 13) & 7;
+  const WORD feederWord = feeder < 3 ? b.trays[feeder].word : 0;
+  if (port.jobHead && feeder < 3) PutDword(port, "CurrentFeeder", kTrayIds[feeder], mark);
+  const TrayMediaRow& media = FindTrayMedia(b.currentFeeder & 0x3F);
+  const TrayPaperTypeRow& type = FindTrayPaperType((b.currentFeeder >> 8) & 0x1F);
+  const NoPaperRecord noPaper = {feeder < 3 ? kTrayIds[feeder] : WORD{0}, static_cast<WORD>(media.paperSize),
+                                 type.typeByte, static_cast<WORD>(media.orientation)};
+  Put(port, "ErrNoPaper2", &noPaper, sizeof noPaper, mark);
+  return feeder < 3 && TrayKindOf(feederWord) != 0 && TrayLevel(feederWord) == 0;
+}
+
+void ApplyOptions(const DeviceStatusBlock& b, PortContext& port, bool mark) {
+  std::vector<OptionEntry> entries;
+  DeviceConfigRecord& config = port.deviceConfig;
+  config.duplexModule = (b.options & 0x1) ? 1 : 0;
+  if (b.options & 0x1) entries.push_back({1, 1, 0});
+  config.hardDisk = (b.options & 0x2) ? 1 : 0;
+  if (b.options & 0x2) entries.push_back({7001, 7001, 1});
+  if (b.options & 0x4) entries.push_back({3001, 3001, 1});
+  config.ramDisk = (b.options & 0x4000) ? 1 : 0;
+  config.finisher = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned kit = (b.toner[i] >> 5) & 3;
+    const WORD first = static_cast<WORD>(8005 + i);
+    const WORD second = static_cast<WORD>(8009 + i);
+    if (kit == 1) entries.push_back({first, 1, 0});
+    if (kit == 2) entries.push_back({second, 1, 0});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const OptionEntry& a, const OptionEntry& b) { return a.option < b.option; });
+  std::vector<BYTE> bytes(4 + entries.size() * sizeof(OptionEntry));
+  const DWORD count = static_cast<DWORD>(entries.size());
+  std::memcpy(bytes.data(), &count, 4);
+  if (!entries.empty()) std::memcpy(bytes.data() + 4, entries.data(), entries.size() * sizeof(OptionEntry));
+  Put(port, "PrinterOptConfig", bytes.data(), static_cast<DWORD>(bytes.size()), mark);
+}
+
+bool IsEndStatus(DWORD s) { return s == 49 || s == 50 || s == 55 || s == 56 || s == 58; }
+
+void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, PortContext& port) {
+  if (IsEndStatus(status) && !(JobActive(port) && !Canceled(port))) {
+    port.jobEnded = TRUE;
+    if (port.trailerSent) {
+      bool release = false;
+      if (!(port.state & kStatePollRunning)) {
+        release = true;
+      } else if (port.replyDrivenEnd) {
+        port.replyDrivenEnd = FALSE;
+      } else if (GetTickCount() - port.lastEndDocTick >= kJobEndDetectMs) {
+        release = true;
+      }
+      if (release) {
+        ReleaseAllJobs(port);
+        port.trailerSent = FALSE;
+        port.jobEndTick = 0;
+      }
+    }
+    if (port.jobHead && !JobActive(port)) {
+      if (++port.endStatusRun >= 3) {
+        port.endStatusRun = 0;
+        EndJobBookkeeping(port, true);
+      }
+    } else {
+      port.endStatusRun = 0;
+    }
+  } else {
+    port.endStatusRun = 0;
+  }
+  if (status == 7 || (b.jobState == 2 && status != 46 && !port.jobHead)) port.jobEnded = TRUE;
+  if (status == 4)
+    UpdateJobStatusBits(port, kJobStatusStopped, true);
+  else if (!Canceled(port))
+    UpdateJobStatusBits(port, kJobStatusStopped, false);
+  DWORD icon = 0, words[3];
+  StatusCodeWords(status, &icon, words);
+  SetPrinterStatus(port, words[0], words[1], words[2]);
+  SetVariableDword(port, "IconState", icon);
 }
 
 }  // namespace
 
-void MatchDriverModel(PortContext& port) { port.modelRecognised = FALSE; }
+const ModelRow* ModelTable() { return kModels; }
 
-bool MatchModel(PortContext& port, const char* id, size_t length) {
+uint64_t DriverModelMask(LPCWSTR printerName, LONG* row) {
+  if (row) *row = 0;
+  const std::u16string driver = PrinterDriverName(printerName);
+  if (driver.empty()) return 0;
+  for (LONG i = 0; kModels[i].mask; ++i) {
+    if (compat::EqualNoCase(std::u16string_view(driver), compat::AnsiToWide(kModels[i].driverName))) {
+      if (row) *row = i + 1;
+      return kModels[i].mask;
+    }
+  }
+  return 0;
+}
+
+void MatchDriverModel(PortContext& port) {
+  LONG row = 0;
+  DriverModelMask(port.printerName.get(), &row);
+  port.modelIndex = row;
+}
+
+bool AcceptDeviceId(std::string_view text) {
+  const size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  size_t run = 0;
+  for (char c : text) {
+    run = c == ' ' ? run + 1 : 0;
+    if (run > kMaxBlankRun) return false;
+  }
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return !text.empty() && text.back() == ';';
+}
+
+bool MatchModel(PortContext& port, std::string_view text) {
+  if (port.modelIndex == 0) MatchDriverModel(port);
   std::string_view model;
-  if (!ModelField(std::string_view(id, length), &model)) return false;
-  std::string driver = DriverName(port);
-  std::string_view d(driver);
-  if (StartsWithNoCase(d, "KP ")) d.remove_prefix(3);
-  const bool recognised =
-      !model.empty() && StartsWithNoCase(d, model) && (d.size() == model.size() || d[model.size()] == ' ');
-  if (recognised) {
-    port.modelRecognised = TRUE;
-    if (!(port.state & kStateRecognised)) port.state |= kStateRecognised | kStateRereadStatus;
+  if (!ModelField(text, &model)) return false;
+  const uint64_t driverMask = DriverMaskOfRow(port.modelIndex);
+  const uint64_t oldMask = port.modelMask;
+  const ModelRow* found = nullptr;
+  for (const ModelRow* row = kModels; row->mask; ++row)
+    if (row->length == model.size() && EqualNoCase(model, std::string_view(row->deviceIdModel, row->length)) &&
+        MasksShareBit(row->mask, driverMask)) {
+      found = row;
+      break;
+    }
+  port.modelRecognised = found ? TRUE : FALSE;
+  port.modelMask = found ? found->mask : 0;
+  if (MasksDiffer(oldMask, port.modelMask) && !JobActive(port) && !port.jobHead) {
+    EnterPortLock(&port);
+    for (PrinterNode* node = port.printerNodes; node; node = node->next) PublishAllToNode(port, *node);
+    LeavePortLock(&port);
+  }
+  return found != nullptr;
+}
+
+void ParseDeviceIdNames(std::string_view text, PortContext& port) {
+  EnterPortLock(&port);
+  bool changed = false;
+  ForEachField(text, [&](std::string_view key, std::string_view value) {
+    if (IsKey(key, "MFG:") || IsKey(key, "MANUFACTURER:")) changed |= PutText(port, "PrinterManufacturer", value);
+    if (IsKey(key, "MDL:") || IsKey(key, "MODEL:")) changed |= PutText(port, "PrinterModel", value);
     return true;
+  });
+  if (changed) PublishChangedVariables(port);
+  LeavePortLock(&port);
+}
+
+void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status) {
+  if (status) *status = 0;
+  EnterPortLock(&port);
+  bool changed = false;
+  ForEachField(text, [&](std::string_view key, std::string_view value) {
+    if (IsKey(key, "MFG:") || IsKey(key, "MANUFACTURER:")) {
+      changed |= PutText(port, "PrinterManufacturer", value);
+    } else if (IsKey(key, "MDL:") || IsKey(key, "MODEL:")) {
+      changed |= PutText(port, "PrinterModel", value);
+      char* name = port.deviceConfig.systemName;
+      std::memset(name, 0, sizeof port.deviceConfig.systemName);
+      std::memcpy(name, value.data(), std::min(value.size(), sizeof port.deviceConfig.systemName - 1));
+    } else if (IsKey(key, "CMD:")) {
+      // No command-set names are known: the list stays empty.
+      changed |= PutDword(port, "EmulationInfo", 0, true);
+    } else if (IsKey(key, "STS:")) {
+      DeviceStatusBlock block;
+      DWORD s = kStatusNotUnderstood;
+      if (DecodeStatusBlock(value, &block)) {
+        s = ApplyStatusBlock(block, port);
+        changed = true;
+      }
+      if (status) *status = s;
+    }
+    return true;
+  });
+  if (changed) PublishAll(port);
+  LeavePortLock(&port);
+}
+
+DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
+  PutDword(port, "FWStatus", b.rawStatus, true, true);
+  const bool understood = b.format == kStatusBlockFormat;
+  const bool mark = understood;
+  const DWORD status = understood ? MapRawStatus(b.rawStatus) : kStatusNotUnderstood;
+  b.trayIndex = status >= 23 && status <= 26 ? static_cast<BYTE>(status - 23) : kNoTrayIndex;
+  if (status == 38) b.jamZone |= 0x4000;
+
+  EnterPortLock(&port);
+  port.deviceBusy = IsBusyStatus(status) ? TRUE : FALSE;
+  if (!(port.state & kStateTcpEndInProgress)) {
+    DeviceConfigRecord& config = port.deviceConfig;
+    const DWORD mb = b.memory ? DWORD{b.memory} * 32 : 16;
+    config.memoryMb = mb;
+    config.memoryKb = mb * 1024;
+    PutDword(port, "PrinterMemory", mb * 1024, mark);
+    PutDword(port, "ErrCoverOpen", DWORD{b.cover} ^ 0x10F, mark);
+    BYTE toner[4], drum[4];
+    for (int i = 0; i < 4; ++i) {
+      toner[i] = SupplyRemain(b.toner[i], true);
+      drum[i] = SupplyRemain(b.drum[i], false);
+    }
+    Put(port, "TonerRemain", toner, 4, mark);
+    Put(port, "DrumRemain", drum, 4, mark);
+    PutDword(port, "ErrPaperJam", b.paperJam, mark);
+    DWORD zone = b.jamZone & ~DWORD{0x4000};
+    if (b.jamZone & 0x4000) zone |= 0x40000000;
+    PutDword(port, "ErrJamZone", zone, mark);
+
+    const bool trayEmpty = ApplyTrays(b, port, mark);
+    ApplyOptions(b, port, mark);
+
+    PutDword(port, "ErrHWError", DWORD{b.hwErrorClass} * 65536 + b.hwErrorCode, mark);
+    PutDword(port, "ErrHWErrorDetail", b.hwErrorDetail, mark);
+    BYTE supplies[4], supplies2[4], periodic[4], consumables[4];
+    for (int i = 0; i < 4; ++i) {
+      supplies[i] = TonerSupplyError(b.toner[i]);
+      supplies2[i] = DrumSupplyError(b.drum[i], b.trayIndex);
+    }
+    Put(port, "ErrSupplies", supplies, 4, mark);
+    Put(port, "ErrSupplies2", supplies2, 4, mark);
+    PeriodicChangeBytes(b.periodicState, b.periodicWord, periodic);
+    Put(port, "ErrPeriodicChange", periodic, 4, mark);
+    ConsumablesBytes(b.consumables, consumables);
+    Put(port, "ErrConsumables", consumables, 4, mark);
+    port.blockSizeKb = b.blockSizeKb;
+    port.freeBlocks = b.freeBlocks;
+    port.freeBytes = DWORD{b.freeBlocks} * b.blockSizeKb * 1024;
+
+    DWORD code = status;
+    if (port.jobHead) {
+      if (code == 28 && trayEmpty) code = 40;
+    } else {
+      port.idlePaperOut = (code == 28 && trayEmpty) ? TRUE : FALSE;
+    }
+    ApplyStatusCode(code, b, port);
+    LeavePortLock(&port);
+    return code;
   }
-  port.modelRecognised = FALSE;
-  port.state &= ~kStateRecognised;
+  LeavePortLock(&port);
+  return status;
+}
+
+namespace {
+
+// From an accepted device ID on: recognition, parse and the port's state.
+bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
+  if (port.state & kStateSilent) port.state |= kStateRereadStatus;
+  port.state &= ~kStateSilent;
+  const std::string copy(text, length);
+  if (MatchModel(port, copy)) {
+    if (!(port.state & kStateRecognised)) {
+      port.state |= kStateRecognised | kStateRereadStatus;
+      EnterPortLock(&port);
+      for (StatusVariable* row = port.statusTable->rows; row->name; ++row)
+        if (row->data && (row->kind == kPublishAllNodes || row->kind == kPublishPrinterStatus ||
+                          row->kind == kPublishSameModel))
+          row->changed = 1;
+      LeavePortLock(&port);
+    }
+    DWORD status = 0;
+    ParseDeviceId(copy, port, &status);
+    if (status != kStatusNotUnderstood) return true;
+    EnterPortLock(&port);
+    ResetErrorVariables(port, true);
+    ResetDisplayVariables(port, true);
+    PublishPortStatusAll(port);
+    LeavePortLock(&port);
+    port.state &= ~kStateRecognised;
+    return false;
+  }
+  EnterPortLock(&port);
   DWORD words[3];
-  if (GetPrinterStatus(port, words)) {
-    const DWORD jobBit = words[2] & kPrinterStatusJobBit;
-    if (words[0] != 0 || words[1] != kPrinterStatusOtherModel || words[2] != jobBit)
-      SetPrinterStatus(port, 0, kPrinterStatusOtherModel, jobBit);
-  }
+  GetPrinterStatus(port, words);
+  const DWORD jobBit = words[2] & kPrinterStatusJobBit;
+  if (words[0] != 0 || words[1] != kPrinterStatusOtherModel || words[2] != jobBit)
+    SetPrinterStatus(port, 0, kPrinterStatusOtherModel, jobBit);
+  ResetErrorVariables(port, true);
+  ResetDisplayVariables(port, true);
+  PublishAll(port);
+  LeavePortLock(&port);
+  ParseDeviceIdNames(copy, port);
+  if (port.writeBlocked == -1) port.writeBlocked = 0;
+  port.state &= ~kStateRecognised;
   return false;
 }
 
-bool PollDeviceId(PortContext& port) {
-  port.lastDeviceIdResult = 0;
-  char id[kDeviceIdSize] = {};
+bool PollThroughPortMonitor(PortContext& port) {
+  bool opened = false;
+  if (!(port.state & kStateDocOpen)) {
+    if (!PortStartStatusDoc(port)) {
+      DropPending(port);
+      if (!(port.state & kStateSilent)) {
+        MarkSilentStatus(port);
+        MarkSilentJobs(port);
+      }
+      port.myPortMode = 0;
+      EnterSilentState(port, false);
+      return false;
+    }
+    port.state |= kStateDocOpen;
+    opened = true;
+  }
+  auto finish = [&](bool result) {
+    if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
+    port.lastDeviceIdResult = result ? 1 : 0;
+    return result;
+  };
+
+  int attempts = 1;
+  if ((port.kind & kKindUsb) && port.usbResetMark) {
+    attempts = 3;
+    port.usbResetMark = FALSE;
+  } else if (JobActive(port)) {
+    attempts = 3;
+  }
+  if (MemoryFlow(port) && port.takeData) return finish(false);
+
+  char id[kDeviceIdBufferSize];
   DWORD got = 0;
-  const bool answered =
-      port.portMonitor.pfnGetPrinterDataFromPort &&
-      port.portMonitor.pfnGetPrinterDataFromPort(port.monitorPort, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
-                                                 reinterpret_cast<LPWSTR>(id), sizeof id - 1, &got) &&
-      got > 0;
+  bool answered = false;
+  for (int left = attempts; left > 0 && !answered; --left) {
+    std::memset(id, 0, sizeof id);
+    got = 0;
+    if (MemoryFlow(port)) Sleep(kMemoryFlowPollWaitMs);
+    EnterPortLock(&port);
+    answered = port.portMonitor.pfnGetPrinterDataFromPort &&
+               port.portMonitor.pfnGetPrinterDataFromPort(port.monitorPort, IOCTL_PAR_QUERY_DEVICE_ID, nullptr,
+                                                          nullptr, 0, reinterpret_cast<LPWSTR>(id),
+                                                          kDeviceIdBufferSize - 1, &got) &&
+               got > 0;
+    LeavePortLock(&port);
+    if (!answered && left > 1) Sleep(kDeviceIdRetryWaitMs);
+  }
+
   if (!answered) {
-    port.state = (port.state & ~kStateRecognised) | kStateSilent;
+    DropPending(port);
+    if (!(port.state & kStateSilent)) {
+      MarkSilentStatus(port);
+      const bool holdJobs = (port.state & kStateHeaderPending) || (MemoryFlow(port) && JobActive(port) && !port.takeData);
+      if (!holdJobs) MarkSilentJobs(port);
+    }
+    EnterSilentState(port, true);
+    return finish(false);
+  }
+  const size_t length = std::min<size_t>(got, kDeviceIdBufferSize - 1);
+  const size_t textLength = strnlen(id, length);
+  if (!AcceptDeviceId(std::string_view(id, textLength))) return finish(false);
+  return finish(ApplyDeviceId(port, id, textLength));
+}
+
+}  // namespace
+
+bool PollDeviceId(PortContext& port) {
+  if (!(port.kind & kKindBidi)) return true;
+  if (port.kind & kKindTcpIp) return QueryDeviceIdBySnmp(port);
+  return PollThroughPortMonitor(port);
+}
+
+bool QueryDeviceIdBySnmp(PortContext& port) {
+  // The client's text values hold 255 characters and the NUL.
+  char id[kDevQueryTextSize] = {};
+  EnterPortLock(&port);
+  HeapText address = ReadPortAddress(port.portName);
+  if (address && (!port.hostName || !EqualNoCase(address.get(), port.hostName.get()))) {
+    port.hostName = std::move(address);
+    FreeDevQueryClient(port.devQuery);
+    port.devQuery = CreateDevQueryClient(port.hostName.get());
+  }
+  const std::string oid = DeviceIdOid();
+  const bool answered = port.devQuery && DevQueryGetValue(port.devQuery, id, nullptr, oid.c_str()) == 1 && id[0];
+  if (!answered) {
+    SetPrinterStatus(port, 0, kPrinterStatusNoSnmp, 0);
+    PublishChangedVariables(port);
+    ResetErrorVariables(port, true);
+    ResetDisplayVariables(port, true);
+    PublishPortStatusAll(port);
+    EnterSilentState(port, true);
+    port.lastDeviceIdResult = 0;
+    LeavePortLock(&port);
     return false;
   }
-  if (port.state & kStateSilent) port.state |= kStateRereadStatus;
-  port.state &= ~kStateSilent;
-  const bool recognised = MatchModel(port, id, got < sizeof id ? got : sizeof id - 1);
-  port.lastDeviceIdResult = recognised ? 1 : 0;
-  return recognised;
+  const size_t textLength = strnlen(id, sizeof id - 1);
+  bool result = false;
+  if (AcceptDeviceId(std::string_view(id, textLength))) result = ApplyDeviceId(port, id, textLength);
+  port.lastDeviceIdResult = result ? 1 : 0;
+  LeavePortLock(&port);
+  return result;
 }
 
 }  // namespace jobmon
