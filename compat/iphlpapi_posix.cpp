@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@ bool ReadHex(const std::string& text, uint8_t* out, size_t bytes) {
   if (text.size() != bytes * 2) return false;
   for (size_t i = 0; i < bytes; ++i) {
     char pair[3] = {text[2 * i], text[2 * i + 1], 0};
+    if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
+      return false;
     char* end = nullptr;
     const unsigned long v = std::strtoul(pair, &end, 16);
     if (*end) return false;
@@ -46,6 +49,18 @@ int HardwareType(const std::string& name) {
 bool ReadRoutes4(std::vector<HostRoute4>& routes) {
   std::ifstream in("/proc/net/route");
   if (!in) return false;
+  ParseRoutes4(in, routes);
+  return true;
+}
+
+bool ReadRoutes6(std::vector<HostRoute6>& routes) {
+  std::ifstream in("/proc/net/ipv6_route");
+  if (!in) return false;
+  ParseRoutes6(in, routes);
+  return true;
+}
+
+void ParseRoutes4(std::istream& in, std::vector<HostRoute4>& routes) {
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
@@ -54,6 +69,7 @@ bool ReadRoutes4(std::vector<HostRoute4>& routes) {
     if (!(fields >> name >> dest >> gateway >> flags >> refs >> use >> metric >> mask)) continue;
     // The kernel prints each address as the 32-bit word in memory, which
     // is in network order.
+    if (dest.size() != 8 || gateway.size() != 8 || mask.size() != 8) continue;
     uint32_t d = 0, g = 0, m = 0;
     char* end = nullptr;
     d = static_cast<uint32_t>(std::strtoul(dest.c_str(), &end, 16));
@@ -63,6 +79,7 @@ bool ReadRoutes4(std::vector<HostRoute4>& routes) {
     m = static_cast<uint32_t>(std::strtoul(mask.c_str(), &end, 16));
     if (*end) continue;
     const unsigned long f = std::strtoul(flags.c_str(), &end, 16);
+    if (*end) continue;
     HostRoute4 r;
     r.destination = ntohl(d);
     r.gateway = ntohl(g);
@@ -71,12 +88,9 @@ bool ReadRoutes4(std::vector<HostRoute4>& routes) {
     r.interfaceName = name;
     routes.push_back(std::move(r));
   }
-  return true;
 }
 
-bool ReadRoutes6(std::vector<HostRoute6>& routes) {
-  std::ifstream in("/proc/net/ipv6_route");
-  if (!in) return false;
+void ParseRoutes6(std::istream& in, std::vector<HostRoute6>& routes) {
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -84,13 +98,13 @@ bool ReadRoutes6(std::vector<HostRoute6>& routes) {
     if (!(fields >> dest >> prefix >> src >> srcPrefix >> nextHop >> metric >> refs >> use >> flags >> name)) continue;
     HostRoute6 r;
     if (!ReadHex(dest, r.destination, 16)) continue;
+    if (prefix.size() != 2) continue;
     char* end = nullptr;
     r.prefixLength = static_cast<unsigned>(std::strtoul(prefix.c_str(), &end, 16));
     if (*end || r.prefixLength > 128) continue;
     r.interfaceName = name;
     routes.push_back(std::move(r));
   }
-  return true;
 }
 
 bool ReadInterfaces(std::vector<HostInterface>& interfaces) {

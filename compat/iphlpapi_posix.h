@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
+
+#ifndef KP_API
+#define KP_API __attribute__((visibility("default")))
+#endif
 
 namespace compat::iphlposix {
 
@@ -37,9 +42,16 @@ struct HostInterface {
   std::vector<HostAddress> addresses;  // in getifaddrs order
 };
 
-// false when the table cannot be read. Lines that do not parse are skipped.
+// The procfs route tables; false when the file cannot be read.
 bool ReadRoutes4(std::vector<HostRoute4>& routes);
 bool ReadRoutes6(std::vector<HostRoute6>& routes);
+// The parsers behind them: the text of /proc/net/route (a header line,
+// then "Iface Destination Gateway Flags RefCnt Use Metric Mask ..." with
+// 8-digit hex words) and of /proc/net/ipv6_route (32-digit destination,
+// 2-digit prefix length, ..., interface name). Lines that do not read are
+// skipped; the rows read are appended.
+KP_API void ParseRoutes4(std::istream& in, std::vector<HostRoute4>& routes);
+KP_API void ParseRoutes6(std::istream& in, std::vector<HostRoute6>& routes);
 // Every interface of getifaddrs in the order first seen; false when
 // getifaddrs fails.
 bool ReadInterfaces(std::vector<HostInterface>& interfaces);
