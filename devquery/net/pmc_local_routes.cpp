@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "compat/module.h"
 #include "devquery/pmc_status.h"
 
 namespace {
@@ -71,6 +72,9 @@ CPmcLocalRoutes::~CPmcLocalRoutes() {
 
 CPmcLocalRoutes* CPmcLocalRoutes::instance() {
   if (!g_routes) {
+    // The module loader exists before the exit step is registered, so it
+    // is still there when the step frees the provider's library.
+    GetModuleHandleA(nullptr);
     static bool registered = false;
     g_routes = new (std::nothrow) CPmcLocalRoutes;
     if (g_routes && !registered) registered = std::atexit(DestroyAtExit) == 0;
