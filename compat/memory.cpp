@@ -51,3 +51,10 @@ HLOCAL LocalFree(HLOCAL block) {
 }
 
 }  // extern "C"
+
+extern "C" {
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return LocalAlloc(flags, bytes); }
+HGLOBAL GlobalFree(HGLOBAL block) { return LocalFree(block); }
+
+}

@@ -20,3 +20,17 @@ KP_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 // ERROR_INVALID_HANDLE (a second free is harmless).
 KP_API HLOCAL LocalFree(HLOCAL block);
 }
+
+// Global memory blocks, fixed only (the handle is the address): what the
+// SNMP agent extensions allocate variable-binding memory with.
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+
+extern "C" {
+// As LocalAlloc; other flags (GMEM_MOVEABLE among them) give null with
+// ERROR_INVALID_PARAMETER.
+KP_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+// As LocalFree, for blocks of GlobalAlloc.
+KP_API HGLOBAL GlobalFree(HGLOBAL block);
+}

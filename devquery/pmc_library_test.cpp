@@ -31,6 +31,8 @@ class PmcLibraryTest : public ::testing::Test {
       }
       return std::make_shared<compat::ModuleImage>();
     });
+    // A fake in place of the built-in, so that loading and freeing show.
+    sys_->modules().HideBuiltin("iphlpapi");
     sys_->modules().AddFakeModule("iphlpapi.dll", {{"GetBestInterfaceEx", compat::ExportOf(&Answer)}});
   }
   void TearDown() override { compat::UnregisterModuleFileLoader(loader_); }

@@ -9,11 +9,14 @@
 #include "devquery/engine/thread_global.h"
 #include "devquery/log/logger_handle.h"
 #include "devquery/net/pmc_address_layer.h"
+#include "devquery/net/pmc_local_routes.h"
 #include "devquery/net/pmc_socket_api.h"
 
 namespace NPmcEngine {
 namespace {
 
+void LoadLocalRoutesLock() { LocalRoutesLock::create(); }
+void UnloadLocalRoutesLock() { LocalRoutesLock::destroy(); }
 void LoadSocketLogger() { SocketLogger(); }
 void UnloadSocketLibrary() { NPmcSocketAPI::unload(); }
 void UnloadAddressLayer() { pmc_address_layer_release(); }
@@ -34,7 +37,7 @@ std::optional<StartupSequence> g_library;
 
 const std::vector<StartupObject>& library_startup_objects() {
   static const std::vector<StartupObject> objects = {
-      {1, "local-routes creation lock", nullptr, nullptr},
+      {1, "local-routes creation lock", LoadLocalRoutesLock, UnloadLocalRoutesLock},
       {2, "\"socket\" logger handle", LoadSocketLogger, nullptr},
       {3, "socket-library load lock", nullptr, nullptr},
       {4, "socket library", nullptr, UnloadSocketLibrary},

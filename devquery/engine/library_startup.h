@@ -20,9 +20,9 @@ struct StartupObject {
 };
 
 // The 18 start-up objects in load order:
-//   1 the creation lock of the local-routes provider (not in this build:
-//     nothing to do), 2 the "socket" logger handle, 3 the socket-library
-//     load lock (its own static), 4 the socket library (freed at unload),
+//   1 the creation lock of the local routes (created, deleted), 2 the
+//     "socket" logger handle, 3 the socket-library load lock (its own
+//     static), 4 the socket library (freed at unload),
 //   5 the address-layer lock (its own static), 6 the address layer (freed
 //     at unload), 7 engine globals group 0, 8 the general, DES and AES
 //     CryptoAPI contexts (torn down at unload), 9 engine globals group 1,

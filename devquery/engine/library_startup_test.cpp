@@ -55,7 +55,7 @@ TEST_F(LibraryStartupTest, LoadBuildsAndUnloadTearsDownInReverse) {
 
   sequence.unload();
   std::vector<int> expected = loaded;
-  expected.insert(expected.end(), {-12, -10, -8, -6, -4});
+  expected.insert(expected.end(), {-12, -10, -8, -6, -4, -1});
   EXPECT_EQ(sequence.events(), expected);
   EXPECT_FALSE(EngineLock::exists());
   EXPECT_FALSE(ThreadGlobalStore::exists());

@@ -9,6 +9,7 @@
 
 #include "compat/winsock.h"
 #include "devquery/model/pms_ptr.h"
+#include "devquery/net/pmc_local_interfaces.h"
 #include "devquery/net/pmc_socket_api.h"
 #include "devquery/pmc_status.h"
 
@@ -124,16 +125,10 @@ bool IsIpxAddressText(const char* text) {
 }
 
 LONG IPmcAddressLayer::local_address_toward(CPmcNetworkAddress* destination, CPmcNetworkAddress** out) {
-  if (!destination || !out) return PMC_E_ARGUMENT;
-  *out = nullptr;
-  return PMC_E_NOT_APPLICABLE;
+  return pmc_local_address_toward(destination, out);
 }
 
-LONG IPmcAddressLayer::family_present(LONG, bool* present) {
-  if (!present) return PMC_E_ARGUMENT;
-  *present = false;
-  return PMC_E_NOT_APPLICABLE;
-}
+LONG IPmcAddressLayer::family_present(LONG type, bool* present) { return pmc_family_present(type, present); }
 
 LONG IPmcAddressLayer::is_address_text(const char* text, bool* known) {
   if (!known) return PMC_E_ARGUMENT;

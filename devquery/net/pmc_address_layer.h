@@ -36,8 +36,7 @@ class IPmcAddressLayer {
   // 5: the UDP port of a service name, in host byte order.
   virtual LONG service_port(const char* service, LONG type, USHORT* port) = 0;
   // 6, 7: the local address toward a destination and whether a family has
-  // a usable local address, from the local-interface module; this build
-  // has none and answers -5.
+  // a usable local address (pmc_local_interfaces.h).
   virtual LONG local_address_toward(CPmcNetworkAddress* destination, CPmcNetworkAddress** out);
   virtual LONG family_present(LONG type, bool* present);
   virtual ~IPmcAddressLayer() = default;
