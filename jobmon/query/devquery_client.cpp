@@ -62,7 +62,7 @@ bool CopyText(char* out, size_t size, const char* text) {
 // Copies at most size - 1 characters of `text` and a NUL into a cleared `out`.
 void CopyCut(char* out, size_t size, const char* text) {
   std::memset(out, 0, size);
-  if (text) std::strncpy(out, text, size - 1);
+  if (text) std::memcpy(out, text, strnlen(text, size - 1));
 }
 
 struct RegKey {

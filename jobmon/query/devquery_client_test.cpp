@@ -324,6 +324,73 @@ TEST_F(DevQueryClientTest, VersionFallsBackAndTheRetriedVersionStays) {
   EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);
 }
 
+// A query object of a fake devquery whose SNMPv3 queries answer and whose
+// SNMPv1 queries fail: every version asked for is recorded.
+struct V3OnlyQueries {
+  static std::vector<LONG>& versions() {
+    static std::vector<LONG> v;
+    return v;
+  }
+};
+
+class V3OnlyGetData final : public IPmcGetData {
+ public:
+  void release() override { delete this; }
+  LONG set_community(const char*) override { return PMC_OK; }
+  LONG set_target(const char*, LONG, USHORT, LONG version, const SnmpV3Params* v3, LONG, LONG, LONG) override {
+    version_ = version;
+    V3OnlyQueries::versions().push_back(version);
+    return version == 2 && v3 == nullptr ? -2 : PMC_OK;
+  }
+  LONG add_oid(const char*, BYTE) override { return PMC_OK; }
+  LONG add_integer_oid(const char*, const char*, LONG) override { return PMC_OK; }
+  LONG set_request() override { return -203; }
+  LONG walk(IPmcPtrList<IPmsPdu>*, const char*) override { return -203; }
+  LONG get_string(char*) override { return -203; }
+  LONG get_integers(LONG*, LONG) override { return -203; }
+  LONG get_integer(LONG* value) override {
+    if (version_ != 2) return -203;
+    *value = 33;
+    return PMC_OK;
+  }
+  LONG get_address_type(const char*, LONG* type) override {
+    *type = 1;
+    return PMC_OK;
+  }
+
+ private:
+  LONG version_ = -1;
+};
+
+IPmcGetData* CreateV3OnlyGetData(LONG* status) {
+  if (status) *status = PMC_OK;
+  return new V3OnlyGetData;
+}
+
+TEST_F(DevQueryClientTest, AnsweringSnmpV3StaysInForce) {
+  V3OnlyQueries::versions().clear();
+  compat::ModuleExports exports;
+  exports[kCreateGetDataExport] = compat::ExportOf(&CreateV3OnlyGetData);
+  exports[kCreatePduListExport] = compat::ExportOf(&NoPduList);
+  sys_->modules().AddFakeModule("devquery.DLL", exports);
+  Client client(CreateDevQueryClient("127.0.0.1"));
+  ASSERT_NE(client, nullptr);
+
+  // v1 fails, the retry with v3 answers, and v3 is kept.
+  LONG value = 0;
+  ASSERT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.1.7.0"), 1);
+  EXPECT_EQ(value, 33);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV3);
+  // The next queries start with v3 and send no v1 at all.
+  value = 0;
+  ASSERT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.1.7.0"), 1);
+  ASSERT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.1.7.0"), 1);
+  EXPECT_EQ(value, 33);
+  EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV3);
+  EXPECT_EQ(V3OnlyQueries::versions(), (std::vector<LONG>{0, 2, 2, 2}));
+  EXPECT_TRUE(Log().empty());
+}
+
 TEST_F(DevQueryClientTest, CommunityAndLongTextsOfTheAnswer) {
   FakeAgent agent;
   ASSERT_TRUE(agent.ok());
