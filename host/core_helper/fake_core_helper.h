@@ -1,0 +1,160 @@
+// The stand-in core drivers' helpers: FakeCoreHelperUni (the Unidrv core's
+// IPrintCoreHelperUni) and FakeCoreHelperPS (the PostScript core's
+// IPrintCoreHelperPS), answering from CoreTables. Tests script them (tables,
+// faults) and watch them (call counts, references); the host hands them to
+// the plug-ins as the core drivers would.
+//
+// Current options live in DEVMODEs, in the core driver's private part that
+// starts at dmSize (the plug-ins' own sections may follow it inside
+// dmDriverExtra). The part the fakes write:
+//
+//   offset 0   4 bytes   "KPCU" (Unidrv) or "KPCP" (PostScript)
+//   offset 4   WORD      number of features of the table
+//   offset 10  DWORD     FNV-1a hash of the feature and option keywords
+//   Unidrv:     offset 8   WORD  length of the private part; header 14 bytes
+//   PostScript: offset 114 WORD  length of the private part; header 116 bytes
+//   header     WORD per feature, in table order: the index of its option
+//
+// (the length WORDs sit where the plug-ins look for the core's length).
+// Everything else in the header is 0; all numbers are little-endian. A
+// DEVMODE is refused (E_INVALIDARG) when the given size does not cover
+// dmSize + dmDriverExtra, dmDriverExtra is shorter than the part's length,
+// or the signature, count, hash or length do not match this table; an
+// option index out of range is refused for that feature.
+//
+// The "current settings" (calls with a null DEVMODE) are a DEVMODE the
+// helper owns, made with the defaults at construction.
+//
+// The core driver owns its helper object: AddRef and Release only count (a
+// test can see that a plug-in gave back what it took), the object is
+// destroyed by its owner.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compat/print_core.h"
+#include "host/core_helper/core_tables.h"
+
+namespace kphost {
+
+// The helper calls, for call counts and faults.
+enum class CoreCall : size_t {
+  kGetOption,
+  kSetOptions,
+  kEnumFeatures,
+  kEnumOptions,
+  kGetFontSubstitution,
+  kSetFontSubstitution,
+  kGetGlobalAttribute,
+  kGetFeatureAttribute,
+  kGetOptionAttribute,
+  kCount
+};
+
+// The part both fakes share; `Interface` is IPrintCoreHelperUni or
+// IPrintCoreHelperPS.
+template <class Interface>
+class FakeCoreHelper : public Interface {
+ public:
+  FakeCoreHelper(const FakeCoreHelper&) = delete;
+  FakeCoreHelper& operator=(const FakeCoreHelper&) = delete;
+  virtual ~FakeCoreHelper() = default;
+
+  // IUnknown. QueryInterface answers IUnknown and the ids of the helper.
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override { return references_ == 0 ? 0 : --references_; }
+
+  // IPrintCoreHelper, as the interface documents it.
+  HRESULT GetOption(const DEVMODEW* devmode, DWORD size, const char* feature, const char** option) override;
+  HRESULT SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve, const PRINT_FEATURE_OPTION* pairs, DWORD count,
+                     DWORD* written, DWORD* result) override;
+  HRESULT EnumFeatures(const char*** features, DWORD* count) override;
+  HRESULT EnumOptions(const char* feature, const char*** options, DWORD* count) override;
+  HRESULT GetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR** deviceFont) override;
+  HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) override;
+
+  // A new DEVMODE with this table's defaults: the 220-byte public part
+  // (dmSize 220, dmSpecVersion 0x0401, dmDriverExtra the private part's
+  // length, the rest 0) and the private part, followed by `extra` zero bytes
+  // (counted in dmDriverExtra) for the plug-ins. std::length_error when
+  // dmDriverExtra cannot hold that.
+  std::vector<BYTE> MakeDevmode(size_t extra = 0) const;
+  // The DEVMODE of the current settings (a null DEVMODE in the calls).
+  std::vector<BYTE>& CurrentDevmode() { return current_; }
+  // Length of the private part and where its length WORD sits.
+  size_t PrivateLength() const { return headerSize_ + 2 * tables_.features.size(); }
+  size_t LengthOffset() const { return lengthOffset_; }
+
+  // While `on`, `call` raises compat::AccessViolation (after it is counted)
+  // instead of answering.
+  void RaiseAccessViolation(CoreCall call, bool on = true) { faults_[Index(call)] = on; }
+  // How often `call` was made since construction or the last reset.
+  int Calls(CoreCall call) const { return calls_[Index(call)]; }
+  int TotalCalls() const;
+  void ResetCalls() { calls_.fill(0); }
+  ULONG References() const { return references_; }
+  const CoreTables& Tables() const { return tables_; }
+
+ protected:
+  // `signature` 4 bytes; see the layout above.
+  FakeCoreHelper(CoreTables tables, const char* signature, size_t lengthOffset, size_t headerSize);
+  static size_t Index(CoreCall call) { return static_cast<size_t>(call); }
+  // Counts the call and raises the fault when it is switched on.
+  void Enter(CoreCall call);
+  virtual bool AnswersInterface(REFIID iid) const = 0;
+
+  CoreTables tables_;
+
+ private:
+  // The option indices of a DEVMODE (null: the current settings); null when
+  // the DEVMODE is refused.
+  BYTE* LocateOptions(const DEVMODEW* devmode, DWORD size);
+  void WriteIndex(BYTE* options, size_t feature, size_t option) const;
+  size_t ReadIndex(const BYTE* options, size_t feature) const;
+  // Resolves (or reports) the conflicts after `touched` features were set.
+  DWORD CheckConstraints(BYTE* options, BOOL resolve, const std::vector<size_t>& touched);
+
+  char signature_[4];
+  size_t lengthOffset_;
+  size_t headerSize_;
+  uint32_t hash_;
+  std::vector<BYTE> current_;
+  std::vector<std::vector<const char*>> optionLists_;  // per feature
+  std::vector<const char*> featureList_;
+  std::array<int, static_cast<size_t>(CoreCall::kCount)> calls_{};
+  std::array<bool, static_cast<size_t>(CoreCall::kCount)> faults_{};
+  ULONG references_ = 1;  // the owner's
+};
+
+class FakeCoreHelperUni final : public FakeCoreHelper<IPrintCoreHelperUni> {
+ public:
+  explicit FakeCoreHelperUni(CoreTables tables);
+
+ protected:
+  bool AnswersInterface(REFIID iid) const override;
+};
+
+class FakeCoreHelperPS final : public FakeCoreHelper<IPrintCoreHelperPS> {
+ public:
+  explicit FakeCoreHelperPS(CoreTables tables);
+
+  // IPrintCoreHelperPS: the attributes of the tables.
+  HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const void** data, DWORD* size) override;
+  HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const void** data,
+                              DWORD* size) override;
+  HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
+                             const void** data, DWORD* size) override;
+
+ protected:
+  bool AnswersInterface(REFIID iid) const override;
+};
+
+extern template class FakeCoreHelper<IPrintCoreHelperUni>;
+extern template class FakeCoreHelper<IPrintCoreHelperPS>;
+
+}  // namespace kphost
