@@ -107,7 +107,7 @@ class CDeviceModel_Ppd : public CDeviceModel_GpdPpd {
   // included, each byte the UTF-16 unit of its value), kept by the model,
   // and the answer is S_OK with `type` and `size` untouched.
   // GetOptionAttribute widens the option keyword in that case. When the
-  // copy cannot be made the helper is asked.
+  // copy cannot be made (or `data` is null) the helper is asked.
   HRESULT GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type, const void** data,
                               DWORD* size) override;
   HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const void** data, DWORD* size) override;
