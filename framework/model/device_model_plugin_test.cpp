@@ -827,5 +827,26 @@ TEST_F(PlugInModelTest, InternedTextsAreSharedAndKeepTheirAddress) {
   EXPECT_NE(model->InternText(u"13"), first);
 }
 
+// The bundled sample model: its display names are string references that
+// resolve through the resource modules it names, the model-specific module
+// before the shared one.
+TEST_F(PlugInModelTest, TheSampleModelsDisplayNamesResolveThroughItsResourceModules) {
+  const char* source = std::getenv("KP_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path sample = std::filesystem::path(source) / "data" / "sample";
+  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi"})
+    std::filesystem::copy_file(sample / file, sys_.Host(u"C:\\desc\\" + Utf8ToWide(file)));
+  for (const char* file : {"KPSMPRES.DLL", "KPSAMPLE.DLL"})
+    std::filesystem::copy_file(sample / file, sys_.Host(dir_ + Utf8ToWide(file)));
+  CDxdTree tree(u"C:\\desc\\KPSAMPLE.dxd");
+  DeviceDescriptionBinary binary;
+  ASSERT_TRUE(binary.Build(tree));
+  description_ = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(binary));
+  description_->SetBaseDirectory(dir_ + u"KPSAMPLE.dxd");
+  auto model = Model();
+  EXPECT_EQ(FeatureAttribute(*model, "Duplex", "DisplayName").Wide(), u"Duplex Printing");  // overridden
+  EXPECT_EQ(OptionAttribute(*model, "Duplex", "None", "DisplayName").Wide(), u"Off");       // shared module
+}
+
 }  // namespace
 }  // namespace Kppf
