@@ -86,19 +86,26 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
 // The template is copied by the engine; the caller keeps and frees its own
 // strings and keys.
 //
-// Engine-id discovery: unless the template carries SNMP_FLAGS_DONT_PROBE or
-// a security engine id, a v3 session probes the peer for its engine id
-// through this transport (the probe's answer is a Report; its timeout is
-// the template's). The USM user entry for (engine id, security name) is then
-// made from the template's keys; an entry cached by an earlier session for
-// that pair is replaced first, so changed pass phrases take effect.
+// Engine-id discovery: the open sends nothing. A v3 session that does not
+// know its peer's engine id (none in the template) probes for it at its
+// first request (snmp_sess_synch_response_cb): an SNMPv3 GET without
+// bindings as the empty user, with the session's timeout and retries, through
+// this transport; its answer is a Report that carries the engine id. A
+// caller that must not probe (a discovery sent to a broadcast address) sets
+// SNMP_FLAGS_DONT_PROBE on snmp_sess_session(handle)->flags after the open
+// (snmp_sess_init sets that flag in every template, so the template's bit
+// says nothing and is not looked at). When the engine id is known (from the
+// template or the probe) the USM user entry for (engine id, security name)
+// is made from the session's keys; an entry cached by an earlier session
+// for that pair is removed first, so changed pass phrases take effect.
 //
 // Answers the single-session handle (for the snmp_sess_* functions and
 // those below), or null with session->s_snmp_errno set (SNMPERR_BAD_ADDRESS
 // for a peer text that does not parse or resolve, for an unsupported domain
-// and when the socket cannot be made; SNMPERR_TIMEOUT or
-// SNMPERR_UNKNOWN_ENG_ID when the probe found no engine id), s_errno and the
-// engine's detail text. Close the handle with pmc_snmp_sess_close.
+// and when the socket cannot be made), s_errno and the engine's detail
+// text. Close the handle with pmc_snmp_sess_close. Never give these
+// sessions to the engine's own synchronous functions (snmp_synch_response,
+// snmp_sess_synch_response): they select() on the key.
 void* pmc_snmp_sess_open(snmp_session* session);
 
 // Closes the session: the engine frees its requests and calls the
@@ -124,13 +131,16 @@ void pmc_snmp_sess_close(void* handle);
 // step below with the engine's timeout, the engine's timeout step (resends,
 // then the timed-out callback) when nothing arrived. The request PDU
 // belongs to the engine from the call on (freed on a send failure too).
+// A v3 session without an engine id first probes (see pmc_snmp_sess_open);
+// when the probe finds none the request is not sent: 2 with SNMPERR_TIMEOUT
+// for a silent peer, else 1 (SNMPERR_UNKNOWN_ENG_ID, ...).
 // Answers 0 (success), 1 (error: see the session's s_snmp_errno, e.g.
 // SNMPERR_BAD_SENDTO -12 or SNMPERR_BAD_RECVFROM -25) or 2 (timeout).
 // *response is null when nothing was handed out. The session's callback
 // and magic are restored before the return.
 int snmp_sess_synch_response_cb(void* handle, snmp_pdu* pdu, snmp_pdu** response, PmcEngineCallback callback);
 
-// The session read step: does nothing (answers 0, *count 0) unless the
+// The session read step: does nothing (answers 0, *count unchanged) unless the
 // handle has a session and transport of this library and `fds` holds the
 // transport's key. Waits on the socket for up to `timeout` (null: without
 // limit; milliseconds = tv_sec * 1000 + (tv_usec / 1000) % 1000) for one
@@ -148,6 +158,10 @@ int pmc_snmp_sess_read(void* handle, fd_set* fds, timeval* timeout, int* count);
 // handle is not one of ours or the option fails.
 int pmc_snmp_sess_set_broadcast(void* handle, bool on);
 
+// A caller's callback that needs its own data reaches it through the
+// session's `myvoid` field (snmp_sess_session(handle)->myvoid), which the
+// engine leaves alone.
+//
 // The sender of a PDU that arrived through this library's transport: its
 // address text (NUL-terminated, owned by the PDU: it travels in the PDU's
 // transport data, so it is freed with the PDU and copied by
