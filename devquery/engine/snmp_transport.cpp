@@ -409,7 +409,11 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
   SnmpEngineLock lock;
   PeerSpec spec;
   std::string why;
-  const PeerParse parsed = ParsePeerSpec(peer, default_domain, 0, &spec, &why);
+  // The engine's configured default port, else 161 (IPX: 36879).
+  const int configured = netsnmp_ds_get_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DEFAULT_PORT);
+  const uint16_t defaultPort = configured > 0 && configured <= 65535 ? static_cast<uint16_t>(configured) : 0;
+  const PeerParse parsed = ParsePeerSpec(peer, default_domain, defaultPort, &spec, &why);
+  if (parsed == PeerParse::kOk && spec.type == kPmcTransportIpx && !spec.port_given) spec.port = kDefaultIpxSocket;
   if (parsed != PeerParse::kOk) {
     if (parsed == PeerParse::kNoDomain) snmp_log(LOG_ERR, "No support for any checked transport domain\n");
     SetDetail(why);

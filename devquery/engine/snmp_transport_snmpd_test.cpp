@@ -3,8 +3,10 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,29 @@ TEST_F(SnmpTransportSnmpdTest, AnAnswer2ToAResponseEndsTheRequest) {
   EXPECT_EQ(block, 1);
   EXPECT_TRUE(FD_ISSET(0, &fds));  // the transport's key
   NPmcEngine::pmc_snmp_sess_close(handle);
+}
+
+TEST_F(SnmpTransportSnmpdTest, ThreadsShareTheEngineOneAtATime) {
+  std::atomic<int> answered{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([this, i, &answered] {
+      for (int round = 0; round < 3; ++round) {
+        V3Template t(Ipv4(), kUsers[(i + round) % 3]);
+        void* handle = NPmcEngine::pmc_snmp_sess_open(&t.session);
+        if (!handle) continue;
+        netsnmp_pdu* response = nullptr;
+        if (NPmcEngine::snmp_sess_synch_response_cb(handle, GetPdu(SnmpdAgent::kSysNameOid), &response, nullptr) ==
+                STAT_SUCCESS &&
+            ValueText(response) == SnmpdAgent::kSysName)
+          ++answered;
+        if (response) snmp_free_pdu(response);
+        NPmcEngine::pmc_snmp_sess_close(handle);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(answered.load(), 12);
 }
 
 }  // namespace
