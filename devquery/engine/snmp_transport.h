@@ -132,7 +132,7 @@ void pmc_snmp_sess_close(void* handle);
 // then the timed-out callback) when nothing arrived. When no request is
 // outstanding any more and the callback has not ended the wait, nothing
 // could end it: the loop ends with the callback's status (a success without
-// an answer becomes 1). A send that fails ends it with 1. The request PDU
+// an answer becomes 1). A first send that fails answers 1. The request PDU
 // belongs to the engine from the call on (freed on a send failure too).
 // A v3 session without an engine id first probes (see pmc_snmp_sess_open);
 // when the probe finds none the request is not sent: 2 with SNMPERR_TIMEOUT
