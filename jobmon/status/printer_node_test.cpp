@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "compat/registry.h"
 #include "compat/system.h"
 #include "jobmon/port/job_list.h"
+#include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/status_test_support.h"
 #include "jobmon/testing/qstatmgr_fake.h"
@@ -384,6 +386,64 @@ TEST_F(PrinterNodeTest, FreedNodeLeavesNoReferenceInThePortOrItsJobs) {
   FreeJobList(*port_);
   LeavePortLock(port_);
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
+}
+
+// A job of the port's printer: the node is found or made at StartDocPort,
+// and only a bound node gives the job path of a bidirectional device.
+class PrinterNodeJobTest : public PrinterNodeTest {
+ protected:
+  void SetUp() override {
+    PrinterNodeTest::SetUp();
+    ports_.SetDeviceId(u"USB001", "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;");
+    compat::SpoolerJob job;
+    job.document = u"minutes.txt";
+    job.userName = u"bob";
+    jobId_ = sys_->spooler().AddJob(kA, job);
+  }
+  void RunJob() {
+    std::u16string printer = kA, doc = u"minutes.txt", type = u"RAW";
+    DOC_INFO_1W info{doc.data(), nullptr, type.data()};
+    ASSERT_TRUE(StartDocPort(h_, printer.data(), jobId_, 1, reinterpret_cast<LPBYTE>(&info)));
+    bidi_ = port_->bidiJob != FALSE;
+    node_ = port_->currentNode;
+    sendingAtStart_ = qsm_.Value(kA, "SendingJobInfo");
+    std::string data = "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n\xC0";
+    DWORD written = 0;
+    ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
+    ASSERT_TRUE(EndDocPort(h_));
+  }
+  std::string Device() { return compat::testing::ReadHostFile(sys_.Host(u"C:\\usb.prn")); }
+
+  DWORD jobId_ = 0;
+  bool bidi_ = false;
+  PrinterNode* node_ = nullptr;
+  std::vector<BYTE> sendingAtStart_;  // SendingJobInfo as the manager had it after StartDocPort
+};
+
+TEST_F(PrinterNodeJobTest, RegisteredPrinterBindsAtStartDocAndItsJobIsFramed) {
+  RunJob();
+  ASSERT_NE(node_, nullptr);
+  EXPECT_TRUE(NodeBound(node_));
+  EXPECT_TRUE(bidi_);
+  EXPECT_NE(Device().find("@PJL JOB NAME="), std::string::npos);
+  ASSERT_EQ(sendingAtStart_.size(), sizeof(SendingJobInfoRecord));
+  SendingJobInfoRecord sending;
+  std::memcpy(&sending, sendingAtStart_.data(), sizeof sending);
+  EXPECT_STREQ(sending.document, "minutes.txt");
+  EXPECT_STREQ(sending.user, "bob");
+  EXPECT_EQ(qsm_.Words(kA, "PrinterStatus").size(), 3u);
+}
+
+TEST_F(PrinterNodeJobTest, UnregisteredPrinterGetsANodeWithoutManagerAndThePlainPath) {
+  sys_->registry().DeleteKey(HKEY_LOCAL_MACHINE,
+                             std::u16string(kMonitorPrintersKey) + u"\\Sendrix TR718 d PCL 6\\Status Variables");
+  RunJob();
+  ASSERT_NE(node_, nullptr);
+  EXPECT_FALSE(NodeBound(node_));
+  EXPECT_EQ(node_->library, nullptr);
+  EXPECT_FALSE(bidi_);
+  EXPECT_EQ(Device().find("@PJL JOB NAME="), std::string::npos);
+  EXPECT_TRUE(qsm_.Log().empty());  // the library was never asked
 }
 
 TEST_F(PrinterNodeTest, NamedEventNamesAreCut) {
