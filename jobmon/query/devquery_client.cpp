@@ -280,9 +280,9 @@ int DevQueryGetValue(DevQueryClient* client, char* text, LONG* integer, const ch
   if (text) {
     std::memset(text, 0, textSize);
     // devquery writes up to kPmcTextBufferSize bytes, whatever the caller's size.
-    auto buffer = std::make_unique<char[]>(kPmcTextBufferSize);
-    rc = q->get_string(buffer.get());
-    if (rc == PMC_OK) CopyCut(text, textSize, buffer.get());
+    char buffer[kPmcTextBufferSize] = {};
+    rc = q->get_string(buffer);
+    if (rc == PMC_OK) CopyCut(text, textSize, buffer);
   } else {
     rc = q->get_integer(integer);
   }

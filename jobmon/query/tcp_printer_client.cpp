@@ -179,7 +179,11 @@ BOOL TcpPrinterClient::Connect(const char* host) {
     return 0;
   }
   FreeAddresses();
-  resolver_ = std::make_unique<Resolver>();
+  resolver_ = MakeHeapObject<Resolver>();
+  if (!resolver_) {
+    lastError_ = WSA_NOT_ENOUGH_MEMORY;
+    return 0;
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -10,6 +10,9 @@
 // "ws2_32"; when it is missing or lacks them, an IPv4-only resolver over
 // gethostbyname serves.
 //
+// Memory: TcpExchange and TcpOpen make their objects in blocks of the
+// monitor's heap (jobmon/heap.h); TcpClose frees a session's.
+//
 // Threads: an object is used by one thread at a time (inside one exchange,
 // or as a port's open session under the port mutex). The C functions keep
 // no state of their own.
@@ -20,10 +23,10 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
 #include "compat/win_types.h"
 #include "compat/winsock.h"
+#include "jobmon/heap.h"
 
 namespace jobmon {
 
@@ -126,7 +129,7 @@ class TcpPrinterClient {
   LONG rounds_ = 0;                              // non-blocking rounds made so far
   BOOL keepAlive_ = 0;
   SOCKET socket_ = INVALID_SOCKET;
-  std::unique_ptr<Resolver> resolver_;  // the functions that made addresses_
+  HeapObject<Resolver> resolver_;  // the functions that made addresses_
 };
 
 // One exchange: a blocking client with keep-alive connects to `host`, sends
