@@ -10,6 +10,7 @@
 
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_session.h"
+#include "devquery/session/session_test_support.h"
 #include "devquery/session/v3_test_support.h"
 #include "devquery/testing/snmpd_agent.h"
 
@@ -18,7 +19,7 @@ namespace {
 using devquery_testing::SnmpdAgent;
 using session_testing::GetRequest;
 using session_testing::OidsOf;
-using session_testing::Ptr;
+using v3_testing::Ptr;
 using session_testing::StatusesOf;
 using v3_testing::EngineIdOf;
 using v3_testing::V3Target;
@@ -71,19 +72,19 @@ std::vector<std::string> Lines(const std::string& output) {
   return lines;
 }
 
-class V3SnmpdTest : public v3_testing::V3SessionTest {
+class V3SnmpdTest : public session_testing::SessionTest {
  protected:
   static void SetUpTestSuite() {
-    V3SessionTest::SetUpTestSuite();
+    NPmcEngine::library_load();
     agent_ = new SnmpdAgent;
   }
   static void TearDownTestSuite() {
     delete agent_;
     agent_ = nullptr;
-    V3SessionTest::TearDownTestSuite();
+    NPmcEngine::library_unload();
   }
   void SetUp() override {
-    V3SessionTest::SetUp();
+    SessionTest::SetUp();
     if (!agent_->running()) GTEST_SKIP() << "snmpd is not available: " << agent_->error();
     session_.reset(pms_create_v3_request_session(nullptr));
     ASSERT_TRUE(session_);

@@ -1,18 +1,38 @@
-// Test support for the SNMPv3 session's tests: SNMPv3 targets, and the
-// session fixture with the library's start-up objects loaded (key
-// derivation needs the engine lock and the CryptoAPI contexts).
+// Test support for the SNMPv3 session's tests: SNMPv3 targets, and a
+// fixture with its own System, the library's start-up objects loaded (key
+// derivation needs the engine lock and the CryptoAPI contexts) and the
+// "snmp" logger captured. It stays clear of the stand-in WinSock header,
+// so tests that look into Net-SNMP's structures can use it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "compat/testing/test_system.h"
 #include "devquery/engine/library_startup.h"
-#include "devquery/model/pms_snmp_target.h"
-#include "devquery/session/session_test_support.h"
+#include "devquery/log/logger_handle.h"
+#include "devquery/model/pms_pdu.h"
+#include "devquery/net/pmc_address_layer.h"
+#include "devquery/pmc_status.h"
+
+namespace NPmcSocketAPI {
+void unload();  // pmc_socket_api.h
+}
 
 namespace v3_testing {
 
-using session_testing::Ptr;
+struct Releaser {
+  template <class T>
+  void operator()(T* p) const {
+    p->release();
+  }
+};
+template <class T>
+using Ptr = std::unique_ptr<T, Releaser>;
 
 struct V3User {
   std::string name;
@@ -62,10 +82,54 @@ inline std::vector<IPmsSnmpPacket*> PacketsOf(IPmsSnmpPacketList* list) {
   return out;
 }
 
-class V3SessionTest : public session_testing::SessionTest {
+class LineCapture final : public LogAppender {
+ public:
+  LONG Query(const char*, void**) override { return PMC_E_NO_INTERFACE; }
+  LONG QueryInterface(const char*, void**) override { return PMC_E_NO_INTERFACE; }
+  LONG Unsupported() override { return PMC_E_NOT_APPLICABLE; }
+  void Release() override {}
+  const char* Kind() override { return "capture"; }
+  const char* Name() override { return "capture"; }
+  LONG Write(const char* line) override {
+    std::lock_guard<std::mutex> g(mutex_);
+    lines_.emplace_back(line);
+    return PMC_OK;
+  }
+  bool Saw(const std::string& text) {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const auto& l : lines_)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class V3Test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { NPmcEngine::library_load(); }
   static void TearDownTestSuite() { NPmcEngine::library_unload(); }
+  void SetUp() override {
+    ResetNet();
+    Logger* log = SnmpLogger().get();
+    log->Reset();
+    log->AddAppender(&snmp_);
+    log->SetLevelMask(LOG_ALL);
+  }
+  void TearDown() override {
+    SnmpLogger().get()->Reset();
+    ResetNet();
+  }
+  // The address layer and the socket binding belong to this test's System.
+  static void ResetNet() {
+    pmc_address_layer_release();
+    NPmcSocketAPI::unload();
+  }
+
+  compat::testing::TestSystem sys_;
+  LineCapture snmp_;
 };
 
 }  // namespace v3_testing
