@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 struct snmp_session;
@@ -26,6 +27,10 @@ class EngineUse {
   ~EngineUse();
   EngineUse(const EngineUse&) = delete;
   EngineUse& operator=(const EngineUse&) = delete;
+
+ private:
+  struct Lock;
+  std::unique_ptr<Lock> lock_;
 };
 
 // Opens a single session from `config` (which the engine copies). Null
@@ -39,8 +44,13 @@ void CloseSession(void* handle);
 // The session's last error: system error number, engine error number and
 // the engine's text for them.
 void SessionError(void* handle, int* sysErrno, int* snmpErrno, std::string* text);
-// Switches the session's socket to broadcast: true when it is.
+// Switches the session's socket to broadcast (answers from any sender):
+// true when it is.
 bool SetBroadcast(void* handle);
+// Keeps the session from probing its peer for an engine id before a
+// request (a session without engine id otherwise probes at its first
+// request).
+void SetNoProbe(void* handle);
 
 // A caller's callback: Net-SNMP's callback signature; `magic` is the
 // engine's `struct synch_state` {waiting, status, reqid, pdu} of the

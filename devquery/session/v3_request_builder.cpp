@@ -182,17 +182,13 @@ LONG V3RequestBuilder::visit_v3_target(IPmsV3Target* target) {
     config.securityEngineID = engine.data();
     config.securityEngineIDLen = engine.size();
   }
-  if (probe_) config.flags |= SNMP_FLAGS_DONT_PROBE;
-
   session_ = v3_link::OpenSession(&config);
   if (!session_) {
     const int snmpErrno = config.s_snmp_errno;
     V3LogStepError("snmp_open", config.s_errno, snmpErrno, snmpErrno ? snmp_api_errstring(snmpErrno) : nullptr);
-    // An open whose engine-id probe went unanswered (or was refused) tells
-    // so; one the engine gives no reason for is a bad argument.
-    const LONG mapped = V3MapSnmpError(snmpErrno);
-    return snmpErrno == 0 || mapped == PMC_E_SNMP_LIBRARY ? PMC_E_ARGUMENT : mapped;
+    return PMC_E_ARGUMENT;
   }
+  if (probe_) v3_link::SetNoProbe(session_);
   return PMC_OK;
 }
 

@@ -39,11 +39,11 @@ class V3RequestBuilder final : public IPmsTargetVisitor, public IPmsValueVisitor
   // a security level other than 0-2, an authentication protocol other than
   // 1 (HMAC-MD5) or 2 (HMAC-SHA1) at levels 1 and 2, a privacy protocol
   // other than 1 (DES) or 2 (AES) at level 2, no usable address (see
-  // V3PeerName), or an open that fails without the engine naming a cause.
-  // Keys are derived from non-empty pass phrases (an empty one leaves the
-  // key empty); a failed derivation answers its mapped code. An open that
-  // fails because the engine's engine-id probe failed answers the mapped
-  // code of the probe's error (-203 when nothing answered).
+  // V3PeerName), or an open that fails (a peer the engine's transports
+  // cannot reach). Keys are derived from non-empty pass phrases (an empty
+  // one leaves the key empty); a failed derivation answers its mapped code.
+  // The open sends nothing: a session without an engine id probes its peer
+  // at the first request, except in probe mode.
   LONG visit_v3_target(IPmsV3Target* target) override;
 
   // Makes the engine PDU (after a successful visit). Probe mode: the

@@ -139,6 +139,9 @@ TEST_F(V3SnmpdTest, GetAnswersAsTheToolDoesForEveryUser) {
     EXPECT_STREQ(target->get_address()->get_c_str(), "127.0.0.1");
     EXPECT_EQ(target->get_address()->get_addr_port(), agent_->port());
   }
+  // The datagrams went through the library's own sockets.
+  EXPECT_TRUE(capture_.Saw("[DataGramSocket::send] send packet. port:"));
+  EXPECT_TRUE(capture_.Saw("-> 127.0.0.1:" + std::to_string(agent_->port()) + "("));
 }
 
 TEST_F(V3SnmpdTest, GetNextWalksAsTheToolDoes) {
