@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,10 @@ TEST_F(V3SnmpdTest, SecurityFailuresAreSecurityErrors) {
     auto target = Target(*c.user, 500, 0);
     EXPECT_EQ(session_->send_sync(pdu.get(), target.get()), c.expected);
   }
+  // The failing step is logged with the engine's numbers and text.
+  EXPECT_TRUE(snmp_.Saw("snmp_synch_response(): ErrNo = "));
+  EXPECT_TRUE(snmp_.Saw("[v3RequestSession::send_sync(IPmsSnmpPacket*)] enter."));
+  EXPECT_TRUE(snmp_.Saw("[v3RequestSession::send_sync_internal(IPmsPdu*, IPmsSnmpTarget*)] exit."));
   // A wrong privacy pass phrase gives an answer the agent cannot decrypt:
   // it stays silent or reports, never answers.
   auto pdu = GetRequest({SnmpdAgent::kSysDescrOid});
@@ -242,6 +248,31 @@ TEST_F(V3SnmpdTest, ChangedPassPhrasesOfOneUserTakeEffect) {
     auto pdu = GetRequest({SnmpdAgent::kSysNameOid});
     auto target = Target(*s.user, 500, 0);
     EXPECT_EQ(session_->send_sync(pdu.get(), target.get()), s.expected);
+  }
+}
+
+TEST_F(V3SnmpdTest, ConcurrentRequestsOfDifferentUsers) {
+  // Requests of several threads share the engine's user table: each must
+  // see its own user's keys.
+  V3User wrong = kShaAes;
+  wrong.authPass = "not-the-auth-pass";
+  const V3User* users[] = {&kMd5Des, &kShaAes, &wrong, &kNoAuth};
+  std::vector<LONG> results[std::size(users)];
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < std::size(users); ++t) {
+    threads.emplace_back([&, t] {
+      Ptr<IPmsSession> session(pms_create_v3_request_session(nullptr));
+      for (int i = 0; i < 3; ++i) {
+        auto pdu = GetRequest({SnmpdAgent::kSysNameOid});
+        auto target = Target(*users[t], 1000, 1);
+        results[t].push_back(session->send_sync(pdu.get(), target.get()));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < std::size(users); ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(results[t], std::vector<LONG>(3, users[t] == &wrong ? PMC_E_SECURITY : PMC_OK));
   }
 }
 
