@@ -137,8 +137,9 @@ LONG V3RequestBuilder::visit_v3_target(IPmsV3Target* target) {
   snmp_sess_init(&config);
   if (target->get_version() != PMS_SNMP_V3) return PMC_E_ARGUMENT;
   config.version = SNMP_VERSION_3;
-  config.retries = target->get_retries();
-  config.timeout = static_cast<long>(target->get_timeout()) * 1000;
+  // A target that never got a time-out or retries (-1) takes the engine's.
+  config.retries = target->get_retries() >= 0 ? target->get_retries() : SNMP_DEFAULT_RETRIES;
+  config.timeout = target->get_timeout() >= 0 ? static_cast<long>(target->get_timeout()) * 1000 : SNMP_DEFAULT_TIMEOUT;
 
   // Copies the engine duplicates at the open.
   std::string name(target->get_security_name());

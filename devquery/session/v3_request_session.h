@@ -11,7 +11,8 @@
 //
 // Codes besides those of pms_session.h: -5 for a community target; -203
 // when the agent does not answer (also when it does not answer the
-// engine-id probe that opens the session); -204 no answer (unknown engine
+// engine-id probe sent before a request to an agent whose engine id the
+// target does not carry); -204 no answer (unknown engine
 // id, receive failure); -205 send failure; -214 security failure (unknown
 // user, wrong pass phrase, unsupported level, not in time window); -250
 // malformed message or protocol error; -10 a value type the model does not

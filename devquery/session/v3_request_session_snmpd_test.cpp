@@ -319,6 +319,28 @@ TEST_F(V3SnmpdTest, DiscoveryFindsTheAgentsEngine) {
   EXPECT_EQ(std::string(id->c_str(), id->get_length()), engine);
 }
 
+TEST_F(V3SnmpdTest, GetAndDiscoveryOverIPv6) {
+  if (!agent_->has_ipv6()) GTEST_SKIP() << "the host has no IPv6 loopback";
+  auto pdu = GetRequest({SnmpdAgent::kSysNameOid});
+  auto target = V3Target("::1", PMC_ADDR_IPV6, agent_->port(), kShaAes, 1000, 1);
+  ASSERT_EQ(session_->send_sync(pdu.get(), target.get()), PMC_OK);
+  EXPECT_EQ(ValuesOf(pdu.get()), std::vector<std::string>{SnmpdAgent::kSysName});
+  EXPECT_TRUE(snmp_.Saw("[v3RequestSession::send_sync(IPmsSnmpPacket*)] exit."));
+
+  auto probeTarget = V3Target("::1", PMC_ADDR_IPV6, agent_->port(), kShaAes, 300, 0);
+  V3TargetVector found;
+  auto* v3 = static_cast<v3RequestSession*>(session_.get());
+  {
+    V3EngineBracket bracket;
+    ASSERT_EQ(v3->get_engine_id_broad_cast(probeTarget.get(), &found), PMC_OK);
+  }
+  ASSERT_EQ(found.count(), 1u);
+  EXPECT_EQ(found.front()->get_address()->get_addr_type(), PMC_ADDR_IPV6);
+  EXPECT_STREQ(found.front()->get_address()->get_c_str(), "::1");
+  IPmcString* id = found.front()->get_engine_id();
+  EXPECT_EQ(std::string(id->c_str(), id->get_length()), AgentEngineId(*agent_));
+}
+
 TEST_F(V3SnmpdTest, BroadcastAsksTheDiscoveredEngine) {
   // The answering engine's address carries no port: the request goes to
   // the target's port field.
