@@ -5,6 +5,8 @@
 
 #include "devquery/session/v3_engine_link.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -16,7 +18,25 @@ struct EngineUse::Lock {
   NPmcEngine::SnmpEngineLock lock;
 };
 
-EngineUse::EngineUse() : lock_(std::make_unique<Lock>()) {}
+namespace {
+
+// The engine is set up once and never shut down (its shutdown does not give
+// back all it allocated). Its library is kept loaded for the life of the
+// process, so that unloading this library neither loses the engine's
+// memory nor sets it up a second time when this library is loaded again
+// (the engine then finds itself set up already).
+bool KeepEngineLoaded() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&init_snmp), &info) == 0 || !info.dli_fname) return false;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;  // never closed
+}
+
+}  // namespace
+
+EngineUse::EngineUse() : lock_(std::make_unique<Lock>()) {
+  static const bool kept = KeepEngineLoaded();
+  (void)kept;
+}
 
 EngineUse::~EngineUse() = default;
 
