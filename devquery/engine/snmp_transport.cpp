@@ -281,6 +281,8 @@ void SetDetail(const std::string& text) { snmp_set_detail(text.c_str()); }
 struct SyncFrame {
   synch_state state;
   PmcEngineCallback callback;
+  bool engine_unknown = false;   // the session knew no engine id at the start
+  bool context_unknown = false;  // nor a context engine id
 };
 static_assert(offsetof(SyncFrame, state) == 0, "the engine reads the magic as a synch_state");
 
@@ -338,10 +340,22 @@ int SynchronousInput(int operation, netsnmp_session* session, int requestId, net
 int SyncTrampoline(int operation, netsnmp_session* session, int requestId, netsnmp_pdu* pdu, void* magic) {
   auto* frame = static_cast<SyncFrame*>(magic);
   int result = frame->callback(operation, session, requestId, pdu, &frame->state);
+  if (result != 2 || operation != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || !pdu) return result;
   // "Handled, keep the request" is meant for Reports only.
-  if (result == 2 && operation == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && pdu->command != SNMP_MSG_REPORT)
-    result = 1;
-  return result;
+  if (pdu->command != SNMP_MSG_REPORT) return 1;
+  // A Report kept for collecting teaches the session nothing: the engine
+  // ids that the engine took from it while parsing are forgotten again, so
+  // the next Report (of another engine, to a broadcast) meets the same
+  // session.
+  if (frame->engine_unknown && session->securityEngineIDLen > 0) {
+    SNMP_FREE(session->securityEngineID);
+    session->securityEngineIDLen = 0;
+  }
+  if (frame->context_unknown && session->contextEngineIDLen > 0) {
+    SNMP_FREE(session->contextEngineID);
+    session->contextEngineIDLen = 0;
+  }
+  return 2;
 }
 
 // ---- USM caches
@@ -395,7 +409,11 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
   SnmpEngineLock lock;
   PeerSpec spec;
   std::string why;
-  const PeerParse parsed = ParsePeerSpec(peer, default_domain, 0, &spec, &why);
+  // The engine's configured default port, else 161 (IPX: 36879).
+  const int configured = netsnmp_ds_get_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DEFAULT_PORT);
+  const uint16_t defaultPort = configured > 0 && configured <= 65535 ? static_cast<uint16_t>(configured) : 0;
+  const PeerParse parsed = ParsePeerSpec(peer, default_domain, defaultPort, &spec, &why);
+  if (parsed == PeerParse::kOk && spec.type == kPmcTransportIpx && !spec.port_given) spec.port = kDefaultIpxSocket;
   if (parsed != PeerParse::kOk) {
     if (parsed == PeerParse::kNoDomain) snmp_log(LOG_ERR, "No support for any checked transport domain\n");
     SetDetail(why);
@@ -661,6 +679,8 @@ int snmp_sess_synch_response_cb(void* handle, snmp_pdu* pdu, snmp_pdu** response
   }
   SyncFrame frame{};
   frame.callback = callback ? callback : SynchronousInput;
+  frame.engine_unknown = session->securityEngineIDLen == 0;
+  frame.context_unknown = session->contextEngineIDLen == 0;
   const netsnmp_callback savedCallback = session->callback;
   void* const savedMagic = session->callback_magic;
   session->callback = SyncTrampoline;

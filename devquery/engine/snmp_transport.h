@@ -81,7 +81,7 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
 // Opens a Net-SNMP single session over this library's transport.
 // `session` is a filled template (snmp_sess_init, then version, security
 // fields, retries, timeout in microseconds, flags) whose `peername` is the
-// peer text (pmc_transport_peer.h: "host", "host:port", "udp:host:port",
+// peer text (snmp_transport_peer.h: "host", "host:port", "udp:host:port",
 // "udp6:[addr]:port", "udp6:[fe80::1%lo]:port", "ipx:<network:node>/port").
 // The template is copied by the engine; the caller keeps and frees its own
 // strings and keys.
@@ -121,15 +121,18 @@ void pmc_snmp_sess_close(void* handle);
 // is done: removed; a Report also ends the wait and teaches the session the
 // engine id it carries) or 2 (handled, the request stays outstanding: a
 // probe sent to a broadcast address keeps collecting Reports from several
-// engines until its timeout; for a received PDU that is no Report, 2 acts
-// as 1). A null callback uses the engine's synchronous behaviour: a
+// engines until its timeout, and such a Report teaches the session no
+// engine id; for a received PDU that is no Report, 2 acts as 1). A null callback uses the engine's synchronous behaviour: a
 // Response is copied out with status 0, a Report gives status 1 and its
 // error number (a not-in-time-window Report is resent by the engine), the
 // timeout gives status 2 and SNMPERR_TIMEOUT.
 //
 // The loop: select information (keyed by the transport's sock), the read
 // step below with the engine's timeout, the engine's timeout step (resends,
-// then the timed-out callback) when nothing arrived. The request PDU
+// then the timed-out callback) when nothing arrived. When no request is
+// outstanding any more and the callback has not ended the wait, nothing
+// could end it: the loop ends with the callback's status (a success without
+// an answer becomes 1). A first send that fails answers 1. The request PDU
 // belongs to the engine from the call on (freed on a send failure too).
 // A v3 session without an engine id first probes (see pmc_snmp_sess_open);
 // when the probe finds none the request is not sent: 2 with SNMPERR_TIMEOUT
