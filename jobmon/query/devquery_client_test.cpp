@@ -275,8 +275,9 @@ TEST_F(DevQueryClientTest, RefusedArgumentsSendNothing) {
   EXPECT_EQ(agent.ReceivedCount(), 0u);
 }
 
-// SNMPv3 sessions are not available in devquery yet: every v3 query fails
-// at once, so these cases exercise the fall-back with the v3 path failing.
+// The agent speaks v1 and v2c only: the v3 path reaches it (its engine-id
+// probes) but never gets an answer, so these cases exercise the fall-back
+// with the v3 path failing. Counts below are of the agent's v1 datagrams.
 TEST_F(DevQueryClientTest, VersionFallsBackAndTheRetriedVersionStays) {
   FakeAgent agent;
   ASSERT_TRUE(agent.ok());
@@ -284,6 +285,17 @@ TEST_F(DevQueryClientTest, VersionFallsBackAndTheRetriedVersionStays) {
   agent.SetValue("1.3.6.1.2.1.43.5.1.1.10.1", AgentValue::Integer(14));
   Client client = ClientFor(agent);
   ASSERT_NE(client, nullptr);
+  auto v1Received = [&agent] {
+    std::vector<devquery_testing::AgentRequest> v1;
+    for (const auto& r : agent.Received())
+      if (r.parsed && r.version == 0) v1.push_back(r);
+    return v1;
+  };
+  auto v3Received = [&agent] {
+    size_t n = 0;
+    for (const auto& r : agent.Received()) n += r.parsed ? 0 : 1;
+    return n;
+  };
 
   // First query: SNMPv1 with "public".
   char text[kDevQueryTextSize];
@@ -302,7 +314,8 @@ TEST_F(DevQueryClientTest, VersionFallsBackAndTheRetriedVersionStays) {
   LONG value = -1;
   EXPECT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.43.5.1.1.10.1"), 0);
   EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV3);
-  EXPECT_EQ(agent.ReceivedCount(), 3u);  // nothing more than the two v1 datagrams
+  EXPECT_EQ(v1Received().size(), 3u);  // the two dropped v1 datagrams
+  EXPECT_GE(v3Received(), 1u);
   EXPECT_TRUE(Log().empty());
 
   // With v3 in force the query fails and falls back to v1, which answers;
@@ -313,14 +326,14 @@ TEST_F(DevQueryClientTest, VersionFallsBackAndTheRetriedVersionStays) {
   const auto log = Log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("3 ", 0), 0u) << log[0];
-  received = agent.Received();
+  received = v1Received();
   ASSERT_EQ(received.size(), 4u);
-  EXPECT_EQ(received[3].version, 0);
   EXPECT_EQ(received[3].community, "public");
 
   // The next query starts with v1 at once.
+  const size_t before = agent.ReceivedCount();
   ASSERT_EQ(DevQueryGetValue(client.get(), text, nullptr, "1.3.6.1.2.1.1.5.0"), 1);
-  EXPECT_EQ(agent.ReceivedCount(), 5u);
+  EXPECT_EQ(agent.ReceivedCount(), before + 1);
   EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);
 }
 
