@@ -16,6 +16,7 @@ namespace {
 namespace ws = compat::wsposix;
 
 std::atomic<int> g_startups{0};
+std::atomic<uint64_t> g_socketCalls{0};
 
 int Fail(int code) {
   SetLastError(static_cast<DWORD>(code));
@@ -216,6 +217,7 @@ int ioctlsocket(SOCKET s, LONG cmd, ULONG* argp) {
 }  // extern "C"
 
 SOCKET socket(int af, int type, int protocol) {
+  g_socketCalls.fetch_add(1, std::memory_order_relaxed);
   if (!Started()) return INVALID_SOCKET;
   int err = 0;
   const int fd = ws::Socket(af, type, protocol, err);
@@ -449,4 +451,5 @@ int getnameinfo(const sockaddr* sa, int salen, char* host, DWORD hostlen, char* 
 
 namespace compat {
 int WinsockStartupCount() { return g_startups.load(std::memory_order_acquire); }
+uint64_t WinsockSocketCalls() { return g_socketCalls.load(std::memory_order_relaxed); }
 }  // namespace compat

@@ -381,4 +381,6 @@ KP_API int getnameinfo(const sockaddr* sa, int salen, char* host, DWORD hostlen,
 namespace compat {
 // Outstanding WSAStartup calls of the process (for tests).
 KP_API int WinsockStartupCount();
+// Calls of socket() so far in the process, failed ones too (for tests).
+KP_API uint64_t WinsockSocketCalls();
 }  // namespace compat

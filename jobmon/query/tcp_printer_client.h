@@ -6,7 +6,9 @@
 //
 // WinSock: the caller has started the library (the port context does at
 // its first open); the client makes no WSAStartup of its own. Names are
-// resolved with getaddrinfo of the stand-in WinSock, bound directly.
+// resolved with getaddrinfo and freeaddrinfo looked up at run time in
+// "ws2_32"; when it is missing or lacks them, an IPv4-only resolver over
+// gethostbyname serves.
 //
 // Threads: an object is used by one thread at a time (inside one exchange,
 // or as a port's open session under the port mutex). The C functions keep
@@ -18,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "compat/win_types.h"
 #include "compat/winsock.h"
@@ -110,7 +113,9 @@ class TcpPrinterClient {
   SOCKET Socket() const { return socket_; }
 
  private:
+  struct Resolver;
   void CloseSocket();
+  void FreeAddresses();
   BOOL ReceiveBlocking(char* buffer, DWORD size, DWORD* total);
   BOOL ReceiveNonBlocking(char* buffer, DWORD size, DWORD* total);
 
@@ -121,6 +126,7 @@ class TcpPrinterClient {
   LONG rounds_ = 0;                              // non-blocking rounds made so far
   BOOL keepAlive_ = 0;
   SOCKET socket_ = INVALID_SOCKET;
+  std::unique_ptr<Resolver> resolver_;  // the functions that made addresses_
 };
 
 // One exchange: a blocking client with keep-alive connects to `host`, sends
