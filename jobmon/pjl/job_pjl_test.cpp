@@ -10,6 +10,7 @@
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon::testing {
 namespace {
@@ -27,9 +28,12 @@ class PjlTest : public PortTest {
   // A current printer node whose manager counts as bound, and a user name in
   // SendingJobInfo.
   void BindNode(PortContext& port, const char* user = "alice") {
-    PrinterNode* node = FindOrAddPrinterNode(port);
-    ASSERT_NE(node, nullptr);
-    node->managerBound = TRUE;
+    HeapObject<PrinterNode> node = MakeHeapObject<PrinterNode>();
+    ASSERT_TRUE(node);
+    node->printerName = CopyWideText(u"Printer A");
+    node->manager = &port;  // never called: the header only asks whether one is bound
+    node->next = port.printerNodes;
+    port.printerNodes = port.currentNode = node.release();
     SetUser(port, user);
   }
   void SetUser(PortContext& port, const char* user) {

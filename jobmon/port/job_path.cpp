@@ -164,7 +164,7 @@ bool BidiPathApplies(PortContext& port) {
   if (IsTcp(port) && !port.devicePollOk) return false;
   DWORD words[3];
   if (GetPrinterStatus(port, words) && (words[0] & kPrinterStatusNoStatus)) return false;
-  return port.currentNode && port.currentNode->managerBound;
+  return NodeBound(port.currentNode);
 }
 
 void KeepTail(PortContext& port, const BYTE* data, DWORD length) {

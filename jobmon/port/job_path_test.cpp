@@ -13,6 +13,7 @@
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/testing/qstatmgr_fake.h"
 
 namespace jobmon::testing {
 namespace {
@@ -66,6 +67,7 @@ class JobPathTest : public PortTest {
   }
   std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n" + kUelText; }
 
+  StatusManagerFake statusManager_{sys_};  // the printer's manager binds
   HANDLE h_ = nullptr;
   DWORD jobId_ = 0;
   std::u16string printer_ = u"Printer A", doc_ = u"doc", type_ = u"RAW";

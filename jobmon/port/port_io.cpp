@@ -22,7 +22,7 @@ void SetTimeouts(PortContext& port, const COMMTIMEOUTS& t) {
   port.portMonitor.pfnSetPortTimeOuts(port.monitorPort, &copy, 0);
 }
 
-bool ManagerBound(const PortContext& port) { return port.currentNode && port.currentNode->managerBound; }
+bool ManagerBound(const PortContext& port) { return NodeBound(port.currentNode); }
 
 }  // namespace
 

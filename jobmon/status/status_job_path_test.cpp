@@ -28,7 +28,6 @@ class StatusJobPathTest : public StatusTest {
     PrinterNode* node = FindOrAddPrinterNode(*port_);
     LeavePortLock(port_);
     ASSERT_NE(node, nullptr);
-    ASSERT_TRUE(node->managerBound);
     fakeA_.Bind(*node);
     fakeA_.Watch(port_->lock.get());
     node->modelMask = kSupportedModelMask;

@@ -27,7 +27,6 @@ class FakeStatusManager {
   void Bind(PrinterNode& node) {
     node.manager = this;
     node.updatePrinterStatus = &FakeStatusManager::Update;
-    node.managerBound = TRUE;
   }
 
   // The next `times` values of that name are refused (-1: all of them).

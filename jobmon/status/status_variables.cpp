@@ -347,7 +347,7 @@ void SetJobStatus(PortContext& port, DWORD value) {
 }
 
 void UpdateJobStatusBits(PortContext& port, DWORD bits, bool set) {
-  if (!port.currentNode || !port.currentNode->managerBound) return;
+  if (!NodeBound(port.currentNode)) return;
   EnterPortLock(&port);
   DWORD old = 0;
   GetVariableDword(port, "JobStatus", &old);

@@ -1,0 +1,131 @@
+// Test side of the status-manager stand-in (qstatmgr_fake.cpp, built as its
+// own module): installs the built module as "QSTATMGR.DLL" in the test
+// system's driver directory, holds one reference to it (so its records
+// outlive the monitor's FreeLibrary) and reaches its control entries.
+//
+// The stand-in keeps per printer (names compare without case) the values
+// "PrinterName" (the printer's name), "Port" (the spooler's port of the
+// printer, read at the first open) and "TerminateManager" (0) until a test
+// changes them. A change made here signals the notification events that
+// watch the value; a manager's own UpdatePrinterStatusA does not signal
+// that manager's events. Results: 0 success, -33 no such value, -36 buffer
+// too small (the needed size is answered), -6 a closed or unknown handle,
+// -1 refused.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compat/module.h"
+#include "compat/testing/test_system.h"
+#include "compat/win_types.h"
+
+namespace jobmon::testing {
+
+inline constexpr char16_t kQstatmgrDriverPath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QSTATMGR.DLL";
+
+class StatusManagerFake {
+ public:
+  // Copies the module into `sys`'s driver directory and loads it.
+  explicit StatusManagerFake(compat::testing::TestSystem& sys) {
+    const auto host = sys.Host(kQstatmgrDriverPath);
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::copy_file(KP_QSTATMGR_FAKE_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    module_ = LoadLibraryW(u"QSTATMGR.DLL");
+    EXPECT_NE(module_, nullptr);
+    if (!module_) return;
+    Bind("QsmFakeReset", reset_);
+    Bind("QsmFakeSetValue", setValue_);
+    Bind("QsmFakeSetText", setText_);
+    Bind("QsmFakeRemoveValue", removeValue_);
+    Bind("QsmFakeRefuseOpen", refuseOpen_);
+    Bind("QsmFakeRefuseUpdate", refuseUpdate_);
+    Bind("QsmFakeGetValue", getValue_);
+    Bind("QsmFakeOpenManagers", openManagers_);
+    Bind("QsmFakeRegistrations", registrations_);
+    Bind("QsmFakeLog", log_);
+    if (reset_) reset_();
+  }
+  ~StatusManagerFake() {
+    if (module_) FreeLibrary(module_);
+  }
+  StatusManagerFake(const StatusManagerFake&) = delete;
+  StatusManagerFake& operator=(const StatusManagerFake&) = delete;
+
+  bool loaded() const { return module_ && log_; }
+
+  // As the status tools: sets a value and signals who watches it.
+  void SetDword(const char16_t* printer, const char* name, DWORD value) {
+    setValue_(printer, name, &value, sizeof value);
+  }
+  void SetText(const char16_t* printer, const char* name, const char16_t* text) { setText_(printer, name, text); }
+  void Remove(const char16_t* printer, const char* name) { removeValue_(printer, name); }
+  void RefuseOpen(const char16_t* printer, bool refuse = true) { refuseOpen_(printer, refuse ? TRUE : FALSE); }
+  // The next `times` updates of `name` are refused (-1: all).
+  void RefuseUpdate(const char16_t* printer, const char* name, int times = -1) {
+    refuseUpdate_(printer, name, times);
+  }
+
+  // The bytes of a value; empty when there is none.
+  std::vector<BYTE> Value(const char16_t* printer, const char* name) {
+    const LONG n = getValue_(printer, name, nullptr, 0);
+    if (n <= 0) return {};
+    std::vector<BYTE> b(static_cast<size_t>(n));
+    getValue_(printer, name, b.data(), static_cast<DWORD>(b.size()));
+    return b;
+  }
+  bool HasValue(const char16_t* printer, const char* name) { return getValue_(printer, name, nullptr, 0) >= 0; }
+  std::vector<DWORD> Words(const char16_t* printer, const char* name) {
+    const std::vector<BYTE> b = Value(printer, name);
+    std::vector<DWORD> w(b.size() / 4);
+    if (!w.empty()) std::memcpy(w.data(), b.data(), w.size() * 4);
+    return w;
+  }
+
+  DWORD OpenManagers(const char16_t* printer) { return openManagers_(printer); }
+  DWORD Registrations(const char16_t* printer) { return registrations_(printer); }
+
+  // The call log, one "<PRINTER>|<call> <details>" per line.
+  std::vector<std::string> Log() {
+    const DWORD n = log_(nullptr, 0);
+    std::string text(n + 1, '\0');
+    log_(text.data(), n + 1);
+    text.resize(n);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // How many log lines are exactly `line`.
+  size_t Count(const std::string& line) {
+    size_t n = 0;
+    for (const std::string& l : Log()) n += l == line;
+    return n;
+  }
+
+ private:
+  template <class F>
+  void Bind(const char* name, F*& out) {
+    out = compat::ProcAs<F>(GetProcAddress(module_, name));
+    EXPECT_NE(out, nullptr) << name;
+  }
+
+  HMODULE module_ = nullptr;
+  void (*reset_)() = nullptr;
+  void (*setValue_)(LPCWSTR, LPCSTR, const void*, DWORD) = nullptr;
+  void (*setText_)(LPCWSTR, LPCSTR, LPCWSTR) = nullptr;
+  void (*removeValue_)(LPCWSTR, LPCSTR) = nullptr;
+  void (*refuseOpen_)(LPCWSTR, BOOL) = nullptr;
+  void (*refuseUpdate_)(LPCWSTR, LPCSTR, int) = nullptr;
+  LONG (*getValue_)(LPCWSTR, LPCSTR, void*, DWORD) = nullptr;
+  DWORD (*openManagers_)(LPCWSTR) = nullptr;
+  DWORD (*registrations_)(LPCWSTR) = nullptr;
+  DWORD (*log_)(char*, DWORD) = nullptr;
+};
+
+}  // namespace jobmon::testing
