@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "jobmon/status/port_data.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/testing/qstatmgr_fake.h"
 
 namespace jobmon::testing {
 namespace {
@@ -342,6 +344,7 @@ class ControlCodeTest : public NamedValueTest {
     });
   }
 
+  StatusManagerFake statusManager_{sys_};  // the printer's manager binds: the job takes the bidirectional path
   HANDLE h_ = nullptr;
   DWORD jobId_ = 0;
 };
@@ -406,6 +409,32 @@ TEST_F(ControlCodeTest, OtherCodesGoToThePortMonitor) {
                                      reinterpret_cast<LPWSTR>(id), sizeof id, &returned));
   EXPECT_EQ(returned, 1u);
   EXPECT_FALSE(PortMonitorAsked(IOCTL_PAR_QUERY_DEVICE_ID));
+}
+
+TEST_F(ControlCodeTest, CancelAfterAFailedUsbWriteSendsTheJobTailAgain) {
+  struct Case {
+    const char* what;
+    DWORD lastWriteError;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"a write that timed out", ERROR_TIMEOUT, true},
+      {"a write the user canceled", ERROR_CANCELLED, false},
+  };
+  for (const Case& c : cases) {
+    HANDLE h = OpenFilePort(u"USB002", ConfiguredDevice());
+    ASSERT_NE(h, nullptr);
+    PortContext& port = Ctx(h);
+    const std::string tail = std::string(40, 'T') + std::string(40, 'U');
+    std::memcpy(port.tail, tail.data(), tail.size());
+    port.writeFailed = TRUE;
+    port.lastWriteError = c.lastWriteError;
+    EXPECT_FALSE(GetPrinterDataFromPort(h, kControlJobCancel, nullptr, nullptr, 0, nullptr, 0, nullptr)) << c.what;
+    EXPECT_FALSE(port.writeFailed && c.rewritten) << c.what;
+    Close(h);  // the document the control opened ends with the port
+    EXPECT_EQ(DeviceFile(u"USB002"), c.rewritten ? tail : "") << c.what;
+    std::filesystem::remove(sys_.Host(u"C:\\USB002.prn"));
+  }
 }
 
 TEST(FramePjlQueryCommand, AcceptsOneCleanPjlLine) {
