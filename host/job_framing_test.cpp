@@ -19,6 +19,7 @@
 #include "compat/testing/test_system.h"
 #include "host/device_sim.h"
 #include "host/spooler_host.h"
+#include "jobmon/testing/qstatmgr_fake.h"
 
 namespace kphost {
 namespace {
@@ -84,6 +85,7 @@ class JobFramingTest : public ::testing::Test {
   }
 
   compat::testing::TestSystem sys_;
+  jobmon::testing::StatusManagerFake statusManager_{sys_};  // the printer's status manager binds
   SpoolerHost host_{*sys_};
   DeviceSimulator device_;
   HANDLE port_ = nullptr;

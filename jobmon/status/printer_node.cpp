@@ -236,8 +236,19 @@ class Watch {
   bool InitialChecks();
   Exit Loop();
   bool OnJobQueued();
+  // With the section held only this thread can free the node; a stop event
+  // set meanwhile means a call made here (a node synchronisation) freed it,
+  // its manager closed with it. Then the section is left and the node
+  // forgotten.
+  bool NodeFreedHere() {
+    if (!Signalled(stop_)) return false;
+    node_ = nullptr;
+    registered_ = false;
+    LeavePortLock(&port_);
+    return true;
+  }
   void Kill() {
-    if (registered_ && node_->manager && node_->killNotificationEvent)
+    if (registered_ && node_ && node_->manager && node_->killNotificationEvent)
       node_->killNotificationEvent(node_->manager, cookie_);
     registered_ = false;
   }
@@ -325,6 +336,7 @@ Watch::Exit Watch::Loop() {
       DWORD answer = 0, returned = 0;
       GetPrinterDataFromPort(&port_, 0, const_cast<LPWSTR>(u"Wake Up"), nullptr, 0,
                              reinterpret_cast<LPWSTR>(&answer), sizeof answer, &returned);
+      if (NodeFreedHere()) return Exit::kEnd;
       LeavePortLock(&port_);
       continue;
     }
@@ -371,6 +383,7 @@ Watch::Exit Watch::Loop() {
         break;
       case kWaitJobQueued:
         if (!OnJobQueued()) return Exit::kEnd;
+        if (NodeFreedHere()) return Exit::kEnd;
         exit = Exit::kFree;
         leave = false;
         break;

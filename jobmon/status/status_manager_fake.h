@@ -1,7 +1,8 @@
 // Test double of the status manager's receiving side: a printer node bound
 // to it hands every value to Update, which records what arrived (name,
 // bytes, whether the caller held the watched critical section) or refuses
-// it on demand.
+// it on demand. It binds a node by hand, without a library or watch thread;
+// the loadable stand-in of the whole manager is jobmon/testing/qstatmgr_fake.h.
 #pragma once
 
 #include <map>
