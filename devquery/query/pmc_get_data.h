@@ -48,8 +48,9 @@ constexpr LONG kPmcMaxMessageIp = 1400;
 constexpr LONG kPmcMaxMessageOther = 546;
 // The community field: 255 characters and the NUL.
 constexpr size_t kPmcCommunitySize = 256;
-// The text buffer of get_string: the host always passes 256 bytes.
-constexpr size_t kPmcTextBufferSize = 256;
+// The text buffer of get_string: the host always passes 2,048 bytes, room
+// for a device's IEEE 1284 device ID (2,047 characters and the NUL).
+constexpr size_t kPmcTextBufferSize = 2048;
 
 class IPmcGetData {
  public:
@@ -91,8 +92,8 @@ class IPmcGetData {
   // -7 for a response without bindings, else the send's code.
   virtual LONG walk(IPmcPtrList<IPmsPdu>* list, const char* root) = 0;
   // 7: sends GET; the first binding's value as text into `buffer`
-  // (kPmcTextBufferSize bytes; a longer text is cut at 255 characters and
-  // NUL-terminated). -7 without a binding; the value's own code when it
+  // (kPmcTextBufferSize bytes; the text and its NUL, a longer text cut at
+  // 2,047 characters). -7 without a binding; the value's own code when it
   // has no text form (NULL, exceptions: -5). -2 for a null buffer.
   virtual LONG get_string(char* buffer) = 0;
   // 8: sends GET; the first `count` bindings' INTEGER values into

@@ -268,18 +268,21 @@ TEST_F(GetDataTest, ValuesOfAnotherTypeAreRefused) {
   }
 }
 
-TEST_F(GetDataTest, GetStringCutsAtTheHostsBufferSize) {
-  FakeAgent agent;
-  ASSERT_TRUE(agent.ok());
-  const std::string longText(300, 'L');
-  agent.SetValue("1.3.6.1.4.1.9999.1.0", AgentValue::Text(longText));
-  Ptr<CPmcGetData> q = Query(agent);
-  ASSERT_EQ(q->add_oid("1.3.6.1.4.1.9999.1", 1), PMC_OK);
-  char text[kPmcTextBufferSize + 8];
-  std::memset(text, '#', sizeof text);
-  ASSERT_EQ(q->get_string(text), PMC_OK);
-  EXPECT_EQ(std::string(text), longText.substr(0, 255));
-  for (size_t i = kPmcTextBufferSize; i < sizeof text; ++i) EXPECT_EQ(text[i], '#') << i;
+TEST_F(GetDataTest, GetStringKeepsLongTextsWithinTheHostsBuffer) {
+  // Device IDs run past 255 characters; the longest text here nearly fills
+  // the largest answer the session receives.
+  for (size_t length : {255u, 300u, 1900u}) {
+    FakeAgent agent;
+    ASSERT_TRUE(agent.ok());
+    const std::string longText(length, 'L');
+    agent.SetValue("1.3.6.1.4.1.9999.1.0", AgentValue::Text(longText));
+    Ptr<CPmcGetData> q = Query(agent);
+    ASSERT_EQ(q->add_oid("1.3.6.1.4.1.9999.1", 1), PMC_OK);
+    std::vector<char> text(kPmcTextBufferSize + 8, '#');
+    ASSERT_EQ(q->get_string(text.data()), PMC_OK) << length;
+    EXPECT_EQ(std::string(text.data()), longText) << length;
+    for (size_t i = length + 1; i < text.size(); ++i) ASSERT_EQ(text[i], '#') << length << " " << i;
+  }
 }
 
 TEST_F(GetDataTest, SetRequestErrorStatuses) {

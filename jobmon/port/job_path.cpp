@@ -472,8 +472,11 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
     } else {
       return nothingWritten(0);
     }
-    // The header carries its own UEL: the job's is not sent.
-    if (p.startsWithUel && (p.state & kStateHeaderWritten) && cbBuf >= kUelLength) {
+    // The header carries its own UEL: the job's is not sent. On a Standard
+    // TCP/IP port a job that names itself needs no header line, the header
+    // was empty, and the job keeps its UEL.
+    const bool headerHadUel = !(IsTcp(p) && p.jcidFound);
+    if (p.startsWithUel && headerHadUel && (p.state & kStateHeaderWritten) && cbBuf >= kUelLength) {
       *pcbWritten = kUelLength;
       return nothingWritten(0);
     }

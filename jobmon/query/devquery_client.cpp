@@ -269,22 +269,26 @@ bool RenewDevQueryClient(PortContext& port, bool always) {
   return true;
 }
 
-int DevQueryGetValue(DevQueryClient* client, char* text, LONG* integer, const char* oid, int retry) {
+int DevQueryGetValue(DevQueryClient* client, char* text, LONG* integer, const char* oid, int retry,
+                     size_t textSize) {
+  static_assert(kDevQueryDeviceIdSize <= kPmcTextBufferSize, "get_string fills the whole device ID");
   if (!client || !oid || (text == nullptr) == (integer == nullptr)) return 0;
+  if (text && (textSize == 0 || textSize > kDevQueryDeviceIdSize)) return 0;
   Query q = PrepareQuery(client, oid, retry);
   if (!q) return 0;
   LONG rc;
   if (text) {
-    std::memset(text, 0, kDevQueryTextSize);
-    char buffer[kPmcTextBufferSize] = {};
-    rc = q->get_string(buffer);
-    if (rc == PMC_OK) CopyCut(text, kDevQueryTextSize, buffer);
+    std::memset(text, 0, textSize);
+    // devquery writes up to kPmcTextBufferSize bytes, whatever the caller's size.
+    auto buffer = std::make_unique<char[]>(kPmcTextBufferSize);
+    rc = q->get_string(buffer.get());
+    if (rc == PMC_OK) CopyCut(text, textSize, buffer.get());
   } else {
     rc = q->get_integer(integer);
   }
   if (rc == PMC_OK) return 1;
   q.reset();
-  return retry ? 0 : DevQueryGetValue(client, text, integer, oid, 1);
+  return retry ? 0 : DevQueryGetValue(client, text, integer, oid, 1, textSize);
 }
 
 int DevQueryWalk(DevQueryClient* client, const char* root, int retry) {

@@ -52,6 +52,9 @@ inline constexpr char kCreatePduListExportPlain[] = "pms_create_pdu_list";
 constexpr size_t kDevQueryHostSize = 2048;
 // Text values and OIDs of queries and walk entries: 255 characters and the NUL.
 constexpr size_t kDevQueryTextSize = 256;
+// The device-ID query's text: 2,047 characters and the NUL (as a device ID
+// read through the port monitor).
+constexpr size_t kDevQueryDeviceIdSize = 2048;
 
 // Defaults of the settings above.
 inline constexpr char kDefaultSnmpV3UserName[] = "Qdrivers";
@@ -100,12 +103,15 @@ DevQueryClient* CreateDevQueryClient(const char* host);
 void FreeDevQueryClient(DevQueryClient* client);
 
 // GET of `oid` (used as given, no ".0" appended). Exactly one of `text`
-// (kDevQueryTextSize bytes: cleared, then the value cut to 255 characters)
-// and `integer` is given. 1 success, 0 failure (also: null client or OID,
-// both or no outputs, without any traffic). `retry` is 0 for callers; a
+// (`textSize` bytes, kDevQueryTextSize unless given, at most
+// kDevQueryDeviceIdSize: cleared, then the value cut to textSize - 1
+// characters) and `integer` is given. 1 success, 0 failure (also: null
+// client or OID, both or no outputs, a textSize of 0 or above
+// kDevQueryDeviceIdSize, without any traffic). `retry` is 0 for callers; a
 // failed answer is retried once with the other SNMP version; a target or
 // OID that devquery refuses is not retried.
-int DevQueryGetValue(DevQueryClient* client, char* text, LONG* integer, const char* oid, int retry = 0);
+int DevQueryGetValue(DevQueryClient* client, char* text, LONG* integer, const char* oid, int retry = 0,
+                     size_t textSize = kDevQueryTextSize);
 // GET-NEXT walk under `root`; appends one entry per response (its first
 // binding) to the client's chain. 1 success (an empty walk too), 0 failure.
 // Retried as DevQueryGetValue. Out of memory: 0, with the entries made

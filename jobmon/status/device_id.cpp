@@ -620,8 +620,7 @@ bool PollDeviceId(PortContext& port) {
 }
 
 bool QueryDeviceIdBySnmp(PortContext& port) {
-  // The client's text values hold 255 characters and the NUL.
-  char id[kDevQueryTextSize] = {};
+  char id[kDevQueryDeviceIdSize] = {};
   EnterPortLock(&port);
   HeapText address = ReadPortAddress(port.portName);
   if (address && (!port.hostName || !EqualNoCase(address.get(), port.hostName.get()))) {
@@ -630,7 +629,8 @@ bool QueryDeviceIdBySnmp(PortContext& port) {
     port.devQuery = CreateDevQueryClient(port.hostName.get());
   }
   const std::string oid = DeviceIdOid();
-  const bool answered = port.devQuery && DevQueryGetValue(port.devQuery, id, nullptr, oid.c_str()) == 1 && id[0];
+  const bool answered =
+      port.devQuery && DevQueryGetValue(port.devQuery, id, nullptr, oid.c_str(), 0, sizeof id) == 1 && id[0];
   if (!answered) {
     SetPrinterStatus(port, 0, kPrinterStatusNoSnmp, 0);
     PublishChangedVariables(port);
