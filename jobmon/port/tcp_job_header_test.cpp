@@ -17,6 +17,7 @@
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/testing/qstatmgr_fake.h"
 
 namespace jobmon::testing {
 namespace {
@@ -96,6 +97,7 @@ class TcpJobHeaderTest : public PortTest {
   std::string Device() { return compat::testing::ReadHostFile(sys_.Host(u"C:\\tcp.prn")); }
 
   static SnmpdAgent* agent_;
+  StatusManagerFake statusManager_{sys_};  // the printer's manager binds
   HANDLE h_ = nullptr;
   DWORD jobId_ = 0;
   std::u16string printer_ = u"Printer A", doc_ = u"doc", type_ = u"RAW";
