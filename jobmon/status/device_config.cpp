@@ -48,10 +48,6 @@ DWORD RowSize(const PortContext& port, const LmRow& row) {
 
 }  // namespace
 
-bool IsLmValueName(const char* name) {
-  return name && (FindRow(name) || std::strcmp(name, kGetTime) == 0);
-}
-
 void BindLmValueTable(PortContext& port) {
   EnterPortLock(&port);
   port.lmBinding.tick = GetTickCount();
@@ -66,17 +62,6 @@ bool LmValuesStale(PortContext& port) {
   if (!binding.bound) return true;
   const DWORD now = GetTickCount();
   return now < binding.tick || now - binding.tick >= kLmValueMaxAgeMs;
-}
-
-DWORD LmValueSize(PortContext& port, const char* name) {
-  if (!name) return 0;
-  if (std::strcmp(name, kGetTime) == 0) return 4;
-  const LmRow* row = FindRow(name);
-  if (!row) return 0;
-  EnterPortLock(&port);
-  const DWORD size = RowSize(port, *row);
-  LeavePortLock(&port);
-  return size;
 }
 
 LmRead ReadLmValue(PortContext& port, const char* name, BYTE* out, DWORD outSize, DWORD* returned) {

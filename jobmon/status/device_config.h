@@ -62,8 +62,6 @@ constexpr DWORD kLmInputTrayUnboundSize = 4 + sizeof(InputTrayRecord) * kInputTr
 // "LM_MemorySizeInMByte" (4), "LM_HardDisk" (2), "LM_RamDisk" (2),
 // "LM_DuplexModule" (2), "LM_Finisher" (2), "LM_InputTray" (the tray count
 // and that many tray records: 4 + 32 x count once bound, 164 before).
-// True when `name` is one of them.
-bool IsLmValueName(const char* name);
 
 // The port's table takes its record as it is now: binding tick := now, and
 // the size of "LM_InputTray" follows the tray count. Runs each time a status
@@ -73,9 +71,6 @@ void BindLmValueTable(PortContext& port);
 // True when the port's table was never bound, its binding is
 // kLmValueMaxAgeMs old or more, or the tick count wrapped since.
 bool LmValuesStale(PortContext& port);
-
-// The size of row `name` of the port's table; 0 for a name that is no row.
-DWORD LmValueSize(PortContext& port, const char* name);
 
 // Results of ReadLmValue.
 enum class LmRead {
