@@ -141,6 +141,8 @@ KP_DEVICE_SETTER(SetModel, std::string, model_ = std::move(v))
 KP_DEVICE_SETTER(SetPages, int, pages_ = v)
 KP_DEVICE_SETTER(Stall, bool, stalled_ = v)
 KP_DEVICE_SETTER(DropAfter, size_t, dropAfter_ = v)
+KP_DEVICE_SETTER(SetServiceTag, std::string, serviceTag_ = std::move(v))
+KP_DEVICE_SETTER(SetDisplayLanguage, std::string, displayLanguage_ = std::move(v))
 #undef KP_DEVICE_SETTER
 
 void DeviceSimulator::SetStatus(int code, std::string display) {
@@ -188,9 +190,13 @@ void DeviceSimulator::AnswerPjl(std::string& input) {
         reply += std::to_string(pages_) + "\r\n";
       else if (what == "CONFIG")
         reply += "MEMORY=268435456\r\n";
+      else if (what == "SERVICETAG" && !serviceTag_.empty())
+        reply += serviceTag_ + "\r\n";
       else
         reply += "?\r\n";
       queued_ += reply + "\f";
+    } else if (line == "@PJL DINQUIRE LANG") {
+      if (!displayLanguage_.empty()) queued_ += "@PJL DINQUIRE LANG\r\n" + displayLanguage_ + "\r\n\f";
     } else if (line == "@PJL USTATUS DEVICE=ON") {
       queued_ += "@PJL USTATUS DEVICE\r\n" + StatusBody() + "\f";
     } else if (line == "@PJL USTATUS JOB=ON") {

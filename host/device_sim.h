@@ -11,7 +11,10 @@
 //   "@PJL INFO ID"        "@PJL INFO ID\r\n\"<model>\"\r\n\f"
 //   "@PJL INFO PAGECOUNT" "@PJL INFO PAGECOUNT\r\n<n>\r\n\f"
 //   "@PJL INFO CONFIG"    "@PJL INFO CONFIG\r\nMEMORY=<n>\r\n\f"
+//   "@PJL INFO SERVICETAG" "@PJL INFO SERVICETAG\r\n<tag>\r\n\f" once a tag is set
 //   other "@PJL INFO x"   "@PJL INFO x\r\n?\r\n\f"
+//   "@PJL DINQUIRE LANG"  "@PJL DINQUIRE LANG\r\n<language>\r\n\f" once a language
+//                         is set (no answer before)
 //   "@PJL USTATUS DEVICE=ON" answers the status once as "@PJL USTATUS DEVICE\r\n..."
 //   after "@PJL USTATUS JOB=ON": "@PJL JOB NAME=\"n\"" gives
 //   "@PJL USTATUS JOB\r\nSTART\r\nNAME=\"n\"\r\n\f" and "@PJL EOJ NAME=\"n\""
@@ -69,6 +72,10 @@ class DeviceSimulator {
   void SetStatus(int code, std::string display);
   void SetModel(std::string model);
   void SetPages(int pages);
+  // The service tag and display language (a PJL language name) answered;
+  // empty (the default) leaves them unanswered as above.
+  void SetServiceTag(std::string tag);
+  void SetDisplayLanguage(std::string language);
 
   // Scripted faults; see above. DropAfter(0) turns it off.
   void Stall(bool stalled);
@@ -108,6 +115,9 @@ class DeviceSimulator {
   size_t dropAfter_ = 0;
   size_t pieceBytes_ = 0;
   std::chrono::milliseconds pieceDelay_{0};
+
+  std::string serviceTag_;
+  std::string displayLanguage_;
 };
 
 }  // namespace kphost

@@ -105,7 +105,8 @@ TEST_F(MonitorHostTest, ControlCodesReachThePortMonitor) {
   std::u16string name = u"JobStatus";
   EXPECT_FALSE(host_.monitor()->pfnGetPrinterDataFromPort(port, 0, name.data(), nullptr, 0,
                                                           reinterpret_cast<LPWSTR>(out), sizeof out, &returned));
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  // A name the monitor does not know: FALSE, out left alone.
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(host_.monitor()->pfnClosePort(port));
 }
 

@@ -139,6 +139,7 @@ struct PortContext {
   LONG ejectedOwed = 0;
   BYTE pendingPolicy = 1;  // bit 0x1: pending output may be dropped when the device goes silent
   DeviceConfigRecord deviceConfig{};
+  LmValueBinding lmBinding{};  // when deviceConfig was last filled from a status block
   DWORD freeBytes = 0;
   DWORD blockSizeKb = 0;
   DWORD freeBlocks = 0;

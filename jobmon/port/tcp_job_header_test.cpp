@@ -97,7 +97,7 @@ class TcpJobHeaderTest : public PortTest {
   std::string Device() { return compat::testing::ReadHostFile(sys_.Host(u"C:\\tcp.prn")); }
 
   static SnmpdAgent* agent_;
-  jobmon::testing::StatusManagerFake statusManager_{sys_};  // the printer's manager binds
+  StatusManagerFake statusManager_{sys_};  // the printer's manager binds
   HANDLE h_ = nullptr;
   DWORD jobId_ = 0;
   std::u16string printer_ = u"Printer A", doc_ = u"doc", type_ = u"RAW";

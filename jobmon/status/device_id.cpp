@@ -18,6 +18,7 @@
 #include "jobmon/port_address.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/query/job_tracking.h"
+#include "jobmon/status/device_config.h"
 #include "jobmon/status/device_status_block.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_mappings.h"
@@ -299,6 +300,7 @@ void ApplyOptions(const DeviceStatusBlock& b, PortContext& port, bool mark) {
 bool IsEndStatus(DWORD s) { return s == 49 || s == 50 || s == 55 || s == 56 || s == 58; }
 
 void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, PortContext& port) {
+  BindLmValueTable(port);
   if (IsEndStatus(status) && !(JobActive(port) && !Canceled(port))) {
     port.jobEnded = TRUE;
     if (port.trailerSent) {

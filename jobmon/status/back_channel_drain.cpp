@@ -1,0 +1,41 @@
+#include "jobmon/status/back_channel_drain.h"
+
+#include "compat/timeapi.h"
+#include "jobmon/port/port_context.h"
+#include "jobmon/port/port_io.h"
+
+namespace jobmon {
+namespace {
+
+// One pass; the bytes it read.
+DWORD DrainPass(bool wait, PortContext& port) {
+  BYTE buffer[kDrainReadSize + 2];
+  const DWORD ask = kDrainReadSize + ((port.kind & kKindUsb) ? 1 : 0);
+  DWORD total = 0;
+  for (DWORD reads = 0; reads < kDrainMaxReads; ++reads) {
+    if (wait) Sleep(kDrainReadWaitMs);
+    DWORD got = 0;
+    if (!PortRead(port, buffer, ask, &got) || got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+}  // namespace
+
+int DrainBackChannel(bool wait, PortContext& port) {
+  bool opened = false;
+  if (!(port.state & kStateDocOpen)) {
+    if (!PortStartStatusDoc(port)) return 0;
+    port.state |= kStateDocOpen;
+    opened = true;
+  }
+  if (DrainPass(wait, port) > kDrainBusyBytes) {
+    Sleep(kDrainSettleMs);
+    DrainPass(wait, port);
+  }
+  if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
+  return 1;
+}
+
+}  // namespace jobmon

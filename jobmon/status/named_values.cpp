@@ -1,0 +1,383 @@
+#include "jobmon/status/named_values.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "compat/codepage.h"
+#include "compat/kernel.h"
+#include "compat/timeapi.h"
+#include "jobmon/heap.h"
+#include "jobmon/pjl/job_pjl.h"
+#include "jobmon/pjl/reply_parser.h"
+#include "jobmon/port/job_path.h"
+#include "jobmon/port/port_context.h"
+#include "jobmon/port/port_io.h"
+#include "jobmon/port_address.h"
+#include "jobmon/query/devquery_client.h"
+#include "jobmon/query/job_tracking.h"
+#include "jobmon/query/tcp_printer_client.h"
+#include "jobmon/status/back_channel_drain.h"
+#include "jobmon/status/device_config.h"
+#include "jobmon/status/device_id.h"
+#include "jobmon/status/status_variables.h"
+
+namespace jobmon {
+namespace {
+
+constexpr char kServiceTagQuery[] = "\x1B%-12345X@PJL INFO SERVICETAG\r\n\x1B%-12345X";
+constexpr char kDisplayLangQuery[] = "\x1B%-12345X@PJL DINQUIRE LANG\r\n\x1B%-12345X";
+// The console-localization column of the device's first console row.
+constexpr char kDisplayLanguageInstance[] = ".1";
+constexpr LONG kDeviceSilentAnswer = -1;
+constexpr size_t kGetPjlPrefixChars = 7;
+
+// Names of the named values.
+constexpr char16_t kIsWakeup[] = u"IsWakeup";
+constexpr char16_t kWakeUp[] = u"Wake Up";
+constexpr char16_t kStopPolling[] = u"Stop Polling";
+constexpr char16_t kSuspend[] = u"Suspend";
+constexpr char16_t kServiceTagStatus[] = u"LM_ServiceTagStatus";
+constexpr char16_t kDisplayLangStatus[] = u"LM_DisplayLangStatus";
+constexpr char16_t kDisplayLang[] = u"LM_DisplayLang";
+constexpr char16_t kServiceTag[] = u"LM_ServiceTag";
+constexpr char16_t kGetPjl[] = u"GetPJL:";
+constexpr const char16_t* kLmDeviceValues[] = {u"LM_InputTray",         u"LM_SysName",      u"LM_MemorySizeInKByte",
+                                               u"LM_MemorySizeInMByte", u"LM_RamDisk",      u"LM_DuplexModule",
+                                               u"LM_HardDisk",          u"LM_Finisher"};
+
+bool Exact(LPCWSTR name, std::u16string_view want) { return std::u16string_view(name) == want; }
+
+bool Prefix(LPCWSTR name, std::u16string_view want) {
+  for (size_t i = 0; i < want.size(); ++i)
+    if (name[i] != want[i]) return false;  // the name's NUL ends it early
+  return true;
+}
+
+void PutLong(LPBYTE out, LPDWORD returned, LONG value) {
+  std::memcpy(out, &value, sizeof value);
+  if (returned) *returned = sizeof value;
+}
+
+void Clear(LPBYTE out, DWORD size) {
+  if (out && size) std::memset(out, 0, size);
+}
+
+bool IsBidi(const PortContext& port) { return port.kind & kKindBidi; }
+bool IsTcp(const PortContext& port) { return port.kind & kKindTcpIp; }
+bool IsSilent(const PortContext& port) { return port.state & kStateSilent; }
+
+// Holds the port lock for one exchange with the device.
+class PortLockHold {
+ public:
+  explicit PortLockHold(PortContext& port) : port_(port), held_(AcquirePortLock(port, kPortLockWaitMs)) {}
+  ~PortLockHold() {
+    if (held_) ReleasePortLock(port_);
+  }
+  PortLockHold(const PortLockHold&) = delete;
+  PortLockHold& operator=(const PortLockHold&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  PortContext& port_;
+  bool held_;
+};
+
+// The monitor's own document for one exchange, unless one is open.
+class StatusDocument {
+ public:
+  explicit StatusDocument(PortContext& port) : port_(port) {
+    if (port.state & kStateDocOpen) {
+      ok_ = true;
+      return;
+    }
+    ok_ = opened_ = PortStartStatusDoc(port) != FALSE;
+    if (opened_) port.state |= kStateDocOpen;
+  }
+  ~StatusDocument() {
+    if (opened_ && PortEndDoc(port_)) port_.state &= ~kStateDocOpen;
+  }
+  StatusDocument(const StatusDocument&) = delete;
+  StatusDocument& operator=(const StatusDocument&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  PortContext& port_;
+  bool ok_ = false;
+  bool opened_ = false;
+};
+
+// Writes `data` through the pending-aware writer; a partial write is
+// retried once after kQueryPartialWaitMs. False when nothing was taken.
+bool WriteQuery(PortContext& port, const char* data, DWORD length) {
+  DWORD written = 0;
+  WritePendingAware(port, reinterpret_cast<const BYTE*>(data), length, &written, false);
+  if (written == 0) return false;
+  if (written < length || port.pendingLength) {
+    Sleep(kQueryPartialWaitMs);
+    DWORD more = 0;
+    WritePendingAware(port, nullptr, 0, &more, false);
+  }
+  return true;
+}
+
+enum class Query { kServiceTag, kDisplayLanguage };
+
+LONG& StatusOf(PortContext& port, Query q) {
+  return q == Query::kServiceTag ? port.serviceTagStatus : port.displayLanguageStatus;
+}
+
+bool Arrived(const PortContext& port, Query q) {
+  return q == Query::kServiceTag ? port.serviceTag[0] != 0 : port.displayLanguage != 0;
+}
+
+void CopyAnswer(const PortContext& port, Query q, LPBYTE out, DWORD size) {
+  Clear(out, size);
+  if (!out) return;
+  if (q == Query::kServiceTag) {
+    std::memcpy(out, port.serviceTag, std::min<size_t>(size, sizeof port.serviceTag));
+  } else if (size >= sizeof(WORD)) {
+    const WORD language = static_cast<WORD>(port.displayLanguage);
+    std::memcpy(out, &language, sizeof language);
+  }
+}
+
+// The display language of a Standard TCP/IP port over SNMP, with the port
+// lock held. The status becomes 0 or ERROR_INVALID_PRINTER_STATE.
+bool DisplayLanguageBySnmp(PortContext& port) {
+  const bool request = port.displayLanguageStatus == kQueryNotTried;
+  EnterPortLock(&port);
+  if (!port.devQuery) RenewDevQueryClient(port, true);
+  LeavePortLock(&port);
+  const std::string oid = std::string(kDisplayLanguageOid) + kDisplayLanguageInstance;
+  LONG value = 0;
+  if (!port.devQuery || DevQueryGetValue(port.devQuery, nullptr, &value, oid.c_str()) != 1) {
+    port.displayLanguageStatus = static_cast<LONG>(ERROR_INVALID_PRINTER_STATE);
+    return false;
+  }
+  port.displayLanguage = static_cast<DWORD>(value);
+  port.displayLanguageStatus = kQueryAnswered;
+  if (request) {
+    EnterPortLock(&port);
+    SetVariableDword(port, "DisplayLang", port.displayLanguage);
+    LeavePortLock(&port);
+  }
+  return true;
+}
+
+BOOL RunQuery(PortContext& port, Query q, LPBYTE out, DWORD size) {
+  LONG& status = StatusOf(port, q);
+  status = kQueryNotTried;
+  if (q == Query::kServiceTag)
+    std::memset(port.serviceTag, 0, sizeof port.serviceTag);
+  else
+    port.displayLanguage = 0;
+  Clear(out, size);
+  if (!IsBidi(port) || !port.statusTable) return FALSE;
+  if (port.jobHead) {
+    status = static_cast<LONG>(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  PortLockHold lock(port);
+  if (!lock.held()) return FALSE;
+  PollDeviceId(port);
+  if (IsSilent(port)) {
+    status = static_cast<LONG>(ERROR_DEVICE_NOT_CONNECTED);
+    return FALSE;
+  }
+  if (q == Query::kDisplayLanguage && IsTcp(port)) {
+    if (!DisplayLanguageBySnmp(port)) return FALSE;
+    CopyAnswer(port, q, out, size);
+    return TRUE;
+  }
+  StatusDocument doc(port);
+  if (!doc.ok()) return FALSE;
+  if (!(port.kind & kKindUsb)) SetShortReadTimeouts(port);
+  DrainBackChannel(false, port);
+  const char* query = q == Query::kServiceTag ? kServiceTagQuery : kDisplayLangQuery;
+  if (!WriteQuery(port, query, static_cast<DWORD>(std::strlen(query)))) {
+    status = static_cast<LONG>(ERROR_INVALID_PRINTER_STATE);
+    return FALSE;
+  }
+  for (int read = 0; read < kQueryReads; ++read) {
+    if (!ReadPjlReplies(port, false)) break;
+    if (Arrived(port, q)) {
+      CopyAnswer(port, q, out, size);
+      status = kQueryAnswered;
+      return TRUE;
+    }
+    Sleep(kQueryReadPauseMs);
+  }
+  status = static_cast<LONG>(ERROR_INVALID_PRINTER_STATE);
+  return FALSE;
+}
+
+// The device configuration, read again when it is stale.
+void AnswerLmValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+  if (LmValuesStale(port)) {
+    port.state &= ~kStateTerminateManager;
+    SyncPrinterNodes(port);
+    PortLockHold lock(port);
+    if (lock.held()) PollDeviceId(port);
+  }
+  if (IsSilent(port)) {
+    if (out && outSize >= sizeof(LONG)) {
+      PutLong(out, returned, kDeviceSilentAnswer);
+      SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+      if (returned) *returned = sizeof(LONG);
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return;
+  }
+  const std::string ansi = compat::WideToAnsi(name);
+  const LmRead read = ReadLmValue(port, ansi.c_str(), out, outSize, returned);
+  SetLastError(read == LmRead::kSizeQuery ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
+}
+
+LONG WakeUp(PortContext& port) {
+  if (port.wakeUpPolling) return kNamedValueRefused;
+  port.wakeUpPolling = TRUE;
+  // The port's poll thread reads the request; on a local port there is no
+  // poll thread, so the nodes are brought in line once instead.
+  if (port.kind & kKindLocal) {
+    SyncPrinterNodes(port);
+    port.wakeUpPolling = FALSE;
+  }
+  return kNamedValueDone;
+}
+
+LONG StopPolling(PortContext& port) {
+  if (!port.wakeUpPolling) return kNamedValueRefused;
+  port.wakeUpPolling = FALSE;
+  return kNamedValueDone;
+}
+
+LONG Suspend(PortContext& port) {
+  if (port.state & kStateJobActive) return kNamedValueRefused;
+  if (port.state & kStatePollRunning) {
+    port.suspendRequested = TRUE;
+    if (port.pollWake) SetEvent(port.pollWake);
+    if (port.pollReset) WaitForSingleObject(port.pollReset, kSuspendWaitMs);
+  }
+  return kNamedValueDone;
+}
+
+// The 8-bit command text after the seven characters of "GetPJL:", up to its
+// NUL; the wide name's own terminator ends it at the latest.
+std::string_view PjlCommandOf(LPCWSTR name) {
+  const char* text = reinterpret_cast<const char*>(name + kGetPjlPrefixChars);
+  return std::string_view(text, strnlen(text, kMaxPjlQueryText + 1));
+}
+
+bool IsPjlLineChar(unsigned char c) { return c >= 0x20 && c != 0x7F; }
+
+}  // namespace
+
+bool FramePjlQueryCommand(std::string_view text, std::string* framed) {
+  const std::string_view uel(kUel, kUelLength);
+  if (text.substr(0, uel.size()) == uel) text.remove_prefix(uel.size());
+  if (text.size() >= uel.size() && text.substr(text.size() - uel.size()) == uel)
+    text.remove_suffix(uel.size());
+  if (!text.empty() && text.back() == '\n') {
+    text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  }
+  if (text.size() > kMaxPjlQueryLine || text.substr(0, 4) != "@PJL") return false;
+  if (text.size() > 4 && text[4] != ' ') return false;
+  for (char c : text)
+    if (!IsPjlLineChar(static_cast<unsigned char>(c))) return false;
+  if (framed) {
+    framed->assign(uel);
+    framed->append(text);
+    framed->append("\r\n");
+    framed->append(uel);
+  }
+  return true;
+}
+
+BOOL QueryServiceTag(PortContext& port, LPBYTE out, DWORD size) {
+  return RunQuery(port, Query::kServiceTag, out, size);
+}
+
+BOOL QueryDisplayLanguage(PortContext& port, LPBYTE out, DWORD size) {
+  return RunQuery(port, Query::kDisplayLanguage, out, size);
+}
+
+BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD size, LPDWORD returned) {
+  Clear(out, size);
+  if (returned) *returned = 0;
+  std::string framed;
+  if (!out || !FramePjlQueryCommand(command, &framed)) return FALSE;
+  if (!IsBidi(port) || port.jobHead) return FALSE;
+  PortLockHold lock(port);
+  if (!lock.held()) return FALSE;
+  PollDeviceId(port);
+  if (IsSilent(port)) return FALSE;
+  DWORD total = 0;
+  if (IsTcp(port)) {
+    HeapText host = ReadPortAddress(port.portName);
+    if (!host) return FALSE;
+    TcpExchange(host.get(), framed.data(), static_cast<DWORD>(framed.size()), reinterpret_cast<char*>(out), size,
+                &total);
+    total = std::min(total, size);
+  } else {
+    StatusDocument doc(port);
+    if (!doc.ok()) {
+      port.displayLanguageStatus = kQueryNotTried;
+      return FALSE;
+    }
+    DrainBackChannel(false, port);
+    if (!WriteQuery(port, framed.data(), static_cast<DWORD>(framed.size()))) return FALSE;
+    Sleep(kPjlQueryReplyWaitMs);
+    HeapBuffer<BYTE> reply;
+    DWORD capacity = 0, length = 0;
+    ReadPortToBuffer(port, reply, capacity, length);
+    total = std::min(length, size);
+    if (total) std::memcpy(out, reply.get(), total);
+  }
+  if (returned) *returned = total;
+  return total ? TRUE : FALSE;
+}
+
+BOOL AnswerNamedValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+  for (const char16_t* lm : kLmDeviceValues)
+    if (Prefix(name, lm)) {
+      AnswerLmValue(port, name, out, outSize, returned);
+      return FALSE;
+    }
+  if (!out || outSize < sizeof(LONG)) {
+    if (returned) *returned = sizeof(LONG);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (Exact(name, kIsWakeup)) {
+    PutLong(out, returned, kIsWakeupAnswer);
+  } else if (Exact(name, kWakeUp)) {
+    port.state &= ~kStateTerminateManager;
+    PutLong(out, returned, WakeUp(port));
+  } else if (Exact(name, kStopPolling)) {
+    PutLong(out, returned, StopPolling(port));
+  } else if (Exact(name, kSuspend)) {
+    PutLong(out, returned, Suspend(port));
+  } else if (Prefix(name, kServiceTagStatus)) {
+    port.state &= ~kStateTerminateManager;
+    PutLong(out, returned, port.serviceTagStatus);
+  } else if (Prefix(name, kDisplayLangStatus)) {
+    port.state &= ~kStateTerminateManager;
+    PutLong(out, returned, port.displayLanguageStatus);
+  } else if (Prefix(name, kDisplayLang)) {
+    port.state &= ~kStateTerminateManager;
+    QueryDisplayLanguage(port, out, outSize);
+  } else if (Prefix(name, kServiceTag)) {
+    port.state &= ~kStateTerminateManager;
+    QueryServiceTag(port, out, outSize);
+  } else if (Prefix(name, kGetPjl)) {
+    port.state &= ~kStateTerminateManager;
+    SendPjlQuery(port, PjlCommandOf(name), out, outSize, returned);
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+}  // namespace jobmon
