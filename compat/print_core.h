@@ -131,3 +131,20 @@ HRESULT GuardAccessViolation(Call&& call) {
 }
 
 }  // namespace compat
+
+// The core drivers' parameter block of a DEVMODE request to a plug-in
+// (size, default, convert, merge). The DEVMODEs and the plug-in's private
+// sections belong to the core driver; pOEMDMIn and pOEMDMOut point to the
+// plug-in's own section inside the input and output DEVMODE.
+struct OEMDMPARAM {
+  DWORD cbSize;             // sizeof(OEMDMPARAM)
+  PVOID pdriverobj;         // the core driver's object
+  HANDLE hPrinter;          // the printer of the request
+  HANDLE hModule;           // the plug-in's module
+  PDEVMODEW pPublicDMIn;    // the DEVMODE asked for (convert, merge)
+  PDEVMODEW pPublicDMOut;   // the DEVMODE to fill
+  PVOID pOEMDMIn;           // the plug-in's section of pPublicDMIn
+  PVOID pOEMDMOut;          // the plug-in's section of pPublicDMOut
+  DWORD cbBufSize;          // bytes of the buffer behind pOEMDMOut
+};
+using POEMDMPARAM = OEMDMPARAM*;

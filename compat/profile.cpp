@@ -138,7 +138,8 @@ std::u16string ReadWideText(const std::u16string& windowsPath) {
   return text;
 }
 
-// The section names of `text`, each once (the first spelling), in order.
+// The section names of `text`, each once (the first spelling), in order;
+// an empty name ("[]") is left out.
 std::vector<std::u16string> SectionNames(std::u16string_view text) {
   std::vector<std::u16string> names;
   size_t pos = 0;
@@ -152,6 +153,7 @@ std::vector<std::u16string> SectionNames(std::u16string_view text) {
     if (line.empty() || line.front() != u'[') continue;
     const size_t close = line.find(u']');
     const std::u16string_view name = Trim(line.substr(1, close == std::u16string_view::npos ? std::u16string_view::npos : close - 1));
+    if (name.empty()) continue;  // would end a double-NUL list early
     const bool seen = std::any_of(names.begin(), names.end(), [&](const std::u16string& n) {
       return EqualNoCase<char16_t>(n, name);
     });
@@ -244,6 +246,16 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
   std::u16string_view fallback = lpDefault ? std::u16string_view(lpDefault) : std::u16string_view();
   while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
   return CopyText(fallback, lpReturnedString, nSize);
+}
+
+DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpszReturnBuffer || nSize == 0) return 0;
+  if (nSize == 1) {
+    lpszReturnBuffer[0] = u'\0';
+    return 0;
+  }
+  const std::u16string text = lpFileName ? ReadWideText(lpFileName) : std::u16string();
+  return PackEntries(SectionNames(text), lpszReturnBuffer, nSize);
 }
 
 }  // extern "C"

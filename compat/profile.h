@@ -36,10 +36,19 @@ KP_API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
 // Returns the characters copied without the NUL; a text that does not fit is
 // cut to nSize - 1 characters and nSize - 1 returned. nSize 0 copies nothing.
 // A null `lpKeyName` gives the section's keys and a null `lpAppName` the
-// file's section names, as a double-NUL list (cut as in
-// GetPrivateProfileSectionA, returning nSize - 2).
+// file's section names as GetPrivateProfileSectionNamesW lists them, as a
+// double-NUL list (cut as in GetPrivateProfileSectionA, returning nSize - 2).
 KP_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+// The file's section names, each once (its first spelling; names compare
+// without regard to case; an empty name "[]" is left out, as it would end
+// the list early) in file order, as a double-NUL list in
+// `lpszReturnBuffer` (`nSize` characters). Returns the characters copied
+// without the final NUL; 0 with an empty list ("\0\0") for a missing file or
+// one without sections. A list that does not fit is cut so that it still
+// ends in two NULs, and nSize - 2 is returned. nSize 1 writes one NUL, nSize
+// 0 or a null buffer nothing.
+KP_API DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName);
 
 // Writes `lpString` as the value of `lpKeyName` in section `lpAppName` of
 // `lpFileName`, keeping every other line of the file as it is:

@@ -393,3 +393,80 @@ TEST_F(ProfileWriteTest, ConcurrentWritersLoseNoKey) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProfileSectionNamesTest : public ::testing::Test {
+ protected:
+  void Write(std::string_view text) { compat::testing::WriteHostFile(sys_.Host(kFileW), text); }
+  compat::testing::TestSystem sys_;
+};
+
+TEST_F(ProfileSectionNamesTest, ListsEachNameOnceInFileOrder) {
+  Write("top=1\n[]\n[DME,1]\nbin.merge=1\n  [ Second ]  \n; [Comment]\n[dme,1]\n[Sekt\xe9]\n[Open\n[ ]\n");
+  char16_t buffer[64];
+  std::fill(std::begin(buffer), std::end(buffer), u'X');
+  const DWORD n = GetPrivateProfileSectionNamesW(buffer, 64, kFileW);
+  // "[Open" without "]" still names a section; "[]" is left out, as an
+  // empty name would end the list early for a reader.
+  const std::u16string want(u"DME,1\0Second\0Sekt\u00e9\0Open\0", 24);
+  ASSERT_EQ(n, want.size());
+  EXPECT_EQ(std::u16string(buffer, n), want);
+  EXPECT_EQ(buffer[n], u'\0');
+  EXPECT_EQ(buffer[n + 1], u'X');
+}
+
+TEST_F(ProfileSectionNamesTest, CutListEndsInTwoNulsAndReturnsSizeMinusTwo) {
+  Write("[Alpha]\n[Beta]\n");  // full list: "Alpha\0Beta\0\0", 11 characters returned
+  struct Case {
+    DWORD size;
+    DWORD want;
+    std::u16string head;
+  } cases[] = {
+      {13, 11, std::u16string(u"Alpha\0Beta\0\0", 12)},
+      {12, 11, std::u16string(u"Alpha\0Beta\0\0", 12)},
+      {11, 9, std::u16string(u"Alpha\0Bet\0\0", 11)},
+      {7, 5, std::u16string(u"Alpha\0\0", 7)},
+      {4, 2, std::u16string(u"Al\0\0", 4)},
+      {2, 0, std::u16string(u"\0\0", 2)},
+  };
+  for (const auto& c : cases) {
+    std::u16string buffer(c.size + 3, u'X');
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer.data(), c.size, kFileW), c.want) << c.size;
+    EXPECT_EQ(buffer.substr(0, c.head.size()), c.head) << c.size;
+    EXPECT_EQ(buffer.substr(c.size), u"XXX") << "written past nSize " << c.size;
+  }
+  char16_t one[2] = {u'X', u'X'};
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(one, 1, kFileW), 0u);
+  EXPECT_EQ(one[0], u'\0');
+  EXPECT_EQ(one[1], u'X');
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(nullptr, 10, kFileW), 0u);
+}
+
+TEST_F(ProfileSectionNamesTest, MissingOrEmptyFileGivesAnEmptyList) {
+  for (const char16_t* file : {u"C:\\conf\\none.ini", static_cast<const char16_t*>(nullptr)}) {
+    char16_t buffer[4] = {u'X', u'X', u'X', u'X'};
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 4, file), 0u);
+    EXPECT_EQ(buffer[0], u'\0');
+    EXPECT_EQ(buffer[1], u'\0');
+  }
+  Write("no=sections\n");
+  char16_t buffer[4] = {u'X', u'X', u'X', u'X'};
+  EXPECT_EQ(GetPrivateProfileSectionNamesW(buffer, 4, kFileW), 0u);
+  EXPECT_EQ(buffer[1], u'\0');
+}
+
+TEST_F(ProfileSectionNamesTest, WideSectionIsCutLikeTheNarrowOne) {
+  Write("[DME,1]\nbin.merge = 0x0 \nnoequals\n");
+  std::u16string buffer(26, u'X');
+  EXPECT_EQ(GetPrivateProfileSectionW(u"dme,1", buffer.data(), 24, kFileW), 23u);  // just fits
+  EXPECT_EQ(buffer, std::u16string(u"bin.merge=0x0\0noequals\0\0XX", 26));
+  buffer.assign(22, u'X');
+  EXPECT_EQ(GetPrivateProfileSectionW(u"dme,1", buffer.data(), 20, kFileW), 18u);
+  EXPECT_EQ(buffer, std::u16string(u"bin.merge=0x0\0noeq\0\0XX", 22));
+  buffer.assign(12, u'X');
+  EXPECT_EQ(GetPrivateProfileSectionW(u"DME,1", buffer.data(), 10, kFileW), 8u);
+  EXPECT_EQ(buffer, std::u16string(u"bin.merg\0\0XX", 12));
+}
+
+}  // namespace
