@@ -5,44 +5,30 @@
 // source file; beside it lie a small file to include, one that leaves a
 // block open, and the main file itself (a self-include must stop).
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "compat/system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/dxd_tree.h"
-#include "framework/platform/kp_file.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kpfuzz::Check;
+using kpfuzz::WriteFile;
 
 constexpr char16_t kMain[] = u"C:\\desc\\main.dxd";
 
-bool WriteFile(const std::u16string& path, std::string_view bytes) {
-  Kppf::CKpFile file;
-  if (!file.Open(path.c_str(), 1)) return false;
-  return file.Write(bytes.data(), static_cast<DWORD>(bytes.size())) == bytes.size();
-}
-
 compat::System& FuzzSystem() {
-  static compat::System* system = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-desc-text-" + std::to_string(getpid()));
-    auto* s = new compat::System(root);  // lives for the whole run
-    compat::System::Install(s);
-    std::filesystem::create_directories(s->MapPath(u"C:\\desc"));
+  static compat::System& system = [] () -> compat::System& {
+    compat::System& s = kpfuzz::RunSystem("desc-text", {u"C:\\desc"});
     Check(WriteFile(u"C:\\desc\\inc.dxi", "*Feature: Inc\n{\n*Option: \"A B\"\n}\n#DEFINE X y\n"));
     Check(WriteFile(u"C:\\desc\\open.dxi", "*Feature: Open\n{\n"));
     return s;
   }();
-  return *system;
+  return system;
 }
 
 bool EndsWith(std::string_view s, std::string_view end) {

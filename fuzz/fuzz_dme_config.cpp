@@ -4,42 +4,22 @@
 // within what was allocated, the differs flag consistent with the pair),
 // and the bin map lists exactly the differing bin pairs.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "compat/memory.h"
 #include "compat/system.h"
-#include "framework/platform/kp_file.h"
 #include "framework/settings/devmode_emulation.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kpfuzz::Check;
+using kpfuzz::WriteFile;
 
 constexpr char16_t kCfg[] = u"C:\\cfg\\model.cfg";
 
-bool WriteFile(const std::u16string& path, std::string_view bytes) {
-  Kppf::CKpFile file;
-  if (!file.Open(path.c_str(), 1)) return false;
-  return file.Write(bytes.data(), static_cast<DWORD>(bytes.size())) == bytes.size();
-}
-
-compat::System& FuzzSystem() {
-  static compat::System* system = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-dme-" + std::to_string(getpid()));
-    auto* s = new compat::System(root);  // lives for the whole run
-    compat::System::Install(s);
-    std::filesystem::create_directories(s->MapPath(u"C:\\cfg"));
-    return s;
-  }();
-  return *system;
-}
+compat::System& FuzzSystem() { return kpfuzz::RunSystem("dme", {u"C:\\cfg"}); }
 
 }  // namespace
 

@@ -7,41 +7,29 @@
 // bitmap answer holding "=". The description and one resource module lie
 // in the driver directory, as installed.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "compat/system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"
 #include "framework/model/device_model_plugin.h"
 #include "framework/model/dxd_tree.h"
-#include "framework/platform/kp_file.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-bool WriteFile(const std::u16string& path, std::string_view bytes) {
-  Kppf::CKpFile file;
-  if (!file.Open(path.c_str(), 1)) return false;
-  return file.Write(bytes.data(), static_cast<DWORD>(bytes.size())) == bytes.size();
-}
+using kpfuzz::Check;
+using kpfuzz::WriteFile;
 
 const std::u16string& MainPath() {
   static const std::u16string path = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-model-" + std::to_string(getpid()));
-    auto* s = new compat::System(root);  // lives for the whole run
-    compat::System::Install(s);
-    const std::u16string dir = s->driverDirectory() + u"\\";
-    std::filesystem::create_directories(s->MapPath(dir));
+    compat::System& s = kpfuzz::RunSystem("model");
+    const std::u16string dir = s.driverDirectory() + u"\\";
+    std::filesystem::create_directories(s.MapPath(dir));
     Check(WriteFile(dir + u"r.dll", "KPRESOURCE 1\nSTRINGTABLE\n1 \"one\"\n2 \"\xC3\xA9t\xC3\xA9\"\nEND\n"));
     return dir + u"main.dxd";
   }();

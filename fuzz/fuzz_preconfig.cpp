@@ -6,30 +6,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "compat/system.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/kp_file.h"
 #include "framework/platform/preconfig_info.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kpfuzz::Check;
+using kpfuzz::WriteFile;
 
 constexpr char16_t kCfg[] = u"C:\\cfg\\model.cfg";
-
-bool WriteFile(const std::u16string& path, std::string_view bytes) {
-  Kppf::CKpFile file;
-  if (!file.Open(path.c_str(), 1)) return false;
-  return file.Write(bytes.data(), static_cast<DWORD>(bytes.size())) == bytes.size();
-}
 
 std::string ReadFile(const std::u16string& path) {
   Kppf::CKpFile file;
@@ -40,16 +31,7 @@ std::string ReadFile(const std::u16string& path) {
   return bytes;
 }
 
-compat::System& FuzzSystem() {
-  static compat::System* system = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-preconfig-" + std::to_string(getpid()));
-    auto* s = new compat::System(root);  // lives for the whole run
-    compat::System::Install(s);
-    std::filesystem::create_directories(s->MapPath(u"C:\\cfg"));
-    return s;
-  }();
-  return *system;
-}
+compat::System& FuzzSystem() { return kpfuzz::RunSystem("preconfig", {u"C:\\cfg"}); }
 
 void CheckMap(const Kppf::CPreConfigInfo::OptionMap& map) {
   for (const auto& [feature, option] : map) Check(!feature.empty() && !option.empty());

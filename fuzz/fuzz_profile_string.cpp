@@ -3,35 +3,21 @@
 // buffer size; the value, key list and section list never run past it, end
 // in their NULs, and report a length inside the buffer.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "compat/profile.h"
 #include "compat/system.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kpfuzz::Check;
 
 constexpr char16_t kIni[] = u"C:\\cfg\\fuzz.ini";
 constexpr char16_t kGuard = u'\xfffe';
 
-compat::System& FuzzSystem() {
-  static compat::System* system = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-profile-" + std::to_string(getpid()));
-    auto* s = new compat::System(root);  // lives for the whole run
-    compat::System::Install(s);
-    std::filesystem::create_directories(s->MapPath(u"C:\\cfg"));
-    return s;
-  }();
-  return *system;
-}
+compat::System& FuzzSystem() { return kpfuzz::RunSystem("profile", {u"C:\\cfg"}); }
 
 void Query(const char16_t* section, const char16_t* key, DWORD size, bool list) {
   std::u16string buffer(size + 8, kGuard);

@@ -4,35 +4,21 @@
 // no other section changes (its names and a value in it read the same), and
 // the Struct reader accepts only the exact hex form of its size.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "compat/profile.h"
 #include "compat/system.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kpfuzz::Check;
 
 constexpr char16_t kIni[] = u"C:\\cfg\\fuzz.ini";
 
-compat::System& FuzzSystem() {
-  static compat::System* system = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-profile-write-" + std::to_string(getpid()));
-    auto* s = new compat::System(root);  // lives for the whole run
-    compat::System::Install(s);
-    std::filesystem::create_directories(s->MapPath(u"C:\\cfg"));
-    return s;
-  }();
-  return *system;
-}
+compat::System& FuzzSystem() { return kpfuzz::RunSystem("profile-write", {u"C:\\cfg"}); }
 
 std::u16string Read(const char16_t* section, const char16_t* key) {
   std::u16string buffer(4096, u'\0');

@@ -4,33 +4,20 @@
 // system. The input is also protected under both scopes and must read back
 // equal, with the description, and must no longer read once a byte changes.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "compat/dpapi.h"
 #include "compat/memory.h"
 #include "compat/system.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kpfuzz::Check;
 
-void FuzzSystem() {
-  static compat::System* system = [] {
-    const auto root = std::filesystem::temp_directory_path() / ("kp-fuzz-dpapi-" + std::to_string(getpid()));
-    auto* s = new compat::System(root);  // lives for the whole run
-    compat::System::Install(s);
-    return s;
-  }();
-  (void)system;
-}
+void FuzzSystem() { kpfuzz::RunSystem("dpapi"); }
 
 bool Unprotect(const std::vector<BYTE>& blob, std::vector<BYTE>& data) {
   DATA_BLOB in{static_cast<DWORD>(blob.size()), const_cast<BYTE*>(blob.data())};

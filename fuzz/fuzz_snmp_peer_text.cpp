@@ -11,11 +11,11 @@
 
 namespace {
 
-std::string Canonical(const NPmcEngine::PeerSpec& spec) {
-  const std::string port = std::to_string(spec.port);
-  if (spec.type == 2) return "ipx:" + spec.host + "/" + port;
-  if (spec.type == 4) return spec.host.empty() ? "udp6:" + port : "udp6:[" + spec.host + "]:" + port;
-  return "udp:" + spec.host + ":" + port;
+std::string Canonical(const NPmcEngine::ParsedPeer& parts) {
+  const std::string port = std::to_string(parts.port);
+  if (parts.type == 2) return "ipx:" + parts.host + "/" + port;
+  if (parts.type == 4) return parts.host.empty() ? "udp6:" + port : "udp6:[" + parts.host + "]:" + port;
+  return "udp:" + parts.host + ":" + port;
 }
 
 }  // namespace
@@ -24,21 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const char* defaults[] = {nullptr, "udp6", "ipx"};
   for (const char* domain : defaults) {
-    NPmcEngine::PeerSpec spec;
+    NPmcEngine::ParsedPeer parts;
     std::string why;
-    const NPmcEngine::PeerParse result = NPmcEngine::ParsePeerSpec(text.c_str(), domain, 0, &spec, &why);
+    const NPmcEngine::PeerParse result = NPmcEngine::ParsePeerText(text.c_str(), domain, 0, &parts, &why);
     if (result != NPmcEngine::PeerParse::kOk) {
       if (why.empty()) std::abort();
       continue;
     }
-    if (spec.type != 1 && spec.type != 2 && spec.type != 4) std::abort();
-    if (spec.port == 0 || spec.host.size() > 253) std::abort();
-    if (spec.host.find('\0') != std::string::npos) std::abort();
-    NPmcEngine::PeerSpec again;
-    if (NPmcEngine::ParsePeerSpec(Canonical(spec).c_str(), nullptr, 0, &again, nullptr) !=
+    if (parts.type != 1 && parts.type != 2 && parts.type != 4) std::abort();
+    if (parts.port == 0 || parts.host.size() > 253) std::abort();
+    if (parts.host.find('\0') != std::string::npos) std::abort();
+    NPmcEngine::ParsedPeer again;
+    if (NPmcEngine::ParsePeerText(Canonical(parts).c_str(), nullptr, 0, &again, nullptr) !=
         NPmcEngine::PeerParse::kOk)
       std::abort();
-    if (again.type != spec.type || again.host != spec.host || again.port != spec.port) std::abort();
+    if (again.type != parts.type || again.host != parts.host || again.port != parts.port) std::abort();
   }
   return 0;
 }

@@ -407,13 +407,13 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
   int ignored = 0;
   if (!error) error = &ignored;
   SnmpEngineLock lock;
-  PeerSpec spec;
+  ParsedPeer parts;
   std::string why;
   // The engine's configured default port, else 161 (IPX: 36879).
   const int configured = netsnmp_ds_get_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DEFAULT_PORT);
   const uint16_t defaultPort = configured > 0 && configured <= 65535 ? static_cast<uint16_t>(configured) : 0;
-  const PeerParse parsed = ParsePeerSpec(peer, default_domain, defaultPort, &spec, &why);
-  if (parsed == PeerParse::kOk && spec.type == kPmcTransportIpx && !spec.port_given) spec.port = kDefaultIpxSocket;
+  const PeerParse parsed = ParsePeerText(peer, default_domain, defaultPort, &parts, &why);
+  if (parsed == PeerParse::kOk && parts.type == kPmcTransportIpx && !parts.port_given) parts.port = kDefaultIpxSocket;
   if (parsed != PeerParse::kOk) {
     if (parsed == PeerParse::kNoDomain) snmp_log(LOG_ERR, "No support for any checked transport domain\n");
     SetDetail(why);
@@ -421,15 +421,15 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
     return nullptr;
   }
   // What the specifier lacks comes from the default target.
-  if (default_target && (spec.host.empty() || !spec.port_given)) {
-    PeerSpec fallback;
-    if (ParsePeerSpec(default_target, spec.domain.c_str(), 0, &fallback, nullptr) == PeerParse::kOk &&
-        fallback.type == spec.type) {
-      if (spec.host.empty()) spec.host = fallback.host;
-      if (!spec.port_given && fallback.port_given) spec.port = fallback.port;
+  if (default_target && (parts.host.empty() || !parts.port_given)) {
+    ParsedPeer fallback;
+    if (ParsePeerText(default_target, parts.domain.c_str(), 0, &fallback, nullptr) == PeerParse::kOk &&
+        fallback.type == parts.type) {
+      if (parts.host.empty()) parts.host = fallback.host;
+      if (!parts.port_given && fallback.port_given) parts.port = fallback.port;
     }
   }
-  if (!local && spec.host.empty()) {
+  if (!local && parts.host.empty()) {
     SetDetail("no host in peer " + std::string(peer));
     *error = SNMPERR_BAD_ADDRESS;
     return nullptr;
@@ -440,14 +440,14 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
     *error = SNMPERR_MALLOC;
     return nullptr;
   }
-  state->channel = TransportChannel::Open(spec, local, &why);
+  state->channel = TransportChannel::Open(parts, local, &why);
   if (!state->channel) {
     SetDetail(why);
     *error = SNMPERR_BAD_ADDRESS;
     return nullptr;
   }
-  state->broadcast = spec.broadcast;
-  state->counters.type = spec.type;
+  state->broadcast = parts.broadcast;
+  state->counters.type = parts.type;
   state->counters.local_port = state->channel->local_port();
 
   // netsnmp_transport_free releases the record and its address fields with
@@ -457,7 +457,7 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
     *error = SNMPERR_MALLOC;
     return nullptr;
   }
-  switch (spec.type) {
+  switch (parts.type) {
     case kPmcTransportUdp6:
       t->domain = kUdp6Domain;
       t->domain_length = static_cast<int>(sizeof kUdp6Domain / sizeof(oid));

@@ -129,19 +129,19 @@ bool ResolvePeerHost(int32_t type, const std::string& host, std::string* numeric
   }
 }
 
-std::unique_ptr<TransportChannel> TransportChannel::Open(const PeerSpec& spec, bool local, std::string* why) {
+std::unique_ptr<TransportChannel> TransportChannel::Open(const ParsedPeer& parts, bool local, std::string* why) {
   std::string ignored;
   if (!why) why = &ignored;
-  if (spec.type != PMC_ADDR_IPV4 && spec.type != PMC_ADDR_IPV6 && spec.type != PMC_ADDR_IPX) {
+  if (parts.type != PMC_ADDR_IPV4 && parts.type != PMC_ADDR_IPV6 && parts.type != PMC_ADDR_IPX) {
     *why = "unknown address type";
     return nullptr;
   }
   std::unique_ptr<TransportChannel> channel(new TransportChannel);
-  channel->type_ = spec.type;
+  channel->type_ = parts.type;
   channel->local_ = local;
   DataGramSocket* socket = nullptr;
   if (local) {
-    const int rc = pmc_create_socket(spec.type, spec.port, &socket);
+    const int rc = pmc_create_socket(parts.type, parts.port, &socket);
     if (rc != PMC_OK) {
       *why = "the socket could not be made (" + std::to_string(rc) + ")";
       return nullptr;
@@ -150,16 +150,16 @@ std::unique_ptr<TransportChannel> TransportChannel::Open(const PeerSpec& spec, b
     return channel;
   }
   std::string numeric;
-  if (!ResolvePeerHost(spec.type, spec.host, &numeric, why)) return nullptr;
+  if (!ResolvePeerHost(parts.type, parts.host, &numeric, why)) return nullptr;
   channel->address_ = CPmcNetworkAddress::Create();
-  if (!channel->address_ || channel->address_->set(numeric.c_str(), spec.type, spec.port) != PMC_OK) {
+  if (!channel->address_ || channel->address_->set(numeric.c_str(), parts.type, parts.port) != PMC_OK) {
     *why = "out of memory";
     return nullptr;
   }
   channel->peer_.text = channel->address_->get_c_str();
-  channel->peer_.type = spec.type;
-  channel->peer_.port = spec.port;
-  const int rc = pmc_create_socket_any_port(spec.type, &socket);
+  channel->peer_.type = parts.type;
+  channel->peer_.port = parts.port;
+  const int rc = pmc_create_socket_any_port(parts.type, &socket);
   if (rc != PMC_OK) {
     *why = "the socket could not be made (" + std::to_string(rc) + ")";
     return nullptr;

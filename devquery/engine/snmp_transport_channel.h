@@ -38,14 +38,14 @@ class TransportChannel {
   TransportChannel(const TransportChannel&) = delete;
   TransportChannel& operator=(const TransportChannel&) = delete;
 
-  // A client channel: the spec's host is resolved to a numeric address of
+  // A client channel: the peer's host is resolved to a numeric address of
   // its domain (a name through the socket library's name services: IPv4
   // through gethostbyname between a 2.2 start-up and its clean-up, whose
   // answer must be of the IPv4 family; IPv6 through getaddrinfo limited to
   // the IPv6 family), the peer address is made from it, and a socket of the
   // type on a port the system chooses. A local channel: a socket of the type
-  // bound to the spec's port, no peer. Null with *why when that fails.
-  static std::unique_ptr<TransportChannel> Open(const PeerSpec& spec, bool local, std::string* why);
+  // bound to the peer's port, no peer. Null with *why when that fails.
+  static std::unique_ptr<TransportChannel> Open(const ParsedPeer& parts, bool local, std::string* why);
 
   // Sends to the peer, or to `to` when given. 0, or -1 with *error (errno).
   int Send(const void* data, size_t length, const TransportEndpoint* to, int* error);

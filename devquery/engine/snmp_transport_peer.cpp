@@ -93,29 +93,29 @@ PeerParse Fail(std::string* why, const std::string& text) {
   return PeerParse::kBad;
 }
 
-PeerParse ParseUdp(const std::string& rest, uint16_t defaultPort, PeerSpec* spec, std::string* why) {
+PeerParse ParseUdp(const std::string& rest, uint16_t defaultPort, ParsedPeer* parts, std::string* why) {
   std::string host = rest;
   std::string port;
   const size_t colon = rest.find(':');
   if (colon != std::string::npos) {
     host = rest.substr(0, colon);
     port = rest.substr(colon + 1);
-    if (port.empty() || !ReadPort(port, &spec->port)) return Fail(why, "bad UDP port");
-    spec->port_given = true;
+    if (port.empty() || !ReadPort(port, &parts->port)) return Fail(why, "bad UDP port");
+    parts->port_given = true;
   } else if (AllDigits(rest)) {
     host.clear();
-    if (!ReadPort(rest, &spec->port)) return Fail(why, "bad UDP port");
-    spec->port_given = true;
+    if (!ReadPort(rest, &parts->port)) return Fail(why, "bad UDP port");
+    parts->port_given = true;
   }
   if (!host.empty() && !IsHostText(host)) return Fail(why, "bad UDP host");
-  if (host.empty() && !spec->port_given) return Fail(why, "empty UDP peer");
-  if (!spec->port_given) spec->port = defaultPort;
-  spec->host = host;
-  spec->broadcast = host == "255.255.255.255";
+  if (host.empty() && !parts->port_given) return Fail(why, "empty UDP peer");
+  if (!parts->port_given) parts->port = defaultPort;
+  parts->host = host;
+  parts->broadcast = host == "255.255.255.255";
   return PeerParse::kOk;
 }
 
-PeerParse ParseUdp6(const std::string& rest, uint16_t defaultPort, PeerSpec* spec, std::string* why) {
+PeerParse ParseUdp6(const std::string& rest, uint16_t defaultPort, ParsedPeer* parts, std::string* why) {
   std::string host;
   std::string port;
   if (!rest.empty() && rest[0] == '[') {
@@ -124,8 +124,8 @@ PeerParse ParseUdp6(const std::string& rest, uint16_t defaultPort, PeerSpec* spe
     host = rest.substr(1, close - 1);
     const std::string after = rest.substr(close + 1);
     if (!after.empty()) {
-      if (after[0] != ':' || !ReadPort(after.substr(1), &spec->port)) return Fail(why, "bad UDP/IPv6 port");
-      spec->port_given = true;
+      if (after[0] != ':' || !ReadPort(after.substr(1), &parts->port)) return Fail(why, "bad UDP/IPv6 port");
+      parts->port_given = true;
     }
     if (!IsIpv6Text(host) && !IsHostText(host)) return Fail(why, "bad UDP/IPv6 address");
   } else {
@@ -138,36 +138,36 @@ PeerParse ParseUdp6(const std::string& rest, uint16_t defaultPort, PeerSpec* spe
     } else if (colons == 1) {
       const size_t colon = rest.find(':');
       host = rest.substr(0, colon);
-      if (!ReadPort(rest.substr(colon + 1), &spec->port)) return Fail(why, "bad UDP/IPv6 port");
-      spec->port_given = true;
+      if (!ReadPort(rest.substr(colon + 1), &parts->port)) return Fail(why, "bad UDP/IPv6 port");
+      parts->port_given = true;
       if (!host.empty() && !IsHostText(host)) return Fail(why, "bad UDP/IPv6 host");
     } else if (AllDigits(rest)) {
-      if (!ReadPort(rest, &spec->port)) return Fail(why, "bad UDP/IPv6 port");
-      spec->port_given = true;
+      if (!ReadPort(rest, &parts->port)) return Fail(why, "bad UDP/IPv6 port");
+      parts->port_given = true;
     } else {
       host = rest;
       if (!IsHostText(host)) return Fail(why, "bad UDP/IPv6 host");
     }
   }
-  if (host.empty() && !spec->port_given) return Fail(why, "empty UDP/IPv6 peer");
-  if (!spec->port_given) spec->port = defaultPort;
-  spec->host = host;
+  if (host.empty() && !parts->port_given) return Fail(why, "empty UDP/IPv6 peer");
+  if (!parts->port_given) parts->port = defaultPort;
+  parts->host = host;
   return PeerParse::kOk;
 }
 
-PeerParse ParseIpx(const std::string& rest, uint16_t defaultPort, PeerSpec* spec, std::string* why) {
+PeerParse ParseIpx(const std::string& rest, uint16_t defaultPort, ParsedPeer* parts, std::string* why) {
   const size_t slash = rest.find('/');
   const std::string address = rest.substr(0, slash);
   if (slash != std::string::npos) {
-    if (!ReadPort(rest.substr(slash + 1), &spec->port)) return Fail(why, "bad IPX socket number");
-    spec->port_given = true;
+    if (!ReadPort(rest.substr(slash + 1), &parts->port)) return Fail(why, "bad IPX socket number");
+    parts->port_given = true;
   }
   if (address.empty()) {
-    if (!spec->port_given) return Fail(why, "empty IPX peer");
-  } else if (!ReadIpxAddress(address, &spec->host)) {
+    if (!parts->port_given) return Fail(why, "empty IPX peer");
+  } else if (!ReadIpxAddress(address, &parts->host)) {
     return Fail(why, "bad IPX address (network:node, 8 and 12 hex digits)");
   }
-  if (!spec->port_given) spec->port = defaultPort;
+  if (!parts->port_given) parts->port = defaultPort;
   return PeerParse::kOk;
 }
 
@@ -181,7 +181,7 @@ const char* PeerDomainOf(const std::string& prefix) {
   return "";
 }
 
-PeerParse ParsePeerSpec(const char* peer, const char* default_domain, uint16_t default_port, PeerSpec* out,
+PeerParse ParsePeerText(const char* peer, const char* default_domain, uint16_t default_port, ParsedPeer* out,
                         std::string* why) {
   if (!peer || !out) return Fail(why, "no peer");
   const size_t length = ::strnlen(peer, kPeerTextMax + 1);
@@ -217,20 +217,20 @@ PeerParse ParsePeerSpec(const char* peer, const char* default_domain, uint16_t d
     }
   }
 
-  PeerSpec spec;
-  spec.domain = domain;
+  ParsedPeer parts;
+  parts.domain = domain;
   PeerParse result;
   if (domain == "udp") {
-    spec.type = 1;
-    result = ParseUdp(rest, default_port ? default_port : kDefaultSnmpPort, &spec, why);
+    parts.type = 1;
+    result = ParseUdp(rest, default_port ? default_port : kDefaultSnmpPort, &parts, why);
   } else if (domain == "udp6") {
-    spec.type = 4;
-    result = ParseUdp6(rest, default_port ? default_port : kDefaultSnmpPort, &spec, why);
+    parts.type = 4;
+    result = ParseUdp6(rest, default_port ? default_port : kDefaultSnmpPort, &parts, why);
   } else {
-    spec.type = 2;
-    result = ParseIpx(rest, default_port ? default_port : kDefaultIpxSocket, &spec, why);
+    parts.type = 2;
+    result = ParseIpx(rest, default_port ? default_port : kDefaultIpxSocket, &parts, why);
   }
-  if (result == PeerParse::kOk) *out = std::move(spec);
+  if (result == PeerParse::kOk) *out = std::move(parts);
   return result;
 }
 

@@ -36,7 +36,7 @@ enum class PeerParse {
   kBad,       // the text does not read in its domain
 };
 
-struct PeerSpec {
+struct ParsedPeer {
   int32_t type = 0;       // 1 UDP, 4 UDP/IPv6, 2 IPX
   std::string domain;     // "udp", "udp6" or "ipx"
   std::string host;       // address or name without brackets; IPX:
@@ -51,7 +51,7 @@ struct PeerSpec {
 // the text has no domain prefix of ours; `default_port` when it gives none
 // (0: 161, IPX 36879). On failure `out` is unchanged and *why (may be null)
 // says what is wrong.
-PeerParse ParsePeerSpec(const char* peer, const char* default_domain, uint16_t default_port, PeerSpec* out,
+PeerParse ParsePeerText(const char* peer, const char* default_domain, uint16_t default_port, ParsedPeer* out,
                         std::string* why);
 
 // The domain name (one of ours) for a prefix, "" when the prefix names none.

@@ -6,9 +6,9 @@
 
 namespace {
 
-using NPmcEngine::ParsePeerSpec;
+using NPmcEngine::ParsePeerText;
 using NPmcEngine::PeerParse;
-using NPmcEngine::PeerSpec;
+using NPmcEngine::ParsedPeer;
 
 struct Good {
   const char* peer;
@@ -19,7 +19,7 @@ struct Good {
   bool portGiven;
 };
 
-TEST(PeerSpecTest, ReadsEveryFormOfTheThreeDomains) {
+TEST(PeerTextTest, ReadsEveryFormOfTheThreeDomains) {
   const Good cases[] = {
       {"printer", nullptr, 1, "printer", 161, false},
       {"192.168.0.7:1161", nullptr, 1, "192.168.0.7", 1161, true},
@@ -42,26 +42,26 @@ TEST(PeerSpecTest, ReadsEveryFormOfTheThreeDomains) {
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(c.peer);
-    PeerSpec spec;
+    ParsedPeer parts;
     std::string why;
-    ASSERT_EQ(ParsePeerSpec(c.peer, c.defaultDomain, 0, &spec, &why), PeerParse::kOk) << why;
-    EXPECT_EQ(spec.type, c.type);
-    EXPECT_EQ(spec.host, c.host);
-    EXPECT_EQ(spec.port, c.port);
-    EXPECT_EQ(spec.port_given, c.portGiven);
+    ASSERT_EQ(ParsePeerText(c.peer, c.defaultDomain, 0, &parts, &why), PeerParse::kOk) << why;
+    EXPECT_EQ(parts.type, c.type);
+    EXPECT_EQ(parts.host, c.host);
+    EXPECT_EQ(parts.port, c.port);
+    EXPECT_EQ(parts.port_given, c.portGiven);
   }
 }
 
-TEST(PeerSpecTest, BroadcastAndDefaultPort) {
-  PeerSpec spec;
-  ASSERT_EQ(ParsePeerSpec("255.255.255.255", nullptr, 0, &spec, nullptr), PeerParse::kOk);
-  EXPECT_TRUE(spec.broadcast);
-  ASSERT_EQ(ParsePeerSpec("printer", nullptr, 9161, &spec, nullptr), PeerParse::kOk);
-  EXPECT_FALSE(spec.broadcast);
-  EXPECT_EQ(spec.port, 9161);
+TEST(PeerTextTest, BroadcastAndDefaultPort) {
+  ParsedPeer parts;
+  ASSERT_EQ(ParsePeerText("255.255.255.255", nullptr, 0, &parts, nullptr), PeerParse::kOk);
+  EXPECT_TRUE(parts.broadcast);
+  ASSERT_EQ(ParsePeerText("printer", nullptr, 9161, &parts, nullptr), PeerParse::kOk);
+  EXPECT_FALSE(parts.broadcast);
+  EXPECT_EQ(parts.port, 9161);
 }
 
-TEST(PeerSpecTest, RefusesTextsThatDoNotRead) {
+TEST(PeerTextTest, RefusesTextsThatDoNotRead) {
   const struct {
     const char* peer;
     PeerParse result;
@@ -96,24 +96,24 @@ TEST(PeerSpecTest, RefusesTextsThatDoNotRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.peer);
-    PeerSpec spec;
-    spec.host = "unchanged";
+    ParsedPeer parts;
+    parts.host = "unchanged";
     std::string why;
-    EXPECT_EQ(ParsePeerSpec(c.peer, nullptr, 0, &spec, &why), c.result);
+    EXPECT_EQ(ParsePeerText(c.peer, nullptr, 0, &parts, &why), c.result);
     EXPECT_FALSE(why.empty());
-    EXPECT_EQ(spec.host, "unchanged");
+    EXPECT_EQ(parts.host, "unchanged");
   }
 }
 
-TEST(PeerSpecTest, RefusesNullOverlongAndUnknownDefaultDomain) {
-  PeerSpec spec;
-  EXPECT_EQ(ParsePeerSpec(nullptr, nullptr, 0, &spec, nullptr), PeerParse::kBad);
+TEST(PeerTextTest, RefusesNullOverlongAndUnknownDefaultDomain) {
+  ParsedPeer parts;
+  EXPECT_EQ(ParsePeerText(nullptr, nullptr, 0, &parts, nullptr), PeerParse::kBad);
   const std::string longText(NPmcEngine::kPeerTextMax + 1, 'a');
-  EXPECT_EQ(ParsePeerSpec(longText.c_str(), nullptr, 0, &spec, nullptr), PeerParse::kBad);
+  EXPECT_EQ(ParsePeerText(longText.c_str(), nullptr, 0, &parts, nullptr), PeerParse::kBad);
   // A host name longer than a DNS name can be.
   const std::string longName(254, 'a');
-  EXPECT_EQ(ParsePeerSpec(longName.c_str(), nullptr, 0, &spec, nullptr), PeerParse::kBad);
-  EXPECT_EQ(ParsePeerSpec("printer", "tcp", 0, &spec, nullptr), PeerParse::kNoDomain);
+  EXPECT_EQ(ParsePeerText(longName.c_str(), nullptr, 0, &parts, nullptr), PeerParse::kBad);
+  EXPECT_EQ(ParsePeerText("printer", "tcp", 0, &parts, nullptr), PeerParse::kNoDomain);
 }
 
 }  // namespace

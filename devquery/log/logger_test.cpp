@@ -10,36 +10,11 @@
 #include "compat/system.h"
 #include "compat/testing/test_system.h"
 #include "devquery/pmc_status.h"
+#include "devquery/testing/capture_appender.h"
 
 namespace {
 
-// An appender that keeps the lines it is given.
-class CaptureAppender final : public LogAppender {
- public:
-  explicit CaptureAppender(const char* name = "capture") : name_(name) {}
-  LONG Query(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG QueryInterface(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG Unsupported() override { return PMC_E_NOT_APPLICABLE; }
-  void Release() override {}
-  const char* Kind() override { return "capture"; }
-  const char* Name() override { return name_; }
-  LONG Write(const char* line) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    lines_.emplace_back(line);
-    return result_;
-  }
-  std::vector<std::string> lines() {
-    std::lock_guard<std::mutex> g(mutex_);
-    return lines_;
-  }
-  void fail_with(LONG rc) { result_ = rc; }
-
- private:
-  const char* name_;
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-  LONG result_ = PMC_OK;
-};
+using devquery_testing::CaptureAppender;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

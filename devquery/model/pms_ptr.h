@@ -16,3 +16,13 @@ struct PmsReleaser {
 using PmsValuePtr = std::unique_ptr<IPmsValue, PmsReleaser>;
 using PmsOidPtr = std::unique_ptr<IPmsOid, PmsReleaser>;
 using PmcStringPtr = std::unique_ptr<IPmcString, PmsReleaser>;
+
+// Any of the library's objects that end with release().
+struct PmsAnyReleaser {
+  template <class T>
+  void operator()(T* p) const {
+    p->release();
+  }
+};
+template <class T>
+using PmsOwned = std::unique_ptr<T, PmsAnyReleaser>;

@@ -18,38 +18,11 @@
 #include "devquery/net/pmc_address_layer.h"
 #include "devquery/net/pmc_socket_api.h"
 #include "devquery/pmc_status.h"
+#include "devquery/testing/capture_appender.h"
 
 namespace net_testing {
 
-class CaptureAppender final : public LogAppender {
- public:
-  LONG Query(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG QueryInterface(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG Unsupported() override { return PMC_E_NOT_APPLICABLE; }
-  void Release() override {}
-  const char* Kind() override { return "capture"; }
-  const char* Name() override { return "capture"; }
-  LONG Write(const char* line) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    lines_.emplace_back(line);
-    return PMC_OK;
-  }
-  // true when a captured line contains `text`.
-  bool Saw(const std::string& text) {
-    std::lock_guard<std::mutex> g(mutex_);
-    for (const auto& l : lines_)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(mutex_);
-    lines_.clear();
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using CaptureAppender = devquery_testing::CaptureAppender;
 
 // What the recording socket library saw.
 struct Recorded {

@@ -9,7 +9,9 @@
 #include "compat/timeapi.h"
 #include "devquery/ber/pms_translator.h"
 #include "devquery/log/logger_handle.h"
+#include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
+#include "devquery/session/lent_packet.h"
 
 namespace {
 
@@ -24,14 +26,8 @@ const char* TextOf(CPmcNetworkAddress* address) {
   return text ? text : "";
 }
 
-struct Releaser {
-  template <class T>
-  void operator()(T* p) const {
-    p->release();
-  }
-};
 template <class T>
-using Owned = std::unique_ptr<T, Releaser>;
+using Owned = PmsOwned<T>;
 
 // Milliseconds left of `timeoutMs` since `start` (the system's tick count).
 LONG Remaining(LONG timeoutMs, DWORD start) {
@@ -55,26 +51,6 @@ LONG MoveBindings(IPmsVarBindList* from, IPmsVarBindList* to) {
   }
   return PMC_OK;
 }
-
-// A packet that lends the caller's PDU and target for one call.
-class Lent {
- public:
-  explicit Lent(IPmsSnmpPacket* packet)
-      : packet_(packet), pdu_(packet->take_pdu()), target_(packet->take_target()) {}
-  ~Lent() {
-    packet_->set_pdu(pdu_);
-    packet_->set_target(target_);
-  }
-  Lent(const Lent&) = delete;
-  Lent& operator=(const Lent&) = delete;
-  IPmsPdu* pdu() const { return pdu_; }
-  IPmsSnmpTarget* target() const { return target_; }
-
- private:
-  IPmsSnmpPacket* packet_;
-  IPmsPdu* pdu_;
-  IPmsSnmpTarget* target_;
-};
 
 // Whether a broadcast answer from `sender` counts: always for IP targets;
 // for IPX when the target's network number is the any-network or the
@@ -171,7 +147,7 @@ LONG RequestSession::send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) {
 
 LONG RequestSession::send_sync(IPmsSnmpPacket* packet) {
   if (!packet) return PMC_E_ARGUMENT;
-  Lent lent(packet);
+  LentPacket lent(packet);
   return send_sync(lent.pdu(), lent.target());
 }
 
@@ -347,7 +323,7 @@ LONG RequestSession::fragment_process(IPmsPdu* pdu, IPmsSnmpTarget* target, size
 
 LONG RequestSession::send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** list) {
   if (!packet) return PMC_E_ARGUMENT;
-  Lent lent(packet);
+  LentPacket lent(packet);
   return send_broad_cast_sync(lent.pdu(), lent.target(), list);
 }
 

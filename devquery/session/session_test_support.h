@@ -11,6 +11,7 @@
 
 #include "devquery/log/logger_handle.h"
 #include "devquery/model/pms_pdu.h"
+#include "devquery/model/pms_ptr.h"
 #include "devquery/net/net_test_fixture.h"
 #include "devquery/pmc_status.h"
 #include "devquery/session/pms_session.h"
@@ -18,14 +19,8 @@
 
 namespace session_testing {
 
-struct Releaser {
-  template <class T>
-  void operator()(T* p) const {
-    p->release();
-  }
-};
 template <class T>
-using Ptr = std::unique_ptr<T, Releaser>;
+using Ptr = PmsOwned<T>;
 
 inline std::string Octets(IPmsValue* value) {
   if (!value) return "<none>";

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "devquery/log/logger_handle.h"
+#include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
+#include "devquery/session/lent_packet.h"
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_engine_link.h"
 #include "devquery/session/v3_error_map.h"
@@ -19,14 +21,8 @@ namespace {
 constexpr int kCallbackKeepsRequest = 2;  // the report was taken; the request stays outstanding
 constexpr size_t kSenderTextMax = 255;
 
-struct Releaser {
-  template <class T>
-  void operator()(T* p) const {
-    p->release();
-  }
-};
 template <class T>
-using Owned = std::unique_ptr<T, Releaser>;
+using Owned = PmsOwned<T>;
 
 // Logs the failing step with the session's error.
 void LogSessionError(const char* step, void* session) {
@@ -106,25 +102,6 @@ int broadcast_callback(int operation, netsnmp_session* session, int requestId, n
   return kCallbackKeepsRequest;
 }
 
-// A packet that lends its PDU and target for one call.
-class Lent {
- public:
-  explicit Lent(IPmsSnmpPacket* packet) : packet_(packet), pdu_(packet->take_pdu()), target_(packet->take_target()) {}
-  ~Lent() {
-    packet_->set_pdu(pdu_);
-    packet_->set_target(target_);
-  }
-  Lent(const Lent&) = delete;
-  Lent& operator=(const Lent&) = delete;
-  IPmsPdu* pdu() const { return pdu_; }
-  IPmsSnmpTarget* target() const { return target_; }
-
- private:
-  IPmsSnmpPacket* packet_;
-  IPmsPdu* pdu_;
-  IPmsSnmpTarget* target_;
-};
-
 IPmsV3Target* V3View(IPmsSnmpTarget* target) {
   void* view = nullptr;
   if (!target || target->query_interface(PMS_TIID_V3, &view) != PMC_OK) return nullptr;
@@ -144,14 +121,14 @@ LONG v3RequestSession::send_sync(IPmsPdu* pdu, IPmsSnmpTarget* target) {
 LONG v3RequestSession::send_sync(IPmsSnmpPacket* packet) {
   TraceScope trace("v3RequestSession::send_sync(IPmsSnmpPacket*)", SnmpLogger());
   if (!packet) return PMC_E_ARGUMENT;
-  Lent lent(packet);
+  LentPacket lent(packet);
   return send_sync(lent.pdu(), lent.target());
 }
 
 LONG v3RequestSession::send_broad_cast_sync(IPmsSnmpPacket* packet, IPmsSnmpPacketList** list) {
   TraceScope trace("v3RequestSession::send_broad_cast_sync(IPmsSnmpPacket*, IPmsSnmpPacketList**)", SnmpLogger());
   if (!packet) return PMC_E_ARGUMENT;
-  Lent lent(packet);
+  LentPacket lent(packet);
   return send_broad_cast_sync(lent.pdu(), lent.target(), list);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
 
 namespace {
@@ -12,14 +13,8 @@ namespace {
 constexpr LONG kLargestErrorStatus = 18;  // inconsistentName
 constexpr LONG kOtherErrorStatus = 100;
 
-struct Releaser {
-  template <class T>
-  void operator()(T* p) const {
-    p->release();
-  }
-};
 template <class T>
-using Owned = std::unique_ptr<T, Releaser>;
+using Owned = PmsOwned<T>;
 
 }  // namespace
 

@@ -42,7 +42,7 @@ class V3ScriptedAgent {
     started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     for (int attempt = 0; started_ && attempt < 20 && !ok_; ++attempt) {
       CloseAll();
-      const SOCKET probe = Bind(probeAddress_, 0);
+      const SOCKET probe = devquery_testing::BindLoopbackUdp(probeAddress_, 0);
       if (probe == INVALID_SOCKET) continue;
       sockets_.push_back(probe);
       sockaddr_in a{};
@@ -51,7 +51,7 @@ class V3ScriptedAgent {
       port_ = ntohs(a.sin_port);
       ok_ = true;
       for (const ScriptedEngine& e : engines_) {
-        const SOCKET s = Bind(e.address, port_);
+        const SOCKET s = devquery_testing::BindLoopbackUdp(e.address, port_);
         if (s == INVALID_SOCKET) {
           ok_ = false;
           break;
@@ -157,21 +157,6 @@ class V3ScriptedAgent {
     std::string bindings;
     for (const std::string& name : request.names) bindings += Tlv(0x30, Tlv(0x06, name) + Tlv(0x04, e.address));
     return Encode(request, e.engineId, 0xA2, request.requestId, request.contextEngine, bindings);
-  }
-
-  static SOCKET Bind(const std::string& address, uint16_t port) {
-    if (address.rfind("127.", 0) != 0) return INVALID_SOCKET;
-    const SOCKET fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd == INVALID_SOCKET) return INVALID_SOCKET;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = inet_addr(address.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      closesocket(fd);
-      return INVALID_SOCKET;
-    }
-    return fd;
   }
 
   void CloseAll() {

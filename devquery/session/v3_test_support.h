@@ -16,8 +16,10 @@
 #include "devquery/engine/library_startup.h"
 #include "devquery/log/logger_handle.h"
 #include "devquery/model/pms_pdu.h"
+#include "devquery/model/pms_ptr.h"
 #include "devquery/net/pmc_address_layer.h"
 #include "devquery/pmc_status.h"
+#include "devquery/testing/capture_appender.h"
 
 namespace NPmcSocketAPI {
 void unload();  // pmc_socket_api.h
@@ -25,14 +27,8 @@ void unload();  // pmc_socket_api.h
 
 namespace v3_testing {
 
-struct Releaser {
-  template <class T>
-  void operator()(T* p) const {
-    p->release();
-  }
-};
 template <class T>
-using Ptr = std::unique_ptr<T, Releaser>;
+using Ptr = PmsOwned<T>;
 
 struct V3User {
   std::string name;
@@ -82,30 +78,7 @@ inline std::vector<IPmsSnmpPacket*> PacketsOf(IPmsSnmpPacketList* list) {
   return out;
 }
 
-class LineCapture final : public LogAppender {
- public:
-  LONG Query(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG QueryInterface(const char*, void**) override { return PMC_E_NO_INTERFACE; }
-  LONG Unsupported() override { return PMC_E_NOT_APPLICABLE; }
-  void Release() override {}
-  const char* Kind() override { return "capture"; }
-  const char* Name() override { return "capture"; }
-  LONG Write(const char* line) override {
-    std::lock_guard<std::mutex> g(mutex_);
-    lines_.emplace_back(line);
-    return PMC_OK;
-  }
-  bool Saw(const std::string& text) {
-    std::lock_guard<std::mutex> g(mutex_);
-    for (const auto& l : lines_)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using LineCapture = devquery_testing::CaptureAppender;
 
 class V3Test : public ::testing::Test {
  protected:

@@ -264,6 +264,23 @@ struct AgentReply {
 
 // ---------------------------------------------------------------- agent
 
+// A UDP socket bound to `address`:`port` (0: any port); only loopback
+// addresses are taken. INVALID_SOCKET when that fails.
+inline SOCKET BindLoopbackUdp(const std::string& address, uint16_t port) {
+  if (address.rfind("127.", 0) != 0) return INVALID_SOCKET;
+  const SOCKET fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd == INVALID_SOCKET) return INVALID_SOCKET;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = inet_addr(address.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    closesocket(fd);
+    return INVALID_SOCKET;
+  }
+  return fd;
+}
+
 class FakeAgent {
  public:
   // `index` counts requests from 0 in the order they arrived.
@@ -275,7 +292,7 @@ class FakeAgent {
     started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     for (int attempt = 0; started_ && attempt < 20 && !ok_; ++attempt) {
       CloseAll();
-      const SOCKET fd = Bind(address_, 0);
+      const SOCKET fd = BindLoopbackUdp(address_, 0);
       if (fd == INVALID_SOCKET) continue;
       sockets_.emplace_back(address_, fd);
       sockaddr_in a{};
@@ -284,7 +301,7 @@ class FakeAgent {
       port_ = ntohs(a.sin_port);
       ok_ = true;
       for (const std::string& r : responders) {
-        const SOCKET rfd = Bind(r, port_);
+        const SOCKET rfd = BindLoopbackUdp(r, port_);
         if (rfd == INVALID_SOCKET) {
           ok_ = false;
           break;
@@ -387,22 +404,6 @@ class FakeAgent {
   size_t SentCount() const { return sent_; }
 
  private:
-  // Only loopback addresses are taken.
-  static SOCKET Bind(const std::string& address, uint16_t port) {
-    if (address.rfind("127.", 0) != 0) return INVALID_SOCKET;
-    const SOCKET fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd == INVALID_SOCKET) return INVALID_SOCKET;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = inet_addr(address.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      closesocket(fd);
-      return INVALID_SOCKET;
-    }
-    return fd;
-  }
-
   void CloseAll() {
     for (auto& s : sockets_) closesocket(s.second);
     sockets_.clear();

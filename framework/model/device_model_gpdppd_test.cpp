@@ -11,6 +11,7 @@
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"
+#include "framework/model/favorite_test_fixture.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/favorite_reg_info.h"
@@ -410,44 +411,17 @@ TEST(CoreDeviceModelContainerTest, FirstHelperFixesTheModelKind) {
   EXPECT_EQ(uni.References(), 1u);
 }
 
-// Two printers of a driver whose registry root is Software\Kp\Core.
-class CoreFavoriteTest : public ::testing::Test {
+// Two printers of a driver with favorites.
+class CoreFavoriteTest : public testing::FavoritePrintersTest {
  protected:
-  static constexpr char16_t kDescription[] = u"C:\\drv\\core.dxd";
-
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    compat::testing::WriteHostFile(sys_.Host(kDescription),
-                                   "*RegSubKey: \"Kp\\Core\"\n*Feature: X\n{\n*Option: A\n}\n");
-    compat::SpoolerDriver d;
-    d.name = u"Core Driver";
-    d.dependentFiles = {kDescription};
-    ASSERT_TRUE(sys_->spooler().AddDriver(d));
-    p1_ = Open(u"P1");
-    p2_ = Open(u"P2");
-  }
-  void TearDown() override {
-    for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
-  }
-  HANDLE Open(const std::u16string& name) {
-    compat::SpoolerPrinter p;
-    p.name = name;
-    p.driverName = u"Core Driver";
-    EXPECT_TRUE(sys_->spooler().AddPrinter(p));
-    std::u16string n = name;
-    HANDLE h = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    EXPECT_TRUE(OpenPrinterW(n.data(), &h, &defaults));
-    EXPECT_TRUE(GetOrCreatePrinterId(h, nullptr));
-    handles_.push_back(h);
-    return h;
+    FavoritePrintersTest::SetUp();
+    p1_ = AddPrinter(u"P1");
+    p2_ = AddPrinter(u"P2");
   }
   // The values of a favorite of `printer`, by name.
   std::map<std::u16string, std::u16string> Stored(HANDLE printer, const std::u16string& favorite) {
-    std::u16string key;
-    EXPECT_TRUE(GetPerPrinterKeyPath(printer, key));
-    CCurrentUserRegAccess access(key + u"\\" + MakeFavoriteSubKey(favorite));
+    CCurrentUserRegAccess access(FavoriteKey(printer, favorite));
     std::map<std::u16string, std::u16string> values;
     access.EnumValues(values);
     return values;
@@ -458,8 +432,6 @@ class CoreFavoriteTest : public ::testing::Test {
     return CCurrentUserRegAccess(key + u"\\Favorite").KeyExists();
   }
 
-  compat::testing::TestSystem sys_;
-  std::vector<HANDLE> handles_;
   HANDLE p1_ = nullptr;
   HANDLE p2_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"
+#include "framework/model/favorite_test_fixture.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/favorite_reg_info.h"
@@ -501,36 +502,12 @@ TEST(DeviceModelPublicTest, ContainerCreatesAndRepointsThePublicModel) {
 }
 
 // Favorites live in the user's per-printer key of each printer.
-class PublicFavoriteTest : public ::testing::Test {
+class PublicFavoriteTest : public testing::FavoritePrintersTest {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    const std::u16string description = u"C:\\drv\\fav.dxd";
-    compat::testing::WriteHostFile(sys_.Host(description),
-                                   "*RegSubKey: \"Kp\\Fav\"\n*Feature: X\n{\n*Option: A\n}\n");
-    compat::SpoolerDriver d;
-    d.name = u"Fav Driver";
-    d.dependentFiles = {description};
-    ASSERT_TRUE(sys_->spooler().AddDriver(d));
-    mine_ = Add(u"Mine");
-    other_ = Add(u"Other");
-  }
-  void TearDown() override {
-    for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
-  }
-  HANDLE Add(const std::u16string& name) {
-    compat::SpoolerPrinter p;
-    p.name = name;
-    p.driverName = u"Fav Driver";
-    p.attributes = PRINTER_ATTRIBUTE_LOCAL;
-    EXPECT_TRUE(sys_->spooler().AddPrinter(p));
-    std::u16string n = name;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE h = nullptr;
-    EXPECT_TRUE(OpenPrinterW(n.data(), &h, &defaults));
-    handles_.push_back(h);
-    return h;
+    FavoritePrintersTest::SetUp();
+    mine_ = AddPrinter(u"Mine");
+    other_ = AddPrinter(u"Other");
   }
   std::optional<std::u16string> Stored(HANDLE printer, const std::u16string& favorite, const std::u16string& name) {
     std::u16string v;
@@ -538,15 +515,11 @@ class PublicFavoriteTest : public ::testing::Test {
     return v;
   }
   std::vector<std::u16string> StoredNames(HANDLE printer, const std::u16string& favorite) {
-    std::u16string key;
-    EXPECT_TRUE(GetPerPrinterKeyPath(printer, key));
     std::vector<std::u16string> names;
-    CCurrentUserRegAccess(key + u"\\" + MakeFavoriteSubKey(favorite)).EnumValueNames(names);
+    CCurrentUserRegAccess(FavoriteKey(printer, favorite)).EnumValueNames(names);
     return names;
   }
 
-  compat::testing::TestSystem sys_;
-  std::vector<HANDLE> handles_;
   HANDLE mine_ = nullptr;
   HANDLE other_ = nullptr;
 };
