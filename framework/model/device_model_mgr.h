@@ -328,6 +328,16 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   // stores.
   virtual bool GetStorageKind(int32_t& kind, const std::string& feature);
 
+  // Registration while the features load: keeps the first object offered
+  // for a name (a later one is destroyed and false answered).
+  bool RegisterFeature(const char* name, std::unique_ptr<CFeature> feature);
+  // Records a keyword for which the factory chose a class of its own.
+  void AddSpecialFeatureName(const char* name);
+  // The embedded model container.
+  CDeviceModelContainer& GetModelContainer();
+  // The feature registered under `name` (exact comparison), or null.
+  CFeature* FindFeature(const char* name);
+
  protected:
   int32_t m_lastSettingsType = 7;
   HANDLE m_printer = nullptr;
