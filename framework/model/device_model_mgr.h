@@ -339,6 +339,12 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   CFeature* FindFeature(const char* name);
 
  protected:
+  // The first Initialize's feature loading: the keyword-map filter, the
+  // feature list, then the plug-in, core-only, public and system features.
+  // False, before any feature exists, without a plug-in or core-driver
+  // model or when either feature enumeration fails.
+  bool LoadFeatures();
+
   int32_t m_lastSettingsType = 7;
   HANDLE m_printer = nullptr;
   bool m_jobLoadMark = false;
