@@ -328,7 +328,23 @@ class CDeviceModelMgr : public IDeviceModelMgr {
   // stores.
   virtual bool GetStorageKind(int32_t& kind, const std::string& feature);
 
+  // Registration while the features load: keeps the first object offered
+  // for a name (a later one is destroyed and false answered).
+  bool RegisterFeature(const char* name, std::unique_ptr<CFeature> feature);
+  // Records a keyword for which the factory chose a class of its own.
+  void AddSpecialFeatureName(const char* name);
+  // The embedded model container.
+  CDeviceModelContainer& GetModelContainer();
+  // The feature registered under `name` (exact comparison), or null.
+  CFeature* FindFeature(const char* name);
+
  protected:
+  // The first Initialize's feature loading: the keyword-map filter, the
+  // feature list, then the plug-in, core-only, public and system features.
+  // False, before any feature exists, without a plug-in or core-driver
+  // model or when either feature enumeration fails.
+  bool LoadFeatures();
+
   int32_t m_lastSettingsType = 7;
   HANDLE m_printer = nullptr;
   bool m_jobLoadMark = false;
