@@ -48,6 +48,10 @@ struct OsVersionSettings {
   // version to); major 0 means major/minor.
   DWORD verifiedMajor = 0;
   DWORD verifiedMinor = 0;
+  // The processor that GetNativeSystemInfo reports (PROCESSOR_ARCHITECTURE_
+  // value of compat/version.h: 0 x86, 9 x64, 12 ARM64). GetSystemInfo
+  // reports the same: the stand-in runs no emulated programs.
+  WORD processorArchitecture = 9;
 };
 
 class KP_API System {

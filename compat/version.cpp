@@ -1,6 +1,8 @@
 #include "compat/version.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "compat/system.h"
 
@@ -114,4 +116,21 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG condi
   if (!ok) return SetLastError(ERROR_OLD_WIN_VERSION), FALSE;
   return TRUE;
 }
+}
+
+extern "C" {
+void GetSystemInfo(LPSYSTEM_INFO info) {
+  if (!info) return;
+  std::memset(static_cast<void*>(info), 0, sizeof(*info));
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  info->wProcessorArchitecture = compat::System::Current().osVersion().processorArchitecture;
+  info->dwPageSize = 4096;
+  info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(uintptr_t{0x10000});
+  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(uintptr_t{0x7FFFFFFEFFFF});
+  info->dwNumberOfProcessors = processors;
+  info->dwActiveProcessorMask = processors >= 64 ? ~ULONG_PTR{0} : ((ULONG_PTR{1} << processors) - 1);
+  info->dwAllocationGranularity = 0x10000;
+}
+
+void GetNativeSystemInfo(LPSYSTEM_INFO info) { GetSystemInfo(info); }
 }

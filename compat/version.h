@@ -97,3 +97,35 @@ KP_API ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BY
 // make GetVersionExW answer less than the system is.
 KP_API BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG conditionMask);
 }
+
+// The processor (GetSystemInfo, GetNativeSystemInfo).
+constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+constexpr WORD PROCESSOR_ARCHITECTURE_ARM = 5;
+constexpr WORD PROCESSOR_ARCHITECTURE_IA64 = 6;
+constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
+constexpr WORD PROCESSOR_ARCHITECTURE_ARM64 = 12;
+constexpr WORD PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
+
+struct SYSTEM_INFO {
+  WORD wProcessorArchitecture;
+  WORD wReserved;
+  DWORD dwPageSize;
+  LPVOID lpMinimumApplicationAddress;
+  LPVOID lpMaximumApplicationAddress;
+  ULONG_PTR dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+};
+using LPSYSTEM_INFO = SYSTEM_INFO*;
+
+extern "C" {
+// Fill `info` from the current System: the processor architecture of
+// OsVersionSettings::processorArchitecture, 4096-byte pages, 64 KiB
+// allocation granularity and the host's processor count. A null `info`
+// does nothing. Both are exported by the built-in "kernel32.dll".
+KP_API void GetSystemInfo(LPSYSTEM_INFO info);
+KP_API void GetNativeSystemInfo(LPSYSTEM_INFO info);
+}

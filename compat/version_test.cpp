@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compat/module.h"
 #include "compat/system.h"
 #include "compat/testing/test_system.h"
 
@@ -112,6 +113,35 @@ TEST(VersionTest, ConditionMaskPlacesThreeBitsPerField) {
   EXPECT_EQ(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL), 3u << 3);
   EXPECT_EQ(VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_LESS), VER_MAJORVERSION, VER_EQUAL), 1u << 3);
   EXPECT_EQ(VerSetConditionMask(5, VER_MAJORVERSION | VER_MINORVERSION, VER_EQUAL), 5u);  // one field at a time
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VersionTest, SystemInfoReportsTheSystemsProcessorThroughKernel32) {
+  compat::testing::TestSystem sys;
+  HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  auto native = compat::ProcAs<void(LPSYSTEM_INFO)>(GetProcAddress(kernel, "GetNativeSystemInfo"));
+  auto plain = compat::ProcAs<void(LPSYSTEM_INFO)>(GetProcAddress(kernel, "GetSystemInfo"));
+  ASSERT_NE(native, nullptr);
+  ASSERT_NE(plain, nullptr);
+  for (WORD arch : {PROCESSOR_ARCHITECTURE_INTEL, PROCESSOR_ARCHITECTURE_AMD64, PROCESSOR_ARCHITECTURE_ARM64}) {
+    compat::OsVersionSettings v = sys->osVersion();
+    v.processorArchitecture = arch;
+    sys->setOsVersion(v);
+    SYSTEM_INFO a{}, b{};
+    native(&a);
+    plain(&b);
+    EXPECT_EQ(a.wProcessorArchitecture, arch);
+    EXPECT_EQ(b.wProcessorArchitecture, arch);
+    EXPECT_EQ(a.dwPageSize, 4096u);
+    EXPECT_GE(a.dwNumberOfProcessors, 1u);
+    EXPECT_NE(a.dwActiveProcessorMask, 0u);
+  }
+  GetNativeSystemInfo(nullptr);  // must not crash
+  FreeLibrary(kernel);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "framework/settings/feature_factory.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "framework/model/device_model_mgr.h"
+#include "framework/settings/feature.h"
+
+namespace Kppf {
+namespace {
+
+// Which core driver a row is limited to.
+enum class Core { kAny, kUnidrv };
+
+using Maker = std::unique_ptr<CFeature> (*)(CDeviceModelMgr& manager, CDeviceModelContainer& models,
+                                            const char* name, DescriptionNodeRef node, bool needOptionUpdate);
+
+template <class T>
+std::unique_ptr<CFeature> Make(CDeviceModelMgr& manager, CDeviceModelContainer& models, const char* name,
+                               DescriptionNodeRef node, bool needOptionUpdate) {
+  return std::unique_ptr<CFeature>(new (std::nothrow) T(&manager, &models, name, node, needOptionUpdate));
+}
+
+// The maker of the rows whose own class is not part of the framework yet:
+// a plain plug-in feature, still recorded as special. Each such row names
+// its class in a comment; replacing `Pending` by `Make<ThatClass>` is all
+// it takes to add it.
+constexpr Maker Pending = &Make<CFeature_PlugIn>;
+
+struct Row {
+  const char* name;
+  Core core;
+  bool needOptionUpdate;
+  Maker make;
+};
+
+// First match wins; names are compared exactly.
+const Row kRows[] = {
+    {"PaperSize", Core::kUnidrv, true, Pending},             // CFeature_PaperSize_Uni
+    {"PaperSize", Core::kAny, true, Pending},                // CFeature_PaperSize_PS
+    {"OutputPaperSize", Core::kAny, true, Pending},          // CFeature_OutputPaperSize
+    {"CustomPageWidth", Core::kAny, false, Pending},         // CFeature_CustomSize
+    {"CustomPageLength", Core::kAny, false, Pending},        // CFeature_CustomSize
+    {"BookletOutputPaperSize", Core::kAny, true, Pending},   // CFeature_PaperSize_Common
+    {"SPPaperSize", Core::kAny, true, Pending},              // CFeature_PaperSize_Common
+    {"SPPaperSize2nd", Core::kAny, true, Pending},           // CFeature_PaperSize_Common
+    {"AccountingSystem", Core::kAny, false, Pending},        // CFeature_AccountingSystem
+    {"wmPreviewPaperSize", Core::kAny, true, Pending},       // CFeature_wmPreviewPaperSize
+    {"wmLogfont", Core::kAny, false, Pending},               // CFeature_LogFont
+    {"FormFolder", Core::kAny, false, Pending},              // CFeature_FormFolder
+    {"SpecialPagesSummary", Core::kAny, false, Pending},     // CFeature_SpecialPageSummary
+    {"InputBin", Core::kAny, false, Pending},                // CFeature_InputBin
+    {"WarningDisplaying", Core::kAny, false, Pending},       // CFeature_WarningDisplaying
+    {"MarginsEntry1_PaperSize", Core::kAny, true, Pending},  // CFeature_MarginsPaperSize
+    {"MarginsEntry2_PaperSize", Core::kAny, true, Pending},
+    {"MarginsEntry3_PaperSize", Core::kAny, true, Pending},
+    {"MarginsEntry4_PaperSize", Core::kAny, true, Pending},
+    {"MarginsEntry5_PaperSize", Core::kAny, true, Pending},
+    {"MarginsEntry6_PaperSize", Core::kAny, true, Pending},
+    {"DefaultSource", Core::kAny, false, Pending},           // CFeature_DefaultSource
+    {"FunctionSettings", Core::kAny, false, Pending},        // CFeature_FunctionSettings
+    {"TrueTypeFont", Core::kUnidrv, false, Pending},         // CFeature_TrueTypeFont
+    {"TTOption", Core::kAny, false, Pending},                // CFeature_TrueTypeFont
+    {"SpecifyZoomValue", Core::kAny, false, Pending},        // CFeature_SpecifyZoomValue
+    {"IndependentScaling", Core::kAny, false, Pending},      // CFeature_IndependentScaling
+    {"wmPreviewInColor", Core::kAny, false, Pending},        // CFeature_PreviewInColor
+    {"Units", Core::kAny, false, Pending},                   // CFeature_Units
+    {"RegionalPaperSetting", Core::kAny, false, Pending},    // CFeature_RegionalPaperSetting
+    {"SwitchPaperSize", Core::kAny, false, Pending},         // CFeature_SwitchPaperSize
+    {"MarginShiftPosition", Core::kAny, false, Pending},     // CFeature_MarginShiftPosition
+    {"WayfindPaperSize", Core::kAny, true, Pending},         // CFeature_WayfindPaperSize
+};
+
+const Row* FindRow(const char* name, bool unidrv) {
+  for (const Row& row : kRows) {
+    if (row.core == Core::kUnidrv && !unidrv) continue;
+    if (std::strcmp(row.name, name) == 0) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CreatePlugInFeatures(CDeviceModelMgr& manager, const std::vector<DescriptionNodeRef>& nodes) {
+  CDeviceModelContainer& models = manager.GetModelContainer();
+  CDeviceDescription_PlugIn* description = manager.GetDeviceDescription();
+  if (!description) return true;
+  const bool unidrv = models.IsUnidrv();
+  for (DescriptionNodeRef node : nodes) {
+    const char* name = description->GetNodeValue(&node);
+    if (!name || !*name) continue;
+    const Row* row = FindRow(name, unidrv);
+    std::unique_ptr<CFeature> feature =
+        row ? row->make(manager, models, name, node, row->needOptionUpdate)
+            : Make<CFeature_PlugIn>(manager, models, name, node, false);
+    if (!feature) continue;
+    // A keyword offered twice keeps its first object and is recorded once.
+    if (manager.RegisterFeature(name, std::move(feature)) && row) manager.AddSpecialFeatureName(name);
+  }
+  return true;
+}
+
+}  // namespace Kppf
