@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,9 @@ constexpr int32_t kStorageDeviceOptions = 7;
 constexpr int32_t kStorageDeviceCommunication = 8;
 constexpr int32_t kStorageNone = 9;
 
-// Store states in which a reset may overwrite the value: loaded without a
-// value source, and never loaded.
+// A reset may overwrite a value in this store state (loaded while no
+// location held it) and in kStoreStateNotLoaded; never one that was loaded
+// from a location or changed.
 constexpr int32_t kStoreStateLoadedWithoutSource = 0;
 
 // A feature state from this value on is not selectable.

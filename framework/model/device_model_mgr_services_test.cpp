@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <string>
@@ -10,11 +11,9 @@
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/model/device_model_plugin.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/attribute_cache.h"
-#include "framework/settings/devmode_emulation.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/core_helper/fake_core_helper.h"
 
@@ -66,6 +65,8 @@ const char kDescription[] =
     "*Option: On\n*Option: Off\n}\n"
     "*Feature: Staple\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*CustomizeFlag: DefaultOption\n"
     "*DefaultOption: None\n*Option: None\n*Option: Left\n}\n"
+    "*Feature: InputBin\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: Auto\n"
+    "*Option: Auto\n*Option: Tray1\n}\n"
     "*Feature: SwitchPaperSize\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n}\n"
     "*Feature: OutputBin\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n*DefaultOption: Main\n"
     "*Option: Main\n*Option: Tray2\n}\n"
@@ -76,81 +77,34 @@ const char kDescription[] =
     "*DeviceFont: Gothic\n{\n*SubstFont: Mincho\n{\n*rcNameID: RESDLL.StringRes.4999\n}\n}\n"
     "*DeviceFont: Plain\n{\n*Pitch: 12\n}\n";
 
-// The core driver of the font tests.
+// The same model built as a customised driver.
+const std::string kCustomizedDescription = std::string("*CustomizedDriver: True\n") + kDescription;
+
+// What the first job-time load resets in that model under a standard
+// driver: the special features, in description order, that have a default.
+const std::vector<std::string> kJobLoadResets{"PaperSize=A4", "Units=Millimeter", "RegionalPaperSetting=On"};
+
+// The core driver: the feature the mirrors name, one that favorites keep
+// (the public DEVMODE keeps the duplex mode itself), two font substitutions.
 const char kCoreTables[] =
     "feature Duplex\noption None\noption Vertical\n"
+    "feature Halftone\noption Coarse\noption Fine\n"
     "font Arial = Courier\nfont Times New Roman = Roman\n";
 
-// A manager over models the test sets up itself. Current options, feature
-// attributes and option changes are answered by the plug-in model; every
-// change is recorded, so that a test sees what a reset touched.
-class ModelBackedMgr : public CDeviceModelMgr {
+// The manager under test, with every option change recorded so that a test
+// sees what a reset or a rule touched.
+class RecordingMgr : public CDeviceModelMgr {
  public:
-  ModelBackedMgr(CDeviceDescription_PlugIn* description, HANDLE printer) {
-    m_description = description;
-    m_printer = printer;
-    m_models.CreatePlugInModel(description, nullptr, printer);
-  }
-  ~ModelBackedMgr() override {
-    if (m_dmeConfig != nullptr) FreeDmeConfig(&m_dmeConfig);
-  }
-
-  CDeviceModelContainer& Models() { return m_models; }
-  void SetSpecialNames(std::vector<std::string> names) { m_specialFeatureNames = std::move(names); }
-  void SetCustomized(bool customized) { m_customizedDriver = customized; }
-  void SetDmeConfig(DmeConfigSection* config) {
-    if (m_dmeConfig != nullptr) FreeDmeConfig(&m_dmeConfig);
-    m_dmeConfig = config;
-  }
-  void DropModels() { m_models.DeleteAllModels(); }
-
-  HRESULT GetCurrentOptionA(const char* feature, const char** option) override {
-    CDeviceModel* model = m_models.GetModel(kModelPlugIn);
-    if (model == nullptr || feature == nullptr || option == nullptr) return E_FAIL;
-    *option = nullptr;
-    const HRESULT hr = model->GetOption(feature, option);
-    return hr == S_OK && *option != nullptr ? S_OK : E_FAIL;
-  }
-  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    const char* text = nullptr;
-    if (GetCurrentOptionA(feature.c_str(), &text) != S_OK) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = text;
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
-    std::string text;
-    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
-    option = Utf8ToWide(text);
-    return S_OK;
-  }
-  HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
-                              std::vector<std::string>& values) override {
-    CDeviceModel* model = m_models.GetModel(kModelPlugIn);
-    if (model == nullptr) return E_FAIL;
-    DWORD type = 0;
-    const void* data = nullptr;
-    DWORD size = 0;
-    const HRESULT hr = model->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size);
-    if (hr != S_OK) return hr;
-    if (type != kADT_ASCII || data == nullptr) return E_FAIL;
-    values.emplace_back(static_cast<const char*>(data));
-    return S_OK;
-  }
   HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
     changes.push_back(feature + "=" + option);
-    CDeviceModel* model = m_models.GetModel(kModelPlugIn);
-    if (model == nullptr) return E_FAIL;
-    const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
-    DWORD result = 0;
-    return model->SetOption(&pair, &result) == S_OK ? S_OK : E_FAIL;
+    return CDeviceModelMgr::SetCurrentOption(feature, option);
   }
-
   std::vector<std::string> changes;
 };
 
+// The description file, the resource module and the core driver sit in the
+// driver directory; the printer's driver names the description (and, for
+// the emulation tests, a preconfiguration file).
 class ManagerServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,30 +115,54 @@ class ManagerServicesTest : public ::testing::Test {
     dir_ = sys_->driverDirectory() + u"\\";
     WriteHostFile(sys_.Host(dir_ + u"svc.dll"), kStrings);
     WriteHostFile(sys_.Host(dir_ + u"svc.dxd"), kDescription);
-    compat::SpoolerDriver driver;
-    driver.name = u"Services Driver";
-    driver.dependentFiles = {dir_ + u"svc.dxd"};
-    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
-    compat::SpoolerPrinter printer;
-    printer.name = u"Services Printer";
-    printer.driverName = u"Services Driver";
-    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
-    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
-    std::u16string name = printer.name;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-    description_ = testing::MakeDescription(sys_, kDescription);
-    description_->SetBaseDirectory(dir_ + u"svc.dxd");
-    mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
-    ASSERT_NE(mgr_->Models().GetModel(kModelPlugIn), nullptr);
+    printer_ = AddPrinter(u"Services", {dir_ + u"svc.dxd"});
+    ASSERT_NE(printer_, nullptr);
+    std::string error;
+    ASSERT_TRUE(kphost::ParseCoreTables(kCoreTables, tables_, error)) << error;
+    helper_ = std::make_unique<kphost::FakeCoreHelperUni>(tables_);
+    description_ = Describe(kDescription);
+    mgr_ = Start<RecordingMgr>();
   }
   void TearDown() override {
     mgr_.reset();
-    ClosePrinter(printer_);
+    for (HANDLE printer : printers_) ClosePrinter(printer);
     CResourceAccess::ResetForTesting();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
     CDXDSingleton::ResetForTesting();
   }
+
+  // A printer named `name` whose driver lists `files`; null on failure.
+  HANDLE AddPrinter(const std::u16string& name, std::vector<std::u16string> files) {
+    compat::SpoolerDriver driver;
+    driver.name = name + u" Driver";
+    driver.dependentFiles = std::move(files);
+    compat::SpoolerPrinter printer;
+    printer.name = name + u" Printer";
+    printer.driverName = driver.name;
+    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
+    if (!sys_->spooler().AddDriver(driver) || !sys_->spooler().AddPrinter(printer)) return nullptr;
+    HANDLE handle = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(printer.name.data(), &handle, &defaults)) return nullptr;
+    printers_.push_back(handle);
+    return handle;
+  }
+  std::unique_ptr<CDeviceDescription_PlugIn_bin> Describe(const std::string& text) {
+    auto description = testing::MakeDescription(sys_, text);
+    description->SetBaseDirectory(dir_ + u"svc.dxd");
+    return description;
+  }
+  // A manager initialised as the UI plug-in does, over the Unidrv core.
+  template <class Manager = RecordingMgr>
+  std::unique_ptr<Manager> Start(CDeviceDescription_PlugIn* description = nullptr, HANDLE printer = nullptr) {
+    auto mgr = std::make_unique<Manager>();
+    mgr->SetDeviceDescription(description ? description : description_.get());
+    mgr->SetCoreHelperUni(helper_.get());
+    mgr->SetPrinter(printer ? printer : printer_);
+    EXPECT_EQ(mgr->Initialize(true), S_OK);
+    return mgr;
+  }
+  CDeviceModel* PlugIn() { return mgr_->GetModelContainer().GetModel(kModelPlugIn); }
 
   std::string Option(const char* feature) {
     std::string option;
@@ -198,11 +176,14 @@ class ManagerServicesTest : public ::testing::Test {
   TestSystem sys_;
   std::u16string dir_;
   HANDLE printer_ = nullptr;
+  std::vector<HANDLE> printers_;
+  kphost::CoreTables tables_;
+  std::unique_ptr<kphost::FakeCoreHelperUni> helper_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   // Makes no handler unless a test scripts one; outlives the manager, whose
   // handlers keep a pointer to their script.
   testing::ScopedConstraintEngineFake engine_;
-  std::unique_ptr<ModelBackedMgr> mgr_;
+  std::unique_ptr<RecordingMgr> mgr_;
 };
 
 // ---- Storage kinds.
@@ -239,18 +220,17 @@ TEST_F(ManagerServicesTest, StorageKindFollowsTheDataTypeAndItsSubKind) {
 
 TEST_F(ManagerServicesTest, StorageKindWithoutAPageLanguageSkipsTheMirrorTest) {
   // Without a readable "PDLKind" neither map hides a feature.
-  class NoPdlMgr : public ModelBackedMgr {
+  class NoPdlMgr : public RecordingMgr {
    public:
-    using ModelBackedMgr::ModelBackedMgr;
-    HRESULT GetCurrentOptionA(const char* feature, const char** option) override {
-      if (feature != nullptr && std::string(feature) == "PDLKind") return E_FAIL;
-      return ModelBackedMgr::GetCurrentOptionA(feature, option);
+    HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+      if (feature == "PDLKind") return E_FAIL;
+      return RecordingMgr::GetCurrentOption(feature, option);
     }
   };
-  NoPdlMgr mgr(description_.get(), printer_);
+  auto mgr = Start<NoPdlMgr>();
   for (const char* feature : {"PsMirror", "GpdMirror"}) {
     int32_t kind = -1;
-    EXPECT_TRUE(mgr.GetStorageKind(kind, feature)) << feature;
+    EXPECT_TRUE(mgr->GetStorageKind(kind, feature)) << feature;
     EXPECT_EQ(kind, 5) << feature;
   }
 }
@@ -290,25 +270,29 @@ TEST_F(ManagerServicesTest, ResettableNeedsASpecialNameOrACustomisedDefault) {
   };
   const Case cases[] = {
       {false, "PaperSize", true},  // special: resettable in a standard driver
+      {false, "InputBin", false},  // a class of its own, but not a special name
       {false, "Staple", false},    // customised default, standard driver
       {true, "Staple", true},      // customised default, customised driver
       {true, "Punch", false},      // no customised default
       {true, "Must", false},       // no storage kind
       {false, "NoSuchFeature", false},
   };
+  auto customized = Describe(kCustomizedDescription);
   for (const Case& c : cases) {
-    mgr_->SetCustomized(c.customized);
+    mgr_ = Start(c.customized ? customized.get() : description_.get());
+    ASSERT_EQ(mgr_->IsCustomizedDriver(), c.customized);
     EXPECT_EQ(mgr_->IsResettable(c.feature), c.resettable) << c.customized << " " << c.feature;
   }
+  mgr_.reset();
 }
 
 TEST_F(ManagerServicesTest, ResettableOnlyInAStateWithoutAChosenValue) {
   // Loaded where no location holds a value: from the default (state 0).
-  mgr_->Models().GetModel(kModelPlugIn)->LoadSettings(printer_, 3);
+  PlugIn()->LoadSettings(printer_, 3);
   EXPECT_EQ(Option("Units"), "Millimeter");
   EXPECT_TRUE(mgr_->IsResettable("Units"));
 
-  mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
+  mgr_ = Start();
   // Never loaded (3): resettable.
   EXPECT_TRUE(mgr_->IsResettable("PaperSize"));
   // Changed (2): kept.
@@ -316,19 +300,17 @@ TEST_F(ManagerServicesTest, ResettableOnlyInAStateWithoutAChosenValue) {
   EXPECT_FALSE(mgr_->IsResettable("PaperSize"));
   // Loaded from a store location (1): kept.
   ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
-  mgr_->Models().GetModel(kModelPlugIn)->LoadSettings(printer_, 1);
+  PlugIn()->LoadSettings(printer_, 1);
   EXPECT_EQ(Option("PaperSize"), "Letter");
   EXPECT_FALSE(mgr_->IsResettable("PaperSize"));
 }
 
 TEST_F(ManagerServicesTest, TemporaryLoadUnderAStandardDriverResetsSpecialNamesButRegionalPaperSetting) {
-  // The factory's special names hold one name outside the reset table.
-  mgr_->SetSpecialNames({"PaperSize", "Units", "RegionalPaperSetting", "Staple"});
   Set("PaperSize", "Letter");
   Set("Units", "Inch");
   Set("RegionalPaperSetting", "Off");
+  Set("InputBin", "Tray1");  // a class of its own, not a special name
   Set("Staple", "Left");
-  Set("Punch", "Two");
   ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
   mgr_->changes.clear();
 
@@ -337,44 +319,105 @@ TEST_F(ManagerServicesTest, TemporaryLoadUnderAStandardDriverResetsSpecialNamesB
   EXPECT_EQ(Option("PaperSize"), "A4");
   EXPECT_EQ(Option("Units"), "Millimeter");
   EXPECT_EQ(Option("RegionalPaperSetting"), "Off");
+  EXPECT_EQ(Option("InputBin"), "Tray1");
   EXPECT_EQ(Option("Staple"), "Left");
-  EXPECT_EQ(Option("Punch"), "Two");
   EXPECT_EQ(mgr_->GetLastSettingsType(), 6);
 }
 
 TEST_F(ManagerServicesTest, JobLoadResetsRegionalPaperSettingToo) {
-  mgr_->SetSpecialNames({"PaperSize", "RegionalPaperSetting"});
   Set("PaperSize", "Letter");
   Set("RegionalPaperSetting", "Off");
   ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
   mgr_->changes.clear();
 
   mgr_->LoadSettings(printer_, 4, true);
-  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"PaperSize=A4", "RegionalPaperSetting=On"}));
+  EXPECT_EQ(mgr_->changes, kJobLoadResets);
+  EXPECT_EQ(Option("PaperSize"), "A4");
   EXPECT_EQ(Option("RegionalPaperSetting"), "On");
   EXPECT_TRUE(mgr_->IsJobLoadMarked());
   EXPECT_EQ(mgr_->GetLastSettingsType(), 4);
 }
 
+TEST_F(ManagerServicesTest, LoadUnderACustomisedDriverResetsEveryResettableFeature) {
+  auto customized = Describe(kCustomizedDescription);
+  mgr_ = Start(customized.get());
+  ASSERT_TRUE(mgr_->IsCustomizedDriver());
+  Set("PaperSize", "Letter");
+  Set("RegionalPaperSetting", "Off");
+  Set("Staple", "Left");  // customised default
+  Set("Punch", "Two");    // plain default: kept
+  ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
+  mgr_->changes.clear();
+
+  // Every registered feature is asked, in map order; the temporary type
+  // spares no name here.
+  mgr_->LoadSettings(printer_, 6, false);
+  std::vector<std::string> changes = mgr_->changes;
+  std::sort(changes.begin(), changes.end());
+  EXPECT_EQ(changes, (std::vector<std::string>{"PaperSize=A4", "RegionalPaperSetting=On", "Staple=None",
+                                               "Units=Millimeter"}));
+  EXPECT_EQ(Option("Staple"), "None");
+  EXPECT_EQ(Option("Punch"), "Two");
+  mgr_.reset();
+}
+
 TEST_F(ManagerServicesTest, FavoriteLoadResetsNothingWhateverTheDriver) {
-  for (bool customized : {false, true}) {
-    SCOPED_TRACE(customized);
-    mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
-    mgr_->SetCustomized(customized);
-    mgr_->SetSpecialNames({"PaperSize", "Units"});
-    Set("SettingName", customized ? "Fav2" : "Fav1");
+  auto customized = Describe(kCustomizedDescription);
+  for (bool custom : {false, true}) {
+    SCOPED_TRACE(custom);
+    mgr_ = Start(custom ? customized.get() : description_.get());
+    ASSERT_EQ(mgr_->IsCustomizedDriver(), custom);
+    Set("SettingName", custom ? "Fav2" : "Fav1");
     Set("PaperSize", "Letter");
-    Set("Units", "Inch");
+    Set("Staple", "Left");
     ASSERT_TRUE(mgr_->SaveSettings(printer_, 5));
     mgr_->changes.clear();
 
     mgr_->LoadSettings(printer_, 5, false);
     EXPECT_TRUE(mgr_->changes.empty());
     EXPECT_EQ(Option("PaperSize"), "Letter");
-    EXPECT_EQ(Option("Units"), "Inch");
+    EXPECT_EQ(Option("Staple"), "Left");
     EXPECT_EQ(mgr_->GetLastSettingsType(), 5);
     EXPECT_FALSE(mgr_->IsJobLoadMarked());
   }
+  mgr_.reset();
+}
+
+TEST_F(ManagerServicesTest, FavoriteCarriesTheCoreDriverSettingsUnderTheSettingName) {
+  CDeviceModel* core = mgr_->GetModelContainer().GetModel(kModelCoreDriver);
+  ASSERT_NE(core, nullptr);
+  auto setHalftone = [&](const char* option) {
+    const PRINT_FEATURE_OPTION pair{"Halftone", option};
+    DWORD result = 0;
+    ASSERT_EQ(core->SetOption(&pair, &result), S_OK);
+  };
+  auto halftone = [&] {
+    const char* option = nullptr;
+    EXPECT_EQ(core->GetOption("Halftone", &option), S_OK);
+    return std::string(option ? option : "");
+  };
+  Set("SettingName", "Office");
+  setHalftone("Fine");
+  ASSERT_TRUE(mgr_->SaveSettings(printer_, 5));
+  setHalftone("Coarse");
+  mgr_->LoadSettings(printer_, 5, false);
+  EXPECT_EQ(halftone(), "Fine");
+
+  // Without a readable setting name the core driver keeps its settings.
+  class NoNameMgr : public RecordingMgr {
+   public:
+    HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
+      if (feature == "SettingName") return E_FAIL;
+      return RecordingMgr::GetCurrentOptionW(feature, option);
+    }
+  };
+  auto mgr = Start<NoNameMgr>();
+  ASSERT_EQ(mgr->SetCurrentOption("SettingName", "Office"), S_OK);
+  core = mgr->GetModelContainer().GetModel(kModelCoreDriver);
+  setHalftone("Coarse");
+  mgr->LoadSettings(printer_, 5, false);
+  EXPECT_EQ(halftone(), "Coarse");
+  EXPECT_EQ(mgr->GetLastSettingsType(), 5);
 }
 
 TEST_F(ManagerServicesTest, JobLoadMarkStaysOnceSet) {
@@ -397,31 +440,37 @@ TEST_F(ManagerServicesTest, ResetWithoutAReadableDefaultChangesNothing) {
   EXPECT_TRUE(mgr_->changes.empty());
 }
 
-TEST_F(ManagerServicesTest, OperationsWithoutThePlugInModelFail) {
-  mgr_->DropModels();
-  EXPECT_FALSE(mgr_->SaveSettings(printer_, 1));
-  mgr_->LoadSettings(printer_, 6, true);  // nothing to load or reset
-  EXPECT_EQ(mgr_->GetLastSettingsType(), 6);
-  EXPECT_TRUE(mgr_->IsJobLoadMarked());
+TEST_F(ManagerServicesTest, OperationsWithoutTheirModelFail) {
+  RecordingMgr bare;  // never initialised: no model at all
+  EXPECT_FALSE(bare.SaveSettings(printer_, 1));
+  bare.LoadSettings(printer_, 6, true);  // nothing to load or reset
+  EXPECT_TRUE(bare.changes.empty());
+  EXPECT_EQ(bare.GetLastSettingsType(), 6);
+  EXPECT_TRUE(bare.IsJobLoadMarked());
   std::vector<std::string> fonts{"kept"};
-  EXPECT_EQ(mgr_->EnumDeviceFonts(fonts), E_FAIL);
+  EXPECT_EQ(bare.EnumDeviceFonts(fonts), E_FAIL);
   EXPECT_EQ(fonts, std::vector<std::string>{"kept"});
   std::list<std::u16string> names;
-  EXPECT_EQ(mgr_->GetSubstFontNames("Courier", names), E_FAIL);
+  EXPECT_EQ(bare.GetSubstFontNames("Courier", names), E_FAIL);
   std::vector<std::string> values;
-  EXPECT_EQ(mgr_->GetDeviceFontAttribute("Courier", "*Pitch:", values), E_FAIL);
+  EXPECT_EQ(bare.GetDeviceFontAttribute("Courier", "*Pitch:", values), E_FAIL);
   EXPECT_TRUE(values.empty());
   const WCHAR* device = nullptr;
-  EXPECT_EQ(mgr_->GetFontSubstitution(u"Arial", &device), E_FAIL);
-  EXPECT_EQ(mgr_->SetFontSubstitution(u"Arial", u"Roman"), E_FAIL);
-  EXPECT_FALSE(mgr_->IsResettable("PaperSize"));
+  EXPECT_EQ(bare.GetFontSubstitution(u"Arial", &device), E_FAIL);
+  EXPECT_EQ(bare.SetFontSubstitution(u"Arial", u"Roman"), E_FAIL);
+  EXPECT_FALSE(bare.IsResettable("PaperSize"));
+  int32_t kind = -1;
+  EXPECT_FALSE(bare.GetStorageKind(kind, "PaperSize"));
+  EXPECT_EQ(kind, 9);
+  EXPECT_EQ(bare.GetVlkInfo(), nullptr);
+  EXPECT_NE(mgr_->GetVlkInfo(), nullptr) << "made by Initialize";
 }
 
 // ---- Flags.
 
 TEST_F(ManagerServicesTest, DevmodeEmulationNeedsFormsModeOneAndNoOff) {
   struct Case {
-    const char* config;  // ".cfg" text; null: no table loaded
+    const char* config;  // the printer's ".cfg" text; null: the driver has none
     const char* emulation;
     bool active;
   };
@@ -433,17 +482,19 @@ TEST_F(ManagerServicesTest, DevmodeEmulationNeedsFormsModeOneAndNoOff) {
       {"[DME,1]\n", "On", false},
       {"[Other]\nformdb.mode=1\n", "On", false},
       {nullptr, "On", false},
-      {nullptr, "Off", false},
   };
+  int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config ? c.config : "(none)");
-    DmeConfigSection* config = nullptr;
+    const std::u16string name = u"Dme" + Utf8ToWide(std::to_string(index++));
+    std::vector<std::u16string> files{dir_ + u"svc.dxd"};
     if (c.config != nullptr) {
-      WriteHostFile(sys_.Host(dir_ + u"svc.cfg"), c.config);
-      config = LoadDmeConfig((dir_ + u"svc.cfg").c_str());
-      ASSERT_NE(config, nullptr);
+      files.push_back(dir_ + name + u".cfg");
+      WriteHostFile(sys_.Host(files.back()), c.config);
     }
-    mgr_->SetDmeConfig(config);
+    HANDLE printer = AddPrinter(name, files);
+    ASSERT_NE(printer, nullptr);
+    mgr_ = Start(nullptr, printer);
     Set("DevmodeEmulation", c.emulation);
     EXPECT_EQ(mgr_->IsDevmodeEmulation(), c.active) << c.emulation;
   }
@@ -534,19 +585,13 @@ TEST_F(ManagerServicesTest, DeviceFontsComeFromThePlugInModel) {
 }
 
 TEST_F(ManagerServicesTest, FontSubstitutionGoesToTheCoreDriver) {
-  kphost::CoreTables tables;
-  std::string error;
-  ASSERT_TRUE(kphost::ParseCoreTables(kCoreTables, tables, error)) << error;
-  kphost::FakeCoreHelperUni helper(tables);
-  mgr_->Models().CreateGpdModel(&helper);
   const WCHAR* device = nullptr;
   ASSERT_EQ(mgr_->GetFontSubstitution(u"Arial", &device), S_OK);
   EXPECT_EQ(std::u16string(device), u"Courier");
   ASSERT_EQ(mgr_->SetFontSubstitution(u"Arial", u"Roman"), S_OK);
   ASSERT_EQ(mgr_->GetFontSubstitution(u"Arial", &device), S_OK);
   EXPECT_EQ(std::u16string(device), u"Roman");
-  EXPECT_EQ(helper.Calls(kphost::CoreCall::kSetFontSubstitution), 1);
-  mgr_->Models().DeleteAllModels();
+  EXPECT_EQ(helper_->Calls(kphost::CoreCall::kSetFontSubstitution), 1);
 }
 
 
@@ -571,7 +616,9 @@ TEST_F(ManagerServicesTest, PrintingConstraintsApplyTheOutputBinThenTheStartRule
   engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}, {"Staple", "Left"}});
 
   EXPECT_TRUE(mgr_->ApplyPrintingConstraints());
-  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"OutputBin=Tray2", "Punch=Two", "Staple=Left"}));
+  std::vector<std::string> expected = kJobLoadResets;
+  expected.insert(expected.end(), {"OutputBin=Tray2", "Punch=Two", "Staple=Left"});
+  EXPECT_EQ(mgr_->changes, expected);
   EXPECT_EQ(Option("OutputBin"), "Tray2");
   EXPECT_EQ(Option("Staple"), "Left");
   EXPECT_EQ(mgr_->GetLastSettingsType(), 4);
@@ -592,7 +639,7 @@ TEST_F(ManagerServicesTest, TwoOutputBinSolutionsStopThePrintingRulesWithoutACha
   engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}});
 
   EXPECT_FALSE(mgr_->ApplyPrintingConstraints());
-  EXPECT_TRUE(mgr_->changes.empty());
+  EXPECT_EQ(mgr_->changes, kJobLoadResets) << "only the job-time load's resets";
   EXPECT_EQ(Option("OutputBin"), "Main");
   EXPECT_EQ(Option("Staple"), "None");
   EXPECT_EQ(Option("Punch"), "None");
@@ -613,30 +660,31 @@ TEST_F(ManagerServicesTest, PrintingConstraintsNeedBothHandlers) {
   };
   for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
     SCOPED_TRACE(::testing::Message() << c.main << c.outputBin);
-    mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
+    mgr_.reset();
     engine_.mainHandler = FakeCstScript{};
     engine_.outputBinHandler = FakeCstScript{};
     engine_.mainHandler.create = c.main;
     engine_.outputBinHandler.create = c.outputBin;
     engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}});
+    mgr_ = Start();
     EXPECT_FALSE(mgr_->ApplyPrintingConstraints());
-    EXPECT_TRUE(mgr_->changes.empty());
+    EXPECT_EQ(mgr_->changes, kJobLoadResets);
     EXPECT_TRUE(engine_.mainHandler.solveCalls.empty());
     EXPECT_EQ(mgr_->GetLastSettingsType(), 4) << "the job settings load first";
   }
 }
 
 TEST_F(ManagerServicesTest, SkippedPrintingConstraintsMakeNoHandler) {
-  class SkippingMgr : public ModelBackedMgr {
+  class SkippingMgr : public RecordingMgr {
    public:
-    using ModelBackedMgr::ModelBackedMgr;
     bool SkipPrintingConstraints() override { return true; }
   };
   engine_.mainHandler.create = true;
   engine_.outputBinHandler.create = true;
-  SkippingMgr mgr(description_.get(), printer_);
-  EXPECT_FALSE(mgr.ApplyPrintingConstraints());
-  EXPECT_EQ(mgr.GetLastSettingsType(), 4);
+  auto mgr = Start<SkippingMgr>();
+  EXPECT_FALSE(mgr->ApplyPrintingConstraints());
+  EXPECT_EQ(mgr->changes, kJobLoadResets);
+  EXPECT_EQ(mgr->GetLastSettingsType(), 4);
   EXPECT_EQ(engine_.mainHandler.createCount, 0);
 }
 
@@ -678,21 +726,15 @@ TEST_F(ManagerServicesTest, WithoutConstraintHandlingEveryFeatureIsSelectable) {
 
 TEST_F(ManagerServicesTest, WithoutADescriptionNoHandlerIsAsked) {
   // A printer whose driver names no description file.
-  ASSERT_TRUE(sys_.AddPrinter(u"Bare Printer", u"Bare Driver"));
-  std::u16string name = u"Bare Printer";
-  HANDLE bare = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(name.data(), &bare, &defaults));
-  {
-    engine_.mainHandler.create = true;
-    ModelBackedMgr mgr(description_.get(), bare);
-    CFinalSolutionsInfo solutions;
-    EXPECT_FALSE(mgr.EvaluateStartConstraints(solutions));
-    EXPECT_FALSE(mgr.RefreshConstraintStates());
-    EXPECT_TRUE(mgr.IsFeatureSelectable("Staple"));
-    EXPECT_EQ(engine_.mainHandler.createCount, 0);
-  }
-  ClosePrinter(bare);
+  HANDLE bare = AddPrinter(u"Bare", {});
+  ASSERT_NE(bare, nullptr);
+  engine_.mainHandler.create = true;
+  mgr_ = Start(nullptr, bare);
+  CFinalSolutionsInfo solutions;
+  EXPECT_FALSE(mgr_->EvaluateStartConstraints(solutions));
+  EXPECT_FALSE(mgr_->RefreshConstraintStates());
+  EXPECT_TRUE(mgr_->IsFeatureSelectable("Staple"));
+  EXPECT_EQ(engine_.mainHandler.createCount, 0);
 }
 
 TEST_F(ManagerServicesTest, ApplySolutionsSetsEveryOneInOrder) {
