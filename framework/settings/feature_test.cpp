@@ -226,6 +226,8 @@ struct CustomizeCase {
   const char* option;  // GetOption with "A4" stored
 };
 
+void PrintTo(const CustomizeCase& c, std::ostream* os) { *os << c.name; }
+
 class CustomizeTest : public FeatureTest, public ::testing::WithParamInterface<CustomizeCase> {};
 
 TEST_P(CustomizeTest, FlagsAndDefaults) {
