@@ -248,6 +248,9 @@ TEST_F(ManagerInitTest, LaterInitialisationsOnlyRepointTheModels) {
   ASSERT_EQ(m.GetCurrentOptionA("Orientation", &option), S_OK);
   EXPECT_STREQ(option, "Portrait");
 
+  // The plug-in model keeps this in memory: a rebuilt model would not.
+  ASSERT_EQ(m.SetCurrentOption("Color", "Color"), S_OK);
+
   // A new public DEVMODE through Initialize, then a new helper through
   // Reinitialize; the old helper is gone afterwards.
   DEVMODEW second = publicDevmode_;
@@ -280,6 +283,9 @@ TEST_F(ManagerInitTest, LaterInitialisationsOnlyRepointTheModels) {
   EXPECT_EQ(m.GetModelContainer().GetModel(kModelPublicDevmode), publicModel);
   EXPECT_EQ(m.Vlk(), vlk);
   EXPECT_STREQ(m.FindFeature("Resolution")->GetName(), "Resolution");
+  std::string color;
+  EXPECT_EQ(m.GetCurrentOption("Color", color), S_OK);
+  EXPECT_EQ(color, "Color");
   managers_.clear();  // before the helper and the DEVMODE it borrows
 }
 

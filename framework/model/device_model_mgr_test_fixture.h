@@ -66,6 +66,7 @@ inline constexpr char kManagerCoreTables[] =
     "option DuplexNoTumble\n"
     "feature Resolution\n"
     "feature-attribute DisplayName ascii Print Quality\n"
+    "feature-attribute *Bitmap: ascii lonely\n"
     "option 300dpi\n"
     "option 600dpi\n"
     "default 600dpi\n"
@@ -99,7 +100,7 @@ inline constexpr char kManagerDescription[] =
     "*ModeText: \"@CM_GlobalMode\"\n"
     "*PlainText: \"plain\"\n"
     "*Feature: RESDLL\n{\n*Option: Pics\n{\n*Name: \"pics.dll\"\n}\n}\n"
-    "*Feature: Color\n{\n*Name: \"Colour\"\n*InputType: PickOne\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n"
+    "*Feature: Color\n{\n*Name: \"Colour\"\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n"
     "*DefaultOption: Mono\n*Label: \"@CM_ColorLabel\"\n*Bitmap: RESDLL.Pics.7\n"
     "*Action: OpenDialog\n{\n*Target: \"@CM_ColorTarget\"\n*ActivePage: \"2\"\n}\n"
     "*Option: Mono\n{\n*Name: \"Black\"\n*Depth: \"@CM_Depth\"\n*Action: OpenMenu\n{\n*Target: \"@CM_MenuTarget\"\n}\n"
@@ -118,7 +119,7 @@ inline constexpr char kManagerDescription[] =
     "*DataType: STR(16)\n*DefaultOption: On\n*Option: On\n*Option: Off\n}\n"
     "*Feature: Paper\n{\n*CustomizeFlag: NotChange\n*CustomizedDefault: Letter\n*OEMDataType: TEMPORARY\n"
     "*DataType: STR(16)\n*DefaultOption: A4\n*Option: A4\n*Option: Letter\n}\n"
-    "*Feature: Panel\n{\n*Featuretype: PRINTER_PROPERTY\n*InputType: Integer\n*OEMDataType: TEMPORARY\n"
+    "*Feature: Panel\n{\n*Featuretype: PRINTER_PROPERTY\n*InputType: Integer\n*Action: Toggle\n*OEMDataType: TEMPORARY\n"
     "*DataType: STR(16)\n*DefaultOption: \"5\"\n}\n";
 
 // What the manager lists over kManagerDescription and kManagerCoreTables.
