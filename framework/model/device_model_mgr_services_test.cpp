@@ -1,0 +1,711 @@
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/spooler.h"
+#include "framework/constraints/constraint_engine_fake.h"
+#include "framework/model/description_cache.h"
+#include "framework/model/description_test_util.h"
+#include "framework/model/device_model_mgr.h"
+#include "framework/model/device_model_plugin.h"
+#include "framework/platform/resource_handler.h"
+#include "framework/platform/text_conv.h"
+#include "framework/settings/attribute_cache.h"
+#include "framework/settings/devmode_emulation.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "host/core_helper/fake_core_helper.h"
+
+namespace Kppf {
+namespace {
+
+using compat::testing::TestSystem;
+using compat::testing::WriteHostFile;
+
+const char kStrings[] =
+    "KPRESOURCE 1\nSTRINGTABLE\n"
+    "4000 \"Courier Device \xC3\xA9\"\n4001 \"Courier New\"\nEND\n";
+
+// A small model: every storage kind, the page language, the reset
+// candidates (stored outside the DEVMODE so that the stores can save and
+// load them), and two device fonts.
+const char kDescription[] =
+    "*Feature: RESDLL\n{\n*Option: StringRes\n{\n*Name: \"svc.dll\"\n}\n}\n"
+    "*Feature: PDLKind\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(8)\n*DefaultOption: PCL\n"
+    "*Option: PS\n*Option: PCL\n*Option: QWL\n*Option: TRNL\n*Option: XPS\n}\n"
+    "*Feature: SettingName\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(32)\n*DefaultOption: \"\"\n}\n"
+    "*Feature: DevmodeEmulation\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(8)\n*DefaultOption: On\n"
+    "*Option: On\n*Option: Off\n}\n"
+    // Storage kinds.
+    "*Feature: ExtBare\n{\n*OEMDataType: EXTERNAL\n}\n"
+    "*Feature: ExtPopup\n{\n*OEMDataType: EXTERNAL\n*Featuretype: POPUP\n}\n"
+    "*Feature: ExtPrinter\n{\n*OEMDataType: EXTERNAL\n*Featuretype: PRINTER_PROPERTY\n}\n"
+    "*Feature: ExtDoc\n{\n*OEMDataType: EXTERNAL\n*Featuretype: DOC_PROPERTY\n}\n"
+    "*Feature: ExtOdd\n{\n*OEMDataType: EXTERNAL\n*Featuretype: SIDEBAR\n}\n"
+    "*Feature: DevBare\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n}\n"
+    "*Feature: DevComm\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n*FeatureProperty: DEVICE_COMMUNICATION\n}\n"
+    "*Feature: DevOptions\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n*FeatureProperty: DEVICE_OPTIONS\n}\n"
+    "*Feature: DevOdd\n{\n*OEMDataType: EXTERNAL_PRINTERDATA\n*FeatureProperty: NETWORK\n}\n"
+    "*Feature: Must\n{\n*OEMDataType: OEMDM_MUST\n*DMOrder: 1\n*DataType: BYTE\n*DefaultOption: 0\n}\n"
+    "*Feature: Admin\n{\n*OEMDataType: PRINTERDATA\n*DataType: STR(8)\n*DefaultOption: \"x\"\n}\n"
+    "*Feature: Temp\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(8)\n*DefaultOption: \"t\"\n}\n"
+    "*Feature: Public\n{\n*OEMDataType: PUBDM\n}\n"
+    "*Feature: Untyped\n{\n*DataType: STR(8)\n}\n"
+    "*Feature: PsMirror\n{\n*OEMDataType: OEMDM\n*PPDKeywordMap: Duplex\n*DataType: STR(8)\n"
+    "*DefaultOption: None\n}\n"
+    "*Feature: GpdMirror\n{\n*OEMDataType: OEMDM\n*GPDKeywordMap: Duplex\n*DataType: STR(8)\n"
+    "*DefaultOption: None\n}\n"
+    // Reset candidates.
+    "*Feature: PaperSize\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: A4\n"
+    "*Option: A4\n*Option: Letter\n}\n"
+    "*Feature: Units\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: Millimeter\n"
+    "*Option: Millimeter\n*Option: Inch\n}\n"
+    "*Feature: RegionalPaperSetting\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: On\n"
+    "*Option: On\n*Option: Off\n}\n"
+    "*Feature: Staple\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*CustomizeFlag: DefaultOption\n"
+    "*DefaultOption: None\n*Option: None\n*Option: Left\n}\n"
+    "*Feature: SwitchPaperSize\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n}\n"
+    "*Feature: OutputBin\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n*DefaultOption: Main\n"
+    "*Option: Main\n*Option: Tray2\n}\n"
+    "*Feature: Punch\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: None\n"
+    "*Option: None\n*Option: Two\n}\n"
+    "*DeviceFont: Courier\n{\n*rcNameID: RESDLL.StringRes.4000\n*Pitch: 10\n"
+    "*SubstFont: Arial\n{\n*rcNameID: RESDLL.StringRes.4001\n}\n}\n"
+    "*DeviceFont: Gothic\n{\n*SubstFont: Mincho\n{\n*rcNameID: RESDLL.StringRes.4999\n}\n}\n"
+    "*DeviceFont: Plain\n{\n*Pitch: 12\n}\n";
+
+// The core driver of the font tests.
+const char kCoreTables[] =
+    "feature Duplex\noption None\noption Vertical\n"
+    "font Arial = Courier\nfont Times New Roman = Roman\n";
+
+// A manager over models the test sets up itself. Current options, feature
+// attributes and option changes are answered by the plug-in model; every
+// change is recorded, so that a test sees what a reset touched.
+class ModelBackedMgr : public CDeviceModelMgr {
+ public:
+  ModelBackedMgr(CDeviceDescription_PlugIn* description, HANDLE printer) {
+    m_description = description;
+    m_printer = printer;
+    m_models.CreatePlugInModel(description, nullptr, printer);
+  }
+  ~ModelBackedMgr() override {
+    if (m_dmeConfig != nullptr) FreeDmeConfig(&m_dmeConfig);
+  }
+
+  CDeviceModelContainer& Models() { return m_models; }
+  void SetSpecialNames(std::vector<std::string> names) { m_specialFeatureNames = std::move(names); }
+  void SetCustomized(bool customized) { m_customizedDriver = customized; }
+  void SetDmeConfig(DmeConfigSection* config) {
+    if (m_dmeConfig != nullptr) FreeDmeConfig(&m_dmeConfig);
+    m_dmeConfig = config;
+  }
+  void DropModels() { m_models.DeleteAllModels(); }
+
+  HRESULT GetCurrentOptionA(const char* feature, const char** option) override {
+    CDeviceModel* model = m_models.GetModel(kModelPlugIn);
+    if (model == nullptr || feature == nullptr || option == nullptr) return E_FAIL;
+    *option = nullptr;
+    const HRESULT hr = model->GetOption(feature, option);
+    return hr == S_OK && *option != nullptr ? S_OK : E_FAIL;
+  }
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    const char* text = nullptr;
+    if (GetCurrentOptionA(feature.c_str(), &text) != S_OK) {
+      option.clear();
+      return E_FAIL;
+    }
+    option = text;
+    return S_OK;
+  }
+  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
+    std::string text;
+    if (GetCurrentOption(feature, text) != S_OK) return E_FAIL;
+    option = Utf8ToWide(text);
+    return S_OK;
+  }
+  HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
+                              std::vector<std::string>& values) override {
+    CDeviceModel* model = m_models.GetModel(kModelPlugIn);
+    if (model == nullptr) return E_FAIL;
+    DWORD type = 0;
+    const void* data = nullptr;
+    DWORD size = 0;
+    const HRESULT hr = model->GetFeatureAttribute(feature.c_str(), attribute.c_str(), &type, &data, &size);
+    if (hr != S_OK) return hr;
+    if (type != kADT_ASCII || data == nullptr) return E_FAIL;
+    values.emplace_back(static_cast<const char*>(data));
+    return S_OK;
+  }
+  HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
+    changes.push_back(feature + "=" + option);
+    CDeviceModel* model = m_models.GetModel(kModelPlugIn);
+    if (model == nullptr) return E_FAIL;
+    const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
+    DWORD result = 0;
+    return model->SetOption(&pair, &result) == S_OK ? S_OK : E_FAIL;
+  }
+
+  std::vector<std::string> changes;
+};
+
+class ManagerServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDXDSingleton::ResetForTesting();
+    CAttributeCache_Singleton::Instance(nullptr).Reset();
+    CResourceAccess::ResetForTesting();
+    PostScriptCoreFlag = kCoreUnidrv;
+    dir_ = sys_->driverDirectory() + u"\\";
+    WriteHostFile(sys_.Host(dir_ + u"svc.dll"), kStrings);
+    WriteHostFile(sys_.Host(dir_ + u"svc.dxd"), kDescription);
+    compat::SpoolerDriver driver;
+    driver.name = u"Services Driver";
+    driver.dependentFiles = {dir_ + u"svc.dxd"};
+    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
+    compat::SpoolerPrinter printer;
+    printer.name = u"Services Printer";
+    printer.driverName = u"Services Driver";
+    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
+    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
+    std::u16string name = printer.name;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    description_ = testing::MakeDescription(sys_, kDescription);
+    description_->SetBaseDirectory(dir_ + u"svc.dxd");
+    mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
+    ASSERT_NE(mgr_->Models().GetModel(kModelPlugIn), nullptr);
+  }
+  void TearDown() override {
+    mgr_.reset();
+    ClosePrinter(printer_);
+    CResourceAccess::ResetForTesting();
+    CAttributeCache_Singleton::Instance(nullptr).Reset();
+    CDXDSingleton::ResetForTesting();
+  }
+
+  std::string Option(const char* feature) {
+    std::string option;
+    EXPECT_EQ(mgr_->GetCurrentOption(feature, option), S_OK) << feature;
+    return option;
+  }
+  void Set(const char* feature, const char* option) {
+    ASSERT_EQ(mgr_->SetCurrentOption(feature, option), S_OK) << feature << "=" << option;
+  }
+
+  TestSystem sys_;
+  std::u16string dir_;
+  HANDLE printer_ = nullptr;
+  std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
+  // Makes no handler unless a test scripts one; outlives the manager, whose
+  // handlers keep a pointer to their script.
+  testing::ScopedConstraintEngineFake engine_;
+  std::unique_ptr<ModelBackedMgr> mgr_;
+};
+
+// ---- Storage kinds.
+
+struct StorageCase {
+  const char* pdl;  // current "PDLKind"
+  const char* feature;
+  bool found;
+  int32_t kind;
+};
+
+TEST_F(ManagerServicesTest, StorageKindFollowsTheDataTypeAndItsSubKind) {
+  const StorageCase cases[] = {
+      {"PCL", "ExtBare", true, 2},     {"PCL", "ExtPopup", true, 4},   {"PCL", "ExtPrinter", true, 3},
+      {"PCL", "ExtDoc", true, 2},      {"PCL", "ExtOdd", false, 9},    {"PCL", "DevBare", true, 7},
+      {"PCL", "DevComm", true, 8},     {"PCL", "DevOptions", true, 7}, {"PCL", "DevOdd", false, 9},
+      {"PCL", "Must", false, 9},       {"PCL", "Admin", true, 1},      {"PCL", "PaperSize", true, 5},
+      {"PCL", "Temp", true, 6},        {"PCL", "Public", false, 9},    {"PCL", "Untyped", false, 9},
+      {"PCL", "NoSuchFeature", false, 9},
+      // Features mirrored from the core driver's map of the page language.
+      {"PS", "PsMirror", false, 9},    {"PCL", "PsMirror", true, 5},   {"PS", "GpdMirror", true, 5},
+      {"PCL", "GpdMirror", false, 9},  {"QWL", "GpdMirror", false, 9}, {"TRNL", "GpdMirror", false, 9},
+      {"QWL", "PsMirror", true, 5},    {"TRNL", "Temp", true, 6},      {"PS", "ExtBare", true, 2},
+      // A page language of none of the maps: nothing has a kind.
+      {"XPS", "Temp", false, 9},       {"XPS", "Admin", false, 9},
+  };
+  for (const StorageCase& c : cases) {
+    Set("PDLKind", c.pdl);
+    int32_t kind = -1;
+    EXPECT_EQ(mgr_->GetStorageKind(kind, c.feature), c.found) << c.pdl << " " << c.feature;
+    EXPECT_EQ(kind, c.kind) << c.pdl << " " << c.feature;
+  }
+}
+
+TEST_F(ManagerServicesTest, StorageKindWithoutAPageLanguageSkipsTheMirrorTest) {
+  // Without a readable "PDLKind" neither map hides a feature.
+  class NoPdlMgr : public ModelBackedMgr {
+   public:
+    using ModelBackedMgr::ModelBackedMgr;
+    HRESULT GetCurrentOptionA(const char* feature, const char** option) override {
+      if (feature != nullptr && std::string(feature) == "PDLKind") return E_FAIL;
+      return ModelBackedMgr::GetCurrentOptionA(feature, option);
+    }
+  };
+  NoPdlMgr mgr(description_.get(), printer_);
+  for (const char* feature : {"PsMirror", "GpdMirror"}) {
+    int32_t kind = -1;
+    EXPECT_TRUE(mgr.GetStorageKind(kind, feature)) << feature;
+    EXPECT_EQ(kind, 5) << feature;
+  }
+}
+
+// ---- Special features and resets.
+
+TEST_F(ManagerServicesTest, SpecialFeatureTableMatchesExactly) {
+  const char* special[] = {"PaperSize",
+                           "OutputPaperSize",
+                           "BookletOutputPaperSize",
+                           "SPPaperSize",
+                           "SPPaperSize2nd",
+                           "AccountingSystem",
+                           "wmPreviewPaperSize",
+                           "wmLogfont",
+                           "FormFolder",
+                           "MarginsEntry1_PaperSize",
+                           "MarginsEntry2_PaperSize",
+                           "MarginsEntry3_PaperSize",
+                           "MarginsEntry4_PaperSize",
+                           "MarginsEntry5_PaperSize",
+                           "MarginsEntry6_PaperSize",
+                           "Units",
+                           "RegionalPaperSetting",
+                           "SwitchPaperSize"};
+  for (const char* name : special) EXPECT_TRUE(mgr_->IsSpecialFeature(name)) << name;
+  const char* plain[] = {"papersize", "PaperSize ", "MarginsEntry7_PaperSize", "MarginsEntry_PaperSize",
+                         "InputBin",  "",           "Unit",                    "wmLogFont"};
+  for (const char* name : plain) EXPECT_FALSE(mgr_->IsSpecialFeature(name)) << name;
+}
+
+TEST_F(ManagerServicesTest, ResettableNeedsASpecialNameOrACustomisedDefault) {
+  struct Case {
+    bool customized;
+    const char* feature;
+    bool resettable;
+  };
+  const Case cases[] = {
+      {false, "PaperSize", true},  // special: resettable in a standard driver
+      {false, "Staple", false},    // customised default, standard driver
+      {true, "Staple", true},      // customised default, customised driver
+      {true, "Punch", false},      // no customised default
+      {true, "Must", false},       // no storage kind
+      {false, "NoSuchFeature", false},
+  };
+  for (const Case& c : cases) {
+    mgr_->SetCustomized(c.customized);
+    EXPECT_EQ(mgr_->IsResettable(c.feature), c.resettable) << c.customized << " " << c.feature;
+  }
+}
+
+TEST_F(ManagerServicesTest, ResettableOnlyInAStateWithoutAChosenValue) {
+  // Loaded where no location holds a value: from the default (state 0).
+  mgr_->Models().GetModel(kModelPlugIn)->LoadSettings(printer_, 3);
+  EXPECT_EQ(Option("Units"), "Millimeter");
+  EXPECT_TRUE(mgr_->IsResettable("Units"));
+
+  mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
+  // Never loaded (3): resettable.
+  EXPECT_TRUE(mgr_->IsResettable("PaperSize"));
+  // Changed (2): kept.
+  Set("PaperSize", "Letter");
+  EXPECT_FALSE(mgr_->IsResettable("PaperSize"));
+  // Loaded from a store location (1): kept.
+  ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
+  mgr_->Models().GetModel(kModelPlugIn)->LoadSettings(printer_, 1);
+  EXPECT_EQ(Option("PaperSize"), "Letter");
+  EXPECT_FALSE(mgr_->IsResettable("PaperSize"));
+}
+
+TEST_F(ManagerServicesTest, TemporaryLoadUnderAStandardDriverResetsSpecialNamesButRegionalPaperSetting) {
+  // The factory's special names hold one name outside the reset table.
+  mgr_->SetSpecialNames({"PaperSize", "Units", "RegionalPaperSetting", "Staple"});
+  Set("PaperSize", "Letter");
+  Set("Units", "Inch");
+  Set("RegionalPaperSetting", "Off");
+  Set("Staple", "Left");
+  Set("Punch", "Two");
+  ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
+  mgr_->changes.clear();
+
+  mgr_->LoadSettings(printer_, 6, false);
+  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"PaperSize=A4", "Units=Millimeter"}));
+  EXPECT_EQ(Option("PaperSize"), "A4");
+  EXPECT_EQ(Option("Units"), "Millimeter");
+  EXPECT_EQ(Option("RegionalPaperSetting"), "Off");
+  EXPECT_EQ(Option("Staple"), "Left");
+  EXPECT_EQ(Option("Punch"), "Two");
+  EXPECT_EQ(mgr_->GetLastSettingsType(), 6);
+}
+
+TEST_F(ManagerServicesTest, JobLoadResetsRegionalPaperSettingToo) {
+  mgr_->SetSpecialNames({"PaperSize", "RegionalPaperSetting"});
+  Set("PaperSize", "Letter");
+  Set("RegionalPaperSetting", "Off");
+  ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
+  mgr_->changes.clear();
+
+  mgr_->LoadSettings(printer_, 4, true);
+  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"PaperSize=A4", "RegionalPaperSetting=On"}));
+  EXPECT_EQ(Option("RegionalPaperSetting"), "On");
+  EXPECT_TRUE(mgr_->IsJobLoadMarked());
+  EXPECT_EQ(mgr_->GetLastSettingsType(), 4);
+}
+
+TEST_F(ManagerServicesTest, FavoriteLoadResetsNothingWhateverTheDriver) {
+  for (bool customized : {false, true}) {
+    SCOPED_TRACE(customized);
+    mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
+    mgr_->SetCustomized(customized);
+    mgr_->SetSpecialNames({"PaperSize", "Units"});
+    Set("SettingName", customized ? "Fav2" : "Fav1");
+    Set("PaperSize", "Letter");
+    Set("Units", "Inch");
+    ASSERT_TRUE(mgr_->SaveSettings(printer_, 5));
+    mgr_->changes.clear();
+
+    mgr_->LoadSettings(printer_, 5, false);
+    EXPECT_TRUE(mgr_->changes.empty());
+    EXPECT_EQ(Option("PaperSize"), "Letter");
+    EXPECT_EQ(Option("Units"), "Inch");
+    EXPECT_EQ(mgr_->GetLastSettingsType(), 5);
+    EXPECT_FALSE(mgr_->IsJobLoadMarked());
+  }
+}
+
+TEST_F(ManagerServicesTest, JobLoadMarkStaysOnceSet) {
+  EXPECT_EQ(mgr_->GetLastSettingsType(), 7);
+  EXPECT_FALSE(mgr_->IsJobLoadMarked());
+  mgr_->LoadSettings(printer_, 3, false);
+  EXPECT_FALSE(mgr_->IsJobLoadMarked());
+  mgr_->LoadSettings(printer_, 4, true);
+  EXPECT_TRUE(mgr_->IsJobLoadMarked());
+  mgr_->LoadSettings(printer_, 2, false);
+  EXPECT_TRUE(mgr_->IsJobLoadMarked());
+  EXPECT_EQ(mgr_->GetLastSettingsType(), 2);
+}
+
+TEST_F(ManagerServicesTest, ResetWithoutAReadableDefaultChangesNothing) {
+  // Special, stored, never loaded, but with neither a default nor options.
+  ASSERT_TRUE(mgr_->IsResettable("SwitchPaperSize"));
+  mgr_->ResetFeatureToDefault("SwitchPaperSize");
+  mgr_->ResetFeatureToDefault("NoSuchFeature");
+  EXPECT_TRUE(mgr_->changes.empty());
+}
+
+TEST_F(ManagerServicesTest, OperationsWithoutThePlugInModelFail) {
+  mgr_->DropModels();
+  EXPECT_FALSE(mgr_->SaveSettings(printer_, 1));
+  mgr_->LoadSettings(printer_, 6, true);  // nothing to load or reset
+  EXPECT_EQ(mgr_->GetLastSettingsType(), 6);
+  EXPECT_TRUE(mgr_->IsJobLoadMarked());
+  std::vector<std::string> fonts{"kept"};
+  EXPECT_EQ(mgr_->EnumDeviceFonts(fonts), E_FAIL);
+  EXPECT_EQ(fonts, std::vector<std::string>{"kept"});
+  std::list<std::u16string> names;
+  EXPECT_EQ(mgr_->GetSubstFontNames("Courier", names), E_FAIL);
+  std::vector<std::string> values;
+  EXPECT_EQ(mgr_->GetDeviceFontAttribute("Courier", "*Pitch:", values), E_FAIL);
+  EXPECT_TRUE(values.empty());
+  const WCHAR* device = nullptr;
+  EXPECT_EQ(mgr_->GetFontSubstitution(u"Arial", &device), E_FAIL);
+  EXPECT_EQ(mgr_->SetFontSubstitution(u"Arial", u"Roman"), E_FAIL);
+  EXPECT_FALSE(mgr_->IsResettable("PaperSize"));
+}
+
+// ---- Flags.
+
+TEST_F(ManagerServicesTest, DevmodeEmulationNeedsFormsModeOneAndNoOff) {
+  struct Case {
+    const char* config;  // ".cfg" text; null: no table loaded
+    const char* emulation;
+    bool active;
+  };
+  const Case cases[] = {
+      {"[DME,1]\nformdb.mode=1\n", "On", true},
+      {"[DME,1]\nformdb.mode=1\n", "Off", false},
+      {"[dme,1]\nformdb.mode=0x101\n", "On", true},  // its low byte counts
+      {"[DME,1]\nformdb.mode=2\n", "On", false},
+      {"[DME,1]\n", "On", false},
+      {"[Other]\nformdb.mode=1\n", "On", false},
+      {nullptr, "On", false},
+      {nullptr, "Off", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config ? c.config : "(none)");
+    DmeConfigSection* config = nullptr;
+    if (c.config != nullptr) {
+      WriteHostFile(sys_.Host(dir_ + u"svc.cfg"), c.config);
+      config = LoadDmeConfig((dir_ + u"svc.cfg").c_str());
+      ASSERT_NE(config, nullptr);
+    }
+    mgr_->SetDmeConfig(config);
+    Set("DevmodeEmulation", c.emulation);
+    EXPECT_EQ(mgr_->IsDevmodeEmulation(), c.active) << c.emulation;
+  }
+}
+
+TEST_F(ManagerServicesTest, RequestedPaperSizeRoundTrips) {
+  int16_t paper = -1;
+  int32_t set = -1;
+  mgr_->GetRequestedPaperSize(paper, set);
+  EXPECT_EQ(paper, 0);
+  EXPECT_EQ(set, 0);
+  mgr_->SetRequestedPaperSize(9, DM_PAPERSIZE);
+  mgr_->GetRequestedPaperSize(paper, set);
+  EXPECT_EQ(paper, 9);
+  EXPECT_EQ(set, static_cast<int32_t>(DM_PAPERSIZE));
+}
+
+TEST_F(ManagerServicesTest, PlainManagerServesNoDdmId) {
+  DEVMODEW devmode{};
+  int32_t value = 5;
+  const WCHAR* text = nullptr;
+  char buffer[8] = {};
+  DWORD length = sizeof(buffer);
+  LOGFONTW wide{};
+  LOGFONTA narrow{};
+  EXPECT_EQ(mgr_->SetValue(&devmode, sizeof(devmode), 1, 2), E_FAIL);
+  EXPECT_EQ(mgr_->GetValue(nullptr, 0, 1, &value), E_FAIL);
+  EXPECT_EQ(mgr_->SetStringA(nullptr, 0, 1, "x", 1), E_FAIL);
+  EXPECT_EQ(mgr_->GetStringPtr(nullptr, 0, 1, &text), E_FAIL);
+  EXPECT_EQ(mgr_->GetStringA(nullptr, 0, 1, buffer, &length), E_FAIL);
+  EXPECT_EQ(mgr_->SetLogFontW(1, wide), E_FAIL);
+  EXPECT_EQ(mgr_->SetLogFontA(1, narrow), E_FAIL);
+  EXPECT_EQ(mgr_->GetLogFontW(1, &wide), E_FAIL);
+  EXPECT_EQ(mgr_->GetLogFontA(1, &narrow), E_FAIL);
+  std::vector<WORD> ids{7};
+  mgr_->GetDdmIds(ids);
+  EXPECT_EQ(ids, std::vector<WORD>{7});
+  EXPECT_EQ(mgr_->GetValueSize(1, &value), 0u);
+  std::vector<int32_t> list{3};
+  EXPECT_FALSE(mgr_->GetValueList(1, list));
+  EXPECT_EQ(list, std::vector<int32_t>{3});
+  EXPECT_FALSE(mgr_->SkipPrintingConstraints());
+}
+
+// ---- Fonts.
+
+TEST_F(ManagerServicesTest, DeviceFontsComeFromThePlugInModel) {
+  std::vector<std::string> fonts{"kept"};
+  ASSERT_EQ(mgr_->EnumDeviceFonts(fonts), S_OK);
+  EXPECT_EQ(fonts, (std::vector<std::string>{"kept", "Courier", "Gothic", "Plain"}));
+
+  std::list<std::u16string> names{u"kept"};
+  ASSERT_EQ(mgr_->GetSubstFontNames("Courier", names), S_OK);
+  EXPECT_EQ(names, (std::list<std::u16string>{u"kept", u"Courier New"}));
+  // A reference that names no string adds nothing; the node read succeeded.
+  EXPECT_EQ(mgr_->GetSubstFontNames("Gothic", names), S_OK);
+  EXPECT_EQ(mgr_->GetSubstFontNames("Plain", names), E_FAIL);
+  EXPECT_EQ(mgr_->GetSubstFontNames("Missing", names), E_FAIL);
+  EXPECT_EQ(names, (std::list<std::u16string>{u"kept", u"Courier New"}));
+
+  struct Case {
+    const char* font;
+    const char* attribute;
+    bool found;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Courier", "*Pitch:", true, "10"},
+      {"Courier", "DisplayName", true, "Courier Device \xC3\xA9"},  // a wide answer
+      {"Plain", "*Pitch:", true, "12"},
+      {"Plain", "*Weight:", false, nullptr},
+      {"Missing", "*Pitch:", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> values{"kept"};
+    const HRESULT hr = mgr_->GetDeviceFontAttribute(c.font, c.attribute, values);
+    EXPECT_EQ(SUCCEEDED(hr), c.found) << c.font << " " << c.attribute;
+    std::vector<std::string> expected{"kept"};
+    if (c.found) expected.push_back(c.text);
+    EXPECT_EQ(values, expected) << c.font << " " << c.attribute;
+  }
+  DWORD type = 0;
+  const void* data = nullptr;
+  DWORD size = 0;
+  ASSERT_EQ(mgr_->GetDeviceFontAttributeA("Courier", "*Pitch:", &type, &data, &size), S_OK);
+  EXPECT_EQ(type, static_cast<DWORD>(kADT_ASCII));
+  EXPECT_STREQ(static_cast<const char*>(data), "10");
+}
+
+TEST_F(ManagerServicesTest, FontSubstitutionGoesToTheCoreDriver) {
+  kphost::CoreTables tables;
+  std::string error;
+  ASSERT_TRUE(kphost::ParseCoreTables(kCoreTables, tables, error)) << error;
+  kphost::FakeCoreHelperUni helper(tables);
+  mgr_->Models().CreateGpdModel(&helper);
+  const WCHAR* device = nullptr;
+  ASSERT_EQ(mgr_->GetFontSubstitution(u"Arial", &device), S_OK);
+  EXPECT_EQ(std::u16string(device), u"Courier");
+  ASSERT_EQ(mgr_->SetFontSubstitution(u"Arial", u"Roman"), S_OK);
+  ASSERT_EQ(mgr_->GetFontSubstitution(u"Arial", &device), S_OK);
+  EXPECT_EQ(std::u16string(device), u"Roman");
+  EXPECT_EQ(helper.Calls(kphost::CoreCall::kSetFontSubstitution), 1);
+  mgr_->Models().DeleteAllModels();
+}
+
+
+// ---- Print-time constraints.
+
+using testing::CstSetting;
+using testing::FakeCstScript;
+
+FakeCstScript::Outcome Solutions(std::vector<CstSetting> settings) {
+  FakeCstScript::Outcome outcome;
+  outcome.solutions = std::move(settings);
+  return outcome;
+}
+
+const CstSetting kOutputBinRequest{"", ""};
+const CstSetting kStartRequest{"Printing", "START"};
+
+TEST_F(ManagerServicesTest, PrintingConstraintsApplyTheOutputBinThenTheStartRules) {
+  engine_.mainHandler.create = true;
+  engine_.outputBinHandler.create = true;
+  engine_.outputBinHandler.outcomes[kOutputBinRequest] = Solutions({{"OutputBin", "Tray2"}});
+  engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}, {"Staple", "Left"}});
+
+  EXPECT_TRUE(mgr_->ApplyPrintingConstraints());
+  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"OutputBin=Tray2", "Punch=Two", "Staple=Left"}));
+  EXPECT_EQ(Option("OutputBin"), "Tray2");
+  EXPECT_EQ(Option("Staple"), "Left");
+  EXPECT_EQ(mgr_->GetLastSettingsType(), 4);
+  EXPECT_FALSE(mgr_->IsJobLoadMarked());
+  // The output-bin handler wraps the main one and is gone afterwards.
+  EXPECT_NE(engine_.outputBinHandler.lastMain, nullptr);
+  EXPECT_EQ(engine_.outputBinHandler.lastManager, mgr_.get());
+  EXPECT_EQ(engine_.outputBinHandler.liveCount, 0);
+  EXPECT_EQ(engine_.mainHandler.lastManager, mgr_.get());
+  EXPECT_NE(engine_.mainHandler.lastDescription, nullptr);
+  EXPECT_EQ(engine_.mainHandler.solveCalls, std::vector<CstSetting>{kStartRequest});
+}
+
+TEST_F(ManagerServicesTest, TwoOutputBinSolutionsStopThePrintingRulesWithoutAChange) {
+  engine_.mainHandler.create = true;
+  engine_.outputBinHandler.create = true;
+  engine_.outputBinHandler.outcomes[kOutputBinRequest] = Solutions({{"OutputBin", "Tray2"}, {"Staple", "Left"}});
+  engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}});
+
+  EXPECT_FALSE(mgr_->ApplyPrintingConstraints());
+  EXPECT_TRUE(mgr_->changes.empty());
+  EXPECT_EQ(Option("OutputBin"), "Main");
+  EXPECT_EQ(Option("Staple"), "None");
+  EXPECT_EQ(Option("Punch"), "None");
+  EXPECT_TRUE(engine_.mainHandler.solveCalls.empty());
+  EXPECT_EQ(engine_.outputBinHandler.liveCount, 0);
+
+  // The caller's set stays as it was.
+  CFinalSolutionsInfo solutions;
+  solutions.SetSolution("Units", "Inch");
+  EXPECT_FALSE(mgr_->EvaluateStartConstraints(solutions));
+  EXPECT_EQ(solutions.GetSolutions(), (std::vector<CstSolution>{{"Units", "Inch", 0}}));
+}
+
+TEST_F(ManagerServicesTest, PrintingConstraintsNeedBothHandlers) {
+  struct Case {
+    bool main;
+    bool outputBin;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.main << c.outputBin);
+    mgr_ = std::make_unique<ModelBackedMgr>(description_.get(), printer_);
+    engine_.mainHandler = FakeCstScript{};
+    engine_.outputBinHandler = FakeCstScript{};
+    engine_.mainHandler.create = c.main;
+    engine_.outputBinHandler.create = c.outputBin;
+    engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}});
+    EXPECT_FALSE(mgr_->ApplyPrintingConstraints());
+    EXPECT_TRUE(mgr_->changes.empty());
+    EXPECT_TRUE(engine_.mainHandler.solveCalls.empty());
+    EXPECT_EQ(mgr_->GetLastSettingsType(), 4) << "the job settings load first";
+  }
+}
+
+TEST_F(ManagerServicesTest, SkippedPrintingConstraintsMakeNoHandler) {
+  class SkippingMgr : public ModelBackedMgr {
+   public:
+    using ModelBackedMgr::ModelBackedMgr;
+    bool SkipPrintingConstraints() override { return true; }
+  };
+  engine_.mainHandler.create = true;
+  engine_.outputBinHandler.create = true;
+  SkippingMgr mgr(description_.get(), printer_);
+  EXPECT_FALSE(mgr.ApplyPrintingConstraints());
+  EXPECT_EQ(mgr.GetLastSettingsType(), 4);
+  EXPECT_EQ(engine_.mainHandler.createCount, 0);
+}
+
+TEST_F(ManagerServicesTest, MainHandlerIsMadeOnceAndKept) {
+  engine_.mainHandler.create = true;
+  engine_.outputBinHandler.create = true;
+  EXPECT_TRUE(mgr_->ApplyPrintingConstraints());
+  EXPECT_TRUE(mgr_->RefreshConstraintStates());
+  EXPECT_TRUE(mgr_->RefreshConstraintStates());
+  EXPECT_EQ(engine_.mainHandler.createCount, 1);
+  EXPECT_EQ(engine_.mainHandler.refreshCount, 2);
+  EXPECT_EQ(engine_.outputBinHandler.createCount, 1);
+  mgr_.reset();
+  EXPECT_EQ(engine_.mainHandler.liveCount, 0);
+}
+
+TEST_F(ManagerServicesTest, FeatureSelectableBelowStateEight) {
+  engine_.mainHandler.create = true;
+  engine_.mainHandler.featureStates = {{"Staple", 8}, {"Punch", 7}, {"Units", 9}, {"PaperSize", -1}};
+  const std::pair<const char*, bool> cases[] = {
+      {"Staple", false}, {"Punch", true}, {"Units", false}, {"PaperSize", true}, {"NoSuchFeature", true}};
+  for (const auto& [feature, selectable] : cases) {
+    EXPECT_EQ(mgr_->IsFeatureSelectable(feature), selectable) << feature;
+  }
+  // The first question made the handler and refreshed it; later ones ask it.
+  EXPECT_EQ(engine_.mainHandler.createCount, 1);
+  EXPECT_EQ(engine_.mainHandler.refreshCount, 1);
+}
+
+TEST_F(ManagerServicesTest, WithoutConstraintHandlingEveryFeatureIsSelectable) {
+  EXPECT_TRUE(mgr_->IsFeatureSelectable("Staple"));
+  EXPECT_FALSE(mgr_->RefreshConstraintStates());
+  CFinalSolutionsInfo solutions;
+  EXPECT_FALSE(mgr_->EvaluateStartConstraints(solutions));
+  EXPECT_FALSE(mgr_->ApplyPrintingConstraints());
+  EXPECT_EQ(engine_.mainHandler.createCount, 4) << "each call tries again";
+  EXPECT_EQ(engine_.outputBinHandler.createCount, 0);
+}
+
+TEST_F(ManagerServicesTest, WithoutADescriptionNoHandlerIsAsked) {
+  // A printer whose driver names no description file.
+  ASSERT_TRUE(sys_.AddPrinter(u"Bare Printer", u"Bare Driver"));
+  std::u16string name = u"Bare Printer";
+  HANDLE bare = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &bare, &defaults));
+  {
+    engine_.mainHandler.create = true;
+    ModelBackedMgr mgr(description_.get(), bare);
+    CFinalSolutionsInfo solutions;
+    EXPECT_FALSE(mgr.EvaluateStartConstraints(solutions));
+    EXPECT_FALSE(mgr.RefreshConstraintStates());
+    EXPECT_TRUE(mgr.IsFeatureSelectable("Staple"));
+    EXPECT_EQ(engine_.mainHandler.createCount, 0);
+  }
+  ClosePrinter(bare);
+}
+
+TEST_F(ManagerServicesTest, ApplySolutionsSetsEveryOneInOrder) {
+  CFinalSolutionsInfo solutions;
+  solutions.SetSolution("Staple", "Left");
+  solutions.SetSolution("Punch", "Two");
+  solutions.SetSolution("NoSuchFeature", "X");  // a refused change does not stop the rest
+  solutions.SetSolution("Units", "Inch");
+  EXPECT_TRUE(mgr_->ApplySolutions(solutions));
+  EXPECT_EQ(mgr_->changes,
+            (std::vector<std::string>{"Staple=Left", "Punch=Two", "NoSuchFeature=X", "Units=Inch"}));
+  EXPECT_EQ(Option("Units"), "Inch");
+}
+
+}  // namespace
+}  // namespace Kppf
