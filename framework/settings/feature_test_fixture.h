@@ -27,6 +27,8 @@ namespace Kppf::testing {
 class FeatureTestManager : public CDeviceModelMgr {
  public:
   using CDeviceModelMgr::m_specialFeatureNames;
+  // What Initialize found out about the build.
+  bool IsCustomizedDriver() override { return m_customizedDriver; }
 };
 
 class FeatureTest : public ::testing::Test {
@@ -46,9 +48,11 @@ class FeatureTest : public ::testing::Test {
 
   // The manager over `description` (preceded by a registry sub key, so the
   // printer's per-user key path exists) under the Unidrv or the PostScript
-  // core driver; a non-empty `cfg` becomes the driver's ".cfg" file. Each
+  // core driver; a non-empty `cfg` becomes the driver's ".cfg" file, and
+  // `core` is the core driver's table (host/core_helper/core_tables.h). Each
   // call makes a new printer of a new driver (and drops the last manager).
-  void Start(const std::string& description, bool unidrv = true, const std::string& cfg = "") {
+  void Start(const std::string& description, bool unidrv = true, const std::string& cfg = "",
+             const std::string& core = "feature Resolution\noption Option300dpi\noption Option600dpi\n") {
     manager_.reset();
     if (printer_) ClosePrinter(printer_);
     printer_ = nullptr;
@@ -76,9 +80,7 @@ class FeatureTest : public ::testing::Test {
     ASSERT_NE(description_, nullptr);
     kphost::CoreTables tables;
     std::string error;
-    ASSERT_TRUE(kphost::ParseCoreTables("feature Resolution\noption Option300dpi\noption Option600dpi\n", tables,
-                                        error))
-        << error;
+    ASSERT_TRUE(kphost::ParseCoreTables(core, tables, error)) << error;
     manager_ = std::make_unique<FeatureTestManager>();
     if (unidrv) {
       uni_ = std::make_unique<kphost::FakeCoreHelperUni>(tables);
