@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/constraints/constraint_engine_hook.h"
+#include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
 
 namespace Kppf::testing {
@@ -46,8 +47,11 @@ struct FakeCstScript {
   };
   std::map<CstSetting, Explanation> explanations;
 
-  // GetFeatureState; 0 for a feature without an entry.
+  // GetFeatureState and GetConstrainedFeatures; 0 for a feature without an
+  // entry.
   std::map<std::string, int32_t> featureStates;
+  // GetConstrainedOptions: (option, state) per feature.
+  std::map<std::string, std::vector<std::pair<std::string, int32_t>>> optionStates;
 
   // Records.
   std::vector<CstSetting> solveCalls;
@@ -62,14 +66,20 @@ struct FakeCstScript {
 
 class FakeCstHandler : public ICstHandler {
  public:
-  explicit FakeCstHandler(FakeCstScript& script) : m_script(script) { ++m_script.liveCount; }
+  // `manager` (may be null) is the one the overlay answers through.
+  FakeCstHandler(FakeCstScript& script, IDeviceModelMgr* manager) : m_script(script), m_overlay(manager) {
+    ++m_script.liveCount;
+  }
   ~FakeCstHandler() override { --m_script.liveCount; }
 
   bool GetConstrainedFeatures(const DEVMODEW*, DWORD, CCstFeaturesInfo& info) override {
     for (const auto& [feature, state] : m_script.featureStates) info.Add(feature, state);
     return true;
   }
-  bool GetConstrainedOptions(const DEVMODEW*, DWORD, const std::string&, CCstOptionsInfo&) override {
+  bool GetConstrainedOptions(const DEVMODEW*, DWORD, const std::string& feature, CCstOptionsInfo& info) override {
+    auto it = m_script.optionStates.find(feature);
+    if (it == m_script.optionStates.end()) return true;
+    for (const auto& [option, state] : it->second) info.Add(option, state, std::string());
     return true;
   }
   bool ApplyRules(const DEVMODEW*, DWORD, const std::string& feature, const std::string& option, CWhyCstInfo& why,
@@ -110,13 +120,14 @@ class FakeCstHandler : public ICstHandler {
   CConstraintAction* GetActionForChange(const std::string&, const std::string&, CWhyCstInfo&) override {
     return nullptr;
   }
-  CCstDMM* GetCstDMM() override { return nullptr; }
+  CCstDMM* GetCstDMM() override { return &m_overlay; }
   bool IsSelectableAction(int32_t kind) override { return IsSelectableCstAction(kind); }
 
   FakeCstScript& Script() { return m_script; }
 
  private:
   FakeCstScript& m_script;
+  CCstDMM m_overlay;
 };
 
 class ScopedConstraintEngineFake : public ConstraintEngineHook {
@@ -146,14 +157,14 @@ class ScopedConstraintEngineFake : public ConstraintEngineHook {
     mainHandler.lastDescription = description;
     mainHandler.lastManager = manager;
     if (!mainHandler.create) return nullptr;
-    return std::make_unique<FakeCstHandler>(mainHandler);
+    return std::make_unique<FakeCstHandler>(mainHandler, manager);
   }
   std::unique_ptr<ICstHandler> CreateOutputBinHandler(ICstHandler* main, IDeviceModelMgr* manager) override {
     ++outputBinHandler.createCount;
     outputBinHandler.lastMain = main;
     outputBinHandler.lastManager = manager;
     if (!outputBinHandler.create) return nullptr;
-    return std::make_unique<FakeCstHandler>(outputBinHandler);
+    return std::make_unique<FakeCstHandler>(outputBinHandler, manager);
   }
   bool EvaluateMacro(CDeviceDescription_PlugIn*, IDeviceModelMgr*, const std::string& macro,
                      const std::string& feature, std::vector<std::string>& options) override {

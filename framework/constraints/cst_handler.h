@@ -232,7 +232,19 @@ bool EvaluateConstraintMacro(CDeviceDescription_PlugIn* description, IDeviceMode
 // `handler->Solve`; false when that fails (or without a handler). When the
 // manager behind the handler's overlay reports a customised driver, the
 // answer is that of the locked-feature pass over the solutions; otherwise
-// true.
+// true. The locked-feature pass:
+//  - a request of Orientation whose solutions change MarginShiftPosition,
+//    and solutions that change no feature locked by the customisation
+//    ("*CustomizeFlag:" NotChange), are accepted;
+//  - a request of MultipleUp that would change a locked ImageOrder is
+//    accepted with the locked features' solutions removed when the rest
+//    stands without them;
+//  - otherwise the solve is refused: the locked-feature warning is set, the
+//    installable-option flag too when a locked feature is listed by
+//    InstallableOptionList, and for a PaperSize request whose committed
+//    paper size is no longer acceptable the solutions become PaperSize set
+//    to its acceptable default (or first acceptable size), with the
+//    paper-size-replaced flag set (cleared in every other case).
 bool SolveWithLayoutRules(ICstHandler* handler, const DEVMODEW* devmode, DWORD size, const std::string& feature,
                           const std::string& option, CFinalSolutionsInfo& solutions);
 
