@@ -9,6 +9,11 @@
 
 namespace Kppf {
 
+class CFinalSolutionsInfo;
+class CWhyCstInfo;
+class ICstHandler;
+class IDeviceModelMgr;
+
 class IDataMgr {
  public:
   virtual ~IDataMgr() = default;
@@ -17,6 +22,39 @@ class IDataMgr {
   // manager: S_OK and the option, or E_FAIL and an empty text when the
   // manager has no such feature or value.
   virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option) = 0;
+
+  // The operations below answer failure (null, false) in a data manager
+  // that does not serve them; the UI plug-in's data manager serves them all.
+
+  // The printer handle that the device-model manager holds (not owned).
+  virtual HANDLE GetPrinter() { return nullptr; }
+
+  // The device-model manager that the data manager serves (a
+  // CDeviceModelMgr in the UI plug-in; not owned by the caller).
+  virtual IDeviceModelMgr* GetDeviceModelMgr() { return nullptr; }
+
+  // The data manager's constraint handler (not owned by the caller); null
+  // when there is no constraint handling.
+  virtual ICstHandler* GetConstraintSide() { return nullptr; }
+
+  // Why (feature, option) would be constrained: ApplyRulesAndClear of the
+  // constraint side into `why` (its kind and causes), with `devmode` and
+  // `size` passed on (callers pass nullptr and 0). False without a
+  // constraint side.
+  virtual bool ExplainConstraint(const DEVMODEW* devmode, DWORD size, const std::string& feature,
+                                 const std::string& option, CWhyCstInfo& why) {
+    (void)devmode, (void)size, (void)feature, (void)option, (void)why;
+    return false;
+  }
+
+  // Solves the change of `feature` to `option` into `solutions` with the
+  // layout rules (SolveWithLayoutRules on the constraint side); false when
+  // the solve fails or there is no constraint side.
+  virtual bool SolveConstraints(const DEVMODEW* devmode, DWORD size, const std::string& feature,
+                                const std::string& option, CFinalSolutionsInfo& solutions) {
+    (void)devmode, (void)size, (void)feature, (void)option, (void)solutions;
+    return false;
+  }
 };
 
 }  // namespace Kppf

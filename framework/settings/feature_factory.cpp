@@ -6,6 +6,7 @@
 
 #include "framework/model/device_model_mgr.h"
 #include "framework/settings/feature.h"
+#include "framework/settings/feature_special.h"
 
 namespace Kppf {
 namespace {
@@ -51,7 +52,7 @@ const Row kRows[] = {
     {"FormFolder", Core::kAny, false, Pending},              // CFeature_FormFolder
     {"SpecialPagesSummary", Core::kAny, false, Pending},     // CFeature_SpecialPageSummary
     {"InputBin", Core::kAny, false, Pending},                // CFeature_InputBin
-    {"WarningDisplaying", Core::kAny, false, Pending},       // CFeature_WarningDisplaying
+    {"WarningDisplaying", Core::kAny, false, Make<CFeature_WarningDisplaying>},
     {"MarginsEntry1_PaperSize", Core::kAny, true, Pending},  // CFeature_MarginsPaperSize
     {"MarginsEntry2_PaperSize", Core::kAny, true, Pending},
     {"MarginsEntry3_PaperSize", Core::kAny, true, Pending},
@@ -59,16 +60,16 @@ const Row kRows[] = {
     {"MarginsEntry5_PaperSize", Core::kAny, true, Pending},
     {"MarginsEntry6_PaperSize", Core::kAny, true, Pending},
     {"DefaultSource", Core::kAny, false, Pending},           // CFeature_DefaultSource
-    {"FunctionSettings", Core::kAny, false, Pending},        // CFeature_FunctionSettings
-    {"TrueTypeFont", Core::kUnidrv, false, Pending},         // CFeature_TrueTypeFont
-    {"TTOption", Core::kAny, false, Pending},                // CFeature_TrueTypeFont
-    {"SpecifyZoomValue", Core::kAny, false, Pending},        // CFeature_SpecifyZoomValue
-    {"IndependentScaling", Core::kAny, false, Pending},      // CFeature_IndependentScaling
-    {"wmPreviewInColor", Core::kAny, false, Pending},        // CFeature_PreviewInColor
-    {"Units", Core::kAny, false, Pending},                   // CFeature_Units
-    {"RegionalPaperSetting", Core::kAny, false, Pending},    // CFeature_RegionalPaperSetting
-    {"SwitchPaperSize", Core::kAny, false, Pending},         // CFeature_SwitchPaperSize
-    {"MarginShiftPosition", Core::kAny, false, Pending},     // CFeature_MarginShiftPosition
+    {"FunctionSettings", Core::kAny, false, Make<CFeature_FunctionSettings>},
+    {"TrueTypeFont", Core::kUnidrv, false, Make<CFeature_TrueTypeFont>},
+    {"TTOption", Core::kAny, false, Make<CFeature_TrueTypeFont>},
+    {"SpecifyZoomValue", Core::kAny, false, Make<CFeature_SpecifyZoomValue>},
+    {"IndependentScaling", Core::kAny, false, Make<CFeature_IndependentScaling>},
+    {"wmPreviewInColor", Core::kAny, false, Make<CFeature_PreviewInColor>},
+    {"Units", Core::kAny, false, Make<CFeature_Units>},
+    {"RegionalPaperSetting", Core::kAny, false, Make<CFeature_RegionalPaperSetting>},
+    {"SwitchPaperSize", Core::kAny, false, Make<CFeature_SwitchPaperSize>},
+    {"MarginShiftPosition", Core::kAny, false, Make<CFeature_MarginShiftPosition>},
     {"WayfindPaperSize", Core::kAny, true, Pending},         // CFeature_WayfindPaperSize
 };
 

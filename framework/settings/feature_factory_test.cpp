@@ -1,0 +1,134 @@
+#include "framework/settings/feature_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/settings/feature_test_fixture.h"
+
+namespace Kppf {
+namespace {
+
+// A feature entry with one option; `extra` lines go inside it.
+std::string Entry(const std::string& name, const std::string& extra = "") {
+  return "*Feature: " + name + "\n{\n*OEMDataType: TEMPORARY\n*DefaultOption: A\n" + extra + "*Option: A\n}\n";
+}
+
+// Every row of the name table once, near misses around them, in an order
+// that differs from the table's.
+const char* const kNames[] = {
+    "Plain",          "Units",          "papersize",          "PaperSize",
+    "TrueTypeFont",   "TTOption",       "MarginsEntry7_PaperSize", "MarginsEntry1_PaperSize",
+    "MarginsEntry6_PaperSize", "OutputPaperSize", "CustomPageWidth", "CustomPageLength",
+    "BookletOutputPaperSize", "SPPaperSize", "SPPaperSize2nd", "AccountingSystem",
+    "wmPreviewPaperSize", "wmLogfont",   "FormFolder",         "SpecialPagesSummary",
+    "InputBin",       "WarningDisplaying", "MarginsEntry2_PaperSize", "MarginsEntry3_PaperSize",
+    "MarginsEntry4_PaperSize", "MarginsEntry5_PaperSize", "DefaultSource", "FunctionSettings",
+    "SpecifyZoomValue", "IndependentScaling", "wmPreviewInColor", "RegionalPaperSetting",
+    "SwitchPaperSize", "MarginShiftPosition", "WayfindPaperSize", "Units2",
+    "TTOPTION",       "MarginsEntry10_PaperSize", "inputbin",
+};
+
+std::string AllEntries() {
+  std::string text;
+  for (const char* name : kNames) text += Entry(name);
+  return text;
+}
+
+class FeatureFactoryTest : public testing::FeatureTest {
+ protected:
+  // The special names in description order under either core driver.
+  static std::vector<std::string> ExpectedSpecial(bool unidrv) {
+    std::vector<std::string> out;
+    for (const char* name : kNames) {
+      const std::string n = name;
+      const bool nearMiss = n == "Plain" || n == "papersize" || n == "MarginsEntry7_PaperSize" || n == "Units2" ||
+                            n == "TTOPTION" || n == "MarginsEntry10_PaperSize" || n == "inputbin";
+      if (nearMiss) continue;
+      if (n == "TrueTypeFont" && !unidrv) continue;
+      out.push_back(n);
+    }
+    return out;
+  }
+
+  // The NeedOptionUpdate flag of a registered feature, -1 when unreadable.
+  int NeedOptionUpdate(const char* name) {
+    CFeature* feature = Feature(name);
+    if (!feature) return -1;
+    DWORD type = 0, size = 0;
+    const void* value = nullptr;
+    if (feature->GetFeatureAttribute("NeedOptionUpdate", &type, &value, &size) != S_OK || type != kADT_BOOL ||
+        size != 1)
+      return -1;
+    return *static_cast<const BYTE*>(value);
+  }
+};
+
+TEST_F(FeatureFactoryTest, SpecialNamesAreRecordedInDescriptionOrderOnce) {
+  for (bool unidrv : {true, false}) {
+    SCOPED_TRACE(unidrv ? "Unidrv" : "PostScript");
+    Start(AllEntries(), unidrv);
+    EXPECT_EQ(manager_->m_specialFeatureNames, ExpectedSpecial(unidrv));
+  }
+}
+
+TEST_F(FeatureFactoryTest, EveryKeywordIsRegisteredAsAPlugInFeatureOverItsOwnNode) {
+  for (bool unidrv : {true, false}) {
+    SCOPED_TRACE(unidrv ? "Unidrv" : "PostScript");
+    std::string text;
+    // Each feature's node says which feature it is: the object must have
+    // been built over its own node.
+    for (const char* name : kNames) text += Entry(name, std::string("*Tag: \"") + name + "\"\n");
+    Start(text, unidrv);
+    for (const char* name : kNames) {
+      CFeature* feature = Feature(name);
+      ASSERT_NE(feature, nullptr) << name;
+      EXPECT_NE(dynamic_cast<CFeature_PlugIn*>(feature), nullptr) << name;
+      EXPECT_STREQ(feature->GetName(), name);
+      const char* tag = nullptr;
+      ASSERT_EQ(feature->GetAttributeText("*Tag:", &tag), S_OK) << name;
+      EXPECT_STREQ(tag, name);
+    }
+  }
+}
+
+TEST_F(FeatureFactoryTest, NeedOptionUpdatePerRow) {
+  struct Case {
+    const char* name;
+    int flag;
+  } cases[] = {
+      {"PaperSize", 1},          {"OutputPaperSize", 1},         {"CustomPageWidth", 0},
+      {"CustomPageLength", 0},   {"BookletOutputPaperSize", 1},  {"SPPaperSize", 1},
+      {"SPPaperSize2nd", 1},     {"AccountingSystem", 0},        {"wmPreviewPaperSize", 1},
+      {"wmLogfont", 0},          {"FormFolder", 0},              {"SpecialPagesSummary", 0},
+      {"InputBin", 0},           {"WarningDisplaying", 0},       {"MarginsEntry1_PaperSize", 1},
+      {"MarginsEntry6_PaperSize", 1}, {"MarginsEntry7_PaperSize", 0}, {"DefaultSource", 0},
+      {"FunctionSettings", 0},   {"TrueTypeFont", 0},            {"TTOption", 0},
+      {"SpecifyZoomValue", 0},   {"IndependentScaling", 0},      {"wmPreviewInColor", 0},
+      {"Units", 0},              {"RegionalPaperSetting", 0},    {"SwitchPaperSize", 0},
+      {"MarginShiftPosition", 0}, {"WayfindPaperSize", 1},       {"papersize", 0},
+      {"Plain", 0},
+  };
+  for (bool unidrv : {true, false}) {
+    SCOPED_TRACE(unidrv ? "Unidrv" : "PostScript");
+    Start(AllEntries(), unidrv);
+    for (const Case& c : cases) EXPECT_EQ(NeedOptionUpdate(c.name), c.flag) << c.name;
+  }
+}
+
+TEST_F(FeatureFactoryTest, TheFactoryAnswersTrueAndSkipsNodesWithoutAKeyword) {
+  Start(Entry("Units") + Entry("Plain"));
+  const size_t before = manager_->m_specialFeatureNames.size();
+  // A second offer of a registered keyword keeps the first object and is
+  // not recorded again; a null node has no keyword and is skipped.
+  CFeature* units = Feature("Units");
+  DescriptionNodeRef node;
+  ASSERT_EQ(description_->FindChildByValue(nullptr, &node, "*Feature:", "Units"), S_OK);
+  EXPECT_TRUE(CreatePlugInFeatures(*manager_, {node, DescriptionNodeRef{}}));
+  EXPECT_EQ(Feature("Units"), units);
+  EXPECT_EQ(manager_->m_specialFeatureNames.size(), before);
+}
+
+}  // namespace
+}  // namespace Kppf

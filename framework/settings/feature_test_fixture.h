@@ -1,0 +1,117 @@
+// Test fixture of the feature classes: a printer whose driver's dependent
+// files are a description text and (optionally) a preconfiguration file, a
+// stand-in core helper of either core driver, and a real device-model
+// manager initialised over them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/spooler.h"
+#include "compat/testing/test_system.h"
+#include "compat/windows.h"
+#include "framework/model/description_cache.h"
+#include "framework/model/description_test_util.h"
+#include "framework/model/device_model_mgr.h"
+#include "framework/settings/attribute_cache.h"
+#include "framework/settings/feature.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "host/core_helper/fake_core_helper.h"
+
+namespace Kppf::testing {
+
+// Opens up what the manager keeps of the feature loading.
+class FeatureTestManager : public CDeviceModelMgr {
+ public:
+  using CDeviceModelMgr::m_specialFeatureNames;
+  // What Initialize found out about the build.
+  bool IsCustomizedDriver() override { return m_customizedDriver; }
+};
+
+class FeatureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CDXDSingleton::ResetForTesting();
+    CAttributeCache_Singleton::Instance(nullptr).Reset();
+    dir_ = sys_->driverDirectory() + u"\\";
+  }
+  void TearDown() override {
+    manager_.reset();
+    if (printer_) ClosePrinter(printer_);
+    CAttributeCache_Singleton::Instance(nullptr).Reset();
+    CDXDSingleton::ResetForTesting();
+    PostScriptCoreFlag = kCoreUnidrv;
+  }
+
+  // The manager over `description` (preceded by a registry sub key, so the
+  // printer's per-user key path exists) under the Unidrv or the PostScript
+  // core driver; a non-empty `cfg` becomes the driver's ".cfg" file, and
+  // `core` is the core driver's table (host/core_helper/core_tables.h). Each
+  // call makes a new printer of a new driver (and drops the last manager).
+  void Start(const std::string& description, bool unidrv = true, const std::string& cfg = "",
+             const std::string& core = "feature Resolution\noption Option300dpi\noption Option600dpi\n") {
+    manager_.reset();
+    if (printer_) ClosePrinter(printer_);
+    printer_ = nullptr;
+    const std::u16string n(1, static_cast<char16_t>(u'A' + starts_++));
+    const std::string text = "*RegSubKey: \"Kp\\Feature\"\n" + description;
+    compat::testing::WriteHostFile(sys_.Host(dir_ + u"feature" + n + u".dxd"), text);
+    compat::SpoolerDriver driver;
+    driver.name = u"Feature Driver " + n;
+    driver.dependentFiles = {dir_ + u"feature" + n + u".dxd"};
+    if (!cfg.empty()) {
+      compat::testing::WriteHostFile(sys_.Host(dir_ + u"feature" + n + u".cfg"), cfg);
+      driver.dependentFiles.push_back(dir_ + u"feature" + n + u".cfg");
+    }
+    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
+    compat::SpoolerPrinter printer;
+    printer.name = u"Feature Printer " + n;
+    printer.driverName = driver.name;
+    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
+    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
+    std::u16string name = printer.name;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+
+    description_ = MakeDescription(sys_, text);
+    ASSERT_NE(description_, nullptr);
+    kphost::CoreTables tables;
+    std::string error;
+    ASSERT_TRUE(kphost::ParseCoreTables(core, tables, error)) << error;
+    manager_ = std::make_unique<FeatureTestManager>();
+    if (unidrv) {
+      uni_ = std::make_unique<kphost::FakeCoreHelperUni>(tables);
+      manager_->SetCoreHelperUni(uni_.get());
+    } else {
+      ps_ = std::make_unique<kphost::FakeCoreHelperPS>(tables);
+      manager_->SetCoreHelperPS(ps_.get());
+    }
+    manager_->SetPrinter(printer_);
+    manager_->SetDeviceDescription(description_.get());
+    ASSERT_EQ(manager_->Initialize(true), S_OK);
+  }
+
+  CFeature* Feature(const char* name) { return manager_->FindFeature(name); }
+
+  // The feature's current option through the manager ("<error>" on
+  // failure).
+  std::string Current(const char* feature) {
+    std::string option;
+    return manager_->GetCurrentOption(feature, option) == S_OK ? option : "<error>";
+  }
+
+  compat::testing::TestSystem sys_;
+  std::u16string dir_;
+  int starts_ = 0;
+  HANDLE printer_ = nullptr;
+  std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
+  std::unique_ptr<kphost::FakeCoreHelperUni> uni_;
+  std::unique_ptr<kphost::FakeCoreHelperPS> ps_;
+  // Destroyed before the description and the helpers it borrows.
+  std::unique_ptr<FeatureTestManager> manager_;
+};
+
+}  // namespace Kppf::testing
