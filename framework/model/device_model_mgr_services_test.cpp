@@ -60,14 +60,14 @@ const char kDescription[] =
     "*Feature: PaperSize\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: A4\n"
     "*Option: A4\n*Option: Letter\n}\n"
     "*Feature: Units\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: Millimeter\n"
-    "*Option: Millimeter\n*Option: Inch\n}\n"
+    "*Option: Millimeter\n*Option: Inches\n*Option: Points\n}\n"
     "*Feature: RegionalPaperSetting\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: On\n"
     "*Option: On\n*Option: Off\n}\n"
     "*Feature: Staple\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*CustomizeFlag: DefaultOption\n"
     "*DefaultOption: None\n*Option: None\n*Option: Left\n}\n"
-    "*Feature: InputBin\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: Auto\n"
-    "*Option: Auto\n*Option: Tray1\n}\n"
-    "*Feature: SwitchPaperSize\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n}\n"
+    "*Feature: CustomPageWidth\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: Auto\n"
+    "*Option: Auto\n*Option: Wide\n}\n"
+    "*Feature: MarginsEntry1_PaperSize\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n}\n"
     "*Feature: OutputBin\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n*DefaultOption: Main\n"
     "*Option: Main\n*Option: Tray2\n}\n"
     "*Feature: Punch\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: None\n"
@@ -80,9 +80,6 @@ const char kDescription[] =
 // The same model built as a customised driver.
 const std::string kCustomizedDescription = std::string("*CustomizedDriver: True\n") + kDescription;
 
-// What the first job-time load resets in that model under a standard
-// driver: the special features, in description order, that have a default.
-const std::vector<std::string> kJobLoadResets{"PaperSize=A4", "Units=Millimeter", "RegionalPaperSetting=On"};
 
 // The core driver: the feature the mirrors name, one that favorites keep
 // (the public DEVMODE keeps the duplex mode itself), two font substitutions.
@@ -171,6 +168,18 @@ class ManagerServicesTest : public ::testing::Test {
   }
   void Set(const char* feature, const char* option) {
     ASSERT_EQ(mgr_->SetCurrentOption(feature, option), S_OK) << feature << "=" << option;
+  }
+  // "feature=default" of a feature's "DefaultOption" (some features compute
+  // theirs from the locale or the preconfiguration file).
+  std::string Reset(const char* feature) {
+    std::vector<std::string> values;
+    EXPECT_EQ(mgr_->GetFeatureAttribute(feature, "DefaultOption", values), S_OK) << feature;
+    return std::string(feature) + "=" + (values.empty() ? "" : values.front());
+  }
+  // What the first job-time load resets under a standard driver: the
+  // special features, in description order, that have a default.
+  std::vector<std::string> JobLoadResets() {
+    return {Reset("PaperSize"), Reset("Units"), Reset("RegionalPaperSetting")};
   }
 
   TestSystem sys_;
@@ -270,7 +279,7 @@ TEST_F(ManagerServicesTest, ResettableNeedsASpecialNameOrACustomisedDefault) {
   };
   const Case cases[] = {
       {false, "PaperSize", true},  // special: resettable in a standard driver
-      {false, "InputBin", false},  // a class of its own, but not a special name
+      {false, "CustomPageWidth", false},  // a class of its own, but not a special name
       {false, "Staple", false},    // customised default, standard driver
       {true, "Staple", true},      // customised default, customised driver
       {true, "Punch", false},      // no customised default
@@ -289,8 +298,8 @@ TEST_F(ManagerServicesTest, ResettableNeedsASpecialNameOrACustomisedDefault) {
 TEST_F(ManagerServicesTest, ResettableOnlyInAStateWithoutAChosenValue) {
   // Loaded where no location holds a value: from the default (state 0).
   PlugIn()->LoadSettings(printer_, 3);
-  EXPECT_EQ(Option("Units"), "Millimeter");
-  EXPECT_TRUE(mgr_->IsResettable("Units"));
+  EXPECT_EQ(Option("PaperSize"), "A4");
+  EXPECT_TRUE(mgr_->IsResettable("PaperSize"));
 
   mgr_ = Start();
   // Never loaded (3): resettable.
@@ -307,19 +316,19 @@ TEST_F(ManagerServicesTest, ResettableOnlyInAStateWithoutAChosenValue) {
 
 TEST_F(ManagerServicesTest, TemporaryLoadUnderAStandardDriverResetsSpecialNamesButRegionalPaperSetting) {
   Set("PaperSize", "Letter");
-  Set("Units", "Inch");
+  Set("Units", "Points");
   Set("RegionalPaperSetting", "Off");
-  Set("InputBin", "Tray1");  // a class of its own, not a special name
+  Set("CustomPageWidth", "Wide");  // a class of its own, not a special name
   Set("Staple", "Left");
   ASSERT_TRUE(mgr_->SaveSettings(printer_, 1));
   mgr_->changes.clear();
 
   mgr_->LoadSettings(printer_, 6, false);
-  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"PaperSize=A4", "Units=Millimeter"}));
+  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"PaperSize=A4", Reset("Units")}));
   EXPECT_EQ(Option("PaperSize"), "A4");
-  EXPECT_EQ(Option("Units"), "Millimeter");
+  EXPECT_EQ("Units=" + Option("Units"), Reset("Units"));
   EXPECT_EQ(Option("RegionalPaperSetting"), "Off");
-  EXPECT_EQ(Option("InputBin"), "Tray1");
+  EXPECT_EQ(Option("CustomPageWidth"), "Wide");
   EXPECT_EQ(Option("Staple"), "Left");
   EXPECT_EQ(mgr_->GetLastSettingsType(), 6);
 }
@@ -331,9 +340,9 @@ TEST_F(ManagerServicesTest, JobLoadResetsRegionalPaperSettingToo) {
   mgr_->changes.clear();
 
   mgr_->LoadSettings(printer_, 4, true);
-  EXPECT_EQ(mgr_->changes, kJobLoadResets);
+  EXPECT_EQ(mgr_->changes, JobLoadResets());
   EXPECT_EQ(Option("PaperSize"), "A4");
-  EXPECT_EQ(Option("RegionalPaperSetting"), "On");
+  EXPECT_EQ("RegionalPaperSetting=" + Option("RegionalPaperSetting"), Reset("RegionalPaperSetting"));
   EXPECT_TRUE(mgr_->IsJobLoadMarked());
   EXPECT_EQ(mgr_->GetLastSettingsType(), 4);
 }
@@ -354,8 +363,10 @@ TEST_F(ManagerServicesTest, LoadUnderACustomisedDriverResetsEveryResettableFeatu
   mgr_->LoadSettings(printer_, 6, false);
   std::vector<std::string> changes = mgr_->changes;
   std::sort(changes.begin(), changes.end());
-  EXPECT_EQ(changes, (std::vector<std::string>{"PaperSize=A4", "RegionalPaperSetting=On", "Staple=None",
-                                               "Units=Millimeter"}));
+  std::vector<std::string> expected{Reset("PaperSize"), Reset("RegionalPaperSetting"), "Staple=None",
+                                    Reset("Units")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(changes, expected);
   EXPECT_EQ(Option("Staple"), "None");
   EXPECT_EQ(Option("Punch"), "Two");
   mgr_.reset();
@@ -434,8 +445,8 @@ TEST_F(ManagerServicesTest, JobLoadMarkStaysOnceSet) {
 
 TEST_F(ManagerServicesTest, ResetWithoutAReadableDefaultChangesNothing) {
   // Special, stored, never loaded, but with neither a default nor options.
-  ASSERT_TRUE(mgr_->IsResettable("SwitchPaperSize"));
-  mgr_->ResetFeatureToDefault("SwitchPaperSize");
+  ASSERT_TRUE(mgr_->IsResettable("MarginsEntry1_PaperSize"));
+  mgr_->ResetFeatureToDefault("MarginsEntry1_PaperSize");
   mgr_->ResetFeatureToDefault("NoSuchFeature");
   EXPECT_TRUE(mgr_->changes.empty());
 }
@@ -616,7 +627,7 @@ TEST_F(ManagerServicesTest, PrintingConstraintsApplyTheOutputBinThenTheStartRule
   engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}, {"Staple", "Left"}});
 
   EXPECT_TRUE(mgr_->ApplyPrintingConstraints());
-  std::vector<std::string> expected = kJobLoadResets;
+  std::vector<std::string> expected = JobLoadResets();
   expected.insert(expected.end(), {"OutputBin=Tray2", "Punch=Two", "Staple=Left"});
   EXPECT_EQ(mgr_->changes, expected);
   EXPECT_EQ(Option("OutputBin"), "Tray2");
@@ -639,7 +650,7 @@ TEST_F(ManagerServicesTest, TwoOutputBinSolutionsStopThePrintingRulesWithoutACha
   engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}});
 
   EXPECT_FALSE(mgr_->ApplyPrintingConstraints());
-  EXPECT_EQ(mgr_->changes, kJobLoadResets) << "only the job-time load's resets";
+  EXPECT_EQ(mgr_->changes, JobLoadResets()) << "only the job-time load's resets";
   EXPECT_EQ(Option("OutputBin"), "Main");
   EXPECT_EQ(Option("Staple"), "None");
   EXPECT_EQ(Option("Punch"), "None");
@@ -648,9 +659,9 @@ TEST_F(ManagerServicesTest, TwoOutputBinSolutionsStopThePrintingRulesWithoutACha
 
   // The caller's set stays as it was.
   CFinalSolutionsInfo solutions;
-  solutions.SetSolution("Units", "Inch");
+  solutions.SetSolution("Units", "Points");
   EXPECT_FALSE(mgr_->EvaluateStartConstraints(solutions));
-  EXPECT_EQ(solutions.GetSolutions(), (std::vector<CstSolution>{{"Units", "Inch", 0}}));
+  EXPECT_EQ(solutions.GetSolutions(), (std::vector<CstSolution>{{"Units", "Points", 0}}));
 }
 
 TEST_F(ManagerServicesTest, PrintingConstraintsNeedBothHandlers) {
@@ -668,7 +679,7 @@ TEST_F(ManagerServicesTest, PrintingConstraintsNeedBothHandlers) {
     engine_.mainHandler.outcomes[kStartRequest] = Solutions({{"Punch", "Two"}});
     mgr_ = Start();
     EXPECT_FALSE(mgr_->ApplyPrintingConstraints());
-    EXPECT_EQ(mgr_->changes, kJobLoadResets);
+    EXPECT_EQ(mgr_->changes, JobLoadResets());
     EXPECT_TRUE(engine_.mainHandler.solveCalls.empty());
     EXPECT_EQ(mgr_->GetLastSettingsType(), 4) << "the job settings load first";
   }
@@ -683,7 +694,7 @@ TEST_F(ManagerServicesTest, SkippedPrintingConstraintsMakeNoHandler) {
   engine_.outputBinHandler.create = true;
   auto mgr = Start<SkippingMgr>();
   EXPECT_FALSE(mgr->ApplyPrintingConstraints());
-  EXPECT_EQ(mgr->changes, kJobLoadResets);
+  EXPECT_EQ(mgr->changes, JobLoadResets());
   EXPECT_EQ(mgr->GetLastSettingsType(), 4);
   EXPECT_EQ(engine_.mainHandler.createCount, 0);
 }
@@ -742,11 +753,11 @@ TEST_F(ManagerServicesTest, ApplySolutionsSetsEveryOneInOrder) {
   solutions.SetSolution("Staple", "Left");
   solutions.SetSolution("Punch", "Two");
   solutions.SetSolution("NoSuchFeature", "X");  // a refused change does not stop the rest
-  solutions.SetSolution("Units", "Inch");
+  solutions.SetSolution("Units", "Points");
   EXPECT_TRUE(mgr_->ApplySolutions(solutions));
   EXPECT_EQ(mgr_->changes,
-            (std::vector<std::string>{"Staple=Left", "Punch=Two", "NoSuchFeature=X", "Units=Inch"}));
-  EXPECT_EQ(Option("Units"), "Inch");
+            (std::vector<std::string>{"Staple=Left", "Punch=Two", "NoSuchFeature=X", "Units=Points"}));
+  EXPECT_EQ(Option("Units"), "Points");
 }
 
 }  // namespace
