@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "compat/print_core.h"
@@ -107,7 +108,8 @@ bool CPaperInfo::ComputeGeometry() {
   const int64_t imageableHeight = int64_t{top} - bottom;
   const int64_t rightMargin = int64_t{width} - right;
   const int64_t topMargin = int64_t{height} - top;
-  if (!Positive(imageableWidth, imageableHeight) || rightMargin < kInt32Min || topMargin < kInt32Min) return false;
+  auto fits = [](int64_t v) { return v >= kInt32Min && v <= kInt32Max; };
+  if (!Positive(imageableWidth, imageableHeight) || !fits(rightMargin) || !fits(topMargin)) return false;
 
   m_paperWidth = width;
   m_paperHeight = height;

@@ -75,6 +75,7 @@ TEST_F(PaperInfoTest, FieldsFromDimensionAndImageableArea) {
       {"rectangle upside down", {"210000", "297000"}, {"6000", "290000", "205000", "4000"}, false},
       {"zero paper width", {"0", "297000"}, {"290000", "6000", "205000", "4000"}, false},
       {"text instead of a number", {"wide", "297000"}, {"290000", "6000", "205000", "4000"}, false},
+      {"right margin beyond 32 bits", {"2000000000", "200"}, {"150", "10", "-2000000000", "-2100000000"}, false},
   };
   for (const Case& c : cases) {
     ScriptedModelMgr manager;
