@@ -1,8 +1,8 @@
 // The port's list of jobs that went to the device and whose end it has not
-// reported, and the end-of-job bookkeeping. Tracking the device's jobs
-// through PrintingJobInfo2 is not built yet; what is here: the list
-// (AppendJobNode, FreeJobList), SendJobControl, FillSendingJobInfo and
-// EndJobBookkeeping.
+// reported, and the end-of-job bookkeeping: the list (AppendJobNode,
+// FreeJobList), SendJobControl, FillSendingJobInfo and EndJobBookkeeping.
+// Following the device's jobs through the list is job tracking
+// (jobmon/query/job_tracking.h).
 #pragma once
 
 #include "compat/win_types.h"
@@ -12,14 +12,18 @@ namespace jobmon {
 
 struct PrinterNode;
 
-constexpr DWORD kJobNodePublished = 0x01;
-constexpr DWORD kJobNodeEjected = 0x10;  // JOB_CONTROL_LAST_PAGE_EJECTED was sent
+constexpr DWORD kJobNodePublished = 0x01;  // a start record was sent for the job
+constexpr DWORD kJobNodeFinished = 0x08;   // the device reports the job finished
+constexpr DWORD kJobNodeEjected = 0x10;    // JOB_CONTROL_LAST_PAGE_EJECTED was sent
 
 struct JobNode {
   JobNode* next = nullptr;
   DWORD jobId = 0;
-  char streamJcid[kJcidSize] = {};  // the JCID the job stream carried
-  char sentJcid[kJcidSize] = {};    // the JCID of the trailer or of a Standard TCP/IP job
+  // First identifier: the job's JCID when the job was listed, or the one
+  // its stream carried; cleared once the device has reported the job.
+  char streamJcid[kJcidSize] = {};
+  // Second identifier: the JCID of the trailer or of a Standard TCP/IP job.
+  char sentJcid[kJcidSize] = {};
   PrinterNode* node = nullptr;
   DWORD flags = 0;
 };
