@@ -48,8 +48,10 @@ void FillSendingJobInfo(PortContext& port, bool fill);
 // The end of the port's jobs, under the per-port critical section. With a
 // job active, the header written and a tail node: cancel sets states
 // 0x140000, sends JOB_CONTROL_DELETE for the tail job and sets JobStatus
-// 0x4; SendingJobInfo is cleared. The job-information queue is freed, state
-// 0x40000 set, PrinterQueue := 0 (after 200 ms). Every node gets
+// 0x4; SendingJobInfo is cleared. The job-information queue is freed;
+// PrintingJobInfo2, when it has data, becomes an end record of the head job
+// (no pages) and is published with the port status; state 0x40000 set,
+// PrinterQueue := 0 (after 200 ms). Every node gets
 // JOB_CONTROL_LAST_PAGE_EJECTED unless it already had it, except the tail of
 // a job still active and not canceled here, which is owed one instead; all
 // are removed. The empty list clears the PrinterStatus job bit and, in

@@ -19,6 +19,7 @@
 #include "jobmon/monitor_state.h"
 #include "jobmon/pjl/reply_parser.h"
 #include "jobmon/port/job_list.h"
+#include "jobmon/port/job_path.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/status_test_support.h"
@@ -222,6 +223,29 @@ TEST_F(JobTrackingTest, RecordOfAnUnlistedJobWaits) {
   EXPECT_TRUE(Ejected().empty());
 }
 
+// The end of the port's jobs ends the record of the started job, so that
+// the start of the next job is not held back behind it.
+TEST_F(JobTrackingTest, EndOfThePortsJobsEndsTheStartedRecord) {
+  PrinterNode& node = NodeOn(*port_, fakeA_);
+  const DWORD ida = ListJob(*port_, &node, "").jobId;
+  ListJob(*port_, &node, "");
+  BeginJobStartRecord(*port_);
+  ASSERT_TRUE(CommitJobRecord(*port_, ida));
+  PublishChangedVariables(*port_);
+
+  EndJobBookkeeping(*port_, false);
+  EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{ida, 0}));
+  EXPECT_EQ(Ejected().size(), 2u);
+  EXPECT_EQ(Ejected().front(), ida);
+  EXPECT_FALSE(Row("PrintingJobInfo2").data);
+
+  const DWORD idc = ListJob(*port_, &node, "").jobId;
+  BeginJobStartRecord(*port_);
+  ASSERT_TRUE(CommitJobRecord(*port_, idc));
+  PublishChangedVariables(*port_);
+  EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{ida, 0, idc}));
+}
+
 // --- ReleaseAllJobs ---------------------------------------------------------
 
 TEST_F(JobTrackingTest, ReleaseOfAnEmptyListPublishesTheQueueWithoutNotices) {
@@ -305,13 +329,15 @@ class DeviceJobTableTest : public JobTrackingTest {
     SetDevQueryEndpointForTests(agent_.port(), 300);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
-    HANDLE h = Open(u"IP_127.0.0.1");
-    ASSERT_NE(h, nullptr);
-    tcp_ = &Ctx(h);
+    tcpHandle_ = Open(u"IP_127.0.0.1");
+    ASSERT_NE(tcpHandle_, nullptr);
+    tcp_ = &Ctx(tcpHandle_);
     ASSERT_TRUE(tcp_->kind & kKindTcpIp);
     node_ = &NodeOn(*tcp_, fakeB_);
   }
+  // The port's nodes call into fakeB_ until the port is closed.
   void TearDown() override {
+    if (tcpHandle_) Close(tcpHandle_);
     SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     JobTrackingTest::TearDown();
@@ -326,6 +352,7 @@ class DeviceJobTableTest : public JobTrackingTest {
   JobNode& Job(const char* first, const char* second = "") { return ListJob(*tcp_, node_, first, second); }
 
   FakeAgent agent_;
+  HANDLE tcpHandle_ = nullptr;
   PortContext* tcp_ = nullptr;
   PrinterNode* node_ = nullptr;
 };
@@ -435,6 +462,70 @@ TEST_F(DeviceJobTableTest, SilentDeviceFindsNothing) {
   EXPECT_EQ(ScanDeviceJobTable(*tcp_), 0);
   EXPECT_STREQ(a.streamJcid, kJcidA);
   EXPECT_TRUE(Ejected().empty());
+}
+
+// A site that names the table's entry instead of its column: the walk
+// passes column 3 into column 4, where the scan stops.
+TEST_F(DeviceJobTableTest, ScanStopsAtTheFourthColumn) {
+  const std::string column3 = JobTableColumnOid();
+  const std::string entry = column3.substr(0, column3.rfind('.'));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMonitorPrintersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, "SNMPJobTableOid", 0, REG_SZ, reinterpret_cast<const BYTE*>(entry.c_str()),
+                           static_cast<DWORD>(entry.size() + 1)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const DWORD ida = Job(kJcidA).jobId;
+  JobNode& b = Job(kJcidB);
+  DeviceRow(1, kJcidA, kDeviceJobCompleted);
+  agent_.SetValue(entry + ".4.1", AgentValue::Text(kJcidB));  // not a job name column
+  agent_.SetValue(entry + ".9.2", AgentValue::Integer(kDeviceJobCompleted));
+  ScanDeviceJobTable(*tcp_);
+  EXPECT_EQ(Ejected(), (std::vector<DWORD>{ida}));
+  EXPECT_EQ(RecordIds(fakeB_), (std::vector<DWORD>{ida, 0}));
+  EXPECT_STREQ(b.streamJcid, kJcidB);
+  EXPECT_EQ(ListedJobs(*tcp_), (std::vector<DWORD>{b.jobId}));
+}
+
+// --- the job path lists the job under its JCID ------------------------------------
+
+class JobPathTrackingTest : public JobTrackingTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sys_->registry().CreateKey(HKEY_LOCAL_MACHINE, std::u16string(kMonitorPrintersKey) +
+                                                                  u"\\Sendrix TR718 d PCL 6\\Status Variables"));
+    JobTrackingTest::SetUp();
+    ports_.SetDeviceId(u"USB001", "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;");
+    EnterPortLock(port_);
+    PrinterNode* node = FindOrAddPrinterNode(*port_);
+    LeavePortLock(port_);
+    ASSERT_NE(node, nullptr);
+    fakeA_.Bind(*node);
+    node->modelMask = kSupportedModelMask;
+  }
+};
+
+TEST_F(JobPathTrackingTest, DeviceStartOfTheJobsJcidReachesItsPrinter) {
+  compat::SpoolerJob spooled;
+  spooled.document = u"ledger.pdf";
+  const DWORD id = sys_->spooler().AddJob(kPrinterA, spooled);
+  std::u16string printer = kPrinterA, doc = u"ledger.pdf", type = u"RAW";
+  DOC_INFO_1W info{doc.data(), nullptr, type.data()};
+  ASSERT_TRUE(StartDocPort(h_, printer.data(), id, 1, reinterpret_cast<LPBYTE>(&info)));
+  ASSERT_NE(port_->jobTail, nullptr);
+  ASSERT_NE(port_->jcid[0], 0);
+  EXPECT_STREQ(port_->jobTail->streamJcid, port_->jcid);
+
+  const std::string reply = std::string("@PJL USTATUS JOB\r\nSTART\r\nNAME=\"") + port_->jcid + "\"\r\n\f";
+  const char* cursor = reply.c_str();
+  EnterPortLock(port_);
+  EXPECT_EQ(FeedPjlReply(reply.c_str(), &cursor, *port_, 0, true), kFeedNext);
+  LeavePortLock(port_);
+  EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{id}));
+  EXPECT_EQ(port_->jobTail->streamJcid[0], 0);
+  EXPECT_TRUE(port_->jobTail->flags & kJobNodePublished);
 }
 
 // --- SyncPrinterNodes -------------------------------------------------------
