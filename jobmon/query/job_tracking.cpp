@@ -412,7 +412,11 @@ int ScanDeviceJobTable(PortContext& port) {
 
 void SyncPrinterNodes(PortContext& port) {
   const std::vector<PrinterFacts> printers = EnumLocalPrinters();
-  const std::u16string ownName = Text(port.printerName.get());
+  std::u16string ownName;
+  {
+    PortSection section(port);
+    ownName = Text(port.printerName.get());
+  }
   const std::u16string_view portName(port.portName ? port.portName : u"");
 
   std::vector<PrinterFacts> result;
