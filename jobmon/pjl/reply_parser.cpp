@@ -274,7 +274,8 @@ Line JobEnd(const char* after, const char** out, ReplyParserState& state, PortCo
   if (!next) return Line::kMore;
   *out = next;
   state.pageCounter = 0;
-  BeginJobEndRecord(port);
+  // An end the device reports without a job record in hand starts none.
+  if (StatusVariable* row = JobInfoVariable(port); row && row->data) BeginJobEndRecord(port);
   return Line::kNext;
 }
 
@@ -686,7 +687,7 @@ void BeginJobStartRecord(PortContext& port) {
 void BeginJobEndRecord(PortContext& port) {
   if (!port.parser) return;
   StatusVariable* row = JobInfoVariable(port);
-  if (!row || !row->data) return;
+  if (!row) return;
   ReplyParserState& state = *port.parser;
   state.pending = NewRecord();
   state.pendingSize = state.pending ? sizeof(PrintingJobInfoRecord) : 0;
@@ -723,7 +724,6 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
         JobInfoRecord** tail = &port.jobInfoQueue;
         while (*tail) tail = &(*tail)->next;
         *tail = entry.release();
-        row->changed = 1;
         done = true;
       }
     } else {

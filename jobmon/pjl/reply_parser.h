@@ -163,16 +163,17 @@ DWORD PjlLanguageNumber(const char* name);
 // built in the parser's pending record):
 // a start record: a new zeroed record, job id and pages 0, flags 0x102;
 void BeginJobStartRecord(PortContext& port);
-// an end record, only when PrintingJobInfo2 has data: a new zeroed record
-// with the variable's flags, 0x002 set when the queue's head holds a
-// record (cleared otherwise), and 0x200;
+// an end record: a new zeroed record with the variable's flags, 0x002 set
+// when the queue's head holds a record (cleared otherwise), and 0x200 (an
+// END reply makes one only when PrintingJobInfo2 has data);
 void BeginJobEndRecord(PortContext& port);
 // hands the pending record on with `jobId`, under the per-port critical
 // section: an end record while the variable has data replaces that data
 // (100 ms wait); a start record while the variable holds a start record
-// without end is appended to the queue (not when it is full); otherwise the queue is emptied and
-// the record becomes the variable's data and the queue's single entry. The
-// variable is marked changed and the port's page counter is cleared. False
+// without end is appended to the queue (not when it is full; the variable
+// keeps its record and mark); otherwise the queue is emptied and the record
+// becomes the variable's data and the queue's single entry, marked changed.
+// The port's page counter is cleared. False
 // (nothing handed on) without a pending record, without the variable or
 // when memory runs out.
 bool CommitJobRecord(PortContext& port, DWORD jobId);

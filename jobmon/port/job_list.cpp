@@ -137,6 +137,18 @@ void EndJobBookkeeping(PortContext& port, bool cancel) {
       }
   }
   FreeJobInfoQueue(port.jobInfoQueue);
+  // The device's record of the head job ends with it; a start left in the
+  // variable would hold back the next job's start.
+  if (StatusVariable* row = FindVariable(port, "PrintingJobInfo2", false);
+      row && row->data && VariableDataSize(*row) == sizeof(PrintingJobInfoRecord)) {
+    auto* record = reinterpret_cast<PrintingJobInfoRecord*>(row->data.get());
+    if (port.jobHead) record->jobId = port.jobHead->jobId;
+    record->pagesPrinted = 0;
+    row->recordFlags = (row->recordFlags & ~kJobInfoHasData) | kJobInfoEnded;
+    row->changed = 1;
+    PublishChangedVariables(port);
+    PublishPortStatusAll(port);
+  }
   port.state |= kStateJobEndHandled;
   SetPrinterQueue(port, 0);
   Sleep(kQueueSettleMs);

@@ -1,8 +1,8 @@
 // The port's list of jobs that went to the device and whose end it has not
-// reported, and the end-of-job bookkeeping. Tracking the device's jobs
-// through PrintingJobInfo2 is not built yet; what is here: the list
-// (AppendJobNode, FreeJobList), SendJobControl, FillSendingJobInfo and
-// EndJobBookkeeping.
+// reported, and the end-of-job bookkeeping: the list (AppendJobNode,
+// FreeJobList), SendJobControl, FillSendingJobInfo and EndJobBookkeeping.
+// Following the device's jobs through the list is job tracking
+// (jobmon/query/job_tracking.h).
 #pragma once
 
 #include "compat/win_types.h"
@@ -12,14 +12,18 @@ namespace jobmon {
 
 struct PrinterNode;
 
-constexpr DWORD kJobNodePublished = 0x01;
-constexpr DWORD kJobNodeEjected = 0x10;  // JOB_CONTROL_LAST_PAGE_EJECTED was sent
+constexpr DWORD kJobNodePublished = 0x01;  // a start record was sent for the job
+constexpr DWORD kJobNodeFinished = 0x08;   // the device reports the job finished
+constexpr DWORD kJobNodeEjected = 0x10;    // JOB_CONTROL_LAST_PAGE_EJECTED was sent
 
 struct JobNode {
   JobNode* next = nullptr;
   DWORD jobId = 0;
-  char streamJcid[kJcidSize] = {};  // the JCID the job stream carried
-  char sentJcid[kJcidSize] = {};    // the JCID of the trailer or of a Standard TCP/IP job
+  // First identifier: the job's JCID when the job was listed, or the one
+  // its stream carried; cleared once the device has reported the job.
+  char streamJcid[kJcidSize] = {};
+  // Second identifier: the JCID of the trailer or of a Standard TCP/IP job.
+  char sentJcid[kJcidSize] = {};
   PrinterNode* node = nullptr;
   DWORD flags = 0;
 };
@@ -44,8 +48,10 @@ void FillSendingJobInfo(PortContext& port, bool fill);
 // The end of the port's jobs, under the per-port critical section. With a
 // job active, the header written and a tail node: cancel sets states
 // 0x140000, sends JOB_CONTROL_DELETE for the tail job and sets JobStatus
-// 0x4; SendingJobInfo is cleared. The job-information queue is freed, state
-// 0x40000 set, PrinterQueue := 0 (after 200 ms). Every node gets
+// 0x4; SendingJobInfo is cleared. The job-information queue is freed;
+// PrintingJobInfo2, when it has data, becomes an end record of the head job
+// (no pages) and is published with the port status; state 0x40000 set,
+// PrinterQueue := 0 (after 200 ms). Every node gets
 // JOB_CONTROL_LAST_PAGE_EJECTED unless it already had it, except the tail of
 // a job still active and not canceled here, which is owed one instead; all
 // are removed. The empty list clears the PrinterStatus job bit and, in

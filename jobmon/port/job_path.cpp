@@ -350,6 +350,8 @@ BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, L
         MakeGuidJobId(port->jcid);
       else
         MakeClientJobId(port->jcid);
+      if (port->jobTail && port->jobTail->jobId == JobId)
+        std::memcpy(port->jobTail->streamJcid, port->jcid, sizeof port->jcid);
       FillSendingJobInfo(*port, true);
       UpdateJobStatusBits(*port, kJobStatusStarted, true);
       int priority = 0;

@@ -8,6 +8,7 @@
 #include "jobmon/model_mask.h"
 #include "jobmon/port/job_list.h"
 #include "jobmon/port/port_context.h"
+#include "jobmon/query/job_tracking.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_variables.h"
@@ -136,6 +137,11 @@ int PublishChangedVariables(PortContext& port) {
     if (!row->changed || !row->data) continue;
     const DWORD size = VariableDataSize(*row);
     if (size == 0 || size == kVariableSize) continue;
+    // The job-information records keep or drop their data by the queue.
+    if (row->kind == kPublishJobNode && std::string_view(row->name) == "PrintingJobInfo2") {
+      if (PublishPrintingJobRecord(port, *row)) ++published;
+      continue;
+    }
     if (!SendByKind(port, *row, size)) continue;
     row->changed = 0;
     ++published;

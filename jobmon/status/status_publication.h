@@ -50,6 +50,8 @@ int MarkSnapshotVariablesChanged(StatusVariableTable& table);
 // The kind-2 route: the record goes to the printer node of the listed job
 // whose id it holds (at kJobInfoJobIdOffset). True when the job was found
 // (then the record counts as published, also when the node refuses it).
+// PrintingJobInfo2 is published by the job-information rules instead
+// (PublishPrintingJobRecord, jobmon/query/job_tracking.h).
 bool PublishJobRecord(PortContext& port, StatusVariable& row);
 
 // The port status of `words` (PrinterStatus; null = empty status) for
