@@ -26,6 +26,7 @@ namespace jobmon {
 struct DevQueryClient;
 struct JobNode;
 struct PrinterNode;
+class TcpPrinterClient;
 
 constexpr DWORD kPortContextSignature = 0x4F50;  // "PO"
 
@@ -158,6 +159,10 @@ struct PortContext {
   LONG lastDeviceIdResult = 0;
   BOOL usbResetMark = FALSE;  // a parallel-port reset: the next device-ID poll makes 3 attempts
   DWORD endStatusRun = 0;     // end-of-job statuses in a row with a stalled job list
+  // Status-tool commands (jobmon/status/trovekit_commands.h).
+  TcpPrinterClient* toolSession = nullptr;  // the open session of a Standard TCP/IP port; freed with the context
+  BOOL toolSessionOpen = FALSE;  // a status-tool session is open (from its start to its end)
+  BOOL toolReply = FALSE;        // a status tool's block was written and its reply is awaited
   // The port name's characters follow the record in its block.
 };
 
