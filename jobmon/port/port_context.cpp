@@ -10,6 +10,7 @@
 #include "jobmon/monitor_state.h"
 #include "jobmon/pjl/job_stream_scan.h"
 #include "jobmon/port/job_list.h"
+#include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/text_helpers.h"
@@ -100,6 +101,8 @@ void DestroyPortContext(PortContext* port) {
   CloseIfOpen(port->secondLock);
   CloseIfOpen(port->closeEvent);
   FreeJobInfoQueue(port->jobInfoQueue);
+  TcpClose(port->toolSession);
+  port->toolSession = nullptr;
   if (port->state & kStatePollRunning) {
     port->state &= ~kStatePollMayRun;
     Sleep(kPollThreadStopMs);

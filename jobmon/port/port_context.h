@@ -27,6 +27,7 @@ namespace jobmon {
 struct DevQueryClient;
 struct JobNode;
 struct PrinterNode;
+class TcpPrinterClient;
 
 constexpr DWORD kPortContextSignature = 0x4F50;  // "PO"
 
@@ -171,8 +172,10 @@ struct PortContext {
   BOOL statusDocOpened = FALSE;  // OpenStatusDocument opened the monitor's document
   BOOL polledWithDoc = FALSE;    // the last poll round polled in the monitor's own document
   signed char replyCountdown = 0;
-  BOOL statusToolReply = FALSE;  // a status-tool or refresh query waits for its reply
-  BOOL toolSessionOpen = FALSE;  // a status-tool session is open on the port
+  // Status-tool commands (jobmon/status/trovekit_commands.h).
+  TcpPrinterClient* toolSession = nullptr;  // the open session of a Standard TCP/IP port; freed with the context
+  BOOL toolSessionOpen = FALSE;  // a status-tool session is open (from its start to its end)
+  BOOL toolReply = FALSE;        // a status tool's block was written and its reply is awaited
   // The port name's characters follow the record in its block.
 };
 
