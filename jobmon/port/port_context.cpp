@@ -80,7 +80,8 @@ PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
   port->lock = MakeHeapObject<CRITICAL_SECTION>();
   if (port->lock) InitializeCriticalSection(port->lock.get());
   port->pollReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!port->lock || !port->pollReset) {
+  port->pollWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!port->lock || !port->pollReset || !port->pollWake) {
     DestroyPortContext(port);
     return nullptr;
   }
