@@ -174,8 +174,8 @@ struct PortContext {
   signed char replyCountdown = 0;
   // Status-tool commands (jobmon/status/trovekit_commands.h).
   TcpPrinterClient* toolSession = nullptr;  // the open session of a Standard TCP/IP port; freed with the context
-  BOOL toolSessionOpen = FALSE;  // a status-tool session is open (from its start to its end)
-  BOOL toolReply = FALSE;        // a status tool's block was written and its reply is awaited
+  std::atomic<BOOL> toolSessionOpen{FALSE};  // a status-tool session is open (from its start to its end)
+  std::atomic<BOOL> toolReply{FALSE};        // a status tool's block was written and its reply is awaited
   // The port name's characters follow the record in its block.
 };
 

@@ -169,6 +169,25 @@ TEST_F(UsbToolTest, CommandWithAnswerStoresTheDevicesReply) {
   EXPECT_FALSE(port()->state & kStateDocOpen);  // the document opened for it is closed again
 }
 
+TEST_F(UsbToolTest, BlockTakenInPiecesIsFlushedWhole) {
+  const std::string block = kUel + "@PJL INFO ID\r\n@PJL INFO STATUS\r\n" + kUel;
+  SetBlock(kToolAnswerValue, block);
+  ports_.LimitWrite(u"USB001", 7);
+  EXPECT_EQ(Ask(u"Trovekit:"), kToolDone);
+  EXPECT_EQ(port()->pendingLength, 0u);
+  ASSERT_TRUE(device_.WaitForBytes(block.size(), std::chrono::seconds(5)));
+  EXPECT_EQ(device_.Received(), block);
+  EXPECT_GT(PortMonitorWrites(), 1u);
+}
+
+TEST_F(UsbToolTest, AnAnswerTheManagerRefusesIsTheResult) {
+  SetBlock(kToolAnswerValue, kInfoId);
+  manager_.RefuseUpdate(kPrinter, kToolAnswerValue);
+  // The command itself succeeded; the tool learns that its answer was lost.
+  EXPECT_EQ(Ask(u"Trovekit:"), -1);
+  EXPECT_EQ(Result(), kToolDone);
+}
+
 TEST_F(UsbToolTest, CommandWithoutAnswerOnlySends) {
   SetBlock(kToolBlockNoAnswerValue, kUel + "@PJL SET COPIES=2\r\n" + kUel);
   EXPECT_EQ(Ask(u"Trovekit2:"), kToolDone);
@@ -311,9 +330,15 @@ TEST_F(UsbToolTest, SessionThroughThePortMonitor) {
   EXPECT_EQ(Answer(), WithNul(kInfoIdReply));  // not the reply drained at the start
   EXPECT_EQ(Result(), kToolDone);
 
+  // The end is not sent to a printer whose publishing is off.
+  ClearToolValues();
+  node_->flags |= kNodePublishOff;
   EXPECT_EQ(Ask(u"TrovekitUstatusEnd:"), kToolDone);
+  EXPECT_FALSE(HasResult());
   EXPECT_FALSE(port()->toolSessionOpen);
+  node_->flags &= ~kNodePublishOff;
   EXPECT_EQ(Ask(u"TrovekitUstatusRead:"), kPresetNoSession);
+  EXPECT_EQ(Result(), kPresetNoSession);
   EXPECT_TRUE(port()->state & kStateDocOpen);  // the steps left the document they found open
   ASSERT_TRUE(PortEndDoc(*port()));
   port()->state &= ~kStateDocOpen;
