@@ -404,7 +404,11 @@ TEST_F(TcpToolTest, CommandGoesToTheRawPrintingPort) {
     peer_.SetScript(c.script);
     const size_t closed = peer_.Sessions().size();
     LONG result = 0;
-    EXPECT_EQ(Elapsed([&] { result = Ask(u"Trovekit:"); }), c.elapsed) << c.what;
+    // The receive tries of the exchange, a second apart (other timed waits
+    // of the stand-in may add a little when the machine is slow).
+    const uint64_t elapsed = Elapsed([&] { result = Ask(u"Trovekit:"); });
+    EXPECT_GE(elapsed, c.elapsed) << c.what;
+    EXPECT_LT(elapsed, c.elapsed + kTcpRoundWaitMs) << c.what;
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(Result(), c.result) << c.what;
     EXPECT_EQ(Answer(), c.answer) << c.what;
