@@ -80,6 +80,9 @@ class ToolTest : public PortTest {
  protected:
   void Register(const std::u16string& portName) {
     ASSERT_TRUE(sys_.AddPrinter(kPrinter, kDriver, portName));
+    // Its bidirectional support is on: the node publishes.
+    ASSERT_TRUE(sys_->spooler().EditPrinter(
+        kPrinter, [](compat::SpoolerPrinter& p) { p.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI; }));
     std::u16string key = kMonitorPrintersKey;
     ASSERT_TRUE(sys_->registry().CreateKey(HKEY_LOCAL_MACHINE, key + u"\\Sendrix TR718 d PCL 6\\Status Variables"));
     ASSERT_TRUE(manager_.loaded());
