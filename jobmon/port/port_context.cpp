@@ -10,6 +10,7 @@
 #include "jobmon/monitor_state.h"
 #include "jobmon/pjl/job_stream_scan.h"
 #include "jobmon/port/job_list.h"
+#include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/text_helpers.h"
@@ -79,7 +80,8 @@ PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
   port->lock = MakeHeapObject<CRITICAL_SECTION>();
   if (port->lock) InitializeCriticalSection(port->lock.get());
   port->pollReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!port->lock || !port->pollReset) {
+  port->pollWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!port->lock || !port->pollReset || !port->pollWake) {
     DestroyPortContext(port);
     return nullptr;
   }
@@ -99,6 +101,8 @@ void DestroyPortContext(PortContext* port) {
   CloseIfOpen(port->secondLock);
   CloseIfOpen(port->closeEvent);
   FreeJobInfoQueue(port->jobInfoQueue);
+  TcpClose(port->toolSession);
+  port->toolSession = nullptr;
   if (port->state & kStatePollRunning) {
     port->state &= ~kStatePollMayRun;
     Sleep(kPollThreadStopMs);

@@ -11,6 +11,7 @@
 // global critical section is taken without either.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "compat/monitor.h"
@@ -26,6 +27,7 @@ namespace jobmon {
 struct DevQueryClient;
 struct JobNode;
 struct PrinterNode;
+class TcpPrinterClient;
 
 constexpr DWORD kPortContextSignature = 0x4F50;  // "PO"
 
@@ -74,7 +76,8 @@ struct PortContext {
   DWORD blockSize = 0;
   PortContext* next = nullptr;
   LPWSTR portName = nullptr;  // the characters after the record
-  DWORD state = 0;
+  // Read and changed by the spooler's threads and the monitor's own ones.
+  std::atomic<DWORD> state{0};
   HeapWideText printerName;
   HANDLE printer = nullptr;  // a printer handle the job path keeps open, closed with the context
   DWORD jobId = 0;
@@ -92,7 +95,7 @@ struct PortContext {
   HeapBuffer<BYTE> pending;
   HeapText replyCarry;
   HANDLE portLock = nullptr;   // unnamed mutex
-  HANDLE pollWake = nullptr;   // auto-reset, made when the poll thread starts
+  HANDLE pollWake = nullptr;   // auto-reset; lives with the context, reset when a poll thread starts
   HANDLE secondLock = nullptr;  // unnamed mutex
   HANDLE closeEvent = nullptr;  // manual-reset, set by ClosePort
   DWORD lastEndDocTick = 0;
@@ -113,8 +116,8 @@ struct PortContext {
   LONG lockDepth = 0;
   LONG writeBlocked = 0;
   HANDLE pollReset = nullptr;  // manual-reset, set when the poll thread has stopped
-  BOOL wakeUpPolling = FALSE;
-  BOOL suspendRequested = FALSE;
+  std::atomic<BOOL> wakeUpPolling{FALSE};
+  std::atomic<BOOL> suspendRequested{FALSE};
   char jcid[kJcidSize] = {};
   BOOL holdBack = FALSE;
   BYTE tail[kJcidSize] = {};
@@ -158,6 +161,21 @@ struct PortContext {
   LONG lastDeviceIdResult = 0;
   BOOL usbResetMark = FALSE;  // a parallel-port reset: the next device-ID poll makes 3 attempts
   DWORD endStatusRun = 0;     // end-of-job statuses in a row with a stalled job list
+  // Polling requests of the poll threads (with wakeUpPolling and
+  // suspendRequested, which the status tools set), and their state.
+  std::atomic<BOOL> jobRequest{FALSE};      // a job of a printer with the status manager bound
+  std::atomic<BOOL> errorWatch{FALSE};      // keep polling while the device reports an error
+  DWORD errorWatchTick = 0;                 // when the error watch began
+  std::atomic<BOOL> ustatusOffOwed{FALSE};  // the device's unsolicited status is to be switched off
+  DWORD pollRounds = 0;                     // round counter of the port poll thread
+  std::atomic<BOOL> extRefreshByJobEvent{FALSE};  // the extended-status thread was started by a job event
+  BOOL statusDocOpened = FALSE;  // OpenStatusDocument opened the monitor's document
+  BOOL polledWithDoc = FALSE;    // the last poll round polled in the monitor's own document
+  signed char replyCountdown = 0;
+  // Status-tool commands (jobmon/status/trovekit_commands.h).
+  TcpPrinterClient* toolSession = nullptr;  // the open session of a Standard TCP/IP port; freed with the context
+  std::atomic<BOOL> toolSessionOpen{FALSE};  // a status-tool session is open (from its start to its end)
+  std::atomic<BOOL> toolReply{FALSE};        // a status tool's block was written and its reply is awaited
   // The port name's characters follow the record in its block.
 };
 

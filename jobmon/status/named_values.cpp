@@ -21,6 +21,7 @@
 #include "jobmon/status/device_config.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/status/trovekit_commands.h"
 
 namespace jobmon {
 namespace {
@@ -272,6 +273,72 @@ std::string_view PjlCommandOf(LPCWSTR name) {
 
 bool IsPjlLineChar(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 
+// Commands of the status tool, the printer's name after the prefix; the
+// longer names first.
+enum class ToolCommand { kStartMachineCheck, kStartSend, kStart, kRead, kEnd, kRunNoAnswer, kRun };
+struct ToolName {
+  std::u16string_view prefix;
+  ToolCommand command;
+};
+constexpr ToolName kToolNames[] = {
+    {u"TrovekitUstatusStart_MachineCheck:", ToolCommand::kStartMachineCheck},
+    {u"TrovekitUstatusStart_Send:", ToolCommand::kStartSend},
+    {u"TrovekitUstatusStart:", ToolCommand::kStart},
+    {u"TrovekitUstatusRead:", ToolCommand::kRead},
+    {u"TrovekitUstatusEnd:", ToolCommand::kEnd},
+    {u"Trovekit2:", ToolCommand::kRunNoAnswer},
+    {u"Trovekit:", ToolCommand::kRun},
+};
+
+// Runs a status-tool command with the preset result its request calls
+// for: 122 when out cannot take the 32-bit code; -38 for a command or a
+// session start while a job is active or a session is open; 87 for a read
+// without a session. A session opens when its start gives 0 and is closed
+// by its end whatever that gives. The code is the answer. False when the
+// name is not one of the commands.
+bool AnswerToolCommand(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+  for (const ToolName& tool : kToolNames) {
+    if (!Prefix(name, tool.prefix)) continue;
+    LPCWSTR printer = name + tool.prefix.size();
+    const bool fits = out && outSize >= sizeof(LONG);
+    const bool busy = (port.state & kStateJobActive) || port.toolSessionOpen;
+    LONG preset = fits ? kNoPresetResult : kPresetBufferTooSmall;
+    LONG result = kToolDone;
+    switch (tool.command) {
+      case ToolCommand::kRun:
+      case ToolCommand::kRunNoAnswer:
+        port.state &= ~kStateTerminateManager;
+        if (preset == kNoPresetResult && busy) preset = kToolBusy;
+        result = RunTrovekitCommand(printer, port, tool.command == ToolCommand::kRun, preset);
+        break;
+      case ToolCommand::kStart:
+      case ToolCommand::kStartSend:
+      case ToolCommand::kStartMachineCheck:
+        if (preset == kNoPresetResult && busy) preset = kToolBusy;
+        result = StartTrovekitSession(printer, port, preset, tool.command != ToolCommand::kStartSend);
+        if (result == kToolDone) port.toolSessionOpen = TRUE;
+        break;
+      case ToolCommand::kRead:
+        if (preset == kNoPresetResult && !port.toolSessionOpen) preset = kPresetNoSession;
+        result = ReadTrovekitSession(printer, port, preset);
+        break;
+      case ToolCommand::kEnd:
+        result = EndTrovekitSession(printer, port);
+        port.toolSessionOpen = FALSE;
+        break;
+    }
+    if (fits) {
+      PutLong(out, returned, result);
+      SetLastError(ERROR_INVALID_PARAMETER);
+    } else {
+      if (returned) *returned = sizeof(LONG);
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FramePjlQueryCommand(std::string_view text, std::string* framed) {
@@ -346,6 +413,7 @@ BOOL AnswerNamedValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize
       AnswerLmValue(port, name, out, outSize, returned);
       return FALSE;
     }
+  if (AnswerToolCommand(port, name, out, outSize, returned)) return FALSE;
   if (!out || outSize < sizeof(LONG)) {
     if (returned) *returned = sizeof(LONG);
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -31,6 +31,17 @@
 //   "LM_DisplayLang"      16-bit display-language number
 //                         (QueryDisplayLanguage)
 //   "GetPJL:"             the raw reply of one PJL command (SendPjlQuery)
+//   "Trovekit:", "Trovekit2:", "TrovekitUstatusStart:" (and its forms
+//   "TrovekitUstatusStart_Send:", "TrovekitUstatusStart_MachineCheck:"),
+//   "TrovekitUstatusRead:", "TrovekitUstatusEnd:", each followed by a
+//   printer's name
+//                         32-bit result code of the status-tool command
+//                         (trovekit_commands.h); a command that cannot run
+//                         reports its reason instead: 122 when out is too
+//                         small (last error 122, *returned := 4); -38 for
+//                         the commands and session starts while a job is
+//                         active or a session is open; 87 for a read
+//                         without a session
 // Every other name is unknown: out is left alone. Where a 32-bit answer is
 // given *returned := 4.
 #pragma once

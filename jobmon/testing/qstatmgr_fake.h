@@ -64,6 +64,9 @@ class StatusManagerFake {
     setValue_(printer, name, &value, sizeof value);
   }
   void SetText(const char16_t* printer, const char* name, const char16_t* text) { setText_(printer, name, text); }
+  void SetBytes(const char16_t* printer, const char* name, const std::string& bytes) {
+    setValue_(printer, name, bytes.data(), static_cast<DWORD>(bytes.size()));
+  }
   void Remove(const char16_t* printer, const char* name) { removeValue_(printer, name); }
   void RefuseOpen(const char16_t* printer, bool refuse = true) { refuseOpen_(printer, refuse ? TRUE : FALSE); }
   // The next `times` updates of `name` are refused (-1: all).
