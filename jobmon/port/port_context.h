@@ -202,6 +202,18 @@ bool IsListedPortContext(const PortContext* port);
 void EnterPortLock(PortContext* port);
 void LeavePortLock(PortContext* port);
 
+// Holds the per-port critical section for a scope.
+class PortSection {
+ public:
+  explicit PortSection(PortContext& port) : port_(port) { EnterPortLock(&port_); }
+  ~PortSection() { LeavePortLock(&port_); }
+  PortSection(const PortSection&) = delete;
+  PortSection& operator=(const PortSection&) = delete;
+
+ private:
+  PortContext& port_;
+};
+
 // The port lock: waits up to `ms` for the port's mutex. Ports of kind
 // kKindNetConnection never take it (true at once). False when the wait ran
 // out or failed; the caller then has no right to the port.

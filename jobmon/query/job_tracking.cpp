@@ -25,17 +25,6 @@ namespace {
 constexpr int kEnumJobsTries = 3;
 constexpr size_t kPagesOffset = kJobInfoJobIdOffset + sizeof(DWORD);
 
-class PortSection {
- public:
-  explicit PortSection(PortContext& port) : port_(port) { EnterPortLock(&port_); }
-  ~PortSection() { LeavePortLock(&port_); }
-  PortSection(const PortSection&) = delete;
-  PortSection& operator=(const PortSection&) = delete;
-
- private:
-  PortContext& port_;
-};
-
 // A spooler handle that closes itself when it was opened here.
 class PrinterHandle {
  public:

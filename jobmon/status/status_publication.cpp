@@ -29,17 +29,6 @@ constexpr DWORD kTonerLowAsBit = 0x80000;
 constexpr DWORD kPaperOutBit = 0x4000000;
 constexpr DWORD kPaperOutIdleAsBit = 0x800000;
 
-class PortSection {
- public:
-  explicit PortSection(PortContext& port) : port_(port) { EnterPortLock(&port_); }
-  ~PortSection() { LeavePortLock(&port_); }
-  PortSection(const PortSection&) = delete;
-  PortSection& operator=(const PortSection&) = delete;
-
- private:
-  PortContext& port_;
-};
-
 bool NodeOfPortModel(const PrinterNode& node, const PortContext& port) {
   return MasksShareBit(node.modelMask, port.modelMask);
 }

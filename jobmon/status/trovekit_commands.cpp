@@ -31,17 +31,6 @@ constexpr size_t kGetResponseLength = sizeof kToolGetResponse - 1;
 bool IsTcp(const PortContext& port) { return port.kind & kKindTcpIp; }
 bool JobsAtPort(const PortContext& port) { return port.jobHead || (port.state & kStateJobActive); }
 
-class PortSection {
- public:
-  explicit PortSection(PortContext& port) : port_(port) { EnterPortLock(&port_); }
-  ~PortSection() { LeavePortLock(&port_); }
-  PortSection(const PortSection&) = delete;
-  PortSection& operator=(const PortSection&) = delete;
-
- private:
-  PortContext& port_;
-};
-
 // The named node with a get-value entry; the caller holds the per-port
 // critical section. Looked up again for every use: its watch thread may
 // free it between two calls.
