@@ -267,14 +267,17 @@ DWORD EncodeUtf8(const char16_t* in, size_t n, bool strict, Sink<char>& out) {
 // called at each element iconv cannot convert with the input left there; it
 // sets how many bytes it consumed, or returns an error that ends the run.
 // Pending output of stateful decoders is flushed before each bad element and
-// at the end.
+// at the end. Some glibc converters (UHC for 949) consume an undefined final
+// element and then report it as illegal with no input left; that element is
+// handed to `onBad` as the last `unit` bytes so it is not silently dropped.
 template <class T, class OnBad>
-DWORD RunIconv(iconv_t cd, const char* in, size_t n, Sink<T>& out, OnBad&& onBad) {
+DWORD RunIconv(iconv_t cd, const char* in, size_t n, size_t unit, Sink<T>& out, OnBad&& onBad) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char* inp = const_cast<char*>(in);
   size_t inLeft = n;
   alignas(T) char scratch[8192];
   bool flushing = false;
+  bool swallowedBad = false;
   for (;;) {
     char* start = scratch;
     size_t room = sizeof scratch;
@@ -293,7 +296,14 @@ DWORD RunIconv(iconv_t cd, const char* in, size_t n, Sink<T>& out, OnBad&& onBad
       continue;
     }
     if (flushing) {
-      if (inLeft == 0) return ERROR_SUCCESS;
+      if (inLeft == 0) {
+        if (!swallowedBad) return ERROR_SUCCESS;
+        swallowedBad = false;
+        size_t used = 0;
+        const size_t tail = std::min(unit, n);
+        if (const DWORD e = onBad(in + n - tail, tail, used)) return e;
+        continue;
+      }
       flushing = false;
       size_t used = 0;
       if (const DWORD e = onBad(inp, inLeft, used)) return e;
@@ -302,6 +312,7 @@ DWORD RunIconv(iconv_t cd, const char* in, size_t n, Sink<T>& out, OnBad&& onBad
       continue;
     }
     if (err == EILSEQ || err == EINVAL) {
+      swallowedBad = inLeft == 0;
       flushing = true;  // flush, then handle the bad element
       continue;
     }
@@ -313,7 +324,7 @@ DWORD RunIconv(iconv_t cd, const char* in, size_t n, Sink<T>& out, OnBad&& onBad
 DWORD DecodeIconv(const PageInfo& page, const char* in, size_t n, bool strict, Sink<char16_t>& out) {
   iconv_t cd = Converters().Get(page, true);
   if (cd == ThreadConverters::kNone) return ERROR_INVALID_PARAMETER;
-  return RunIconv(cd, in, n, out, [&](const char* p, size_t, size_t& used) -> DWORD {
+  return RunIconv(cd, in, n, 1, out, [&](const char* p, size_t, size_t& used) -> DWORD {
     const unsigned char b = static_cast<unsigned char>(*p);
     char16_t c = page.unicodeDefault;
     if (page.c1Identity && b >= 0x80 && b <= 0x9F)
@@ -330,7 +341,7 @@ DWORD EncodeIconv(const PageInfo& page, const char16_t* in, size_t n, const char
                   size_t defaultLen, bool& usedDefault, Sink<char>& out) {
   iconv_t cd = Converters().Get(page, false);
   if (cd == ThreadConverters::kNone) return ERROR_INVALID_PARAMETER;
-  return RunIconv(cd, reinterpret_cast<const char*>(in), n * 2, out,
+  return RunIconv(cd, reinterpret_cast<const char*>(in), n * 2, 2, out,
                   [&](const char* p, size_t left, size_t& used) -> DWORD {
                     used = std::min<size_t>(2, left);  // whole units: left is never 1
                     char16_t u;

@@ -187,6 +187,18 @@ TEST(CodePageTest, InvalidMultiByteInputUsesThePageDefault) {
   EXPECT_EQ(ToWide(932, "\x93\xfa", MB_ERR_INVALID_CHARS), u"日");
 }
 
+TEST(CodePageTest, AnUndefinedFinalPairIsNotDropped) {
+  // The 949 converter swallows an undefined final pair before calling it
+  // illegal; it must still come out as the page default, and fail when strict.
+  EXPECT_EQ(ToWide(949, "\xa2\xe8"), u"?");
+  EXPECT_EQ(ToWide(949, "a\xa2\xe8"), u"a?");
+  bool ok = true;
+  SetLastError(0);
+  ToWide(949, "\xa2\xe8", MB_ERR_INVALID_CHARS, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+}
+
 TEST(CodePageTest, UndefinedAnsiBytesRoundTripAsC1Controls) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
