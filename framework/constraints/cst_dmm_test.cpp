@@ -224,6 +224,8 @@ TEST_F(CstDMMModelTest, WideTrialValuesAreStoredAsUtf8) {
       {"cjk", u"\u65e5\u672c", S_OK, "\xE6\x97\xA5\xE6\x9C\xAC"},
       {"surrogate pair", u"\U0001F600", S_OK, "\xF0\x9F\x98\x80"},
       {"empty", u"", S_OK, ""},
+      {"ends at a NUL", std::u16string(u"A4\0Letter", 9), S_OK, "A4"},
+      {"NUL first", std::u16string(u"\0A4", 3), S_OK, ""},
       {"lone high surrogate", std::u16string(1, char16_t(0xD83D)), E_FAIL, ""},
       {"lone low surrogate", u"a" + std::u16string(1, char16_t(0xDE00)), E_FAIL, ""},
       {"reversed pair", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, E_FAIL, ""},
@@ -237,7 +239,7 @@ TEST_F(CstDMMModelTest, WideTrialValuesAreStoredAsUtf8) {
       EXPECT_EQ(Read("UserName"), c.stored) << c.name;
       std::u16string wide = u"stale";
       EXPECT_EQ(Overlay().GetCurrentOptionW("UserName", wide), S_OK) << c.name;
-      EXPECT_EQ(wide, c.value) << c.name;
+      EXPECT_EQ(wide, c.value.substr(0, c.value.find(u'\0'))) << c.name;
     } else {
       EXPECT_EQ(Read("UserName"), "before") << c.name;
       Overlay().ClearTrials();

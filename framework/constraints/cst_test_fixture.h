@@ -154,6 +154,14 @@ class DescriptionBuilder {
     for (const std::string& option : options) feature.With("*Option:", option);
     return feature;
   }
+  // Makes the build a customised one ("*CustomizedDriver:" True), in which
+  // locked features keep their customised default.
+  DescriptionBuilder& Customized() { return Global("*CustomizedDriver:", "True"); }
+  // Locks a built feature to `option` ("*CustomizeFlag:" NotChange with that
+  // customised default); only a customised build honours it.
+  static DescNode& Lock(DescNode& feature, const std::string& option) {
+    return feature.With("*CustomizeFlag:", "NotChange").With("*CustomizedDefault:", option);
+  }
   // A rule group ("*ConstraintsArray:", or "*ForcedConstraintsArray:" when
   // forced) with one "*Constraint:" per rule text.
   DescNode& Rules(const std::string& group, const std::vector<std::string>& rules, bool forced = false) {

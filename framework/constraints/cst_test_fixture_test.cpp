@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/platform/text_conv.h"
+#include "framework/settings/customize_info.h"
 
 namespace Kppf {
 namespace {
@@ -147,6 +148,28 @@ TEST_F(CstModelFixtureTest, BuiltFeaturesLiveInTheRealManager) {
     std::vector<std::string> factory;
     EXPECT_EQ(Manager().GetFeatureAttribute("Subject", "*FactoryDefault:", factory), S_OK) << c.name;
     EXPECT_EQ(factory, std::vector<std::string>{c.initial}) << c.name;
+  }
+}
+
+TEST_F(CstModelFixtureTest, LockedFeaturesHoldInACustomisedBuildOnly) {
+  for (const bool customized : {false, true}) {
+    DescriptionBuilder d;
+    if (customized) d.Customized();
+    DescriptionBuilder::Lock(d.Feature("StapleInMenu", {"Off", "On"}), "On");
+    d.Feature("Duplex", {"None", "DuplexLongEdge"});
+    Start(d);
+    if (HasFatalFailure()) return;
+    CCustomizeInfo info(&Manager(), nullptr);
+    EXPECT_EQ(manager_->IsCustomizedDriver(), customized);
+    EXPECT_EQ(info.IsNotChangeable("StapleInMenu"), customized) << customized;
+    EXPECT_FALSE(info.IsNotChangeable("Duplex")) << customized;
+    EXPECT_EQ(Read("StapleInMenu"), customized ? "On" : "Off") << customized;
+    EXPECT_EQ(info.IsFixedToOption("StapleInMenu", "On"), customized) << customized;
+    EXPECT_FALSE(info.IsFixedToOption("StapleInMenu", "Off")) << customized;
+    EXPECT_FALSE(info.IsFixedToOption("Duplex", "None")) << customized;
+    // The lock refuses a change only in the customised build.
+    EXPECT_EQ(Manager().SetCurrentOption("StapleInMenu", "Off") == S_OK, !customized) << customized;
+    EXPECT_EQ(Read("StapleInMenu"), customized ? "On" : "Off") << customized;
   }
 }
 
