@@ -192,6 +192,14 @@ class DescriptionBuilder {
   std::vector<std::unique_ptr<DescNode>> m_top;
 };
 
+// How CstModelTest installs a model besides its description.
+struct CstModelOptions {
+  bool unidrv = true;  // else the PostScript core
+  std::string cfg;     // the driver's preconfiguration file, when not empty
+  // The core driver's table (host/core_helper/core_tables.h).
+  std::string core = "feature Resolution\noption Option300dpi\noption Option600dpi\n";
+};
+
 // A real device-model manager over a built description, with the engine's
 // overlay and a node reader over the same description. Each Start makes a
 // new printer, description, manager and overlay (and drops the last ones),
@@ -203,10 +211,14 @@ class CstModelTest : public FeatureTest {
     FeatureTest::TearDown();
   }
 
-  void Start(const DescriptionBuilder& description, bool unidrv = true) { Start(description.Text(), unidrv); }
-  void Start(const std::string& descriptionText, bool unidrv = true) {
+  void Start(const DescriptionBuilder& description) { Start(description.Text(), CstModelOptions()); }
+  void Start(const DescriptionBuilder& description, const CstModelOptions& options) {
+    Start(description.Text(), options);
+  }
+  void Start(const std::string& descriptionText) { Start(descriptionText, CstModelOptions()); }
+  void Start(const std::string& descriptionText, const CstModelOptions& options) {
     DropModel();
-    FeatureTest::Start(descriptionText, unidrv);
+    FeatureTest::Start(descriptionText, options.unidrv, options.cfg, options.core);
     if (::testing::Test::HasFatalFailure()) return;
     access_ = std::make_unique<CDXDAccess>(description_.get());
     overlay_ = std::make_unique<CCstDMM>(manager_.get());

@@ -173,5 +173,21 @@ TEST_F(CstModelFixtureTest, LockedFeaturesHoldInACustomisedBuildOnly) {
   }
 }
 
+TEST_F(CstModelFixtureTest, EitherCoreDriverAnswersItsOwnFeatures) {
+  for (const bool unidrv : {true, false}) {
+    DescriptionBuilder d;
+    d.Feature("Duplex", {"None", "DuplexLongEdge"});
+    testing::CstModelOptions options;
+    options.unidrv = unidrv;
+    options.core = "feature InputSlot\noption Auto\noption Manual\ndefault Manual\n";
+    Start(d, options);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Read("InputSlot"), "Manual") << unidrv;
+    EXPECT_TRUE(Overlay().IsFeatureKnown("InputSlot")) << unidrv;
+    EXPECT_FALSE(Overlay().IsFeatureKnown("Resolution")) << unidrv;
+    EXPECT_EQ(Read("Duplex"), "None") << unidrv;
+  }
+}
+
 }  // namespace
 }  // namespace Kppf
