@@ -594,13 +594,20 @@ TEST_F(FormsDatabaseTest, LaterBindingsPassThePrinterWithoutReloading) {
 }
 
 TEST_F(FormsDatabaseTest, ProcessWideInstanceIsBoundByEveryCaller) {
+  CForm::ResetForTesting();
+  AddSpoolerForms({Spool(u"First", FORM_USER)});
   CForm* first = CForm::GetInstance(&mgr_);
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first->GetStores().size(), 2u);
+  AddSpoolerForms({Spool(u"Second", FORM_USER)});
   mgr_.current["DecimalComma"] = ";";
   EXPECT_EQ(CForm::GetInstance(&mgr_), first);
   EXPECT_EQ(first->GetStores()[0]->GetDecimalComma(), u";");
-  EXPECT_EQ(first->GetStores().size(), 2u);
+  EXPECT_EQ(first->CountCommonForms(), 1u);  // rebound, not reloaded
+  // After a reset the next caller gets stores loaded afresh.
+  CForm::ResetForTesting();
+  EXPECT_EQ(CForm::GetInstance(&mgr_)->CountCommonForms(), 2u);
+  CForm::ResetForTesting();
 }
 
 TEST_F(FormsDatabaseTest, MaximaFromTheDataManager) {
