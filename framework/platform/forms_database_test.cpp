@@ -446,6 +446,25 @@ TEST_F(FormsDatabaseTest, PerUserWritesRefuseAnEmptyName) {
   EXPECT_EQ(UserKeys(), std::vector<std::u16string>{u"0041"});
 }
 
+TEST_F(FormsDatabaseTest, PerUserWritesThatFailReportFailureAndKeepTheList) {
+  UserKey(u"0041", 1000, 2000);
+  CForm& forms = Bound();
+  FormRecord a;
+  ASSERT_TRUE(forms.FindFormByName(u"A", kFormKindLocal, a));
+  FormRecord b = a;
+  b.FormName = u"B";
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, true);
+  EXPECT_FALSE(forms.AddForm(b));
+  a.PaperDimension = {5000, 6000};
+  EXPECT_FALSE(forms.UpdateForm(a));
+  EXPECT_FALSE(forms.DeleteForm(a));
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, false);
+  const auto local = Get(forms, kFormsLocal, false);
+  ASSERT_EQ(NamesOf(local), std::vector<std::u16string>{u"A"});
+  EXPECT_EQ(local[0].PaperDimension, (FormSize{1000, 2000}));
+  EXPECT_EQ(UserKeys(), std::vector<std::u16string>{u"0041"});
+}
+
 TEST_F(FormsDatabaseTest, KeyPathFollowsTheDriverRegistryRoot) {
   CForm& forms = Bound();
   auto* local = dynamic_cast<CFormLocal*>(forms.GetStores()[1].get());
