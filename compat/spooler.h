@@ -338,11 +338,26 @@ struct PRINTER_ENUM_VALUESW {
   DWORD cbData;
 };
 
+// Forms of the server's forms database (EnumFormsW and friends, level 1).
+// Sizes are in micrometres.
+constexpr DWORD FORM_USER = 0x00000000;
+constexpr DWORD FORM_BUILTIN = 0x00000001;
+constexpr DWORD FORM_PRINTER = 0x00000002;
+
+struct FORM_INFO_1W {
+  DWORD Flags;
+  LPWSTR pName;
+  SIZEL Size;
+  RECTL ImageableArea;
+};
+using PFORM_INFO_1W = FORM_INFO_1W*;
+
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
 static_assert(sizeof(PRINTER_INFO_1W) == 32);
 static_assert(sizeof(PRINTER_INFO_2W) == 136);
 static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56 && offsetof(PRINTER_INFO_2W, Attributes) == 104);
 static_assert(sizeof(PRINTER_INFO_4W) == 24);
+static_assert(sizeof(FORM_INFO_1W) == 40 && offsetof(FORM_INFO_1W, Size) == 16);
 static_assert(sizeof(PRINTER_INFO_5W) == 32 && offsetof(PRINTER_INFO_5W, Attributes) == 16);
 static_assert(sizeof(PRINTER_INFO_7W) == 16);
 static_assert(sizeof(PRINTER_INFO_8W) == 8 && sizeof(PRINTER_INFO_9W) == 8);
@@ -416,8 +431,10 @@ struct PrinterRights {
   bool administer = true;
   // SetPrinterData[Ex], DeletePrinterData[Ex], DeletePrinterKey.
   bool setPrinterData = true;
-  // AddFormW and SetFormW through this printer's handle.
+  // AddFormW and DeleteFormW through this printer's handle.
   bool manageForms = true;
+  // SetFormW through this printer's handle.
+  bool changeForms = true;
 };
 
 struct SpoolerPrinter {
@@ -476,13 +493,21 @@ struct SpoolerPort {
   std::vector<SpoolerPortStatus> statusLog;
 };
 
-// The whole state. Forms (FORM_INFO_1W records, server-wide) and monitors
-// will be added here.
+// A form of the server's forms database (micrometres).
+struct SpoolerForm {
+  std::u16string name;
+  DWORD flags = FORM_USER;
+  SIZEL size{};
+  RECTL imageableArea{};  // left, top, right, bottom from the sheet's top-left corner
+};
+
+// The whole state. Monitors will be added here.
 struct SpoolerState {
   std::vector<SpoolerDriver> drivers;
   std::vector<SpoolerPrinter> printers;  // in creation order
   std::vector<SpoolerPort> ports;        // in creation order
   ValueTree serverData;                  // printer data of the server handle
+  std::vector<SpoolerForm> forms;        // the forms database, in enumeration order
   DWORD nextJobId = 1;
 };
 
@@ -525,6 +550,13 @@ class KP_API Spooler {
   bool AddPort(SpoolerPort port);
   bool RemovePort(std::u16string_view name);
   std::optional<SpoolerPort> FindPort(std::u16string_view name) const;
+
+  // Forms. AddForm appends a form of any flags; false for an empty name or
+  // one in use (compared without regard to case). RemoveForm is false when
+  // there is none. Forms() lists them in enumeration order.
+  bool AddForm(SpoolerForm form);
+  bool RemoveForm(std::u16string_view name);
+  std::vector<SpoolerForm> Forms() const;
 
   // A copy of the whole state, and its replacement (open handles of printers
   // that are gone then fail).
@@ -643,6 +675,31 @@ KP_API BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level
 // status, priority and position (level 2 also notify name, print processor,
 // parameters, start and until times). Level 0 with no command does nothing.
 KP_API BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// --- Forms -----------------------------------------------------------------
+
+// The server's forms database, level 1 (FORM_INFO_1W), shared by every
+// printer handle and the server handle; names compare without regard to
+// case. EnumFormsW packs the records first and the names after them; a
+// buffer too small fails with ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set and
+// *pcReturned 0. GetFormW has the same size protocol for one form.
+// Rights (ERROR_ACCESS_DENIED otherwise): through a printer handle AddFormW
+// and DeleteFormW need the printer's manageForms right and SetFormW its
+// changeForms right; through the server handle all three need
+// SERVER_ACCESS_ADMINISTER. AddFormW: ERROR_FILE_EXISTS for a name in use,
+// ERROR_INVALID_PARAMETER for a null record or a null or empty name,
+// ERROR_INVALID_FORM_SIZE for a width or length below 1; the new form is a
+// FORM_USER one whatever the record's flags, appended. SetFormW changes a
+// form's size and area (same size check), DeleteFormW removes it; both fail
+// with ERROR_INVALID_FORM_NAME for an unknown name and
+// ERROR_INVALID_PARAMETER for a built-in form. ERROR_INVALID_LEVEL for a
+// level other than 1, ERROR_INVALID_HANDLE.
+KP_API BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                       LPDWORD pcReturned);
+KP_API BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
+KP_API BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+KP_API BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
+KP_API BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 
 // --- Ports -----------------------------------------------------------------
 
