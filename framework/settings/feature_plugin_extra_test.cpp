@@ -341,18 +341,22 @@ TEST_F(PlugInExtraFeatureTest, AccountingDefaultDependsOnTheFeatureSetAndTheTool
   EXPECT_EQ(sys_->com().ThreadInitializeCount(), 0);
 }
 
-TEST_F(PlugInExtraFeatureTest, AccountingKeepsAFailedLookupsResult) {
-  Start(Stored("AccountingSystem", {"Managed"}) + Stored("pfsst_FeatureSet", {"Other"}));
+TEST_F(PlugInExtraFeatureTest, AccountingKeepsTheLookupsResult) {
+  // Without any option the description has no default to give.
+  Start(Stored("AccountingSystem", {}) + Stored("pfsst_FeatureSet", {"Other"}));
   auto* feature = Feature("AccountingSystem");
   ASSERT_NE(feature, nullptr);
   DWORD type = 0, size = 0;
   const void* value = nullptr;
-  // A name the description lacks fails, and is not replaced.
-  EXPECT_NE(feature->ReadFeatureAttribute("*NoSuchKey:", &type, &value, &size), S_OK);
-  // Only "DefaultOption" is replaced; its result stays the lookup's.
-  ASSERT_EQ(feature->ReadFeatureAttribute("DefaultOption", &type, &value, &size), S_OK);
+  // The failed lookup is reported although the value was replaced.
+  EXPECT_TRUE(FAILED(feature->ReadFeatureAttribute("DefaultOption", &type, &value, &size)));
+  ASSERT_NE(value, nullptr);
   EXPECT_STREQ(static_cast<const char*>(value), "Standard");
   EXPECT_EQ(size, 9u);
+  // A name the description lacks fails and is not replaced.
+  value = nullptr;
+  EXPECT_TRUE(FAILED(feature->ReadFeatureAttribute("*NoSuchKey:", &type, &value, &size)));
+  EXPECT_EQ(value, nullptr);
 }
 
 // ---- FormFolder
