@@ -566,6 +566,15 @@ TEST_F(LogFontTest, BinaryValuesStandForTheDefaultWhenAllZero) {
   }
 }
 
+TEST_F(LogFontTest, ResetAfterALoadStoresTheDefaultFont) {
+  StartFont();
+  // A value never stored is reset to the default after a load: the whole
+  // font, not the text up to its first zero byte.
+  manager_->ResetSpecialFeatures(4);
+  EXPECT_EQ(Raw("wmLogfont"), Font()->DefaultText());
+  EXPECT_EQ(Current("wmLogfont"), Font()->DefaultText());
+}
+
 // ---- SpecialPagesSummary
 
 TEST_F(PlugInExtraFeatureTest, SummarySizeComesFromTheDataType) {
