@@ -16,6 +16,7 @@
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/customize_info.h"
+#include "framework/settings/feature.h"
 #include "framework/settings/devmode_emulation.h"
 #include "framework/settings/vlk_info.h"
 
@@ -335,6 +336,16 @@ bool CDeviceModelMgr::IsSpecialFeature(const std::string& feature) {
 
 void CDeviceModelMgr::ResetFeatureToDefault(const std::string& feature) {
   if (!IsResettable(feature)) return;
+  // A binary default (a font record, a zero-filled block) is stored as its
+  // bytes: as text it would end at its first zero byte.
+  if (CFeature* object = FindFeature(feature.c_str())) {
+    DWORD type = 0, size = 0;
+    const void* data = nullptr;
+    if (object->GetFeatureAttribute("DefaultOption", &type, &data, &size) == S_OK && type == kADT_BINARY && data) {
+      SetBinaryValue(feature, static_cast<const BYTE*>(data), size);
+      return;
+    }
+  }
   std::vector<std::string> values;
   if (GetFeatureAttribute(feature, "DefaultOption", values) != S_OK || values.empty()) return;
   SetCurrentOption(feature, values.front());
