@@ -338,11 +338,26 @@ struct PRINTER_ENUM_VALUESW {
   DWORD cbData;
 };
 
+// Forms of the server's forms database (EnumFormsW and friends, level 1).
+// Sizes are in micrometres.
+constexpr DWORD FORM_USER = 0x00000000;
+constexpr DWORD FORM_BUILTIN = 0x00000001;
+constexpr DWORD FORM_PRINTER = 0x00000002;
+
+struct FORM_INFO_1W {
+  DWORD Flags;
+  LPWSTR pName;
+  SIZEL Size;
+  RECTL ImageableArea;
+};
+using PFORM_INFO_1W = FORM_INFO_1W*;
+
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
 static_assert(sizeof(PRINTER_INFO_1W) == 32);
 static_assert(sizeof(PRINTER_INFO_2W) == 136);
 static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56 && offsetof(PRINTER_INFO_2W, Attributes) == 104);
 static_assert(sizeof(PRINTER_INFO_4W) == 24);
+static_assert(sizeof(FORM_INFO_1W) == 40 && offsetof(FORM_INFO_1W, Size) == 16);
 static_assert(sizeof(PRINTER_INFO_5W) == 32 && offsetof(PRINTER_INFO_5W, Attributes) == 16);
 static_assert(sizeof(PRINTER_INFO_7W) == 16);
 static_assert(sizeof(PRINTER_INFO_8W) == 8 && sizeof(PRINTER_INFO_9W) == 8);
@@ -643,6 +658,28 @@ KP_API BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level
 // status, priority and position (level 2 also notify name, print processor,
 // parameters, start and until times). Level 0 with no command does nothing.
 KP_API BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// --- Forms -----------------------------------------------------------------
+
+// The server's forms database, level 1 (FORM_INFO_1W), shared by every
+// printer handle and the server handle; names compare without regard to
+// case. EnumFormsW packs the records first and the names after them; a
+// buffer too small fails with ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set and
+// *pcReturned 0. GetFormW has the same size protocol for one form.
+// AddFormW and SetFormW need the printer's manageForms right, DeleteFormW
+// too (ERROR_ACCESS_DENIED). AddFormW: ERROR_FILE_EXISTS for a name in use,
+// ERROR_INVALID_PARAMETER for a null or empty name, an empty size or an
+// area outside the sheet; the new form is a FORM_USER one, appended.
+// SetFormW changes a form's size and area, DeleteFormW removes it; both
+// fail with ERROR_INVALID_FORM_NAME for an unknown name and
+// ERROR_INVALID_PARAMETER for a built-in form. ERROR_INVALID_LEVEL,
+// ERROR_INVALID_HANDLE.
+KP_API BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                       LPDWORD pcReturned);
+KP_API BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
+KP_API BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+KP_API BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
+KP_API BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 
 // --- Ports -----------------------------------------------------------------
 

@@ -29,6 +29,13 @@ class IDataMgr {
   // The printer handle that the device-model manager holds (not owned).
   virtual HANDLE GetPrinter() { return nullptr; }
 
+  // The text of a global keyword of the device description ("*MaxLocalForm:")
+  // from the device-model manager; E_NOTIMPL when not served.
+  virtual HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) {
+    (void)attribute, (void)value;
+    return E_NOTIMPL;
+  }
+
   // The device-model manager that the data manager serves (a
   // CDeviceModelMgr in the UI plug-in; not owned by the caller).
   virtual IDeviceModelMgr* GetDeviceModelMgr() { return nullptr; }
