@@ -74,9 +74,11 @@ HRESULT CCstDMM::GetCommittedOption(const std::string& feature, std::string& opt
 
 HRESULT CCstDMM::SetTrialW(const std::string& feature, const std::u16string& value) {
   // Trial values are UTF-8 like every other option text of the framework,
-  // so that GetCurrentOptionW gives the same text back.
-  if (value.empty()) return SetTrial(feature, std::string());
-  const int length = static_cast<int>(value.size());
+  // so that GetCurrentOptionW gives the same text back. The text ends at its
+  // first NUL, as the narrow reads of it do.
+  const size_t end = value.find(u'\0');
+  const int length = static_cast<int>(end == std::u16string::npos ? value.size() : end);
+  if (length == 0) return SetTrial(feature, std::string());
   const int bytes =
       WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, value.data(), length, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return E_FAIL;

@@ -49,12 +49,15 @@ class CCstDMM {
   virtual HRESULT GetCurrentOption(const std::string& feature, std::string& option);
   // The manager's current option, trial values ignored.
   virtual HRESULT GetCommittedOption(const std::string& feature, std::string& option);
-  // Sets the value as UTF-8; E_FAIL and nothing set when the text cannot be
-  // converted.
+  // Sets the value as UTF-8 (the engine's option texts are UTF-8 whatever the
+  // process locale, so GetCurrentOptionW gives the same text back), up to
+  // its first NUL; E_FAIL and nothing set when the text cannot be converted
+  // (an unpaired surrogate).
   virtual HRESULT SetTrialW(const std::string& feature, const std::u16string& value);
   // Sets the decimal text of `value`.
   virtual HRESULT SetTrialInt(const std::string& feature, int32_t value);
-  // Sets or replaces the feature's trial value; S_OK.
+  // Sets or replaces the feature's trial value; S_OK. The map is ordered by
+  // the bytes of the feature name (unsigned), one value per feature.
   virtual HRESULT SetTrial(const std::string& feature, const std::string& option);
   virtual void RemoveTrial(const std::string& feature);
   virtual void ClearTrials();
