@@ -159,7 +159,7 @@ TEST_F(CstRuleTest, RulesParseIntoFeatureTargetActionAndResults) {
       {"LIST(Duplex.None,NOTALLOW)", false, "", 0, 0, {}, ""},
   };
   for (const Case& c : cases) {
-    CConstraint rule(*access_, *overlay_);
+    CConstraint rule(Access(), *overlay_);
     EXPECT_EQ(rule.Parse(c.text), c.valid) << c.text;
     EXPECT_EQ(rule.IsValid(), c.valid) << c.text;
     EXPECT_EQ(rule.GetFeatureName(), c.feature) << c.text;
@@ -175,7 +175,7 @@ TEST_F(CstRuleTest, RulesParseIntoFeatureTargetActionAndResults) {
 
 TEST_F(CstRuleTest, LoadTimeWordsAreResolvedOnceAndDroppedWhenTheyCannotBe) {
   Set("PaperType", "Recycled");
-  CConstraint rule(*access_, *overlay_);
+  CConstraint rule(Access(), *overlay_);
   overlay_->SetTrial("PaperType", "Label");  // CURRENT ignores trial values
   ASSERT_TRUE(rule.Parse(
       "LIST(StapleInMenu.On,CHANGE,LIST(Duplex.DEFAULT,PaperType.CURRENT,OutputPaperSize.DEFAULT_PAPERSIZE,"
@@ -205,7 +205,7 @@ class CstDimOutPolicyTest : public CstEngineTest,
 
 TEST_P(CstDimOutPolicyTest, DimOutNotAllowFollowsThePolicy) {
   Start(GetParam().first);
-  CConstraint rule(*access_, *overlay_);
+  CConstraint rule(Access(), *overlay_);
   ASSERT_TRUE(rule.Parse("LIST(Duplex.None,DIMOUTNOTALLOW,NONE)"));
   EXPECT_EQ(rule.GetActionKind(), GetParam().second) << GetParam().first;
 }

@@ -1,7 +1,7 @@
-// Test fixture of the rule and target tests: the real device-model manager
-// over a small plug-in description (plus what a test adds to it) and a core
-// driver whose PaperSize options carry their dimensions, with the engine's
-// description reader and overlay over them.
+// Test fixture of the rule and target tests: the shared constraint fixture
+// (a real device-model manager over a plug-in description) over a small
+// description of its own, plus what a test adds to it, and a PostScript core
+// driver whose PaperSize options carry their dimensions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,28 +15,22 @@
 #include "framework/constraints/cst_macro.h"
 #include "framework/constraints/cst_rule.h"
 #include "framework/constraints/cst_target.h"
-#include "framework/model/device_model_mgr_test_fixture.h"
+#include "framework/constraints/cst_test_fixture.h"
 #include "framework/model/dxd_access.h"
 
 namespace Kppf::testing {
 
-inline std::string PlugInFeature(const std::string& name, const std::string& defaultOption,
-                                 const std::vector<std::string>& options, const std::string& extra = "") {
-  std::string text = "*Feature: " + name + "\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(64)\n*DefaultOption: \"" +
-                     defaultOption + "\"\n" + extra;
-  for (const std::string& option : options) text += "*Option: " + option + "\n";
-  return text + "}\n";
-}
-
 inline std::string CstBaseDescription() {
-  return PlugInFeature("Duplex", "None", {"None", "DuplexLongEdge", "DuplexShortEdge"}) +
-         PlugInFeature("PaperType", "Plain", {"Plain", "Recycled", "Label", "Transparency"}) +
-         PlugInFeature("PunchHoleInMenu", "None", {"None", "2Holes"}) +
-         PlugInFeature("OutputPaperSize", "SameAsPaperSize", {"SameAsPaperSize", "A4", "A3", "Letter"}) +
-         PlugInFeature("StapleInMenu", "Off", {"Off", "On"}) + PlugInFeature("Copies", "1", {}) +
-         PlugInFeature("JobOwnerName", "owner", {});
+  DescriptionBuilder d;
+  d.Feature("Duplex", {"None", "DuplexLongEdge", "DuplexShortEdge"});
+  d.Feature("PaperType", {"Plain", "Recycled", "Label", "Transparency"});
+  d.Feature("PunchHoleInMenu", {"None", "2Holes"});
+  d.Feature("OutputPaperSize", {"SameAsPaperSize", "A4", "A3", "Letter"});
+  d.Feature("StapleInMenu", {"Off", "On"});
+  d.Feature("Copies", {}, "1");
+  d.Feature("JobOwnerName", {}, "owner");
+  return d.Text();
 }
-
 // PaperSize is a core feature: its options have dimensions (A4R lies
 // across).
 inline constexpr char kCstCoreTables[] =
@@ -69,16 +63,22 @@ class CstTestOverlay : public CCstDMM {
   }
 };
 
-class CstEngineTest : public ManagerTest {
+class CstEngineTest : public CstModelTest {
  protected:
+  void TearDown() override {
+    overlay_.reset();
+    CstModelTest::TearDown();
+  }
   // A manager over the base description followed by `extra` (macros,
-  // groups, global keywords).
+  // groups, global keywords in description text).
   void Start(const std::string& extra = "") {
-    UseDescription(CstBaseDescription() + extra);
-    UseCoreTables(kCstCoreTables);
-    manager_ = &Ready(Core::kPS);
-    access_ = std::make_unique<CDXDAccess>(description_.get());
-    overlay_ = std::make_unique<CstTestOverlay>(manager_);
+    overlay_.reset();
+    CstModelOptions options;
+    options.unidrv = false;
+    options.core = kCstCoreTables;
+    CstModelTest::Start(CstBaseDescription() + extra, options);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    overlay_ = std::make_unique<CstTestOverlay>(&Manager());
   }
   void Set(const std::string& feature, const std::string& option) {
     ASSERT_EQ(manager_->SetCurrentOption(feature, option), S_OK) << feature << "." << option;
@@ -87,7 +87,7 @@ class CstEngineTest : public ManagerTest {
     ASSERT_EQ(now, option) << feature;
   }
   std::unique_ptr<CTarget> Target(const std::string& feature, const std::string& text) {
-    return CTarget::Parse(feature, text, *access_, *overlay_);
+    return CTarget::Parse(feature, text, Access(), *overlay_);
   }
   // The options the target merges into an empty list.
   CstOptionList ListOf(const std::string& feature, const std::string& text) {
@@ -99,12 +99,12 @@ class CstEngineTest : public ManagerTest {
   std::unique_ptr<CConstraintsArray> Group(const std::string& name,
                                            const char* keyword = "*ConstraintsArray:") {
     DescriptionNodeRef node;
-    EXPECT_TRUE(access_->FindChildByValue(nullptr, keyword, name.c_str(), node)) << name;
-    return CConstraintsArray::Create(*access_, *overlay_, node);
+    EXPECT_TRUE(Access().FindChildByValue(nullptr, keyword, name.c_str(), node)) << name;
+    return CConstraintsArray::Create(Access(), *overlay_, node);
   }
 
-  InspectableManager* manager_ = nullptr;
-  std::unique_ptr<CDXDAccess> access_;
+  // The overlay the tests ask through (over the manager_ of the shared
+  // fixture).
   std::unique_ptr<CCstDMM> overlay_;
 };
 

@@ -291,11 +291,11 @@ TEST_F(CstTargetTest, ParsingTakesOffOperatorTypeNegationAndParentheses) {
 
 TEST_F(CstTargetTest, StandAloneMacroEvaluation) {
   Options options{"kept"};
-  EXPECT_TRUE(EvaluateConstraintMacro(description_.get(), manager_, "@CM_PaperTypeWithPunch", "", options));
+  EXPECT_TRUE(EvaluateConstraintMacro(description_.get(), manager_.get(), "@CM_PaperTypeWithPunch", "", options));
   EXPECT_EQ(options, (Options{"kept", "Plain", "Recycled", "Label"}));
   Set("PunchHoleInMenu", "2Holes");
   options.clear();
-  EXPECT_TRUE(EvaluateConstraintMacro(description_.get(), manager_, "@CM_PaperTypeWithPunch", "PaperType", options));
+  EXPECT_TRUE(EvaluateConstraintMacro(description_.get(), manager_.get(), "@CM_PaperTypeWithPunch", "PaperType", options));
   EXPECT_EQ(options, (Options{"Plain", "Recycled"}));
 
   struct Case {
@@ -304,7 +304,7 @@ TEST_F(CstTargetTest, StandAloneMacroEvaluation) {
   } failures[] = {{"@CM_Missing", true}, {"@CM_Self", true}, {"LIST(A4)", true}, {"@CM_A", false}};
   for (const Case& c : failures) {
     options = {"kept"};
-    EXPECT_FALSE(EvaluateConstraintMacro(c.withDescription ? description_.get() : nullptr, manager_, c.macro, "",
+    EXPECT_FALSE(EvaluateConstraintMacro(c.withDescription ? description_.get() : nullptr, manager_.get(), c.macro, "",
                                          options))
         << c.macro;
     EXPECT_EQ(options, (Options{"kept"})) << c.macro;
@@ -312,7 +312,7 @@ TEST_F(CstTargetTest, StandAloneMacroEvaluation) {
   // Trial values of other overlays play no part.
   overlay_->SetTrial("PunchHoleInMenu", "None");
   options.clear();
-  EXPECT_TRUE(EvaluateConstraintMacro(description_.get(), manager_, "@CM_PaperTypeWithPunch", "", options));
+  EXPECT_TRUE(EvaluateConstraintMacro(description_.get(), manager_.get(), "@CM_PaperTypeWithPunch", "", options));
   EXPECT_EQ(options, (Options{"Plain", "Recycled"}));
 }
 
