@@ -30,6 +30,8 @@ using kpfuzz::Check;
 constexpr char kMacros[] =
     "*DimoutNotAllowPolicy: NOTALLOW\n"
     "*ConstraintMacro: CM_Self\n{\n*Return: @CM_Self\n}\n"
+    "*ConstraintMacro: CM_Twice\n{\n*Switch: PaperSize\n{\n*Case: @CM_Twice*@CM_Twice\n{\n*Return: A4\n}\n}\n"
+    "*Return: @CM_Twice+@CM_Twice-@CM_Twice\n}\n"
     "*ConstraintMacro: CM_Ping\n{\n*Switch: PaperSize\n{\n*Case: @CM_Pong\n{\n*Return: @CM_Ping\n}\n}\n"
     "*Return: @CM_Pong+A4\n}\n"
     "*ConstraintMacro: CM_Pong\n{\n*Switch: $Model\n{\n*Case: @CM_Ping\n{\n*Return: LIST(A3)\n}\n}\n"

@@ -119,7 +119,10 @@ int64_t ReadDecimalInteger(const std::string& text) {
 
 // ---- nesting guard ------------------------------------------------------
 
-CTargetNesting::CTargetNesting() : m_entered(g_nesting < kMaxDepth) {
+// Once an evaluation went too deep nothing new is entered until the
+// outermost one ends, so that a macro naming itself twice unwinds at once
+// instead of retrying every branch down to the bound.
+CTargetNesting::CTargetNesting() : m_entered(!g_overflowed && g_nesting < kMaxDepth) {
   if (m_entered) {
     ++g_nesting;
   } else {

@@ -34,6 +34,8 @@ constexpr char kMacros[] =
     "*ConstraintMacro: CM_Nested\n{\n*Switch: PunchHoleInMenu\n{\n*Case: LIST(2Holes)\n{\n"
     "*Switch: StapleInMenu\n{\n*Case: LIST(On)\n{\n*Return: LIST(A3)\n}\n}\n}\n}\n*Return: LIST(A4)\n}\n"
     "*ConstraintMacro: CM_Self\n{\n*Return: @CM_Self\n}\n"
+    "*ConstraintMacro: CM_Twice\n{\n*Switch: PaperSize\n{\n*Case: @CM_Twice*@CM_Twice\n{\n*Return: A4\n}\n}\n"
+    "*Return: @CM_Twice+@CM_Twice-@CM_Twice\n}\n"
     "*ConstraintMacro: CM_Ping\n{\n*Return: @CM_Pong+LIST(A4)\n}\n"
     "*ConstraintMacro: CM_Pong\n{\n*Switch: PaperSize\n{\n*Case: @CM_Ping\n{\n*Return: LIST(A3)\n}\n}\n"
     "*Return: @CM_Ping\n}\n";
@@ -95,6 +97,8 @@ TEST_F(CstTargetTest, TargetsListAndTestTheirOptions) {
       {"macro without a return that fits", "PaperSize", ".@CM_NoReturn", 1, {}, {{"A3", false}}},
       {"macro naming itself", "PaperSize", ".@CM_Self", 1, {}, {{"A4", false}}},
       {"macros naming each other", "PaperSize", ".@CM_Ping", 1, {}, {{"A4", false}, {"A3", false}}},
+      {"macro naming itself in every branch", "PaperSize", ".@CM_Twice+LIST(A5)", 1, {},
+       {{"A4", false}, {"A5", false}}},
       {"range", "Copies", "#RANGE(1,10)", 4, {}, {{"1", true}, {"10", true}, {"11", false}, {"0.5", false}}},
       {"signed range", "Copies", "#RANGE(-5,+5)", 4, {}, {{"-5", true}, {"5", true}, {"6", false}}},
       {"value without comparison", "Copies", "#10", 4, {}, {{"10", false}, {"3", false}}},
@@ -301,7 +305,8 @@ TEST_F(CstTargetTest, StandAloneMacroEvaluation) {
   struct Case {
     const char* macro;
     bool withDescription;
-  } failures[] = {{"@CM_Missing", true}, {"@CM_Self", true}, {"LIST(A4)", true}, {"@CM_A", false}};
+  } failures[] = {{"@CM_Missing", true}, {"@CM_Self", true}, {"@CM_Twice", true}, {"LIST(A4)", true},
+                  {"@CM_A", false}};
   for (const Case& c : failures) {
     options = {"kept"};
     EXPECT_FALSE(EvaluateConstraintMacro(c.withDescription ? description_.get() : nullptr, manager_.get(), c.macro, "",
