@@ -16,7 +16,10 @@
 //
 // Features made by DescriptionBuilder::Feature keep their settings in the
 // manager only (no DEVMODE), so SetCurrent and the manager's reads work
-// without a job or a stored setting.
+// without a job or a stored setting. DescriptionBuilder::Customized and
+// DescriptionBuilder::Lock make a customised build with locked features;
+// CstModelOptions picks the core driver, its feature table and a
+// preconfiguration file.
 #pragma once
 
 #include <gtest/gtest.h>
