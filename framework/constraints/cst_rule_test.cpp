@@ -296,8 +296,10 @@ TEST_F(CstRuleTest, FeatureRulesGiveTheirStateWhileTheGroupHolds) {
   EXPECT_TRUE(FeatureStates(*conditional).empty());
   Set("PaperType", "Label");
   EXPECT_EQ(FeatureStates(*conditional), (std::vector<std::pair<std::string, int32_t>>{{"StapleInMenu", 8}}));
-  // Feature rules are no conditions and give no option states.
+  // Feature rules give no option states, nor do NORMAL rules whose group
+  // holds.
   EXPECT_TRUE(OptionStates(*conditional, "StapleInMenu").empty());
+  EXPECT_TRUE(OptionStates(*conditional, "PaperType").empty());
   Apply(*conditional, "StapleInMenu", "On", false);
 
   std::unique_ptr<CConstraintsArray> always = Group("Always", "*ForcedConstraintsArray:");
