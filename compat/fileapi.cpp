@@ -1057,9 +1057,17 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
 }
 
 HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
-  if (!path || (csidl & ~CSIDL_FLAG_CREATE) != CSIDL_LOCAL_APPDATA) return E_INVALIDARG;
-  const std::u16string folder = compat::System::Current().localAppDataPath();
-  if (folder.size() >= MAX_PATH) return E_FAIL;
+  if (!path) return E_INVALIDARG;
+  const compat::System& system = compat::System::Current();
+  std::u16string folder;
+  switch (csidl & ~CSIDL_FLAG_CREATE) {
+    case CSIDL_LOCAL_APPDATA: folder = system.localAppDataPath(); break;
+    case CSIDL_PERSONAL: folder = system.personalPath(); break;
+    case CSIDL_COMMON_DOCUMENTS: folder = system.commonDocumentsPath(); break;
+    default: return E_INVALIDARG;
+  }
+  path[0] = 0;
+  if (folder.empty() || folder.size() >= MAX_PATH) return E_FAIL;
   const fs::path host = compat::ResolvePath(folder);
   std::error_code ec;
   if (!fs::is_directory(host, ec)) {

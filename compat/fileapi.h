@@ -248,16 +248,23 @@ KP_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 KP_API UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer);
 
 // Shell folders of SHGetFolderPathW.
+constexpr int CSIDL_PERSONAL = 0x0005;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
+constexpr int CSIDL_COMMON_DOCUMENTS = 0x002e;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
+// Flags of SHGetFolderPathW.
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
 
 // The path of a shell folder, without a trailing "\", in `path` (MAX_PATH
-// characters). Only CSIDL_LOCAL_APPDATA is known: the current user's
-// System::localAppDataPath(). With CSIDL_FLAG_CREATE a missing folder is
-// created with its parents. S_OK when the folder exists (or was created);
-// S_FALSE, with the path filled in, when it does not exist;
-// E_INVALIDARG for another folder or a null `path`; E_FAIL when it cannot
-// be created. `hwnd`, `token` and `flags` are ignored.
+// characters). Known folders: CSIDL_LOCAL_APPDATA (the current user's
+// System::localAppDataPath()), CSIDL_PERSONAL (System::personalPath()) and
+// CSIDL_COMMON_DOCUMENTS (System::commonDocumentsPath()). With
+// CSIDL_FLAG_CREATE a missing folder is created with its parents. S_OK when
+// the folder exists (or was created); S_FALSE, with the path filled in,
+// when it does not exist; E_INVALIDARG for another folder or a null `path`;
+// E_FAIL when the folder is unavailable (an empty path) or cannot be
+// created, `path` then empty. `hwnd`, `token` and `flags` are ignored.
 KP_API HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path);
 
 // The full Windows path of `path`: made absolute against the current

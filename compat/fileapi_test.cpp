@@ -792,8 +792,43 @@ TEST(FileApiTextTest, LocalAppDataIsTheCurrentUsersAndCreatedOnRequest) {
   sys->setUserName(u"bob");
   EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
   EXPECT_EQ(std::u16string(path), u"C:\\Users\\bob\\AppData\\Local");
-  EXPECT_EQ(SHGetFolderPathW(nullptr, 0x0005, nullptr, 0, path), E_INVALIDARG);
+  EXPECT_EQ(SHGetFolderPathW(nullptr, 0x0007, nullptr, 0, path), E_INVALIDARG);
   EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, nullptr), E_INVALIDARG);
+}
+
+TEST(FileApiTextTest, DocumentsFoldersOfTheUserAndOfAllUsers) {
+  TestSystem sys;
+  sys->setUserName(u"carol");
+  struct Case {
+    int csidl;
+    const char16_t* expected;
+  } cases[] = {
+      {CSIDL_PERSONAL, u"C:\\Users\\carol\\Documents"},
+      {CSIDL_COMMON_DOCUMENTS, u"C:\\Users\\Public\\Documents"},
+  };
+  for (const Case& c : cases) {
+    WCHAR path[MAX_PATH] = {u'x'};
+    EXPECT_EQ(SHGetFolderPathW(nullptr, c.csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_FALSE) << c.csidl;
+    EXPECT_EQ(std::u16string(path), c.expected) << c.csidl;
+    EXPECT_FALSE(fs::exists(sys.Host(c.expected))) << c.csidl;
+    EXPECT_EQ(SHGetFolderPathW(nullptr, c.csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    EXPECT_TRUE(fs::is_directory(sys.Host(c.expected))) << c.csidl;
+    EXPECT_EQ(SHGetFolderPathW(nullptr, c.csidl, nullptr, SHGFP_TYPE_CURRENT, path), S_OK) << c.csidl;
+    EXPECT_EQ(std::u16string(path), c.expected) << c.csidl;
+  }
+  // The common folder can be moved or taken away; a failure leaves no path.
+  sys->setCommonDocumentsPath(u"D:\\Shared\\Docs");
+  WCHAR path[MAX_PATH] = {u'x'};
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, path), S_FALSE);
+  EXPECT_EQ(std::u16string(path), u"D:\\Shared\\Docs");
+  sys->setCommonDocumentsPath(u"");
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, path), E_FAIL);
+  EXPECT_EQ(std::u16string(path), u"");
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, nullptr, 0, path), E_FAIL);
+  // A folder name that does not fit MAX_PATH is refused.
+  sys->setCommonDocumentsPath(u"C:\\" + std::u16string(MAX_PATH, u'a'));
+  EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, path), E_FAIL);
+  EXPECT_EQ(std::u16string(path), u"");
 }
 
 TEST(FileApiTextTest, TempFileNamesAreUniqueAndCreated) {

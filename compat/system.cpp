@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
+#include "compat/combase.h"
 #include "compat/kernel.h"
 #include "compat/module.h"
 #include "compat/registry.h"
@@ -28,7 +29,8 @@ System::System(std::filesystem::path root)
       registry_(std::make_unique<Registry>(*this)),
       objects_(std::make_unique<ObjectNamespace>()),
       modules_(std::make_unique<ModuleSettings>()),
-      crypto_(std::make_unique<CryptoProviders>()) {
+      crypto_(std::make_unique<CryptoProviders>()),
+      com_(std::make_unique<ComRuntime>()) {
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
     std::filesystem::create_directories(MapPath(dir), ec);
@@ -154,6 +156,15 @@ std::u16string System::windowsDirectory() const { return u"C:\\Windows"; }
 std::u16string System::systemDirectory() const { return u"C:\\Windows\\System32"; }
 std::u16string System::driverDirectory() const { return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"; }
 std::u16string System::localAppDataPath() const { return u"C:\\Users\\" + userName() + u"\\AppData\\Local"; }
+std::u16string System::personalPath() const { return u"C:\\Users\\" + userName() + u"\\Documents"; }
+std::u16string System::commonDocumentsPath() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return commonDocumentsPath_;
+}
+void System::setCommonDocumentsPath(std::u16string path) {
+  std::lock_guard<std::mutex> g(mutex_);
+  commonDocumentsPath_ = std::move(path);
+}
 std::u16string System::tempPath() const {
   std::lock_guard<std::mutex> g(mutex_);
   return tempPath_;

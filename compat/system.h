@@ -19,6 +19,7 @@
 
 namespace compat {
 
+class ComRuntime;
 class CryptoProviders;
 class ModuleSettings;
 class ObjectNamespace;
@@ -104,6 +105,13 @@ class KP_API System {
   // user writes to: "C:\Users\<userName()>\AppData\Local" (no trailing
   // "\"). It follows setUserName; nothing creates it in advance.
   std::u16string localAppDataPath() const;
+  // The current user's documents folder, "C:\Users\<userName()>\Documents"
+  // (no trailing "\"); nothing creates it in advance.
+  std::u16string personalPath() const;
+  // The documents folder of all users, "C:\Users\Public\Documents" unless
+  // set; an empty path makes it unavailable.
+  std::u16string commonDocumentsPath() const;
+  void setCommonDocumentsPath(std::u16string path);
   std::u16string currentDirectory() const;   // "C:\"
   void setCurrentDirectory(std::u16string path);
 
@@ -133,6 +141,8 @@ class KP_API System {
   // The installed CryptoAPI providers and their key containers
   // (compat/wincrypt.h).
   CryptoProviders& cryptoProviders() { return *crypto_; }
+  // The COM classes and the threads' COM initialisation (compat/combase.h).
+  ComRuntime& com() { return *com_; }
 
  private:
   std::filesystem::path root_;
@@ -144,6 +154,7 @@ class KP_API System {
   OsVersionSettings osVersion_;
   std::u16string tempPath_ = u"C:\\Windows\\Temp\\";
   std::u16string currentDirectory_ = u"C:\\";
+  std::u16string commonDocumentsPath_ = u"C:\\Users\\Public\\Documents";
   // Upper-cased name -> value; nullopt marks a removed derived variable.
   std::map<std::u16string, std::optional<std::u16string>> environment_;
   std::optional<std::u16string> commandLine_;
@@ -153,6 +164,7 @@ class KP_API System {
   std::unique_ptr<ObjectNamespace> objects_;
   std::unique_ptr<ModuleSettings> modules_;
   std::unique_ptr<CryptoProviders> crypto_;
+  std::unique_ptr<ComRuntime> com_;
 };
 
 }  // namespace compat

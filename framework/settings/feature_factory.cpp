@@ -6,6 +6,7 @@
 
 #include "framework/model/device_model_mgr.h"
 #include "framework/settings/feature.h"
+#include "framework/settings/feature_plugin_extra.h"
 #include "framework/settings/feature_special.h"
 
 namespace Kppf {
@@ -46,12 +47,12 @@ const Row kRows[] = {
     {"BookletOutputPaperSize", Core::kAny, true, Pending},   // CFeature_PaperSize_Common
     {"SPPaperSize", Core::kAny, true, Pending},              // CFeature_PaperSize_Common
     {"SPPaperSize2nd", Core::kAny, true, Pending},           // CFeature_PaperSize_Common
-    {"AccountingSystem", Core::kAny, false, Pending},        // CFeature_AccountingSystem
+    {"AccountingSystem", Core::kAny, false, Make<CFeature_AccountingSystem>},
     {"wmPreviewPaperSize", Core::kAny, true, Pending},       // CFeature_wmPreviewPaperSize
-    {"wmLogfont", Core::kAny, false, Pending},               // CFeature_LogFont
-    {"FormFolder", Core::kAny, false, Pending},              // CFeature_FormFolder
-    {"SpecialPagesSummary", Core::kAny, false, Pending},     // CFeature_SpecialPageSummary
-    {"InputBin", Core::kAny, false, Pending},                // CFeature_InputBin
+    {"wmLogfont", Core::kAny, false, Make<CFeature_LogFont>},
+    {"FormFolder", Core::kAny, false, Make<CFeature_FormFolder>},
+    {"SpecialPagesSummary", Core::kAny, false, Make<CFeature_SpecialPageSummary>},
+    {"InputBin", Core::kAny, false, Make<CFeature_InputBin>},
     {"WarningDisplaying", Core::kAny, false, Make<CFeature_WarningDisplaying>},
     {"MarginsEntry1_PaperSize", Core::kAny, true, Pending},  // CFeature_MarginsPaperSize
     {"MarginsEntry2_PaperSize", Core::kAny, true, Pending},
@@ -59,7 +60,7 @@ const Row kRows[] = {
     {"MarginsEntry4_PaperSize", Core::kAny, true, Pending},
     {"MarginsEntry5_PaperSize", Core::kAny, true, Pending},
     {"MarginsEntry6_PaperSize", Core::kAny, true, Pending},
-    {"DefaultSource", Core::kAny, false, Pending},           // CFeature_DefaultSource
+    {"DefaultSource", Core::kAny, false, Make<CFeature_DefaultSource>},
     {"FunctionSettings", Core::kAny, false, Make<CFeature_FunctionSettings>},
     {"TrueTypeFont", Core::kUnidrv, false, Make<CFeature_TrueTypeFont>},
     {"TTOption", Core::kAny, false, Make<CFeature_TrueTypeFont>},

@@ -1,0 +1,85 @@
+#include "compat/combase.h"
+
+#include <cstring>
+#include <utility>
+
+#include "compat/system.h"
+
+namespace compat {
+
+bool ComRuntime::Less::operator()(const CLSID& a, const CLSID& b) const {
+  return std::memcmp(&a, &b, sizeof(CLSID)) < 0;
+}
+
+void ComRuntime::RegisterClass(const CLSID& clsid, DWORD contexts, Factory factory) {
+  std::lock_guard<std::mutex> g(mutex_);
+  classes_[clsid] = Class{contexts, std::move(factory)};
+}
+
+void ComRuntime::UnregisterClass(const CLSID& clsid) {
+  std::lock_guard<std::mutex> g(mutex_);
+  classes_.erase(clsid);
+}
+
+void ComRuntime::SetInitializeFailure(std::optional<HRESULT> failure) {
+  std::lock_guard<std::mutex> g(mutex_);
+  initializeFailure_ = failure;
+}
+
+int ComRuntime::ThreadInitializeCount() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = initialized_.find(std::this_thread::get_id());
+  return it == initialized_.end() ? 0 : it->second;
+}
+
+int ComRuntime::TotalInitializeCount() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  int total = 0;
+  for (const auto& [thread, count] : initialized_) total += count;
+  return total;
+}
+
+HRESULT ComRuntime::Initialize() {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (initializeFailure_) return *initializeFailure_;
+  int& count = initialized_[std::this_thread::get_id()];
+  return count++ == 0 ? S_OK : S_FALSE;
+}
+
+void ComRuntime::Uninitialize() {
+  std::lock_guard<std::mutex> g(mutex_);
+  auto it = initialized_.find(std::this_thread::get_id());
+  if (it == initialized_.end()) return;
+  if (--it->second <= 0) initialized_.erase(it);
+}
+
+HRESULT ComRuntime::CreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  Factory factory;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!initialized_.count(std::this_thread::get_id())) return CO_E_NOTINITIALIZED;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    auto it = classes_.find(clsid);
+    if (it == classes_.end() || (it->second.contexts & context) == 0 || !it->second.factory)
+      return REGDB_E_CLASSNOTREG;
+    factory = it->second.factory;
+  }
+  const HRESULT hr = factory(iid, object);
+  if (FAILED(hr)) *object = nullptr;
+  return hr;
+}
+
+}  // namespace compat
+
+HRESULT CoInitialize(LPVOID reserved) {
+  if (reserved) return E_INVALIDARG;
+  return compat::System::Current().com().Initialize();
+}
+
+void CoUninitialize() { compat::System::Current().com().Uninitialize(); }
+
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object) {
+  return compat::System::Current().com().CreateInstance(clsid, outer, context, iid, object);
+}
