@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = -1; i <= pairCount; ++i) {
       const char* key = pairs.GetAt(i);
       Check(Inside(pairs, key));
-      Check((key != nullptr) == (i < pairCount && pairCount > 0));
+      Check((key != nullptr) == (i < pairCount && pairs.Count() > 0));
       if (!key) continue;
       const std::string k(key, strnlen(key, Kpps::CMultiSzA::kCapacity));
       Check(Inside(pairs, pairs.Find(k.c_str())));
