@@ -40,7 +40,7 @@ FAKE_EXPORT void QvdFakeCounts(int* inits, int* uninits, int* execs) {
 FAKE_EXPORT DWORD QvdFakeLast(BYTE* out, DWORD size, DWORD* got, const void** pointer) {
   *got = static_cast<DWORD>(g_data.size());
   *pointer = g_pointer;
-  std::memcpy(out, g_data.data(), g_data.size() < size ? g_data.size() : size);
+  if (!g_data.empty()) std::memcpy(out, g_data.data(), g_data.size() < size ? g_data.size() : size);
   return g_which;
 }
 
