@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "compat/windows.h"
 
@@ -25,6 +26,29 @@ class IDataMgr {
 
   // The operations below answer failure (null, false) in a data manager
   // that does not serve them; the UI plug-in's data manager serves them all.
+
+  // The top-level keyword's value (such as "*ModelName:") from the
+  // device-model manager: S_OK, or a failure when it is absent.
+  virtual HRESULT GetGlobalAttribute(const std::string& keyword, std::string& value) {
+    (void)keyword;
+    value.clear();
+    return E_FAIL;
+  }
+
+  // The values of a feature's attribute (such as the "DefaultOption" of
+  // "PaperSize"), appended to `values`: S_OK, or a failure when absent.
+  virtual HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
+                                      std::vector<std::string>& values) {
+    (void)feature, (void)attribute, (void)values;
+    return E_FAIL;
+  }
+
+  // The string `id` of the default string library of the manager's device
+  // description; false when no library holds it.
+  virtual bool LoadString(UINT id, std::u16string& text) {
+    (void)id, (void)text;
+    return false;
+  }
 
   // The printer handle that the device-model manager holds (not owned).
   virtual HANDLE GetPrinter() { return nullptr; }
