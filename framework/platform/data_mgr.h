@@ -27,8 +27,9 @@ class IDataMgr {
   // The operations below answer failure (null, false) in a data manager
   // that does not serve them; the UI plug-in's data manager serves them all.
 
-  // The top-level keyword's value (such as "*ModelName:") from the
-  // device-model manager: S_OK, or a failure when it is absent.
+  // The top-level keyword's value (such as "*ModelName:" or
+  // "*MaxLocalForm:") from the device-model manager: S_OK, or a failure
+  // when it is absent or not served.
   virtual HRESULT GetGlobalAttribute(const std::string& keyword, std::string& value) {
     (void)keyword;
     value.clear();
@@ -52,13 +53,6 @@ class IDataMgr {
 
   // The printer handle that the device-model manager holds (not owned).
   virtual HANDLE GetPrinter() { return nullptr; }
-
-  // The text of a global keyword of the device description ("*MaxLocalForm:")
-  // from the device-model manager; E_NOTIMPL when not served.
-  virtual HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) {
-    (void)attribute, (void)value;
-    return E_NOTIMPL;
-  }
 
   // The device-model manager that the data manager serves (a
   // CDeviceModelMgr in the UI plug-in; not owned by the caller).
