@@ -271,7 +271,11 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   // to m_databaseForms.
   void MergeSpoolerForms(const std::vector<FormRecord>& spoolerForms);
 
+  // EnsureModelForms without the guards.
+  void BuildModelForms();
+
   std::vector<const char*> m_listed;
+  bool m_buildingModelForms = false;
 };
 
 }  // namespace Kppf
