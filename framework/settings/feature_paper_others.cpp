@@ -259,8 +259,8 @@ HRESULT CFeature_OutputPaperSize::GetOptionAttribute(const char* option, const c
   if (attribute == nullptr) return E_FAIL;
   if (Is(option, kSameAsPaperSize)) {
     if (Is(attribute, "DisplayName")) {
+      // A text that cannot be loaded stays empty and is tried again next time.
       if (m_sameAsDisplayText.empty()) LoadDriverString(m_manager, kSameAsPaperSizeStringId, m_sameAsDisplayText);
-      if (m_sameAsDisplayText.empty()) return E_FAIL;
       return AnswerUnicode(m_sameAsDisplayText, type, value, size);
     }
     if (Is(attribute, "FormName")) {
@@ -540,7 +540,6 @@ HRESULT CFeature_MarginsPaperSize::GetOptionAttribute(const char* option, const 
                                                       const void** value, DWORD* size) {
   if (Is(option, kNotDefined) && Is(attribute, "DisplayName")) {
     if (m_notDefinedDisplayText.empty()) LoadDriverString(m_manager, kNotDefinedStringId, m_notDefinedDisplayText);
-    if (m_notDefinedDisplayText.empty()) return E_FAIL;
     return AnswerUnicode(m_notDefinedDisplayText, type, value, size);
   }
   return Borrow(m_manager, option, attribute, type, value, size);

@@ -67,7 +67,7 @@ class CFeature_OutputPaperSize : public CFeature_PaperSize_Common {
                        DWORD* written, DWORD* result) override;
   HRESULT WriteOption(const char* option, DWORD* result) override;
   // "SameAsPaperSize": "DisplayName" is string 23052 (kADT_UNICODE, size
-  // twice its length; E_FAIL while it cannot be loaded), "FormName" a single
+  // twice its length; empty while it cannot be loaded), "FormName" a single
   // backslash (size 2), any other attribute that of the current PaperSize
   // option. "PaperDimension" of "SpecifySize" on the render side while a
   // per-user form is stored: the stored per-user size (kADT_SIZE, 8 bytes).

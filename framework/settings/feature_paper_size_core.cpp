@@ -12,8 +12,6 @@ namespace {
 
 constexpr char kPaperSize[] = "PaperSize";
 
-bool Is(const char* text, const char* expected) { return text != nullptr && std::strcmp(text, expected) == 0; }
-
 char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 // Equal when only the case of ASCII letters differs.

@@ -103,9 +103,9 @@ std::string UniDescription(const std::string& masterUnits = "*MasterUnits: \"(25
                                                             "*MaxPrintableWidth: 280000\n") {
   return masterUnits +
          "*Feature: PaperSize\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(64)\n*DefaultOption: A4\n"
-         "*Option: Letter\n{\n*PageDimensions: \"(10200, 13200)\"\n*PrintableOrigin: \"(150, 150)\"\n"
+         "*Option: Letter\n{\n*dmPaperSize: 1\n*DdmMap: 1\n*PageDimensions: \"(10200, 13200)\"\n*PrintableOrigin: \"(150, 150)\"\n"
          "*PrintableArea: \"(9900, 12900)\"\n}\n"
-         "*Option: A4\n{\n*PageDimensions: \"(210000, 297000)\"\n*PrintableOrigin: \"(4000, 5000)\"\n}\n"
+         "*Option: A4\n{\n*dmPaperSize: 2\n*DdmMap: 2\n*PageDimensions: \"(210000, 297000)\"\n*PrintableOrigin: \"(4000, 5000)\"\n}\n"
          "*Option: SpecifySize\n{\n" +
          specifySize + "}\n}\n" + Stored("Margins", {"Default", "None"}) + Stored("SpecifyMargins", {"Off", "On"}) +
          Stored("SpecifyMarginsPaperSize", {"Off", "On"}) + Stored("Margins_Left", {"0", "50"}) +
@@ -492,10 +492,90 @@ TEST_F(PaperSizeCoreTest, UnidrvDevmodeWithUserPaperCodeIsTheCustomSize) {
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     dm->dmPaperSize = c.paperCode;
     dm->dmFields |= DM_PAPERSIZE;
+    // The DEVMODE's public fields are read through the public-DEVMODE model.
+    manager_->SetPublicDevmode(dm);
+    ASSERT_EQ(manager_->Initialize(true), S_OK);
     const char* option = nullptr;
     ASSERT_EQ(paper->GetMappedOptionFromDevmode(dm, static_cast<DWORD>(devmode.size()), &option), S_OK);
     EXPECT_STREQ(option, c.option) << c.paperCode;
   }
+}
+
+// ---- Over real paper records (spooler forms Letter and A4)
+
+class PaperSizeRecordsTest : public PaperSizeCoreTest {
+ protected:
+  void SetUp() override {
+    PaperSizeCoreTest::SetUp();
+    AddForm(u"Letter", 215900, 279400);
+    AddForm(u"A4", 210000, 297000);
+  }
+  void AddForm(const std::u16string& name, int32_t width, int32_t length) {
+    compat::SpoolerForm form;
+    form.name = name;
+    form.flags = FORM_BUILTIN;
+    form.size = SIZEL{width, length};
+    form.imageableArea = RECTL{1000, 2000, width - 3000, length - 4000};
+    ASSERT_TRUE(sys_->spooler().AddForm(form));
+  }
+  // The feature's "ImageableArea" answer (left, bottom, right, top).
+  FormArea Area(const char* option) {
+    DWORD type = 0, size = 0;
+    const void* value = nullptr;
+    if (Feature("PaperSize")->GetOptionAttribute(option, "ImageableArea", &type, &value, &size) != S_OK ||
+        size != 16) {
+      return FormArea{-1, -1, -1, -1};
+    }
+    int32_t v[4];
+    std::memcpy(v, value, sizeof v);
+    return FormArea{v[0], v[1], v[2], v[3]};
+  }
+};
+
+TEST_F(PaperSizeRecordsTest, MarginsEntryThatNamesThePaperGivesItsMargins) {
+  Start(UniDescription(""));
+  auto uni = MakeUni();
+  Set("MarginsEntry1_PaperSize", "A4");
+  Set("MarginsEntry2_PaperSize", "Letter");
+  Set("MarginsEntry2_Left", "11");
+  Set("MarginsEntry2_Right", "12");
+  Set("MarginsEntry2_Top", "13");
+  Set("MarginsEntry2_Bottom", "14");
+  Set("Margins_Left", "50");
+  struct Case {
+    const char* perPaper;
+    const char* option;
+    const char* entry;
+  } cases[] = {
+      {"On", "Letter", "MarginsEntry2"}, {"On", "A4", "MarginsEntry1"},
+      // Entry 3 names no paper and entry 4 does not exist: the search stops.
+      {"On", "SpecifySize", "Margins"},  {"Off", "Letter", "Margins"},
+  };
+  for (const Case& c : cases) {
+    Set("SpecifyMarginsPaperSize", c.perPaper);
+    EXPECT_EQ(uni->FindMarginsEntry(Sheet(c.option, 1, 1)), c.entry) << c.perPaper << " " << c.option;
+  }
+
+  // Through the paper's "ImageableArea": the printable area of the
+  // description, the whole sheet for Margins None, then the entry's margins.
+  Set("SpecifyMarginsPaperSize", "On");
+  EXPECT_EQ(Area("Letter"), (FormArea{3175, 3175 + 273050, 3175 + 209550, 3175}));
+  Set("Margins", "None");
+  EXPECT_EQ(Area("Letter"), (FormArea{0, 279400, 215900, 0}));
+  Set("SpecifyMargins", "On");
+  EXPECT_EQ(Area("Letter"), (FormArea{1100, 279400 - 1300, 215900 - 1200, 1400}));
+  // A4 has no printable area of its own and takes entry 1's margins
+  // (none set: 0). Its page dimensions are read in 1/1200 inch here.
+  EXPECT_EQ(Area("A4"), (FormArea{0, 297000 * 254 / 12, 210000 * 254 / 12, 0}));
+  Set("SpecifyMarginsPaperSize", "Off");
+  EXPECT_EQ(Area("Letter"), (FormArea{5000, 279400, 215900, 0}));
+}
+
+TEST_F(PaperSizeRecordsTest, UnidrvCustomSizeAreaThroughTheAttribute) {
+  Start(UniDescription() +
+        "*Feature: CustomPageWidth\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n*DefaultOption: 3000\n}\n"
+        "*Feature: CustomPageLength\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n*DefaultOption: 4000\n}\n");
+  EXPECT_EQ(Area("SpecifySize"), (FormArea{10000, 395000, 290000, 5000}));
 }
 
 }  // namespace
