@@ -39,6 +39,11 @@ struct Spooler::Shared {
       if (EqualNoCase(p.name, name)) return &p;
     return nullptr;
   }
+  SpoolerForm* FindForm(std::u16string_view name) {
+    for (auto& f : state.forms)
+      if (EqualNoCase(f.name, name)) return &f;
+    return nullptr;
+  }
   const SpoolerDriver* FindDriver(std::u16string_view name) const {
     for (const auto& d : state.drivers)
       if (EqualNoCase(d.name, name) && EqualNoCase(d.environment, kSpoolerEnvironment)) return &d;
@@ -411,6 +416,22 @@ bool StripLocalServer(std::u16string_view name, std::u16string_view* rest) {
   return true;
 }
 
+void PackForm(Packer& pk, const SpoolerForm& f, BYTE* out) {
+  FORM_INFO_1W r{};
+  r.Flags = f.flags;
+  r.pName = pk.Str(f.name);
+  r.Size = f.size;
+  r.ImageableArea = f.imageableArea;
+  Store(out, r);
+}
+
+// What a form write through `r` may do: 0 when allowed, else the error.
+DWORD FormWriteError(const Resolved& r, bool change) {
+  if (!r.printer) return r.MayAdminister() ? 0 : ERROR_ACCESS_DENIED;
+  const bool allowed = change ? r.printer->rights.changeForms : r.printer->rights.manageForms;
+  return allowed ? 0 : ERROR_ACCESS_DENIED;
+}
+
 ptrdiff_t JobIndex(const SpoolerPrinter& p, DWORD id) {
   for (size_t i = 0; i < p.jobs.size(); ++i)
     if (p.jobs[i].id == id) return static_cast<ptrdiff_t>(i);
@@ -560,6 +581,30 @@ std::optional<SpoolerPort> Spooler::FindPort(std::u16string_view name) const {
   std::lock_guard<std::mutex> g(shared_->mutex);
   const SpoolerPort* p = shared_->FindPort(name);
   return p ? std::optional<SpoolerPort>(*p) : std::nullopt;
+}
+
+bool Spooler::AddForm(SpoolerForm form) {
+  if (form.name.empty()) return false;
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  if (shared_->FindForm(form.name)) return false;
+  shared_->state.forms.push_back(std::move(form));
+  return true;
+}
+
+bool Spooler::RemoveForm(std::u16string_view name) {
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  auto& forms = shared_->state.forms;
+  for (auto it = forms.begin(); it != forms.end(); ++it)
+    if (EqualNoCase(it->name, name)) {
+      forms.erase(it);
+      return true;
+    }
+  return false;
+}
+
+std::vector<SpoolerForm> Spooler::Forms() const {
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  return shared_->state.forms;
 }
 
 SpoolerState Spooler::Snapshot() const {
@@ -1015,6 +1060,78 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
     default: break;
   }
   return TRUE;
+}
+
+// --- Forms -----------------------------------------------------------------
+
+BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (!pcbNeeded || !pcReturned) return compat::Fail(ERROR_INVALID_PARAMETER);
+  *pcReturned = 0;
+  Resolved r = Resolve(hPrinter, false);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (Level != 1) return compat::Fail(ERROR_INVALID_LEVEL);
+  const auto& forms = r.shared().state.forms;
+  const BOOL ok = compat::PackAll(forms.size(), sizeof(FORM_INFO_1W), pForm, cbBuf, pcbNeeded,
+                                  [&](compat::Packer& pk, size_t i, BYTE* out) { compat::PackForm(pk, forms[i], out); });
+  if (ok) *pcReturned = static_cast<DWORD>(forms.size());
+  return ok;
+}
+
+BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded) {
+  if (!pcbNeeded) return compat::Fail(ERROR_INVALID_PARAMETER);
+  Resolved r = Resolve(hPrinter, false);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (Level != 1) return compat::Fail(ERROR_INVALID_LEVEL);
+  const compat::SpoolerForm* f = r.shared().FindForm(compat::Text(pFormName));
+  if (!f || !pFormName || !*pFormName) return compat::Fail(ERROR_INVALID_FORM_NAME);
+  return compat::PackAll(1, sizeof(FORM_INFO_1W), pForm, cbBuf, pcbNeeded,
+                         [&](compat::Packer& pk, size_t, BYTE* out) { compat::PackForm(pk, *f, out); });
+}
+
+BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
+  Resolved r = Resolve(hPrinter, false);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (Level != 1) return compat::Fail(ERROR_INVALID_LEVEL);
+  if (const DWORD e = compat::FormWriteError(r, false)) return compat::Fail(e);
+  if (!pForm) return compat::Fail(ERROR_INVALID_PARAMETER);
+  const auto* in = reinterpret_cast<const FORM_INFO_1W*>(pForm);
+  const std::u16string name = compat::Text(in->pName);
+  if (name.empty()) return compat::Fail(ERROR_INVALID_PARAMETER);
+  if (in->Size.cx < 1 || in->Size.cy < 1) return compat::Fail(ERROR_INVALID_FORM_SIZE);
+  if (r.shared().FindForm(name)) return compat::Fail(ERROR_FILE_EXISTS);
+  r.shared().state.forms.push_back(compat::SpoolerForm{name, FORM_USER, in->Size, in->ImageableArea});
+  return TRUE;
+}
+
+BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
+  Resolved r = Resolve(hPrinter, false);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (Level != 1) return compat::Fail(ERROR_INVALID_LEVEL);
+  if (const DWORD e = compat::FormWriteError(r, true)) return compat::Fail(e);
+  if (!pForm) return compat::Fail(ERROR_INVALID_PARAMETER);
+  compat::SpoolerForm* f = r.shared().FindForm(compat::Text(pFormName));
+  if (!f || !pFormName || !*pFormName) return compat::Fail(ERROR_INVALID_FORM_NAME);
+  if (f->flags == FORM_BUILTIN) return compat::Fail(ERROR_INVALID_PARAMETER);
+  const auto* in = reinterpret_cast<const FORM_INFO_1W*>(pForm);
+  if (in->Size.cx < 1 || in->Size.cy < 1) return compat::Fail(ERROR_INVALID_FORM_SIZE);
+  f->size = in->Size;
+  f->imageableArea = in->ImageableArea;
+  return TRUE;
+}
+
+BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
+  Resolved r = Resolve(hPrinter, false);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (const DWORD e = compat::FormWriteError(r, false)) return compat::Fail(e);
+  auto& forms = r.shared().state.forms;
+  const std::u16string name = compat::Text(pFormName);
+  for (auto it = forms.begin(); it != forms.end(); ++it) {
+    if (name.empty() || !EqualNoCase(it->name, name)) continue;
+    if (it->flags == FORM_BUILTIN) return compat::Fail(ERROR_INVALID_PARAMETER);
+    forms.erase(it);
+    return TRUE;
+  }
+  return compat::Fail(ERROR_INVALID_FORM_NAME);
 }
 
 // --- Ports -----------------------------------------------------------------

@@ -431,8 +431,10 @@ struct PrinterRights {
   bool administer = true;
   // SetPrinterData[Ex], DeletePrinterData[Ex], DeletePrinterKey.
   bool setPrinterData = true;
-  // AddFormW and SetFormW through this printer's handle.
+  // AddFormW and DeleteFormW through this printer's handle.
   bool manageForms = true;
+  // SetFormW through this printer's handle.
+  bool changeForms = true;
 };
 
 struct SpoolerPrinter {
@@ -491,13 +493,21 @@ struct SpoolerPort {
   std::vector<SpoolerPortStatus> statusLog;
 };
 
-// The whole state. Forms (FORM_INFO_1W records, server-wide) and monitors
-// will be added here.
+// A form of the server's forms database (micrometres).
+struct SpoolerForm {
+  std::u16string name;
+  DWORD flags = FORM_USER;
+  SIZEL size{};
+  RECTL imageableArea{};  // left, top, right, bottom from the sheet's top-left corner
+};
+
+// The whole state. Monitors will be added here.
 struct SpoolerState {
   std::vector<SpoolerDriver> drivers;
   std::vector<SpoolerPrinter> printers;  // in creation order
   std::vector<SpoolerPort> ports;        // in creation order
   ValueTree serverData;                  // printer data of the server handle
+  std::vector<SpoolerForm> forms;        // the forms database, in enumeration order
   DWORD nextJobId = 1;
 };
 
@@ -540,6 +550,13 @@ class KP_API Spooler {
   bool AddPort(SpoolerPort port);
   bool RemovePort(std::u16string_view name);
   std::optional<SpoolerPort> FindPort(std::u16string_view name) const;
+
+  // Forms. AddForm appends a form of any flags; false for an empty name or
+  // one in use (compared without regard to case). RemoveForm is false when
+  // there is none. Forms() lists them in enumeration order.
+  bool AddForm(SpoolerForm form);
+  bool RemoveForm(std::u16string_view name);
+  std::vector<SpoolerForm> Forms() const;
 
   // A copy of the whole state, and its replacement (open handles of printers
   // that are gone then fail).
@@ -666,14 +683,17 @@ KP_API BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
 // case. EnumFormsW packs the records first and the names after them; a
 // buffer too small fails with ERROR_INSUFFICIENT_BUFFER, *pcbNeeded set and
 // *pcReturned 0. GetFormW has the same size protocol for one form.
-// AddFormW and SetFormW need the printer's manageForms right, DeleteFormW
-// too (ERROR_ACCESS_DENIED). AddFormW: ERROR_FILE_EXISTS for a name in use,
-// ERROR_INVALID_PARAMETER for a null or empty name, an empty size or an
-// area outside the sheet; the new form is a FORM_USER one, appended.
-// SetFormW changes a form's size and area, DeleteFormW removes it; both
-// fail with ERROR_INVALID_FORM_NAME for an unknown name and
-// ERROR_INVALID_PARAMETER for a built-in form. ERROR_INVALID_LEVEL,
-// ERROR_INVALID_HANDLE.
+// Rights (ERROR_ACCESS_DENIED otherwise): through a printer handle AddFormW
+// and DeleteFormW need the printer's manageForms right and SetFormW its
+// changeForms right; through the server handle all three need
+// SERVER_ACCESS_ADMINISTER. AddFormW: ERROR_FILE_EXISTS for a name in use,
+// ERROR_INVALID_PARAMETER for a null record or a null or empty name,
+// ERROR_INVALID_FORM_SIZE for a width or length below 1; the new form is a
+// FORM_USER one whatever the record's flags, appended. SetFormW changes a
+// form's size and area (same size check), DeleteFormW removes it; both fail
+// with ERROR_INVALID_FORM_NAME for an unknown name and
+// ERROR_INVALID_PARAMETER for a built-in form. ERROR_INVALID_LEVEL for a
+// level other than 1, ERROR_INVALID_HANDLE.
 KP_API BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
                        LPDWORD pcReturned);
 KP_API BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);

@@ -150,6 +150,8 @@ class CFormCommon : public CAbstractForm {
   std::string MakeOptionName(DWORD number) override;
 
   const std::vector<std::u16string>& GetPrinterFormNames() const { return printerFormNames_; }
+  // Replaces the spooler access (it is given the store's printer).
+  void SetDBAccess(std::unique_ptr<CFormDBAccess> access);
 
  private:
   bool IsPrinterFormName(const std::u16string& name) const;
