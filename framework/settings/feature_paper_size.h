@@ -208,8 +208,9 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   // The current "CustomPageWidth" and "CustomPageLength" times 100.
   virtual bool GetCustomSizeFeatures(int32_t& width, int32_t& length);
   // dmPaperSize 256, dmPaperLength and dmPaperWidth (tenths of a
-  // millimetre) through the public-DEVMODE model (a missing model is
-  // skipped), then dmFields 0xE set and 0x10000 cleared; S_OK.
+  // millimetre) through the public-DEVMODE model, then dmFields 0xE set and
+  // 0x10000 cleared. Every step is tried; E_FAIL when the model is missing
+  // or any field could not be written (a size the DEVMODE cannot hold).
   virtual HRESULT WriteUserSizeToDevmode(DEVMODEW* devmode, DWORD size, int32_t width, int32_t length,
                                          DWORD* reserved);
   // DMPAPER_USER (256).
