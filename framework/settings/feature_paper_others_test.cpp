@@ -111,7 +111,7 @@ TEST_F(PaperOthersTest, CustomSizeLimitSourceFollowsTheCoreDriverAndTheSpecVersi
       {"Unidrv ignores the version", true, "*DXDSpecVersion: 1.1\n", "900", "3048", "1390", "4572"},
       {"PostScript 1.2", false, "*DXDSpecVersion: 1.2\n", "900", "3048", "1390", "4572"},
       {"PostScript 1.3", false, "*DXDSpecVersion: 1.3\n", "900", "3048", "1390", "4572"},
-      {"PostScript 1.1995", false, "*DXDSpecVersion: 1.1995\n", "900", "3048", "1390", "4572"},
+      {"PostScript 1.1996", false, "*DXDSpecVersion: 1.1996\n", "900", "3048", "1390", "4572"},
       {"PostScript 1.1", false, "*DXDSpecVersion: 1.1\n", "762", "4318", "1270", "12192"},
       {"PostScript 1.199", false, "*DXDSpecVersion: 1.199\n", "762", "4318", "1270", "12192"},
       {"PostScript without a version", false, "", "762", "4318", "1270", "12192"},

@@ -387,6 +387,7 @@ TEST_F(PaperSizeCoreTest, PostScriptCustomPageText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     recorder.calls.clear();
+    recorder.devmodes.clear();
     std::vector<BYTE> devmode = ps_->MakeDevmode();
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     DWORD result = 99;
@@ -576,6 +577,34 @@ TEST_F(PaperSizeRecordsTest, UnidrvCustomSizeAreaThroughTheAttribute) {
         "*Feature: CustomPageWidth\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n*DefaultOption: 3000\n}\n"
         "*Feature: CustomPageLength\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(16)\n*DefaultOption: 4000\n}\n");
   EXPECT_EQ(Area("SpecifySize"), (FormArea{10000, 395000, 290000, 5000}));
+}
+
+TEST_F(PaperSizeRecordsTest, SpoolerRectanglesAndPointsInBothVariants) {
+  for (bool unidrv : {true, false}) {
+    SCOPED_TRACE(unidrv ? "Unidrv" : "PostScript");
+    if (unidrv) {
+      Start(UniDescription(""));
+    } else {
+      Start(PsDescription(), false, "", kPsCore);
+    }
+    auto* paper = dynamic_cast<CFeature_PaperSize*>(Feature("PaperSize"));
+    ASSERT_NE(paper, nullptr);
+    // left, top, right, bottom becomes left, bottom, right, top.
+    EXPECT_EQ(paper->ToFormImageableArea(RECTL{5000, 6000, 205000, 290000}), (FormArea{5000, 290000, 205000, 6000}));
+    struct Case {
+      int32_t micrometres;
+      bool round;
+      int32_t points;
+    } cases[] = {{215900, true, 612}, {279400, true, 792}, {210000, true, 595}, {297000, true, 842},
+                 {210000, false, 595}, {-215900, true, -612}, {0, true, 0}};
+    for (const Case& c : cases) {
+      EXPECT_EQ(paper->MicrometresToPoints(c.micrometres, 1000, c.round), c.points) << c.micrometres;
+    }
+  }
+  // Without an area of its own in the core driver's data, a PostScript
+  // record keeps the spooler form's rectangle in the record's order
+  // (Letter: 1, 2, width - 3, length - 4 mm).
+  EXPECT_EQ(Area("Letter"), (FormArea{1000, 279400 - 4000, 215900 - 3000, 2000}));
 }
 
 }  // namespace
