@@ -49,6 +49,14 @@ int32_t LeadingInt(const char* text) {
   return static_cast<int32_t>(value);
 }
 
+// Edges are computed wide and kept inside the 32-bit range: the numbers come
+// from descriptions and settings, and an absurd one must not overflow.
+int32_t Clamp(int64_t value) {
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
 }  // namespace
 
 // ---------------------------------------------------- CFeature_PaperSize_PS
@@ -122,8 +130,8 @@ bool CFeature_PaperSize_PS::AreaFromHardwareMargins(int32_t width, int32_t lengt
   int32_t margins[4];
   std::memcpy(margins, data, sizeof margins);
   area.left = margins[0];
-  area.bottom = length - margins[3];
-  area.right = width - margins[0];
+  area.bottom = Clamp(int64_t{length} - margins[3]);
+  area.right = Clamp(int64_t{width} - margins[0]);
   area.top = margins[3];
   return true;
 }
@@ -268,7 +276,7 @@ bool CFeature_PaperSize_Uni::ComputeCustomImageableArea() {
   if (static_cast<int64_t>(m) < static_cast<int64_t>(width) - 2 * static_cast<int64_t>(x)) {
     left = static_cast<int32_t>((static_cast<int64_t>(width) - m) / 2);
   }
-  m_customImageableArea = FormArea{left, length - y, width - left, y};
+  m_customImageableArea = FormArea{left, Clamp(int64_t{length} - y), Clamp(int64_t{width} - left), y};
   return true;
 }
 
@@ -284,7 +292,7 @@ bool CFeature_PaperSize_Uni::ComputeDatabaseFormImageableArea(FormRecord& record
   if (static_cast<uint32_t>(static_cast<int64_t>(width) - 2 * static_cast<int64_t>(x)) > static_cast<uint32_t>(m)) {
     left = static_cast<int32_t>((static_cast<int64_t>(width) - m) / 2);
   }
-  record.ImageableArea = FormArea{left, length - y, width - left, y};
+  record.ImageableArea = FormArea{left, Clamp(int64_t{length} - y), Clamp(int64_t{width} - left), y};
   return true;
 }
 
@@ -294,7 +302,7 @@ bool CFeature_PaperSize_Uni::ComputeModelFormImageableArea(FormRecord& record) {
       !OptionPair(record.OptionName.c_str(), "*PrintableArea:", w, h)) {
     return false;
   }
-  record.ImageableArea = FormArea{x, y + h, x + w, y};
+  record.ImageableArea = FormArea{x, Clamp(int64_t{y} + h), Clamp(int64_t{x} + w), y};
   return true;
 }
 
@@ -323,8 +331,8 @@ bool CFeature_PaperSize_Uni::ApplyUserMargins(FormRecord& record) {
   const int32_t bottom = read("_Bottom");
   // In the record's order the "_Top" margin sets the bottom edge and the
   // "_Bottom" margin the top edge.
-  record.ImageableArea = FormArea{100 * left, record.PaperDimension.length - 100 * top,
-                                  record.PaperDimension.width - 100 * right, 100 * bottom};
+  record.ImageableArea = FormArea{Clamp(100 * int64_t{left}), Clamp(record.PaperDimension.length - 100 * int64_t{top}),
+                                  Clamp(record.PaperDimension.width - 100 * int64_t{right}), Clamp(100 * int64_t{bottom})};
   return true;
 }
 

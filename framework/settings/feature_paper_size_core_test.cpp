@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -345,6 +346,17 @@ TEST_F(PaperSizeCoreTest, UnreadableUserMarginsCountAsZero) {
   FormRecord record = Sheet("A4", 200000, 300000);
   EXPECT_TRUE(uni->ApplyUserMargins(record));
   EXPECT_EQ(record.ImageableArea, (FormArea{5000, 300000, 200000, 0}));
+}
+
+TEST_F(PaperSizeCoreTest, AbsurdUserMarginsStayInRange) {
+  Start("*Feature: PaperSize\n{\n*OEMDataType: TEMPORARY\n*DataType: STR(64)\n*DefaultOption: A4\n"
+        "*Option: A4\n}\n" +
+        Stored("SpecifyMargins", {"On"}) + Stored("Margins_Left", {"2147483647"}) +
+        Stored("Margins_Top", {"-2147483648"}));
+  auto uni = MakeUni();
+  FormRecord record = Sheet("A4", 200000, 300000);
+  EXPECT_TRUE(uni->ApplyUserMargins(record));
+  EXPECT_EQ(record.ImageableArea, (FormArea{INT32_MAX, INT32_MAX, 200000, 0}));
 }
 
 // ---- PostScript
