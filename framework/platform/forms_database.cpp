@@ -355,6 +355,11 @@ CForm* CForm::GetInstance(IDeviceModelMgr* mgr) {
   return g_instance.get();
 }
 
+void CForm::ResetForTesting() {
+  CCriticalSection2::Lock lock(g_formsLock);
+  g_instance.reset();
+}
+
 CAbstractForm* CForm::StoreFor(const FormRecord& record) {
   for (auto& store : stores_)
     if (store->HandlesType(record)) return store.get();

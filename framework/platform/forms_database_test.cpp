@@ -446,6 +446,25 @@ TEST_F(FormsDatabaseTest, PerUserWritesRefuseAnEmptyName) {
   EXPECT_EQ(UserKeys(), std::vector<std::u16string>{u"0041"});
 }
 
+TEST_F(FormsDatabaseTest, PerUserWritesThatFailReportFailureAndKeepTheList) {
+  UserKey(u"0041", 1000, 2000);
+  CForm& forms = Bound();
+  FormRecord a;
+  ASSERT_TRUE(forms.FindFormByName(u"A", kFormKindLocal, a));
+  FormRecord b = a;
+  b.FormName = u"B";
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, true);
+  EXPECT_FALSE(forms.AddForm(b));
+  a.PaperDimension = {5000, 6000};
+  EXPECT_FALSE(forms.UpdateForm(a));
+  EXPECT_FALSE(forms.DeleteForm(a));
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, false);
+  const auto local = Get(forms, kFormsLocal, false);
+  ASSERT_EQ(NamesOf(local), std::vector<std::u16string>{u"A"});
+  EXPECT_EQ(local[0].PaperDimension, (FormSize{1000, 2000}));
+  EXPECT_EQ(UserKeys(), std::vector<std::u16string>{u"0041"});
+}
+
 TEST_F(FormsDatabaseTest, KeyPathFollowsTheDriverRegistryRoot) {
   CForm& forms = Bound();
   auto* local = dynamic_cast<CFormLocal*>(forms.GetStores()[1].get());
@@ -594,13 +613,20 @@ TEST_F(FormsDatabaseTest, LaterBindingsPassThePrinterWithoutReloading) {
 }
 
 TEST_F(FormsDatabaseTest, ProcessWideInstanceIsBoundByEveryCaller) {
+  CForm::ResetForTesting();
+  AddSpoolerForms({Spool(u"First", FORM_USER)});
   CForm* first = CForm::GetInstance(&mgr_);
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first->GetStores().size(), 2u);
+  AddSpoolerForms({Spool(u"Second", FORM_USER)});
   mgr_.current["DecimalComma"] = ";";
   EXPECT_EQ(CForm::GetInstance(&mgr_), first);
   EXPECT_EQ(first->GetStores()[0]->GetDecimalComma(), u";");
-  EXPECT_EQ(first->GetStores().size(), 2u);
+  EXPECT_EQ(first->CountCommonForms(), 1u);  // rebound, not reloaded
+  // After a reset the next caller gets stores loaded afresh.
+  CForm::ResetForTesting();
+  EXPECT_EQ(CForm::GetInstance(&mgr_)->CountCommonForms(), 2u);
+  CForm::ResetForTesting();
 }
 
 TEST_F(FormsDatabaseTest, MaximaFromTheDataManager) {

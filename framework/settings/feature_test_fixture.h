@@ -27,6 +27,8 @@ namespace Kppf::testing {
 class FeatureTestManager : public CDeviceModelMgr {
  public:
   using CDeviceModelMgr::m_specialFeatureNames;
+  // Lets a test put its own object in place of the factory's.
+  using CDeviceModelMgr::m_features;
   // What Initialize found out about the build.
   bool IsCustomizedDriver() override { return m_customizedDriver; }
 };
