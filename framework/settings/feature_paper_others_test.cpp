@@ -320,6 +320,9 @@ class PaperListTest : public PaperOthersTest {
  protected:
   void SetUp() override {
     PaperOthersTest::SetUp();
+    // The forms database is one per process: it starts over with this
+    // test's forms.
+    CForm::ResetForTesting();
     SetCountry(1);
     compat::LocaleSettings locale = sys_->locale();
     locale.measure = 0;
@@ -340,10 +343,10 @@ class PaperListTest : public PaperOthersTest {
   void StartPapers(const std::string& extra = "") {
     Start(PaperDescription(extra));
     Strings(kPaperStrings);
-    // The forms database is one per process: it reads this test's forms.
-    CForm* forms = CForm::GetInstance(manager_.get());
-    ASSERT_NE(forms, nullptr);
-    forms->ReloadAll();
+  }
+  void TearDown() override {
+    PaperOthersTest::TearDown();
+    CForm::ResetForTesting();
   }
   std::vector<std::string> Options(const char* feature, DWORD flags = 0) {
     std::vector<std::string> options;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/platform/forms_database.h"
 #include "framework/settings/feature_test_fixture.h"
 
 namespace Kppf {
@@ -520,8 +521,13 @@ class PaperSizeRecordsTest : public PaperSizeCoreTest {
  protected:
   void SetUp() override {
     PaperSizeCoreTest::SetUp();
+    CForm::ResetForTesting();
     AddForm(u"Letter", 215900, 279400);
     AddForm(u"A4", 210000, 297000);
+  }
+  void TearDown() override {
+    PaperSizeCoreTest::TearDown();
+    CForm::ResetForTesting();
   }
   void AddForm(const std::u16string& name, int32_t width, int32_t length) {
     compat::SpoolerForm form;
