@@ -26,6 +26,22 @@ enum EATTRIBUTE_DATATYPE : DWORD {
   kADT_CUSTOMSIZEPARAMS = 10  // the core's custom-size parameter entries
 };
 
+// One entry of a kADT_CUSTOMSIZEPARAMS answer: the entry's place in the
+// core's custom-page order and its range, in micrometres for the sizes.
+struct CUSTOMSIZEPARAM {
+  LONG dwOrder;
+  LONG lMinVal;
+  LONG lMaxVal;
+};
+static_assert(sizeof(CUSTOMSIZEPARAM) == 12);
+// The entries, in this order.
+constexpr DWORD CUSTOMPARAM_WIDTH = 0;
+constexpr DWORD CUSTOMPARAM_HEIGHT = 1;
+constexpr DWORD CUSTOMPARAM_WIDTHOFFSET = 2;
+constexpr DWORD CUSTOMPARAM_HEIGHTOFFSET = 3;
+constexpr DWORD CUSTOMPARAM_ORIENTATION = 4;
+constexpr DWORD CUSTOMPARAM_MAX = 5;
+
 // One feature set to one option. Both texts belong to the caller.
 struct PRINT_FEATURE_OPTION {
   LPCSTR pszFeature;

@@ -18,12 +18,12 @@ using testing::DescriptionBuilder;
 
 class CstDMMModelTest : public testing::CstModelTest {
  protected:
-  // PaperSize A4/Letter/A3 (A4 current), Duplex None/LongEdge, a free-text
+  // MediaType A4/Letter/A3 (A4 current), Duplex None/LongEdge, a free-text
   // UserName, one global keyword and a few attributes.
   void StartModel() {
     DescriptionBuilder d;
     d.Global("*DimoutNotAllowPolicy:", "NOTALLOW");
-    testing::DescNode& paper = d.Feature("PaperSize", {"A4", "Letter", "A3"});
+    testing::DescNode& paper = d.Feature("MediaType", {"A4", "Letter", "A3"});
     paper.With("*FactoryDefault:", "A4");
     paper.Find("*Option:", "Letter")->With("*MaxLength:", "8");
     d.Feature("Duplex", {"None", "LongEdge"});
@@ -34,47 +34,47 @@ class CstDMMModelTest : public testing::CstModelTest {
 
 TEST_F(CstDMMModelTest, TrialValuesHideTheCommittedOptionWithoutWritingIt) {
   StartModel();
-  ASSERT_EQ(Read("PaperSize"), "A4");
-  ASSERT_EQ(Overlay().SetTrial("PaperSize", "Letter"), S_OK);
+  ASSERT_EQ(Read("MediaType"), "A4");
+  ASSERT_EQ(Overlay().SetTrial("MediaType", "Letter"), S_OK);
 
   std::string option;
-  EXPECT_EQ(Overlay().GetCurrentOption("PaperSize", option), S_OK);
+  EXPECT_EQ(Overlay().GetCurrentOption("MediaType", option), S_OK);
   EXPECT_EQ(option, "Letter");
-  EXPECT_EQ(Overlay().GetCommittedOption("PaperSize", option), S_OK);
+  EXPECT_EQ(Overlay().GetCommittedOption("MediaType", option), S_OK);
   EXPECT_EQ(option, "A4");
   std::u16string wide;
-  EXPECT_EQ(Overlay().GetCurrentOptionW("PaperSize", wide), S_OK);
+  EXPECT_EQ(Overlay().GetCurrentOptionW("MediaType", wide), S_OK);
   EXPECT_EQ(wide, u"Letter");
   // The manager itself never saw the trial.
-  EXPECT_EQ(Current("PaperSize"), "A4");
+  EXPECT_EQ(Current("MediaType"), "A4");
 
   // A commit under a trial value stays hidden until the trial goes.
-  SetCurrent("PaperSize", "A3");
-  EXPECT_EQ(Read("PaperSize"), "Letter");
-  EXPECT_EQ(Overlay().GetCommittedOption("PaperSize", option), S_OK);
+  SetCurrent("MediaType", "A3");
+  EXPECT_EQ(Read("MediaType"), "Letter");
+  EXPECT_EQ(Overlay().GetCommittedOption("MediaType", option), S_OK);
   EXPECT_EQ(option, "A3");
 
   // Replacing keeps one value per feature.
-  Overlay().SetTrial("PaperSize", "A4");
+  Overlay().SetTrial("MediaType", "A4");
   EXPECT_EQ(Overlay().GetTrials().size(), 1u);
-  EXPECT_EQ(Read("PaperSize"), "A4");
+  EXPECT_EQ(Read("MediaType"), "A4");
 
   Overlay().ClearTrials();
   EXPECT_TRUE(Overlay().GetTrials().empty());
-  EXPECT_EQ(Read("PaperSize"), "A3");
-  EXPECT_EQ(Overlay().GetCommittedOption("PaperSize", option), S_OK);
+  EXPECT_EQ(Read("MediaType"), "A3");
+  EXPECT_EQ(Overlay().GetCommittedOption("MediaType", option), S_OK);
   EXPECT_EQ(option, "A3");
-  EXPECT_EQ(Overlay().GetCurrentOptionW("PaperSize", wide), S_OK);
+  EXPECT_EQ(Overlay().GetCurrentOptionW("MediaType", wide), S_OK);
   EXPECT_EQ(wide, u"A3");
 }
 
 TEST_F(CstDMMModelTest, RemovingOneTrialLeavesTheOthers) {
   StartModel();
-  Overlay().SetTrial("PaperSize", "A3");
+  Overlay().SetTrial("MediaType", "A3");
   Overlay().SetTrial("Duplex", "LongEdge");
-  Overlay().RemoveTrial("PaperSize");
+  Overlay().RemoveTrial("MediaType");
   Overlay().RemoveTrial("NeverSet");
-  EXPECT_EQ(Read("PaperSize"), "A4");
+  EXPECT_EQ(Read("MediaType"), "A4");
   EXPECT_EQ(Read("Duplex"), "LongEdge");
   EXPECT_EQ(Overlay().GetTrials().size(), 1u);
 }
@@ -82,7 +82,7 @@ TEST_F(CstDMMModelTest, RemovingOneTrialLeavesTheOthers) {
 TEST_F(CstDMMModelTest, ReadsWithoutATrialAreTheManagersAnswers) {
   StartModel();
   SetCurrent("UserName", "Mia");
-  for (const std::string feature : {"PaperSize", "Duplex", "UserName", "NoSuchFeature", ""}) {
+  for (const std::string feature : {"MediaType", "Duplex", "UserName", "NoSuchFeature", ""}) {
     std::string viaOverlay = "stale";
     std::string viaManager = "stale";
     const HRESULT overlayResult = Overlay().GetCurrentOption(feature, viaOverlay);
@@ -131,7 +131,7 @@ TEST_F(CstDMMModelTest, PageOrderIsKnownAndOtherNamesFollowTheManagersList) {
     const char* feature;
     bool known;
   } cases[] = {
-      {"PageOrder", true},  {"PaperSize", true},    {"Duplex", true},  {"Resolution", true},
+      {"PageOrder", true},  {"MediaType", true},    {"Duplex", true},  {"Resolution", true},
       {"pagesize", false},  {"papersize", false},   {"PageOrder ", false},
       {"Printing", false},  {"", false},
   };
@@ -148,15 +148,15 @@ TEST_F(CstDMMModelTest, PageOrderIsKnownAndOtherNamesFollowTheManagersList) {
 
 TEST_F(CstDMMModelTest, EnumerationsAndAttributesAreTheManagersAndIgnoreTrials) {
   StartModel();
-  Overlay().SetTrial("PaperSize", "Letter");
+  Overlay().SetTrial("MediaType", "Letter");
   Overlay().SetTrial("Duplex", "LongEdge");
 
   std::vector<std::string> features, managerFeatures;
   EXPECT_EQ(Overlay().EnumFeatures(features), Manager().EnumFeatures(managerFeatures));
   EXPECT_EQ(features, managerFeatures);
-  EXPECT_NE(std::find(features.begin(), features.end(), "PaperSize"), features.end());
+  EXPECT_NE(std::find(features.begin(), features.end(), "MediaType"), features.end());
 
-  for (const std::string feature : {"PaperSize", "Duplex", "NoSuchFeature"}) {
+  for (const std::string feature : {"MediaType", "Duplex", "NoSuchFeature"}) {
     std::vector<std::string> options, managerOptions;
     EXPECT_EQ(Overlay().EnumOptions(feature, options, 0), Manager().EnumOptions(feature, managerOptions, 0))
         << feature;
@@ -167,7 +167,7 @@ TEST_F(CstDMMModelTest, EnumerationsAndAttributesAreTheManagersAndIgnoreTrials) 
     EXPECT_EQ(list, managerList) << feature;
   }
   std::vector<std::string> options;
-  ASSERT_EQ(Overlay().EnumOptions("PaperSize", options, 0), S_OK);
+  ASSERT_EQ(Overlay().EnumOptions("MediaType", options, 0), S_OK);
   EXPECT_EQ(options, (std::vector<std::string>{"A4", "Letter", "A3"}));
 
   for (const std::string keyword : {"*DimoutNotAllowPolicy:", "*NoSuchKeyword:"}) {
@@ -185,9 +185,9 @@ TEST_F(CstDMMModelTest, EnumerationsAndAttributesAreTheManagersAndIgnoreTrials) 
     const char* option;  // null: a feature attribute
     const char* keyword;
   } attributes[] = {
-      {"PaperSize", nullptr, "*FactoryDefault:"}, {"Duplex", nullptr, "*FactoryDefault:"},
-      {"NoSuchFeature", nullptr, "*FactoryDefault:"}, {"PaperSize", "Letter", "*MaxLength:"},
-      {"PaperSize", "A4", "*MaxLength:"},          {"PaperSize", "B5", "*MaxLength:"},
+      {"MediaType", nullptr, "*FactoryDefault:"}, {"Duplex", nullptr, "*FactoryDefault:"},
+      {"NoSuchFeature", nullptr, "*FactoryDefault:"}, {"MediaType", "Letter", "*MaxLength:"},
+      {"MediaType", "A4", "*MaxLength:"},          {"MediaType", "B5", "*MaxLength:"},
   };
   for (const AttributeCase& c : attributes) {
     std::vector<std::string> values, managerValues;
@@ -203,10 +203,10 @@ TEST_F(CstDMMModelTest, EnumerationsAndAttributesAreTheManagersAndIgnoreTrials) 
     EXPECT_EQ(values, managerValues) << c.feature << " " << c.keyword;
   }
   std::vector<std::string> values;
-  ASSERT_EQ(Overlay().GetFeatureAttribute("PaperSize", "*FactoryDefault:", values), S_OK);
+  ASSERT_EQ(Overlay().GetFeatureAttribute("MediaType", "*FactoryDefault:", values), S_OK);
   EXPECT_EQ(values, std::vector<std::string>{"A4"});
   values.clear();
-  ASSERT_EQ(Overlay().GetOptionAttribute("PaperSize", "Letter", "*MaxLength:", values), S_OK);
+  ASSERT_EQ(Overlay().GetOptionAttribute("MediaType", "Letter", "*MaxLength:", values), S_OK);
   EXPECT_EQ(values, std::vector<std::string>{"8"});
   EXPECT_EQ(Overlay().GetDeviceModelMgr(), &Manager());
 }
@@ -274,26 +274,26 @@ TEST_F(CstDMMModelTest, TrialsAreOrderedByTheBytesOfTheFeatureName) {
 TEST(CstDMMTest, WithoutAManagerOnlyTrialValuesAndPageOrderAnswer) {
   CCstDMM overlay(nullptr);
   std::string option = "stale";
-  EXPECT_EQ(overlay.GetCurrentOption("PaperSize", option), E_FAIL);
+  EXPECT_EQ(overlay.GetCurrentOption("MediaType", option), E_FAIL);
   EXPECT_EQ(option, "");
-  EXPECT_EQ(overlay.GetCommittedOption("PaperSize", option), E_FAIL);
+  EXPECT_EQ(overlay.GetCommittedOption("MediaType", option), E_FAIL);
   std::u16string wide;
-  EXPECT_EQ(overlay.GetCurrentOptionW("PaperSize", wide), E_FAIL);
+  EXPECT_EQ(overlay.GetCurrentOptionW("MediaType", wide), E_FAIL);
   std::vector<std::string> values;
   EXPECT_EQ(overlay.EnumFeatures(values), E_FAIL);
-  EXPECT_EQ(overlay.EnumOptions("PaperSize", values, 0), E_FAIL);
+  EXPECT_EQ(overlay.EnumOptions("MediaType", values, 0), E_FAIL);
   std::list<std::string> list;
-  EXPECT_EQ(overlay.EnumOptionList("PaperSize", list, 0), E_FAIL);
+  EXPECT_EQ(overlay.EnumOptionList("MediaType", list, 0), E_FAIL);
   EXPECT_EQ(overlay.GetGlobalAttribute("*ModelID:", option), E_FAIL);
-  EXPECT_EQ(overlay.GetFeatureAttribute("PaperSize", "*FactoryDefault:", values), E_FAIL);
-  EXPECT_EQ(overlay.GetOptionAttribute("PaperSize", "A4", "*MaxLength:", values), E_FAIL);
+  EXPECT_EQ(overlay.GetFeatureAttribute("MediaType", "*FactoryDefault:", values), E_FAIL);
+  EXPECT_EQ(overlay.GetOptionAttribute("MediaType", "A4", "*MaxLength:", values), E_FAIL);
   EXPECT_TRUE(overlay.IsFeatureKnown("PageOrder"));
-  EXPECT_FALSE(overlay.IsFeatureKnown("PaperSize"));
+  EXPECT_FALSE(overlay.IsFeatureKnown("MediaType"));
 
-  overlay.SetTrial("PaperSize", "A5");
-  EXPECT_EQ(overlay.GetCurrentOption("PaperSize", option), S_OK);
+  overlay.SetTrial("MediaType", "A5");
+  EXPECT_EQ(overlay.GetCurrentOption("MediaType", option), S_OK);
   EXPECT_EQ(option, "A5");
-  EXPECT_EQ(overlay.GetCommittedOption("PaperSize", option), E_FAIL);
+  EXPECT_EQ(overlay.GetCommittedOption("MediaType", option), E_FAIL);
   EXPECT_EQ(overlay.GetDeviceModelMgr(), nullptr);
   EXPECT_EQ(overlay.GetMacroSwitchMap(), nullptr);
 }

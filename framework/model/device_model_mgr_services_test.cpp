@@ -58,7 +58,7 @@ const char kDescription[] =
     "*DefaultOption: None\n}\n"
     // Reset candidates.
     "*Feature: PaperSize\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: A4\n"
-    "*Option: A4\n*Option: Letter\n}\n"
+    "*Option: A4\n{\n*dmPaperSize: 1\n}\n*Option: Letter\n{\n*dmPaperSize: 2\n}\n}\n"
     "*Feature: Units\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: Millimeter\n"
     "*Option: Millimeter\n*Option: Inches\n*Option: Points\n}\n"
     "*Feature: RegionalPaperSetting\n{\n*OEMDataType: OEMDM\n*DataType: STR(16)\n*DefaultOption: On\n"
@@ -110,6 +110,18 @@ class ManagerServicesTest : public ::testing::Test {
     CResourceAccess::ResetForTesting();
     PostScriptCoreFlag = kCoreUnidrv;
     dir_ = sys_->driverDirectory() + u"\\";
+    // The paper sizes are spooler forms; the regional paper is A4.
+    for (const char16_t* form : {u"A4", u"Letter"}) {
+      compat::SpoolerForm spoolerForm;
+      spoolerForm.name = form;
+      spoolerForm.flags = FORM_BUILTIN;
+      spoolerForm.size = SIZEL{210000, 297000};
+      spoolerForm.imageableArea = RECTL{0, 0, 210000, 297000};
+      ASSERT_TRUE(sys_->spooler().AddForm(spoolerForm));
+    }
+    compat::LocaleSettings locale = sys_->locale();
+    locale.country = 49;
+    sys_->setLocale(locale);
     WriteHostFile(sys_.Host(dir_ + u"svc.dll"), kStrings);
     WriteHostFile(sys_.Host(dir_ + u"svc.dxd"), kDescription);
     printer_ = AddPrinter(u"Services", {dir_ + u"svc.dxd"});
@@ -179,7 +191,7 @@ class ManagerServicesTest : public ::testing::Test {
   // What the first job-time load resets under a standard driver: the
   // special features, in description order, that have a default.
   std::vector<std::string> JobLoadResets() {
-    return {Reset("PaperSize"), Reset("Units"), Reset("RegionalPaperSetting")};
+    return {Reset("PaperSize"), Reset("Units"), Reset("RegionalPaperSetting"), Reset("MarginsEntry1_PaperSize")};
   }
 
   TestSystem sys_;
@@ -324,7 +336,8 @@ TEST_F(ManagerServicesTest, TemporaryLoadUnderAStandardDriverResetsSpecialNamesB
   mgr_->changes.clear();
 
   mgr_->LoadSettings(printer_, 6, false);
-  EXPECT_EQ(mgr_->changes, (std::vector<std::string>{"PaperSize=A4", Reset("Units")}));
+  EXPECT_EQ(mgr_->changes,
+            (std::vector<std::string>{"PaperSize=A4", Reset("Units"), Reset("MarginsEntry1_PaperSize")}));
   EXPECT_EQ(Option("PaperSize"), "A4");
   EXPECT_EQ("Units=" + Option("Units"), Reset("Units"));
   EXPECT_EQ(Option("RegionalPaperSetting"), "Off");
@@ -364,7 +377,7 @@ TEST_F(ManagerServicesTest, LoadUnderACustomisedDriverResetsEveryResettableFeatu
   std::vector<std::string> changes = mgr_->changes;
   std::sort(changes.begin(), changes.end());
   std::vector<std::string> expected{Reset("PaperSize"), Reset("RegionalPaperSetting"), "Staple=None",
-                                    Reset("Units")};
+                                    Reset("Units"), Reset("MarginsEntry1_PaperSize")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(changes, expected);
   EXPECT_EQ(Option("Staple"), "None");
@@ -444,11 +457,26 @@ TEST_F(ManagerServicesTest, JobLoadMarkStaysOnceSet) {
 }
 
 TEST_F(ManagerServicesTest, ResetWithoutAReadableDefaultChangesNothing) {
-  // Special, stored, never loaded, but with neither a default nor options.
+  // Special, stored, never loaded, but its default cannot be read (every
+  // special feature's class has a default of its own).
+  class NoDefaultMgr : public RecordingMgr {
+   public:
+    HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
+                                std::vector<std::string>& values) override {
+      if (feature == "MarginsEntry1_PaperSize" && attribute == "DefaultOption") return E_FAIL;
+      return RecordingMgr::GetFeatureAttribute(feature, attribute, values);
+    }
+  };
+  auto mgr = Start<NoDefaultMgr>();
+  ASSERT_TRUE(mgr->IsResettable("MarginsEntry1_PaperSize"));
+  mgr->changes.clear();
+  mgr->ResetFeatureToDefault("MarginsEntry1_PaperSize");
+  mgr->ResetFeatureToDefault("NoSuchFeature");
+  EXPECT_TRUE(mgr->changes.empty());
+  // With its default readable, the same feature is reset.
   ASSERT_TRUE(mgr_->IsResettable("MarginsEntry1_PaperSize"));
   mgr_->ResetFeatureToDefault("MarginsEntry1_PaperSize");
-  mgr_->ResetFeatureToDefault("NoSuchFeature");
-  EXPECT_TRUE(mgr_->changes.empty());
+  EXPECT_EQ(mgr_->changes, std::vector<std::string>{Reset("MarginsEntry1_PaperSize")});
 }
 
 TEST_F(ManagerServicesTest, OperationsWithoutTheirModelFail) {

@@ -6,6 +6,9 @@
 
 #include "framework/model/device_model_mgr.h"
 #include "framework/settings/feature.h"
+#include "framework/settings/feature_paper_others.h"
+#include "framework/settings/feature_paper_size.h"
+#include "framework/settings/feature_paper_size_core.h"
 #include "framework/settings/feature_plugin_extra.h"
 #include "framework/settings/feature_special.h"
 
@@ -24,12 +27,6 @@ std::unique_ptr<CFeature> Make(CDeviceModelMgr& manager, CDeviceModelContainer& 
   return std::unique_ptr<CFeature>(new (std::nothrow) T(&manager, &models, name, node, needOptionUpdate));
 }
 
-// The maker of the rows whose own class is not part of the framework yet:
-// a plain plug-in feature, still recorded as special. Each such row names
-// its class in a comment; replacing `Pending` by `Make<ThatClass>` is all
-// it takes to add it.
-constexpr Maker Pending = &Make<CFeature_PlugIn>;
-
 struct Row {
   const char* name;
   Core core;
@@ -39,27 +36,27 @@ struct Row {
 
 // First match wins; names are compared exactly.
 const Row kRows[] = {
-    {"PaperSize", Core::kUnidrv, true, Pending},             // CFeature_PaperSize_Uni
-    {"PaperSize", Core::kAny, true, Pending},                // CFeature_PaperSize_PS
-    {"OutputPaperSize", Core::kAny, true, Pending},          // CFeature_OutputPaperSize
-    {"CustomPageWidth", Core::kAny, false, Pending},         // CFeature_CustomSize
-    {"CustomPageLength", Core::kAny, false, Pending},        // CFeature_CustomSize
-    {"BookletOutputPaperSize", Core::kAny, true, Pending},   // CFeature_PaperSize_Common
-    {"SPPaperSize", Core::kAny, true, Pending},              // CFeature_PaperSize_Common
-    {"SPPaperSize2nd", Core::kAny, true, Pending},           // CFeature_PaperSize_Common
+    {"PaperSize", Core::kUnidrv, true, Make<CFeature_PaperSize_Uni>},
+    {"PaperSize", Core::kAny, true, Make<CFeature_PaperSize_PS>},
+    {"OutputPaperSize", Core::kAny, true, Make<CFeature_OutputPaperSize>},
+    {"CustomPageWidth", Core::kAny, false, Make<CFeature_CustomSize>},
+    {"CustomPageLength", Core::kAny, false, Make<CFeature_CustomSize>},
+    {"BookletOutputPaperSize", Core::kAny, true, Make<CFeature_PaperSize_Common>},
+    {"SPPaperSize", Core::kAny, true, Make<CFeature_PaperSize_Common>},
+    {"SPPaperSize2nd", Core::kAny, true, Make<CFeature_PaperSize_Common>},
     {"AccountingSystem", Core::kAny, false, Make<CFeature_AccountingSystem>},
-    {"wmPreviewPaperSize", Core::kAny, true, Pending},       // CFeature_wmPreviewPaperSize
+    {"wmPreviewPaperSize", Core::kAny, true, Make<CFeature_wmPreviewPaperSize>},
     {"wmLogfont", Core::kAny, false, Make<CFeature_LogFont>},
     {"FormFolder", Core::kAny, false, Make<CFeature_FormFolder>},
     {"SpecialPagesSummary", Core::kAny, false, Make<CFeature_SpecialPageSummary>},
     {"InputBin", Core::kAny, false, Make<CFeature_InputBin>},
     {"WarningDisplaying", Core::kAny, false, Make<CFeature_WarningDisplaying>},
-    {"MarginsEntry1_PaperSize", Core::kAny, true, Pending},  // CFeature_MarginsPaperSize
-    {"MarginsEntry2_PaperSize", Core::kAny, true, Pending},
-    {"MarginsEntry3_PaperSize", Core::kAny, true, Pending},
-    {"MarginsEntry4_PaperSize", Core::kAny, true, Pending},
-    {"MarginsEntry5_PaperSize", Core::kAny, true, Pending},
-    {"MarginsEntry6_PaperSize", Core::kAny, true, Pending},
+    {"MarginsEntry1_PaperSize", Core::kAny, true, Make<CFeature_MarginsPaperSize>},
+    {"MarginsEntry2_PaperSize", Core::kAny, true, Make<CFeature_MarginsPaperSize>},
+    {"MarginsEntry3_PaperSize", Core::kAny, true, Make<CFeature_MarginsPaperSize>},
+    {"MarginsEntry4_PaperSize", Core::kAny, true, Make<CFeature_MarginsPaperSize>},
+    {"MarginsEntry5_PaperSize", Core::kAny, true, Make<CFeature_MarginsPaperSize>},
+    {"MarginsEntry6_PaperSize", Core::kAny, true, Make<CFeature_MarginsPaperSize>},
     {"DefaultSource", Core::kAny, false, Make<CFeature_DefaultSource>},
     {"FunctionSettings", Core::kAny, false, Make<CFeature_FunctionSettings>},
     {"TrueTypeFont", Core::kUnidrv, false, Make<CFeature_TrueTypeFont>},
@@ -71,7 +68,7 @@ const Row kRows[] = {
     {"RegionalPaperSetting", Core::kAny, false, Make<CFeature_RegionalPaperSetting>},
     {"SwitchPaperSize", Core::kAny, false, Make<CFeature_SwitchPaperSize>},
     {"MarginShiftPosition", Core::kAny, false, Make<CFeature_MarginShiftPosition>},
-    {"WayfindPaperSize", Core::kAny, true, Pending},         // CFeature_WayfindPaperSize
+    {"WayfindPaperSize", Core::kAny, true, Make<CFeature_WayfindPaperSize>},
 };
 
 const Row* FindRow(const char* name, bool unidrv) {

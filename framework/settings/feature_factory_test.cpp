@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings/feature_paper_others.h"
+#include "framework/settings/feature_paper_size_core.h"
 #include "framework/settings/feature_test_fixture.h"
 
 namespace Kppf {
@@ -114,6 +116,60 @@ TEST_F(FeatureFactoryTest, NeedOptionUpdatePerRow) {
     SCOPED_TRACE(unidrv ? "Unidrv" : "PostScript");
     Start(AllEntries(), unidrv);
     for (const Case& c : cases) EXPECT_EQ(NeedOptionUpdate(c.name), c.flag) << c.name;
+  }
+}
+
+TEST_F(FeatureFactoryTest, PaperRowsGetTheirPaperClasses) {
+  using Check = bool (*)(CFeature*);
+  struct Case {
+    const char* name;
+    Check uni;
+    Check ps;
+  };
+  const Check paperUni = [](CFeature* f) { return dynamic_cast<CFeature_PaperSize_Uni*>(f) != nullptr; };
+  const Check paperPs = [](CFeature* f) { return dynamic_cast<CFeature_PaperSize_PS*>(f) != nullptr; };
+  const Check output = [](CFeature* f) { return dynamic_cast<CFeature_OutputPaperSize*>(f) != nullptr; };
+  const Check custom = [](CFeature* f) { return dynamic_cast<CFeature_CustomSize*>(f) != nullptr; };
+  const Check margins = [](CFeature* f) { return dynamic_cast<CFeature_MarginsPaperSize*>(f) != nullptr; };
+  const Check preview = [](CFeature* f) { return dynamic_cast<CFeature_wmPreviewPaperSize*>(f) != nullptr; };
+  const Check wayfind = [](CFeature* f) { return dynamic_cast<CFeature_WayfindPaperSize*>(f) != nullptr; };
+  // Exactly the common paper class, none of its derived ones.
+  const Check common = [](CFeature* f) {
+    return dynamic_cast<CFeature_PaperSize_Common*>(f) != nullptr && dynamic_cast<CFeature_PaperSize*>(f) == nullptr &&
+           dynamic_cast<CFeature_OutputPaperSize*>(f) == nullptr &&
+           dynamic_cast<CFeature_MarginsPaperSize*>(f) == nullptr &&
+           dynamic_cast<CFeature_PreviewPaperSizeBase*>(f) == nullptr;
+  };
+  const Check plain = [](CFeature* f) { return dynamic_cast<CFeature_PaperSize_Common*>(f) == nullptr; };
+  const Case cases[] = {
+      {"PaperSize", paperUni, paperPs},
+      {"OutputPaperSize", output, output},
+      {"CustomPageWidth", custom, custom},
+      {"CustomPageLength", custom, custom},
+      {"BookletOutputPaperSize", common, common},
+      {"SPPaperSize", common, common},
+      {"SPPaperSize2nd", common, common},
+      {"wmPreviewPaperSize", preview, preview},
+      {"WayfindPaperSize", wayfind, wayfind},
+      {"MarginsEntry1_PaperSize", margins, margins},
+      {"MarginsEntry2_PaperSize", margins, margins},
+      {"MarginsEntry3_PaperSize", margins, margins},
+      {"MarginsEntry4_PaperSize", margins, margins},
+      {"MarginsEntry5_PaperSize", margins, margins},
+      {"MarginsEntry6_PaperSize", margins, margins},
+      {"MarginsEntry7_PaperSize", plain, plain},
+      {"papersize", plain, plain},
+  };
+  for (bool unidrv : {true, false}) {
+    SCOPED_TRACE(unidrv ? "Unidrv" : "PostScript");
+    Start(AllEntries(), unidrv);
+    for (const Case& c : cases) {
+      CFeature* feature = Feature(c.name);
+      ASSERT_NE(feature, nullptr) << c.name;
+      EXPECT_TRUE((unidrv ? c.uni : c.ps)(feature)) << c.name;
+    }
+    // The other core driver's variant is not made.
+    EXPECT_FALSE((unidrv ? paperPs : paperUni)(Feature("PaperSize")));
   }
 }
 

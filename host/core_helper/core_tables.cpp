@@ -151,6 +151,14 @@ bool ParseAttributeValue(std::string_view rest, CoreAttribute& attribute, std::s
   if (type == "long") return ints(1, kADT_LONG);
   if (type == "size") return ints(2, kADT_SIZE);
   if (type == "rect") return ints(4, kADT_RECT);
+  if (type == "customsize") {
+    // Whole entries of order, minimum and maximum.
+    if (words.empty() || words.size() % 3 != 0) {
+      reason = "custom-size parameters are triples of order, minimum and maximum";
+      return false;
+    }
+    return ints(words.size(), kADT_CUSTOMSIZEPARAMS);
+  }
   if (type == "dword") {
     uint32_t v = 0;
     bool ok = words.size() == 1;

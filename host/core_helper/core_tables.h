@@ -27,6 +27,8 @@
 //   binary hex digit pairs         bytes (kADT_BINARY); blanks between pairs
 //   size  W H                      two int32 (kADT_SIZE)
 //   rect  L T R B                  four int32 (kADT_RECT)
+//   customsize O MIN MAX ...       int32 triples, one CUSTOMSIZEPARAM each
+//                                  (kADT_CUSTOMSIZEPARAMS)
 // A name is unique within its scope. Every feature has at least one option;
 // a constraint names known features and options of two different features.
 // Anything else is refused with the line number and the reason.

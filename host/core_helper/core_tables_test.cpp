@@ -69,6 +69,8 @@ TEST(CoreTablesTest, AttributeValuesAreTheBytesTheHelperHandsOut) {
       {"binary 00ff 7A", kADT_BINARY, Bytes({0x00, 0xFF, 0x7A})},
       {"size 612 -792", kADT_SIZE, Bytes({0x64, 2, 0, 0, 0xE8, 0xFC, 0xFF, 0xFF})},
       {"rect 1 2 3 4", kADT_RECT, Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0})},
+      {"customsize 0 -1 258 1 2 3", kADT_CUSTOMSIZEPARAMS,
+       Bytes({0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 1, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0})},
   };
   for (const Case& c : cases) {
     CoreTables t;
@@ -109,6 +111,8 @@ TEST(CoreTablesTest, RefusesMalformedLinesWithTheirNumberAndReason) {
       {"global-attribute A int 2147483648\n", "line 1: not a 32-bit signed number: 2147483648"},
       {"global-attribute A int 1 2\n", "line 1: expected 1 number(s)"},
       {"global-attribute A size 1\n", "line 1: expected 2 number(s)"},
+      {"global-attribute A customsize 0 1 2 3\n", "line 1: custom-size parameters are triples of order, minimum and maximum"},
+      {"global-attribute A customsize\n", "line 1: custom-size parameters are triples of order, minimum and maximum"},
       {"global-attribute A bool yes\n", "line 1: a bool is true, false, 1 or 0"},
       {"global-attribute A dword -1\n", "line 1: a dword is one unsigned decimal or 0x hexadecimal number"},
       {"global-attribute A dword 0x\n", "line 1: a dword is one unsigned decimal or 0x hexadecimal number"},
