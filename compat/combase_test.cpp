@@ -1,4 +1,5 @@
 #include "compat/combase.h"
+#include "compat/testing/counted_object.h"
 
 #include <gtest/gtest.h>
 
@@ -15,41 +16,8 @@ constexpr CLSID kOtherClass = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x
 constexpr IID kThing = {0xAAAAAAAA, 0xBBBB, 0xCCCC, {0xDD, 0xDD, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}};
 constexpr IID kMissing = {0xAAAAAAAA, 0xBBBB, 0xCCCC, {0xDD, 0xDD, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEF}};
 
-// An object offering IUnknown and kThing; `alive` counts live objects.
-class Thing final : public IUnknown {
- public:
-  explicit Thing(int& alive) : alive_(alive) { ++alive_; }
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == kThing) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  ~Thing() { --alive_; }
-  int& alive_;
-  ULONG refs_ = 0;
-};
-
 compat::ComRuntime::Factory ThingFactory(int& alive) {
-  return [&alive](REFIID iid, void** object) {
-    Thing* thing = new Thing(alive);
-    thing->AddRef();
-    const HRESULT hr = thing->QueryInterface(iid, object);
-    thing->Release();
-    return hr;
-  };
+  return compat::testing::CountedObjectFactory(kThing, &alive);
 }
 
 TEST(ComBaseTest, InitialisationIsCountedPerThread) {
@@ -112,7 +80,7 @@ TEST(ComBaseTest, CreatesRegisteredClassesOnly) {
   };
   for (const Case& c : cases) {
     int outerAlive = 0;
-    Thing* outer = c.aggregate ? new Thing(outerAlive) : nullptr;
+    IUnknown* outer = c.aggregate ? new compat::testing::CountedObject(kThing, &outerAlive) : nullptr;
     if (outer) outer->AddRef();
     object = &alive;
     EXPECT_EQ(CoCreateInstance(c.clsid, outer, c.context, c.iid, &object), c.hr) << c.name;

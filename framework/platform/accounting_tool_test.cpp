@@ -3,37 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "compat/combase.h"
+#include "compat/testing/counted_object.h"
 #include "compat/testing/test_system.h"
 
 namespace Kppf {
 namespace {
-
-// The tool's object: counts the objects alive and what was asked of it.
-class Tool final : public IUnknown {
- public:
-  explicit Tool(int& alive) : alive_(alive) { ++alive_; }
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == kAccountingToolInterface) {
-      *object = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  ~Tool() { --alive_; }
-  int& alive_;
-  ULONG refs_ = 0;
-};
 
 struct Registration {
   bool registered;
@@ -50,7 +24,7 @@ class AccountingToolTest : public ::testing::Test {
     sys_->com().RegisterClass(kAccountingToolClass, r.contexts, [this, offers](REFIID iid, void** object) {
       ++created_;
       if (!offers) return E_NOINTERFACE;
-      Tool* tool = new Tool(alive_);
+      auto* tool = new compat::testing::CountedObject(kAccountingToolInterface, &alive_);
       tool->AddRef();
       const HRESULT hr = tool->QueryInterface(iid, object);
       tool->Release();

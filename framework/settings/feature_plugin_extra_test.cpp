@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compat/combase.h"
+#include "compat/testing/counted_object.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/model/device_model_plugin.h"
 #include "framework/platform/accounting_tool.h"
@@ -272,38 +273,11 @@ TEST_F(PlugInExtraFeatureTest, DefaultSourceFollowsTheFormSourceOfTheDevmode) {
 
 // ---- AccountingSystem
 
-class AccountingTool final : public IUnknown {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid != IID_IUnknown && iid != kAccountingToolInterface) return E_NOINTERFACE;
-    *object = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  ~AccountingTool() = default;
-  ULONG refs_ = 0;
-};
-
 void InstallAccountingTool(compat::System& system, bool installed) {
   system.com().UnregisterClass(kAccountingToolClass);
   if (!installed) return;
-  system.com().RegisterClass(kAccountingToolClass, CLSCTX_INPROC_SERVER, [](REFIID iid, void** object) {
-    auto* tool = new AccountingTool();
-    tool->AddRef();
-    const HRESULT hr = tool->QueryInterface(iid, object);
-    tool->Release();
-    return hr;
-  });
+  system.com().RegisterClass(kAccountingToolClass, CLSCTX_INPROC_SERVER,
+                             compat::testing::CountedObjectFactory(kAccountingToolInterface, nullptr));
 }
 
 TEST_F(PlugInExtraFeatureTest, AccountingDefaultDependsOnTheFeatureSetAndTheTool) {
