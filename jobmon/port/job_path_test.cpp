@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "compat/registry.h"
@@ -66,6 +67,22 @@ class JobPathTest : public PortTest {
            "@PJL JOB NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n";
   }
   std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n" + kUelText; }
+  // While the port's poll thread follows the jobs, a job stays listed after
+  // EndDocPort until the device ends it; closing the port ends them all.
+  void ExpectListedUntilClose(const std::vector<DWORD>& jobs) {
+    ASSERT_TRUE(Ctx(h_).state & kStatePollRunning);
+    for (DWORD id : jobs) EXPECT_EQ(EjectedOf(id), 0u) << id;
+    EXPECT_NE(Ctx(h_).jobHead, nullptr);
+    Close(h_);
+    h_ = nullptr;
+    for (DWORD id : jobs) EXPECT_EQ(EjectedOf(id), 1u) << id;
+  }
+  size_t EjectedOf(DWORD id) {
+    auto p = sys_->spooler().FindPrinter(u"Printer A");
+    return std::count_if(p->jobCommands.begin(), p->jobCommands.end(), [&](const compat::SpoolerJobCommand& c) {
+      return c.jobId == id && c.command == JOB_CONTROL_LAST_PAGE_EJECTED;
+    });
+  }
 
   StatusManagerFake statusManager_{sys_};  // the printer's manager binds
   HANDLE h_ = nullptr;
@@ -95,8 +112,8 @@ TEST_F(JobPathTest, UelLedJobIsFramedAndItsOwnUelDropped) {
   Send(data.substr(9));
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
-  EXPECT_EQ(Ejected(), 1u);
   EXPECT_FALSE(Ctx(h_).state & kStateJobActive);
+  ExpectListedUntilClose({jobId_});
 }
 
 TEST_F(JobPathTest, PartialWritesArePendingAndSentFirst) {
@@ -107,7 +124,7 @@ TEST_F(JobPathTest, PartialWritesArePendingAndSentFirst) {
   // Nothing lost, nothing doubled, in order.
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
   EXPECT_EQ(Ctx(h_).pendingLength, 0u);
-  EXPECT_EQ(Ejected(), 1u);
+  ExpectListedUntilClose({jobId_});
 }
 
 TEST_F(JobPathTest, EmptyJobHasNoTrailerAndEndsAtOnce) {
@@ -227,17 +244,19 @@ TEST_F(JobPathTest, PlainPathForAnUnknownDevice) {
 }
 
 TEST_F(JobPathTest, TwoJobsOneNotificationEach) {
+  std::vector<DWORD> jobs;
   for (int i = 0; i < 2; ++i) {
     if (i == 1) {
       compat::SpoolerJob job;
       job.userName = u"alice";
       jobId_ = sys_->spooler().AddJob(u"Printer A", job);
     }
+    jobs.push_back(jobId_);
     ASSERT_TRUE(Start());
     Send(kJob);
     ASSERT_TRUE(EndDocPort(h_));
-    EXPECT_EQ(Ejected(), 1u);
   }
+  ExpectListedUntilClose(jobs);
 }
 
 TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
