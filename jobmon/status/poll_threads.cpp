@@ -59,15 +59,6 @@ bool PollThreadKind(const PortContext& port) { return port.kind & (kKindUsb | kK
 
 compat::Clock& SystemClock() { return compat::System::Current().clock(); }
 
-// The calling poll thread takes part in virtual time for its life.
-class ClockWorker {
- public:
-  ClockWorker() { SystemClock().BindWorker(); }
-  ~ClockWorker() { SystemClock().DismissWorker(); }
-  ClockWorker(const ClockWorker&) = delete;
-  ClockWorker& operator=(const ClockWorker&) = delete;
-};
-
 // PrinterExtStatus with kExtStatusPolling set or cleared, marked changed and
 // published.
 void SetExtStatusPolling(PortContext& port, bool on) {
@@ -201,11 +192,10 @@ bool StartThread(PortContext& port, LPTHREAD_START_ROUTINE routine) {
   port.state |= kStatePollMayRun;
   if (port.pollWake) ResetEvent(port.pollWake);
   if (port.pollReset) ResetEvent(port.pollReset);
-  compat::Clock& clock = SystemClock();
-  clock.EnlistWorker();
+  EnlistMonitorThread();
   HANDLE thread = CreateThread(nullptr, kWorkerStackSize, routine, &port, CREATE_SUSPENDED, nullptr);
   if (!thread) {
-    clock.CancelEnlist();
+    CancelMonitorThread();
     port.state &= ~(kStatePollMayRun | kStatePollRunning);
     if (port.pollReset) SetEvent(port.pollReset);
     return false;
@@ -268,6 +258,11 @@ LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
 }
 
 }  // namespace
+
+void EnlistMonitorThread() { SystemClock().EnlistWorker(); }
+void CancelMonitorThread() { SystemClock().CancelEnlist(); }
+MonitorThreadScope::MonitorThreadScope() { SystemClock().BindWorker(); }
+MonitorThreadScope::~MonitorThreadScope() { SystemClock().DismissWorker(); }
 
 bool StartPortPollThread(PortContext& port) { return StartThread(port, PortStatusPollThread); }
 
@@ -472,7 +467,7 @@ void ResetPortStatus(PortContext& port) {
 
 DWORD PortStatusPollThread(LPVOID param) {
   PortContext& port = *static_cast<PortContext*>(param);
-  ClockWorker worker;
+  MonitorThreadScope worker;
   port.pollRounds = 0;
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
@@ -534,7 +529,7 @@ DWORD PortStatusPollThread(LPVOID param) {
 
 DWORD ExtStatusRefreshThread(LPVOID param) {
   PortContext& port = *static_cast<PortContext*>(param);
-  ClockWorker worker;
+  MonitorThreadScope worker;
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
   for (;;) {

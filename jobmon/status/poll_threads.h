@@ -59,6 +59,20 @@ constexpr LONG kRefreshDeviceState = -37;  // PrinterStatus word 1 has 0x100
 constexpr LONG kRefreshBusy = -38;
 constexpr LONG kRefreshModelMismatch = -80;
 
+// The poll threads take part in the system clock's virtual time as workers
+// (compat/clock.h): the starter enlists the thread before it is made (and
+// takes that back when it cannot be), the thread body holds a
+// MonitorThreadScope for its life.
+void EnlistMonitorThread();
+void CancelMonitorThread();
+class MonitorThreadScope {
+ public:
+  MonitorThreadScope();
+  ~MonitorThreadScope();
+  MonitorThreadScope(const MonitorThreadScope&) = delete;
+  MonitorThreadScope& operator=(const MonitorThreadScope&) = delete;
+};
+
 // Starts the port poll thread on a port of kind USB, COM or Standard TCP/IP
 // (other ports: false): kStatePollRunning claimed (so that of two starters
 // one goes on), the previous thread joined, kStatePollMayRun set, the wake
