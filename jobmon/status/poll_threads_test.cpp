@@ -411,21 +411,22 @@ TEST_F(PollThreadTest, OnlyOneOfTwoConcurrentStartersStartsTheThread) {
 }
 
 TEST_F(PollThreadTest, ThreadsStartOnlyOnUsbComAndStandardTcpIpPorts) {
-  struct Case {
-    DWORD kind;
-    bool starts;
-  };
-  const Case cases[] = {{kKindAny | kKindLocal, false}, {kKindAny | kKindNetConnection, false},
-                        {kKindAny | kKindUsb | kKindBidi, true}};
-  const DWORD kind = port()->kind;
-  for (const Case& c : cases) {
-    port()->kind = c.kind;
-    EXPECT_EQ(StartPortPollThread(*port()), c.starts) << c.kind;
-    EXPECT_EQ(LaunchExtStatusThread(*port()), false) << c.kind;  // one runs, or none may
+  const DWORD kinds[] = {kKindAny | kKindLocal, kKindAny | kKindNetConnection};
+  const DWORD own = port()->kind;
+  for (DWORD kind : kinds) {
     port()->kind = kind;
-    StopPollThreads(*port());
-    EXPECT_FALSE(PollRunning());
+    EXPECT_FALSE(StartPortPollThread(*port())) << kind;
+    EXPECT_FALSE(LaunchExtStatusThread(*port())) << kind;
+    EXPECT_FALSE(port()->state & (kStatePollRunning | kStatePollMayRun)) << kind;
   }
+  port()->kind = own;
+  EXPECT_EQ(clock().Workers(), 0u);
+  // On the USB port one starts; while it runs the other cannot.
+  port()->wakeUpPolling = TRUE;
+  EXPECT_TRUE(StartPortPollThread(*port()));
+  EXPECT_FALSE(LaunchExtStatusThread(*port()));
+  StopPollThreads(*port());
+  EXPECT_FALSE(PollRunning());
 }
 
 TEST_F(PollThreadTest, ClosingThePortEndsAWaitingThread) {
