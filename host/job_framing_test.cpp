@@ -143,8 +143,7 @@ TEST_F(JobFramingTest, StalledDeviceHoldsTheJobBackAndLosesNothing) {
   const bool sent = host_.SendJob(port_, u"Printer A", id, u"report", job, &error, &stats);
   resume.join();
   ASSERT_TRUE(sent) << error;
-  ASSERT_TRUE(device_.WaitForClosedSessions(1, 5s));
-  const std::string got = device_.Sessions().back();
+  const std::string got = LastJobSession();
   EXPECT_TRUE(got == Framed(job, JcidOf(got))) << got.size();
   EXPECT_GT(stats.shortWrites, 0u);
 }
