@@ -152,9 +152,9 @@ void ClearRequests(PortContext& port) {
   port.errorWatchTick = 0;
 }
 
-// Clears the running state and tells the stoppers; the lock, when held, is
-// released last but one; after the flags are cleared the thread touches
-// the port only through its lock and its reset event.
+// Clears the running state, tells the stoppers and releases the lock when
+// it is held. The context outlives these last uses: it is freed only after
+// the thread has been joined (JoinPollThread).
 void FinishThread(PortContext& port, bool locked) {
   port.state &= ~(kStatePollMayRun | kStatePollRunning);
   SetEvent(port.pollReset);
@@ -523,7 +523,7 @@ DWORD PortStatusPollThread(LPVOID param) {
     }
   }
   ResetPortStatus(port);
-  FinishThread(port, locked && !(port.state & kStateClosing));
+  FinishThread(port, locked);
   return 0;
 }
 
