@@ -40,9 +40,15 @@ class JobPathTest : public PortTest {
     ASSERT_NE(h_, nullptr);
   }
 
+  // StartDocPort; the poll thread it starts has made its first round and
+  // waits when this returns, so a test's changes of the port come after it.
   BOOL Start(DWORD level = 1, bool named = true) {
     DOC_INFO_1W info{named ? doc_.data() : nullptr, nullptr, type_.data()};
-    return StartDocPort(h_, printer_.data(), jobId_, level, reinterpret_cast<LPBYTE>(&info));
+    const BOOL ok = StartDocPort(h_, printer_.data(), jobId_, level, reinterpret_cast<LPBYTE>(&info));
+    const DWORD error = GetLastError();
+    EXPECT_TRUE(sys_->clock().WaitWorkersParked());
+    SetLastError(error);
+    return ok;
   }
   // The spooler's loop: the rest is offered again while less was written.
   void Send(std::string data, size_t maxCalls = 1000) {
@@ -342,6 +348,30 @@ TEST_F(TcpJobPathTest, WithoutSnmpTheJobGoesUnframed) {
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), kJob);
+}
+
+
+TEST_F(JobPathTest, TakeDataEndsWithTheLastQueuedJob) {
+  struct Case {
+    bool stillQueued;
+    BOOL takeData;
+  };
+  const Case cases[] = {{true, TRUE}, {false, FALSE}};
+  ASSERT_TRUE(sys_->spooler().RemoveJob(u"Printer A", jobId_));  // only the case's job is queued
+  for (const Case& c : cases) {
+    compat::SpoolerJob job;
+    job.document = u"doc";
+    jobId_ = sys_->spooler().AddJob(u"Printer A", job);
+    ASSERT_TRUE(Start());
+    Send(kJob);
+    Ctx(h_).takeData = TRUE;
+    if (!c.stillQueued) {
+      ASSERT_TRUE(sys_->spooler().RemoveJob(u"Printer A", jobId_));
+    }
+    ASSERT_TRUE(EndDocPort(h_));
+    EXPECT_EQ(Ctx(h_).takeData, c.takeData) << c.stillQueued;
+    sys_->spooler().RemoveJob(u"Printer A", jobId_);
+  }
 }
 
 }  // namespace
