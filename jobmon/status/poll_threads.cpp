@@ -174,6 +174,13 @@ bool CountRound(PortContext& port) {
   return false;
 }
 
+// The job list is changed under the per-port critical section, also by
+// threads that do not hold the port lock (ClosePort, the reply parser).
+bool JobsListed(PortContext& port) {
+  PortSection section(port);
+  return port.jobHead != nullptr;
+}
+
 bool HasNodes(PortContext& port) {
   PortSection section(port);
   return port.printerNodes != nullptr;
@@ -305,7 +312,7 @@ int PollingNotNeeded(PortContext& port) {
       port.ustatusOffOwed = FALSE;
       return 0;
     }
-    if (port.jobHead && IsBidi(port)) port.ustatusOffOwed = TRUE;
+    if (JobsListed(port) && IsBidi(port)) port.ustatusOffOwed = TRUE;
     port.wakeUpPolling = FALSE;
     port.jobRequest = FALSE;
     port.errorWatch = FALSE;
@@ -327,9 +334,9 @@ int PollingNotNeeded(PortContext& port) {
   return (port.wakeUpPolling || port.jobRequest || port.errorWatch) ? 0 : 1;
 }
 
-DWORD PollWaitMs(const PortContext& port, DWORD heldMs) {
+DWORD PollWaitMs(PortContext& port, DWORD heldMs) {
   if (port.state & kStateJobActive) return heldMs >= kPollJobIntervalMs ? 0 : kPollJobIntervalMs - heldMs;
-  if (port.jobHead) return kPollListedIntervalMs;
+  if (JobsListed(port)) return kPollListedIntervalMs;
   return kPollIdleIntervalMs;
 }
 
@@ -375,7 +382,7 @@ void PollRound(PortContext& port) {
       port.takeData = takeData;
     }
   }
-  if (port.jobHead || JobActive(port)) {
+  if (JobsListed(port) || JobActive(port)) {
     if (!(port.state & kStateDocOpen) && IsBidi(port) && PortStartStatusDoc(port)) {
       port.state |= kStateDocOpen;
       opened = true;
@@ -388,7 +395,7 @@ void PollRound(PortContext& port) {
 }
 
 void EndPolling(PortContext& port) {
-  if (port.suspendRequested && port.jobHead) ReleaseAllJobs(port);
+  if (port.suspendRequested && JobsListed(port)) ReleaseAllJobs(port);
   if (port.ustatusOffOwed && !IsTcp(port)) {
     if (!(port.state & kStateClosing)) SendUstatusOff(port);
     port.ustatusOffOwed = FALSE;
@@ -488,17 +495,17 @@ DWORD PortStatusPollThread(LPVOID param) {
         if (!LockOrWake(port)) continue;
         BindStatusManager(port);
         if (JobActive(port)) CheckJobPaused(port);
-        if (!JobActive(port) && !port.jobHead && port.jobRequest) {
+        if (!JobActive(port) && !JobsListed(port) && port.jobRequest) {
           port.jobRequest = FALSE;
           port.takeData = FALSE;
         }
         if (MayRun(port) && PollingNotNeeded(port)) {
           ReleasePortLock(port);
         } else {
-          if (HasNodes(port) || port.jobHead) PollRound(port);
-          if ((port.state & kStateSilent) && (JobActive(port) || port.jobHead) && !JobRecordExists(port))
+          if (HasNodes(port) || JobsListed(port)) PollRound(port);
+          if ((port.state & kStateSilent) && (JobActive(port) || JobsListed(port)) && !JobRecordExists(port))
             EndJobBookkeeping(port, false);
-          if (!JobActive(port) && !port.jobHead && port.jobRequest) {
+          if (!JobActive(port) && !JobsListed(port) && port.jobRequest) {
             if (IsBidi(port)) port.ustatusOffOwed = TRUE;
             port.jobRequest = FALSE;
             port.takeData = FALSE;
@@ -600,11 +607,11 @@ LONG RefreshPrinterStatus(LPCWSTR printerName, PortContext& port) {
   }
   const bool pollRuns = port.state & kStatePollRunning;
   const DWORD needsPoll = kRefreshFullReset | kRefreshDeviceStatus;
-  if (groups == 0 || (pollRuns && (groups & needsPoll) && !(groups & kRefreshDeviceVariables)) || port.jobHead ||
+  if (groups == 0 || (pollRuns && (groups & needsPoll) && !(groups & kRefreshDeviceVariables)) || JobsListed(port) ||
       JobActive(port) || port.toolSessionOpen)
     return kRefreshNoSuchValue;
   if (!AcquirePortLock(port, kPortLockWaitMs)) return kRefreshBusy;
-  if (port.jobHead || JobActive(port)) {
+  if (JobsListed(port) || JobActive(port)) {
     ReleasePortLock(port);
     return kRefreshNoSuchValue;
   }

@@ -120,7 +120,7 @@ int PollingNotNeeded(PortContext& port);
 // The wait after a round: kPollJobIntervalMs less `heldMs` (not below 0)
 // while a job is active, kPollListedIntervalMs with jobs listed, else
 // kPollIdleIntervalMs.
-DWORD PollWaitMs(const PortContext& port, DWORD heldMs);
+DWORD PollWaitMs(PortContext& port, DWORD heldMs);
 
 // One poll of the device, with the port lock held: the device ID (over SNMP
 // and the device's job table on a Standard TCP/IP port, else through the
