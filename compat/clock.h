@@ -8,11 +8,23 @@
 // make its condition true; when they do not, the clock jumps to the wait's
 // deadline and the wait times out. Waiters look at the clock at least every
 // millisecond of real time, so an Advance() from another thread is seen.
+//
+// Worker threads (background threads of the code under test that take part
+// in virtual time): a worker's timed wait never moves the clock; it ends
+// when its condition comes true or when others move the clock past its
+// deadline. A worker is parked while it waits and nothing it waits for has
+// changed since it last looked (Poke() marks such a change). While any
+// worker is not parked, the timed waits of other threads do not jump the
+// clock; when all are parked, such a wait jumps to its own deadline or to
+// the earliest deadline of a parked worker, whichever comes first, so the
+// worker runs its next step as it would in real time. A test waits with
+// WaitWorkersParked() for the workers to settle before it moves the clock.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <mutex>
 
 #include "compat/win_types.h"
@@ -43,11 +55,30 @@ class KP_API Clock {
 
   void Sleep(DWORD ms);
 
+  // Workers. EnlistWorker counts a worker that is about to start (it counts
+  // as running until it waits); the thread itself then calls BindWorker,
+  // and DismissWorker when it ends. CancelEnlist takes back an enlistment
+  // whose thread never started.
+  void EnlistWorker();
+  void CancelEnlist();
+  void BindWorker();
+  void DismissWorker();
+  // Workers enlisted or bound.
+  size_t Workers() const;
+  // Something a wait may be waiting for has changed (an event set, a mutex
+  // released): parked workers of every clock count as running until they
+  // have looked. The caller holds the lock the waits look under.
+  static void Poke();
+  // Waits until every worker is parked, up to `realMs` of real time (a
+  // guard against a hang only); false when that ran out.
+  bool WaitWorkersParked(DWORD realMs = 60000);
+
   // Waits until pred() is true or `ms` (INFINITE for no limit) of this
   // clock's time have passed. `lock` must hold the mutex `pred` reads under;
   // `cv` is notified by whoever changes what pred() reads. Returns pred().
   template <class Pred>
   bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, DWORD ms, Pred pred) {
+    if (IsVirtual() && IsWorkerThread()) return WorkerWait(lock, cv, ms, pred);
     if (ms == INFINITE) {
       cv.wait(lock, pred);
       return true;
@@ -58,8 +89,10 @@ class KP_API Clock {
     while (!pred()) {
       if (TickMs() >= deadline) return false;
       if (std::chrono::steady_clock::now() >= grace) {
-        AdvanceTo(deadline);
-        return pred();
+        const uint64_t target = JumpTarget(deadline);
+        if (target) AdvanceTo(target);
+        if (target == deadline) return pred();
+        if (target) continue;
       }
       cv.wait_for(lock, std::chrono::milliseconds(1));
     }
@@ -68,6 +101,35 @@ class KP_API Clock {
 
  private:
   static constexpr std::chrono::milliseconds kVirtualGrace{20};
+  static constexpr uint64_t kNoDeadline = ~uint64_t{0};
+  struct WorkerSlot {
+    bool waiting = false;
+    uint64_t generation = 0;  // of the last look at its condition
+    uint64_t deadline = kNoDeadline;
+  };
+
+  bool IsWorkerThread() const;
+  // Marks the calling worker as waiting (after a look that found its
+  // condition false) or running again.
+  void Park(uint64_t deadline);
+  void Unpark();
+  // Where a non-worker's wait with `deadline` may jump to now: 0 while a
+  // worker runs, else the earlier of `deadline` and the parked workers'
+  // deadlines. The caller does not hold mutex_.
+  uint64_t JumpTarget(uint64_t deadline);
+  bool AllParkedLocked() const;
+
+  template <class Pred>
+  bool WorkerWait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, DWORD ms, Pred pred) {
+    const uint64_t deadline = ms == INFINITE ? kNoDeadline : TickMs() + ms;
+    for (;;) {
+      if (pred()) return true;
+      if (deadline != kNoDeadline && TickMs() >= deadline) return false;
+      Park(deadline);
+      cv.wait_for(lock, std::chrono::milliseconds(1));
+      Unpark();
+    }
+  }
   void AdvanceTo(uint64_t tickMs);
 
   mutable std::mutex mutex_;
@@ -77,6 +139,10 @@ class KP_API Clock {
   uint64_t virtualUtcAtTick0_ = 0;  // UTC file time at virtual tick 0
   int32_t localOffset_ = 0;
   bool localOffsetSet_ = false;
+  // Workers, under mutex_.
+  size_t enlisted_ = 0;  // not bound yet
+  std::list<WorkerSlot> slots_;
+  std::condition_variable parkedCv_;
 };
 
 }  // namespace compat

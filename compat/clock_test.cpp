@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
+#include "compat/kernel.h"
+#include "compat/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
 
@@ -89,6 +92,108 @@ TEST(ClockTest, LocalTimeFollowsTheConfiguredOffset) {
   GetLocalTime(&local);
   EXPECT_EQ(utc.wHour, 0);
   EXPECT_EQ(local.wHour, 9);
+}
+
+// A worker thread of the system clock that waits `rounds` times on `event`
+// for `ms` each and records the tick at which each wait ended.
+struct WaitingWorker {
+  HANDLE event = nullptr;
+  DWORD ms = 0;
+  int rounds = 0;
+  std::vector<DWORD> ends;
+  std::vector<DWORD> results;
+};
+
+DWORD RunWaitingWorker(LPVOID param) {
+  auto* w = static_cast<WaitingWorker*>(param);
+  compat::Clock& clock = compat::System::Current().clock();
+  clock.BindWorker();
+  for (int i = 0; i < w->rounds; ++i) {
+    w->results.push_back(WaitForSingleObject(w->event, w->ms));
+    w->ends.push_back(GetTickCount());
+  }
+  clock.DismissWorker();
+  return 0;
+}
+
+HANDLE StartWorker(WaitingWorker& w) {
+  compat::System::Current().clock().EnlistWorker();
+  return CreateThread(nullptr, 0, RunWaitingWorker, &w, 0, nullptr);
+}
+
+TEST(ClockWorkerTest, WorkersTimedWaitEndsOnlyWhenTheClockIsMoved) {
+  compat::testing::TestSystem sys;
+  compat::Clock& clock = sys->clock();
+  clock.SetVirtual();
+  WaitingWorker w;
+  w.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  w.ms = 4000;
+  w.rounds = 1;
+  const DWORD start = GetTickCount();
+  HANDLE t = StartWorker(w);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(clock.WaitWorkersParked());
+  EXPECT_EQ(GetTickCount(), start);  // its wait did not move the clock
+  clock.Advance(3999);
+  ASSERT_TRUE(clock.WaitWorkersParked());
+  EXPECT_TRUE(w.ends.empty());
+  EXPECT_EQ(clock.Workers(), 1u);
+  clock.Advance(1);
+  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  ASSERT_EQ(w.ends.size(), 1u);
+  EXPECT_EQ(w.results[0], static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(w.ends[0] - start, 4000u);
+  EXPECT_EQ(clock.Workers(), 0u);
+  CloseHandle(t);
+  CloseHandle(w.event);
+}
+
+TEST(ClockWorkerTest, SetEventWakesAParkedWorkerBeforeItCountsAsParkedAgain) {
+  compat::testing::TestSystem sys;
+  compat::Clock& clock = sys->clock();
+  clock.SetVirtual();
+  WaitingWorker w;
+  w.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  w.ms = 4000;
+  w.rounds = 2;
+  const DWORD start = GetTickCount();
+  HANDLE t = StartWorker(w);
+  ASSERT_TRUE(clock.WaitWorkersParked());
+  SetEvent(w.event);
+  // Parked again means it has taken the event and begun its second wait.
+  ASSERT_TRUE(clock.WaitWorkersParked());
+  ASSERT_EQ(w.results.size(), 1u);
+  EXPECT_EQ(w.results[0], static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(w.ends[0], start);
+  clock.Advance(4000);
+  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(w.results[1], static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(t);
+  CloseHandle(w.event);
+}
+
+TEST(ClockWorkerTest, OtherThreadsWaitStepsThroughTheWorkersDeadlines) {
+  compat::testing::TestSystem sys;
+  compat::Clock& clock = sys->clock();
+  clock.SetVirtual();
+  WaitingWorker w;
+  w.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  w.ms = 3000;
+  w.rounds = 3;
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const DWORD start = GetTickCount();
+  HANDLE t = StartWorker(w);
+  ASSERT_TRUE(clock.WaitWorkersParked());
+  // The worker runs at each of its deadlines inside this one wait, as it
+  // would in real time.
+  EXPECT_EQ(WaitForSingleObject(never, 10000), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(GetTickCount() - start, 10000u);
+  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  const std::vector<DWORD> expected = {start + 3000, start + 6000, start + 9000};
+  EXPECT_EQ(w.ends, expected);
+  CloseHandle(t);
+  CloseHandle(w.event);
+  CloseHandle(never);
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ WaitState& Waits() {
   return *w;
 }
 
+// Wakes the waiters after a change made under w.mutex; parked clock workers
+// look again before the clock may jump.
+void Notify(WaitState& w) {
+  Clock::Poke();
+  w.cv.notify_all();
+}
+
 // A waitable object; both calls are made under Waits().mutex.
 class Waitable : public KernelObject {
  public:
@@ -163,7 +170,7 @@ void AbandonOwned(DWORD tid) {
       any = true;
     }
   }
-  if (any) w.cv.notify_all();
+  if (any) Notify(w);
 }
 
 void Finish(ThreadObject& t, DWORD code) {
@@ -172,7 +179,7 @@ void Finish(ThreadObject& t, DWORD code) {
   if (t.finished) return;
   t.exitCode = code;
   t.finished = true;
-  w.cv.notify_all();
+  Notify(w);
 }
 
 ThreadLocalState::~ThreadLocalState() {
@@ -319,7 +326,7 @@ void ThreadMain(std::shared_ptr<ThreadObject> t) {
     std::unique_lock<std::mutex> lock(w.mutex);
     t->id = GetCurrentThreadId();
     t->idKnown = true;
-    w.cv.notify_all();
+    Notify(w);
     w.cv.wait(lock, [&] { return t->suspendCount == 0; });
     t->started = true;
   }
@@ -339,7 +346,7 @@ BOOL SetEventState(HANDLE h, bool on) {
   WaitState& w = Waits();
   std::lock_guard<std::mutex> g(w.mutex);
   e->Set(on);
-  if (on) w.cv.notify_all();
+  if (on) Notify(w);
   return TRUE;
 }
 
@@ -540,7 +547,7 @@ BOOL ReleaseMutex(HANDLE hMutex) {
   std::lock_guard<std::mutex> g(w.mutex);
   bool freed = false;
   if (!m->Release(GetCurrentThreadId(), freed)) return compat::FailBool(ERROR_NOT_OWNER);
-  if (freed) w.cv.notify_all();
+  if (freed) compat::Notify(w);
   return TRUE;
 }
 
@@ -559,7 +566,7 @@ BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCo
   compat::WaitState& w = compat::Waits();
   std::lock_guard<std::mutex> g(w.mutex);
   if (!s->Release(lReleaseCount, lpPreviousCount)) return compat::FailBool(ERROR_TOO_MANY_POSTS);
-  w.cv.notify_all();
+  compat::Notify(w);
   return TRUE;
 }
 
@@ -625,7 +632,7 @@ DWORD ResumeThread(HANDLE hThread) {
   compat::WaitState& w = compat::Waits();
   std::lock_guard<std::mutex> g(w.mutex);
   const DWORD before = t->suspendCount;
-  if (before > 0 && --t->suspendCount == 0) w.cv.notify_all();
+  if (before > 0 && --t->suspendCount == 0) compat::Notify(w);
   return before;
 }
 

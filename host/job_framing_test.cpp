@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "compat/kernel.h"
 #include "compat/spooler.h"
@@ -77,6 +78,16 @@ class JobFramingTest : public ::testing::Test {
     job.userName = u"alice";
     return sys_->spooler().AddJob(u"Printer A", job);
   }
+  // The last session that carries a job header, once every session the
+  // monitor opened so far is closed (the port's poll thread may open its own
+  // status sessions beside the jobs').
+  std::string LastJobSession() {
+    EXPECT_TRUE(device_.WaitForClosedSessions(device_.Sessions().size(), 5s));
+    const std::vector<std::string> sessions = device_.Sessions();
+    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it)
+      if (it->find("@PJL JOB NAME=") != std::string::npos) return *it;
+    return {};
+  }
   size_t Ejected(DWORD jobId) {
     auto p = sys_->spooler().FindPrinter(u"Printer A");
     return std::count_if(p->jobCommands.begin(), p->jobCommands.end(), [&](const compat::SpoolerJobCommand& c) {
@@ -94,15 +105,14 @@ class JobFramingTest : public ::testing::Test {
 TEST_F(JobFramingTest, EveryByteArrivesOnceHoweverTheWritesAreCut) {
   const std::string job = PrintedJob(30000);
   const DWORD limits[] = {0, 1, 7, 1000};
-  size_t session = 0;
+  std::vector<DWORD> ids;
   for (DWORD limit : limits) {
     host_.portMonitor().LimitWrite(u"USB001", limit);
     const DWORD id = NewJob();
     std::string error;
     SpoolerHost::SendStats stats;
     ASSERT_TRUE(host_.SendJob(port_, u"Printer A", id, u"report", job, &error, &stats)) << error;
-    ASSERT_TRUE(device_.WaitForClosedSessions(++session, 5s));
-    const std::string got = device_.Sessions().back();
+    const std::string got = LastJobSession();
     const std::string jcid = JcidOf(got);
     EXPECT_EQ(jcid.size(), 24u) << limit;
     EXPECT_TRUE(got == Framed(job, jcid)) << "write limit " << limit << ": " << got.size() << " bytes, expected "
@@ -110,8 +120,14 @@ TEST_F(JobFramingTest, EveryByteArrivesOnceHoweverTheWritesAreCut) {
     if (limit) {
       EXPECT_GT(stats.shortWrites, 0u);  // the rest was offered again
     }
-    EXPECT_EQ(Ejected(id), 1u);
+    // The port's poll thread follows the job, so it stays listed until the
+    // device's end is read; here the port's close ends it.
+    EXPECT_EQ(Ejected(id), 0u);
+    ids.push_back(id);
   }
+  ASSERT_TRUE(host_.monitor()->pfnClosePort(port_));
+  port_ = nullptr;
+  for (DWORD id : ids) EXPECT_EQ(Ejected(id), 1u) << id;
 }
 
 TEST_F(JobFramingTest, StalledDeviceHoldsTheJobBackAndLosesNothing) {
@@ -127,8 +143,7 @@ TEST_F(JobFramingTest, StalledDeviceHoldsTheJobBackAndLosesNothing) {
   const bool sent = host_.SendJob(port_, u"Printer A", id, u"report", job, &error, &stats);
   resume.join();
   ASSERT_TRUE(sent) << error;
-  ASSERT_TRUE(device_.WaitForClosedSessions(1, 5s));
-  const std::string got = device_.Sessions().back();
+  const std::string got = LastJobSession();
   EXPECT_TRUE(got == Framed(job, JcidOf(got))) << got.size();
   EXPECT_GT(stats.shortWrites, 0u);
 }

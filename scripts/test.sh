@@ -24,6 +24,16 @@ bash scripts/build.sh build-asan -DKP_SANITIZE=ON -DKP_BENCH=ON
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -j"$jobs" --output-on-failure --timeout 600)
 
+echo "== the poll threads under ThreadSanitizer"
+# Only the monitor's status tests are built; one test prints a job while the
+# poll threads run and ports open and close.
+if [ ! -f build-tsan/build.ninja ]; then
+  cmake -S "$here" -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_TSAN=ON -DKP_BENCH=OFF
+fi
+cmake --build build-tsan -j"$jobs" --target jobmon_status_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ./jobmon/jobmon_status_tests --gtest_filter='PollThreadTest.JobPrintedWhilePollingAndPortsOpenAndClose')
+
 echo "== fuzz targets (${fuzz_seconds}s each)"
 bash scripts/build.sh build-fuzz -DKP_FUZZ=ON -DKP_TESTS=OFF -DKP_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

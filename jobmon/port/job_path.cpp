@@ -16,7 +16,10 @@
 #include "jobmon/port/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/port/port_io.h"
+#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/poll_threads.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
@@ -322,6 +325,18 @@ BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, L
   port->state |= kStateJobActive;
   ReadMyPortMode(*port);
   if ((port->state & kStateDocOpen) && PortEndDoc(*port)) port->state &= ~kStateDocOpen;
+  if (port->extRefreshByJobEvent) {
+    ReleasePortLock(*port);
+    StopExtStatusThread(*port);
+    if (IsUsb(*port)) {
+      while (!AcquirePortLock(*port, kPortLockWaitMs)) {
+      }
+    } else if (!AcquirePortLock(*port, kPortLockWaitMs)) {
+      port->state &= ~kStateJobActive;
+      port->docInProgress = FALSE;
+      return Fail(ERROR_BUSY);
+    }
+  }
   if (PortStartDoc(*port, pPrinterName, JobId, Level, pDocInfo)) {
     port->state |= kStateDocOpen;
   } else if (!IsUsb(*port)) {
@@ -343,6 +358,9 @@ BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, L
     FindOrAddPrinterNode(*port);
     if (BidiPathApplies(*port)) {
       port->state |= kStateHeaderPending;
+      if (!IsTcp(*port) && !port->jobHead) DrainBackChannel(false, *port);
+      port->jobRequest = TRUE;
+      if (!(port->state & kStatePollRunning)) StartPortPollThread(*port);
       if (!port->jobHead) SetJobBit(*port, true);
       if (port->currentNode) AppendJobNode(*port, JobId);
       std::memset(port->jcid, 0, sizeof port->jcid);
@@ -656,6 +674,7 @@ BOOL EndDocPort(HANDLE hPort) {
   // 8: the port is free again.
   p.lastEndDocTick = GetTickCount();
   p.state &= ~kStateJobActive;
+  if (CountActiveJobs(p) == 0) p.takeData = FALSE;
   RestorePriority(p);
   ReleasePortLock(p);
   p.docInProgress = FALSE;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "compat/registry.h"
@@ -39,9 +40,15 @@ class JobPathTest : public PortTest {
     ASSERT_NE(h_, nullptr);
   }
 
+  // StartDocPort; the poll thread it starts has made its first round and
+  // waits when this returns, so a test's changes of the port come after it.
   BOOL Start(DWORD level = 1, bool named = true) {
     DOC_INFO_1W info{named ? doc_.data() : nullptr, nullptr, type_.data()};
-    return StartDocPort(h_, printer_.data(), jobId_, level, reinterpret_cast<LPBYTE>(&info));
+    const BOOL ok = StartDocPort(h_, printer_.data(), jobId_, level, reinterpret_cast<LPBYTE>(&info));
+    const DWORD error = GetLastError();
+    EXPECT_TRUE(sys_->clock().WaitWorkersParked());
+    SetLastError(error);
+    return ok;
   }
   // The spooler's loop: the rest is offered again while less was written.
   void Send(std::string data, size_t maxCalls = 1000) {
@@ -66,6 +73,22 @@ class JobPathTest : public PortTest {
            "@PJL JOB NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n";
   }
   std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n" + kUelText; }
+  // While the port's poll thread follows the jobs, a job stays listed after
+  // EndDocPort until the device ends it; closing the port ends them all.
+  void ExpectListedUntilClose(const std::vector<DWORD>& jobs) {
+    ASSERT_TRUE(Ctx(h_).state & kStatePollRunning);
+    for (DWORD id : jobs) EXPECT_EQ(EjectedOf(id), 0u) << id;
+    EXPECT_NE(Ctx(h_).jobHead, nullptr);
+    Close(h_);
+    h_ = nullptr;
+    for (DWORD id : jobs) EXPECT_EQ(EjectedOf(id), 1u) << id;
+  }
+  size_t EjectedOf(DWORD id) {
+    auto p = sys_->spooler().FindPrinter(u"Printer A");
+    return std::count_if(p->jobCommands.begin(), p->jobCommands.end(), [&](const compat::SpoolerJobCommand& c) {
+      return c.jobId == id && c.command == JOB_CONTROL_LAST_PAGE_EJECTED;
+    });
+  }
 
   StatusManagerFake statusManager_{sys_};  // the printer's manager binds
   HANDLE h_ = nullptr;
@@ -95,8 +118,8 @@ TEST_F(JobPathTest, UelLedJobIsFramedAndItsOwnUelDropped) {
   Send(data.substr(9));
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
-  EXPECT_EQ(Ejected(), 1u);
   EXPECT_FALSE(Ctx(h_).state & kStateJobActive);
+  ExpectListedUntilClose({jobId_});
 }
 
 TEST_F(JobPathTest, PartialWritesArePendingAndSentFirst) {
@@ -107,7 +130,7 @@ TEST_F(JobPathTest, PartialWritesArePendingAndSentFirst) {
   // Nothing lost, nothing doubled, in order.
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
   EXPECT_EQ(Ctx(h_).pendingLength, 0u);
-  EXPECT_EQ(Ejected(), 1u);
+  ExpectListedUntilClose({jobId_});
 }
 
 TEST_F(JobPathTest, EmptyJobHasNoTrailerAndEndsAtOnce) {
@@ -227,17 +250,19 @@ TEST_F(JobPathTest, PlainPathForAnUnknownDevice) {
 }
 
 TEST_F(JobPathTest, TwoJobsOneNotificationEach) {
+  std::vector<DWORD> jobs;
   for (int i = 0; i < 2; ++i) {
     if (i == 1) {
       compat::SpoolerJob job;
       job.userName = u"alice";
       jobId_ = sys_->spooler().AddJob(u"Printer A", job);
     }
+    jobs.push_back(jobId_);
     ASSERT_TRUE(Start());
     Send(kJob);
     ASSERT_TRUE(EndDocPort(h_));
-    EXPECT_EQ(Ejected(), 1u);
   }
+  ExpectListedUntilClose(jobs);
 }
 
 TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
@@ -323,6 +348,30 @@ TEST_F(TcpJobPathTest, WithoutSnmpTheJobGoesUnframed) {
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), kJob);
+}
+
+
+TEST_F(JobPathTest, TakeDataEndsWithTheLastQueuedJob) {
+  struct Case {
+    bool stillQueued;
+    BOOL takeData;
+  };
+  const Case cases[] = {{true, TRUE}, {false, FALSE}};
+  ASSERT_TRUE(sys_->spooler().RemoveJob(u"Printer A", jobId_));  // only the case's job is queued
+  for (const Case& c : cases) {
+    compat::SpoolerJob job;
+    job.document = u"doc";
+    jobId_ = sys_->spooler().AddJob(u"Printer A", job);
+    ASSERT_TRUE(Start());
+    Send(kJob);
+    Ctx(h_).takeData = TRUE;
+    if (!c.stillQueued) {
+      ASSERT_TRUE(sys_->spooler().RemoveJob(u"Printer A", jobId_));
+    }
+    ASSERT_TRUE(EndDocPort(h_));
+    EXPECT_EQ(Ctx(h_).takeData, c.takeData) << c.stillQueued;
+    sys_->spooler().RemoveJob(u"Printer A", jobId_);
+  }
 }
 
 }  // namespace

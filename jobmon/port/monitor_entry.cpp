@@ -16,6 +16,7 @@
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/query/job_tracking.h"
 #include "jobmon/status/port_data.h"
+#include "jobmon/status/poll_threads.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 
@@ -23,7 +24,6 @@ namespace jobmon {
 namespace {
 
 constexpr DWORD kCloseNotifyWaitMs = 1000;
-constexpr DWORD kPollStopStepMs = 500;
 constexpr DWORD kCloseSettleMs = 300;
 constexpr DWORD kComSettleMs = 100;
 constexpr WORD kWinsockVersion = 0x0101;
@@ -136,11 +136,7 @@ BOOL ClosePort(HANDLE hPort) {
     NotifyClose(*port);
     EndJobBookkeeping(*port, true);
   }
-  if (port->state & kStatePollRunning) {
-    port->state &= ~kStatePollMayRun;
-    if (port->pollWake) SetEvent(port->pollWake);
-    while (port->state & kStatePollRunning) Sleep(kPollStopStepMs);
-  }
+  StopPollThreads(*port);
   SetEvent(port->closeEvent);
   EnterPortLock(port);
   if (port->portMonitor.pfnClosePort) port->portMonitor.pfnClosePort(port->monitorPort);

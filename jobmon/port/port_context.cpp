@@ -12,13 +12,12 @@
 #include "jobmon/port/job_list.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/poll_threads.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
-
-constexpr DWORD kPollThreadStopMs = 4010;
 
 void CloseIfOpen(HANDLE& h) {
   if (h) CloseHandle(h);
@@ -103,10 +102,9 @@ void DestroyPortContext(PortContext* port) {
   FreeJobInfoQueue(port->jobInfoQueue);
   TcpClose(port->toolSession);
   port->toolSession = nullptr;
-  if (port->state & kStatePollRunning) {
-    port->state &= ~kStatePollMayRun;
-    Sleep(kPollThreadStopMs);
-  }
+  // The poll thread uses the context to its end: it is stopped and joined
+  // rather than given a fixed time.
+  JoinPollThread(*port);
   if (port->lock) DeleteCriticalSection(port->lock.get());
   port->lock.reset();
   CloseIfOpen(port->pollReset);

@@ -169,6 +169,7 @@ struct PortContext {
   std::atomic<BOOL> ustatusOffOwed{FALSE};  // the device's unsolicited status is to be switched off
   DWORD pollRounds = 0;                     // round counter of the port poll thread
   std::atomic<BOOL> extRefreshByJobEvent{FALSE};  // the extended-status thread was started by a job event
+  HANDLE pollThread = nullptr;  // the last poll thread started; joined before the context is freed
   BOOL statusDocOpened = FALSE;  // OpenStatusDocument opened the monitor's document
   BOOL polledWithDoc = FALSE;    // the last poll round polled in the monitor's own document
   signed char replyCountdown = 0;

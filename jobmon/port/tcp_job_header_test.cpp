@@ -67,6 +67,9 @@ class TcpJobHeaderTest : public PortTest {
     ASSERT_NE(Ctx(h_).devQuery, nullptr);
   }
   void TearDown() override {
+    // The port's poll thread queries the agent until the port is closed.
+    if (h_) Close(h_);
+    h_ = nullptr;
     SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
   }

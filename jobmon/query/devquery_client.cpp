@@ -264,8 +264,13 @@ bool RenewDevQueryClient(PortContext& port, bool always) {
   const bool changed = current && (!port.hostName || strcasecmp(current.get(), port.hostName.get()) != 0);
   if (!changed && !always) return false;
   if (changed) port.hostName = std::move(current);
+  // The new client is made before the old one goes, so that the library
+  // stays loaded: a poll round renews the client every few seconds, and
+  // unloading it each time would start the library afresh and lose what its
+  // start-up allocated.
+  DevQueryClient* fresh = CreateDevQueryClient(port.hostName.get());
   FreeDevQueryClient(port.devQuery);
-  port.devQuery = CreateDevQueryClient(port.hostName.get());
+  port.devQuery = fresh;
   return true;
 }
 

@@ -497,6 +497,10 @@ class JobPathTrackingTest : public JobTrackingTest {
     ASSERT_TRUE(sys_->registry().CreateKey(HKEY_LOCAL_MACHINE, std::u16string(kMonitorPrintersKey) +
                                                                   u"\\Sendrix TR718 d PCL 6\\Status Variables"));
     JobTrackingTest::SetUp();
+    // Its bidirectional support is on, so the node keeps publishing when the
+    // port's poll thread brings the nodes in line.
+    ASSERT_TRUE(sys_->spooler().EditPrinter(
+        kPrinterA, [](compat::SpoolerPrinter& p) { p.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI; }));
     ports_.SetDeviceId(u"USB001", "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;");
     EnterPortLock(port_);
     PrinterNode* node = FindOrAddPrinterNode(*port_);

@@ -20,6 +20,7 @@
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_config.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/poll_threads.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/status/trovekit_commands.h"
 
@@ -38,6 +39,7 @@ constexpr char16_t kIsWakeup[] = u"IsWakeup";
 constexpr char16_t kWakeUp[] = u"Wake Up";
 constexpr char16_t kStopPolling[] = u"Stop Polling";
 constexpr char16_t kSuspend[] = u"Suspend";
+constexpr char16_t kRefresh[] = u"Refresh:";
 constexpr char16_t kServiceTagStatus[] = u"LM_ServiceTagStatus";
 constexpr char16_t kDisplayLangStatus[] = u"LM_DisplayLangStatus";
 constexpr char16_t kDisplayLang[] = u"LM_DisplayLang";
@@ -241,6 +243,7 @@ LONG WakeUp(PortContext& port) {
   port.wakeUpPolling = TRUE;
   // The port's poll thread reads the request; on a local port there is no
   // poll thread, so the nodes are brought in line once instead.
+  if (!(port.state & kStatePollRunning)) StartPortPollThread(port);
   if (port.kind & kKindLocal) {
     SyncPrinterNodes(port);
     port.wakeUpPolling = FALSE;
@@ -421,6 +424,14 @@ BOOL AnswerNamedValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize
   }
   if (Exact(name, kIsWakeup)) {
     PutLong(out, returned, kIsWakeupAnswer);
+  } else if (Prefix(name, kRefresh)) {
+    port.state &= ~kStateTerminateManager;
+    LONG code = kRefreshBusy;
+    if (!(port.state & kStateJobActive) && !port.docInProgress) {
+      InitPrinterExtStatus(port);
+      code = RefreshPrinterStatus(name + std::u16string_view(kRefresh).size(), port);
+    }
+    PutLong(out, returned, code);
   } else if (Exact(name, kWakeUp)) {
     port.state &= ~kStateTerminateManager;
     PutLong(out, returned, WakeUp(port));

@@ -108,7 +108,6 @@ TEST_F(NamedValueTest, IsWakeupAndTheBufferRules) {
       {"no buffer", u"IsWakeup", 4, true, ERROR_INSUFFICIENT_BUFFER, 4, false},
       {"a longer name", u"IsWakeupNow", 4, false, ERROR_INVALID_PARAMETER, kUntouched, false},
       {"an unknown name", u"NoSuchValue", 4, false, ERROR_INVALID_PARAMETER, kUntouched, false},
-      {"a refresh command", u"Refresh:DisplayLang", 4, false, ERROR_INVALID_PARAMETER, kUntouched, false},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Ask(h, c.name, c.size, c.nullOut)) << c.what;

@@ -16,6 +16,7 @@
 #include "jobmon/port/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/poll_threads.h"
 #include "jobmon/status/port_data.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
@@ -256,6 +257,7 @@ class Watch {
     for (HANDLE& h : own_) CloseIfOpen(h);
   }
   void StopPollThread() {
+    if (port_.extRefreshByJobEvent) return;
     if (!(port_.state & (kStatePollMayRun | kStatePollRunning))) return;
     port_.state &= ~kStatePollMayRun;
     if (port_.pollWake) SetEvent(port_.pollWake);
@@ -316,7 +318,15 @@ bool Watch::OnJobQueued() {
     if (locked) ReleasePortLock(port_);
     return false;
   }
-  if (locked && !(port_.state & (kStateJobActive | kStatePollRunning))) PollDeviceId(port_);
+  if (locked && !(port_.state & (kStateJobActive | kStatePollRunning))) {
+    PollDeviceId(port_);
+    // A device in error is followed until the printer's queue is done.
+    // The mark comes first: the thread clears it when it ends.
+    if (port_.portStatusSeverity == 1 && !port_.extRefreshByJobEvent) {
+      port_.extRefreshByJobEvent = TRUE;
+      if (!LaunchExtStatusThread(port_)) port_.extRefreshByJobEvent = FALSE;
+    }
+  }
   if (locked) ReleasePortLock(port_);
   return true;
 }

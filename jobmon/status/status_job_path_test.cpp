@@ -19,6 +19,10 @@ class StatusJobPathTest : public StatusTest {
     std::u16string key = kMonitorPrintersKey;
     ASSERT_TRUE(sys_->registry().CreateKey(HKEY_LOCAL_MACHINE, key + u"\\Sendrix TR718 d PCL 6\\Status Variables"));
     StatusTest::SetUp();
+    // Its bidirectional support is on, so the node keeps publishing when the
+    // port's poll thread brings the nodes in line.
+    ASSERT_TRUE(sys_->spooler().EditPrinter(
+        u"Printer A", [](compat::SpoolerPrinter& p) { p.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI; }));
     ports_.SetDeviceId(u"USB001", "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;");
     compat::SpoolerJob job;
     job.document = u"quarterly.pdf";
