@@ -450,6 +450,16 @@ UINT GetACP() { return compat::System::Current().ansiCodePage(); }
 
 UINT GetOEMCP() { return OemForAnsi(GetACP()); }
 
+BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
+  switch (ResolvePseudo(CodePage)) {
+    case 932: return (TestChar >= 0x81 && TestChar <= 0x9F) || (TestChar >= 0xE0 && TestChar <= 0xFC) ? TRUE : FALSE;
+    case 936:
+    case 949:
+    case 950: return TestChar >= 0x81 && TestChar <= 0xFE ? TRUE : FALSE;
+    default: return FALSE;
+  }
+}
+
 BOOL IsValidCodePage(UINT CodePage) {
   if (CodePage <= CP_THREAD_ACP) return FALSE;
   const PageInfo* page = FindPage(CodePage);

@@ -95,6 +95,12 @@ KP_API UINT GetOEMCP();
 // CP_ACP, CP_OEMCP, CP_MACCP and CP_THREAD_ACP are not).
 KP_API BOOL IsValidCodePage(UINT CodePage);
 
+// TRUE when `TestChar` starts a two-byte character of `CodePage` (pseudo
+// pages resolved): 932 0x81-0x9F and 0xE0-0xFC; 936, 949 and 950 0x81-0xFE.
+// FALSE for every other page, UTF-8 and the multi-byte pages that are not
+// double-byte pages of the platform (EUC, GB 18030) included.
+KP_API BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
+
 // Length in units (bytes) before the NUL; 0 for null.
 KP_API int lstrlenW(LPCWSTR lpString);
 KP_API int lstrlenA(LPCSTR lpString);

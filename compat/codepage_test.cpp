@@ -303,3 +303,24 @@ TEST(CodePageTest, LstrHelpers) {
 }
 
 }  // namespace
+
+TEST(CodePageTest, DoubleByteLeadBytesPerPage) {
+  compat::testing::TestSystem sys;
+  sys->setAnsiCodePage(932);
+  struct Case {
+    UINT cp;
+    BYTE b;
+    BOOL lead;
+  } cases[] = {
+      {932, 0x80, FALSE}, {932, 0x81, TRUE},  {932, 0x9F, TRUE},  {932, 0xA0, FALSE}, {932, 0xB1, FALSE},
+      {932, 0xDF, FALSE}, {932, 0xE0, TRUE},  {932, 0xFC, TRUE},  {932, 0xFD, FALSE}, {932, 0x41, FALSE},
+      {936, 0x80, FALSE}, {936, 0x81, TRUE},  {936, 0xFE, TRUE},  {936, 0xFF, FALSE}, {949, 0xB0, TRUE},
+      {950, 0xA4, TRUE},  {950, 0x7F, FALSE}, {1252, 0x81, FALSE}, {1252, 0xE9, FALSE}, {CP_UTF8, 0xE3, FALSE},
+      {51932, 0xA4, FALSE}, {54936, 0x81, FALSE},
+      {CP_ACP, 0x82, TRUE}, {CP_ACP, 0xB1, FALSE}, {CP_THREAD_ACP, 0xE0, TRUE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsDBCSLeadByteEx(c.cp, c.b), c.lead) << c.cp << " 0x" << std::hex << int(c.b);
+  sys->setAnsiCodePage(1252);
+  EXPECT_FALSE(IsDBCSLeadByteEx(CP_ACP, 0x82));
+}
