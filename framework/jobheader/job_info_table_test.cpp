@@ -66,6 +66,10 @@ TEST_F(JobInfoTableTest, FreshTableSerialisesUserHostAndAccountRecord) {
     sys_->setComputerName(c.computer);
     CJobInfoTable table;
     ASSERT_TRUE(table.IsValid());
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(table.GetDataBuffer(i).length, 0u);
+      EXPECT_EQ(table.GetDataBuffer(i).data, nullptr);
+    }
     const auto block = DecodeJobInfoBlock(Serialised(table));
     ASSERT_TRUE(block) << c.userEntry;
     EXPECT_EQ(block->magic, "IJpK");
