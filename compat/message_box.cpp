@@ -1,5 +1,8 @@
 #include "compat/message_box.h"
 
+#include <cctype>
+#include <utility>
+
 #include "compat/registry.h"
 #include "compat/system.h"
 
@@ -42,6 +45,28 @@ std::optional<MessageBoxReply> MessageBoxDesk::TakeReply() {
 void MessageBoxDesk::Record(MessageBoxRecord record) {
   std::lock_guard lock(mutex_);
   shown_.push_back(std::move(record));
+}
+
+std::optional<MessageBoxReply> ParseMessageBoxReply(std::string_view text) {
+  std::string word(text);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  MessageBoxReply reply;
+  static constexpr std::string_view kTick = "+dontshow";
+  if (word.size() > kTick.size() && word.compare(word.size() - kTick.size(), kTick.size(), kTick) == 0) {
+    reply.tickDontShowAgain = true;
+    word.resize(word.size() - kTick.size());
+  }
+  static const std::pair<std::string_view, int> kButtons[] = {{"ok", IDOK},         {"cancel", IDCANCEL},
+                                                               {"abort", IDABORT},   {"retry", IDRETRY},
+                                                               {"ignore", IDIGNORE}, {"yes", IDYES},
+                                                               {"no", IDNO}};
+  for (const auto& [name, button] : kButtons) {
+    if (word == name) {
+      reply.button = button;
+      return reply;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace compat
@@ -88,7 +113,7 @@ std::optional<compat::MessageBoxReply> ShowBox(compat::MessageBoxRecord record) 
 
 bool IsSuppressed(const std::u16string& value) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kDontShowAgainKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kMessageBoxCheckKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   const bool found = RegQueryValueExW(key, value.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
   RegCloseKey(key);
   return found;
@@ -96,7 +121,7 @@ bool IsSuppressed(const std::u16string& value) {
 
 void Suppress(const std::u16string& value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kDontShowAgainKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kMessageBoxCheckKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return;
   static const char16_t kNo[] = u"no";

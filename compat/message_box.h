@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compat/win_types.h"
@@ -39,7 +40,7 @@ constexpr int IDNO = 7;
 
 // The shell's per-user key (below HKEY_CURRENT_USER) of the boxes that the
 // user chose not to see again: one value per registry value name.
-inline constexpr char16_t kDontShowAgainKey[] =
+inline constexpr char16_t kMessageBoxCheckKey[] =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
 
 extern "C" {
@@ -51,7 +52,7 @@ extern "C" {
 // reply); a box that is not shown is not recorded.
 KP_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // The shell's box with a check box "Don't show this again". When the
-// current user's value `registryValue` exists under kDontShowAgainKey, no
+// current user's value `registryValue` exists under kMessageBoxCheckKey, no
 // box is shown and `defaultResult` is answered. Otherwise as MessageBoxW;
 // when the reply ticks the check box and the button is not Cancel, the
 // value is written ("no", REG_SZ) so that later calls answer the default.
@@ -105,5 +106,12 @@ class KP_API MessageBoxDesk {
   std::optional<MessageBoxReply> standing_;
   std::vector<MessageBoxRecord> shown_;
 };
+
+// A reply written as text, as a host takes it from its setting (the
+// environment variable KP_MESSAGE_BOX_REPLY, read when a System is made):
+// a button word "ok", "cancel", "abort", "retry", "ignore", "yes" or "no"
+// (any case), optionally followed by "+dontshow" to tick the check box.
+// nullopt for any other text.
+KP_API std::optional<MessageBoxReply> ParseMessageBoxReply(std::string_view text);
 
 }  // namespace compat

@@ -33,6 +33,8 @@ System::System(std::filesystem::path root)
       crypto_(std::make_unique<CryptoProviders>()),
       com_(std::make_unique<ComRuntime>()),
       messageBoxes_(std::make_unique<MessageBoxDesk>()) {
+  if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
+    messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
     std::filesystem::create_directories(MapPath(dir), ec);

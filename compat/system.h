@@ -145,6 +145,9 @@ class KP_API System {
   // The COM classes and the threads' COM initialisation (compat/combase.h).
   ComRuntime& com() { return *com_; }
   // The replies and the record of message boxes (compat/message_box.h).
+  // A new System takes its standing reply from the environment variable
+  // KP_MESSAGE_BOX_REPLY (ParseMessageBoxReply); without it boxes need
+  // scripted replies.
   MessageBoxDesk& messageBoxes() { return *messageBoxes_; }
 
  private:
