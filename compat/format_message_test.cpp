@@ -37,6 +37,41 @@ TEST(FormatMessageTest, InsertsAndEscapes) {
   EXPECT_EQ(FormatArray(u"%1 %2!d!", {}, FORMAT_MESSAGE_IGNORE_INSERTS), u"%1 %2!d!");
 }
 
+TEST(FormatMessageTest, StringInsertsFromAnArray) {
+  std::vector<std::u16string> texts;
+  for (int i = 1; i <= 99; ++i) texts.push_back(u"<" + std::u16string(1, char16_t(u'0' + i % 10)) + u">");
+  std::vector<DWORD_PTR> all;
+  for (const std::u16string& t : texts) all.push_back(S(t.c_str()));
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"%99|%1|%09", u"<9>|<1>|"},  // "%0" ends the text, digits after it too
+      {u"%100", u"<0>0"},             // two digits at most
+      {u"%1%2%3", u"<1><2><3>"},
+      {u"50%% of %1", u"50% of <1>"},
+      {u"%1%%%2", u"<1>%<2>"},
+      {u"a%nb%0c", u"a\r\nb"},
+      {u"end%", u"end%"},
+      {u"%q%-", u"q-"},
+  };
+  for (const Case& c : cases) {
+    LPWSTR out = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                       FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                   c.pattern, 0, 0, reinterpret_cast<LPWSTR>(&out), 0,
+                                   reinterpret_cast<va_list*>(all.data()));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::u16string(out, n), std::u16string(c.expected));
+    LocalFree(out);
+  }
+  // The text of an insert is copied, never formatted again; 16-bit units
+  // outside the BMP pass whole.
+  EXPECT_EQ(FormatArray(u"[%1]", {S(u"%2 %% %n %0")}), u"[%2 %% %n %0]");
+  EXPECT_EQ(FormatArray(u"%1\uFF5E%2", {S(u"\U0001F5A8"), S(u"\u7D19")}), u"\U0001F5A8\uFF5E\u7D19");
+}
+
 TEST(FormatMessageTest, Failures) {
   EXPECT_EQ(FormatArray(u"%1", {}), u"<failed>");  // an insert without arguments
   EXPECT_EQ(FormatArray(u"%1!q!", {S(u"a")}), u"<failed>");

@@ -7,6 +7,7 @@
 #include "compat/codepage.h"
 #include "compat/combase.h"
 #include "compat/kernel.h"
+#include "compat/message_box.h"
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
@@ -30,7 +31,10 @@ System::System(std::filesystem::path root)
       objects_(std::make_unique<ObjectNamespace>()),
       modules_(std::make_unique<ModuleSettings>()),
       crypto_(std::make_unique<CryptoProviders>()),
-      com_(std::make_unique<ComRuntime>()) {
+      com_(std::make_unique<ComRuntime>()),
+      messageBoxes_(std::make_unique<MessageBoxDesk>()) {
+  if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
+    messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;
   for (const char16_t* dir : {u"C:\\Windows\\Temp", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"})
     std::filesystem::create_directories(MapPath(dir), ec);

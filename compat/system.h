@@ -21,6 +21,7 @@ namespace compat {
 
 class ComRuntime;
 class CryptoProviders;
+class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
 class Registry;
@@ -143,6 +144,11 @@ class KP_API System {
   CryptoProviders& cryptoProviders() { return *crypto_; }
   // The COM classes and the threads' COM initialisation (compat/combase.h).
   ComRuntime& com() { return *com_; }
+  // The replies and the record of message boxes (compat/message_box.h).
+  // A new System takes its standing reply from the environment variable
+  // KP_MESSAGE_BOX_REPLY (ParseMessageBoxReply); without it boxes need
+  // scripted replies.
+  MessageBoxDesk& messageBoxes() { return *messageBoxes_; }
 
  private:
   std::filesystem::path root_;
@@ -165,6 +171,7 @@ class KP_API System {
   std::unique_ptr<ModuleSettings> modules_;
   std::unique_ptr<CryptoProviders> crypto_;
   std::unique_ptr<ComRuntime> com_;
+  std::unique_ptr<MessageBoxDesk> messageBoxes_;
 };
 
 }  // namespace compat

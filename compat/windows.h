@@ -25,3 +25,4 @@
 #include "compat/value_tree.h"
 #include "compat/version.h"
 #include "compat/wingdi.h"
+#include "compat/message_box.h"

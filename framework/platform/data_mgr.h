@@ -51,6 +51,22 @@ class IDataMgr {
     return false;
   }
 
+  // The comma-separated resource DLL list of `kind`: "String" gives the
+  // model's "*DefaultStringDLL:", "Layout" its "*DefaultLayoutDLL:". False
+  // for another kind or when the model names none.
+  virtual bool GetResourceDllName(const std::string& kind, std::u16string& list) {
+    (void)kind, (void)list;
+    return false;
+  }
+
+  // String `id` of the first DLL of the comma-separated `list` (each name
+  // trimmed of blanks) that loads and holds it, at most 8192 characters:
+  // true with the text; false with `text` untouched when none does.
+  virtual bool LoadStringFromDlls(const std::u16string& list, UINT id, std::u16string& text) {
+    (void)list, (void)id, (void)text;
+    return false;
+  }
+
   // The printer handle that the device-model manager holds (not owned).
   virtual HANDLE GetPrinter() { return nullptr; }
 
