@@ -96,6 +96,34 @@ class IDataMgr {
     (void)devmode, (void)size, (void)feature, (void)option, (void)solutions;
     return false;
   }
+
+  // Display texts of the device description as the user sees them (with
+  // their variants and accelerator marks): false when there is none.
+  virtual bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) {
+    (void)feature, (void)name;
+    return false;
+  }
+  virtual bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name) {
+    (void)feature, (void)option, (void)name;
+    return false;
+  }
+
+  // The current option of `feature` as a wide text (watermark and saved
+  // setting names): S_OK, or a failure and an empty text.
+  virtual HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) {
+    (void)feature;
+    option.clear();
+    return E_FAIL;
+  }
+
+  // The constraint macro `macro` ("@CM_..." ) for the feature context
+  // `feature` (may be empty) through the main constraint handler: true with
+  // its options appended, false when it is not defined or not served.
+  virtual bool EvaluateMacro(const std::string& macro, const std::string& feature,
+                             std::vector<std::string>& options) {
+    (void)macro, (void)feature, (void)options;
+    return false;
+  }
 };
 
 }  // namespace Kppf
