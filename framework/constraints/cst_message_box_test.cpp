@@ -223,7 +223,6 @@ TEST_F(CMessageTest, ShowWithCheckAddsOneLineFeedAndHonoursTheTickedValue) {
 // The answers the check box keeps are the ones the driver's own settings
 // read and clear (the printer's "don't show again" value).
 TEST_F(CMessageTest, TickedAnswerLandsInTheStoreTheDriverReads) {
-  EXPECT_EQ(std::u16string(kMessageBoxCheckKey), std::u16string(kDontShowAgainKey));
   CMessage message(&data_, dlls_, nullptr, MB_OK);
   desk().QueueReply(IDOK, true);
   ASSERT_EQ(message.ShowWithCheck(IDOK, u"PRNID-1"), IDOK);

@@ -125,7 +125,6 @@ bool DeleteLocalPrinterKeys(HANDLE printer, const std::vector<std::u16string>& n
 bool DeletePrinterUserSettings(HANDLE printer);
 
 // The shell's store of "don't show this again" answers, below HKCU.
-inline constexpr char16_t kDontShowAgainKey[] =
-    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
+inline constexpr auto& kDontShowAgainKey = kMessageBoxCheckKey;
 
 }  // namespace Kppf

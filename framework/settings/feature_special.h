@@ -28,8 +28,7 @@ struct CountryPaperDefaults {
 
 // The shell's per-user key of message boxes the user chose not to see
 // again (below HKEY_CURRENT_USER).
-inline constexpr char16_t kMessageBoxStore[] =
-    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\DontShowMeThisDialogAgain";
+inline constexpr auto& kMessageBoxStore = kMessageBoxCheckKey;
 
 // The row of `country`, or null when the table has none.
 const CountryPaperDefaults* FindCountryPaperDefaults(int32_t country);
