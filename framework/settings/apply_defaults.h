@@ -98,8 +98,4 @@ class CApplyDefaults {
   bool m_initial = false;
 };
 
-// "*DdmMap:" text read as a number: hexadecimal after "0x"/"0X", else
-// decimal. False for an empty or malformed text.
-bool ParseDdmMapNumber(const std::string& text, int32_t& value);
-
 }  // namespace Kppf

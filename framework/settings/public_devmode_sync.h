@@ -16,13 +16,13 @@
 #include <cstdint>
 #include <string>
 
+#include "compat/print_core.h"
 #include "compat/win_types.h"
 
 namespace Kppf {
 
 class IDeviceModelMgr;
 class CDMLiteAccess;
-struct IPrintCoreHelper;
 
 class CModifyDevmode {
  public:
