@@ -34,6 +34,7 @@
 
 namespace Kppf {
 
+class CApplyDefaults;
 class CDeviceDescription_PlugIn;
 class CDMLiteAccess;
 class IDeviceModelMgr;
@@ -98,6 +99,9 @@ class CDevmodeHandler {
                                        IPrintCoreHelper* coreHelper);
   // Customised printer defaults at the printer's initialisation.
   virtual bool ApplyCustomizedPrinterDefaults(IDeviceModelMgr* manager);
+  // The object that does the work of the three default appliers above
+  // (made on first need).
+  CApplyDefaults& GetApplyDefaults();
 
   // The process-wide description of the printer, fetched on first need
   // (null when it cannot be had).
@@ -146,6 +150,7 @@ class CDevmodeHandler {
   int32_t m_pluginKind;
   DmeConfigPtr m_dmeConfig;
   std::unique_ptr<CDMLiteAccess> m_liteAccess;
+  std::unique_ptr<CApplyDefaults> m_applyDefaults;
 };
 
 // The bytes from `section` to the end of `devmode` (dmSize + dmDriverExtra
