@@ -382,7 +382,11 @@ TEST_F(DevmodeHandlerTest, ConvertTakesTheInputBytesByItsVersionAndCopies) {
     c.edit(in.Section());
     for (DWORD i = 0; i < kOut; ++i) out.SectionBytes()[i] = static_cast<BYTE>(0x10 + (i & 0x3F));
     WriteNewPluginHeader(out.Section(), kOut);
-    if (c.tailMark >= 0) out.SectionBytes()[c.tailMark] = 0xA5;
+    if (c.tailMark >= 0) {
+      // The last of two marks counts.
+      out.SectionBytes()[c.tailMark - 10] = 0xA5;
+      out.SectionBytes()[c.tailMark] = 0xA5;
+    }
     const std::vector<BYTE> before(out.SectionBytes(), out.SectionBytes() + kOut);
     std::vector<BYTE> want = before;
     if (c.from >= 0) {
@@ -601,6 +605,34 @@ TEST_F(DevmodeHandlerTest, FormSidesComeFromTheFormAtThePaperPosition) {
       EXPECT_EQ(s, c.shortSide) << c.paper;
       EXPECT_EQ(l, c.longSide) << c.paper;
     }
+  }
+}
+
+}  // namespace
+}  // namespace Kppf
+
+namespace Kppf {
+namespace {
+
+// The handler hands its first-use work to the default appliers: under
+// Unidrv a fresh section sets dmICMIntent and loses its initialFlag; a
+// section whose defaults were applied already is left as it is.
+TEST_F(DevmodeHandlerTest, ApplyPublicDevmodeRunsTheFirstUseStepsOnlyOnAFreshSection) {
+  StartPrinter();
+  ASSERT_FALSE(HasFatalFailure());
+  struct Case {
+    BYTE initialFlag;
+    DWORD wantIntent;
+  } cases[] = {{1, 1}, {0, 3}};
+  CDevmodeHandler handler(printer_, kPluginKindUi);
+  for (const Case& c : cases) {
+    Devmode dm;
+    WriteNewPluginHeader(dm.Section(), kSectionSize);
+    dm.Section()->initialFlag = c.initialFlag;
+    dm.Public()->dmICMIntent = 3;
+    handler.ApplyPublicDevmode(dm.Public(), dm.Section(), uni_.get());
+    EXPECT_EQ(dm.Public()->dmICMIntent, c.wantIntent) << int(c.initialFlag);
+    EXPECT_EQ(dm.Section()->initialFlag, 0) << int(c.initialFlag);
   }
 }
 
