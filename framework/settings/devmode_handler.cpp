@@ -244,8 +244,8 @@ HRESULT CDevmodeHandler::BuildDefault(const OEMDMPARAM* params, IDeviceModelMgr*
   bool filled = false;
   const char** features = nullptr;
   DWORD count = 0;
-  if (manager != nullptr && (PrepareDevmodeStore(), true) &&
-      manager->EnumFeaturesA(&features, &count) == S_OK && (features != nullptr || count == 0)) {
+  PrepareDevmodeStore();
+  if (manager != nullptr && manager->EnumFeaturesA(&features, &count) == S_OK && (features != nullptr || count == 0)) {
     filled = true;
     CDeviceDescription_PlugIn* description = GetDescription();
     for (DWORD i = 0; i < count; ++i) {
