@@ -15,7 +15,10 @@
 // runs under one process-wide recursive lock (SnmpEngineLock). The
 // functions here take it themselves; a caller that runs several steps (open,
 // request, close) holds an SnmpEngineLock over all of them, so no other
-// thread's session changes the USM user table between its steps.
+// thread's session changes the USM user table between its steps. A
+// caller's own Net-SNMP calls (snmp_sess_init of a template, building and
+// freeing PDUs) hold the lock too: the first snmp_sess_init of a process
+// sets up the engine's process-wide tables without any lock of its own.
 //
 // These are this library's own names (namespace NPmcEngine, prefix pmc_):
 // none of them is a Net-SNMP symbol, so nothing here interposes the

@@ -36,11 +36,16 @@ const User kUsers[] = {
     {SnmpdAgent::kShaAesUser, Auth::Sha, SnmpdAgent::kShaAuthPass, Priv::Aes, SnmpdAgent::kAesPrivPass},
 };
 
-// A v3 template for a user, keys derived by Net-SNMP itself.
+// A v3 template for a user, keys derived by Net-SNMP itself. Like every
+// call into Net-SNMP, it is built under the engine lock: the first
+// snmp_sess_init of a process sets up the engine's process-wide tables
+// (transport domains, configuration handlers), and threads that make their
+// templates at the same time would otherwise set them up together.
 class V3Template {
  public:
   V3Template(const std::string& peer, const User& user, long timeoutUs = 1000000, int retries = 1)
       : peer_(peer), name_(user.name) {
+    NPmcEngine::SnmpEngineLock lock;
     snmp_sess_init(&session);
     session.version = SNMP_VERSION_3;
     session.peername = peer_.data();
@@ -100,6 +105,7 @@ std::vector<std::string> SnmpgetV3(const SnmpdAgent& agent, const std::string& p
 }
 
 netsnmp_pdu* GetPdu(const std::string& dotted) {
+  NPmcEngine::SnmpEngineLock lock;
   netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
   oid name[MAX_OID_LEN];
   size_t length = MAX_OID_LEN;
@@ -366,11 +372,13 @@ TEST_F(SnmpTransportSnmpdTest, ThreadsShareTheEngineOneAtATime) {
         void* handle = NPmcEngine::pmc_snmp_sess_open(&t.session);
         if (!handle) continue;
         netsnmp_pdu* response = nullptr;
-        if (NPmcEngine::snmp_sess_synch_response_cb(handle, GetPdu(SnmpdAgent::kSysNameOid), &response, nullptr) ==
-                STAT_SUCCESS &&
-            ValueText(response) == SnmpdAgent::kSysName)
-          ++answered;
-        if (response) snmp_free_pdu(response);
+        const int status =
+            NPmcEngine::snmp_sess_synch_response_cb(handle, GetPdu(SnmpdAgent::kSysNameOid), &response, nullptr);
+        {
+          NPmcEngine::SnmpEngineLock lock;
+          if (status == STAT_SUCCESS && ValueText(response) == SnmpdAgent::kSysName) ++answered;
+          if (response) snmp_free_pdu(response);
+        }
         NPmcEngine::pmc_snmp_sess_close(handle);
       }
     });
