@@ -15,6 +15,9 @@
 #include "framework/settings/customize_info.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/scripted_lite_access_test_util.h"
+#include "framework/settings/dm_lite_access.h"
+#include "framework/settings/store_test_fixture.h"
+#include "host/core_helper/fake_core_helper.h"
 
 namespace Kppf {
 namespace {
@@ -603,6 +606,74 @@ TEST_F(ApplyDefaultsTest, NothingWithoutDevmodeOrSection) {
   EXPECT_EQ(buffer_.Section()->initialFlag, 1);
   EXPECT_EQ(applier.GetAccess(), nullptr);
   EXPECT_FALSE(applier.ApplyCustomizedCoreDefaults(true));
+}
+
+
+// The real objects: a description, the lite access, a plug-in model over the
+// section and the stand-in Unidrv core helper.
+constexpr char kPclDescription[] =
+    "*Feature: PDLKind\n{\n*OEMDataType: OEMDM_MUST\n*DataType: BYTE\n*DMOrder: 1\n*DefaultOption: PCL\n"
+    "*Option: PCL\n{\n*Value: 0\n}\n*Option: QWL\n{\n*Value: 1\n}\n}\n"
+    "*Feature: TrueTypeFont\n{\n*OEMDataType: OEMDM_MUST\n*DataType: BYTE\n*DMOrder: 2\n"
+    "*DefaultOption: UseTrueTypeFontReplacePrinterFont\n"
+    "*Option: UseTrueTypeFontReplacePrinterFont\n{\n*Value: 0\n}\n*Option: UseTrueTypeFont\n{\n*Value: 1\n}\n"
+    "*Option: UsePrinterFont\n{\n*Value: 2\n}\n}\n";
+
+class ApplyDefaultsRealTest : public testing::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    PostScriptCoreFlag = kCoreUnidrv;
+  }
+  void TearDown() override {
+    PostScriptCoreFlag = kCoreUnidrv;
+    StoreTest::TearDown();
+  }
+};
+
+TEST_F(ApplyDefaultsRealTest, FirstUseOverTheRealAccessAndCore) {
+  struct Case {
+    DWORD country;
+    BYTE letter;
+    const char* paper;
+    WORD ttOption;
+    const char* trueTypeFont;
+  };
+  const Case cases[] = {{30, 1, "Letter", DMTT_BITMAP, "UseTrueTypeFont"},
+                        {49, 0, "A4", DMTT_SUBDEV, "UseTrueTypeFontReplacePrinterFont"}};
+  for (const Case& c : cases) {
+    UseDescription(kPclDescription);
+    compat::LocaleSettings locale = sys_->locale();
+    locale.country = c.country;
+    sys_->setLocale(locale);
+    kphost::CoreTables tables;
+    std::string error;
+    ASSERT_TRUE(kphost::ParseCoreTables("feature PaperSize\noption A4\noption Letter\n", tables, error)) << error;
+    kphost::FakeCoreHelperUni helper(tables);
+    const DWORD sectionSize = kPluginDevmodeHeaderSize + 2;
+    std::vector<BYTE> bytes = helper.MakeDevmode(sectionSize);
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+    auto* section = reinterpret_cast<PluginDevmodeHeader*>(bytes.data() + bytes.size() - sectionSize);
+    WriteNewPluginHeader(section, sectionSize);
+    BYTE* data = PluginFeatureData(section);
+    data[1] = 2;  // TrueTypeFont: UsePrinterFont
+    section->initialFlag = 1;
+    section->letterLocaleFlag = c.letter;
+
+    CApplyDefaults applier(admin_, description_.get());
+    applier.ApplyPublicDevmode(devmode, section, &helper);
+    const char* option = nullptr;
+    ASSERT_EQ(helper.GetOption(devmode, static_cast<DWORD>(bytes.size()), "PaperSize", &option), S_OK);
+    EXPECT_STREQ(option, c.paper) << c.country;
+    EXPECT_EQ(devmode->dmICMIntent, 1u) << c.country;
+    EXPECT_EQ(devmode->dmTTOption, c.ttOption) << c.country;
+    EXPECT_EQ(section->initialFlag, 0) << c.country;
+    CDMLiteAccess check(admin_, description_.get(), devmode, section, &helper);
+    ASSERT_TRUE(check.Load());
+    std::string text;
+    EXPECT_EQ(check.GetValue("TrueTypeFont", text), S_OK);
+    EXPECT_EQ(text, c.trueTypeFont) << c.country;
+  }
 }
 
 }  // namespace
