@@ -8,6 +8,7 @@
 #include "framework/platform/printer_data.h"
 #include "framework/platform/spooler_info.h"
 #include "framework/platform/text_conv.h"
+#include "host/devmode_view.h"
 
 namespace kphost {
 namespace {
@@ -93,7 +94,18 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   out << "printer identity: " << Kppf::WideToUtf8(id) << "\n";
   const std::u16string cfg = Kppf::GetDependentFileByExtension(h.get(), u".cfg");
   out << "preconfiguration file: " << (cfg.empty() ? "(none)" : Kppf::WideToUtf8(cfg)) << "\n";
-  return 0;
+
+  DevmodeViewOptions view{options.data, "Resolution", "1200dpi"};
+  if (!options.set.empty()) {
+    const size_t eq = options.set.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == options.set.size()) {
+      err << "kphost: --set takes FEATURE=OPTION\n";
+      return 2;
+    }
+    view.feature = options.set.substr(0, eq);
+    view.option = options.set.substr(eq + 1);
+  }
+  return ShowDefaultDevmode(h.get(), view, out, err) ? 0 : 1;
 }
 
 }  // namespace kphost

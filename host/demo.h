@@ -19,6 +19,9 @@ namespace kphost {
 struct DemoOptions {
   std::filesystem::path root;  // the stand-in system's root folder
   std::filesystem::path data;  // the bundled sample model (data/)
+  // One option to change in the default DEVMODE (FEATURE=OPTION); empty:
+  // the sample's own choice.
+  std::string set;
 };
 
 // Names of the sample model on the stand-in system.
@@ -67,8 +70,9 @@ bool InstallSampleModel(compat::System& system, const std::filesystem::path& dat
                         std::ostream& err);
 
 // Copies the sample model's files into the driver directory, installs the
-// driver and the printer, and reports what the framework sees of them on
-// `out`. Returns the process exit code (0 on success); errors go to `err`.
+// driver and the printer, reports what the framework sees of them on `out`,
+// builds and shows the printer's default DEVMODE, changes one option in it
+// and shows the DEVMODE that results. Returns the process exit code (0 on success); errors go to `err`.
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kphost

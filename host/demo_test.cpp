@@ -18,7 +18,7 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   const auto root = std::filesystem::temp_directory_path() / ("kp-demo-" + std::to_string(getpid()));
   std::filesystem::remove_all(root);
   std::ostringstream out, err;
-  ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data"}, out, err), 0) << err.str();
+  ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data", ""}, out, err), 0) << err.str();
   const std::string text = out.str();
   EXPECT_NE(text.find("driver name read back: KP Sample Driver\n"), std::string::npos) << text;
   const std::string prefix = "printer identity: KP Sample Driver:";
@@ -35,13 +35,54 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
             std::string::npos)
       << text;
   EXPECT_TRUE(std::filesystem::exists(root / "C/Windows/System32/spool/drivers/x64/3/KPSAMPLE.cfg"));
+
+  // The default DEVMODE with its first-use defaults applied, then the one
+  // changed option.
+  const size_t before = text.find("default DEVMODE:\n");
+  const size_t after = text.find("after Resolution=1200dpi:\n");
+  ASSERT_NE(before, std::string::npos) << text;
+  ASSERT_NE(after, std::string::npos) << text;
+  ASSERT_LT(before, after);
+  const std::string first = text.substr(before, after - before);
+  const std::string second = text.substr(after);
+  EXPECT_NE(first.find("    Resolution = 600dpi\n"), std::string::npos) << first;
+  EXPECT_NE(second.find("    Resolution = 1200dpi\n"), std::string::npos) << second;
+  for (const std::string& block : {first, second}) {
+    EXPECT_NE(block.find("dmICMIntent 1\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("initialFlag 0"), std::string::npos) << block;
+    EXPECT_NE(block.find(" Duplex=NONE "), std::string::npos) << block;
+  }
+  std::filesystem::remove_all(root);
+}
+
+TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
+  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-set-" + std::to_string(getpid()));
+  struct Case {
+    const char* set;
+    int code;
+    const char* shown;  // in the output, or in the errors for a failure
+  };
+  const Case cases[] = {
+      {"Resolution=600dpi", 0, "after Resolution=600dpi:\n"},
+      {"Resolution", 2, "--set takes FEATURE=OPTION"},
+      {"=600dpi", 2, "--set takes FEATURE=OPTION"},
+      {"Resolution=", 2, "--set takes FEATURE=OPTION"},
+      {"NoSuchFeature=On", 1, "NoSuchFeature=On cannot be set"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root);
+    std::ostringstream out, err;
+    EXPECT_EQ(kphost::RunDemo({root, SourceDir() / "data", c.set}, out, err), c.code) << c.set << err.str();
+    const std::string& where = c.code == 0 ? out.str() : err.str();
+    EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
+  }
   std::filesystem::remove_all(root);
 }
 
 TEST(DemoTest, MissingDataFolderIsAnError) {
   const auto root = std::filesystem::temp_directory_path() / ("kp-demo-missing-" + std::to_string(getpid()));
   std::ostringstream out, err;
-  EXPECT_EQ(kphost::RunDemo({root, root / "no-such-data"}, out, err), 1);
+  EXPECT_EQ(kphost::RunDemo({root, root / "no-such-data", ""}, out, err), 1);
   EXPECT_NE(err.str().find("cannot read"), std::string::npos) << err.str();
   std::filesystem::remove_all(root);
 }

@@ -14,11 +14,13 @@
 namespace {
 
 int Usage(std::ostream& os, int code) {
-  os << "usage: kphost demo --root DIR --data DIR\n"
+  os << "usage: kphost demo --root DIR --data DIR [--set FEATURE=OPTION]\n"
         "       kphost features --root DIR --data DIR\n"
         "       kphost send --root DIR --port NAME (--device HOST:PORT | --to FILE) [--monitor LIB] FILE\n"
         "  demo      install the bundled sample model on the stand-in system at DIR and\n"
-        "            show what the driver framework reads of it\n"
+        "            show what the driver framework reads of it, build and show the\n"
+        "            printer's default DEVMODE, change one option in it (--set, else\n"
+        "            Resolution=1200dpi) and show the DEVMODE that results\n"
         "  features  install the sample model and list the features and options of its\n"
         "            device description with their display names\n"
         "  send      send FILE as one job through the language monitor to the port NAME:\n"
@@ -34,6 +36,8 @@ int Model(const std::string& command, int argc, char** argv) {
     const std::string arg = argv[i];
     if ((arg == "--root" || arg == "--data") && i + 1 < argc) {
       (arg == "--root" ? options.root : options.data) = argv[++i];
+    } else if (arg == "--set" && command == "demo" && i + 1 < argc) {
+      options.set = argv[++i];
     } else {
       std::cerr << "kphost: unknown argument " << arg << "\n";
       return Usage(std::cerr, 2);

@@ -39,6 +39,18 @@ bool DdmMapOf(CDMLiteAccess& access, const std::string& feature, const std::stri
   return true;
 }
 
+// A model's text answer: at most `size` bytes, up to the first NUL. False
+// for no data or an empty text.
+bool AnswerText(const void* data, DWORD size, std::string& text) {
+  if (!data || size == 0) return false;
+  const char* chars = static_cast<const char*>(data);
+  size_t length = 0;
+  while (length < size && chars[length] != '\0') ++length;
+  if (length == 0) return false;
+  text.assign(chars, length);
+  return true;
+}
+
 std::string FirstOrEmpty(HRESULT hr, const std::vector<std::string>& values) {
   return SUCCEEDED(hr) && !values.empty() ? values.front() : std::string();
 }
@@ -65,22 +77,21 @@ bool CApplyDefaults::PluginDefaultOption(PluginDevmodeHeader* section, const std
   CDeviceModel_PlugIn model(m_description, section, m_printer);
   DWORD type = 0, size = 0;
   const void* data = nullptr;
-  if (model.GetFeatureAttribute(feature.c_str(), "DefaultOption", &type, &data, &size) != S_OK || !data || size == 0)
-    return false;
-  const char* text = static_cast<const char*>(data);
-  // The answer is a NUL-terminated text of `size` bytes at most.
-  size_t length = 0;
-  while (length < size && text[length] != '\0') ++length;
-  if (length == 0) return false;
-  option.assign(text, length);
-  return true;
+  if (model.GetFeatureAttribute(feature.c_str(), "DefaultOption", &type, &data, &size) != S_OK) return false;
+  return AnswerText(data, size, option);
 }
 
 bool CApplyDefaults::SetPluginOption(PluginDevmodeHeader* section, const std::string& feature,
                                      const std::string& option) {
   if (!m_description) return false;
   CDeviceModel_PlugIn model(m_description, section, m_printer);
-  const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
+  // The model keeps an option's "*Value:" where the option has one.
+  std::string stored = option;
+  DWORD type = 0, size = 0;
+  const void* data = nullptr;
+  if (model.GetOptionAttribute(feature.c_str(), option.c_str(), "*Value:", &type, &data, &size) == S_OK)
+    AnswerText(data, size, stored);
+  const PRINT_FEATURE_OPTION pair{feature.c_str(), stored.c_str()};
   DWORD result = 0;
   return model.SetOption(&pair, &result) == S_OK;
 }

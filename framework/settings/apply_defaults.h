@@ -76,7 +76,8 @@ class CApplyDefaults {
   // "DefaultOption" of a plug-in feature from a device model over the
   // section; false when it has none.
   virtual bool PluginDefaultOption(PluginDevmodeHeader* section, const std::string& feature, std::string& option);
-  // Sets a plug-in feature in a device model over the section.
+  // Sets a plug-in feature in a device model over the section (the
+  // option's "*Value:" where it has one, since the model stores that).
   virtual bool SetPluginOption(PluginDevmodeHeader* section, const std::string& feature, const std::string& option);
   // Whether the printer-data value "CustomizedDriver" says the driver is
   // customised; `known` tells whether it could be read.

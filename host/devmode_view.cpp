@@ -1,0 +1,140 @@
+#include "host/devmode_view.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "framework/model/description_cache.h"
+#include "framework/model/device_model_mgr.h"
+#include "framework/platform/text_conv.h"
+#include "framework/settings/devmode_handler.h"
+#include "framework/settings/dm_lite_access.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "host/core_helper/core_tables.h"
+#include "host/core_helper/fake_core_helper.h"
+
+namespace kphost {
+namespace {
+
+// The public fields a reader of the DEVMODE looks at first.
+void ShowPublic(const DEVMODEW& dm, std::ostream& out) {
+  char fields[16];
+  std::snprintf(fields, sizeof fields, "0x%08X", static_cast<unsigned>(dm.dmFields));
+  out << "  public: dmSize " << dm.dmSize << ", dmDriverExtra " << dm.dmDriverExtra << ", dmFields " << fields
+      << "\n";
+  out << "    dmOrientation " << dm.dmOrientation << ", dmPaperSize " << dm.dmPaperSize << ", dmCopies "
+      << dm.dmCopies << ", dmDefaultSource " << dm.dmDefaultSource << ", dmPrintQuality " << dm.dmPrintQuality
+      << ", dmYResolution " << dm.dmYResolution << "\n";
+  out << "    dmColor " << dm.dmColor << ", dmDuplex " << dm.dmDuplex << ", dmTTOption " << dm.dmTTOption
+      << ", dmCollate " << dm.dmCollate << ", dmICMMethod " << dm.dmICMMethod << ", dmICMIntent "
+      << dm.dmICMIntent << "\n";
+}
+
+void Show(const char* title, FakeCoreHelperUni& helper, const CoreTables& tables, std::vector<BYTE>& bytes,
+          Kppf::PluginDevmodeHeader* section, Kppf::CDMLiteAccess& access, std::ostream& out) {
+  auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+  out << title << "\n";
+  ShowPublic(*devmode, out);
+  out << "  core driver:";
+  for (const CoreFeature& f : tables.features) {
+    const char* option = nullptr;
+    if (helper.GetOption(devmode, static_cast<DWORD>(bytes.size()), f.keyword.c_str(), &option) == S_OK && option)
+      out << " " << f.keyword << "=" << option;
+  }
+  out << "\n  plug-in section: " << section->size << " bytes, initialFlag " << int{section->initialFlag}
+      << ", letterLocaleFlag " << int{section->letterLocaleFlag} << "\n";
+  access.SetDevmode(devmode, section);
+  for (const Kppf::LiteFeatureEntry& e : access.DevmodeTable()) {
+    std::string text;
+    if (access.GetValue(e.name, text) != S_OK) text = "(no option)";
+    out << "    " << e.name << " = " << text << "\n";
+  }
+}
+
+}  // namespace
+
+bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::ostream& out, std::ostream& err) {
+  Kppf::PostScriptCoreFlag = Kppf::kCoreUnidrv;
+  const std::filesystem::path tablesPath = options.data / "sample" / "KPSAMPLE_UNIDRV.features";
+  std::ifstream in(tablesPath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  CoreTables tables;
+  std::string error;
+  if (!in || !ParseCoreTables(text.str(), tables, error)) {
+    err << "kphost: cannot read the core driver's features " << tablesPath << ": " << error << "\n";
+    return false;
+  }
+  FakeCoreHelperUni helper(tables);
+
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
+  try {
+    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
+  } catch (const std::exception& e) {
+    err << "kphost: cannot read the description: " << e.what() << "\n";
+    return false;
+  }
+  if (!description) {
+    err << "kphost: the sample printer has no description\n";
+    return false;
+  }
+
+  // The core driver's DEVMODE without the plug-in's section, then with room
+  // for it: what the core driver hands to the plug-in's default request.
+  Kppf::CDevmodeHandler handler(printer, Kppf::kPluginKindUi);
+  const DWORD sectionSize = handler.GetPrivateDevmodeSize();
+  std::vector<BYTE> coreOnly = helper.MakeDevmode();
+  std::vector<BYTE> bytes = helper.MakeDevmode(sectionSize);
+  auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+  auto* section = reinterpret_cast<Kppf::PluginDevmodeHeader*>(bytes.data() + bytes.size() - sectionSize);
+  Kppf::WriteNewPluginHeader(section, sectionSize);
+
+  Kppf::CDeviceModelMgr manager;
+  manager.SetDeviceDescription(description);
+  manager.SetPrinter(printer);
+  manager.SetCoreHelperUni(&helper);
+  manager.SetPublicDevmode(devmode);
+  manager.SetPrivateDevmode(section);
+  if (manager.Initialize(true) != S_OK) {
+    err << "kphost: the device model cannot be initialised\n";
+    return false;
+  }
+
+  OEMDMPARAM params{};
+  params.cbSize = sizeof params;
+  params.hPrinter = printer;
+  params.pPublicDMIn = reinterpret_cast<DEVMODEW*>(coreOnly.data());
+  params.pPublicDMOut = devmode;
+  params.pOEMDMOut = section;
+  params.cbBufSize = sectionSize;
+  if (handler.BuildDefault(&params, &manager) != S_OK) {
+    err << "kphost: the default DEVMODE cannot be built\n";
+    return false;
+  }
+  handler.ApplyPublicDevmode(devmode, section, &helper);
+
+  Kppf::CDMLiteAccess access(printer, description, devmode, section, &helper);
+  if (!access.Load()) {
+    err << "kphost: the DEVMODE cannot be read\n";
+    return false;
+  }
+  Show("default DEVMODE:", helper, tables, bytes, section, access, out);
+
+  if (options.feature.empty()) return true;
+  manager.SetPublicDevmode(devmode);
+  manager.SetPrivateDevmode(section);
+  manager.Initialize(true);
+  const HRESULT hr = manager.SetCurrentOption(options.feature, options.option);
+  if (hr != S_OK) {
+    err << "kphost: " << options.feature << "=" << options.option << " cannot be set (0x" << std::hex << hr
+        << std::dec << ")\n";
+    return false;
+  }
+  Show(("after " + options.feature + "=" + options.option + ":").c_str(), helper, tables, bytes, section, access,
+       out);
+  return true;
+}
+
+}  // namespace kphost

@@ -1,0 +1,27 @@
+// The DEVMODE part of kphost's main job: the UI plug-in's DEVMODE handler
+// builds the sample printer's default DEVMODE over the stand-in Unidrv core
+// driver (public part, core part, plug-in section), the first-use defaults
+// are pushed into it, and it is shown; then one option is changed through
+// the device-model manager over that DEVMODE and the result is shown.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "compat/windows.h"
+
+namespace kphost {
+
+struct DevmodeViewOptions {
+  std::filesystem::path data;  // the bundled sample model (data/)
+  std::string feature;         // the option to change: feature keyword
+  std::string option;          //   and option keyword
+};
+
+// Runs on the printer `printer` of the installed sample model (the stand-in
+// system current). Writes the two DEVMODEs to `out`; false, with the reason
+// on `err`, when a step fails.
+bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace kphost
