@@ -34,6 +34,22 @@ bool TestSystem::AddPrinter(std::u16string_view printer, std::u16string_view dri
   return system_->spooler().AddPrinter(p);
 }
 
+HANDLE TestSystem::OpenNewLocalPrinter(std::u16string_view printer, std::u16string_view driver,
+                                       std::vector<std::u16string> dependentFiles) {
+  SpoolerDriver d;
+  d.name = driver;
+  d.dependentFiles = std::move(dependentFiles);
+  SpoolerPrinter p;
+  p.name = printer;
+  p.driverName = driver;
+  p.attributes = PRINTER_ATTRIBUTE_LOCAL;
+  if (!system_->spooler().AddDriver(d) || !system_->spooler().AddPrinter(p)) return nullptr;
+  HANDLE handle = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(p.name.data(), &handle, &defaults)) return nullptr;
+  return handle;
+}
+
 TestSystem::~TestSystem() {
   System::Install(previous_);
   system_.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compat/system.h"
 
@@ -29,6 +30,12 @@ class TestSystem {
   // Adds a driver of that name (unless one exists) and a printer that uses
   // it on the port; false when the spooler refuses either.
   bool AddPrinter(std::u16string_view printer, std::u16string_view driver, std::u16string_view port = u"");
+
+  // Adds a driver that lists `dependentFiles` and a local printer that uses
+  // it, and opens the printer with PRINTER_ALL_ACCESS; null when the
+  // spooler refuses any step. The caller closes the handle.
+  HANDLE OpenNewLocalPrinter(std::u16string_view printer, std::u16string_view driver,
+                             std::vector<std::u16string> dependentFiles = {});
 
  private:
   std::filesystem::path root_;

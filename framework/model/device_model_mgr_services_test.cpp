@@ -142,17 +142,8 @@ class ManagerServicesTest : public ::testing::Test {
 
   // A printer named `name` whose driver lists `files`; null on failure.
   HANDLE AddPrinter(const std::u16string& name, std::vector<std::u16string> files) {
-    compat::SpoolerDriver driver;
-    driver.name = name + u" Driver";
-    driver.dependentFiles = std::move(files);
-    compat::SpoolerPrinter printer;
-    printer.name = name + u" Printer";
-    printer.driverName = driver.name;
-    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
-    if (!sys_->spooler().AddDriver(driver) || !sys_->spooler().AddPrinter(printer)) return nullptr;
-    HANDLE handle = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(printer.name.data(), &handle, &defaults)) return nullptr;
+    HANDLE handle = sys_.OpenNewLocalPrinter(name + u" Printer", name + u" Driver", std::move(files));
+    if (!handle) return nullptr;
     printers_.push_back(handle);
     return handle;
   }

@@ -28,12 +28,6 @@ constexpr char kDmPaperWidth[] = "PaperWidth";
 constexpr char kDmFormName[] = "dmFormName";
 constexpr char kDmFields[] = "DMFields";
 
-// dmFields bits.
-constexpr DWORD kDmPaperSizeBit = 0x2;
-constexpr DWORD kDmPaperLengthBit = 0x4;
-constexpr DWORD kDmPaperWidthBit = 0x8;
-constexpr DWORD kDmFormNameBit = 0x10000;
-
 // Spooler forms the system predefines come first; the ones users add
 // follow from this position on and win over a predefined one of the same
 // name.
@@ -264,7 +258,7 @@ FormRecord* CFeature_PaperSize::FindFormByName(const std::u16string& name, bool 
 }
 
 bool CFeature_PaperSize::MatchesDevmode(const DEVMODEW* devmode, DWORD size, const FormRecord& record) {
-  if (!IsDmFieldSet(devmode, size, kDmPaperSizeBit)) return false;
+  if (!IsDmFieldSet(devmode, size, DM_PAPERSIZE)) return false;
   const DWORD code = GetDevmodePaperCode(devmode, size);
   if (record.FormID != code) return false;
   if (code != GetCustomPaperCode() && code != GetUserPaperCode()) return true;
@@ -520,7 +514,7 @@ HRESULT CFeature_PaperSize::WriteOptions(DEVMODEW* devmode, DWORD size, BOOL res
       if (m_manager == nullptr) return E_FAIL;
       hr = m_manager->SetOptionToDevmode(devmode, size, kDmPaperSize,
                                          IntToString(static_cast<int32_t>(record.FormID)).c_str());
-      UpdateDmFields(devmode, size, kDmPaperLengthBit | kDmPaperWidthBit | kDmFormNameBit, false);
+      UpdateDmFields(devmode, size, DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME, false);
       break;
     case kFormTypeLocal:
       hr = WriteUserSizeToDevmode(devmode, size, record.PaperDimension.width, record.PaperDimension.length, result);
@@ -577,8 +571,8 @@ HRESULT CFeature_PaperSize::WriteUserSizeToDevmode(DEVMODEW* devmode, DWORD size
     DWORD written = 0, result = 0;
     if (model->SetOptions(devmode, size, FALSE, &pair, 1, &written, &result) != S_OK) ok = false;
   }
-  if (UpdateDmFields(devmode, size, kDmPaperSizeBit | kDmPaperLengthBit | kDmPaperWidthBit, true) != S_OK) ok = false;
-  if (UpdateDmFields(devmode, size, kDmFormNameBit, false) != S_OK) ok = false;
+  if (UpdateDmFields(devmode, size, DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, true) != S_OK) ok = false;
+  if (UpdateDmFields(devmode, size, DM_FORMNAME, false) != S_OK) ok = false;
   // A size the DEVMODE could not take is reported, not stored as chosen.
   return ok ? S_OK : E_FAIL;
 }

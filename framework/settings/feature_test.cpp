@@ -85,17 +85,8 @@ class FeatureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    compat::SpoolerDriver driver;
-    driver.name = u"Feature Driver";
-    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
-    compat::SpoolerPrinter printer;
-    printer.name = u"Feature Printer";
-    printer.driverName = driver.name;
-    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
-    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
-    std::u16string name = printer.name;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    printer_ = sys_.OpenNewLocalPrinter(u"Feature Printer", u"Feature Driver");
+    ASSERT_NE(printer_, nullptr);
   }
   void TearDown() override {
     features_.clear();

@@ -61,22 +61,13 @@ class FeatureTest : public ::testing::Test {
     const std::u16string n(1, static_cast<char16_t>(u'A' + starts_++));
     const std::string text = "*RegSubKey: \"Kp\\Feature\"\n" + description;
     compat::testing::WriteHostFile(sys_.Host(dir_ + u"feature" + n + u".dxd"), text);
-    compat::SpoolerDriver driver;
-    driver.name = u"Feature Driver " + n;
-    driver.dependentFiles = {dir_ + u"feature" + n + u".dxd"};
+    std::vector<std::u16string> files = {dir_ + u"feature" + n + u".dxd"};
     if (!cfg.empty()) {
       compat::testing::WriteHostFile(sys_.Host(dir_ + u"feature" + n + u".cfg"), cfg);
-      driver.dependentFiles.push_back(dir_ + u"feature" + n + u".cfg");
+      files.push_back(dir_ + u"feature" + n + u".cfg");
     }
-    ASSERT_TRUE(sys_->spooler().AddDriver(driver));
-    compat::SpoolerPrinter printer;
-    printer.name = u"Feature Printer " + n;
-    printer.driverName = driver.name;
-    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
-    ASSERT_TRUE(sys_->spooler().AddPrinter(printer));
-    std::u16string name = printer.name;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+    printer_ = sys_.OpenNewLocalPrinter(u"Feature Printer " + n, u"Feature Driver " + n, std::move(files));
+    ASSERT_NE(printer_, nullptr);
 
     description_ = MakeDescription(sys_, text);
     ASSERT_NE(description_, nullptr);
