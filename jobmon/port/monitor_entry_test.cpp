@@ -18,6 +18,7 @@
 namespace jobmon {
 namespace {
 
+using testing::LockHolder;
 using testing::PortTest;
 
 TEST(MonitorTableTest, HasEightEntriesInThePlatformsPlaces) {
@@ -192,28 +193,6 @@ TEST_F(PortTest, ReadPortWhoseDocumentCannotBeOpenedIsBusy) {
   EXPECT_FALSE(ReadPort(nullptr, buf, sizeof buf, &read));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
-
-// A thread holds the port lock until told to let go.
-class LockHolder {
- public:
-  explicit LockHolder(PortContext& port) : thread_([this, &port] {
-      held_ = AcquirePortLock(port, 0);
-      ready_ = true;
-      while (!release_) std::this_thread::yield();
-      if (held_) ReleasePortLock(port);
-    }) {
-    while (!ready_) std::this_thread::yield();
-  }
-  ~LockHolder() {
-    release_ = true;
-    thread_.join();
-  }
-  bool held() const { return held_; }
-
- private:
-  std::atomic<bool> ready_{false}, release_{false}, held_{false};
-  std::thread thread_;
-};
 
 TEST_F(PortTest, LockWaitThatRunsOutFailsTheCall) {
   ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt.prn"));

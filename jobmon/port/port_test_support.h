@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "compat/module.h"
 #include "compat/monitor.h"
@@ -82,6 +84,29 @@ class PortTest : public ::testing::Test {
   HANDLE monitor_ = nullptr;
   LPMONITOR2 table_ = nullptr;
   std::vector<HANDLE> opened_;
+};
+
+// A thread that holds the port lock until the holder is destroyed.
+class LockHolder {
+ public:
+  explicit LockHolder(PortContext& port)
+      : thread_([this, &port] {
+          held_ = AcquirePortLock(port, 0);
+          ready_ = true;
+          while (!release_) std::this_thread::yield();
+          if (held_) ReleasePortLock(port);
+        }) {
+    while (!ready_) std::this_thread::yield();
+  }
+  ~LockHolder() {
+    release_ = true;
+    thread_.join();
+  }
+  bool held() const { return held_; }
+
+ private:
+  std::atomic<bool> ready_{false}, release_{false}, held_{false};
+  std::thread thread_;
 };
 
 }  // namespace jobmon::testing

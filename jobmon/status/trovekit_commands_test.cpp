@@ -51,29 +51,6 @@ constexpr DWORD kBusyRawStatus = 175;
 
 std::string WithNul(const std::string& s) { return s + std::string(1, '\0'); }
 
-// Holds the port lock on a thread of its own until destroyed.
-class LockHolder {
- public:
-  explicit LockHolder(PortContext& port)
-      : thread_([this, &port] {
-          held_ = AcquirePortLock(port, 0);
-          ready_ = true;
-          while (!release_) std::this_thread::yield();
-          if (held_) ReleasePortLock(port);
-        }) {
-    while (!ready_) std::this_thread::yield();
-  }
-  ~LockHolder() {
-    release_ = true;
-    thread_.join();
-  }
-  bool held() const { return held_; }
-
- private:
-  std::atomic<bool> ready_{false}, release_{false}, held_{false};
-  std::thread thread_;
-};
-
 // A registered printer of the supported model on `portName`, its node bound
 // to the status manager's stand-in.
 class ToolTest : public PortTest {
