@@ -136,7 +136,7 @@ HRESULT CFeature_WarningDisplaying::ReadOption(const char** option) {
   if (!option) return E_INVALIDARG;
   std::u16string identity;
   if (!m_manager || !GetOrCreatePrinterId(m_manager->GetPrinter(), &identity)) return E_FAIL;
-  CCurrentUserRegAccess store(kMessageBoxStore);
+  CCurrentUserRegAccess store(kDontShowAgainKey);
   std::u16string text;
   if (store.GetString(identity + u"IsInitialized", text)) {
     const char* answer = store.GetString(identity, text) ? "NotShow" : "Show";
@@ -164,7 +164,7 @@ HRESULT CFeature_WarningDisplaying::WriteOption(const char* option, DWORD* resul
   if (!GetOrCreatePrinterId(printer, &identity)) return E_FAIL;
   std::u16string perPrinterKey;
   if (GetPerPrinterKeyPath(printer, perPrinterKey) && CCurrentUserRegAccess(perPrinterKey).KeyExists()) {
-    CCurrentUserRegAccess store(kMessageBoxStore);
+    CCurrentUserRegAccess store(kDontShowAgainKey);
     if (std::strcmp(option, "Show") == 0)
       store.DeleteValue(identity);
     else

@@ -26,10 +26,6 @@ struct CountryPaperDefaults {
   const char* switchPaperSize;
 };
 
-// The shell's per-user key of message boxes the user chose not to see
-// again (below HKEY_CURRENT_USER).
-inline constexpr auto& kMessageBoxStore = kMessageBoxCheckKey;
-
 // The row of `country`, or null when the table has none.
 const CountryPaperDefaults* FindCountryPaperDefaults(int32_t country);
 // The row of the user default locale's country, or null (no row, or an
@@ -38,7 +34,7 @@ const CountryPaperDefaults* FindCountryPaperDefaults();
 
 // "WarningDisplaying": whether the driver's warning is shown, kept in the
 // shell's per-user store of message boxes not to be shown again
-// (kMessageBoxStore) under the printer's identity (PRNID, created when
+// (kDontShowAgainKey) under the printer's identity (PRNID, created when
 // absent): the value named by the identity suppresses the warning, the one
 // named by the identity and "IsInitialized" says the store was set.
 class CFeature_WarningDisplaying : public CFeature_PlugIn {
