@@ -278,5 +278,17 @@ TEST_F(JobAttrWriterTest, PageCountsWithoutARecordSayNothingApplies) {
   EXPECT_EQ(writer.GetLineEnd(), "\n");
 }
 
+TEST_F(JobAttrWriterTest, FixtureClockGivesTheLocalTime) {
+  SetLocalTime(2025, 3, 5, 9, 7, 3);
+  SYSTEMTIME st{};
+  GetLocalTime(&st);
+  EXPECT_EQ(st.wYear, 2025);
+  EXPECT_EQ(st.wMonth, 3);
+  EXPECT_EQ(st.wDay, 5);
+  EXPECT_EQ(st.wHour, 9);
+  EXPECT_EQ(st.wMinute, 7);
+  EXPECT_EQ(st.wSecond, 3);
+}
+
 }  // namespace
 }  // namespace Kppf

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "compat/system.h"
 #include "compat/testing/test_system.h"
+#include "compat/timeapi.h"
 #include "framework/jobheader/job_attr_writer.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/model/device_model_mgr.h"
@@ -102,6 +104,22 @@ class JobHeaderTest : public ::testing::Test {
   }
 
   void SetJobType(const char* type) { ASSERT_TRUE(table.SetString(kJobInfoJobType, type)); }
+
+  // Stops the system's clock at this local time (what GetLocalTime answers,
+  // the writers' source of date and time).
+  void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME st{};
+    st.wYear = year;
+    st.wMonth = month;
+    st.wDay = day;
+    st.wHour = hour;
+    st.wMinute = minute;
+    st.wSecond = second;
+    FILETIME ft{};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
+    system->clock().SetLocalOffsetMinutes(0);
+    system->clock().SetVirtual((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
+  }
 
   compat::testing::TestSystem system;
   JobHeaderModel model;
