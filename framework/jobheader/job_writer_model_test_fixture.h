@@ -50,7 +50,10 @@ class JobWriterModelTest : public CstModelTest {
   void Start(const std::vector<JobSetting>& features, const std::vector<JobSetting>& globals = {}) {
     DescriptionBuilder d;
     for (const JobSetting& g : globals) d.Global(g.name, g.value);
-    for (const JobSetting& f : features) d.Feature(f.name, {}, f.value);
+    for (const JobSetting& f : features) {
+      DescNode& feature = d.Feature(f.name, {}, f.value);
+      if (f.value.empty()) feature.With("*DefaultOption:", "");
+    }
     CstModelTest::Start(d);
     if (::testing::Test::HasFatalFailure()) return;
     for (const JobSetting& f : features) {
