@@ -78,8 +78,9 @@ void CJobAttrWriter_COPIES::Write(std::string& out) {
   std::string sort, device;
   const bool sortAllowed = !ReadCurrentOption(Model(), "ElectronicSort", sort) || sort == "On";
   if (!ReadCurrentOption(Model(), "DeviceCollate", device)) return;
+  // The device makes the copies itself when it collates; else one copy.
   const bool deviceCollates = device == "True" && sortAllowed;
-  WritePjlSet(out, "COPIES", deviceCollates ? "1" : copies, false);
+  WritePjlSet(out, "COPIES", "1", false);
   WritePjlSet(out, "QTY", deviceCollates ? copies : "1", false);
 }
 
