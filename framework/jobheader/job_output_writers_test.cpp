@@ -439,3 +439,82 @@ TEST_F(OutputWritersTest, HostileDocumentNameFromTheSpoolerStaysOnItsCommentLine
 
 }  // namespace
 }  // namespace Kppf
+
+namespace Kppf {
+namespace {
+
+// The writers of this file, the toner-save, punch and client-id writers at
+// their places of the header order, for both sequences.
+class HeaderPlacesTest : public testing::JobWriterModelTest {
+ protected:
+  void StartJob(const char* pdlKind) {
+    SYSTEMTIME utc{2025, 3, 0, 5, 9, 7, 3, 0};
+    FILETIME ft{};
+    ASSERT_TRUE(SystemTimeToFileTime(&utc, &ft));
+    sys_->clock().SetVirtual((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    sys_->clock().SetLocalOffsetMinutes(0);
+    Start({{"PDLKind", pdlKind},        {"TonerSave", "Light"},     {"InputBin", "Auto"},
+           {"Margins", "Standard"},     {"JobID", "12"},            {"BannerSheet", "Printer"},
+           {"PageLayout", "Booklet"},   {"PJLOutputBin", "MAINTRAY"}, {"PunchHoleInMenu", "2Hole"},
+           {"2Staple", "P_L_L_T"},      {"Copies", "3"},            {"PJLCollate", "Off"},
+           {"TabMarginShift", "NoShift"}},
+          {{"*CapSupport_UTF8:", "True"}, {"*CapSupport_BANNERPRINT:", "True"}});
+    ASSERT_TRUE(Table().SetString(kJobInfoDocumentName, "Doc"));
+    ASSERT_TRUE(Table().SetString(kJobInfoMailAddress, "a@example.com"));
+    ASSERT_TRUE(Table().SetString(kJobInfoOwnerHostAddress, "@HOAD=192.0.2.1"));
+  }
+  // The header's lines that are among `wanted`, in header order.
+  std::vector<std::string> LinesAmong(const std::vector<std::string>& wanted, std::string& header) {
+    CJobHeaderGenerator generator(manager_.get(), &Table(), nullptr);
+    EXPECT_TRUE(generator.BuildHeader(header));
+    std::vector<std::string> found;
+    size_t start = header.rfind("\x1b%-12345X", 0) == 0 ? 9 : 0;
+    for (size_t end; (end = header.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = header.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      for (const std::string& w : wanted) {
+        if (line == w) found.push_back(line);
+      }
+    }
+    return found;
+  }
+};
+
+TEST_F(HeaderPlacesTest, PclXlSequence) {
+  StartJob("PCL");
+  const std::vector<std::string> expected = {
+      "@PJL SET STRINGCODESET=UTF8",         "@PJL COMMENT DATE=03/05/2025",
+      "@PJL COMMENT TIME=09:07:03",          "@PJL COMMENT DNAME=Doc",
+      "@PJL JOB MODE=PRINTER",               "@PJL SET JOBATTR=\"@TRCH=ON\"",
+      "@PJL SET ECONOMODE=MODE1",            "@PJL SET JOBATTR=\"@IEXT=STANDARD\"",
+      "@PJL SET JOBATTR=\"@JCID=12\"",       "@PJL SET JOBATTR=\"@BANR=DEVICE\"",
+      "@PJL SET JOBATTR=\"@JCRQ=a@example.com\"", "@PJL SET JOBATTR=\"@NLPP=N2\"",
+      "@PJL SET JOBATTR=\"@HOAD=192.0.2.1\"", "@PJL SET OUTBIN=MAINTRAY",
+      "@PJL SET JOBATTR=\"@PODR=NORMAL\"",    "@PJL SET PUNCH=LEFT",
+      "@PJL SET JOBATTR=\"@PNHN=TWO\"",       "@PJL SET COPIES=3",
+      "@PJL SET QTY=1",                      "@PJL SET JOBATTR=\"@TABS=OFF\"",
+      "@PJL ENTER LANGUAGE=PCLXL",
+  };
+  std::string header;
+  EXPECT_EQ(LinesAmong(expected, header), expected) << header;
+}
+
+TEST_F(HeaderPlacesTest, PostScriptSequence) {
+  StartJob("PS");
+  const std::vector<std::string> expected = {
+      "@PJL SET STRINGCODESET=UTF8",      "@PJL JOB MODE=PRINTER",
+      "@PJL SET JOBATTR=\"@JCID=12\"",    "@PJL SET JOBATTR=\"@HOAD=192.0.2.1\"",
+      "@PJL SET JOBATTR=\"@NLPP=1\"",     "@PJL SET JOBATTR=\"@BANR=DEVICE\"",
+      "@PJL SET JOBATTR=\"@JCRQ=a@example.com\"", "@PJL SET JOBATTR=\"@TABS=OFF\"",
+      "@PJL ENTER LANGUAGE=POSTSCRIPT",
+  };
+  std::string header;
+  EXPECT_EQ(LinesAmong(expected, header), expected) << header;
+  for (const char* absent : {"DATE=", "TIME=", "DNAME=", "ECONOMODE", "TRCH", "IEXT", "OUTBIN", "PODR", "PUNCH",
+                             "PNHN", "COPIES", "QTY"}) {
+    EXPECT_EQ(header.find(absent), std::string::npos) << absent;
+  }
+}
+
+}  // namespace
+}  // namespace Kppf
