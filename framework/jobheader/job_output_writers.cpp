@@ -145,8 +145,15 @@ void CJobAttrWriter_DNAME::Write(std::string& out) {
   // The check works on the entry itself: a cut name is what the entry holds
   // for the writers that follow.
   if (name != clean) JobInfo()->SetString(kJobInfoDocumentName, name.c_str());
+  std::string text = name;
+  if (IsCapSupported("CapSupport_UTF8")) {
+    text = AnsiToUtf8(name);
+    // As for the line operations: a line that cannot be formed fails the
+    // header rather than leaving it out.
+    if (text.empty()) throw JobHeaderLineError("document name cannot be converted");
+  }
   out += "@PJL COMMENT DNAME=";
-  out += IsCapSupported("CapSupport_UTF8") ? AnsiToUtf8(name) : name;
+  out += text;
   WriteLineEnd(out);
 }
 

@@ -281,6 +281,18 @@ TEST_F(OutputWritersTest, DocumentNameCutStaysInTheEntry) {
   EXPECT_EQ(Table().GetString(kJobInfoDocumentName), "x\ty");
 }
 
+TEST_F(OutputWritersTest, DocumentNameThatCannotBeConvertedFailsTheHeader) {
+  Start({{"PDLKind", "PCL"}}, {{"*CapSupport_UTF8:", "True"}});
+  ASSERT_TRUE(Table().SetString(kJobInfoDocumentName, "Doc"));
+  sys_->setAnsiCodePage(47);  // no such code page: nothing converts
+  std::string out = "before";
+  EXPECT_THROW(Run<CJobAttrWriter_DNAME>(kPdlKindPCL), JobHeaderLineError);
+  CJobHeaderGenerator generator(manager_.get(), &Table(), nullptr);
+  EXPECT_FALSE(generator.BuildHeader(out));
+  EXPECT_EQ(out, "before");
+  sys_->setAnsiCodePage(1252);
+}
+
 // -------------------------------------------------------------------- IEXT
 
 TEST_F(OutputWritersTest, ImageExtension) {
