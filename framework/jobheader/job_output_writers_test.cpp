@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compat/spooler.h"
 #include "compat/timeapi.h"
+#include "framework/jobheader/job_client_id_writer.h"
 #include "framework/jobheader/job_header_generator.h"
+#include "framework/jobheader/job_punch_writers.h"
+#include "framework/jobheader/job_toner_save_writer.h"
 #include "framework/jobheader/job_writer_model_test_fixture.h"
 
 namespace Kppf {
@@ -525,6 +529,52 @@ TEST_F(HeaderPlacesTest, PostScriptSequence) {
   for (const char* absent : {"DATE=", "TIME=", "DNAME=", "ECONOMODE", "TRCH", "IEXT", "OUTBIN", "PODR", "PUNCH",
                              "PNHN", "COPIES", "QTY"}) {
     EXPECT_EQ(header.find(absent), std::string::npos) << absent;
+  }
+}
+
+}  // namespace
+}  // namespace Kppf
+
+namespace Kppf {
+namespace {
+
+// Without a model or a job-information table nothing can be read: only the
+// writers with a default write, and nothing dereferences the missing parts.
+TEST(JobWritersWithoutModel, OnlyDefaultsAreWritten) {
+  compat::testing::TestSystem sys;
+  SYSTEMTIME utc{2025, 3, 0, 5, 9, 7, 3, 0};
+  FILETIME ft{};
+  ASSERT_TRUE(SystemTimeToFileTime(&utc, &ft));
+  sys->clock().SetVirtual((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  sys->clock().SetLocalOffsetMinutes(0);
+  struct Case {
+    const char* writer;
+    std::unique_ptr<CJobAttrWriter> object;
+    std::string expected;
+  };
+  Case cases[] = {
+      {"ECONOMODE", std::make_unique<CJobAttrWriter_ECONOMODE>(nullptr, nullptr), ""},
+      {"PUNCH", std::make_unique<CJobAttrWriter_PUNCH>(nullptr, nullptr), ""},
+      {"PNHN", std::make_unique<CJobAttrWriter_PNHN>(nullptr, nullptr), ""},
+      {"JCID", std::make_unique<CJobAttrWriter_JCID>(nullptr, nullptr), ""},
+      {"OUTBIN", std::make_unique<CJobAttrWriter_OUTBIN>(nullptr, nullptr), ""},
+      {"COPIES", std::make_unique<CJobAttrWriter_COPIES>(nullptr, nullptr), ""},
+      {"BANR", std::make_unique<CJobAttrWriter_BANR>(nullptr, nullptr), ""},
+      {"JCRQ", std::make_unique<CJobAttrWriter_JCRQ>(nullptr, nullptr), ""},
+      {"DATE", std::make_unique<CJobAttrWriter_DATE>(nullptr, nullptr),
+       "@PJL COMMENT DATE=03/05/2025\n@PJL COMMENT TIME=09:07:03\n"},
+      {"TABS", std::make_unique<CJobAttrWriter_TABS>(nullptr, nullptr), ""},
+      {"DNAME", std::make_unique<CJobAttrWriter_DNAME>(nullptr, nullptr), ""},
+      {"IEXT", std::make_unique<CJobAttrWriter_IEXT>(nullptr, nullptr), ""},
+      {"STRINGCODESET", std::make_unique<CJobAttrWriter_STRINGCODESET>(nullptr, nullptr), ""},
+      {"HostAddress", std::make_unique<CJobAttrWriter_HostAddress>(nullptr, nullptr), ""},
+      {"NLPP", std::make_unique<CJobAttrWriter_NLPP>(nullptr, nullptr), "@PJL SET JOBATTR=\"@NLPP=1\"\n"},
+      {"TRCH", std::make_unique<CJobAttrWriter_TRCH>(nullptr, nullptr), ""},
+  };
+  for (Case& c : cases) {
+    std::string out;
+    c.object->RunWithLineEnd(out, kPdlKindPCL);
+    EXPECT_EQ(out, c.expected) << c.writer;
   }
 }
 
