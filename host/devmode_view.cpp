@@ -14,6 +14,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/core_helper/core_tables.h"
 #include "host/core_helper/fake_core_helper.h"
+#include "host/job_header_view.h"
 
 namespace kphost {
 namespace {
@@ -122,7 +123,7 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
   }
   Show("default DEVMODE:", helper, tables, bytes, section, access, out);
 
-  if (options.feature.empty()) return true;
+  if (options.feature.empty()) return ShowJobHeader(manager, printer, out, err);
   manager.SetPublicDevmode(devmode);
   manager.SetPrivateDevmode(section);
   manager.Initialize(true);
@@ -134,7 +135,7 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
   }
   Show(("after " + options.feature + "=" + options.option + ":").c_str(), helper, tables, bytes, section, access,
        out);
-  return true;
+  return ShowJobHeader(manager, printer, out, err);
 }
 
 }  // namespace kphost

@@ -2,7 +2,8 @@
 // builds the sample printer's default DEVMODE over the stand-in Unidrv core
 // driver (public part, core part, plug-in section), the first-use defaults
 // are pushed into it, and it is shown; then one option is changed through
-// the device-model manager over that DEVMODE and the result is shown.
+// the device-model manager over that DEVMODE and the result is shown, with
+// the PJL job header and trailer of those settings.
 #pragma once
 
 #include <filesystem>

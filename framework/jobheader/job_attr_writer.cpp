@@ -50,6 +50,12 @@ std::basic_string<Char> Clean(std::basic_string_view<Char> value, bool quoted) {
 
 const JobPageCounts kNoPageCounts{};
 
+// A conversion that gives nothing for a non-empty text failed.
+std::string Converted(std::string converted, bool inputEmpty) {
+  if (converted.empty() && !inputEmpty) throw JobHeaderLineError("job header line cannot be converted");
+  return converted;
+}
+
 }  // namespace
 
 std::string CleanPjlValue(std::string_view value, bool quoted) { return Clean<char>(value, quoted); }
@@ -102,7 +108,7 @@ bool CJobAttrWriter::GetOptionOrDefault(const char* feature, std::string& out) c
 
 void CJobAttrWriter::AppendAnsiLine(std::string& out, const std::string& line) {
   if (IsCapSupported("CapSupport_UTF8")) {
-    out += AnsiToUtf8(line);
+    out += Converted(AnsiToUtf8(line), line.empty());
   } else {
     out += line;
   }
@@ -113,11 +119,11 @@ void CJobAttrWriter::AppendWideLine(std::string& out, const std::string& head, s
                                     const char* tail) {
   const std::u16string clean = CleanPjlValueW(value, true);
   if (IsCapSupported("CapSupport_UTF8")) {
-    out += AnsiToUtf8(head);
-    out += WideToUtf8(clean);
+    out += Converted(AnsiToUtf8(head), head.empty());
+    out += Converted(WideToUtf8(clean), clean.empty());
   } else {
     out += head;
-    out += WideToAnsi(clean);
+    out += Converted(WideToAnsi(clean), clean.empty());
   }
   out += tail;
   out += lineEnd_;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,15 @@ struct JobPageCounts {
 std::string CleanPjlValue(std::string_view value, bool quoted);
 std::u16string CleanPjlValueW(std::u16string_view value, bool quoted);
 
+// A line that could not be formed (its text conversion failed). The
+// generator reports it, as it does std::bad_alloc, as a failed build: a
+// header with a line silently missing could, for instance, print a held job
+// at once.
+class JobHeaderLineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class CJobAttrWriter {
  public:
   // Borrows both; either may be null (the line operations then treat every
@@ -86,8 +96,8 @@ class CJobAttrWriter {
   virtual ~CJobAttrWriter();
 
   // Appends the writer's lines to `out`; the base appends nothing. A line
-  // whose text cannot be had (allocation) throws std::bad_alloc, which the
-  // generator reports as a failed build.
+  // whose text cannot be had throws std::bad_alloc or JobHeaderLineError,
+  // which the generator reports as a failed build.
   virtual void Write(std::string& out);
 
   // Sets the PDL kind and its line end ("\r\n" for 0, "\n" otherwise), then

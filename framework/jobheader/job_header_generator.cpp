@@ -55,6 +55,8 @@ bool CJobHeaderGenerator::BuildHeader(std::string& out) {
     out += text;
   } catch (const std::bad_alloc&) {
     return false;
+  } catch (const JobHeaderLineError&) {
+    return false;
   }
   return true;
 }
@@ -66,6 +68,8 @@ bool CJobHeaderGenerator::BuildTrailer(std::string& out) {
     CJobAttrWriter_EOJ(model_, jobInfo_).RunWithLineEnd(text, pdlKind_);
     out += text;
   } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const JobHeaderLineError&) {
     return false;
   }
   return true;
