@@ -414,7 +414,6 @@ TEST(JobHeaderOrder, WritersStillMissing) {
       "CJobAttrWriter_PSMD",
       "CJobAttrWriter_PUNCH",
       "CJobAttrWriter_RENDERMODE",
-      "CJobAttrWriter_RESOLUTION",
       "CJobAttrWriter_RET",
       "CJobAttrWriter_ROQJAMRECOVERY",
       "CJobAttrWriter_ROQMANUALDUP",
@@ -434,7 +433,6 @@ TEST(JobHeaderOrder, WritersStillMissing) {
       "CJobAttrWriter_TRAP",
       "CJobAttrWriter_TRCH",
       "CJobAttrWriter_TRMR",
-      "CJobAttrWriter_TSCR",
       "CJobAttrWriter_UNPP",
       "CJobAttrWriter_USERNAME",
   };
