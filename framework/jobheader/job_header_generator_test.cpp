@@ -401,7 +401,6 @@ TEST(JobHeaderOrder, WritersStillMissing) {
       "CJobAttrWriter_PBLK",
       "CJobAttrWriter_PSMD",
       "CJobAttrWriter_RENDERMODE",
-      "CJobAttrWriter_RESOLUTION",
       "CJobAttrWriter_RET",
       "CJobAttrWriter_ROQJAMRECOVERY",
       "CJobAttrWriter_ROQMANUALDUP",
@@ -418,7 +417,6 @@ TEST(JobHeaderOrder, WritersStillMissing) {
       "CJobAttrWriter_TGRT",
       "CJobAttrWriter_TRAP",
       "CJobAttrWriter_TRMR",
-      "CJobAttrWriter_TSCR",
       "CJobAttrWriter_UNPP",
       "CJobAttrWriter_USERNAME",
   };

@@ -7,6 +7,8 @@
 #include "framework/jobheader/job_output_writers.h"
 #include "framework/jobheader/job_punch_writers.h"
 #include "framework/jobheader/job_toner_save_writer.h"
+#include "framework/jobheader/resolution_writer.h"
+#include "framework/jobheader/screen_writer.h"
 
 namespace Kppf {
 
@@ -98,10 +100,10 @@ const JobHeaderPosition kOrder[] = {
     {81, "CJobAttrWriter_SLIPSHEET", nullptr, false},
     {82, "CJobAttrWriter_PAPERDIRECTION", nullptr, false},
     {83, "CJobAttrWriter_FCMS", nullptr, false},
-    {84, "CJobAttrWriter_RESOLUTION", nullptr, false},
+    {84, "CJobAttrWriter_RESOLUTION", &MakeJobAttrWriter<CJobAttrWriter_RESOLUTION>, false},
     {85, "CJobAttrWriter_PBLK", nullptr, false},
     {86, "CJobAttrWriter_EMOD", nullptr, false},
-    {87, "CJobAttrWriter_TSCR", nullptr, false},
+    {87, "CJobAttrWriter_TSCR", &MakeJobAttrWriter<CJobAttrWriter_TSCR>, false},
     {88, "CJobAttrWriter_TCPR", nullptr, false},
     {89, "CJobAttrWriter_GRGU", nullptr, false},
     {90, "CJobAttrWriter_TABS", &MakeJobAttrWriter<CJobAttrWriter_TABS>, false},
