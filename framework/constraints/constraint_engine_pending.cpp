@@ -1,4 +1,4 @@
-// The handler's entry points until the handler exists: no handler. An
+// The main handler's entry point until the handler exists: no handler. An
 // installed test hook answers instead. (Macros are evaluated by the rule
 // targets, cst_macro.cpp.)
 #include "framework/constraints/constraint_engine_hook.h"
@@ -8,11 +8,6 @@ namespace Kppf {
 
 std::unique_ptr<ICstHandler> CCstHandler::Create(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager) {
   if (ConstraintEngineHook* hook = GetConstraintEngineHook()) return hook->CreateHandler(description, manager);
-  return nullptr;
-}
-
-std::unique_ptr<ICstHandler> CreateOutputBinHandler(ICstHandler* main, IDeviceModelMgr* manager) {
-  if (ConstraintEngineHook* hook = GetConstraintEngineHook()) return hook->CreateOutputBinHandler(main, manager);
   return nullptr;
 }
 
