@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "framework/constraints/constraint_action.h"
+#include "compat/windows.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_messages.h"
 #include "framework/constraints/cst_rule_test_fixture.h"
 #include "framework/constraints/cst_test_fixture.h"
+#include "framework/platform/data_mgr.h"
+#include "framework/platform/text_conv.h"
 
 namespace Kppf::testing {
 namespace {
@@ -525,6 +529,47 @@ TEST_F(CstLockedPassTest, MultipleUpDropsALockedImageOrderWhenTheRestStands) {
     EXPECT_EQ(outcome.result, c.result) << c.name;
     EXPECT_EQ(outcome.solutions, c.solutions) << c.name;
     EXPECT_EQ(outcome.warning, !c.result) << c.name;
+  }
+}
+
+// Message texts that name the string id they were loaded from.
+class IdTextDataMgr : public IDataMgr {
+ public:
+  HRESULT GetCurrentOption(const std::string&, std::string& option) override {
+    option.clear();
+    return E_FAIL;
+  }
+  bool LoadStringFromDlls(const std::u16string&, UINT id, std::u16string& text) override {
+    text = u"<" + Utf8ToWide(std::to_string(id)) + u">";
+    return true;
+  }
+};
+
+TEST_F(CstLockedPassTest, EveryInteractiveKindWarnsOfALockedInstallableOption) {
+  struct Case {
+    bool installable;
+    const char16_t* caption;  // the string of WARNING_115, else WARNING_113
+  };
+  for (const Case& c : {Case{true, u"<4160>"}, Case{false, u"<4158>"}}) {
+    DescriptionBuilder d;
+    AddPaperModel(d, false);
+    if (c.installable) d.Feature("InstallableOptionList", {"Finisher", "StapleInMenu"});
+    Make(d, PaperCore());
+    IdTextDataMgr texts;
+    CCstMessageCreator creator(&texts, u"strings.dll", nullptr);
+    for (int32_t kind = 1; kind <= 4; ++kind) {
+      sys_->messageBoxes().Clear();
+      sys_->messageBoxes().QueueReply(IDOK);
+      CWhyCstInfo why;
+      H().ApplyRulesAndClear(nullptr, 0, "PaperSize", "A5", why);
+      std::unique_ptr<CConstraintAction> action(CConstraintAction::Create(kind));
+      EXPECT_FALSE(action->Execute("PaperSize", "A5", &Manager(), why, &H(), &creator)) << kind;
+      const std::vector<compat::MessageBoxRecord> shown = sys_->messageBoxes().Shown();
+      ASSERT_EQ(shown.size(), 1u) << kind;
+      EXPECT_EQ(shown[0].caption, c.caption) << kind;
+      EXPECT_EQ(Read("StapleInMenu"), "On") << kind;
+      EXPECT_EQ(Read("PaperSize"), "A4") << kind;
+    }
   }
 }
 
