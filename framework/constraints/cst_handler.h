@@ -26,7 +26,9 @@
 namespace Kppf {
 
 class CConstraintAction;
+class CConstraintsArray;
 class CCstDMM;
+class CDXDAccess;
 class CDeviceDescription_PlugIn;
 class IDeviceModelMgr;
 
@@ -202,14 +204,76 @@ class ICstHandler {
   virtual bool IsSelectableAction(int32_t kind) = 0;
 };
 
-// The main constraint handler of one device model.
+// The main constraint handler of one device model: the description's rule
+// groups over an overlay of the manager, and a cache of feature states.
 class CCstHandler : public ICstHandler {
  public:
   // A new handler over the description's "*ConstraintsArray:" and
   // "*ForcedConstraintsArray:" groups, initialised with `manager` (both
   // borrowed; they must outlive the handler). Null means no constraint
-  // handling.
+  // handling: without a description, or when the test hook answers so.
   static std::unique_ptr<ICstHandler> Create(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager);
+
+  // An empty handler over `description` (borrowed); Init loads it.
+  explicit CCstHandler(CDeviceDescription_PlugIn* description);
+  CCstHandler(const CCstHandler&) = delete;
+  CCstHandler& operator=(const CCstHandler&) = delete;
+  ~CCstHandler() override;
+
+  // Every normal group adds its feature states; the forced groups' states
+  // are merged over them.
+  bool GetConstrainedFeatures(const DEVMODEW* devmode, DWORD size, CCstFeaturesInfo& info) override;
+  bool GetConstrainedOptions(const DEVMODEW* devmode, DWORD size, const std::string& feature,
+                             CCstOptionsInfo& info) override;
+  // The forced groups; the normal groups only when no forced rule fired.
+  bool ApplyRules(const DEVMODEW* devmode, DWORD size, const std::string& feature, const std::string& option,
+                  CWhyCstInfo& why, bool clear) override;
+  // Both lists always, each clearing the trial values after it.
+  bool ApplyRulesWithMacros(const DEVMODEW* devmode, DWORD size, const std::string& feature,
+                            const std::string& option, CWhyCstInfo& why) override;
+  // Through the virtual ApplyRules, so a subclass's rules apply here too.
+  bool ApplyRulesAndClear(const DEVMODEW* devmode, DWORD size, const std::string& feature,
+                          const std::string& option, CWhyCstInfo& why) override;
+  // Phase 1 follows the normal groups' changes from the request; phase 2
+  // lets the forced groups refuse each solution. The trial values are
+  // cleared before and after.
+  bool Solve(const DEVMODEW* devmode, DWORD size, const std::string& feature, const std::string& option,
+             CFinalSolutionsInfo& solutions) override;
+  bool RefreshFeatureStates() override;
+  int32_t GetFeatureState(const std::string& feature) override;
+  // Over the handler's own overlay, so trial values count.
+  bool EvaluateMacro(const std::string& macro, const std::string& feature,
+                     std::vector<std::string>& options) override;
+  // Through the virtual ApplyRulesAndClear.
+  CConstraintAction* GetActionForChange(const std::string& feature, const std::string& option,
+                                        CWhyCstInfo& why) override;
+  CCstDMM* GetCstDMM() override;
+  bool IsSelectableAction(int32_t kind) override;
+
+  // Fires one list (forced or normal) for the setting: the setting is the
+  // feature's trial value while the groups run, then the previous value
+  // (trial value first) is put back as a trial value, so without `clear`
+  // the feature keeps a trial value afterwards.
+  virtual void ApplyRuleList(const std::string& feature, const std::string& option, CWhyCstInfo& why, bool forced,
+                             bool clear);
+  // Makes the node reader and the overlay over `manager`, then loads the
+  // normal and the forced groups.
+  virtual void Init(IDeviceModelMgr* manager);
+  virtual void LoadConstraintsArrays();
+  virtual void LoadForcedConstraintsArrays();
+  // One setting of a chain of changes at `depth` (at most 20 levels).
+  virtual bool SolveStep(const std::string& feature, const std::string& option, bool forced, int depth);
+  virtual bool IsChangeAction(int32_t kind);
+
+ private:
+  void LoadGroups(const char* key, std::vector<std::unique_ptr<CConstraintsArray>>& groups);
+
+  CDeviceDescription_PlugIn* m_description;  // not owned
+  std::unique_ptr<CCstDMM> m_overlay;
+  std::unique_ptr<CDXDAccess> m_access;
+  std::vector<std::unique_ptr<CConstraintsArray>> m_groups;
+  std::vector<std::unique_ptr<CConstraintsArray>> m_forcedGroups;
+  CCstFeaturesInfo m_featureStates;
 };
 
 // The output-bin handler over `main` and `manager` (both borrowed; they must
