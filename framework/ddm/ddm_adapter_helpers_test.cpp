@@ -8,6 +8,7 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/ddm/ddm_adapter.h"
+#include "framework/ddm/ddm_adapter_registration.h"
 #include "framework/platform/scripted_model_mgr_test_util.h"
 
 namespace Kppf::testing {
@@ -222,6 +223,46 @@ TEST(DdmOptionCode, CodesOfOptionsAndRanges) {
   model.featureAttributes[{"Copies", "*MinValue:"}] = {" -1"};
   EXPECT_TRUE(GetRangeValues(model, "Copies", range));
   EXPECT_EQ(range, (std::vector<int32_t>{-1, 999}));
+}
+
+TEST(DdmRegistrationRows, ConditionsByFamilyAndPdlKind) {
+  using C = DdmRowCondition;
+  const struct {
+    C condition;
+    WORD family;
+    const char* pdl;
+    bool applies;
+  } rows[] = {
+      {C::kAlways, 0, "", true},          {C::kKisyuFamily, 0x7B0, "PCL", true},
+      {C::kKisyuFamily, 0x7C0, "PS", true}, {C::kKisyuFamily, 0x7D0, "PCL", true},
+      {C::kKisyuFamily, 0x860, "PCL", true}, {C::kKisyuFamily, 0x7E0, "PCL", false},
+      {C::kKisyuFamily, 0x800, "PCL", false}, {C::kNotKisyuFamily, 0x7E0, "PCL", true},
+      {C::kNotKisyuFamily, 0x7C0, "PCL", false}, {C::kNotPS, 0, "PCL", true},
+      {C::kNotPS, 0, "QWL", true},        {C::kNotPS, 0, "PS", false},
+      {C::kNotPS, 0, "ps", true},         {C::kNotPS, 0, "", true},
+      {C::kPsPclTrnl, 0, "PS", true},     {C::kPsPclTrnl, 0, "PCL", true},
+      {C::kPsPclTrnl, 0, "TRNL", true},   {C::kPsPclTrnl, 0, "QWL", false},
+      {C::kPsPclTrnl, 0, "PCLXL", false}, {C::kPS, 0, "PS", true},
+      {C::kPS, 0, "PCL", false},          {C::kQWL, 0, "QWL", true},
+      {C::kQWL, 0, "TRNL", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(DdmRowApplies(row.condition, row.family, row.pdl), row.applies)
+        << static_cast<int>(row.condition) << " " << row.family << " " << row.pdl;
+  }
+}
+
+TEST(DdmRegistrationRows, ModelFamilyFromTheModelId) {
+  const std::pair<const char*, WORD> rows[] = {
+      {"0x7C5", 0x7C0}, {"0X7e0", 0x7E0}, {"1989", 0x7C0}, {"abc", 0}, {"0x12345", 0x2340},
+  };
+  for (const auto& [text, family] : rows) {
+    ScriptedModelMgr model;
+    model.globals["*ModelID:"] = text;
+    EXPECT_EQ(GetDdmModelFamily(model), family) << text;
+  }
+  ScriptedModelMgr none;
+  EXPECT_EQ(GetDdmModelFamily(none), 0);
 }
 
 }  // namespace
