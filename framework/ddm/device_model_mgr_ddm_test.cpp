@@ -391,5 +391,53 @@ TEST_F(DdmModelTest, PlugInRegistrationPutsTheDescriptionFirst) {
   EXPECT_NE(dynamic_cast<CDdmAdapter_SimpleMap*>(Manager().FindAdapter(326)), nullptr);
 }
 
+// Records the DEVMODE every DEVMODE-indexed access of the adapters passes.
+class DevmodeRecordingManager : public CDeviceModelMgrDdm {
+ public:
+  using CDeviceModelMgrDdm::CDeviceModelMgrDdm;
+  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
+                               const char** option) override {
+    seen.emplace_back(devmode, size);
+    return CDeviceModelMgrDdm::GetOptionFromDevmode(nullptr, 0, feature, option);
+  }
+  HRESULT SetOptionToDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override {
+    seen.emplace_back(devmode, size);
+    return CDeviceModelMgrDdm::SetOptionToDevmode(nullptr, 0, feature, option);
+  }
+  std::vector<std::pair<const DEVMODEW*, DWORD>> seen;
+};
+
+TEST_F(DdmModelTest, SessionDevmodeReachesTheModel) {
+  DescriptionBuilder d;
+  StapleAndCopies(d);
+  Start(d);
+  auto recording = std::make_unique<DevmodeRecordingManager>();
+  DevmodeRecordingManager& m = *recording;
+  m.SetCoreHelperUni(uni_.get());
+  m.SetPrinter(printer_);
+  m.SetDeviceDescription(description_.get());
+  ASSERT_EQ(m.Initialize(false), S_OK);
+  m.LoadSettings(printer_, 4, false);
+
+  std::vector<BYTE> buffer(sizeof(DEVMODEW) + 64);
+  DEVMODEW* devmode = reinterpret_cast<DEVMODEW*>(buffer.data());
+  const DWORD size = static_cast<DWORD>(buffer.size());
+  int32_t value = -1;
+  EXPECT_EQ(m.SetValue(devmode, size, 326, 1), S_OK);
+  EXPECT_EQ(m.GetValue(devmode, size, 326, &value), S_OK);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(m.SetStringA(devmode, size, 1856, "abc", 32), S_OK);
+  char text[40];
+  DWORD length = sizeof text;
+  EXPECT_EQ(m.GetStringA(devmode, size, 1856, text, &length), S_OK);
+  EXPECT_STREQ(text, "abc");
+  ASSERT_EQ(m.seen.size(), 4u);
+  for (const auto& [seenDevmode, seenSize] : m.seen) {
+    EXPECT_EQ(seenDevmode, devmode);
+    EXPECT_EQ(seenSize, size);
+  }
+  manager_ = std::move(recording);
+}
+
 }  // namespace
 }  // namespace Kppf::testing
