@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -61,7 +62,7 @@ LOGFONTA SampleFontA(const char* face) {
   font.lfQuality = 5;
   font.lfPitchAndFamily = 0x31;
   std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-  std::strncpy(font.lfFaceName, face, LF_FACESIZE);
+  std::memcpy(font.lfFaceName, face, std::min<size_t>(std::strlen(face), LF_FACESIZE));
   return font;
 }
 
