@@ -1,0 +1,173 @@
+#include "framework/ddm/ddm_adapter_registration.h"
+
+#include <iterator>
+
+#include "framework/ddm/device_model_mgr_ddm.h"
+#include "framework/platform/text_conv.h"
+
+namespace Kppf {
+
+namespace {
+
+// The coded adapters after the "*DdmMap:" adapter, in registration order.
+// Each entry stands on its own line under the class it creates.
+const DdmAdapterRow kDdmAdapterRows[] = {
+    // CDdmAdpt_OffsetCatch
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_WatermarkOptions
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_EnableVQJ
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_NupType
+    {nullptr, 0, 2, DdmRowCondition::kAlways},
+    // CDdmAdpt_DMFields
+    {nullptr, 1, 4, DdmRowCondition::kAlways},
+    // CDdmAdpt_FormName
+    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    // CDdmAdpt_PunchHoleSetting
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_FoldingType
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_ResolutionPQYR
+    {nullptr, 0, 2, DdmRowCondition::kAlways},
+    // CDdmAdpt_PrintQuality
+    {nullptr, 0, 2, DdmRowCondition::kAlways},
+    // CDdmAdpt_PaperWidthLength
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_DriverVersion
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_DMDriverVersion
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_DMStructVersion
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_ModelName
+    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    // CDdmAdpt_StampNameList
+    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    // CDdmAdpt_StampColor
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_MixStaple
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_MixPunch
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_Password
+    {nullptr, 4, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_NetworkAddress
+    {nullptr, 2, 84, DdmRowCondition::kAlways},
+    // CDdmAdpt_ModelID
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_DelayedPrintTime
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_UseTabCoatPaper
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_DeviceName
+    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    // CDdmAdpt_SpecVersion
+    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_PunchEdge
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_StapleEdge
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_MarginEdge
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_LorecaseNo
+    {nullptr, 2, 10, DdmRowCondition::kAlways},
+    // CDdmAdpt_PasswordWithEncrypting
+    {nullptr, 4, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_ConfigEnableBidi
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_TonerSave
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_ColorTemperature
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_GammaCorrection
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_TrayModuleSelect_Kisyu
+    {nullptr, 0, 0, DdmRowCondition::kKisyuFamily},
+    // CDdmAdpt_TrayModuleSelect
+    {nullptr, 0, 0, DdmRowCondition::kNotKisyuFamily},
+    // CDdmAdpt_PaperInDevice
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_FixedQuality
+    {nullptr, 1, 4, DdmRowCondition::kAlways},
+    // CDdmAdpt_CustomPaperSize
+    {nullptr, 1, 4, DdmRowCondition::kAlways},
+    // CDdmAdpt_CustomPaperName
+    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    // CDdmAdpt_StampScale
+    {nullptr, 1, 2, DdmRowCondition::kAlways},
+    // CDdmAdpt_PageComposeType
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_MixPageOrientation
+    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    // CDdmAdpt_OutputPaperSize
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_ProfileInputImage
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_FewColorPrint
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_PrintType
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_AdjustObject
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_DefaultFontSize
+    {nullptr, 1, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_HeaderLFHeight
+    {nullptr, 1, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_MemorySelect
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_GradationEnhance
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_WayfindPaperSize
+    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    // CDdmAdpt_SeparatorOptions
+    {nullptr, 0, 0, DdmRowCondition::kPsPclTrnl},
+    // CDdmAdpt_CenterMargin
+    {nullptr, 0, 0, DdmRowCondition::kPsPclTrnl},
+    // CDdmAdpt_OutputPaperSize_PS
+    {nullptr, 0, 0, DdmRowCondition::kPS},
+    // CDdmAdpt_NegativeImage
+    {nullptr, 0, 0, DdmRowCondition::kPS},
+    // CDdmAdpt_ICMMode
+    {nullptr, 0, 0, DdmRowCondition::kQWL},
+    // CDdmAdpt_RequisiteFeatures
+    {nullptr, 0, 2, DdmRowCondition::kNotPS},
+};
+
+bool IsKisyuFamily(WORD family) {
+  return family == 0x7B0 || family == 0x7C0 || family == 0x7D0 || family == 0x860;
+}
+
+}  // namespace
+
+bool DdmRowApplies(DdmRowCondition condition, WORD modelFamily, const std::string& pdlKind) {
+  switch (condition) {
+    case DdmRowCondition::kAlways: return true;
+    case DdmRowCondition::kKisyuFamily: return IsKisyuFamily(modelFamily);
+    case DdmRowCondition::kNotKisyuFamily: return !IsKisyuFamily(modelFamily);
+    case DdmRowCondition::kNotPS: return pdlKind != "PS";
+    case DdmRowCondition::kPsPclTrnl: return pdlKind == "PS" || pdlKind == "PCL" || pdlKind == "TRNL";
+    case DdmRowCondition::kPS: return pdlKind == "PS";
+    case DdmRowCondition::kQWL: return pdlKind == "QWL";
+  }
+  return false;
+}
+
+WORD GetDdmModelFamily(IDeviceModelMgr& manager) {
+  std::string text;
+  if (manager.GetGlobalAttribute("*ModelID:", text) != S_OK) return 0;
+  return static_cast<WORD>(static_cast<uint32_t>(ParseIntAutoBase(text)) & 0xFFF0u);
+}
+
+void RegisterDdmAdapters(CDeviceModelMgrDdm& manager) {
+  manager.AddAdapter(std::make_unique<CDdmAdapter_SimpleMap>(&manager, manager.GetDdmFeature()));
+  const WORD family = GetDdmModelFamily(manager);
+  std::string pdlKind;
+  manager.GetCurrentOption("PDLKind", pdlKind);
+  for (const DdmAdapterRow& row : kDdmAdapterRows) {
+    if (row.factory == nullptr || !DdmRowApplies(row.condition, family, pdlKind)) continue;
+    manager.AddAdapter(row.factory(&manager, row.kind, row.size));
+  }
+}
+
+}  // namespace Kppf
