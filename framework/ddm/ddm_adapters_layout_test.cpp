@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -360,13 +361,36 @@ TEST_F(OutputPaperDdmTest, ListsDescriptionCodesOfTheOutputSizes) {
 }
 
 TEST_F(OutputPaperDdmTest, IdServedByTheDescriptionWhenItMapsIt) {
-  DescriptionBuilder d;
-  d.Feature("PDLKind", {"PCL"});
-  d.Feature("OutputPaperSize", {"SameAsPaperSize", "A4"}).With("*DdmMap:", "262");
-  d.Feature("FitToNewPage", {"Off", "On"});
-  StartDdm(d);
-  EXPECT_NE(dynamic_cast<CDdmAdapter_SimpleMap*>(Ddm().FindAdapter(262)), nullptr);
-  EXPECT_EQ(dynamic_cast<CDdmAdpt_OutputPaperSize*>(Ddm().FindAdapter(262)), nullptr);
+  for (const char* pdl : {"PCL", "QWL", "PS"}) {
+    SCOPED_TRACE(pdl);
+    DescriptionBuilder d;
+    d.Feature("PDLKind", {pdl});
+    d.Feature("FitToNewPage", {"Off", "On"});
+    d.Feature("PaperOut", {"Same", "Big"}).With("*DdmMap:", "262");
+    d.Find("*Feature:", "PaperOut")->Find("*Option:", "Big")->With("*DdmMap:", "9");
+    StartDdm(d, std::string(pdl) != "PS");
+    EXPECT_NE(dynamic_cast<CDdmAdapter_SimpleMap*>(Ddm().FindAdapter(262)), nullptr);
+    EXPECT_EQ(List(262), (std::vector<int32_t>{9}));
+  }
+}
+
+TEST_F(LayoutDdmTest, AdaptersListTheirIdsInRegistrationOrder) {
+  StartLayout("PCL");
+  const std::vector<WORD> mine = {331, 474, 1287, 1338, 5203, 5186, 264, 445, 448, 450, 342, 343,
+                                  262, 1304, 1305, 5153, 5126, 334, 336, 273, 1313, 441, 1291, 1292};
+  std::vector<WORD> ids;
+  Ddm().GetDdmIds(ids);
+  std::vector<WORD> seen;
+  for (WORD id : ids) {
+    if (std::find(mine.begin(), mine.end(), id) != mine.end() &&
+        std::find(seen.begin(), seen.end(), id) == seen.end()) {
+      seen.push_back(id);
+    }
+  }
+  EXPECT_EQ(seen, mine);
+  ASSERT_GE(ids.size(), 2u);
+  EXPECT_EQ(ids[0], 331);  // nothing mapped: the first coded adapter leads
+  EXPECT_EQ(ids[1], 474);
 }
 
 // ---- few-colour printing
