@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/constraints/cst_test_fixture.h"
@@ -17,9 +18,24 @@ namespace Kppf::testing {
 
 // The settings-by-id manager with its feature table opened up, so that a
 // test can put a scripted feature in place of the factory's.
+// It also records, while `recording` is set, the DEVMODE and size that
+// every option read and write was given.
 class DdmTestManager : public CDeviceModelMgrDdm {
  public:
   using CDeviceModelMgr::m_features;
+
+  HRESULT GetOptionFromDevmode(const DEVMODEW* devmode, DWORD size, const char* feature,
+                               const char** option) override {
+    if (recording) devmodes.emplace_back(devmode, size);
+    return CDeviceModelMgrDdm::GetOptionFromDevmode(devmode, size, feature, option);
+  }
+  HRESULT SetOptionToDevmode(DEVMODEW* devmode, DWORD size, const char* feature, const char* option) override {
+    if (recording) devmodes.emplace_back(devmode, size);
+    return CDeviceModelMgrDdm::SetOptionToDevmode(devmode, size, feature, option);
+  }
+
+  bool recording = false;
+  std::vector<std::pair<const DEVMODEW*, DWORD>> devmodes;
 };
 
 class DdmAdapterTest : public CstModelTest {
@@ -83,6 +99,21 @@ class DdmAdapterTest : public CstModelTest {
     return std::to_string(value);
   }
   HRESULT WriteId(WORD id, int32_t value) { return ddm_->SetValue(nullptr, 0, id, value); }
+  // Runs `operation` with `devmode` and answers whether every option read
+  // and write it made was given that DEVMODE and its size (false when it
+  // made none).
+  template <class Operation>
+  bool PassesDevmode(DEVMODEW& devmode, Operation operation) {
+    ddm_->devmodes.clear();
+    ddm_->recording = true;
+    operation(&devmode, static_cast<DWORD>(sizeof devmode));
+    ddm_->recording = false;
+    if (ddm_->devmodes.empty()) return false;
+    for (const auto& [seen, size] : ddm_->devmodes) {
+      if (seen != &devmode || size != sizeof devmode) return false;
+    }
+    return true;
+  }
   std::vector<int32_t> List(WORD id, bool* result = nullptr) {
     std::vector<int32_t> values = {-1};
     const bool ok = ddm_->GetValueList(id, values);

@@ -353,6 +353,29 @@ TEST_F(FinishingDdmTest, MixedSizeWithoutItsFeature) {
   EXPECT_EQ(ReadId(343), "E_FAIL");  // the punch id passes the failed read on
 }
 
+// ---- the DEVMODE of the call
+
+TEST_F(FinishingDdmTest, ReadsAndWritesTheCallersDevmode) {
+  StartMapped();
+  Put("EnableMixSizePrint", "True");
+  Put("FoldingType", "CTriFoldSingleInside");
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  const std::pair<WORD, int32_t> writes[] = {{331, 1}, {474, 1}, {448, 4}, {448, 5}, {450, 1}, {5203, 0},
+                                             {5186, 1}, {445, 3}, {445, 0}, {342, 1}, {334, 1}, {336, 1}};
+  for (const auto& [id, value] : writes) {
+    SCOPED_TRACE(std::to_string(id) + "=" + std::to_string(value));
+    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, id, value); }));
+  }
+  for (WORD id : {331, 474, 448, 450, 5203, 5186, 445, 342, 343, 334, 336}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) {
+      int32_t value = 0;
+      Ddm().GetValue(dm, size, id, &value);
+    }));
+  }
+}
+
 // ---- job type
 
 TEST_F(FinishingDdmTest, JobTypeReads) {

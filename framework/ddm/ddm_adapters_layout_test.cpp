@@ -185,6 +185,22 @@ TEST_F(LayoutDdmTest, TableAdaptersFailWhenTheCurrentValueCannotBeRead) {
   }
 }
 
+TEST_F(LayoutDdmTest, TableAdaptersUseTheCallersDevmode) {
+  StartLayout();
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  const std::pair<WORD, int32_t> writes[] = {{1304, 1}, {1305, 0}, {1287, 1}, {1338, 1}, {1313, 1},
+                                             {441, 1},  {1291, 1}, {1292, 1}, {264, 2}};
+  for (const auto& [id, value] : writes) {
+    SCOPED_TRACE(std::to_string(id) + "=" + std::to_string(value));
+    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, id, value); }));
+    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) {
+      int32_t value = 0;
+      Ddm().GetValue(dm, size, id, &value);
+    }));
+  }
+}
+
 // ---- N-up order
 
 TEST_F(LayoutDdmTest, NupOrderReads) {
@@ -393,6 +409,20 @@ TEST_F(LayoutDdmTest, AdaptersListTheirIdsInRegistrationOrder) {
   EXPECT_EQ(ids[1], 474);
 }
 
+TEST_F(OutputPaperDdmTest, ReadsAndWritesTheCallersDevmode) {
+  StartPaper("PCL");
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  for (int32_t value : {267, 9, 311}) {
+    SCOPED_TRACE(value);
+    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, 262, value); }));
+  }
+  EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) {
+    int32_t value = 0;
+    Ddm().GetValue(dm, size, 262, &value);
+  }));
+}
+
 // ---- few-colour printing
 
 TEST_F(LayoutDdmTest, FewColorPrintByPageLanguage) {
@@ -465,6 +495,20 @@ TEST_F(AdjustDdmTest, FailsOnAnUnreadIdItNeeds) {
   Layout(d);
   StartDdm(d);
   EXPECT_EQ(ReadId(273), "E_FAIL");  // 1314 not mapped
+}
+
+TEST_F(AdjustDdmTest, ReadsTheCallersDevmode) {
+  StartAdjust();
+  DEVMODEW devmode{};
+  devmode.dmSize = sizeof devmode;
+  for (const char* mode : {"1", "0"}) {
+    SCOPED_TRACE(mode);
+    PutId(1314, mode);
+    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) {
+      int32_t value = 0;
+      Ddm().GetValue(dm, size, 273, &value);
+    }));
+  }
 }
 
 // ---- registration by page language
