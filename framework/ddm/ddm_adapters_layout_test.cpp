@@ -281,10 +281,11 @@ class OutputPaperDdmTest : public LayoutDdmTest {
  protected:
   // PaperSize: fixed A4 (9), Letter (1) and LONG_A (311); common forms
   // CommonA and CommonB; a local form LocalA. OutputPaperSize offers the
-  // same names; CommonB carries a description code of its own.
+  // same names; CommonB carries a description code of its own. An empty
+  // `pdl` leaves "PDLKind" out.
   void StartPaper(const std::string& pdl) {
     DescriptionBuilder d;
-    d.Feature("PDLKind", {"PCL", "PS", "QWL", "TRNL"}, pdl);
+    if (!pdl.empty()) d.Feature("PDLKind", {"PCL", "PS", "QWL", "TRNL"}, pdl);
     DescNode& paper = d.Feature("PaperSize", {});
     paper.Child("*Option:", "A4").With("*DdmMap:", "9");
     paper.Child("*Option:", "Letter").With("*DdmMap:", "1");
@@ -321,6 +322,19 @@ TEST_F(OutputPaperDdmTest, ReadsTheSameSizeUnlessFittedOutsideQwl) {
     Put("OutputPaperSize", c.output);
     EXPECT_EQ(ReadId(262), c.value);
   }
+}
+
+TEST_F(OutputPaperDdmTest, WithoutAPageLanguage) {
+  StartPaper("");
+  Put("FitToNewPage", "Off");
+  Put("OutputPaperSize", "Letter");
+  EXPECT_EQ(ReadId(262), "1");  // the fit is not looked at
+  EXPECT_EQ(WriteId(262, 267), E_FAIL);
+  EXPECT_EQ(Now("OutputPaperSize"), "Letter");
+  EXPECT_EQ(WriteId(262, 9), S_OK);
+  EXPECT_EQ(Now("OutputPaperSize"), "A4");
+  EXPECT_EQ(Now("FitToNewPage"), "On");
+  EXPECT_FALSE(Lists(264));  // the N-up order needs the page language
 }
 
 TEST_F(OutputPaperDdmTest, WritesTheSameSizeByPageLanguage) {
