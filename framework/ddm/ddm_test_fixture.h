@@ -6,7 +6,8 @@
 //   DescriptionBuilder d;
 //   d.Feature("Staple", {"Off", "On"}).With("*DdmMap:", "0x146");
 //   Start(d);                                 // every adapter of the table
-//   Start(d, {.registration = MyAdapters});   // only the test's adapters
+//   DdmModelOptions own;  own.registration = MyAdapters;
+//   Start(d, own);                            // only the test's adapters
 //   EXPECT_EQ(Value(326), 0);
 #pragma once
 
