@@ -1,6 +1,5 @@
 #include "framework/ddm/ddm_adapters_finishing.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 

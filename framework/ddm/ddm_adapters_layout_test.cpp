@@ -467,7 +467,10 @@ class AdjustDdmTest : public LayoutDdmTest {
     }
     StartDdm(d);
   }
-  void PutId(int id, const std::string& value) { Put(id == 1314 ? "AdjustPerObject" : "Adjust" + std::to_string(id), value); }
+  // Sets what a mapped adjustment id reads.
+  void PutId(int id, const std::string& value) {
+    Put(id == 1314 ? "AdjustPerObject" : "Adjust" + std::to_string(id), value);
+  }
 };
 
 TEST_F(AdjustDdmTest, SummarisesTheAdjustmentIds) {
