@@ -13,21 +13,21 @@ namespace {
 // Each entry stands on its own line under the class it creates.
 const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_OffsetCatch
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_OffsetCatch, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_WatermarkOptions
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_WatermarkOptions, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_EnableVQJ
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_EnableVQJ, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_NupType
-    {nullptr, 0, 2, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_NupType, 0, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_DMFields
     {nullptr, 1, 4, DdmRowCondition::kAlways},
     // CDdmAdpt_FormName
     {nullptr, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_PunchHoleSetting
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PunchHoleSetting, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_FoldingType
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_FoldingType, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_ResolutionPQYR
     {nullptr, 0, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_PrintQuality
@@ -47,9 +47,9 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_StampColor
     {nullptr, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MixStaple
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_MixStaple, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MixPunch
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_MixPunch, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_Password
     {nullptr, 4, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_NetworkAddress
@@ -101,15 +101,15 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_MixPageOrientation
     {nullptr, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_OutputPaperSize
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_OutputPaperSize, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_ProfileInputImage
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_ProfileInputImage, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_FewColorPrint
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_FewColorPrint, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_PrintType
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_PrintType, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_AdjustObject
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_AdjustObject, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_DefaultFontSize
     {nullptr, 1, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_HeaderLFHeight
@@ -121,9 +121,9 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_WayfindPaperSize
     {nullptr, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_SeparatorOptions
-    {nullptr, 0, 0, DdmRowCondition::kPsPclTrnl},
+    {CreateDdmAdpt_SeparatorOptions, 0, 0, DdmRowCondition::kPsPclTrnl},
     // CDdmAdpt_CenterMargin
-    {nullptr, 0, 0, DdmRowCondition::kPsPclTrnl},
+    {CreateDdmAdpt_CenterMargin, 0, 0, DdmRowCondition::kPsPclTrnl},
     // CDdmAdpt_OutputPaperSize_PS
     {nullptr, 0, 0, DdmRowCondition::kPS},
     // CDdmAdpt_NegativeImage
