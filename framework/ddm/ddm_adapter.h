@@ -123,8 +123,9 @@ struct DdmFeatureEntry {
 // "*InputType:" ("PickOne" or absent 0, "Integer" 1, "Text" 2, "Logfont" 3;
 // any other text skips the feature) and "*DataType:" (GetDataTypeByteSize;
 // absent 4). The first feature in description order keeps an id; under
-// "PDLKind" "PS" id 8210 is skipped; id 0 is never mapped. Built on the
-// first call that finds the map empty.
+// "PDLKind" "PS" id 8210 is skipped. Built on the first call that finds
+// the map empty (so a description without any "*DdmMap:" is scanned again
+// on every call).
 class CDdmFeature {
  public:
   // Reads the current "PDLKind" of `manager` (borrowed).
