@@ -24,7 +24,7 @@ class DevmodeFieldsTest : public DdmAdapterTest {
     DdmAdapterTest::SetUp();
     DescriptionBuilder d;
     d.Global("*ModelID:", "0x7E3");
-    d.Feature("NetworkAddress", {});
+    TextFeature(d, "NetworkAddress");
     Start(d);
     dm_ = MakeDevmode();
   }

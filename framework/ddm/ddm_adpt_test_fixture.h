@@ -35,6 +35,14 @@ struct DdmModelOptions {
   std::string core = "feature Resolution\noption Option300dpi\noption Option600dpi\n";
 };
 
+// A feature whose value is any text, `initial` at first. The settings
+// store keeps only features with a default.
+inline DescNode& TextFeature(DescriptionBuilder& d, const std::string& name, const std::string& initial = {}) {
+  DescNode& feature = d.Feature(name, {}, initial).With("*InputType:", "Text");
+  if (initial.empty()) feature.With("*DefaultOption:", "");
+  return feature;
+}
+
 class DdmAdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
