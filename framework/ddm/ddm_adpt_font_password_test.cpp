@@ -167,6 +167,9 @@ TEST_F(FontPasswordTest, PasswordSizeIsThatOfTheScrambledForm) {
   DWORD length = 0;
   EXPECT_EQ(Manager().GetStringA(nullptr, 0, 5160, buffer, &length), E_FAIL);
   EXPECT_EQ(Manager().SetStringA(nullptr, 0, 5160, "a", 1), E_FAIL);
+  SetCurrent("JobOwnerNamePassword_Admin", "old");
+  EXPECT_EQ(Manager().SetStringA(nullptr, 0, 5160, "", 0), S_OK);
+  EXPECT_EQ(Current("JobOwnerNamePassword_Admin"), "") << "the empty scrambled form is the empty password";
 }
 
 TEST_F(FontPasswordTest, PasswordsAreWrittenScrambledAndNeverReadBack) {
