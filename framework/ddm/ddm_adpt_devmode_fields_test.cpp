@@ -108,7 +108,7 @@ TEST_F(DevmodeFieldsTest, WithoutADevmodeTheCallsPublicDevmodeIsUsedAndWithoutTh
     EXPECT_EQ(hr, E_FAIL) << id;
     EXPECT_EQ(SetValue(id, 1), id == 3 ? S_OK : E_FAIL) << id;
   }
-  EXPECT_EQ(Text(19), u"<fail>");
+  EXPECT_EQ(Text(19), u"<error>");
 
   DEVMODEW current = MakeDevmode();
   current.dmFields = 0x42;
@@ -238,30 +238,24 @@ TEST_F(DevmodeFieldsTest, NetworkAddressFailsWithoutTheFeature) {
   DescriptionBuilder d;
   d.Feature("Other", {"A"});
   Start(d);
-  EXPECT_EQ(Text(8209), u"<fail>");
-  EXPECT_EQ(Text(8213), u"<fail>");
+  EXPECT_EQ(Text(8209), u"<error>");
+  EXPECT_EQ(Text(8213), u"<error>");
 }
 
 TEST_F(DevmodeFieldsTest, DriverNameOfThePrinterUpTo32Characters) {
   const std::u16string name32(32, u'D');
-  DescriptionBuilder d;
-  d.Feature("Other", {"A"});
-  DdmModelOptions options;
-  options.driver = name32;
-  Start(d, options);
+  UsePrinterOfDriver(name32);
   EXPECT_EQ(Text(259), name32);
   EXPECT_EQ(Manager().SetStringA(nullptr, 0, 259, "x", 1), S_OK);
   EXPECT_EQ(Text(259), name32);
 
-  options.driver = name32 + u"E";
-  Start(d, options);
-  EXPECT_EQ(Text(259), u"<fail>");
+  UsePrinterOfDriver(name32 + u"E");
+  EXPECT_EQ(Text(259), u"<error>");
 
-  options.driver = u"Kp Universal";
-  Start(d, options);
+  UsePrinterOfDriver(u"Kp Universal");
   EXPECT_EQ(Text(259), u"Kp Universal");
   Manager().SetPrinter(nullptr);
-  EXPECT_EQ(Text(259), u"<fail>") << "no printer to read";
+  EXPECT_EQ(Text(259), u"<error>") << "no printer to read";
 }
 
 TEST_F(DevmodeFieldsTest, NoValueLists) {

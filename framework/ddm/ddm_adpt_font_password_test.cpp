@@ -130,7 +130,7 @@ TEST_F(FontPasswordTest, AliasesFailWhenTheDescriptionIdIsMissing) {
   d.Feature("PDLKind", {"PCL"});
   TextFeature(d, "StampNames");
   Start(d);
-  EXPECT_EQ(Text(298), u"<fail>");
+  EXPECT_EQ(Text(298), u"<error>");
   EXPECT_EQ(Manager().SetStringA(nullptr, 0, 298, "Draft", 5), E_FAIL);
   HRESULT hr = S_OK;
   Value(301, &hr);

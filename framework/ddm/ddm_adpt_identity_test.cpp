@@ -61,7 +61,7 @@ TEST_F(IdentityTest, WithoutADevmodeThePublicOneOfTheCallIsRead) {
   HRESULT hr = S_OK;
   Value(2, &hr);
   EXPECT_EQ(hr, E_FAIL);
-  EXPECT_EQ(Text(1), u"<fail>");
+  EXPECT_EQ(Text(1), u"<error>");
   EXPECT_EQ(SetValue(2, 1), S_OK);
 
   DEVMODEW current = NamedDevmode(u"Current Printer", 0x0400);
@@ -91,7 +91,7 @@ TEST_F(IdentityTest, MailboxNumberAsText) {
   DescriptionBuilder d;
   d.Feature("PDLKind", {"PCL"});
   Start(d);
-  EXPECT_EQ(Text(435), u"<fail>");
+  EXPECT_EQ(Text(435), u"<error>");
 }
 
 TEST_F(IdentityTest, PasswordsAreWriteOnly) {
