@@ -21,49 +21,49 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_NupType
     {CreateDdmAdpt_NupType, 0, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_DMFields
-    {nullptr, 1, 4, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_DMFields, 1, 4, DdmRowCondition::kAlways},
     // CDdmAdpt_FormName
-    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_FormName, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_PunchHoleSetting
     {CreateDdmAdpt_PunchHoleSetting, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_FoldingType
     {CreateDdmAdpt_FoldingType, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_ResolutionPQYR
-    {nullptr, 0, 2, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_ResolutionPQYR, 0, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_PrintQuality
-    {nullptr, 0, 2, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PrintQuality, 0, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_PaperWidthLength
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PaperWidthLength, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DriverVersion
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_DriverVersion, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DMDriverVersion
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_DMDriverVersion, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DMStructVersion
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_DMStructVersion, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_ModelName
-    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_ModelName, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_StampNameList
-    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_StampNameList, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_StampColor
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_StampColor, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MixStaple
     {CreateDdmAdpt_MixStaple, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MixPunch
     {CreateDdmAdpt_MixPunch, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_Password
-    {nullptr, 4, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_Password, 4, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_NetworkAddress
-    {nullptr, 2, 84, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_NetworkAddress, 2, 84, DdmRowCondition::kAlways},
     // CDdmAdpt_ModelID
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_ModelID, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DelayedPrintTime
     {nullptr, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_UseTabCoatPaper
     {nullptr, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DeviceName
-    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_DeviceName, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_SpecVersion
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_SpecVersion, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_PunchEdge
     {nullptr, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_StapleEdge
@@ -71,11 +71,11 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_MarginEdge
     {nullptr, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_LorecaseNo
-    {nullptr, 2, 10, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_LorecaseNo, 2, 10, DdmRowCondition::kAlways},
     // CDdmAdpt_PasswordWithEncrypting
-    {nullptr, 4, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PasswordWithEncrypting, 4, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_ConfigEnableBidi
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_ConfigEnableBidi, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_TonerSave
     {nullptr, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_ColorTemperature
@@ -83,9 +83,9 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_GammaCorrection
     {nullptr, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_TrayModuleSelect_Kisyu
-    {nullptr, 0, 0, DdmRowCondition::kKisyuFamily},
+    {CreateDdmAdpt_TrayModuleSelect_Kisyu, 0, 0, DdmRowCondition::kKisyuFamily},
     // CDdmAdpt_TrayModuleSelect
-    {nullptr, 0, 0, DdmRowCondition::kNotKisyuFamily},
+    {CreateDdmAdpt_TrayModuleSelect, 0, 0, DdmRowCondition::kNotKisyuFamily},
     // CDdmAdpt_PaperInDevice
     {nullptr, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_FixedQuality
@@ -111,11 +111,11 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_AdjustObject
     {CreateDdmAdpt_AdjustObject, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_DefaultFontSize
-    {nullptr, 1, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_DefaultFontSize, 1, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_HeaderLFHeight
-    {nullptr, 1, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_HeaderLFHeight, 1, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_MemorySelect
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_MemorySelect, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_GradationEnhance
     {nullptr, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_WayfindPaperSize
@@ -131,7 +131,7 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_ICMMode
     {nullptr, 0, 0, DdmRowCondition::kQWL},
     // CDdmAdpt_RequisiteFeatures
-    {nullptr, 0, 2, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_RequisiteFeatures, 0, 2, DdmRowCondition::kNotPS},
 };
 
 bool IsKisyuFamily(WORD family) {
