@@ -13,7 +13,7 @@ namespace {
 
 using Values = std::vector<int32_t>;
 
-class DeviceConfigTest : public DdmAdapterTest {};
+class DeviceConfigTest : public DdmIdAdapterTest {};
 
 TEST_F(DeviceConfigTest, BidiFeatureFollowsTheFeatureSet) {
   struct Case {

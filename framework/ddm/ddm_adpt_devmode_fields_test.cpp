@@ -18,10 +18,10 @@ DEVMODEW MakeDevmode() {
   return dm;
 }
 
-class DevmodeFieldsTest : public DdmAdapterTest {
+class DevmodeFieldsTest : public DdmIdAdapterTest {
  protected:
   void SetUp() override {
-    DdmAdapterTest::SetUp();
+    DdmIdAdapterTest::SetUp();
     DescriptionBuilder d;
     d.Global("*ModelID:", "0x7E3");
     TextFeature(d, "NetworkAddress");

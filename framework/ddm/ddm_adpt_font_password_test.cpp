@@ -12,10 +12,10 @@
 namespace Kppf::testing {
 namespace {
 
-class FontPasswordTest : public DdmAdapterTest {
+class FontPasswordTest : public DdmIdAdapterTest {
  protected:
   void SetUp() override {
-    DdmAdapterTest::SetUp();
+    DdmIdAdapterTest::SetUp();
     SetScrambleKey(kDefaultScrambleKey);
   }
   void StartFonts() {

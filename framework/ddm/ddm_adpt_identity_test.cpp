@@ -19,7 +19,7 @@ DEVMODEW NamedDevmode(const std::u16string& name, WORD specVersion) {
   return dm;
 }
 
-class IdentityTest : public DdmAdapterTest {
+class IdentityTest : public DdmIdAdapterTest {
  protected:
   void StartModel(const std::string& pdl = "PCL") {
     DescriptionBuilder d;

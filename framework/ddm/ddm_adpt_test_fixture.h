@@ -21,7 +21,7 @@ inline DescNode& TextFeature(DescriptionBuilder& d, const std::string& name, con
   return feature;
 }
 
-class DdmAdapterTest : public DdmModelTest {
+class DdmIdAdapterTest : public DdmModelTest {
  protected:
   void TearDown() override {
     if (otherPrinter_) ClosePrinter(otherPrinter_);
