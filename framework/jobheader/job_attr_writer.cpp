@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/jobheader/job_info_table.h"
+#include "framework/jobheader/job_writer_reads.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 
@@ -104,6 +105,24 @@ bool CJobAttrWriter::GetOptionOrDefault(const char* feature, std::string& out) c
     return true;
   }
   return false;
+}
+
+bool CJobAttrWriter::IsAccountingEnabled() const {
+  std::string system;
+  return ReadCurrentOption(model_, "AccountingSystem", system) && system != "None";
+}
+
+bool CJobAttrWriter::IsBillingAccountSelected() const {
+  std::string system;
+  std::string selection;
+  ReadCurrentOption(model_, "AccountingSystem", system);
+  if (system == "UseTool") return false;
+  ReadCurrentOption(model_, "AccountIDSelection", selection);
+  return selection == "BillingID" || selection == "UseAll";
+}
+
+bool CJobAttrWriter::UsesSecondAccountGroup(const JobAccountRecord& record) {
+  return (record.flags & JobAccountRecord::kFlagPrompt) != 0;
 }
 
 void CJobAttrWriter::AppendAnsiLine(std::string& out, const std::string& line) {

@@ -35,6 +35,7 @@ namespace Kppf {
 
 class CDeviceModelMgr;
 class CJobInfoTable;
+struct JobAccountRecord;
 
 // Number of the page-description language, from the option of "PDLKind".
 enum PdlKindCode : int32_t {
@@ -109,6 +110,9 @@ class CJobAttrWriter {
   int32_t GetPdlKind() const { return pdlKind_; }
   const std::string& GetLineEnd() const { return lineEnd_; }
 
+  // The record's prompt group (bit 1 of its flags) is in force.
+  static bool UsesSecondAccountGroup(const JobAccountRecord& record);
+
  protected:
   CDeviceModelMgr* Model() const { return model_; }
   CJobInfoTable* JobInfo() const { return jobInfo_; }
@@ -126,6 +130,13 @@ class CJobAttrWriter {
   // The feature's current option, else the first value of its
   // "DefaultOption" attribute; false (out empty) when both reads fail.
   bool GetOptionOrDefault(const char* feature, std::string& out) const;
+
+  // Accounting predicates; an unreadable setting reads as the empty text.
+  // "AccountingSystem" reads and is not "None".
+  bool IsAccountingEnabled() const;
+  // "AccountingSystem" is not "UseTool" and "AccountIDSelection" is
+  // "BillingID" or "UseAll".
+  bool IsBillingAccountSelected() const;
 
   // Line operations. Each formats one line, in UTF-8 when the device takes
   // it (see above), and appends it with the line end.

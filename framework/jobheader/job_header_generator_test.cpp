@@ -360,8 +360,6 @@ TEST(JobHeaderOrder, WritersStillMissing) {
     if (row.create == nullptr) missing.insert(row.writer);
   }
   const std::set<std::string> expected = {
-      "CJobAttrWriter_ACID",
-      "CJobAttrWriter_ACNA",
       "CJobAttrWriter_AOTB",
       "CJobAttrWriter_APSP",
       "CJobAttrWriter_AdjustColorBalance",
@@ -370,8 +368,6 @@ TEST(JobHeaderOrder, WritersStillMissing) {
       "CJobAttrWriter_BKSG",
       "CJobAttrWriter_BKTP",
       "CJobAttrWriter_BSPM",
-      "CJobAttrWriter_CNAM",
-      "CJobAttrWriter_DAID",
       "CJobAttrWriter_DDPM",
       "CJobAttrWriter_DSHP",
       "CJobAttrWriter_EMOD",
@@ -382,12 +378,7 @@ TEST(JobHeaderOrder, WritersStillMissing) {
       "CJobAttrWriter_GGRT",
       "CJobAttrWriter_GREN",
       "CJobAttrWriter_GRGU",
-      "CJobAttrWriter_HOLD",
       "CJobAttrWriter_IREC",
-      "CJobAttrWriter_JOAU",
-      "CJobAttrWriter_JOBNAME",
-      "CJobAttrWriter_JOEP",
-      "CJobAttrWriter_LUNA",
       "CJobAttrWriter_MSIP",
       "CJobAttrWriter_PBLK",
       "CJobAttrWriter_RENDERMODE",
@@ -401,7 +392,6 @@ TEST(JobHeaderOrder, WritersStillMissing) {
       "CJobAttrWriter_TGRT",
       "CJobAttrWriter_TRAP",
       "CJobAttrWriter_UNPP",
-      "CJobAttrWriter_USERNAME",
   };
   EXPECT_EQ(missing, expected);
 }

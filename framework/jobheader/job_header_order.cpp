@@ -2,9 +2,12 @@
 
 #include <iterator>
 
+#include "framework/jobheader/job_account_writers.h"
 #include "framework/jobheader/job_client_id_writer.h"
 #include "framework/jobheader/job_duplex_finish_writers.h"
 #include "framework/jobheader/job_frame_writers.h"
+#include "framework/jobheader/job_hold_writers.h"
+#include "framework/jobheader/job_name_writers.h"
 #include "framework/jobheader/job_output_writers.h"
 #include "framework/jobheader/job_paper_tray_writers.h"
 #include "framework/jobheader/job_punch_writers.h"
@@ -26,21 +29,21 @@ const JobHeaderPosition kOrder[] = {
     {5, "CJobAttrWriter_JOMO", &MakeJobAttrWriter<CJobAttrWriter_JOMO>, false},
     {6, "CJobAttrWriter_JCID", &MakeJobAttrWriter<CJobAttrWriter_JCID>, false},
     {7, "CJobAttrWriter_HostAddress", &MakeJobAttrWriter<CJobAttrWriter_HostAddress>, false},
-    {8, "CJobAttrWriter_CNAM", nullptr, false},
+    {8, "CJobAttrWriter_CNAM", &MakeJobAttrWriter<CJobAttrWriter_CNAM>, false},
     {9, "CJobAttrWriter_NLPP", &MakeJobAttrWriter<CJobAttrWriter_NLPP>, false},
-    {10, "CJobAttrWriter_JOAU", nullptr, false},
-    {11, "CJobAttrWriter_JOEP", nullptr, false},
-    {12, "CJobAttrWriter_DAID", nullptr, false},
-    {13, "CJobAttrWriter_ACID", nullptr, false},
-    {14, "CJobAttrWriter_ACNA", nullptr, false},
-    {15, "CJobAttrWriter_HOLD", nullptr, false},
-    {16, "CJobAttrWriter_USERNAME", nullptr, false},
-    {17, "CJobAttrWriter_JOBNAME", nullptr, false},
+    {10, "CJobAttrWriter_JOAU", &MakeJobAttrWriter<CJobAttrWriter_JOAU>, false},
+    {11, "CJobAttrWriter_JOEP", &MakeJobAttrWriter<CJobAttrWriter_JOEP>, false},
+    {12, "CJobAttrWriter_DAID", &MakeJobAttrWriter<CJobAttrWriter_DAID>, false},
+    {13, "CJobAttrWriter_ACID", &MakeJobAttrWriter<CJobAttrWriter_ACID>, false},
+    {14, "CJobAttrWriter_ACNA", &MakeJobAttrWriter<CJobAttrWriter_ACNA>, false},
+    {15, "CJobAttrWriter_HOLD", &MakeJobAttrWriter<CJobAttrWriter_HOLD>, false},
+    {16, "CJobAttrWriter_USERNAME", &MakeJobAttrWriter<CJobAttrWriter_USERNAME>, false},
+    {17, "CJobAttrWriter_JOBNAME", &MakeJobAttrWriter<CJobAttrWriter_JOBNAME>, false},
     {18, "CJobAttrWriter_BANR", &MakeJobAttrWriter<CJobAttrWriter_BANR>, false},
     {19, "CJobAttrWriter_JCRQ", &MakeJobAttrWriter<CJobAttrWriter_JCRQ>, false},
     {20, "CJobAttrWriter_TABS", &MakeJobAttrWriter<CJobAttrWriter_TABS>, false},
     {21, "CJobAttrWriter_FARE", nullptr, false},
-    {22, "CJobAttrWriter_LUNA", nullptr, false},
+    {22, "CJobAttrWriter_LUNA", &MakeJobAttrWriter<CJobAttrWriter_LUNA>, false},
     {23, "CJobAttrWriter_JOBOFFSET", &MakeJobAttrWriter<CJobAttrWriter_JOBOFFSET>, false},
     {24, "CJobAttrWriter_MDOC", &MakeJobAttrWriter<CJobAttrWriter_MDOC>, false},
     {25, "CJobAttrWriter_TRMR", &MakeJobAttrWriter<CJobAttrWriter_TRMR>, false},
@@ -48,7 +51,7 @@ const JobHeaderPosition kOrder[] = {
     {27, "CJobAttrWriter_DDPM", nullptr, false},
     {28, "CJobAttrWriter_MSDA", &MakeJobAttrWriter<CJobAttrWriter_MSDA>, false},
     {29, "CJobAttrWriter_FACE", &MakeJobAttrWriter<CJobAttrWriter_FACE>, false},
-    {30, "CJobAttrWriter_LUNA", nullptr, false},
+    {30, "CJobAttrWriter_LUNA", &MakeJobAttrWriter<CJobAttrWriter_LUNA>, false},
     {31, "CJobAttrWriter_TRCH", &MakeJobAttrWriter<CJobAttrWriter_TRCH>, false},
     {32, "CJobAttrWriter_DUPLEX", &MakeJobAttrWriter<CJobAttrWriter_DUPLEX>, false},
     {33, "CJobAttrWriter_ROQMANUALDUP", nullptr, false},
@@ -56,9 +59,9 @@ const JobHeaderPosition kOrder[] = {
     {35, "CJobAttrWriter_SPSE", &MakeJobAttrWriter<CJobAttrWriter_SPSE>, false},
     {36, "CJobAttrWriter_MSIP", nullptr, false},
     {37, "CJobAttrWriter_APSP", nullptr, false},
-    {38, "CJobAttrWriter_HOLD", nullptr, false},
-    {39, "CJobAttrWriter_USERNAME", nullptr, false},
-    {40, "CJobAttrWriter_JOBNAME", nullptr, false},
+    {38, "CJobAttrWriter_HOLD", &MakeJobAttrWriter<CJobAttrWriter_HOLD>, false},
+    {39, "CJobAttrWriter_USERNAME", &MakeJobAttrWriter<CJobAttrWriter_USERNAME>, false},
+    {40, "CJobAttrWriter_JOBNAME", &MakeJobAttrWriter<CJobAttrWriter_JOBNAME>, false},
     {41, "CJobAttrWriter_RENDERMODE", nullptr, false},
     {42, "CJobAttrWriter_ECONOMODE", &MakeJobAttrWriter<CJobAttrWriter_ECONOMODE>, false},
     {43, "CJobAttrWriter_RET", nullptr, false},
@@ -67,10 +70,10 @@ const JobHeaderPosition kOrder[] = {
     {46, "CJobAttrWriter_TRAP", nullptr, false},
     {47, "CJobAttrWriter_IEXT", &MakeJobAttrWriter<CJobAttrWriter_IEXT>, false},
     {48, "CJobAttrWriter_JCID", &MakeJobAttrWriter<CJobAttrWriter_JCID>, false},
-    {49, "CJobAttrWriter_JOEP", nullptr, false},
-    {50, "CJobAttrWriter_DAID", nullptr, false},
-    {51, "CJobAttrWriter_ACID", nullptr, false},
-    {52, "CJobAttrWriter_ACNA", nullptr, false},
+    {49, "CJobAttrWriter_JOEP", &MakeJobAttrWriter<CJobAttrWriter_JOEP>, false},
+    {50, "CJobAttrWriter_DAID", &MakeJobAttrWriter<CJobAttrWriter_DAID>, false},
+    {51, "CJobAttrWriter_ACID", &MakeJobAttrWriter<CJobAttrWriter_ACID>, false},
+    {52, "CJobAttrWriter_ACNA", &MakeJobAttrWriter<CJobAttrWriter_ACNA>, false},
     {53, "CJobAttrWriter_DSHP", nullptr, false},
     {54, "CJobAttrWriter_TGRT", nullptr, false},
     {55, "CJobAttrWriter_GGRT", nullptr, false},
@@ -81,8 +84,8 @@ const JobHeaderPosition kOrder[] = {
     {60, "CJobAttrWriter_NLPP", &MakeJobAttrWriter<CJobAttrWriter_NLPP>, false},
     {61, "CJobAttrWriter_HostAddress", &MakeJobAttrWriter<CJobAttrWriter_HostAddress>, false},
     {62, "CJobAttrWriter_FARE", nullptr, false},
-    {63, "CJobAttrWriter_JOAU", nullptr, false},
-    {64, "CJobAttrWriter_CNAM", nullptr, false},
+    {63, "CJobAttrWriter_JOAU", &MakeJobAttrWriter<CJobAttrWriter_JOAU>, false},
+    {64, "CJobAttrWriter_CNAM", &MakeJobAttrWriter<CJobAttrWriter_CNAM>, false},
     {65, "CJobAttrWriter_SPRT", &MakeJobAttrWriter<CJobAttrWriter_SPRT>, false},
     {66, "CJobAttrWriter_AOTB", nullptr, false},
     {67, "CJobAttrWriter_OUTBIN", &MakeJobAttrWriter<CJobAttrWriter_OUTBIN>, false},
