@@ -3,14 +3,17 @@
 #include <iterator>
 
 #include "framework/jobheader/job_account_writers.h"
+#include "framework/jobheader/job_booklet_writers.h"
 #include "framework/jobheader/job_client_id_writer.h"
 #include "framework/jobheader/job_duplex_finish_writers.h"
+#include "framework/jobheader/job_fax_writer.h"
 #include "framework/jobheader/job_frame_writers.h"
 #include "framework/jobheader/job_hold_writers.h"
 #include "framework/jobheader/job_name_writers.h"
 #include "framework/jobheader/job_output_writers.h"
 #include "framework/jobheader/job_paper_tray_writers.h"
 #include "framework/jobheader/job_punch_writers.h"
+#include "framework/jobheader/job_staple_writer.h"
 #include "framework/jobheader/job_toner_save_writer.h"
 #include "framework/jobheader/resolution_writer.h"
 #include "framework/jobheader/screen_writer.h"
@@ -42,7 +45,7 @@ const JobHeaderPosition kOrder[] = {
     {18, "CJobAttrWriter_BANR", &MakeJobAttrWriter<CJobAttrWriter_BANR>, false},
     {19, "CJobAttrWriter_JCRQ", &MakeJobAttrWriter<CJobAttrWriter_JCRQ>, false},
     {20, "CJobAttrWriter_TABS", &MakeJobAttrWriter<CJobAttrWriter_TABS>, false},
-    {21, "CJobAttrWriter_FARE", nullptr, false},
+    {21, "CJobAttrWriter_FARE", &MakeJobAttrWriter<CJobAttrWriter_FARE>, false},
     {22, "CJobAttrWriter_LUNA", &MakeJobAttrWriter<CJobAttrWriter_LUNA>, false},
     {23, "CJobAttrWriter_JOBOFFSET", &MakeJobAttrWriter<CJobAttrWriter_JOBOFFSET>, false},
     {24, "CJobAttrWriter_MDOC", &MakeJobAttrWriter<CJobAttrWriter_MDOC>, false},
@@ -80,24 +83,24 @@ const JobHeaderPosition kOrder[] = {
     {56, "CJobAttrWriter_SBKP", &MakeJobAttrWriter<CJobAttrWriter_SBKP>, false},
     {57, "CJobAttrWriter_BANR", &MakeJobAttrWriter<CJobAttrWriter_BANR>, false},
     {58, "CJobAttrWriter_JCRQ", &MakeJobAttrWriter<CJobAttrWriter_JCRQ>, false},
-    {59, "CJobAttrWriter_BKTP", nullptr, true},
+    {59, "CJobAttrWriter_BKTP", &MakeJobAttrWriter<CJobAttrWriter_BKTP>, true},
     {60, "CJobAttrWriter_NLPP", &MakeJobAttrWriter<CJobAttrWriter_NLPP>, false},
     {61, "CJobAttrWriter_HostAddress", &MakeJobAttrWriter<CJobAttrWriter_HostAddress>, false},
-    {62, "CJobAttrWriter_FARE", nullptr, false},
+    {62, "CJobAttrWriter_FARE", &MakeJobAttrWriter<CJobAttrWriter_FARE>, false},
     {63, "CJobAttrWriter_JOAU", &MakeJobAttrWriter<CJobAttrWriter_JOAU>, false},
     {64, "CJobAttrWriter_CNAM", &MakeJobAttrWriter<CJobAttrWriter_CNAM>, false},
     {65, "CJobAttrWriter_SPRT", &MakeJobAttrWriter<CJobAttrWriter_SPRT>, false},
     {66, "CJobAttrWriter_AOTB", nullptr, false},
     {67, "CJobAttrWriter_OUTBIN", &MakeJobAttrWriter<CJobAttrWriter_OUTBIN>, false},
     {68, "CJobAttrWriter_FINISH", &MakeJobAttrWriter<CJobAttrWriter_FINISH>, false},
-    {69, "CJobAttrWriter_STAPLE", nullptr, false},
+    {69, "CJobAttrWriter_STAPLE", &MakeJobAttrWriter<CJobAttrWriter_STAPLE>, false},
     {70, "CJobAttrWriter_PUNCH", &MakeJobAttrWriter<CJobAttrWriter_PUNCH>, false},
     {71, "CJobAttrWriter_PNHN", &MakeJobAttrWriter<CJobAttrWriter_PNHN>, false},
-    {72, "CJobAttrWriter_FOLD", nullptr, false},
+    {72, "CJobAttrWriter_FOLD", &MakeJobAttrWriter<CJobAttrWriter_FOLD>, false},
     {73, "CJobAttrWriter_COPIES", &MakeJobAttrWriter<CJobAttrWriter_COPIES>, false},
-    {74, "CJobAttrWriter_BKSG", nullptr, false},
-    {75, "CJobAttrWriter_BKLT", nullptr, false},
-    {76, "CJobAttrWriter_BKDN", nullptr, false},
+    {74, "CJobAttrWriter_BKSG", &MakeJobAttrWriter<CJobAttrWriter_BKSG>, false},
+    {75, "CJobAttrWriter_BKLT", &MakeJobAttrWriter<CJobAttrWriter_BKLT>, false},
+    {76, "CJobAttrWriter_BKDN", &MakeJobAttrWriter<CJobAttrWriter_BKDN>, false},
     {77, "CJobAttrWriter_TRMR", &MakeJobAttrWriter<CJobAttrWriter_TRMR>, false},
     {78, "CJobAttrWriter_SQFD", &MakeJobAttrWriter<CJobAttrWriter_SQFD>, false},
     {79, "CJobAttrWriter_JOBOFFSET", &MakeJobAttrWriter<CJobAttrWriter_JOBOFFSET>, false},
