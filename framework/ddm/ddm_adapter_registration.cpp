@@ -59,17 +59,17 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_DelayedPrintTime
     {nullptr, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_UseTabCoatPaper
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_UseTabCoatPaper, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DeviceName
     {CreateDdmAdpt_DeviceName, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_SpecVersion
     {CreateDdmAdpt_SpecVersion, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_PunchEdge
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PunchEdge, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_StapleEdge
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_StapleEdge, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MarginEdge
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_MarginEdge, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_LorecaseNo
     {CreateDdmAdpt_LorecaseNo, 2, 10, DdmRowCondition::kAlways},
     // CDdmAdpt_PasswordWithEncrypting
