@@ -57,7 +57,7 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_ModelID
     {CreateDdmAdpt_ModelID, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DelayedPrintTime
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_DelayedPrintTime, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_UseTabCoatPaper
     {CreateDdmAdpt_UseTabCoatPaper, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DeviceName
@@ -95,11 +95,11 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_CustomPaperName
     {nullptr, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_StampScale
-    {nullptr, 1, 2, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_StampScale, 1, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_PageComposeType
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PageComposeType, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MixPageOrientation
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_MixPageOrientation, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_OutputPaperSize
     {CreateDdmAdpt_OutputPaperSize, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_ProfileInputImage
