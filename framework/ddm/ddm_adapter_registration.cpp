@@ -57,19 +57,19 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_ModelID
     {CreateDdmAdpt_ModelID, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DelayedPrintTime
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_DelayedPrintTime, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_UseTabCoatPaper
-    {nullptr, 1, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_UseTabCoatPaper, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_DeviceName
     {CreateDdmAdpt_DeviceName, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_SpecVersion
     {CreateDdmAdpt_SpecVersion, 1, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_PunchEdge
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PunchEdge, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_StapleEdge
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_StapleEdge, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MarginEdge
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_MarginEdge, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_LorecaseNo
     {CreateDdmAdpt_LorecaseNo, 2, 10, DdmRowCondition::kAlways},
     // CDdmAdpt_PasswordWithEncrypting
@@ -77,11 +77,11 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_ConfigEnableBidi
     {CreateDdmAdpt_ConfigEnableBidi, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_TonerSave
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_TonerSave, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_ColorTemperature
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_ColorTemperature, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_GammaCorrection
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_GammaCorrection, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_TrayModuleSelect_Kisyu
     {CreateDdmAdpt_TrayModuleSelect_Kisyu, 0, 0, DdmRowCondition::kKisyuFamily},
     // CDdmAdpt_TrayModuleSelect
@@ -89,17 +89,17 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_PaperInDevice
     {nullptr, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_FixedQuality
-    {nullptr, 1, 4, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_FixedQuality, 1, 4, DdmRowCondition::kAlways},
     // CDdmAdpt_CustomPaperSize
     {nullptr, 1, 4, DdmRowCondition::kAlways},
     // CDdmAdpt_CustomPaperName
     {nullptr, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_StampScale
-    {nullptr, 1, 2, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_StampScale, 1, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_PageComposeType
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PageComposeType, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_MixPageOrientation
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_MixPageOrientation, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_OutputPaperSize
     {CreateDdmAdpt_OutputPaperSize, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_ProfileInputImage
@@ -117,7 +117,7 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_MemorySelect
     {CreateDdmAdpt_MemorySelect, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_GradationEnhance
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_GradationEnhance, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_WayfindPaperSize
     {nullptr, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_SeparatorOptions
@@ -127,9 +127,9 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_OutputPaperSize_PS
     {nullptr, 0, 0, DdmRowCondition::kPS},
     // CDdmAdpt_NegativeImage
-    {nullptr, 0, 0, DdmRowCondition::kPS},
+    {CreateDdmAdpt_NegativeImage, 0, 0, DdmRowCondition::kPS},
     // CDdmAdpt_ICMMode
-    {nullptr, 0, 0, DdmRowCondition::kQWL},
+    {CreateDdmAdpt_ICMMode, 0, 0, DdmRowCondition::kQWL},
     // CDdmAdpt_RequisiteFeatures
     {CreateDdmAdpt_RequisiteFeatures, 0, 2, DdmRowCondition::kNotPS},
 };
