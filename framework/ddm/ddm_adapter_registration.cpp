@@ -87,13 +87,13 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_TrayModuleSelect
     {CreateDdmAdpt_TrayModuleSelect, 0, 0, DdmRowCondition::kNotKisyuFamily},
     // CDdmAdpt_PaperInDevice
-    {nullptr, 0, 0, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_PaperInDevice, 0, 0, DdmRowCondition::kAlways},
     // CDdmAdpt_FixedQuality
     {nullptr, 1, 4, DdmRowCondition::kAlways},
     // CDdmAdpt_CustomPaperSize
-    {nullptr, 1, 4, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_CustomPaperSize, 1, 4, DdmRowCondition::kAlways},
     // CDdmAdpt_CustomPaperName
-    {nullptr, 2, 64, DdmRowCondition::kAlways},
+    {CreateDdmAdpt_CustomPaperName, 2, 64, DdmRowCondition::kAlways},
     // CDdmAdpt_StampScale
     {nullptr, 1, 2, DdmRowCondition::kAlways},
     // CDdmAdpt_PageComposeType
@@ -119,13 +119,13 @@ const DdmAdapterRow kDdmAdapterRows[] = {
     // CDdmAdpt_GradationEnhance
     {nullptr, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_WayfindPaperSize
-    {nullptr, 0, 0, DdmRowCondition::kNotPS},
+    {CreateDdmAdpt_WayfindPaperSize, 0, 0, DdmRowCondition::kNotPS},
     // CDdmAdpt_SeparatorOptions
     {CreateDdmAdpt_SeparatorOptions, 0, 0, DdmRowCondition::kPsPclTrnl},
     // CDdmAdpt_CenterMargin
     {CreateDdmAdpt_CenterMargin, 0, 0, DdmRowCondition::kPsPclTrnl},
     // CDdmAdpt_OutputPaperSize_PS
-    {nullptr, 0, 0, DdmRowCondition::kPS},
+    {CreateDdmAdpt_OutputPaperSize_PS, 0, 0, DdmRowCondition::kPS},
     // CDdmAdpt_NegativeImage
     {nullptr, 0, 0, DdmRowCondition::kPS},
     // CDdmAdpt_ICMMode
