@@ -271,13 +271,18 @@ TEST_F(FinishingDdmTest, PunchHolesWrite) {
   }
 }
 
-TEST_F(FinishingDdmTest, CoilPunchNeedsTheTabIdMapped) {
+// Without a mapped 1360 the tab choice is the coil-punch-with-tabs id, read
+// from the punch feature itself.
+TEST_F(FinishingDdmTest, CoilPunchTabsFollowThePunchFeatureWithoutMapping) {
   DescriptionBuilder d;
   Finishing(d);
   StartDdm(d);
   Put("PunchHoleInMenu", "3Hole");
-  EXPECT_EQ(WriteId(445, 3), E_FAIL);
-  EXPECT_EQ(Now("PunchHoleInMenu"), "3Hole");
+  EXPECT_EQ(WriteId(445, 3), S_OK);
+  EXPECT_EQ(Now("PunchHoleInMenu"), "CoilPunch");
+  Put("PunchHoleInMenu", "CoilPunchTab");
+  EXPECT_EQ(WriteId(445, 3), S_OK);
+  EXPECT_EQ(Now("PunchHoleInMenu"), "CoilPunchTab");
 }
 
 // The write succeeds even where the feature refuses the option: callers by
