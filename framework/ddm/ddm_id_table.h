@@ -20,6 +20,7 @@ enum class DdmIdValue {
   kInteger,  // 4 bytes
   kText,     // UTF-16 of at most `textLength` characters (as many narrow bytes at the escape)
   kPerId,    // the adapter sizes each id itself
+  kPerIdText,  // a text that the adapter sizes per id (from the feature behind it)
 };
 
 // What, beyond the registration, decides whether an id is served.

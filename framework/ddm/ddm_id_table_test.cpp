@@ -24,12 +24,6 @@ const DdmAdapterRow* RowOf(const std::string& adapter) {
   return nullptr;
 }
 
-// Whether this program builds the class that a registration row names.
-bool Built(const std::string& adapter) {
-  const DdmAdapterRow* row = RowOf(adapter);
-  return row != nullptr && row->factory != nullptr;
-}
-
 // The device of a case: a page language, a "*ModelID:" and the settings
 // that let the conditional ids exist (the NupType id under PS, the
 // negative-image id).
@@ -129,6 +123,7 @@ TEST(DdmIdTableData, EveryEntryAgreesWithItsRegistrationRow) {
     SCOPED_TRACE(entry.first);
     const DdmAdapterRow* row = RowOf(entry.adapter);
     ASSERT_NE(row, nullptr) << entry.adapter;
+    EXPECT_NE(row->factory, nullptr) << entry.adapter;
     EXPECT_EQ(row->condition, entry.condition) << entry.adapter;
     switch (entry.value) {
       case DdmIdValue::kText:
@@ -141,6 +136,9 @@ TEST(DdmIdTableData, EveryEntryAgreesWithItsRegistrationRow) {
         break;
       case DdmIdValue::kPerId:
         EXPECT_NE(row->kind, kDdmText);
+        break;
+      case DdmIdValue::kPerIdText:
+        EXPECT_EQ(row->kind, kDdmPerId);
         break;
     }
   }
@@ -187,16 +185,10 @@ TEST_F(DdmRegistryTest, ServedIdsClassesAndSizesFollowTheTable) {
     const WORD family = FamilyOf(device.modelId);
     std::set<WORD> expected;
     for (const DdmIdEntry& entry : GetDdmIdTable()) {
-      if (!Built(entry.adapter) || !Exists(entry, family, device.pdl)) continue;
+      if (!Exists(entry, family, device.pdl)) continue;
       for (uint32_t id = entry.first; id <= entry.last; ++id) expected.insert(static_cast<WORD>(id));
     }
-    // Classes this program does not build yet: their ids are not asked for.
-    std::set<WORD> served = ServedIds();
-    for (const DdmIdEntry& entry : GetDdmIdTable()) {
-      if (Built(entry.adapter)) continue;
-      for (uint32_t id = entry.first; id <= entry.last; ++id) served.erase(static_cast<WORD>(id));
-    }
-    EXPECT_EQ(served, expected);
+    EXPECT_EQ(ServedIds(), expected);
 
     for (WORD id : expected) {
       const DdmIdEntry* entry = nullptr;
@@ -222,6 +214,10 @@ TEST_F(DdmRegistryTest, ServedIdsClassesAndSizesFollowTheTable) {
           EXPECT_GT(count, 0u) << id;
           EXPECT_TRUE(type == kDdmTypeInteger || type == kDdmTypeText) << id << " " << type;
           break;
+        case DdmIdValue::kPerIdText:
+          // Sized by the feature behind it, which this description lacks.
+          EXPECT_EQ(type, kDdmTypeText) << id;
+          break;
       }
     }
   }
@@ -232,7 +228,7 @@ TEST_F(DdmRegistryTest, ReadOnlyIdsAcceptWritesAndKeepTheirValue) {
     SCOPED_TRACE(device.pdl);
     StartDevice(device);
     for (const DdmIdEntry& entry : GetDdmIdTable()) {
-      if (!entry.readOnly || !Built(entry.adapter) || !Exists(entry, 0x7E0, device.pdl)) continue;
+      if (!entry.readOnly || !Exists(entry, 0x7E0, device.pdl)) continue;
       for (uint32_t n = entry.first; n <= entry.last; ++n) {
         const WORD id = static_cast<WORD>(n);
         if (entry.value == DdmIdValue::kText) {
@@ -244,7 +240,9 @@ TEST_F(DdmRegistryTest, ReadOnlyIdsAcceptWritesAndKeepTheirValue) {
         HRESULT hr = E_FAIL;
         const int32_t before = Value(id, &hr);
         EXPECT_EQ(SetValue(id, before + 1), S_OK) << id;
-        if (hr == S_OK) EXPECT_EQ(Value(id), before) << id;
+        if (hr == S_OK) {
+          EXPECT_EQ(Value(id), before) << id;
+        }
       }
     }
   }
@@ -379,11 +377,8 @@ TEST_F(DdmRegistryTest, OrderByPageLanguageAndModelFamily) {
     SCOPED_TRACE(std::string(c.device.pdl) + " " + c.device.modelId);
     StartDevice(c.device);
     std::vector<std::string> expected;
-    auto add = [&](const std::string& name) {
-      if (Built(name)) expected.push_back(name);
-    };
-    for (int row = 2; row <= 44; ++row) add(row == 37 ? c.trayClass : kOrder[row]);
-    for (int row : c.tail) add(kOrder[row]);
+    for (int row = 2; row <= 44; ++row) expected.push_back(row == 37 ? c.trayClass : kOrder[row]);
+    for (int row : c.tail) expected.push_back(kOrder[row]);
     EXPECT_EQ(AdapterNames(), expected);
     ASSERT_FALSE(Manager().GetAdapters().empty());
     EXPECT_NE(dynamic_cast<CDdmAdapter_SimpleMap*>(Manager().GetAdapters().front().get()), nullptr);
@@ -413,8 +408,7 @@ TEST_F(DdmRegistryTest, PageLanguageDecidesTheConditionalIds) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.pdl);
     StartDevice({row.pdl, "0"});
-    if (Built("CDdmAdpt_ICMMode")) EXPECT_EQ(Manager().FindAdapter(293) != nullptr, row.icm);
-    if (!row.icm) EXPECT_EQ(Manager().FindAdapter(293), nullptr);
+    EXPECT_EQ(Manager().FindAdapter(293) != nullptr, row.icm);
     for (WORD id : {WORD{441}, WORD{1291}, WORD{1292}, WORD{1313}}) {
       EXPECT_EQ(Manager().FindAdapter(id) != nullptr, row.separators) << id;
     }
@@ -426,7 +420,6 @@ TEST_F(DdmRegistryTest, PageLanguageDecidesTheConditionalIds) {
 TEST_F(DdmRegistryTest, IdListKeepsAnIdTwiceWhenTwoAdaptersListIt) {
   for (const char* pdl : {"PCL", "QWL", "PS"}) {
     SCOPED_TRACE(pdl);
-    if (std::string(pdl) == "PS" && !Built("CDdmAdpt_OutputPaperSize_PS")) continue;
     DescriptionBuilder d;
     d.Feature("PaperOut", {"Same", "Big"}).With("*DdmMap:", "262");
     StartDevice({pdl, "0"}, d);
