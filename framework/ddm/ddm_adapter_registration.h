@@ -10,13 +10,15 @@
 //     return std::make_unique<CDdmAdpt_OffsetCatch>(m, kind, size);
 //   }
 // and put `CreateDdmAdpt_OffsetCatch` in place of the null factory of its
-// row in ddm_adapter_registration.cpp. A row whose factory is null is
+// row in ddm_adapter_registration.cpp (the row's first field names the
+// class). A row whose factory is null is
 // skipped; a factory may answer null to add nothing (an adapter that finds
 // no ids).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "framework/ddm/ddm_adapter.h"
@@ -39,12 +41,15 @@ enum class DdmRowCondition {
 };
 
 struct DdmAdapterRow {
+  const char* adapter;        // the class the factory creates
   DdmAdapterFactory factory;  // null: not built into this program
   int32_t kind;
   DWORD size;
   DdmRowCondition condition;
 };
 
+// The coded rows after the "*DdmMap:" adapter, in registration order.
+std::span<const DdmAdapterRow> GetDdmAdapterRows();
 // Whether a row applies to a model family and PDL kind (exact comparison).
 bool DdmRowApplies(DdmRowCondition condition, WORD modelFamily, const std::string& pdlKind);
 // The model family of a manager: "*ModelID:" (decimal or "0x" hexadecimal;

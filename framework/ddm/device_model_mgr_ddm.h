@@ -66,6 +66,8 @@ class CDeviceModelMgrDdm : public CDeviceModelMgr {
   // The id map (null before the first registration).
   CDdmFeature* GetDdmFeature() { return m_ddmFeature.get(); }
   bool IsRegistered() const { return m_registered; }
+  // Every adapter added, in registration order.
+  const std::vector<std::unique_ptr<CDdmAdapter>>& GetAdapters() const { return m_adapters; }
 
  private:
   std::unique_ptr<CDdmFeature> m_ddmFeature;

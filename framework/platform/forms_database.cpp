@@ -415,6 +415,23 @@ bool CForm::GetForms(std::vector<FormRecord>& out, DWORD which, bool other) {
   return true;
 }
 
+bool CForm::EnumForms(std::vector<FormListEntry>& list, DWORD flags, DWORD) {
+  CCriticalSection2::Lock lock(g_formsLock);
+  list.clear();
+  auto append = [&](DWORD storeKind, int32_t entryKind) {
+    for (auto& store : stores_) {
+      if (store->GetKind() != storeKind) continue;
+      for (const FormRecord& r : store->GetRecords(false)) {
+        list.push_back({r.PaperDimension.width, r.PaperDimension.length, entryKind, WideToUtf8(r.FormName),
+                        r.FormName});
+      }
+    }
+  };
+  if (flags & kFormListPerUser) append(kFormKindLocal, kFormListKindPerUser);
+  if (flags & kFormListShared) append(kFormKindCommon, kFormListKindShared);
+  return true;
+}
+
 bool CForm::FormExists(const std::u16string& formName, DWORD kind, DWORD& flags) {
   CCriticalSection2::Lock lock(g_formsLock);
   for (auto& store : stores_)

@@ -53,6 +53,26 @@ enum : DWORD {
 inline constexpr UINT kPrinterFormNameFirstId = 20110;
 inline constexpr int kPrinterFormNameCount = 20;
 
+// CForm::EnumForms `flags` bits and the kinds of its entries. Beware: the
+// kinds are not FormRecord::FormType's (there 1 is a shared form).
+enum : DWORD {
+  kFormListShared = 0x1,
+  kFormListPerUser = 0x2,
+};
+enum : int32_t {
+  kFormListKindPerUser = 1,
+  kFormListKindShared = 2,
+};
+
+// One form of the list that the settings-by-id adapters read.
+struct FormListEntry {
+  int32_t width = 0;   // micrometres
+  int32_t length = 0;  // micrometres
+  int32_t kind = 0;    // kFormListKindPerUser or kFormListKindShared
+  std::string name;    // UTF-8
+  std::u16string wideName;
+};
+
 // The process-wide forms lock.
 CCriticalSection2& FormsLock();
 
@@ -218,6 +238,10 @@ class CForm {
   // `which`: kFormsCommon appends the shared store's records (its second
   // list when `other`), then kFormsLocal the per-user ones.
   virtual bool GetForms(std::vector<FormRecord>& out, DWORD which, bool other);
+  // Replaces `list` by the per-user forms (kFormListPerUser) followed by
+  // the offered shared forms (kFormListShared), in their stores' order.
+  // `reserved` is ignored. True.
+  virtual bool EnumForms(std::vector<FormListEntry>& list, DWORD flags, DWORD reserved);
   virtual bool FormExists(const std::u16string& formName, DWORD kind, DWORD& flags);
   virtual bool CanModifyForm(const FormRecord& record, DWORD accessLevel);
   // kFormAccessNone, kFormAccessAddOnly or kFormAccessAddAndChange, probed

@@ -551,6 +551,34 @@ TEST_F(FormsDatabaseTest, SearchesAndListsOverBothStores) {
   }
 }
 
+TEST_F(FormsDatabaseTest, FormListPutsPerUserFormsFirstWithTheirOwnKinds) {
+  AddSpoolerForms({Spool(u"Letter", FORM_BUILTIN), Spool(u"Shared One", FORM_USER, 210000, 297000),
+                   Spool(u"Shared Two", FORM_USER)});
+  UserKey(WideToHex4(u"P\u00e9r"), 1000, 2000);
+  CForm& forms = Bound();
+  std::vector<FormListEntry> list(3);  // replaced, not appended to
+  ASSERT_TRUE(forms.EnumForms(list, kFormListShared | kFormListPerUser, 0));
+  struct Row {
+    int32_t width, length, kind;
+    std::string name;
+    std::u16string wide;
+    bool operator==(const Row&) const = default;
+  };
+  auto rows = [](const std::vector<FormListEntry>& entries) {
+    std::vector<Row> out;
+    for (const FormListEntry& e : entries) out.push_back({e.width, e.length, e.kind, e.name, e.wideName});
+    return out;
+  };
+  EXPECT_EQ(rows(list), (std::vector<Row>{{1000, 2000, 1, "P\xc3\xa9r", u"P\u00e9r"},
+                                          {210000, 297000, 2, "Shared One", u"Shared One"},
+                                          {100000, 200000, 2, "Shared Two", u"Shared Two"}}));
+  ASSERT_TRUE(forms.EnumForms(list, kFormListShared, 0));
+  EXPECT_EQ(rows(list).size(), 2u);
+  EXPECT_EQ(list.front().name, "Shared One");
+  ASSERT_TRUE(forms.EnumForms(list, kFormListPerUser, 0));
+  EXPECT_EQ(rows(list), (std::vector<Row>{{1000, 2000, 1, "P\xc3\xa9r", u"P\u00e9r"}}));
+}
+
 TEST_F(FormsDatabaseTest, RecordsHandedOutAreCopies) {
   AddSpoolerForms({Spool(u"Mine", FORM_USER)});
   CForm& forms = Bound();
