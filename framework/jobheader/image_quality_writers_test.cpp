@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "framework/constraints/cst_test_fixture.h"
+#include "framework/jobheader/colour_process_writer.h"
+#include "framework/jobheader/job_header_generator.h"
 #include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_info_table.h"
 
@@ -248,6 +250,42 @@ TEST_F(ImageQualityWritersTest, GrayGuaranteeByImagerAndColour) {
     std::string text;
     for (const auto& [feature, option] : c.settings) text += feature + "=" + option + " ";
     EXPECT_EQ(Run<CJobAttrWriter_GRGU>(kPdlKindPCL), c.expected) << text;
+  }
+}
+
+TEST_F(ImageQualityWritersTest, LinesStandAtTheirPlacesInTheHeader) {
+  model.current = {{"OutputColor", "Auto"},     {"ImageEnhancement", "On"},  {"AdjustColorBalance", "On"},
+                   {"ColorSwitch", "Mono"},     {"BitmapSmoothing", "Off"},  {"Trapping", "Off"},
+                   {"MTFCorrection", "On"},     {"TextSmoothing", "On"},     {"LineSmoothing", "Off"},
+                   {"BarcodeMode", "Off"},      {"PrintAsGray", "Off"},      {"pfsst_ImagerType", "Perrin"},
+                   {"GrayGuaranteed", "TextOnly"}, {"TransparentProcessing", "Automatic"},
+                   {"PrintingPeelingPreventionMode", "On"}, {"ImageAdjustmentMode", "Recommended"},
+                   {"GraphicsMode", "General"}, {"ImageQuality", "Standard"}, {"ImageType", "Standard"},
+                   {"GuaranteePrint", "Off"}};
+  // In header order; PBLK for QWL jobs only. TCPR 24 is the main table's rule 1.
+  const std::vector<std::string> lines = {
+      Var("RENDERMODE", "COLOR"), Var("RET", "ON"),        Attr("AJKH", "3"),     Attr("IREC", "OFF"),
+      Attr("TRAP", "OFF"),        Attr("DSHP", "ON"),      Attr("TGRT", "ON"),    Attr("GGRT", "OFF"),
+      Attr("AOTB", "OFF"),        Attr("PBLK", "OFF"),     Attr("TCPR", "24"),    Attr("GRGU", "TEXT"),
+      Attr("FSCM", "BOTH"),       Attr("UNPP", "ON")};
+  for (const std::string kind : {"QWL", "PCL", "TRNL", "PS"}) {
+    model.current["PDLKind"] = kind;
+    CJobHeaderGenerator generator(&model, &table, nullptr);
+    std::string header;
+    ASSERT_TRUE(generator.BuildHeader(header));
+    size_t last = 0;
+    for (const std::string& line : lines) {
+      const size_t at = header.find("\n" + line);
+      // TRNL jobs have no adjustment, so no colour-processing rule fits.
+      if (kind == "PS" || (kind != "QWL" && line == Attr("PBLK", "OFF")) ||
+          (kind == "TRNL" && line == Attr("TCPR", "24"))) {
+        EXPECT_EQ(at, std::string::npos) << kind << " " << line;
+        continue;
+      }
+      ASSERT_NE(at, std::string::npos) << kind << " " << line;
+      EXPECT_GT(at, last) << kind << " " << line;
+      last = at;
+    }
   }
 }
 
