@@ -360,31 +360,17 @@ TEST(JobHeaderOrder, WritersStillMissing) {
     if (row.create == nullptr) missing.insert(row.writer);
   }
   const std::set<std::string> expected = {
-      "CJobAttrWriter_AOTB",
       "CJobAttrWriter_APSP",
-      "CJobAttrWriter_AdjustColorBalance",
       "CJobAttrWriter_BSPM",
       "CJobAttrWriter_DDPM",
-      "CJobAttrWriter_DSHP",
       "CJobAttrWriter_EMOD",
       "CJobAttrWriter_FCMS",
-      "CJobAttrWriter_FSCM",
-      "CJobAttrWriter_GGRT",
       "CJobAttrWriter_GREN",
-      "CJobAttrWriter_GRGU",
-      "CJobAttrWriter_IREC",
       "CJobAttrWriter_MSIP",
-      "CJobAttrWriter_PBLK",
-      "CJobAttrWriter_RENDERMODE",
-      "CJobAttrWriter_RET",
       "CJobAttrWriter_ROQJAMRECOVERY",
       "CJobAttrWriter_ROQMANUALDUP",
       "CJobAttrWriter_ROQSIDE2START",
-      "CJobAttrWriter_TCPR",
       "CJobAttrWriter_TDFT",
-      "CJobAttrWriter_TGRT",
-      "CJobAttrWriter_TRAP",
-      "CJobAttrWriter_UNPP",
   };
   EXPECT_EQ(missing, expected);
 }
