@@ -31,13 +31,12 @@ constexpr char kWayfindPaperSize[] = "WayfindPaperSize";
 constexpr char kSameAsPaperSizeOption[] = "SameAsPaperSize";
 constexpr char kDdmMap[] = "*DdmMap:";
 
-// The "*DdmMap:" code of an option of `feature`; the status of the lookup
-// (an attribute without a value is a failed lookup).
+// The "*DdmMap:" code of an option of `feature` and the status of the
+// lookup. For "PaperSize" too the "*DdmMap:" counts, not its "FormID".
 HRESULT OptionCode(IDeviceModelMgr& manager, const char* feature, const std::string& option, int32_t& code) {
+  if (std::string(feature) != kPaperSize) return OptionDdmValue(manager, feature, option, code) ? S_OK : E_FAIL;
   std::vector<std::string> values;
-  const HRESULT hr = manager.GetOptionAttribute(feature, option, kDdmMap, values);
-  if (hr != S_OK) return hr;
-  if (values.empty()) return E_FAIL;
+  if (manager.GetOptionAttribute(feature, option, kDdmMap, values) != S_OK || values.empty()) return E_FAIL;
   code = ParseIntAutoBase(values.front());
   return S_OK;
 }

@@ -37,7 +37,6 @@ constexpr char kFeedDirection[] = "pfsst_FeedDirection";
 constexpr char kOutputPaperSize[] = "OutputPaperSize";
 constexpr char kPaperType[] = "PaperType";
 constexpr char kPaperColor[] = "PaperColor";
-constexpr char kDdmMap[] = "*DdmMap:";
 constexpr char kUndefined[] = "*Undefined";
 constexpr char kSizePrefix[] = "*Size:";
 
@@ -142,15 +141,10 @@ int32_t DecimalTextToInt(const std::string& text) {
   return static_cast<int32_t>(parsed);
 }
 
-// The "*DdmMap:" code of an option of `feature`; the status of the lookup
-// (an attribute without a value is a failed lookup).
+// The "*DdmMap:" code of an option of `feature` (never "PaperSize") and
+// the status of the lookup.
 HRESULT OptionCode(IDeviceModelMgr& manager, const char* feature, const std::string& option, int32_t& code) {
-  std::vector<std::string> values;
-  const HRESULT hr = manager.GetOptionAttribute(feature, option, kDdmMap, values);
-  if (hr != S_OK) return hr;
-  if (values.empty()) return E_FAIL;
-  code = ParseIntAutoBase(values.front());
-  return S_OK;
+  return OptionDdmValue(manager, feature, option, code) ? S_OK : E_FAIL;
 }
 
 // The first option of `feature` whose code is `value` ("SameAsPaperSize"
