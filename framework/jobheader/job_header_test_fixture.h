@@ -17,67 +17,20 @@
 #include "framework/jobheader/job_attr_writer.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/model/device_model_mgr.h"
+#include "framework/platform/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf::testing {
 
-class JobHeaderModel : public CDeviceModelMgr {
+class JobHeaderModel : public ScriptedModelTables<CDeviceModelMgr> {
  public:
-  using OptionKey = std::tuple<std::string, std::string, std::string>;  // feature, option, attribute
-
-  std::map<std::string, std::string> current;
-  std::map<std::string, std::string> globals;
-  std::map<std::pair<std::string, std::string>, std::vector<std::string>> featureAttributes;
-  std::map<OptionKey, std::vector<std::string>> optionAttributes;
   std::set<std::string> notSelectable;
   int refreshCount = 0;
 
-  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    auto it = current.find(feature);
-    if (it == current.end()) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = it->second;
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
-    auto it = current.find(feature);
-    if (it == current.end()) return E_FAIL;
-    option = Utf8ToWide(it->second);
-    return S_OK;
-  }
-  HRESULT GetCurrentOptionInt(const std::string& feature, int32_t& value) override {
-    value = 0;
-    auto it = current.find(feature);
-    if (it == current.end()) return E_FAIL;
-    value = static_cast<int32_t>(std::strtol(it->second.c_str(), nullptr, 10));
-    return S_OK;
-  }
   HRESULT GetCurrentOptionA(const char* feature, const char** option) override {
     auto it = feature ? current.find(feature) : current.end();
     if (it == current.end() || option == nullptr) return E_FAIL;
     *option = it->second.c_str();
-    return S_OK;
-  }
-  HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) override {
-    auto it = globals.find(attribute);
-    if (it == globals.end()) return E_FAIL;
-    value = it->second;
-    return S_OK;
-  }
-  HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
-                              std::vector<std::string>& values) override {
-    auto it = featureAttributes.find({feature, attribute});
-    if (it == featureAttributes.end()) return E_FAIL;
-    values.insert(values.end(), it->second.begin(), it->second.end());
-    return S_OK;
-  }
-  HRESULT GetOptionAttribute(const std::string& feature, const std::string& option, const std::string& attribute,
-                             std::vector<std::string>& values) override {
-    auto it = optionAttributes.find({feature, option, attribute});
-    if (it == optionAttributes.end()) return E_FAIL;
-    values.insert(values.end(), it->second.begin(), it->second.end());
     return S_OK;
   }
   bool RefreshConstraintStates() override {

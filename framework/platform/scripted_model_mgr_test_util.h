@@ -18,7 +18,10 @@
 
 namespace Kppf::testing {
 
-class ScriptedModelMgr : public StubDeviceModelMgr {
+// Answers current options and global, feature and option attributes of any
+// device-model manager type `Base` from tables the test fills.
+template <class Base>
+class ScriptedModelTables : public Base {
  public:
   using OptionKey = std::tuple<std::string, std::string, std::string>;  // feature, option, attribute
 
@@ -27,10 +30,6 @@ class ScriptedModelMgr : public StubDeviceModelMgr {
   std::map<std::pair<std::string, std::string>, std::vector<std::string>> featureAttributes;
   // Texts of the string form (GetOptionAttribute).
   std::map<OptionKey, std::vector<std::string>> optionAttributes;
-  // Raw narrow texts (GetOptionAttributeA answers them as kADT_ASCII).
-  std::map<OptionKey, std::string> rawOptionAttributes;
-  std::set<std::string> refusedSets;
-  std::vector<std::pair<std::string, std::string>> sets;
 
   HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
     auto it = current.find(feature);
@@ -53,12 +52,6 @@ class ScriptedModelMgr : public StubDeviceModelMgr {
     if (it == current.end() || !ParseSignedDecimal(it->second.c_str(), value)) return E_FAIL;
     return S_OK;
   }
-  HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
-    sets.emplace_back(feature, option);
-    if (refusedSets.count(feature)) return E_FAIL;
-    current[feature] = option;
-    return S_OK;
-  }
   HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) override {
     auto it = globals.find(attribute);
     if (it == globals.end()) return E_FAIL;
@@ -77,6 +70,21 @@ class ScriptedModelMgr : public StubDeviceModelMgr {
     auto it = optionAttributes.find({feature, option, attribute});
     if (it == optionAttributes.end()) return E_FAIL;
     values.insert(values.end(), it->second.begin(), it->second.end());
+    return S_OK;
+  }
+};
+
+class ScriptedModelMgr : public ScriptedModelTables<StubDeviceModelMgr> {
+ public:
+  // Raw narrow texts (GetOptionAttributeA answers them as kADT_ASCII).
+  std::map<OptionKey, std::string> rawOptionAttributes;
+  std::set<std::string> refusedSets;
+  std::vector<std::pair<std::string, std::string>> sets;
+
+  HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
+    sets.emplace_back(feature, option);
+    if (refusedSets.count(feature)) return E_FAIL;
+    current[feature] = option;
     return S_OK;
   }
   HRESULT GetOptionAttributeA(const char* feature, const char* option, const char* attribute, DWORD* type,
