@@ -3,8 +3,11 @@
 #include <iterator>
 
 #include "framework/jobheader/job_client_id_writer.h"
+#include "framework/jobheader/job_device_switch_writers.h"
 #include "framework/jobheader/job_frame_writers.h"
+#include "framework/jobheader/job_manual_duplex_writers.h"
 #include "framework/jobheader/job_output_writers.h"
+#include "framework/jobheader/job_paper_type_writers.h"
 #include "framework/jobheader/job_punch_writers.h"
 #include "framework/jobheader/job_toner_save_writer.h"
 #include "framework/jobheader/resolution_writer.h"
@@ -43,17 +46,17 @@ const JobHeaderPosition kOrder[] = {
     {24, "CJobAttrWriter_MDOC", nullptr, false},
     {25, "CJobAttrWriter_TRMR", nullptr, false},
     {26, "CJobAttrWriter_SQFD", nullptr, false},
-    {27, "CJobAttrWriter_DDPM", nullptr, false},
+    {27, "CJobAttrWriter_DDPM", &MakeJobAttrWriter<CJobAttrWriter_DDPM>, false},
     {28, "CJobAttrWriter_MSDA", nullptr, false},
     {29, "CJobAttrWriter_FACE", nullptr, false},
     {30, "CJobAttrWriter_LUNA", nullptr, false},
     {31, "CJobAttrWriter_TRCH", &MakeJobAttrWriter<CJobAttrWriter_TRCH>, false},
     {32, "CJobAttrWriter_DUPLEX", nullptr, false},
-    {33, "CJobAttrWriter_ROQMANUALDUP", nullptr, false},
-    {34, "CJobAttrWriter_ROQSIDE2START", nullptr, true},
+    {33, "CJobAttrWriter_ROQMANUALDUP", &MakeJobAttrWriter<CJobAttrWriter_ROQMANUALDUP>, false},
+    {34, "CJobAttrWriter_ROQSIDE2START", &MakeJobAttrWriter<CJobAttrWriter_ROQSIDE2START>, true},
     {35, "CJobAttrWriter_SPSE", nullptr, false},
-    {36, "CJobAttrWriter_MSIP", nullptr, false},
-    {37, "CJobAttrWriter_APSP", nullptr, false},
+    {36, "CJobAttrWriter_MSIP", &MakeJobAttrWriter<CJobAttrWriter_MSIP>, false},
+    {37, "CJobAttrWriter_APSP", &MakeJobAttrWriter<CJobAttrWriter_APSP>, false},
     {38, "CJobAttrWriter_HOLD", nullptr, false},
     {39, "CJobAttrWriter_USERNAME", nullptr, false},
     {40, "CJobAttrWriter_JOBNAME", nullptr, false},
@@ -99,21 +102,21 @@ const JobHeaderPosition kOrder[] = {
     {80, "CJobAttrWriter_INPT", nullptr, false},
     {81, "CJobAttrWriter_SLIPSHEET", nullptr, false},
     {82, "CJobAttrWriter_PAPERDIRECTION", nullptr, false},
-    {83, "CJobAttrWriter_FCMS", nullptr, false},
+    {83, "CJobAttrWriter_FCMS", &MakeJobAttrWriter<CJobAttrWriter_FCMS>, false},
     {84, "CJobAttrWriter_RESOLUTION", &MakeJobAttrWriter<CJobAttrWriter_RESOLUTION>, false},
     {85, "CJobAttrWriter_PBLK", nullptr, false},
-    {86, "CJobAttrWriter_EMOD", nullptr, false},
+    {86, "CJobAttrWriter_EMOD", &MakeJobAttrWriter<CJobAttrWriter_EMOD>, false},
     {87, "CJobAttrWriter_TSCR", &MakeJobAttrWriter<CJobAttrWriter_TSCR>, false},
     {88, "CJobAttrWriter_TCPR", nullptr, false},
     {89, "CJobAttrWriter_GRGU", nullptr, false},
     {90, "CJobAttrWriter_TABS", &MakeJobAttrWriter<CJobAttrWriter_TABS>, false},
     {91, "CJobAttrWriter_MDOC", nullptr, false},
     {92, "CJobAttrWriter_FSCM", nullptr, false},
-    {93, "CJobAttrWriter_GREN", nullptr, false},
-    {94, "CJobAttrWriter_BSPM", nullptr, false},
-    {95, "CJobAttrWriter_DDPM", nullptr, false},
-    {96, "CJobAttrWriter_TDFT", nullptr, false},
-    {97, "CJobAttrWriter_ROQJAMRECOVERY", nullptr, true},
+    {93, "CJobAttrWriter_GREN", &MakeJobAttrWriter<CJobAttrWriter_GREN>, false},
+    {94, "CJobAttrWriter_BSPM", &MakeJobAttrWriter<CJobAttrWriter_BSPM>, false},
+    {95, "CJobAttrWriter_DDPM", &MakeJobAttrWriter<CJobAttrWriter_DDPM>, false},
+    {96, "CJobAttrWriter_TDFT", &MakeJobAttrWriter<CJobAttrWriter_TDFT>, false},
+    {97, "CJobAttrWriter_ROQJAMRECOVERY", &MakeJobAttrWriter<CJobAttrWriter_ROQJAMRECOVERY>, true},
     {98, "CJobAttrWriter_PAPERCOLOR", nullptr, false},
     {99, "CJobAttrWriter_MSDA", nullptr, false},
     {100, "CJobAttrWriter_FACE", nullptr, false},
