@@ -352,27 +352,13 @@ TEST(JobHeaderOrder, AWriterHasOneFactory) {
   }
 }
 
-// The writers not built yet, one per line: their positions are skipped by the
-// generator. A writer that is built takes its line out.
-TEST(JobHeaderOrder, WritersStillMissing) {
+// Every position of the order makes its writer.
+TEST(JobHeaderOrder, EveryPositionHasAWriter) {
   std::set<std::string> missing;
   for (const auto& row : JobHeaderOrder()) {
     if (row.create == nullptr) missing.insert(row.writer);
   }
-  const std::set<std::string> expected = {
-      "CJobAttrWriter_APSP",
-      "CJobAttrWriter_BSPM",
-      "CJobAttrWriter_DDPM",
-      "CJobAttrWriter_EMOD",
-      "CJobAttrWriter_FCMS",
-      "CJobAttrWriter_GREN",
-      "CJobAttrWriter_MSIP",
-      "CJobAttrWriter_ROQJAMRECOVERY",
-      "CJobAttrWriter_ROQMANUALDUP",
-      "CJobAttrWriter_ROQSIDE2START",
-      "CJobAttrWriter_TDFT",
-  };
-  EXPECT_EQ(missing, expected);
+  EXPECT_TRUE(missing.empty()) << "first position without a writer: " << *missing.begin();
 }
 
 }  // namespace

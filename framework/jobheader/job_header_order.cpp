@@ -7,13 +7,16 @@
 #include "framework/jobheader/job_account_writers.h"
 #include "framework/jobheader/job_booklet_writers.h"
 #include "framework/jobheader/job_client_id_writer.h"
+#include "framework/jobheader/job_device_switch_writers.h"
 #include "framework/jobheader/job_duplex_finish_writers.h"
 #include "framework/jobheader/job_fax_writer.h"
 #include "framework/jobheader/job_frame_writers.h"
 #include "framework/jobheader/job_hold_writers.h"
+#include "framework/jobheader/job_manual_duplex_writers.h"
 #include "framework/jobheader/job_name_writers.h"
 #include "framework/jobheader/job_output_writers.h"
 #include "framework/jobheader/job_paper_tray_writers.h"
+#include "framework/jobheader/job_paper_type_writers.h"
 #include "framework/jobheader/job_punch_writers.h"
 #include "framework/jobheader/job_staple_writer.h"
 #include "framework/jobheader/job_toner_save_writer.h"
@@ -53,17 +56,17 @@ const JobHeaderPosition kOrder[] = {
     {24, "CJobAttrWriter_MDOC", &MakeJobAttrWriter<CJobAttrWriter_MDOC>, false},
     {25, "CJobAttrWriter_TRMR", &MakeJobAttrWriter<CJobAttrWriter_TRMR>, false},
     {26, "CJobAttrWriter_SQFD", &MakeJobAttrWriter<CJobAttrWriter_SQFD>, false},
-    {27, "CJobAttrWriter_DDPM", nullptr, false},
+    {27, "CJobAttrWriter_DDPM", &MakeJobAttrWriter<CJobAttrWriter_DDPM>, false},
     {28, "CJobAttrWriter_MSDA", &MakeJobAttrWriter<CJobAttrWriter_MSDA>, false},
     {29, "CJobAttrWriter_FACE", &MakeJobAttrWriter<CJobAttrWriter_FACE>, false},
     {30, "CJobAttrWriter_LUNA", &MakeJobAttrWriter<CJobAttrWriter_LUNA>, false},
     {31, "CJobAttrWriter_TRCH", &MakeJobAttrWriter<CJobAttrWriter_TRCH>, false},
     {32, "CJobAttrWriter_DUPLEX", &MakeJobAttrWriter<CJobAttrWriter_DUPLEX>, false},
-    {33, "CJobAttrWriter_ROQMANUALDUP", nullptr, false},
-    {34, "CJobAttrWriter_ROQSIDE2START", nullptr, true},
+    {33, "CJobAttrWriter_ROQMANUALDUP", &MakeJobAttrWriter<CJobAttrWriter_ROQMANUALDUP>, false},
+    {34, "CJobAttrWriter_ROQSIDE2START", &MakeJobAttrWriter<CJobAttrWriter_ROQSIDE2START>, true},
     {35, "CJobAttrWriter_SPSE", &MakeJobAttrWriter<CJobAttrWriter_SPSE>, false},
-    {36, "CJobAttrWriter_MSIP", nullptr, false},
-    {37, "CJobAttrWriter_APSP", nullptr, false},
+    {36, "CJobAttrWriter_MSIP", &MakeJobAttrWriter<CJobAttrWriter_MSIP>, false},
+    {37, "CJobAttrWriter_APSP", &MakeJobAttrWriter<CJobAttrWriter_APSP>, false},
     {38, "CJobAttrWriter_HOLD", &MakeJobAttrWriter<CJobAttrWriter_HOLD>, false},
     {39, "CJobAttrWriter_USERNAME", &MakeJobAttrWriter<CJobAttrWriter_USERNAME>, false},
     {40, "CJobAttrWriter_JOBNAME", &MakeJobAttrWriter<CJobAttrWriter_JOBNAME>, false},
@@ -109,21 +112,21 @@ const JobHeaderPosition kOrder[] = {
     {80, "CJobAttrWriter_INPT", &MakeJobAttrWriter<CJobAttrWriter_INPT>, false},
     {81, "CJobAttrWriter_SLIPSHEET", &MakeJobAttrWriter<CJobAttrWriter_SLIPSHEET>, false},
     {82, "CJobAttrWriter_PAPERDIRECTION", &MakeJobAttrWriter<CJobAttrWriter_PAPERDIRECTION>, false},
-    {83, "CJobAttrWriter_FCMS", nullptr, false},
+    {83, "CJobAttrWriter_FCMS", &MakeJobAttrWriter<CJobAttrWriter_FCMS>, false},
     {84, "CJobAttrWriter_RESOLUTION", &MakeJobAttrWriter<CJobAttrWriter_RESOLUTION>, false},
     {85, "CJobAttrWriter_PBLK", &MakeJobAttrWriter<CJobAttrWriter_PBLK>, false},
-    {86, "CJobAttrWriter_EMOD", nullptr, false},
+    {86, "CJobAttrWriter_EMOD", &MakeJobAttrWriter<CJobAttrWriter_EMOD>, false},
     {87, "CJobAttrWriter_TSCR", &MakeJobAttrWriter<CJobAttrWriter_TSCR>, false},
     {88, "CJobAttrWriter_TCPR", &MakeJobAttrWriter<CJobAttrWriter_TCPR>, false},
     {89, "CJobAttrWriter_GRGU", &MakeJobAttrWriter<CJobAttrWriter_GRGU>, false},
     {90, "CJobAttrWriter_TABS", &MakeJobAttrWriter<CJobAttrWriter_TABS>, false},
     {91, "CJobAttrWriter_MDOC", &MakeJobAttrWriter<CJobAttrWriter_MDOC>, false},
     {92, "CJobAttrWriter_FSCM", &MakeJobAttrWriter<CJobAttrWriter_FSCM>, false},
-    {93, "CJobAttrWriter_GREN", nullptr, false},
-    {94, "CJobAttrWriter_BSPM", nullptr, false},
-    {95, "CJobAttrWriter_DDPM", nullptr, false},
-    {96, "CJobAttrWriter_TDFT", nullptr, false},
-    {97, "CJobAttrWriter_ROQJAMRECOVERY", nullptr, true},
+    {93, "CJobAttrWriter_GREN", &MakeJobAttrWriter<CJobAttrWriter_GREN>, false},
+    {94, "CJobAttrWriter_BSPM", &MakeJobAttrWriter<CJobAttrWriter_BSPM>, false},
+    {95, "CJobAttrWriter_DDPM", &MakeJobAttrWriter<CJobAttrWriter_DDPM>, false},
+    {96, "CJobAttrWriter_TDFT", &MakeJobAttrWriter<CJobAttrWriter_TDFT>, false},
+    {97, "CJobAttrWriter_ROQJAMRECOVERY", &MakeJobAttrWriter<CJobAttrWriter_ROQJAMRECOVERY>, true},
     {98, "CJobAttrWriter_PAPERCOLOR", &MakeJobAttrWriter<CJobAttrWriter_PAPERCOLOR>, false},
     {99, "CJobAttrWriter_MSDA", &MakeJobAttrWriter<CJobAttrWriter_MSDA>, false},
     {100, "CJobAttrWriter_FACE", &MakeJobAttrWriter<CJobAttrWriter_FACE>, false},
