@@ -1,6 +1,6 @@
 #include "framework/jobheader/job_booklet_writers.h"
 
-#include <cstdio>
+#include <string>
 
 #include "framework/jobheader/job_writer_reads.h"
 
@@ -74,9 +74,7 @@ void CJobAttrWriter_BKDN::Write(std::string& out) {
     int32_t sheets = 0;
     if (Model() == nullptr || FAILED(Model()->GetCurrentOptionInt("SheetsPerSubsets", sheets))) return;
     if (sheets < kMinSheetsPerSubset || sheets > kMaxSheetsPerSubset) return;
-    char text[4];
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(sheets));
-    WriteShortAttr(out, "BKDN", text);
+    WriteShortAttr(out, "BKDN", std::to_string(sheets));
   }
 }
 
