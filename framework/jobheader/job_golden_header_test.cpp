@@ -61,7 +61,6 @@ class GoldenHeaderTest : public testing::CstModelTest {
     ASSERT_TRUE(table_->SetString(kJobInfoUserName, "alice"));
     ASSERT_TRUE(table_->SetString(kJobInfoHostName, "pc01"));
     ASSERT_TRUE(table_->SetString(kJobInfoDocumentName, "Quarterly report"));
-    ASSERT_TRUE(table_->SetString(kJobInfoOwnerName, "alice"));
     ASSERT_TRUE(table_->SetString(kJobInfoSecureUserId, "alice"));
     ASSERT_TRUE(table_->SetString(kJobInfoSecurePasscode, "1234"));
     SetLocalTime(2026, 3, 9, 14, 5, 7);
@@ -94,6 +93,7 @@ TEST_F(GoldenHeaderTest, HeaderAndTrailerMatchTheReviewedFiles) {
     ASSERT_TRUE(generator.BuildHeader(bytes));
     ASSERT_TRUE(generator.BuildTrailer(bytes));
     const std::string path = GoldenPath(kind);
+    // KP_WRITE_GOLDEN rewrites the files; every rewritten line needs a new review.
     if (std::getenv("KP_WRITE_GOLDEN") != nullptr) {
       std::ofstream(path, std::ios::binary) << bytes;
     }
