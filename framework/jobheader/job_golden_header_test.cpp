@@ -43,7 +43,8 @@ class GoldenHeaderTest : public testing::CstModelTest {
         {"PDLKind", pdlKind},   {"Orientation", "Portrait"}, {"Duplex", "DuplexLongEdge"},
         {"StapleInMenu", "Staple1"}, {"1Staple", "P_TL_L_TR"}, {"PunchHoleInMenu", "2Hole"},
         {"2Staple", "P_L_L_T"}, {"Finisher", "Internal"},  {"Copies", "3"},
-        {"PJLCollate", "On"},   {"DeviceCollate", "True"},  {"OutputColor", "Gray"}};
+        {"PJLCollate", "On"},   {"DeviceCollate", "True"},  {"OutputColor", "Gray"},
+        {"AccountingSystem", "Standard"}, {"AccountIDSelection", "UserID"}};
     SetScrambleKey(kDefaultScrambleKey);
     testing::DescriptionBuilder d;
     d.Global("*CapSupport_UTF8:", "True");
