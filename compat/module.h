@@ -79,6 +79,26 @@ KP_API BOOL FreeLibrary(HMODULE module);
 // ERROR_MOD_NOT_FOUND otherwise.
 KP_API HMODULE GetModuleHandleW(LPCWSTR name);
 KP_API HMODULE GetModuleHandleA(LPCSTR name);
+// GetModuleHandleExW flags.
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+
+// The handle of a loaded module into *module: the module `name` as
+// GetModuleHandleW finds it (null names the host program) or, with
+// GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, the module that holds the code or
+// data `name` points at (a module the process loaded by other means than
+// LoadLibrary is known from then on; an address of the host program gives
+// the program's handle). A reference is added, which FreeLibrary drops,
+// unless GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT is given. With
+// GET_MODULE_HANDLE_EX_FLAG_PIN the module stays loaded until the process
+// ends, whatever FreeLibrary calls follow (its DllMain sees no detach); a
+// shared object the process loaded by other means is then kept by the
+// host's dynamic loader too, also when the module that brought it in is
+// unloaded. FALSE with *module null: ERROR_INVALID_PARAMETER for a null
+// `module`, unknown flags or PIN with UNCHANGED_REFCOUNT,
+// ERROR_MOD_NOT_FOUND when nothing is found.
+KP_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 // The Windows path of `module` (null: the host program, see
 // ModuleSettings::programPath): the driver-directory path of a file module,
 // "<system directory>\<name>" of a built-in module. Copies at most size - 1
@@ -114,13 +134,6 @@ F* ProcAs(FARPROC proc) {
 // every System unless hidden there. `name` is a file name such as
 // "ws2_32.dll"; ".dll" may be left out.
 KP_API void RegisterBuiltinModule(std::string_view name, ModuleExports exports);
-
-// The HMODULE of the loaded module that holds `address` (a function or data
-// of it): what a plug-in asks to find its own handle. Modules the process
-// loaded by other means than LoadLibrary are added to the table on first
-// use; an address of the host program gives the program's handle. Null for
-// an address of no module.
-KP_API HMODULE ModuleFromAddress(const void* address);
 
 // What a module-file loader made of a file: the module as the stand-in sees
 // it. A resource module answers its resources through its own type.

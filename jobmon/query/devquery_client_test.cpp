@@ -135,7 +135,7 @@ TEST_F(DevQueryClientTest, ExportsAreBoundByTheirDecoratedNames) {
       {kCreateGetDataExport, kCreatePduListExport, true},
       {kCreateGetDataExportMsvc, kCreatePduListExportMsvc, true},
       {kCreateGetDataExportMsvc, kCreatePduListExportPlain, true},
-      {"pmc_create_get_data", kCreatePduListExport, false},  // no plain name for this one
+      {"_Z19pmc_create_get_dataPi", kCreatePduListExport, false},  // no other name for this one
       {kCreateGetDataExport, nullptr, false},
       {nullptr, kCreatePduListExport, false},
   };

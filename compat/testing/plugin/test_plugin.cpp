@@ -38,5 +38,10 @@ KP_API BOOL DllMain(HINSTANCE self, DWORD reason, LPVOID) {
 KP_API int KpPluginAdd(int a, int b) { return a + b; }
 
 // The plug-in's own handle, as a plug-in finds it.
-KP_API HMODULE KpPluginSelf() { return compat::ModuleFromAddress(reinterpret_cast<const void*>(&KpPluginSelf)); }
+KP_API HMODULE KpPluginSelf() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&KpPluginSelf), &self);
+  return self;
+}
 }
