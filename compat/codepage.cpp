@@ -8,7 +8,7 @@
 #include <iconv.h>
 #include <unordered_map>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 

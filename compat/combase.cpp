@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 

@@ -10,7 +10,7 @@
 
 #include "compat/memory.h"
 #include "compat/module.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 

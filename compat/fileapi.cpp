@@ -14,7 +14,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 
 namespace compat {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "compat/iphlpapi_posix.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 

@@ -3,7 +3,7 @@
 //
 // Waits. WaitForSingleObject and WaitForMultipleObjects wait on events,
 // mutexes, semaphores and thread handles. Every time-out runs on the clock of
-// System::Current() (compat/clock.h): in virtual mode a wait that nothing
+// System::Current() (compat/testing/clock.h): in virtual mode a wait that nothing
 // satisfies within the clock's short real-time grace period moves the clock
 // to its deadline and times out at once. A wait-all takes its objects in one
 // step: no other waiter sees a state in between (one lock covers every
@@ -35,7 +35,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "compat/clock.h"
+#include "compat/testing/clock.h"
 #include "compat/handle_table.h"
 #include "compat/win_types.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 

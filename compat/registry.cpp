@@ -9,7 +9,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 

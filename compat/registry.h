@@ -1,5 +1,5 @@
 // The stand-in registry: the Win32 registry functions over the hives of the
-// current System (compat/system.h), each hive a compat::ValueTree.
+// current System (compat/testing/system.h), each hive a compat::ValueTree.
 //
 // Hives. HKEY_LOCAL_MACHINE is one tree. HKEY_USERS is another, with one sub
 // key per user name; HKEY_CURRENT_USER is HKEY_USERS\<System::userName()>,

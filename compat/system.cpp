@@ -1,4 +1,4 @@
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "compat/module.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 
 namespace {

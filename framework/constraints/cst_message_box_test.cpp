@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/per_user_registry.h"

@@ -7,7 +7,7 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/version.h"
 #include "compat/window.h"

@@ -13,7 +13,7 @@
 #include "compat/memory.h"
 #include "compat/module.h"
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
 #include "devquery/testing/fake_agent.h"

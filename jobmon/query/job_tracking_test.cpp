@@ -13,7 +13,7 @@
 
 #include "compat/registry.h"
 #include "compat/spooler.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
 #include "jobmon/monitor_state.h"

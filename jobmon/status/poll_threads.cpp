@@ -8,7 +8,7 @@
 
 #include "compat/kernel.h"
 #include "compat/spooler.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/model_mask.h"

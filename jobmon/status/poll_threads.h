@@ -60,7 +60,7 @@ constexpr LONG kRefreshBusy = -38;
 constexpr LONG kRefreshModelMismatch = -80;
 
 // The poll threads take part in the system clock's virtual time as workers
-// (compat/clock.h): the starter enlists the thread before it is made (and
+// (compat/testing/clock.h): the starter enlists the thread before it is made (and
 // takes that back when it cannot be), the thread body holds a
 // MonitorThreadScope for its life.
 void EnlistMonitorThread();

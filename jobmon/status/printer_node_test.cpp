@@ -12,7 +12,7 @@
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
