@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"

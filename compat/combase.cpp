@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "compat/testing/combase.h"
 #include "compat/testing/system.h"
 
 namespace compat {

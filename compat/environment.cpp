@@ -10,6 +10,7 @@
 
 #include "compat/memory.h"
 #include "compat/module.h"
+#include "compat/testing/module.h"
 #include "compat/testing/system.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "compat/memory.h"
 #include "compat/module.h"
+#include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
 
 namespace {

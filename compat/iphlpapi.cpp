@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "compat/iphlpapi_posix.h"
+#include "compat/testing/iphlpapi.h"
+#include "compat/testing/module.h"
 #include "compat/testing/system.h"
 
 namespace compat {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
+#include "compat/testing/kernel.h"
 #include "compat/testing/system.h"
 
 namespace compat {

@@ -10,7 +10,7 @@
 // waitable object of the process). INFINITE waits for real.
 //
 // Names. Named events, mutexes and semaphores live in a namespace of the
-// current System (System::objectNamespace()), not shared with other
+// current System (compat/testing/kernel.h), not shared with other
 // processes. Names compare exactly (case matters, as on the platform);
 // "Global\" and "Local\" are plain parts of a name ("Global\x" and "x" are
 // two objects). Apart from one such leading prefix a name may not hold "\"
@@ -35,7 +35,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "compat/testing/clock.h"
 #include "compat/handle_table.h"
 #include "compat/win_types.h"
 
@@ -251,33 +250,3 @@ KP_API SIZE_T HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 
 }  // extern "C"
 
-namespace compat {
-
-// The named kernel objects of one System. Direct look-ups for tests and the
-// host; the Win32 functions above go through System::Current().
-class KP_API ObjectNamespace {
- public:
-  ObjectNamespace();
-  ~ObjectNamespace();
-  ObjectNamespace(const ObjectNamespace&) = delete;
-  ObjectNamespace& operator=(const ObjectNamespace&) = delete;
-
-  // The live object of `name`; null when none.
-  std::shared_ptr<KernelObject> Find(std::u16string_view name);
-  // Whether a live named event is signalled, without taking it (an
-  // auto-reset event stays set); nothing when no event has that name.
-  std::optional<bool> EventSignalled(std::u16string_view name);
-  // Adds `object` under `name` unless a live object has it: returns that
-  // object instead (and leaves `object` out).
-  std::shared_ptr<KernelObject> Insert(std::u16string_view name, std::shared_ptr<KernelObject> object);
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::u16string, std::weak_ptr<KernelObject>> objects_;
-};
-
-// The object behind GetCurrentThread() on the calling thread (made on first
-// use for a thread that CreateThread did not start).
-KP_API std::shared_ptr<KernelObject> CurrentThreadObject();
-
-}  // namespace compat

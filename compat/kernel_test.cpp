@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "compat/testing/kernel.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
 

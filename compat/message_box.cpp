@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "compat/registry.h"
+#include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 
 namespace compat {

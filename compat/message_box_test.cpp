@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compat/registry.h"
+#include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 

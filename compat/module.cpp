@@ -15,6 +15,7 @@
 #include "compat/handle_table.h"
 #include "compat/mui.h"
 #include "compat/sync.h"
+#include "compat/testing/module.h"
 #include "compat/testing/system.h"
 #include "compat/timeapi.h"
 #include "compat/version.h"

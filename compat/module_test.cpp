@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "compat/testing/module.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"

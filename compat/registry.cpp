@@ -9,6 +9,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
+#include "compat/testing/registry.h"
 #include "compat/testing/system.h"
 
 namespace compat {

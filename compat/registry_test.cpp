@@ -12,6 +12,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
+#include "compat/testing/registry.h"
 #include "compat/testing/test_system.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "compat/codepage.h"
+#include "compat/testing/module.h"
+#include "compat/testing/resource.h"
 
 namespace compat {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/module.h"
+#include "compat/testing/resource.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 

@@ -7,6 +7,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/timeapi.h"
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 

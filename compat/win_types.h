@@ -135,6 +135,9 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) {
   return e == 0 ? 0 : static_cast<HRESULT>((e & 0xFFFFu) | 0x80070000u);
 }
 
+// The time-out of a wait without limit.
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+
 // Win32 error codes.
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD NO_ERROR = 0;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "compat/testing/system.h"
+#include "compat/testing/wincrypt.h"
 
 namespace compat {
 namespace {

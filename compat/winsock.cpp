@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "compat/module.h"
+#include "compat/testing/module.h"
+#include "compat/testing/winsock.h"
 #include "compat/winsock_posix.h"
 
 namespace {

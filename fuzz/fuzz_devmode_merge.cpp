@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "framework/settings/devmode_handler.h"
 #include "fuzz/fuzz_support.h"

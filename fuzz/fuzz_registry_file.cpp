@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
 #include "compat/testing/system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/windows.h"
 #include "framework/platform/printer_data.h"

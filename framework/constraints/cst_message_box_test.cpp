@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "framework/platform/data_mgr.h"

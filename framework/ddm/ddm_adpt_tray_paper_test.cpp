@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/ddm/ddm_adpt_test_fixture.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/registry.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_cache_test_util.h"

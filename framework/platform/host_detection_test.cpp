@@ -7,6 +7,8 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
+#include "compat/testing/module.h"
+#include "compat/testing/resource.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/version.h"

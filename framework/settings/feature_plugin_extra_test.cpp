@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compat/combase.h"
+#include "compat/testing/combase.h"
 #include "compat/testing/counted_object.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/model/device_model_plugin.h"

@@ -13,6 +13,7 @@
 #include "compat/memory.h"
 #include "compat/module.h"
 #include "compat/registry.h"
+#include "compat/testing/module.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"

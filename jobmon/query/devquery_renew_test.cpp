@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "compat/testing/spooler.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
 

@@ -13,6 +13,8 @@
 
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"

@@ -12,6 +12,9 @@
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
+#include "compat/testing/kernel.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
