@@ -118,3 +118,19 @@ function(kp_precompile_headers)
     endif()
   endforeach()
 endfunction()
+
+# kp_framework_without_tsan(): in a ThreadSanitizer tree, the framework's
+# targets are compiled without it and unoptimised. The framework runs on its
+# caller's thread; the threaded code (compat, devquery, jobmon, the host's
+# spooler and port monitor) keeps the instrumentation. The monitor's tests
+# link the framework only through the host library, and it is the largest
+# part of what that tree builds.
+function(kp_framework_without_tsan)
+  kp_all_targets(targets ${PROJECT_SOURCE_DIR}/framework)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_compile_options(${t} PRIVATE -fno-sanitize=thread -O0)
+    endif()
+  endforeach()
+endfunction()

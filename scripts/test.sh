@@ -93,7 +93,7 @@ tsan_labels="^($(printf '%s|' "${tsan_targets[@]}" | sed 's/|$//'))\$"
   ctest -j"$jobs" --output-on-failure --timeout 600 --no-tests=error -L "$tsan_labels")
 
 step "build: benchmarks (GCC, Release)"
-bash scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKP_TESTS=OFF -DKP_BENCH=ON -- benchmarks
+bash scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKP_TESTS=OFF -DKP_BENCH=ON -DKP_PCH=ON -- benchmarks
 
 step "benchmarks (each once)"
 ran=0
