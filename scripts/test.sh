@@ -100,7 +100,7 @@ ran=0
 for bench in build-release/bench/bench_*; do
   [ -x "$bench" ] || continue
   echo "-- $(basename "$bench")"
-  "$bench" --benchmark_min_time=0.001 > "build-release/$(basename "$bench").out"
+  KP_SOURCE_DIR="$here" "$bench" --benchmark_min_time=0.001 > "build-release/$(basename "$bench").out"
   tail -n +1 "build-release/$(basename "$bench").out" | grep -c '^BM_' | sed 's/^/   benchmarks run: /'
   ran=$((ran + 1))
 done
