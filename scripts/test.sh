@@ -100,8 +100,14 @@ ran=0
 for bench in build-release/bench/bench_*; do
   [ -x "$bench" ] || continue
   echo "-- $(basename "$bench")"
-  KP_SOURCE_DIR="$here" "$bench" --benchmark_min_time=0.001 > "build-release/$(basename "$bench").out"
-  tail -n +1 "build-release/$(basename "$bench").out" | grep -c '^BM_' | sed 's/^/   benchmarks run: /'
+  out="build-release/$(basename "$bench").out"
+  KP_SOURCE_DIR="$here" "$bench" --benchmark_min_time=0.001 > "$out"
+  count=$(grep -c '^BM_' "$out" || true)
+  echo "   $count benchmarks run"
+  if ((count == 0)); then
+    echo "$(basename "$bench") ran no benchmark" >&2
+    exit 1
+  fi
   ran=$((ran + 1))
 done
 if ((ran == 0)); then
