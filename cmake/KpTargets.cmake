@@ -134,3 +134,19 @@ function(kp_framework_without_tsan)
     endif()
   endforeach()
 endfunction()
+
+# kp_entries_without_function_check(): clang's -fsanitize=function (GCC has
+# none) checks a call through a pointer against the C++ type of the function
+# it reaches. Callers reach the stand-in platform's entries and the outside
+# libraries' stand-ins through GetProcAddress, with pointer types of their
+# own, as on the platform (where those libraries are C, with no C++ type to
+# check). Those callees are compiled without the check: kp_compat and the
+# *_fake modules.
+function(kp_entries_without_function_check)
+  kp_all_targets(targets ${PROJECT_SOURCE_DIR})
+  foreach(t ${targets})
+    if(t STREQUAL "kp_compat" OR t MATCHES "_fake$")
+      target_compile_options(${t} PRIVATE -fno-sanitize=function)
+    endif()
+  endforeach()
+endfunction()
