@@ -130,30 +130,6 @@ BOOL ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWSTR dest,
   return TRUE;
 }
 
-DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
-  const std::optional<std::u16string> value =
-      name && *name ? compat::System::Current().environmentVariable(std::u16string_view(name, Length(name)))
-                    : std::nullopt;
-  if (!value) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
-  if (!buffer || size < value->size() + 1) return static_cast<DWORD>(value->size() + 1);
-  std::memcpy(buffer, value->c_str(), (value->size() + 1) * sizeof(char16_t));
-  return static_cast<DWORD>(value->size());
-}
-
-BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
-  const std::u16string_view n = name ? std::u16string_view(name, Length(name)) : std::u16string_view();
-  if (n.empty() || n.find(u'=') != std::u16string_view::npos) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  compat::System::Current().setEnvironmentVariable(
-      n, value ? std::optional<std::u16string>(std::u16string(value, Length(value))) : std::nullopt);
-  return TRUE;
-}
-
 LPWSTR GetCommandLineW() {
   // Every text handed out is kept, so an earlier answer stays valid after
   // the command line setting changes.

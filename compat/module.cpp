@@ -548,7 +548,6 @@ void Loader::RegisterKernel32() {
                       {"GetCurrentThreadId", ExportOf(&GetCurrentThreadId)},
                       {"GetLastError", ExportOf(&GetLastError)},
                       {"GetLocalTime", ExportOf(&GetLocalTime)},
-                      {"GetModuleFileNameA", ExportOf(&GetModuleFileNameA)},
                       {"GetModuleFileNameW", ExportOf(&GetModuleFileNameW)},
                       {"GetModuleHandleA", ExportOf(&GetModuleHandleA)},
                       {"GetModuleHandleExW", ExportOf(&GetModuleHandleExW)},
@@ -736,14 +735,6 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   std::u16string path;
   if (!compat::TheLoader().FileName(module, path)) return SetLastError(ERROR_MOD_NOT_FOUND), 0;
   return CopyTruncated(path, buffer, size);
-}
-
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  std::u16string path;
-  if (!compat::TheLoader().FileName(module, path)) return SetLastError(ERROR_MOD_NOT_FOUND), 0;
-  std::string narrow;
-  narrow = compat::WideToAnsi(path);
-  return CopyTruncated(narrow, buffer, size);
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }

@@ -108,8 +108,6 @@ KP_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 // ERROR_INSUFFICIENT_BUFFER. 0 with ERROR_MOD_NOT_FOUND for an unknown
 // handle.
 KP_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
-// As GetModuleFileNameW, in the ANSI code page; sizes are in bytes.
-KP_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 // Thread notifications are never sent; answers TRUE.
 KP_API BOOL DisableThreadLibraryCalls(HMODULE module);
 }

@@ -305,17 +305,12 @@ TEST_F(ModuleTest, ModuleFileNameFollowsTheTruncationProtocol) {
                         {5, 5, ERROR_INSUFFICIENT_BUFFER}, {1, 1, ERROR_INSUFFICIENT_BUFFER}};
   for (const auto& c : cases) {
     std::vector<WCHAR> wide(c.size + 1, u'#');
-    std::vector<char> narrow(c.size + 1, '#');
     SetLastError(0);
     EXPECT_EQ(GetModuleFileNameW(h, wide.data(), c.size), c.result) << c.size;
     EXPECT_EQ(GetLastError(), c.error);
     const DWORD copied = c.result < c.size ? c.result : c.size - 1;
     EXPECT_EQ(std::u16string(wide.data()), full.substr(0, copied));
     EXPECT_EQ(wide[c.size], u'#');  // nothing written past the buffer
-    SetLastError(0);
-    EXPECT_EQ(GetModuleFileNameA(h, narrow.data(), c.size), c.result);
-    EXPECT_EQ(GetLastError(), c.error);
-    EXPECT_EQ(std::string(narrow.data()), std::string(full.begin(), full.begin() + copied));
   }
   WCHAR one[1];
   EXPECT_EQ(GetModuleFileNameW(h, one, 0), 0u);

@@ -137,9 +137,6 @@ KP_API LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM
 KP_API LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                                REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
                                LPDWORD lpdwDisposition);
-KP_API LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
-                               REGSAM samDesired, const SECURITY_ATTRIBUTES* lpSecurityAttributes, PHKEY phkResult,
-                               LPDWORD lpdwDisposition);
 
 // Reads the value `lpValueName` (null or "" is the key's default value).
 // *lpType (optional) receives its type whenever the value exists.
@@ -196,8 +193,6 @@ KP_API LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpc
 // ERROR_MORE_DATA). ERROR_NO_MORE_ITEMS past the last value.
 KP_API LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                              LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
-KP_API LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
-                             LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
 
 // Counts and maxima of a key, each output optional: sub keys, the longest sub
 // key name (units, without NUL), values, the longest value name (units,
@@ -212,27 +207,18 @@ KP_API LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
 // sub keys is not deleted: ERROR_ACCESS_DENIED. ERROR_FILE_NOT_FOUND when
 // missing. Handles open on the deleted key then fail with ERROR_KEY_DELETED.
 KP_API LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
-KP_API LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
-// Deletes `lpSubKey` with everything below it; with lpSubKey null, deletes
-// the values and sub keys of `hKey` and keeps the key (this needs
-// KEY_ENUMERATE_SUB_KEYS and KEY_QUERY_VALUE, and KEY_SET_VALUE when it has
-// values).
-KP_API LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
-// The shell's form: deletes `pszSubKey` (not null, not "") with everything
-// below it, as RegDeleteTreeW; ERROR_INVALID_PARAMETER for a null or empty
-// name (the key itself is never emptied here).
+// The shell's form: deletes `pszSubKey` (not null, not "") of `hKey` with
+// everything below it; ERROR_INVALID_PARAMETER for a null or empty name,
+// ERROR_FILE_NOT_FOUND when missing, ERROR_ACCESS_DENIED in a read-only
+// hive. Handles open on a deleted key then fail with ERROR_KEY_DELETED.
 KP_API LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey);
 // Deletes a value (null or "": the default value); ERROR_FILE_NOT_FOUND when
 // missing.
 KP_API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
-KP_API LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 
 // Closes an opened key; the predefined keys close as a no-op.
 // ERROR_INVALID_HANDLE for anything else.
 KP_API LSTATUS RegCloseKey(HKEY hKey);
-// ERROR_SUCCESS for a valid key: writes are immediate in memory. (Saving
-// the hives to disk is Registry::Save.)
-KP_API LSTATUS RegFlushKey(HKEY hKey);
 
 }  // extern "C"
 

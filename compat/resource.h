@@ -63,8 +63,7 @@
 // with RT_STRING and the block number (id / 16 + 1) finds a block of 16
 // strings, each a WORD length and that many UTF-16 units.
 //
-// Every module has one language: FindResourceExW ignores the language it is
-// given. A module's resources stay valid while the module is loaded.
+// A module's resources stay valid while the module is loaded.
 #pragma once
 
 #include <cstdint>
@@ -110,8 +109,6 @@ extern "C" {
 // ERROR_RESOURCE_TYPE_NOT_FOUND when the module has nothing of that type,
 // with ERROR_RESOURCE_NAME_NOT_FOUND when it has that type but not the name.
 KP_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
-// As FindResourceW (note the order of type and name); `language` is ignored.
-KP_API HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
 // The data of a resource that FindResourceW found in the same module: a
 // handle that LockResource turns into the first byte. Null with
 // ERROR_INVALID_HANDLE when `resource` is not a resource of `module`.
@@ -121,8 +118,6 @@ KP_API LPVOID LockResource(HGLOBAL data);
 // The size in bytes of a resource of `module`; 0 with ERROR_INVALID_HANDLE
 // when `resource` is not one of its resources.
 KP_API DWORD SizeofResource(HMODULE module, HRSRC resource);
-// Resources are freed with their module: does nothing and answers FALSE.
-KP_API BOOL FreeResource(HGLOBAL data);
 
 // The string `id` of the module's string table.
 //  - size 0: `buffer` receives, as an LPCWSTR, a read-only pointer to the
@@ -135,9 +130,5 @@ KP_API BOOL FreeResource(HGLOBAL data);
 // ERROR_RESOURCE_NAME_NOT_FOUND for a missing id. A null buffer or a
 // negative size gives 0 with ERROR_INVALID_PARAMETER.
 KP_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
-// As LoadStringW with a buffer of `size` bytes, in the system's ANSI code
-// page; a character is never cut in two. Size 0 is not supported here (0,
-// ERROR_INVALID_PARAMETER).
-KP_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 }
 

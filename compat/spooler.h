@@ -163,12 +163,6 @@ struct PRINTER_DEFAULTSW {
   LPDEVMODEW pDevMode;
   ACCESS_MASK DesiredAccess;
 };
-struct DEVMODEA;  // narrow DEVMODE: only passed through
-struct PRINTER_DEFAULTSA {
-  LPSTR pDatatype;
-  DEVMODEA* pDevMode;
-  ACCESS_MASK DesiredAccess;
-};
 
 struct PRINTER_INFO_1W {
   DWORD Flags;
@@ -331,14 +325,6 @@ constexpr DWORD PORT_STATUS_TYPE_ERROR = 1;
 constexpr DWORD PORT_STATUS_TYPE_WARNING = 2;
 constexpr DWORD PORT_STATUS_TYPE_INFO = 3;
 
-struct PRINTER_ENUM_VALUESW {
-  LPWSTR pValueName;
-  DWORD cbValueName;  // bytes, with the terminating NUL
-  DWORD dwType;
-  LPBYTE pData;
-  DWORD cbData;
-};
-
 // Forms of the server's forms database (EnumFormsW and friends, level 1).
 // Sizes are in micrometres.
 constexpr DWORD FORM_USER = 0x00000000;
@@ -368,7 +354,6 @@ static_assert(sizeof(DRIVER_INFO_3W) == 80 && offsetof(DRIVER_INFO_3W, pDependen
 static_assert(sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, Submitted) == 76);
 static_assert(sizeof(JOB_INFO_2W) == 160 && offsetof(JOB_INFO_2W, Submitted) == 132 &&
               offsetof(JOB_INFO_2W, PagesPrinted) == 152);
-static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32);
 static_assert(sizeof(PORT_INFO_1W) == 8 && sizeof(PORT_INFO_2W) == 32 && sizeof(PORT_INFO_3W) == 24);
 
 // The environment of this build's drivers.
@@ -390,8 +375,6 @@ extern "C" {
 // Failures: ERROR_INVALID_PRINTER_NAME, ERROR_ACCESS_DENIED,
 // ERROR_INVALID_PARAMETER (null phPrinter); *phPrinter is then null.
 KP_API BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSW* pDefault);
-// OpenPrinterW with a name in the ANSI code page.
-KP_API BOOL OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSA* pDefault);
 // ERROR_INVALID_HANDLE for anything but a printer or server handle.
 KP_API BOOL ClosePrinter(HANDLE hPrinter);
 
@@ -431,23 +414,14 @@ KP_API BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD 
 // null buffer and 0 answers it whenever the value is not empty), *pType and
 // *pcbNeeded being set in both cases; ERROR_ACCESS_DENIED for writes the
 // handle or the printer's rights do not allow; ERROR_INVALID_HANDLE;
-// ERROR_INVALID_PARAMETER for an empty key name of the Ex functions other
-// than EnumPrinterKeyW, or a null buffer with a non-zero size.
+// ERROR_INVALID_PARAMETER for an empty key name of the Ex functions, or a
+// null buffer with a non-zero size.
 KP_API DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
                                DWORD nSize, LPDWORD pcbNeeded);
 // Creates the key when needed.
 KP_API DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
                                DWORD cbData);
 KP_API DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
-// The values of one key (not of its sub keys) as PRINTER_ENUM_VALUESW
-// records followed by names and data; *pcbEnumValues is the size needed and
-// *pnEnumValues the count (0 on ERROR_MORE_DATA); pData is null for an
-// empty value.
-KP_API DWORD EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
-                                LPDWORD pcbEnumValues, LPDWORD pnEnumValues);
-// The names of the direct sub keys of `pKeyName` ("" for the top keys) as a
-// list of NUL-terminated names ended by one more NUL (2 bytes for none).
-KP_API DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey, LPDWORD pcbSubkey);
 // Deletes the key with all its sub keys and values.
 KP_API DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName);
 // The forms without "Ex" work on the key "PrinterDriverData".

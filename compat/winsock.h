@@ -311,7 +311,6 @@ KP_API int WSAStartup(WORD versionRequested, LPWSADATA data);
 // the last clean-up is not imitated.
 KP_API int WSACleanup();
 KP_API int WSAGetLastError();
-KP_API void WSASetLastError(int error);
 // Closes the socket: 0, or SOCKET_ERROR with WSAENOTSOCK.
 KP_API int closesocket(SOCKET s);
 // FIONBIO: *argp non-zero makes the socket non-blocking, zero blocking.

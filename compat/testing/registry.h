@@ -44,7 +44,7 @@ class KP_API Registry {
   bool SetQword(HKEY root, std::u16string_view path, std::u16string_view name, uint64_t value);
   // Creates the key path; true when it exists afterwards.
   bool CreateKey(HKEY root, std::u16string_view path);
-  // Deletes the key and all below it (ERROR_* as RegDeleteTreeW).
+  // Deletes the key and all below it (ERROR_* as SHDeleteKeyW).
   DWORD DeleteKey(HKEY root, std::u16string_view path);
 
   // A copy of a value; nothing when the key or value is missing.

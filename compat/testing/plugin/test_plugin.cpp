@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compat/codepage.h"
 #include "compat/module.h"
 
 namespace {
@@ -13,10 +14,10 @@ namespace {
 void Note(const char* what, HINSTANCE self) {
   const char* log = std::getenv("KP_TEST_PLUGIN_LOG");
   if (!log || !*log) return;
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(self, path, MAX_PATH);
+  WCHAR path[MAX_PATH] = u"";
+  GetModuleFileNameW(self, path, MAX_PATH);
   if (FILE* f = std::fopen(log, "a")) {
-    std::fprintf(f, "%s %p %s\n", what, static_cast<void*>(self), path);
+    std::fprintf(f, "%s %p %s\n", what, static_cast<void*>(self), compat::Utf16ToUtf8(path).c_str());
     std::fclose(f);
   }
 }
