@@ -11,6 +11,7 @@
 #include "jobmon/port/port_context.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
@@ -37,7 +38,7 @@ std::string SpoolerUserName(PortContext& port) {
       std::vector<BYTE> buf(needed);
       if (GetJobW(h, port.jobId, 1, buf.data(), needed, &needed)) {
         const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
-        if (job->pUserName) name = compat::WideToAnsi(job->pUserName);
+        if (HeapText ansi = WideToAnsiText(job->pUserName)) name = ansi.get();
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
@@ -35,8 +36,8 @@ HANDLE PrinterHandle(PortContext& port, HANDLE& own) {
 void CopyCut(char* out, size_t size, LPCWSTR text) {
   std::memset(out, 0, size);
   if (!text) return;
-  const std::string ansi = compat::WideToAnsi(text);
-  std::memcpy(out, ansi.data(), std::min(ansi.size(), size - 1));
+  const HeapText ansi = WideToAnsiText(text);
+  if (ansi) std::memcpy(out, ansi.get(), std::min(std::strlen(ansi.get()), size - 1));
 }
 
 // SendingJobInfo without a job: both texts empty, flag 0x2 cleared and

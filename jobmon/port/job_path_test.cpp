@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 #include <thread>
@@ -236,6 +237,60 @@ TEST_F(JobPathTest, DeletedJobResetsTheDeviceWaitsForItsEndAndSendsNoTrailer) {
                       "GetPrinterDataFromPort USB001 " + std::to_string(IOCTL_PAR_SET_INFORMATION)),
             calls.end());
   EXPECT_EQ(Ejected(), 1u);
+}
+
+// EndDocPort releases the port lock while it waits for a deleted job's
+// end; a thread that takes the lock then and keeps it makes EndDocPort give
+// up busy after its 30-second wait for the lock, with the job as it was.
+TEST_F(JobPathTest, EndDocPortThatCannotTakeTheLockBackIsBusyAndKeepsTheJob) {
+  ASSERT_TRUE(Start());
+  // The device takes 7 bytes a write: the rest of the header stays pending.
+  ports_.LimitWrite(u"USB001", 7);
+  std::string data = kJob;
+  DWORD written = 7;
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
+  ASSERT_EQ(written, 0u);
+  PortContext& port = Ctx(h_);
+  const DWORD pending = port.pendingLength;
+  ASSERT_GT(pending, 0u);
+  sys_->spooler().EditPrinter(u"Printer A", [&](compat::SpoolerPrinter& p) {
+    for (auto& j : p.jobs)
+      if (j.id == jobId_) j.status |= JOB_STATUS_DELETING;
+  });
+  std::atomic<bool> ended{false}, taken{false}, release{false};
+  std::thread other([&] {
+    while (!(port.state & kStateCanceledOnDevice) && !ended) std::this_thread::yield();
+    if (ended) return;
+    taken = AcquirePortLock(port, INFINITE);
+    while (!release) std::this_thread::yield();
+    if (taken) ReleasePortLock(port);
+  });
+  const DWORD before = GetTickCount();
+  const BOOL ok = EndDocPort(h_);
+  const DWORD error = GetLastError();
+  ended = true;
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_BUSY));
+  EXPECT_TRUE(taken);
+  EXPECT_GE(GetTickCount() - before, kPortLockWaitMs);
+  // Nothing of the job was lost or ended: the rest of the header still
+  // waits, and the job and its document at the port monitor stay open.
+  EXPECT_EQ(port.pendingLength, pending);
+  EXPECT_TRUE(port.state & kStateJobActive);
+  EXPECT_TRUE(port.state & kStateDocOpen);
+  EXPECT_EQ(EjectedOf(jobId_), 0u);
+  release = true;
+  other.join();
+
+  // The next EndDocPort goes on with the job: the rest of the header goes
+  // out, a canceled job gets no trailer, and the job is listed until the
+  // device (here: the port's close) ends it.
+  ports_.LimitWrite(u"USB001", 0);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), Header());
+  EXPECT_EQ(port.pendingLength, 0u);
+  EXPECT_FALSE(port.state & kStateJobActive);
+  ExpectListedUntilClose({jobId_});
 }
 
 TEST_F(JobPathTest, PlainPathForAnUnknownDevice) {

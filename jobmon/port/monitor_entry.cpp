@@ -25,6 +25,8 @@ namespace {
 
 constexpr DWORD kCloseNotifyWaitMs = 1000;
 constexpr DWORD kCloseSettleMs = 300;
+// ClosePort's wait for a poll thread to end, as long as any stop of one.
+constexpr DWORD kClosePollStopWaitMs = kPollThreadStopWaitMs;
 constexpr DWORD kComSettleMs = 100;
 constexpr WORD kWinsockVersion = 0x0101;
 
@@ -136,7 +138,12 @@ BOOL ClosePort(HANDLE hPort) {
     NotifyClose(*port);
     EndJobBookkeeping(*port, true);
   }
-  StopPollThreads(*port);
+  // The context lives as long as a poll thread uses it: a thread that does
+  // not end in time leaves the port open (it has been asked to stop).
+  if (!StopPollThreads(*port, kClosePollStopWaitMs)) {
+    port->state &= ~kStateClosing;
+    return Fail(ERROR_BUSY);
+  }
   SetEvent(port->closeEvent);
   EnterPortLock(port);
   if (port->portMonitor.pfnClosePort) port->portMonitor.pfnClosePort(port->monitorPort);

@@ -35,7 +35,9 @@ BOOL OpenPortEx(HANDLE hMonitor, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR p
                 LPMONITOR2 pMonitor2);
 // Closes the port: stops its poll thread, closes it at the port monitor and
 // frees the context. TRUE, also for a handle that is no open port (nothing
-// changes then); FALSE with ERROR_INVALID_PARAMETER for null.
+// changes then); FALSE with ERROR_INVALID_PARAMETER for null. FALSE with
+// ERROR_BUSY when the poll thread has not ended within 4,000 ms: the port
+// then stays open (its jobs already ended) and a later ClosePort closes it.
 BOOL ClosePort(HANDLE hPort);
 // Reads the back channel. Unless a job's document is open at the port
 // monitor, the port lock is taken (up to 30,000 ms) and the monitor's own

@@ -14,6 +14,7 @@
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_test_support.h"
+#include "jobmon/status/poll_threads.h"
 
 namespace jobmon {
 namespace {
@@ -287,6 +288,36 @@ TEST_F(PortTest, ClosingWithJobsOwedTellsTheStatusTool) {
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
   EXPECT_GE(GetTickCount() - before, 1000u + 300u);
   CloseHandle(event);
+}
+
+// A poll thread that cannot end (it waits for a port lock another thread
+// holds) makes ClosePort give up busy after its own bound; the context
+// stays, and the port closes once the thread has ended.
+TEST_F(PortTest, ClosePortWaitsForAPollThreadOnlySoLong) {
+  ports_.AddFilePort(u"USB001", sys_.Host(u"C:\\usb.prn"));
+  HANDLE h = Open(u"USB001");
+  ASSERT_NE(h, nullptr);
+  PortContext& port = Ctx(h);
+  {
+    LockHolder holder(port);
+    ASSERT_TRUE(holder.held());
+    // With nothing to poll the thread goes to its end, which waits for the
+    // port lock.
+    ASSERT_TRUE(StartPortPollThread(port));
+    ASSERT_TRUE(sys_->clock().WaitWorkersParked());
+    const DWORD before = GetTickCount();
+    EXPECT_FALSE(ClosePort(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUSY));
+    EXPECT_GE(GetTickCount() - before, kPollThreadStopWaitMs);
+    EXPECT_LT(GetTickCount() - before, kPortLockWaitMs);
+    GlobalLock global;
+    EXPECT_TRUE(IsListedPortContext(&port));
+    EXPECT_TRUE(port.state & kStatePollRunning);
+    EXPECT_FALSE(port.state & kStateClosing);
+  }
+  Close(h);
+  GlobalLock global;
+  EXPECT_FALSE(IsListedPortContext(&port));
 }
 
 TEST_F(PortTest, NetworkConnectionsNeverTakeThePortLock) {

@@ -80,7 +80,8 @@ PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
   if (port->lock) InitializeCriticalSection(port->lock.get());
   port->pollReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   port->pollWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!port->lock || !port->pollReset || !port->pollWake) {
+  port->sectionLeft = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!port->lock || !port->pollReset || !port->pollWake || !port->sectionLeft) {
     DestroyPortContext(port);
     return nullptr;
   }
@@ -109,6 +110,7 @@ void DestroyPortContext(PortContext* port) {
   port->lock.reset();
   CloseIfOpen(port->pollReset);
   CloseIfOpen(port->pollWake);
+  CloseIfOpen(port->sectionLeft);
   if (port->printer) ClosePrinter(port->printer);
   port->printer = nullptr;
   port->~PortContext();
@@ -118,7 +120,7 @@ void DestroyPortContext(PortContext* port) {
 PortContext* FindPortContext(LPCWSTR portName) {
   if (!portName) return nullptr;
   for (PortContext* p = Monitor().ports; p; p = p->next)
-    if (compat::EqualNoCase(p->portName, portName)) return p;
+    if (SameNameNoCase(p->portName, portName)) return p;
   return nullptr;
 }
 
@@ -146,8 +148,9 @@ void LeavePortLock(PortContext* port) {
     return;
   }
   if (!port->lock) return;
-  --port->lockDepth;
+  const bool outermost = --port->lockDepth == 0;
   LeaveCriticalSection(port->lock.get());
+  if (outermost && port->sectionWaiters > 0) SetEvent(port->sectionLeft);
 }
 
 bool AcquirePortLock(PortContext& port, DWORD ms) {

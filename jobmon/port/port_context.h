@@ -114,6 +114,10 @@ struct PortContext {
   BOOL takeData = FALSE;
   HeapObject<CRITICAL_SECTION> lock;  // the per-port critical section
   LONG lockDepth = 0;
+  // Set when the per-port critical section is left at its outermost level
+  // while a watch thread waits to try it again (manual-reset).
+  HANDLE sectionLeft = nullptr;
+  std::atomic<LONG> sectionWaiters{0};
   LONG writeBlocked = 0;
   HANDLE pollReset = nullptr;  // manual-reset, set when the poll thread has stopped
   std::atomic<BOOL> wakeUpPolling{FALSE};
@@ -131,6 +135,7 @@ struct PortContext {
   BOOL docInProgress = FALSE;
   BOOL dataWritten = FALSE;
   BOOL trailerSent = FALSE;
+  BOOL trailerWritten = FALSE;  // this job's trailer was handed to the writer (EndDocPort may be called again)
   BOOL hostCanceled = FALSE;
   BOOL jobEnded = FALSE;
   BOOL replyDrivenEnd = FALSE;

@@ -51,7 +51,8 @@ bool TcpIpPortByEnum(LPCWSTR name) {
 }
 
 bool TcpIpPortByRegistry(LPCWSTR name) {
-  const std::string wanted = compat::WideToAnsi(name);
+  const HeapText ansi = WideToAnsiText(name);
+  const std::string wanted = ansi ? ansi.get() : "";
   HKEY ports = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTcpIpPortsKey, 0, KEY_READ, &ports) != ERROR_SUCCESS) return false;
   bool found = false;

@@ -202,7 +202,7 @@ bool IsConnectionName(std::u16string_view name) {
   return more == 1;
 }
 
-bool SameText(std::u16string_view a, std::u16string_view b) { return compat::EqualNoCase(a, b); }
+bool SameText(std::u16string_view a, std::u16string_view b) { return SameNameNoCase(a, b); }
 
 // The local printers at level 5.
 std::vector<PrinterFacts> EnumLocalPrinters() {

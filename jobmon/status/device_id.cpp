@@ -1,7 +1,6 @@
 #include "jobmon/status/device_id.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
@@ -39,14 +39,6 @@ constexpr BYTE kPendingKeepPolicy = 2;
 constexpr WORD kTrayIds[3] = {2001, 1, 2};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // Calls `fn(key, value)` for each field "KEY:value" of the device ID; the
 // key includes its ':' and leading blanks are skipped.
@@ -64,7 +56,7 @@ void ForEachField(std::string_view id, Fn fn) {
   }
 }
 
-bool IsKey(std::string_view key, std::string_view want) { return EqualNoCase(key, want); }
+bool IsKey(std::string_view key, std::string_view want) { return SameAsciiNoCase(key, want); }
 
 // The value of the first "MDL:" or "MODEL:" field; false when there is none.
 bool ModelField(std::string_view id, std::string_view* model) {
@@ -349,7 +341,8 @@ uint64_t DriverModelMask(LPCWSTR printerName, LONG* row) {
   const std::u16string driver = PrinterDriverName(printerName);
   if (driver.empty()) return 0;
   for (LONG i = 0; kModels[i].mask; ++i) {
-    if (compat::EqualNoCase(std::u16string_view(driver), compat::AnsiToWide(kModels[i].driverName))) {
+    const HeapWideText model = AnsiToWideText(kModels[i].driverName);
+    if (model && SameNameNoCase(driver, model.get())) {
       if (row) *row = i + 1;
       return kModels[i].mask;
     }
@@ -383,7 +376,7 @@ bool MatchModel(PortContext& port, std::string_view text) {
   const uint64_t oldMask = port.modelMask;
   const ModelRow* found = nullptr;
   for (const ModelRow* row = kModels; row->mask; ++row)
-    if (row->length == model.size() && EqualNoCase(model, std::string_view(row->deviceIdModel, row->length)) &&
+    if (row->length == model.size() && SameAsciiNoCase(model, std::string_view(row->deviceIdModel, row->length)) &&
         MasksShareBit(row->mask, driverMask)) {
       found = row;
       break;
@@ -623,7 +616,7 @@ bool QueryDeviceIdBySnmp(PortContext& port) {
   char id[kDevQueryDeviceIdSize] = {};
   EnterPortLock(&port);
   HeapText address = ReadPortAddress(port.portName);
-  if (address && (!port.hostName || !EqualNoCase(address.get(), port.hostName.get()))) {
+  if (address && (!port.hostName || !SameAsciiNoCase(address.get(), port.hostName.get()))) {
     port.hostName = std::move(address);
     FreeDevQueryClient(port.devQuery);
     port.devQuery = CreateDevQueryClient(port.hostName.get());

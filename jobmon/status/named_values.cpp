@@ -23,6 +23,7 @@
 #include "jobmon/status/poll_threads.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/status/trovekit_commands.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
@@ -233,8 +234,8 @@ void AnswerLmValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, L
     }
     return;
   }
-  const std::string ansi = compat::WideToAnsi(name);
-  const LmRead read = ReadLmValue(port, ansi.c_str(), out, outSize, returned);
+  const HeapText ansi = WideToAnsiText(name);
+  const LmRead read = ansi ? ReadLmValue(port, ansi.get(), out, outSize, returned) : LmRead::kNoRow;
   SetLastError(read == LmRead::kSizeQuery ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
 }
 

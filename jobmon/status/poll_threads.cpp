@@ -8,7 +8,6 @@
 
 #include "compat/kernel.h"
 #include "compat/spooler.h"
-#include "compat/system.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/model_mask.h"
@@ -56,8 +55,6 @@ bool IsBidi(const PortContext& port) { return port.kind & kKindBidi; }
 bool MayRun(const PortContext& port) { return port.state & kStatePollMayRun; }
 bool JobActive(const PortContext& port) { return port.state & kStateJobActive; }
 bool PollThreadKind(const PortContext& port) { return port.kind & (kKindUsb | kKindCom | kKindTcpIp); }
-
-compat::Clock& SystemClock() { return compat::System::Current().clock(); }
 
 // PrinterExtStatus with kExtStatusPolling set or cleared, marked changed and
 // published.
@@ -199,10 +196,8 @@ bool StartThread(PortContext& port, LPTHREAD_START_ROUTINE routine) {
   port.state |= kStatePollMayRun;
   if (port.pollWake) ResetEvent(port.pollWake);
   if (port.pollReset) ResetEvent(port.pollReset);
-  EnlistMonitorThread();
   HANDLE thread = CreateThread(nullptr, kWorkerStackSize, routine, &port, CREATE_SUSPENDED, nullptr);
   if (!thread) {
-    CancelMonitorThread();
     port.state &= ~(kStatePollMayRun | kStatePollRunning);
     if (port.pollReset) SetEvent(port.pollReset);
     return false;
@@ -266,11 +261,6 @@ LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
 
 }  // namespace
 
-void EnlistMonitorThread() { SystemClock().EnlistWorker(); }
-void CancelMonitorThread() { SystemClock().CancelEnlist(); }
-MonitorThreadScope::MonitorThreadScope() { SystemClock().BindWorker(); }
-MonitorThreadScope::~MonitorThreadScope() { SystemClock().DismissWorker(); }
-
 bool StartPortPollThread(PortContext& port) { return StartThread(port, PortStatusPollThread); }
 
 bool LaunchExtStatusThread(PortContext& port) { return StartThread(port, ExtStatusRefreshThread); }
@@ -282,18 +272,23 @@ void StopExtStatusThread(PortContext& port) {
   if (port.pollReset) WaitForSingleObject(port.pollReset, kPollThreadStopWaitMs);
 }
 
-void StopPollThreads(PortContext& port) {
-  if (!(port.state & kStatePollRunning)) return;
+bool StopPollThreads(PortContext& port, DWORD limitMs) {
+  if (!(port.state & kStatePollRunning)) return true;
   port.state &= ~kStatePollMayRun;
   if (port.pollWake) SetEvent(port.pollWake);
+  const DWORD start = GetTickCount();
   while (port.state & kStatePollRunning) {
-    if (port.pollReset) WaitForSingleObject(port.pollReset, kPollStopStepMs);
-    else Sleep(kPollStopStepMs);
+    if (limitMs != INFINITE && GetTickCount() - start >= limitMs) return false;
+    if (port.pollReset)
+      WaitForSingleObject(port.pollReset, kPollStopStepMs);
+    else
+      Sleep(kPollStopStepMs);
   }
+  return true;
 }
 
 void JoinPollThread(PortContext& port) {
-  StopPollThreads(port);
+  StopPollThreads(port, INFINITE);
   if (HANDLE thread = std::exchange(port.pollThread, nullptr)) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -474,7 +469,6 @@ void ResetPortStatus(PortContext& port) {
 
 DWORD PortStatusPollThread(LPVOID param) {
   PortContext& port = *static_cast<PortContext*>(param);
-  MonitorThreadScope worker;
   port.pollRounds = 0;
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
@@ -536,7 +530,6 @@ DWORD PortStatusPollThread(LPVOID param) {
 
 DWORD ExtStatusRefreshThread(LPVOID param) {
   PortContext& port = *static_cast<PortContext*>(param);
-  MonitorThreadScope worker;
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
   for (;;) {

@@ -59,27 +59,12 @@ constexpr LONG kRefreshDeviceState = -37;  // PrinterStatus word 1 has 0x100
 constexpr LONG kRefreshBusy = -38;
 constexpr LONG kRefreshModelMismatch = -80;
 
-// The poll threads take part in the system clock's virtual time as workers
-// (compat/clock.h): the starter enlists the thread before it is made (and
-// takes that back when it cannot be), the thread body holds a
-// MonitorThreadScope for its life.
-void EnlistMonitorThread();
-void CancelMonitorThread();
-class MonitorThreadScope {
- public:
-  MonitorThreadScope();
-  ~MonitorThreadScope();
-  MonitorThreadScope(const MonitorThreadScope&) = delete;
-  MonitorThreadScope& operator=(const MonitorThreadScope&) = delete;
-};
-
 // Starts the port poll thread on a port of kind USB, COM or Standard TCP/IP
 // (other ports: false): kStatePollRunning claimed (so that of two starters
 // one goes on), the previous thread joined, kStatePollMayRun set, the wake
 // and reset events reset, the thread made (stack kWorkerStackSize,
 // suspended), its priority below normal in memory-flow mode and lowest
 // otherwise, and resumed; its handle is kept in PortContext::pollThread.
-// The thread takes part in the system clock's virtual time as a worker.
 // False when one runs already or it cannot be made (the state is then as
 // before).
 bool StartPortPollThread(PortContext& port);
@@ -92,12 +77,13 @@ bool LaunchExtStatusThread(PortContext& port);
 void StopExtStatusThread(PortContext& port);
 // Stops whichever poll thread runs: clears kStatePollMayRun, sets the wake
 // event and waits in steps of kPollStopStepMs until kStatePollRunning is
-// clear (waiting on the reset event). The caller does not hold the port
-// lock.
-void StopPollThreads(PortContext& port);
+// clear (waiting on the reset event), for at most `limitMs` (INFINITE: no
+// limit). False when the thread still runs then (it has been asked to stop
+// and ends by itself). The caller does not hold the port lock.
+bool StopPollThreads(PortContext& port, DWORD limitMs);
 
-// StopPollThreads, then waits for the last poll thread to end and closes
-// its handle: afterwards no poll thread uses the context.
+// Waits for the last poll thread to end and closes its handle: afterwards
+// no poll thread uses the context. The caller has stopped it.
 void JoinPollThread(PortContext& port);
 
 // Thread routines; `param` is the PortContext. The poll thread returns 0,

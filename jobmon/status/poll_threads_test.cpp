@@ -398,6 +398,7 @@ TEST_F(PollThreadTest, SuspendDuringAJobIsCancelledAndPollingGoesOn) {
 }
 
 TEST_F(PollThreadTest, OnlyOneOfTwoConcurrentStartersStartsTheThread) {
+  const size_t watchThreads = clock().Workers();  // the node's
   port()->wakeUpPolling = TRUE;
   std::atomic<int> started{0};
   std::thread a([&] { started += StartPortPollThread(*port()); });
@@ -406,13 +407,14 @@ TEST_F(PollThreadTest, OnlyOneOfTwoConcurrentStartersStartsTheThread) {
   b.join();
   EXPECT_EQ(started.load(), 1);
   Settle();
-  EXPECT_EQ(clock().Workers(), 1u);
+  EXPECT_EQ(clock().Workers(), watchThreads + 1);
   EXPECT_FALSE(StartPortPollThread(*port()));
 }
 
 TEST_F(PollThreadTest, ThreadsStartOnlyOnUsbComAndStandardTcpIpPorts) {
   const DWORD kinds[] = {kKindAny | kKindLocal, kKindAny | kKindNetConnection};
   const DWORD own = port()->kind;
+  const size_t watchThreads = clock().Workers();  // the node's
   for (DWORD kind : kinds) {
     port()->kind = kind;
     EXPECT_FALSE(StartPortPollThread(*port())) << kind;
@@ -420,12 +422,12 @@ TEST_F(PollThreadTest, ThreadsStartOnlyOnUsbComAndStandardTcpIpPorts) {
     EXPECT_FALSE(port()->state & (kStatePollRunning | kStatePollMayRun)) << kind;
   }
   port()->kind = own;
-  EXPECT_EQ(clock().Workers(), 0u);
+  EXPECT_EQ(clock().Workers(), watchThreads);
   // On the USB port one starts; while it runs the other cannot.
   port()->wakeUpPolling = TRUE;
   EXPECT_TRUE(StartPortPollThread(*port()));
   EXPECT_FALSE(LaunchExtStatusThread(*port()));
-  StopPollThreads(*port());
+  StopPollThreads(*port(), INFINITE);
   EXPECT_FALSE(PollRunning());
 }
 

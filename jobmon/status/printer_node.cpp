@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "compat/codepage.h"
-#include "compat/handle_table.h"
 #include "compat/kernel.h"
 #include "compat/module.h"
 #include "compat/spooler.h"
@@ -21,13 +20,14 @@
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
+#include "jobmon/proc_address.h"
 
 namespace jobmon {
 namespace {
 
 constexpr DWORD kDuplicateSameAccess = 0x2;
-// Step of a watch thread's retry for the per-port critical section while it
-// also watches its stop event, in milliseconds.
+// Longest wait of a watch thread between two tries of the per-port critical
+// section (it is woken when the section is left), in milliseconds.
 constexpr DWORD kLockRetryMs = 10;
 
 // Wait indexes of the watch thread.
@@ -53,7 +53,7 @@ std::u16string PrefixedName(const char16_t* prefix, LPCWSTR printerName, size_t 
 
 template <class F>
 void BindEntry(HMODULE library, const char* name, F*& out) {
-  out = compat::ProcAs<F>(GetProcAddress(library, name));
+  out = ProcAddress<F>(library, name);
 }
 
 bool LoadManagerLibrary(PrinterNode& node) {
@@ -119,7 +119,7 @@ bool ReadDwordValue(const PrinterNode& node, const char* name, DWORD& value) {
 
 // The manager's port value names this port (or none).
 bool PortValueMatches(const PortContext& port, const std::u16string& value) {
-  return value.empty() || compat::EqualNoCase(std::u16string_view(value), std::u16string_view(port.portName));
+  return value.empty() || SameNameNoCase(value, port.portName);
 }
 
 // The checks of a newly opened manager: "Port" and "TerminateManager" read,
@@ -173,19 +173,26 @@ struct WatchStart {
 
 // Takes the per-port critical section, unless the stop event is set first
 // (or while waiting): a thread that frees the node holds the section and
-// waits for this thread to end.
+// waits for this thread to end. Between tries it waits for the stop event
+// or for the section to be left (PortContext::sectionLeft).
 bool EnterUnlessStopped(PortContext& port, HANDLE stop) {
+  if (!port.lock) return false;
+  ++port.sectionWaiters;
+  bool entered = false;
+  const HANDLE wake[2] = {stop, port.sectionLeft};
   for (;;) {
-    if (Signalled(stop)) return false;
-    if (!port.lock) return false;
+    if (Signalled(stop)) break;
+    ResetEvent(port.sectionLeft);
     if (TryEnterCriticalSection(port.lock.get())) {
       ++port.lockDepth;
-      if (!Signalled(stop)) return true;
-      LeavePortLock(&port);
-      return false;
+      entered = !Signalled(stop);
+      if (!entered) LeavePortLock(&port);
+      break;
     }
-    WaitForSingleObject(stop, kLockRetryMs);
+    WaitForMultipleObjects(2, wake, FALSE, kLockRetryMs);
   }
+  --port.sectionWaiters;
+  return entered;
 }
 
 // The port lock, unless the stop event is set first.
@@ -454,7 +461,7 @@ PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName) {
   if (!printerName) return nullptr;
   const std::u16string_view name(printerName);
   for (PrinterNode* n = port.printerNodes; n; n = n->next)
-    if (n->printerName && compat::EqualNoCase(std::u16string_view(n->printerName.get()), name)) return n;
+    if (n->printerName && SameNameNoCase(n->printerName.get(), name)) return n;
   return nullptr;
 }
 

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
@@ -26,14 +24,12 @@ constexpr char16_t kA[] = u"Printer A";
 constexpr char16_t kB[] = u"Printer B";
 constexpr char16_t kSupportedDriver[] = u"KP Sendrix TR718 d PCL 6";
 
-// Waits (for real, a few seconds at most) until `done` holds.
+// Whether `done` holds once every thread of the monitor has settled: each
+// watch and poll thread waits with nothing new to look at (the virtual
+// clock's workers are parked), so a reaction that did not come will not.
 template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 800; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
+bool Settled(F done) {
+  return compat::System::Current().clock().WaitWorkersParked() && done();
 }
 
 class PrinterNodeTest : public StatusTest {
@@ -76,7 +72,7 @@ class PrinterNodeTest : public StatusTest {
   }
   // The watch thread of a bound node has registered its four events.
   bool Watched(const char16_t* printer) {
-    return Eventually([&] { return qsm_.Registrations(printer) == 1; });
+    return Settled([&] { return qsm_.Registrations(printer) == 1; });
   }
   static bool EventExists(const std::u16string& name) {
     return compat::System::Current().objectNamespace().Find(name) != nullptr;
@@ -266,7 +262,7 @@ TEST_F(PrinterNodeTest, TerminateManagerStopsBindingUntilCleared) {
 
   // The notification ends the watch, frees the node and sets the state.
   qsm_.SetDword(kA, "TerminateManager", 1);
-  EXPECT_TRUE(Eventually([&] { return NodeCount() == 0; }));
+  EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
   EXPECT_TRUE(port_->state & kStateTerminateManager);
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
 }
@@ -276,15 +272,15 @@ TEST_F(PrinterNodeTest, RenameInTheManagerRenamesTheNodeAndItsDeleteEvent) {
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(Watched(kA));
   qsm_.SetText(kA, "PrinterName", u"Printer Renamed");
-  EXPECT_TRUE(Eventually([&] { return NameOf(node) == u"Printer Renamed"; }));
-  EXPECT_TRUE(Eventually([&] { return EventExists(u"KPQWAPPWD:DEL_PRN:Printer Renamed"); }));
+  EXPECT_TRUE(Settled([&] { return NameOf(node) == u"Printer Renamed"; }));
+  EXPECT_TRUE(Settled([&] { return EventExists(u"KPQWAPPWD:DEL_PRN:Printer Renamed"); }));
   EXPECT_FALSE(EventExists(u"KPQWAPPWD:DEL_PRN:Printer A"));
   EXPECT_EQ(Find(u"Printer Renamed"), node);
   EXPECT_EQ(Find(kA), nullptr);
 
   // The status tools delete the printer under its new name.
   Signal(u"KPQWAPPWD:DEL_PRN:Printer Renamed");
-  EXPECT_TRUE(Eventually([&] { return NodeCount() == 0; }));
+  EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
   EXPECT_EQ(qsm_.Registrations(kA), 0u);
 }
@@ -293,7 +289,7 @@ TEST_F(PrinterNodeTest, NameThatDiffersAtTheStartOfTheWatchIsTakenOver) {
   qsm_.SetText(kA, "PrinterName", u"Printer Elsewhere");
   PrinterNode* node = Create(kA);
   ASSERT_NE(node, nullptr);
-  EXPECT_TRUE(Eventually([&] { return NameOf(node) == u"Printer Elsewhere"; }));
+  EXPECT_TRUE(Settled([&] { return NameOf(node) == u"Printer Elsewhere"; }));
 }
 
 TEST_F(PrinterNodeTest, StartStatusFreesTheNodeOfOneWatchThread) {
@@ -304,9 +300,9 @@ TEST_F(PrinterNodeTest, StartStatusFreesTheNodeOfOneWatchThread) {
   ASSERT_TRUE(Watched(kB));
 
   Signal(u"Global\\KPQWAPSDB:START_STATUS");
-  ASSERT_TRUE(Eventually([&] { return NodeCount() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(NodeCount(), 1u);  // auto-reset: the other thread did not see it
+  // Auto-reset: one thread saw it and freed its node, the other ran on and
+  // waits again with its node kept.
+  ASSERT_TRUE(Settled([&] { return NodeCount() == 1; }));
   const char16_t* freed = Find(kA) ? kB : kA;
   EXPECT_EQ(qsm_.OpenManagers(freed), 0u);
   EXPECT_EQ(qsm_.Count(compat::Utf16ToUtf8(compat::UpcaseText(freed)) + "|CloseManager"), 1u);
@@ -328,12 +324,11 @@ TEST_F(PrinterNodeTest, PrinterMovedToAnotherPortLosesItsNode) {
 
   // A port value that still names this port keeps the node.
   qsm_.SetText(kA, "Port", u"usb001");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(NodeCount(), 1u);
+  EXPECT_TRUE(Settled([&] { return NodeCount() == 1; }));
 
   const size_t statuses = PortLog().size();
   qsm_.SetText(kA, "Port", u"USB002");
-  EXPECT_TRUE(Eventually([&] { return NodeCount() == 0; }));
+  EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
   EXPECT_EQ(port_->currentNode, nullptr);
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
   // The node's port status was cleared on the way out.
@@ -349,23 +344,21 @@ TEST_F(PrinterNodeTest, QueuedJobEventPollsTheDeviceWhenThePrinterHasJobs) {
   // An empty queue: nothing is asked of the device.
   size_t before = DeviceIdQueries();
   Signal(jobEvent);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(DeviceIdQueries(), before);
+  EXPECT_TRUE(Settled([&] { return DeviceIdQueries() == before; }));
 
   compat::SpoolerJob job;
   job.document = u"doc";
   ASSERT_NE(sys_->spooler().AddJob(kA, job), 0u);
   Signal(jobEvent);
-  EXPECT_TRUE(Eventually([&] { return DeviceIdQueries() > before; }));
+  EXPECT_TRUE(Settled([&] { return DeviceIdQueries() > before; }));
 
   // During a job the job path polls itself.
-  EXPECT_TRUE(Eventually([&] { return WaitForSingleObject(port_->portLock, 0) == WAIT_OBJECT_0; }));
+  EXPECT_TRUE(Settled([&] { return WaitForSingleObject(port_->portLock, 0) == WAIT_OBJECT_0; }));
   ReleaseMutex(port_->portLock);
   port_->state |= kStateJobActive;
   before = DeviceIdQueries();
   Signal(jobEvent);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(DeviceIdQueries(), before);
+  EXPECT_TRUE(Settled([&] { return DeviceIdQueries() == before; }));
   port_->state &= ~kStateJobActive;
   EXPECT_EQ(NodeCount(), 1u);  // the event does not end the watch
 }
