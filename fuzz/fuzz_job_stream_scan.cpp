@@ -25,18 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   jobmon::PortContext port;
   std::vector<BYTE> buf(data, data + size);
   jobmon::ScanJobStream(port, buf.data(), static_cast<DWORD>(buf.size()));
-  Check(port.jobLanguage == jobmon::kLanguagePostScript || port.jobLanguage == jobmon::kLanguagePclXl ||
-        port.jobLanguage == jobmon::kLanguageOther);
-  Check(std::memchr(port.jcid, 0, sizeof port.jcid) != nullptr);
-  Check(std::memchr(port.jcidCopy, 0, sizeof port.jcidCopy) != nullptr);
+  Check(port.job.framing.language == jobmon::kLanguagePostScript || port.job.framing.language == jobmon::kLanguagePclXl ||
+        port.job.framing.language == jobmon::kLanguageOther);
+  Check(std::memchr(port.job.framing.jcid, 0, sizeof port.job.framing.jcid) != nullptr);
+  Check(std::memchr(port.job.framing.jcidCopy, 0, sizeof port.job.framing.jcidCopy) != nullptr);
   for (size_t i = 0; i < size; ++i) {
     if (buf[i] == data[i]) continue;
     // Only the six characters of "@JCID=" may change, each to a blank.
     Check(buf[i] == ' ' && i >= 18);
   }
   // A second scan of a known language stops at once.
-  const LONG language = port.jobLanguage;
+  const LONG language = port.job.framing.language;
   jobmon::ScanJobStream(port, buf.data(), static_cast<DWORD>(buf.size()));
-  if (language != jobmon::kLanguageOther) Check(port.jobLanguage == language);
+  if (language != jobmon::kLanguageOther) Check(port.job.framing.language == language);
   return 0;
 }

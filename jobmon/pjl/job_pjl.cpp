@@ -33,10 +33,10 @@ std::string SpoolerUserName(PortContext& port) {
   std::string name;
   if (h) {
     DWORD needed = 0;
-    GetJobW(h, port.jobId, 1, nullptr, 0, &needed);
+    GetJobW(h, port.job.id, 1, nullptr, 0, &needed);
     if (needed >= sizeof(JOB_INFO_1W)) {
       std::vector<BYTE> buf(needed);
-      if (GetJobW(h, port.jobId, 1, buf.data(), needed, &needed)) {
+      if (GetJobW(h, port.job.id, 1, buf.data(), needed, &needed)) {
         const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
         if (HeapText ansi = WideToAnsiText(job->pUserName)) name = ansi.get();
       }
@@ -75,7 +75,7 @@ size_t UserNameForJob(char* out, size_t size, PortContext& port) {
 }
 
 size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, PortContext& port) {
-  const bool bidi = port.kind & kKindBidi;
+  const bool bidi = port.endpoint.kind & kKindBidi;
   const bool statusLines = bidi && options.statusLines;
   const bool withName = bidi && options.name;
   const bool copies = options.copiesQty && options.copies != -1;
@@ -92,7 +92,7 @@ size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, PortContext& p
            "@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS JOB=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL INFO STATUS\r\n");
   }
   if (options.jobLine) {
-    if (port.kind & kKindTcpIp) {
+    if (port.endpoint.kind & kKindTcpIp) {
       Append(text, sizeof text, &len, "@PJL SET JOBATTR=\"@JCID=%s\"\r\n", name);
     } else {
       Append(text, sizeof text, &len, "@PJL JOB");
@@ -125,9 +125,9 @@ size_t WriteJobPjlTrailer(char* out, size_t size, const JobPjlOptions& options, 
   CleanPjlValue(name, sizeof name, options.nameText, true);
   char text[256];
   size_t len = 0;
-  if (port.ctrlDBeforeTrailer) Append(text, sizeof text, &len, "\x04%s", kUel);
+  if (port.job.framing.ctrlDBeforeTrailer) Append(text, sizeof text, &len, "\x04%s", kUel);
   Append(text, sizeof text, &len, "@PJL EOJ");
-  if ((port.kind & kKindBidi) && options.name) Append(text, sizeof text, &len, " NAME=\"%s\"", name);
+  if ((port.endpoint.kind & kKindBidi) && options.name) Append(text, sizeof text, &len, " NAME=\"%s\"", name);
   Append(text, sizeof text, &len, "\r\n%s", kUel);
   len = std::min(len, size - 1);
   std::memcpy(out, text, len);

@@ -83,7 +83,7 @@ TEST_F(PjlTest, HeaderOnAPortThatIsNotBidirectionalHasNoStatusLinesNorName) {
 
 TEST_F(PjlTest, HeaderOfAStandardTcpIpPortCarriesTheJcidAsJobAttribute) {
   PortContext& usb = OpenPort(u"USB001");
-  usb.kind |= kKindTcpIp;
+  usb.endpoint.kind |= kKindTcpIp;
   JobPjlOptions o;
   o.jobLine = 1;
   std::strcpy(o.nameText, "0123ABCD");
@@ -96,7 +96,7 @@ TEST_F(PjlTest, Trailers) {
   o.jobLine = o.name = 1;
   std::strcpy(o.nameText, "03XYZ");
   EXPECT_EQ(Trailer(o, usb), "@PJL EOJ NAME=\"03XYZ\"\r\n" + kUelText);
-  usb.ctrlDBeforeTrailer = TRUE;
+  usb.job.framing.ctrlDBeforeTrailer = TRUE;
   EXPECT_EQ(Trailer(o, usb), "\x04" + kUelText + "@PJL EOJ NAME=\"03XYZ\"\r\n" + kUelText);
   // Cut to size - 1 characters.
   EXPECT_EQ(Trailer(o, usb, 5), std::string("\x04") + kUelText.substr(0, 3));
@@ -135,7 +135,7 @@ TEST_F(PjlTest, UserNameFromTheSpoolersJobRecord) {
   compat::SpoolerJob job;
   job.userName = u"bob";
   PortContext& usb = OpenPort(u"USB001");
-  usb.jobId = sys_->spooler().AddJob(u"Printer A", job);
+  usb.job.id = sys_->spooler().AddJob(u"Printer A", job);
   char out[32];
   EXPECT_EQ(std::string(out, UserNameForJob(out, sizeof out, usb)), "bob");
 }
@@ -175,11 +175,11 @@ class ScanTest : public PjlTest {
 TEST_F(ScanTest, ModeAndLanguage) {
   std::string data = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n\xC0\x00";
   Scan(data);
-  EXPECT_EQ(port_->jobLanguage, kLanguagePclXl);
+  EXPECT_EQ(port_->job.framing.language, kLanguagePclXl);
   EXPECT_TRUE(JobStatusOf(*port_) & kJobStatusModePrinter);
   EXPECT_FALSE(JobStatusOf(*port_) & kJobStatusModeFax);
-  EXPECT_TRUE(port_->startsWithUel);
-  EXPECT_TRUE(port_->pjlEnterSeen);
+  EXPECT_TRUE(port_->job.framing.startsWithUel);
+  EXPECT_TRUE(port_->job.framing.pjlEnterSeen);
 }
 
 TEST_F(ScanTest, Languages) {
@@ -198,29 +198,29 @@ TEST_F(ScanTest, Languages) {
   };
   for (Case& c : cases) {
     ResetJobStreamScan(*port_);
-    port_->jobIsPostScript = FALSE;
+    port_->job.framing.isPostScript = FALSE;
     Scan(c.data);
-    EXPECT_EQ(port_->jobLanguage, c.language) << c.data;
-    EXPECT_EQ(port_->jobIsPostScript, c.postScript) << c.data;
+    EXPECT_EQ(port_->job.framing.language, c.language) << c.data;
+    EXPECT_EQ(port_->job.framing.isPostScript, c.postScript) << c.data;
   }
 }
 
 TEST_F(ScanTest, JcidIsTakenAndCopied) {
   std::string data = kUelText + "@PJL SET JOBATTR=\"@JCID=JOB-42\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(data);
-  EXPECT_TRUE(port_->jcidFound);
-  EXPECT_STREQ(port_->jcid, "JOB-42");
-  EXPECT_STREQ(port_->jcidCopy, "JOB-42");
+  EXPECT_TRUE(port_->job.framing.jcidFound);
+  EXPECT_STREQ(port_->job.framing.jcid, "JOB-42");
+  EXPECT_STREQ(port_->job.framing.jcidCopy, "JOB-42");
 }
 
 TEST_F(ScanTest, EmptyJcidBecomesSixBlanksInTheData) {
-  std::strcpy(port_->jcid, "MADE-AT-START");
+  std::strcpy(port_->job.framing.jcid, "MADE-AT-START");
   std::string data = kUelText + "@PJL SET JOBATTR=\"@JCID=\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
   const std::string expected = kUelText + "@PJL SET JOBATTR=\"      \"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(data);
   EXPECT_EQ(data, expected);
-  EXPECT_FALSE(port_->jcidFound);
-  EXPECT_STREQ(port_->jcid, "MADE-AT-START");
+  EXPECT_FALSE(port_->job.framing.jcidFound);
+  EXPECT_STREQ(port_->job.framing.jcid, "MADE-AT-START");
 }
 
 TEST_F(ScanTest, ScanStopsAfterEnterAndLinesEndAtLf) {
@@ -231,21 +231,21 @@ TEST_F(ScanTest, ScanStopsAfterEnterAndLinesEndAtLf) {
   ResetJobStreamScan(*port_);
   std::string cr = kUelText + "@PJL COMMENT x\r@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(cr);
-  EXPECT_EQ(port_->jobLanguage, kLanguageOther);
+  EXPECT_EQ(port_->job.framing.language, kLanguageOther);
 }
 
 TEST_F(ScanTest, OnlyTheFirstBufferIsScanned) {
   std::string first = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL SET ";
   std::string second = "JOBATTR=\"@JCID=LATE\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
   Scan(first);
-  EXPECT_EQ(port_->jobLanguage, kLanguageOther);
+  EXPECT_EQ(port_->job.framing.language, kLanguageOther);
   // A later buffer is not scanned once the language is known (WritePort
   // scans only while it is 0); a second call for a known language stops.
-  port_->jobLanguage = kLanguagePclXl;
+  port_->job.framing.language = kLanguagePclXl;
   Scan(second);
-  EXPECT_EQ(port_->jobLanguage, kLanguagePclXl);
-  EXPECT_FALSE(port_->jcidFound);
-  EXPECT_STRNE(port_->jcid, "LATE");
+  EXPECT_EQ(port_->job.framing.language, kLanguagePclXl);
+  EXPECT_FALSE(port_->job.framing.jcidFound);
+  EXPECT_STRNE(port_->job.framing.jcid, "LATE");
 }
 
 }  // namespace

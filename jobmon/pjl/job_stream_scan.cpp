@@ -32,33 +32,33 @@ void OnJobMode(PortContext& port, BYTE*, Line line) {
 }
 
 void OnJobId(PortContext& port, BYTE* lineStart, Line line) {
-  port.jcidFound = FALSE;
+  port.job.framing.jcidFound = FALSE;
   const size_t at = kJcidKeyAt + kJcidKeyLength;
   if (at < line.size() && line[at] == '"') {
     std::memset(lineStart + kJcidKeyAt, ' ', kJcidKeyLength);
     return;
   }
-  std::memset(port.jcid, 0, sizeof port.jcid);
+  std::memset(port.job.framing.jcid, 0, sizeof port.job.framing.jcid);
   size_t n = 0;
   for (size_t i = at; i < line.size() && n < kJcidSize - 1; ++i) {
     const char c = line[i];
     if (c == '"' || c == '\r' || c == '\n') break;
-    port.jcid[n++] = c;
+    port.job.framing.jcid[n++] = c;
   }
-  port.jcidFound = TRUE;
+  port.job.framing.jcidFound = TRUE;
 }
 
 void OnLanguage(PortContext& port, BYTE*, Line line) {
-  port.pjlEnterSeen = TRUE;
+  port.job.framing.pjlEnterSeen = TRUE;
   const std::string_view language = WordAt(line, kLanguageAt);
-  if (language == "POSTSCRIPT" && !port.jobIsPostScript) {
-    port.jobLanguage = kLanguagePostScript;
-    port.jobIsPostScript = TRUE;
+  if (language == "POSTSCRIPT" && !port.job.framing.isPostScript) {
+    port.job.framing.language = kLanguagePostScript;
+    port.job.framing.isPostScript = TRUE;
   } else if (language == "PCLXL" || language.substr(0, 4) == "TRNL") {
-    port.jobLanguage = kLanguagePclXl;
-    port.jobIsPostScript = FALSE;
+    port.job.framing.language = kLanguagePclXl;
+    port.job.framing.isPostScript = FALSE;
   }
-  std::memcpy(port.jcidCopy, port.jcid, sizeof port.jcidCopy);
+  std::memcpy(port.job.framing.jcidCopy, port.job.framing.jcid, sizeof port.job.framing.jcidCopy);
 }
 
 struct Marker {
@@ -76,23 +76,23 @@ const Marker kJobStreamMarkerTable[] = {
 }  // namespace
 
 void ResetJobStreamScan(PortContext& port) {
-  port.jobLanguage = kLanguageUnknown;
-  std::memset(port.jcidCopy, 0, sizeof port.jcidCopy);
-  port.pjlEnterSeen = FALSE;
-  port.jcidFound = FALSE;
-  port.startsWithUel = FALSE;
+  port.job.framing.language = kLanguageUnknown;
+  std::memset(port.job.framing.jcidCopy, 0, sizeof port.job.framing.jcidCopy);
+  port.job.framing.pjlEnterSeen = FALSE;
+  port.job.framing.jcidFound = FALSE;
+  port.job.framing.startsWithUel = FALSE;
 }
 
 void ScanJobStream(PortContext& port, BYTE* data, DWORD length) {
-  port.jcidFound = FALSE;
-  if (port.jobLanguage == kLanguagePostScript || port.jobLanguage == kLanguagePclXl) return;
+  port.job.framing.jcidFound = FALSE;
+  if (port.job.framing.language == kLanguagePostScript || port.job.framing.language == kLanguagePclXl) return;
   if (!data) length = 0;
   const char* text = reinterpret_cast<const char*>(data);
   if (length >= kUelLength && std::memcmp(data, kUel, kUelLength) == 0) {
-    port.startsWithUel = TRUE;
-    port.pjlEnterSeen = FALSE;
+    port.job.framing.startsWithUel = TRUE;
+    port.job.framing.pjlEnterSeen = FALSE;
     size_t at = kUelLength;
-    while (at < length && !port.pjlEnterSeen) {
+    while (at < length && !port.job.framing.pjlEnterSeen) {
       const void* lf = std::memchr(text + at, '\n', length - at);
       const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) + 1 : length;
       const Line line(text + at, end - at);
@@ -104,18 +104,18 @@ void ScanJobStream(PortContext& port, BYTE* data, DWORD length) {
       }
       at = end;
     }
-    if (port.jobLanguage == kLanguageUnknown) port.jobLanguage = kLanguageOther;
+    if (port.job.framing.language == kLanguageUnknown) port.job.framing.language = kLanguageOther;
     return;
   }
   constexpr std::string_view kPostScript = "%!PS-Adobe";
   if (length >= kPostScript.size() && std::string_view(text, kPostScript.size()) == kPostScript) {
-    port.jobLanguage = kLanguagePostScript;
-    port.jobIsPostScript = TRUE;
+    port.job.framing.language = kLanguagePostScript;
+    port.job.framing.isPostScript = TRUE;
   } else {
-    port.jobLanguage = kLanguageOther;
-    port.jobIsPostScript = FALSE;
+    port.job.framing.language = kLanguageOther;
+    port.job.framing.isPostScript = FALSE;
   }
-  std::memcpy(port.jcidCopy, port.jcid, sizeof port.jcidCopy);
+  std::memcpy(port.job.framing.jcidCopy, port.job.framing.jcid, sizeof port.job.framing.jcidCopy);
 }
 
 }  // namespace jobmon

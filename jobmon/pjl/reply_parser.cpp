@@ -287,9 +287,9 @@ Line Canceled(const char* after, const char** out, ReplyParserState&, PortContex
   *out = next;
   const char* value = after[0] == '=' ? after + 1 : nullptr;
   if (!value || ValueLength(value) == 0) {
-    if (port.jobIsPostScript) port.hostCanceled = TRUE;
+    if (port.job.framing.isPostScript) port.job.hostCanceled = TRUE;
   } else if (StartsWith(value, "HOST_CANCELED")) {
-    port.jobEnded = TRUE;
+    port.job.ended = TRUE;
     EndJobBookkeeping(port, true);
   }
   return Line::kNext;
@@ -307,8 +307,8 @@ Line JobName(const char* after, const char** out, ReplyParserState& state, PortC
   if (StartsWith(value, "\"MSJOB ")) {
     found = ParseDecimal(value + 7, &jobId);
   } else {
-    if (port.jobIsPostScript && port.hostCanceled) {
-      port.hostCanceled = FALSE;
+    if (port.job.framing.isPostScript && port.job.hostCanceled) {
+      port.job.hostCanceled = FALSE;
       return Line::kNext;
     }
     const char* text = nullptr;
@@ -598,12 +598,12 @@ int ParsePjlPageCountReply(const char* text, const char** cursor, ReplyParserSta
 int ParsePjlServiceTagReply(const char* text, const char** cursor, ReplyParserState&, PortContext& port, DWORD) {
   if (!WholeReply(text, cursor)) return kReplyIncomplete;
   const size_t n = std::min(ValueLength(text), kServiceTagChars);
-  std::memset(port.serviceTag, 0, sizeof port.serviceTag);
-  std::memcpy(port.serviceTag, text, n);
-  if (port.serviceTagStatus == kRequestActive)
+  std::memset(port.status.serviceTag, 0, sizeof port.status.serviceTag);
+  std::memcpy(port.status.serviceTag, text, n);
+  if (port.status.serviceTagStatus == kRequestActive)
     if (StatusVariable* row = FindVariable(port, "ServiceTag", true)) {
       BYTE value[32] = {};
-      std::memcpy(value, port.serviceTag, sizeof port.serviceTag);
+      std::memcpy(value, port.status.serviceTag, sizeof port.status.serviceTag);
       SetVariableData(row, value, false);
     }
   return kReplyComplete;
@@ -611,8 +611,8 @@ int ParsePjlServiceTagReply(const char* text, const char** cursor, ReplyParserSt
 
 int ParsePjlLanguageReply(const char* text, const char** cursor, ReplyParserState&, PortContext& port, DWORD) {
   if (!WholeReply(text, cursor)) return kReplyIncomplete;
-  port.displayLanguage = PjlLanguageNumber(text);
-  if (port.displayLanguageStatus == kRequestActive) SetVariableDword(port, "DisplayLang", port.displayLanguage);
+  port.status.displayLanguage = PjlLanguageNumber(text);
+  if (port.status.displayLanguageStatus == kRequestActive) SetVariableDword(port, "DisplayLang", port.status.displayLanguage);
   return kReplyComplete;
 }
 
@@ -677,28 +677,28 @@ DWORD PjlLanguageNumber(const char* name) {
 }
 
 void BeginJobStartRecord(PortContext& port) {
-  if (!port.parser) return;
-  ReplyParserState& state = *port.parser;
+  if (!port.status.parser) return;
+  ReplyParserState& state = *port.status.parser;
   state.pending = NewRecord();
   state.pendingSize = state.pending ? sizeof(PrintingJobInfoRecord) : 0;
   state.pendingFlags = state.pending ? (kJobInfoStarted | kJobInfoHasData) : 0;
 }
 
 void BeginJobEndRecord(PortContext& port) {
-  if (!port.parser) return;
+  if (!port.status.parser) return;
   StatusVariable* row = JobInfoVariable(port);
   if (!row) return;
-  ReplyParserState& state = *port.parser;
+  ReplyParserState& state = *port.status.parser;
   state.pending = NewRecord();
   state.pendingSize = state.pending ? sizeof(PrintingJobInfoRecord) : 0;
   DWORD flags = row->recordFlags & ~kJobInfoHasData;
-  if (port.jobInfoQueue) flags |= kJobInfoHasData;
+  if (port.status.jobInfoQueue) flags |= kJobInfoHasData;
   state.pendingFlags = state.pending ? (flags | kJobInfoEnded) : 0;
 }
 
 bool CommitJobRecord(PortContext& port, DWORD jobId) {
-  if (!port.parser) return false;
-  ReplyParserState& state = *port.parser;
+  if (!port.status.parser) return false;
+  ReplyParserState& state = *port.status.parser;
   EnterPortLock(&port);
   StatusVariable* row = JobInfoVariable(port);
   bool done = false;
@@ -716,12 +716,12 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
       // A second start while the first waits: queued behind it (a device
       // that reports starts without ends fills the queue only to its bound).
       HeapObject<JobInfoRecord> entry;
-      if (JobInfoQueueCount(port.jobInfoQueue) < kMaxQueuedJobRecords) entry = MakeHeapObject<JobInfoRecord>();
+      if (JobInfoQueueCount(port.status.jobInfoQueue) < kMaxQueuedJobRecords) entry = MakeHeapObject<JobInfoRecord>();
       if (entry) {
         std::memcpy(entry->data, record, sizeof entry->data);
         entry->flags = flags;
         entry->changed = true;
-        JobInfoRecord** tail = &port.jobInfoQueue;
+        JobInfoRecord** tail = &port.status.jobInfoQueue;
         while (*tail) tail = &(*tail)->next;
         *tail = entry.release();
         done = true;
@@ -733,8 +733,8 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
         std::memcpy(entry->data, record, sizeof entry->data);
         entry->flags = flags;
         entry->changed = true;
-        FreeJobInfoQueue(port.jobInfoQueue);
-        port.jobInfoQueue = entry.release();
+        FreeJobInfoQueue(port.status.jobInfoQueue);
+        port.status.jobInfoQueue = entry.release();
         done = true;
       }
     }
@@ -785,8 +785,8 @@ int DispatchPjlReply(const char* /*text*/, const char** cursor, ReplyParserState
 }
 
 int FeedPjlReply(const char* text, const char** cursor, PortContext& port, DWORD flags, bool publish) {
-  if (!port.parser) return kFeedStop;
-  ReplyParserState& state = *port.parser;
+  if (!port.status.parser) return kFeedStop;
+  ReplyParserState& state = *port.status.parser;
   EnterPortLock(&port);
   const int result = DispatchPjlReply(text, cursor, state, port, flags);
   state.lastResult = result;
@@ -838,27 +838,27 @@ namespace {
 // Parses the carried text and `bytes` of a read; the rest of an unfinished
 // reply is carried again.
 void ParseRead(PortContext& port, const char* bytes, size_t n, bool publish) {
-  const size_t carried = port.replyCarry ? std::strlen(port.replyCarry.get()) : 0;
+  const size_t carried = port.status.replyCarry ? std::strlen(port.status.replyCarry.get()) : 0;
   HeapText text(static_cast<char*>(HeapZeroAlloc(carried + n + 1)));
   if (!text) {
     // Without room for both the carried reply is given up.
-    port.replyCarry.reset();
-    if (port.parser) ResetReplyParser(*port.parser);
+    port.status.replyCarry.reset();
+    if (port.status.parser) ResetReplyParser(*port.status.parser);
     text.reset(static_cast<char*>(HeapZeroAlloc(n + 1)));
     if (!text) return;
     std::memcpy(text.get(), bytes, n);
   } else {
-    if (carried) std::memcpy(text.get(), port.replyCarry.get(), carried);
+    if (carried) std::memcpy(text.get(), port.status.replyCarry.get(), carried);
     std::memcpy(text.get() + carried, bytes, n);
   }
-  port.replyCarry.reset();
+  port.status.replyCarry.reset();
   const char* cursor = text.get();
   while (*cursor) {
     const int r = FeedPjlReply(text.get(), &cursor, port, 0, publish);
     if (r == kFeedKeep) {
       if (*cursor) {
-        port.replyCarry = CopyText(cursor);
-        if (!port.replyCarry && port.parser) ResetReplyParser(*port.parser);
+        port.status.replyCarry = CopyText(cursor);
+        if (!port.status.replyCarry && port.status.parser) ResetReplyParser(*port.status.parser);
       }
       break;
     }
@@ -869,18 +869,18 @@ void ParseRead(PortContext& port, const char* bytes, size_t n, bool publish) {
 }  // namespace
 
 BOOL ReadPjlReplies(PortContext& port, bool publish) {
-  if (!(port.kind & kKindBidi)) return TRUE;
-  const bool usb = port.kind & kKindUsb;
+  if (!(port.endpoint.kind & kKindBidi)) return TRUE;
+  const bool usb = port.endpoint.kind & kKindUsb;
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!(port.state.Has(kPortDocOpen))) {
     if (!PortStartStatusDoc(port)) {
       if (usb) {
-        port.state |= kStateSilent;
-        port.myPortMode = 0;
+        port.device.state.Set(kDeviceSilent);
+        port.device.portMode = 0;
       }
       return FALSE;
     }
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   const DWORD ask = usb ? kUsbReadSize : kOtherReadSize;
@@ -898,7 +898,7 @@ BOOL ReadPjlReplies(PortContext& port, bool publish) {
   }
   if (opened) {
     PortEndDoc(port);
-    port.state &= ~kStateDocOpen;
+    port.state.Clear(kPortDocOpen);
   }
   return TRUE;
 }

@@ -92,13 +92,13 @@ void FillSendingJobInfo(PortContext& port, bool fill) {
     bool found = false;
     if (h) {
       DWORD needed = 0;
-      if (!GetJobW(h, port.jobId, 1, nullptr, 0, &needed) && needed == 0) {
+      if (!GetJobW(h, port.job.id, 1, nullptr, 0, &needed) && needed == 0) {
         Sleep(kJobSizeRetryMs);
-        GetJobW(h, port.jobId, 1, nullptr, 0, &needed);
+        GetJobW(h, port.job.id, 1, nullptr, 0, &needed);
       }
       if (needed >= sizeof(JOB_INFO_1W)) {
         std::vector<BYTE> buf(needed);
-        if (GetJobW(h, port.jobId, 1, buf.data(), needed, &needed)) {
+        if (GetJobW(h, port.job.id, 1, buf.data(), needed, &needed)) {
           const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
           CopyCut(info.document, sizeof info.document, job->pDocument);
           CopyCut(info.user, sizeof info.user, job->pUserName);
@@ -107,12 +107,12 @@ void FillSendingJobInfo(PortContext& port, bool fill) {
       }
     }
     if (own) ClosePrinter(own);
-    if (!found) port.state |= kStateNoJobRecord;
-    info.jobId = port.jobId;
+    if (!found) port.job.state.Set(kJobNoRecord);
+    info.jobId = port.job.id;
     SetVariableData(row, &info, true);
     row->recordFlags = (row->recordFlags | kJobInfoHasData) & ~kJobInfoEnded;
   } else {
-    ClearSendingJobInfo(*row, port.jobId);
+    ClearSendingJobInfo(*row, port.job.id);
   }
   PublishChangedVariables(port);
   LeavePortLock(&port);
@@ -120,24 +120,24 @@ void FillSendingJobInfo(PortContext& port, bool fill) {
 
 void EndJobBookkeeping(PortContext& port, bool cancel) {
   EnterPortLock(&port);
-  const bool active = port.state & kStateJobActive;
+  const bool active = port.job.state.Has(kJobActive);
   bool endedHere = false;
-  if (active && (port.state & kStateHeaderWritten) && port.jobTail) {
+  if (active && (port.job.state.Has(kJobHeaderWritten)) && port.jobTail) {
     if (cancel) {
-      port.state |= kStateJobEndHandled | kStateSpoolerDeletes;
+      port.job.state.Set(kJobEndHandled | kJobSpoolerDeletes);
       SendJobControl(port, port.jobTail->jobId, JOB_CONTROL_DELETE);
       UpdateJobStatusBits(port, kJobStatusStopped, true);
       endedHere = true;
     }
     if (port.currentNode)
       if (StatusVariable* row = FindVariable(port, "SendingJobInfo", false)) {
-        DWORD jobId = port.jobId;
+        DWORD jobId = port.job.id;
         if (row->data) std::memcpy(&jobId, row->data.get() + kJobInfoJobIdOffset, sizeof jobId);
         ClearSendingJobInfo(*row, jobId);
         PublishChangedVariables(port);
       }
   }
-  FreeJobInfoQueue(port.jobInfoQueue);
+  FreeJobInfoQueue(port.status.jobInfoQueue);
   // The device's record of the head job ends with it; a start left in the
   // variable would hold back the next job's start.
   if (StatusVariable* row = FindVariable(port, "PrintingJobInfo2", false);
@@ -150,7 +150,7 @@ void EndJobBookkeeping(PortContext& port, bool cancel) {
     PublishChangedVariables(port);
     PublishPortStatusAll(port);
   }
-  port.state |= kStateJobEndHandled;
+  port.job.state.Set(kJobEndHandled);
   SetPrinterQueue(port, 0);
   Sleep(kQueueSettleMs);
   while (JobNode* node = port.jobHead) {
@@ -158,7 +158,7 @@ void EndJobBookkeeping(PortContext& port, bool cancel) {
     const bool tail = node == port.jobTail;
     if (!(node->flags & kJobNodeEjected)) {
       if (tail && active && !endedHere)
-        ++port.ejectedOwed;
+        ++port.job.endNotificationsOwed;
       else
         SendJobControl(port, node->jobId, JOB_CONTROL_LAST_PAGE_EJECTED);
     }
@@ -167,7 +167,7 @@ void EndJobBookkeeping(PortContext& port, bool cancel) {
   }
   port.jobTail = nullptr;
   SetJobBit(port, false);
-  if (port.myPortMode & kPortModeMemoryFlow) port.takeData = FALSE;
+  if (port.device.portMode & kPortModeMemoryFlow) port.device.takeData = FALSE;
   LeavePortLock(&port);
 }
 

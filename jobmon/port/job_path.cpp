@@ -27,7 +27,6 @@
 namespace jobmon {
 namespace {
 
-constexpr DWORD kNoTick = 0xFFFFFFFFu;
 constexpr DWORD kPendingAttempts = 50;
 constexpr DWORD kPendingRetryMs = 1000;
 constexpr DWORD kAnsweredAgainWaitMs = 2000;
@@ -45,7 +44,6 @@ constexpr DWORD kDeleteWaitLimitMs = 120000;
 constexpr DWORD kMemoryWaitStepMs = 3000;
 constexpr DWORD kMemoryWaitLimitMs = 60000;
 constexpr DWORD kPendingDiscardMs = 60000;
-constexpr DWORD kTailBytes = 80;
 constexpr DWORD kTailWindow = 4096;
 constexpr DWORD kMemoryChunk = 4096;
 constexpr LONG kOwedNeverStarted = 255;
@@ -57,9 +55,9 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-bool IsUsb(const PortContext& p) { return p.kind & kKindUsb; }
-bool IsTcp(const PortContext& p) { return p.kind & kKindTcpIp; }
-bool MemoryFlow(const PortContext& p) { return p.myPortMode & kPortModeMemoryFlow; }
+bool IsUsb(const PortContext& p) { return p.endpoint.kind & kKindUsb; }
+bool IsTcp(const PortContext& p) { return p.endpoint.kind & kKindTcpIp; }
+bool MemoryFlow(const PortContext& p) { return p.device.portMode & kPortModeMemoryFlow; }
 
 void TakePrinterName(PortContext& port, LPWSTR name) {
   if (!name || !*name) return;
@@ -107,13 +105,13 @@ bool ReadJobStatus(PortContext& port, DWORD* status) {
   bool found = false;
   if (h) {
     DWORD needed = 0;
-    if (!GetJobW(h, port.jobId, 1, nullptr, 0, &needed) && needed == 0 && node) {
+    if (!GetJobW(h, port.job.id, 1, nullptr, 0, &needed) && needed == 0 && node) {
       h = NodePrinterHandle(*node, true);  // once more through a new handle
-      if (h) GetJobW(h, port.jobId, 1, nullptr, 0, &needed);
+      if (h) GetJobW(h, port.job.id, 1, nullptr, 0, &needed);
     }
     if (h && needed >= sizeof(JOB_INFO_1W)) {
       std::vector<BYTE> buf(needed);
-      if (GetJobW(h, port.jobId, 1, buf.data(), needed, &needed)) {
+      if (GetJobW(h, port.job.id, 1, buf.data(), needed, &needed)) {
         *status = reinterpret_cast<const JOB_INFO_1W*>(buf.data())->Status;
         found = true;
       }
@@ -142,31 +140,30 @@ bool ReadPrintingPriority(int* priority) {
 }
 
 void RestorePriority(PortContext& port) {
-  if (!port.priorityThread) return;
-  SetThreadPriority(port.priorityThread, port.savedPriority);
-  CloseHandle(port.priorityThread);
-  port.priorityThread = nullptr;
+  if (!port.document.priorityThread) return;
+  SetThreadPriority(port.document.priorityThread, port.document.savedPriority);
+  CloseHandle(port.document.priorityThread);
+  port.document.priorityThread = nullptr;
 }
 
 void ResetPerJobState(PortContext& port) {
-  port.holdBack = FALSE;
   ResetJobStreamScan(port);
-  port.trailerSent = FALSE;
-  port.trailerWritten = FALSE;
-  port.dataWritten = FALSE;
-  port.usbPartialPending = FALSE;
-  port.usbNextByte = 0;
-  port.usbRemaining = 0;
-  port.ejectedOwed = 0;
-  port.ctrlDBeforeTrailer = FALSE;
-  port.jobEnded = FALSE;
-  port.jobIsPostScript = FALSE;
+  port.job.trailerSent = FALSE;
+  port.job.trailerWritten = FALSE;
+  port.job.dataWritten = FALSE;
+  port.job.output.usbPartial = FALSE;
+  port.job.output.usbNextByte = 0;
+  port.job.output.usbRemaining = 0;
+  port.job.endNotificationsOwed = 0;
+  port.job.framing.ctrlDBeforeTrailer = FALSE;
+  port.job.ended = FALSE;
+  port.job.framing.isPostScript = FALSE;
 }
 
 // Whether the job path of a bidirectional device applies now.
 bool BidiPathApplies(PortContext& port) {
-  if (!(port.kind & kKindBidi) || !(port.state & kStateRecognised)) return false;
-  if (IsTcp(port) && !port.devicePollOk) return false;
+  if (!(port.endpoint.kind & kKindBidi) || !(port.device.state.Has(kDeviceRecognised))) return false;
+  if (IsTcp(port) && !port.job.deviceAnsweredAtStart) return false;
   DWORD words[3];
   if (GetPrinterStatus(port, words) && (words[0] & kPrinterStatusNoStatus)) return false;
   return NodeBound(port.currentNode);
@@ -175,23 +172,23 @@ bool BidiPathApplies(PortContext& port) {
 void KeepTail(PortContext& port, const BYTE* data, DWORD length) {
   const DWORD window = std::min(length, kTailWindow);
   const DWORD n = std::min(window, kTailBytes);
-  std::memset(port.tail, 0, sizeof port.tail);
-  if (data && n) std::memcpy(port.tail, data + window - n, n);
+  std::memset(port.job.output.tail, 0, sizeof port.job.output.tail);
+  if (data && n) std::memcpy(port.job.output.tail, data + window - n, n);
 }
 
 // Sends what is pending, as long as the device takes some of it; true when
 // nothing is left. The caller holds the port lock and has a document open.
 bool FlushPendingOnce(PortContext& port) {
-  while (port.pendingLength) {
+  while (port.job.output.length) {
     DWORD taken = 0;
-    PortWrite(port, port.pending.get(), port.pendingLength, &taken);
-    if (taken >= port.pendingLength) {
-      port.pending.reset();
-      port.pendingLength = 0;
+    PortWrite(port, port.job.output.bytes.get(), port.job.output.length, &taken);
+    if (taken >= port.job.output.length) {
+      port.job.output.bytes.reset();
+      port.job.output.length = 0;
       return true;
     }
     if (!taken) return false;
-    DropFront(port.pending, port.pendingLength, taken);
+    DropFront(port.job.output.bytes, port.job.output.length, taken);
   }
   return true;
 }
@@ -206,11 +203,11 @@ BOOL WriteKeepingTail(PortContext& port, BYTE* data, DWORD length, DWORD* writte
   const DWORD error = ok ? 0 : GetLastError();
   *written = std::min(n, length);
   if (!ok && (error == static_cast<DWORD>(WSAECONNRESET) || error == ERROR_PRINT_CANCELLED)) {
-    port.lastWriteError = error;
+    port.job.output.lastWriteError = error;
     SetLastError(error);
     return FALSE;
   }
-  if (!ok && error == ERROR_TIMEOUT) port.lastWriteError = error;
+  if (!ok && error == ERROR_TIMEOUT) port.job.output.lastWriteError = error;
   KeepTail(port, data, length);
   return TRUE;
 }
@@ -220,10 +217,10 @@ BOOL WriteCountingMemory(PortContext& port, BYTE* data, DWORD length, DWORD* wri
   if (!FlushPendingOnce(port)) return TRUE;
   DWORD n = 0;
   const BOOL ok = PortWrite(port, data, std::min(length, kMemoryChunk), &n);
-  if (!ok && GetLastError() == ERROR_TIMEOUT) port.lastWriteError = ERROR_TIMEOUT;
+  if (!ok && GetLastError() == ERROR_TIMEOUT) port.job.output.lastWriteError = ERROR_TIMEOUT;
   *written = n;
   KeepTail(port, data, length);
-  port.freeBytes = n < port.freeBytes ? port.freeBytes - n : 0;
+  port.device.freeBytes = n < port.device.freeBytes ? port.device.freeBytes - n : 0;
   return TRUE;
 }
 
@@ -237,8 +234,8 @@ bool WaitUnlocked(PortContext& port, DWORD ms) {
 }
 
 void DropPending(PortContext& port) {
-  port.pending.reset();
-  port.pendingLength = 0;
+  port.job.output.bytes.reset();
+  port.job.output.length = 0;
 }
 
 // JOB_CONTROL_LAST_PAGE_EJECTED for `jobId`. The spooler finishes a job of a
@@ -274,18 +271,18 @@ bool AcquireLockForStart(PortContext& port) {
 // taken, the lock no longer held) when a job is active or the lock is not
 // had back.
 bool TakePortForJob(PortContext& port) {
-  if (port.state & kStateJobActive) {
+  if (port.job.state.Has(kJobActive)) {
     ReleasePortLock(port);
     return false;
   }
-  port.state |= kStateJobActive;
+  port.job.state.Set(kJobActive);
   ReadMyPortMode(port);
-  if ((port.state & kStateDocOpen) && PortEndDoc(port)) port.state &= ~kStateDocOpen;
-  if (!port.extRefreshByJobEvent) return true;
+  if ((port.state.Has(kPortDocOpen)) && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
+  if (!port.poll.extStartedByJobEvent) return true;
   ReleasePortLock(port);
   StopExtStatusThread(port);
   if (AcquireLockForStart(port)) return true;
-  port.state &= ~kStateJobActive;
+  port.job.state.Clear(kJobActive);
   return false;
 }
 
@@ -294,36 +291,36 @@ bool TakePortForJob(PortContext& port) {
 // the port monitor's error as the last error (the lock released).
 bool OpenJobDocument(PortContext& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
   if (PortStartDoc(port, printerName, jobId, level, docInfo)) {
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     return true;
   }
   if (IsUsb(port)) return true;
   const DWORD error = GetLastError();
-  port.state &= ~kStateJobActive;
+  port.job.state.Clear(kJobActive);
   ReleasePortLock(port);
   SetLastError(error);
   return false;
 }
 
 void BeginJob(PortContext& port, DWORD jobId, DWORD level, LPBYTE docInfo) {
-  port.state &= ~(kStateHeaderWritten | kStateCanceled | kStateSpoolerDeletes | kStateCanceledOnDevice);
-  port.jobId = jobId;
-  port.docInfoLevel = level;
-  port.docInfo = CopyDocInfo(level, docInfo);
-  port.bidiJob = FALSE;
+  port.job.state.Clear(kJobHeaderWritten | kJobCanceled | kJobSpoolerDeletes | kJobCanceledOnDevice);
+  port.job.id = jobId;
+  port.document.level = level;
+  port.document.info = CopyDocInfo(level, docInfo);
+  port.job.bidiPath = FALSE;
   ResetPerJobState(port);
 }
 
 // The job's JCID: a GUID one on a Standard TCP/IP port, a client one
 // elsewhere; the job's node keeps it as its first identifier.
 void MakeJobJcid(PortContext& port, DWORD jobId) {
-  std::memset(port.jcid, 0, sizeof port.jcid);
+  std::memset(port.job.framing.jcid, 0, sizeof port.job.framing.jcid);
   if (IsTcp(port))
-    MakeGuidJobId(port.jcid);
+    MakeGuidJobId(port.job.framing.jcid);
   else
-    MakeClientJobId(port.jcid);
+    MakeClientJobId(port.job.framing.jcid);
   if (port.jobTail && port.jobTail->jobId == jobId)
-    std::memcpy(port.jobTail->streamJcid, port.jcid, sizeof port.jcid);
+    std::memcpy(port.jobTail->streamJcid, port.job.framing.jcid, sizeof port.job.framing.jcid);
 }
 
 // "PrintingPriority": the spooler's thread sends the job at that priority;
@@ -333,52 +330,52 @@ void RaisePriority(PortContext& port) {
   if (!ReadPrintingPriority(&priority)) return;
   RestorePriority(port);
   HANDLE self = GetCurrentThread();
-  port.savedPriority = GetThreadPriority(self);
-  if (DuplicateHandle(GetCurrentProcess(), self, GetCurrentProcess(), &port.priorityThread, 0, FALSE,
+  port.document.savedPriority = GetThreadPriority(self);
+  if (DuplicateHandle(GetCurrentProcess(), self, GetCurrentProcess(), &port.document.priorityThread, 0, FALSE,
                       kDuplicateSameAccess))
-    SetThreadPriority(port.priorityThread, priority);
+    SetThreadPriority(port.document.priorityThread, priority);
   else
-    port.priorityThread = nullptr;
+    port.document.priorityThread = nullptr;
 }
 
 // A bidirectional port: the device is polled and, when the job path of a
 // bidirectional device applies, the job is prepared for its framing: header
 // pending, the poll thread, the job's node, JCID and variables.
 void PrepareBidiJob(PortContext& port, DWORD jobId) {
-  port.devicePollOk = PollDeviceId(port);
+  port.job.deviceAnsweredAtStart = PollDeviceId(port);
   PortSection section(port);
   FindOrAddPrinterNode(port);
   if (!BidiPathApplies(port)) return;
-  port.state |= kStateHeaderPending;
+  port.job.state.Set(kJobHeaderPending);
   if (!IsTcp(port) && !port.jobHead) DrainBackChannel(false, port);
-  port.jobRequest = TRUE;
-  if (!(port.state & kStatePollRunning)) StartPortPollThread(port);
+  port.poll.jobRequest = TRUE;
+  if (!(port.poll.state.Has(kPollRunning))) StartPortPollThread(port);
   if (!port.jobHead) SetJobBit(port, true);
   if (port.currentNode) AppendJobNode(port, jobId);
   MakeJobJcid(port, jobId);
   FillSendingJobInfo(port, true);
   UpdateJobStatusBits(port, kJobStatusStarted, true);
   RaisePriority(port);
-  port.bidiJob = TRUE;
-  port.state &= ~kStateJobEndHandled;
-  if (!(port.state & kStateRecognised)) port.writeBlocked = 0;
+  port.job.bidiPath = TRUE;
+  port.job.state.Clear(kJobEndHandled);
+  if (!(port.device.state.Has(kDeviceRecognised))) port.job.output.writeBlocked = 0;
 }
 
 // ------------------------------------------------------------- WritePort
 
 // The plain path: the data as it comes, in the job's document.
 BOOL WritePlain(PortContext& p, LPBYTE data, DWORD length, LPDWORD written) {
-  if (!(p.state & kStateDocOpen)) {
-    if (!PortStartDoc(p, p.printerName.get(), p.jobId, p.docInfoLevel, p.docInfo.get())) {
+  if (!(p.state.Has(kPortDocOpen))) {
+    if (!PortStartDoc(p, p.printerName.get(), p.job.id, p.document.level, p.document.info.get())) {
       const DWORD error = GetLastError();
       ReleasePortLock(p);
       return Fail(error);
     }
-    p.state |= kStateDocOpen;
+    p.state.Set(kPortDocOpen);
   }
   const BOOL ok = PortWrite(p, data, length, written);
   const DWORD error = GetLastError();
-  if (MemoryFlow(p) && (p.state & kStateJobActive)) p.takeData = TRUE;
+  if (MemoryFlow(p) && (p.job.state.Has(kJobActive))) p.device.takeData = TRUE;
   ReleasePortLock(p);
   SetLastError(error);
   return ok;
@@ -398,11 +395,11 @@ bool EndCall(PortContext& p, DWORD waitMs) {
 // last call: a shorter buffer than the rest means the spooler cut the job,
 // and its record tells whether it deletes it.
 void NoteSpoolerDeletion(PortContext& p, DWORD length) {
-  if (!IsXpOrLater() || !IsUsb(p) || !p.usbPartialPending) return;
+  if (!IsXpOrLater() || !IsUsb(p) || !p.job.output.usbPartial) return;
   DWORD status = 0;
-  if (length < p.usbRemaining && ReadJobStatus(p, &status) && (status & JOB_STATUS_DELETING))
-    p.state |= kStateSpoolerDeletes;
-  p.usbPartialPending = FALSE;
+  if (length < p.job.output.usbRemaining && ReadJobStatus(p, &status) && (status & JOB_STATUS_DELETING))
+    p.job.state.Set(kJobSpoolerDeletes);
+  p.job.output.usbPartial = FALSE;
 }
 
 // A silent USB device: wait, look again, and let the spooler offer the data
@@ -420,9 +417,9 @@ BOOL WaitForSilentUsbDevice(PortContext& p) {
 // A USB port whose port monitor refused the document at StartDocPort gets
 // it now; false when it refuses again.
 bool OpenUsbDocument(PortContext& p) {
-  if (!IsUsb(p) || (p.state & kStateDocOpen)) return true;
-  if (!PortStartDoc(p, p.printerName.get(), p.jobId, p.docInfoLevel, p.docInfo.get())) return false;
-  p.state |= kStateDocOpen;
+  if (!IsUsb(p) || (p.state.Has(kPortDocOpen))) return true;
+  if (!PortStartDoc(p, p.printerName.get(), p.job.id, p.document.level, p.document.info.get())) return false;
+  p.state.Set(kPortDocOpen);
   return true;
 }
 
@@ -430,7 +427,7 @@ bool OpenUsbDocument(PortContext& p) {
 // node.
 void ScanFirstBuffer(PortContext& p, LPBYTE data, DWORD length) {
   ScanJobStream(p, data, length);
-  if (p.jcidFound && p.jobTail) std::memcpy(p.jobTail->streamJcid, p.jcid, sizeof p.jcid);
+  if (p.job.framing.jcidFound && p.jobTail) std::memcpy(p.jobTail->streamJcid, p.job.framing.jcid, sizeof p.job.framing.jcid);
 }
 
 enum class HeaderWrite { kWritten, kPartlyTaken, kNotTaken };
@@ -443,23 +440,23 @@ enum class HeaderWrite { kWritten, kPartlyTaken, kNotTaken };
 HeaderWrite WriteHeader(PortContext& p) {
   JobPjlOptions options;
   if (IsTcp(p)) {
-    options.jobLine = p.jcidFound ? 0 : 1;
+    options.jobLine = p.job.framing.jcidFound ? 0 : 1;
   } else {
     options.statusLines = 1;
     options.jobLine = 1;
     options.name = 1;
   }
-  std::memcpy(options.nameText, p.jcid, sizeof p.jcid);
+  std::memcpy(options.nameText, p.job.framing.jcid, sizeof p.job.framing.jcid);
   char header[kPjlHeaderSize];
   const size_t length = WriteJobPjlHeader(header, options, p);
   DWORD written = 0;
   const BOOL ok =
       WritePendingAware(p, reinterpret_cast<const BYTE*>(header), static_cast<DWORD>(length), &written, false);
   if (!ok && written != length) return HeaderWrite::kNotTaken;
-  if (MemoryFlow(p) && (p.state & kStateJobActive)) p.takeData = TRUE;
-  p.state &= ~kStateJobEndHandled;
-  p.state |= kStateHeaderWritten;
-  p.lastOneByteWriteTick = (written == 1 && length > 1) ? GetTickCount() : kNoTick;
+  if (MemoryFlow(p) && (p.job.state.Has(kJobActive))) p.device.takeData = TRUE;
+  p.job.state.Clear(kJobEndHandled);
+  p.job.state.Set(kJobHeaderWritten);
+  p.job.output.lastOneByteWriteTick = (written == 1 && length > 1) ? GetTickCount() : kNoTick;
   return written < length ? HeaderWrite::kPartlyTaken : HeaderWrite::kWritten;
 }
 
@@ -467,8 +464,8 @@ HeaderWrite WriteHeader(PortContext& p) {
 // TCP/IP port a job that names itself needs no header line, the header was
 // empty, and the job keeps its UEL.
 bool HeaderReplacesTheJobsUel(const PortContext& p, DWORD length) {
-  const bool headerHadUel = !(IsTcp(p) && p.jcidFound);
-  return p.startsWithUel && headerHadUel && (p.state & kStateHeaderWritten) && length >= kUelLength;
+  const bool headerHadUel = !(IsTcp(p) && p.job.framing.jcidFound);
+  return p.job.framing.startsWithUel && headerHadUel && (p.job.state.Has(kJobHeaderWritten)) && length >= kUelLength;
 }
 
 // While the header is pending: the device is polled (not within 20,000 ms
@@ -476,21 +473,21 @@ bool HeaderReplacesTheJobsUel(const PortContext& p, DWORD length) {
 // recognised, the header written. True when the call ends here (the lock
 // released, `*written` set).
 bool HeaderEndsTheCall(PortContext& p, DWORD length, LPDWORD written) {
-  const bool wasSilent = p.state & kStateSilent;
-  const bool partOfHeader = (p.state & kStateHeaderWritten) && p.lastOneByteWriteTick != kNoTick;
-  if (!partOfHeader || GetTickCount() - p.lastOneByteWriteTick >= kOneByteRepollMs) PollDeviceId(p);
-  if (wasSilent && !(p.state & kStateSilent)) return EndCall(p, kAnsweredAgainWaitMs);
-  if (p.state & kStateRecognised) {
-    p.state &= ~kStateRereadStatus;
-    if (!(p.state & kStateHeaderWritten)) {
+  const bool wasSilent = p.device.state.Has(kDeviceSilent);
+  const bool partOfHeader = (p.job.state.Has(kJobHeaderWritten)) && p.job.output.lastOneByteWriteTick != kNoTick;
+  if (!partOfHeader || GetTickCount() - p.job.output.lastOneByteWriteTick >= kOneByteRepollMs) PollDeviceId(p);
+  if (wasSilent && !(p.device.state.Has(kDeviceSilent))) return EndCall(p, kAnsweredAgainWaitMs);
+  if (p.device.state.Has(kDeviceRecognised)) {
+    p.device.state.Clear(kDeviceRereadStatus);
+    if (!(p.job.state.Has(kJobHeaderWritten))) {
       const HeaderWrite header = WriteHeader(p);
-      if (header == HeaderWrite::kNotTaken) return EndCall(p, p.writeBlocked == 1 ? kBlockedWaitMs : 0);
+      if (header == HeaderWrite::kNotTaken) return EndCall(p, p.job.output.writeBlocked == 1 ? kBlockedWaitMs : 0);
       if (header == HeaderWrite::kPartlyTaken) return EndCall(p, 0);
     }
-  } else if (p.state & kStateSilent) {
+  } else if (p.device.state.Has(kDeviceSilent)) {
     return EndCall(p, 0);
   }
-  p.state &= ~kStateHeaderPending;
+  p.job.state.Clear(kJobHeaderPending);
   if (!HeaderReplacesTheJobsUel(p, length)) return false;
   *written = kUelLength;
   return EndCall(p, 0);
@@ -500,19 +497,19 @@ bool HeaderEndsTheCall(PortContext& p, DWORD length, LPDWORD written) {
 // byte and the rest's length) for the next call.
 void NotePartialUsbWrite(PortContext& p, const BYTE* data, DWORD length, DWORD written) {
   if (!IsUsb(p)) return;
-  p.usbPartialPending = written < length && data;
-  if (!p.usbPartialPending) return;
-  p.usbNextByte = data[written];
-  p.usbRemaining = length - written;
+  p.job.output.usbPartial = written < length && data;
+  if (!p.job.output.usbPartial) return;
+  p.job.output.usbNextByte = data[written];
+  p.job.output.usbRemaining = length - written;
 }
 
 // The job's data (reported written and dropped for a job the spooler
 // deletes), then the lock released and the waits of a busy device.
 BOOL WriteJobData(PortContext& p, LPBYTE data, DWORD length, LPDWORD written) {
-  if (p.jobLanguage == kLanguagePclXl) p.pendingPolicy &= ~1;
+  if (p.job.framing.language == kLanguagePclXl) p.job.output.policy &= ~1;
   BOOL ok = TRUE;
   DWORD error = 0;
-  if (p.state & kStateSpoolerDeletes) {
+  if (p.job.state.Has(kJobSpoolerDeletes)) {
     *written = length;
   } else if (MemoryFlow(p)) {
     ok = WriteCountingMemory(p, data, length, written);
@@ -520,10 +517,10 @@ BOOL WriteJobData(PortContext& p, LPBYTE data, DWORD length, LPDWORD written) {
     ok = WriteKeepingTail(p, data, length, written);
     if (!ok) error = GetLastError();
   }
-  p.docInProgress = TRUE;
+  p.job.docInProgress = TRUE;
   NotePartialUsbWrite(p, data, length, *written);
-  const bool timedOut = ((MemoryFlow(p) && p.takeData) || IsUsb(p)) && p.lastWriteError == ERROR_TIMEOUT;
-  const bool memoryFull = MemoryFlow(p) && p.writeFailed;
+  const bool timedOut = ((MemoryFlow(p) && p.device.takeData) || IsUsb(p)) && p.job.output.lastWriteError == ERROR_TIMEOUT;
+  const bool memoryFull = MemoryFlow(p) && p.job.output.writeFailed;
   ReleasePortLock(p);
   if (timedOut) Sleep(kTimeoutWaitMs);
   if (memoryFull) Sleep(kTimeoutWaitMs);
@@ -538,24 +535,24 @@ BOOL WriteJobData(PortContext& p, LPBYTE data, DWORD length, LPDWORD written) {
 // port monitor and tells the spooler the job left.
 BOOL EndPlainJob(PortContext& p) {
   bool opened = true;
-  if (p.state & kStateDocOpen) {
-    p.state &= ~kStateDocOpen;
+  if (p.state.Has(kPortDocOpen)) {
+    p.state.Clear(kPortDocOpen);
     PortEndDoc(p);
-  } else if (PortStartDoc(p, p.printerName.get(), p.jobId, p.docInfoLevel, p.docInfo.get())) {
+  } else if (PortStartDoc(p, p.printerName.get(), p.job.id, p.document.level, p.document.info.get())) {
     PortEndDoc(p);
   } else {
     opened = false;
   }
-  p.state &= ~kStateJobActive;
+  p.job.state.Clear(kJobActive);
   if (MemoryFlow(p)) {
-    p.takeData = FALSE;
-    p.myPortMode &= ~kPortModeMemoryFlow;
+    p.device.takeData = FALSE;
+    p.device.portMode &= ~kPortModeMemoryFlow;
   }
-  p.lastEndDocTick = GetTickCount();
-  p.docInfo.reset();
+  p.job.lastEndDocTick = GetTickCount();
+  p.document.info.reset();
   ReleasePortLock(p);
-  SendJobEnds(p, p.jobId, opened ? 1 : 2);
-  p.docInProgress = FALSE;
+  SendJobEnds(p, p.job.id, opened ? 1 : 2);
+  p.job.docInProgress = FALSE;
   SetLastError(0);
   return TRUE;
 }
@@ -563,11 +560,11 @@ BOOL EndPlainJob(PortContext& p) {
 // The printer reset of the control path (IOCTL_PAR_SET_INFORMATION with the
 // byte 1), through the port monitor.
 void SendPrinterReset(PortContext& p) {
-  if (!p.portMonitor.pfnGetPrinterDataFromPort) return;
+  if (!p.monitor.table.pfnGetPrinterDataFromPort) return;
   BYTE reset = 1;
   DWORD returned = 0;
   PortSection section(p);
-  p.portMonitor.pfnGetPrinterDataFromPort(p.monitorPort, IOCTL_PAR_SET_INFORMATION, nullptr,
+  p.monitor.table.pfnGetPrinterDataFromPort(p.monitor.port, IOCTL_PAR_SET_INFORMATION, nullptr,
                                           reinterpret_cast<LPWSTR>(&reset), 1, nullptr, 0, &returned);
 }
 
@@ -579,17 +576,17 @@ bool ResetDeviceAndWaitForEnd(PortContext& p) {
   UpdateJobStatusBits(p, kJobStatusStopped, true);
   SendPrinterReset(p);
   if (!WaitUnlocked(p, kResetSettleMs)) return false;
-  p.state |= kStateCanceledOnDevice | kStateCanceled;
-  p.jobEnded = FALSE;
-  const bool pollWasRunning = p.state & kStatePollRunning;
+  p.job.state.Set(kJobCanceledOnDevice | kJobCanceled);
+  p.job.ended = FALSE;
+  const bool pollWasRunning = p.poll.state.Has(kPollRunning);
   const DWORD start = GetTickCount();
-  while (!p.jobEnded && !(p.state & kStateSilent) && GetTickCount() - start < kDeleteWaitLimitMs) {
+  while (!p.job.ended && !(p.device.state.Has(kDeviceSilent)) && GetTickCount() - start < kDeleteWaitLimitMs) {
     // A timed wait on the close event, so that ClosePort ends it early.
     ReleasePortLock(p);
     const bool closing = WaitForSingleObject(p.closeEvent, kDeleteWaitStepMs) == WAIT_OBJECT_0;
     if (!AcquirePortLock(p, kPortLockWaitMs)) return false;
-    if (closing || p.jobEnded) break;
-    if (pollWasRunning && !(p.state & kStatePollRunning)) break;
+    if (closing || p.job.ended) break;
+    if (pollWasRunning && !(p.poll.state.Has(kPollRunning))) break;
     if (!pollWasRunning) PollDeviceId(p);
   }
   return true;
@@ -599,29 +596,29 @@ bool ResetDeviceAndWaitForEnd(PortContext& p) {
 // report: no printer node, a port that is not bidirectional or is a network
 // connection, no poll thread, no data, no header or an unknown device.
 bool NoOneReportsTheEnd(const PortContext& p) {
-  return !p.printerNodes || !(p.kind & kKindBidi) || (p.kind & kKindNetConnection) ||
-         !(p.state & kStatePollRunning) || !p.dataWritten || !(p.state & kStateHeaderWritten) ||
-         !(p.state & kStateRecognised);
+  return !p.printerNodes || !(p.endpoint.kind & kKindBidi) || (p.endpoint.kind & kKindNetConnection) ||
+         !(p.poll.state.Has(kPollRunning)) || !p.job.dataWritten || !(p.job.state.Has(kJobHeaderWritten)) ||
+         !(p.device.state.Has(kDeviceRecognised));
 }
 
 // The job's record at the spooler: a job being deleted resets the device
 // and waits for its end; any other job whose end no one reports owes a
 // notification. False when the lock could not be had back.
 bool SettleJobRecord(PortContext& p) {
-  p.state &= ~kStateNoJobRecord;
-  if (!(p.state & kStateDocOpen) && PortStartStatusDoc(p)) p.state |= kStateDocOpen;
+  p.job.state.Clear(kJobNoRecord);
+  if (!(p.state.Has(kPortDocOpen)) && PortStartStatusDoc(p)) p.state.Set(kPortDocOpen);
   DWORD status = 0;
   if (ReadJobStatus(p, &status) && (status & JOB_STATUS_DELETING)) return ResetDeviceAndWaitForEnd(p);
-  if (NoOneReportsTheEnd(p)) ++p.ejectedOwed;
+  if (NoOneReportsTheEnd(p)) ++p.job.endNotificationsOwed;
   return true;
 }
 
 void WriteTrailer(PortContext& p) {
-  if (!p.jcid[0]) MakeClientJobId(p.jcid);
+  if (!p.job.framing.jcid[0]) MakeClientJobId(p.job.framing.jcid);
   JobPjlOptions options;
   options.jobLine = 1;
   options.name = 1;
-  std::memcpy(options.nameText, p.jcid, sizeof p.jcid);
+  std::memcpy(options.nameText, p.job.framing.jcid, sizeof p.job.framing.jcid);
   char trailer[kTrailerSize];
   const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, p);
   DWORD written = 0;
@@ -633,18 +630,18 @@ void WriteTrailer(PortContext& p) {
 // TCP/IP job is ended over the network (job tracking): only its JCID is
 // recorded in its node.
 void SendTrailer(PortContext& p) {
-  if (p.trailerSent || p.trailerWritten) return;
+  if (p.job.trailerSent || p.job.trailerWritten) return;
   if (MemoryFlow(p)) {
-    p.takeData = FALSE;
+    p.device.takeData = FALSE;
     PollDeviceId(p);
-    p.takeData = TRUE;
+    p.device.takeData = TRUE;
   }
-  const bool canceled = p.state & (kStateCanceledOnDevice | kStateCanceled);
-  const bool unknown = p.jobLanguage == kLanguageUnknown && !(p.state & kStateHeaderWritten);
-  if (canceled || unknown || (p.state & kStateSilent)) return;
+  const bool canceled = p.job.state.Has(kJobCanceledOnDevice | kJobCanceled);
+  const bool unknown = p.job.framing.language == kLanguageUnknown && !(p.job.state.Has(kJobHeaderWritten));
+  if (canceled || unknown || (p.device.state.Has(kDeviceSilent))) return;
   if (!IsTcp(p)) WriteTrailer(p);
-  if (p.jobTail) std::memcpy(p.jobTail->sentJcid, p.jcid, sizeof p.jcid);
-  p.trailerWritten = TRUE;
+  if (p.jobTail) std::memcpy(p.jobTail->sentJcid, p.job.framing.jcid, sizeof p.job.framing.jcid);
+  p.job.trailerWritten = TRUE;
 }
 
 // The job's document at the port monitor closes once the device has room
@@ -652,16 +649,16 @@ void SendTrailer(PortContext& p) {
 // released, for at most kMemoryWaitLimitMs), after the pending output. False
 // when the lock could not be had back.
 bool CloseDocumentWhenDeviceHasRoom(PortContext& p) {
-  if (IsTcp(p) || !(p.state & kStateDocOpen)) return true;
+  if (IsTcp(p) || !(p.state.Has(kPortDocOpen))) return true;
   PollDeviceId(p);
   const DWORD start = GetTickCount();
-  while (MemoryFlow(p) && p.freeBlocks == 0 && !(p.state & kStateSilent) &&
+  while (MemoryFlow(p) && p.device.freeBlocks == 0 && !(p.device.state.Has(kDeviceSilent)) &&
          GetTickCount() - start < kMemoryWaitLimitMs) {
     if (!WaitUnlocked(p, kMemoryWaitStepMs)) return false;
     if (!PollDeviceId(p)) break;
   }
   FlushPendingOnce(p);
-  if (PortEndDoc(p)) p.state &= ~kStateDocOpen;
+  if (PortEndDoc(p)) p.state.Clear(kPortDocOpen);
   return true;
 }
 
@@ -672,7 +669,7 @@ void DropUnstartedJobs(PortContext& p) {
   while (JobNode* node = p.jobHead) {
     p.jobHead = node->next;
     if (node == p.jobTail)
-      p.ejectedOwed = std::max(p.ejectedOwed, kOwedNeverStarted);
+      p.job.endNotificationsOwed = std::max(p.job.endNotificationsOwed, kOwedNeverStarted);
     else if (!(node->flags & kJobNodeEjected))
       SendJobEnds(p, node->jobId, 2);
     HeapObjectDeleter<JobNode>()(node);
@@ -683,17 +680,17 @@ void DropUnstartedJobs(PortContext& p) {
 
 // The job's variables and the job list at its end.
 void EndJobInVariables(PortContext& p) {
-  p.docInfo.reset();
-  if (!(p.state & kStateJobEndHandled)) FillSendingJobInfo(p, false);
+  p.document.info.reset();
+  if (!(p.job.state.Has(kJobEndHandled))) FillSendingJobInfo(p, false);
   UpdateJobStatusBits(p, kJobStatusJobBits, false);
-  const bool headerWritten = p.state & kStateHeaderWritten;
-  if (!headerWritten || !p.dataWritten) SetPrinterQueue(p, 0);
-  if (!p.dataWritten) DropUnstartedJobs(p);
-  if (IsTcp(p) || (headerWritten && !(p.state & kStateJobEndHandled))) return;
-  if (!(p.state & kStateJobEndHandled)) EndJobBookkeeping(p, false);
+  const bool headerWritten = p.job.state.Has(kJobHeaderWritten);
+  if (!headerWritten || !p.job.dataWritten) SetPrinterQueue(p, 0);
+  if (!p.job.dataWritten) DropUnstartedJobs(p);
+  if (IsTcp(p) || (headerWritten && !(p.job.state.Has(kJobEndHandled)))) return;
+  if (!(p.job.state.Has(kJobEndHandled))) EndJobBookkeeping(p, false);
   SetJobBit(p, false);
-  p.state &= ~kStateJobEndHandled;
-  p.state |= kStateRereadStatus;
+  p.job.state.Clear(kJobEndHandled);
+  p.device.state.Set(kDeviceRereadStatus);
   if (headerWritten) return;
   PortSection section(p);
   FreeJobList(p);
@@ -701,30 +698,30 @@ void EndJobInVariables(PortContext& p) {
 
 // The port is free for the next job; the lock is released.
 void FreePortAfterJob(PortContext& p) {
-  p.lastEndDocTick = GetTickCount();
-  p.state &= ~kStateJobActive;
-  if (CountActiveJobs(p) == 0) p.takeData = FALSE;
+  p.job.lastEndDocTick = GetTickCount();
+  p.job.state.Clear(kJobActive);
+  if (CountActiveJobs(p) == 0) p.device.takeData = FALSE;
   RestorePriority(p);
   ReleasePortLock(p);
-  p.docInProgress = FALSE;
+  p.job.docInProgress = FALSE;
 }
 
 // Without a poll thread the pending output is retried here, one second
 // apart, and dropped after kPendingDiscardMs; output the lock was never
 // had for stays pending.
 void RetryPendingOutput(PortContext& p) {
-  if ((p.state & kStatePollRunning) || !p.pendingLength) return;
+  if ((p.poll.state.Has(kPollRunning)) || !p.job.output.length) return;
   const DWORD start = GetTickCount();
   for (;;) {
     if (!AcquirePortLock(p, kPortLockWaitMs)) {
       if (GetTickCount() - start >= kPendingDiscardMs) return;
       continue;
     }
-    if (p.pendingLength && GetTickCount() - start >= kPendingDiscardMs) DropPending(p);
-    if (!p.pendingLength) break;
+    if (p.job.output.length && GetTickCount() - start >= kPendingDiscardMs) DropPending(p);
+    if (!p.job.output.length) break;
     DWORD written = 0;
     WritePendingAware(p, nullptr, 0, &written, true);
-    const bool more = p.pendingLength != 0;
+    const bool more = p.job.output.length != 0;
     ReleasePortLock(p);
     if (more) Sleep(kPendingRetryMs);
   }
@@ -736,15 +733,15 @@ void RetryPendingOutput(PortContext& p) {
 // cleared but the stopped bit, which tells the status tools the job was
 // canceled.
 void EndTcpJob(PortContext& p) {
-  const bool canceled = p.state & (kStateCanceledOnDevice | kStateCanceled);
+  const bool canceled = p.job.state.Has(kJobCanceledOnDevice | kJobCanceled);
   if (canceled) {
     SetPrinterQueue(p, 0);
     EndJobBookkeeping(p, true);
   }
-  p.state &= ~kStateTcpEndInProgress;
+  p.job.state.Clear(kJobTcpEndInProgress);
   if (AcquirePortLock(p, kPortLockWaitMs)) {
     if (canceled) DropPending(p);
-    if ((p.state & kStateDocOpen) && PortEndDoc(p)) p.state &= ~kStateDocOpen;
+    if ((p.state.Has(kPortDocOpen)) && PortEndDoc(p)) p.state.Clear(kPortDocOpen);
     ReleasePortLock(p);
   }
   UpdateJobStatusBits(p, kJobStatusEndedTcpBits, false);
@@ -753,23 +750,22 @@ void EndTcpJob(PortContext& p) {
 // The notifications owed to the spooler: one, or two for a job that never
 // started (see SendJobEnds).
 void SendOwedJobEnds(PortContext& p) {
-  const int count = p.ejectedOwed <= 0 ? 0 : (p.ejectedOwed < kOwedNeverStarted ? 1 : 2);
-  SendJobEnds(p, p.jobId, count);
+  const int count = p.job.endNotificationsOwed <= 0 ? 0 : (p.job.endNotificationsOwed < kOwedNeverStarted ? 1 : 2);
+  SendJobEnds(p, p.job.id, count);
   PortSection section(p);
   if (count && p.jobTail) p.jobTail->flags |= kJobNodeEjected;
-  p.ejectedOwed = 0;
+  p.job.endNotificationsOwed = 0;
 }
 
 // The marks of the ended job; the device's end of it is now looked for.
 void ArmEndDetection(PortContext& p) {
   PortSection section(p);
-  p.state &= ~(kStateCanceledOnDevice | kStateCanceled);
-  p.pendingPolicy = 0;
-  p.myPortMode &= ~kPortModeMemoryFlow;
-  p.jobEndTick = GetTickCount();
-  p.replyDrivenEnd = TRUE;
-  p.trailerSent = TRUE;
-  p.bidiJob = FALSE;
+  p.job.state.Clear(kJobCanceledOnDevice | kJobCanceled);
+  p.job.output.policy = 0;
+  p.device.portMode &= ~kPortModeMemoryFlow;
+  p.job.endDetectionArmed = TRUE;
+  p.job.trailerSent = TRUE;
+  p.job.bidiPath = FALSE;
 }
 
 }  // namespace
@@ -780,7 +776,7 @@ BOOL WritePendingAware(PortContext& port, const BYTE* data, DWORD length, DWORD*
   if (!written) written = &dummy;
   *written = 0;
   bool ownDoc = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!(port.state.Has(kPortDocOpen))) {
     if (!PortStartStatusDoc(port)) return FALSE;
     ownDoc = true;
   }
@@ -788,36 +784,36 @@ BOOL WritePendingAware(PortContext& port, const BYTE* data, DWORD length, DWORD*
   DWORD error = 0;
   auto finish = [&]() {
     if (ownDoc) PortEndDoc(port);
-    if (*written == 1) port.lastOneByteWriteTick = GetTickCount();
-    if (result && MemoryFlow(port)) port.freeBytes = *written < port.freeBytes ? port.freeBytes - *written : 0;
+    if (*written == 1) port.job.output.lastOneByteWriteTick = GetTickCount();
+    if (result && MemoryFlow(port)) port.device.freeBytes = *written < port.device.freeBytes ? port.device.freeBytes - *written : 0;
     SetLastError(result ? 0 : error);
     return result;
   };
-  if (port.pendingLength) {
-    if (port.writeBlocked == 1) {
-      if (keep && length) AppendBytes(port.pending, port.pendingLength, data, length);
+  if (port.job.output.length) {
+    if (port.job.output.writeBlocked == 1) {
+      if (keep && length) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
       return finish();
     }
     for (DWORD attempt = 0; attempt < kPendingAttempts; ++attempt) {
       DWORD taken = 0;
-      PortWrite(port, port.pending.get(), port.pendingLength, &taken);
+      PortWrite(port, port.job.output.bytes.get(), port.job.output.length, &taken);
       if (taken) {
-        DropFront(port.pending, port.pendingLength, taken);
-        if (!port.pendingLength) port.pending.reset();
+        DropFront(port.job.output.bytes, port.job.output.length, taken);
+        if (!port.job.output.length) port.job.output.bytes.reset();
         break;
       }
       Sleep(kPendingRetryMs);
     }
-    if (port.pendingLength) {
+    if (port.job.output.length) {
       // The device still holds back: the new data waits behind the rest.
-      if (length) AppendBytes(port.pending, port.pendingLength, data, length);
+      if (length) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
       *written = 0;
       return finish();
     }
   }
   if (!length) return finish();
-  if (port.writeBlocked == 1) {
-    if (keep) AppendBytes(port.pending, port.pendingLength, data, length);
+  if (port.job.output.writeBlocked == 1) {
+    if (keep) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
     return finish();
   }
   for (DWORD attempt = 0; attempt < kPendingAttempts; ++attempt) {
@@ -825,12 +821,12 @@ BOOL WritePendingAware(PortContext& port, const BYTE* data, DWORD length, DWORD*
     if (!PortWrite(port, const_cast<BYTE*>(data), length, &taken)) error = GetLastError();
     if (taken) {
       *written = std::min(taken, length);
-      if (*written < length) AppendBytes(port.pending, port.pendingLength, data + *written, length - *written);
+      if (*written < length) AppendBytes(port.job.output.bytes, port.job.output.length, data + *written, length - *written);
       return finish();
     }
     Sleep(kPendingRetryMs);
   }
-  if (keep) AppendBytes(port.pending, port.pendingLength, data, length);
+  if (keep) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
   result = FALSE;
   if (!error) error = ERROR_TIMEOUT;
   return finish();
@@ -839,28 +835,28 @@ BOOL WritePendingAware(PortContext& port, const BYTE* data, DWORD length, DWORD*
 BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, LPBYTE pDocInfo) {
   auto* port = static_cast<PortContext*>(hPort);
   if (!port) return Fail(ERROR_INVALID_PARAMETER);
-  if (port->docInProgress) return Fail(ERROR_BUSY);
+  if (port->job.docInProgress) return Fail(ERROR_BUSY);
   if (IsPseudoDocument(Level, pDocInfo)) {
-    port->state |= kStatePseudoDoc;
+    port->job.state.Set(kJobPseudoDoc);
     PortSection section(*port);
     TakePrinterName(*port, pPrinterName);
     return TRUE;
   }
-  port->state &= ~kStateTerminateManager;
+  port->state.Clear(kPortTerminateManager);
   if (!AcquireLockForStart(*port)) return Fail(ERROR_BUSY);
-  port->docInProgress = TRUE;
+  port->job.docInProgress = TRUE;
   TakePrinterName(*port, pPrinterName);
   if (!TakePortForJob(*port)) {
-    port->docInProgress = FALSE;
+    port->job.docInProgress = FALSE;
     return Fail(ERROR_BUSY);
   }
   if (!OpenJobDocument(*port, pPrinterName, JobId, Level, pDocInfo)) {
     const DWORD error = GetLastError();
-    port->docInProgress = FALSE;
+    port->job.docInProgress = FALSE;
     return Fail(error);
   }
   BeginJob(*port, JobId, Level, pDocInfo);
-  if (port->kind & kKindBidi) PrepareBidiJob(*port, JobId);
+  if (port->endpoint.kind & kKindBidi) PrepareBidiJob(*port, JobId);
   ReleasePortLock(*port);
   return TRUE;
 }
@@ -874,13 +870,13 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
     return TRUE;
   }
   PortContext& p = *port;
-  if (!p.bidiJob) return WritePlain(p, pBuffer, cbBuf, pcbWritten);
-  p.dataWritten = TRUE;
+  if (!p.job.bidiPath) return WritePlain(p, pBuffer, cbBuf, pcbWritten);
+  p.job.dataWritten = TRUE;
   NoteSpoolerDeletion(p, cbBuf);
-  if (IsUsb(p) && (p.state & kStateSilent) && !(p.state & kStateSpoolerDeletes)) return WaitForSilentUsbDevice(p);
+  if (IsUsb(p) && (p.device.state.Has(kDeviceSilent)) && !(p.job.state.Has(kJobSpoolerDeletes))) return WaitForSilentUsbDevice(p);
   if (!OpenUsbDocument(p)) return EndCall(p, kUsbStartDocWaitMs);
-  if (p.jobLanguage == kLanguageUnknown) ScanFirstBuffer(p, pBuffer, cbBuf);
-  if ((p.state & kStateHeaderPending) && HeaderEndsTheCall(p, cbBuf, pcbWritten)) return TRUE;
+  if (p.job.framing.language == kLanguageUnknown) ScanFirstBuffer(p, pBuffer, cbBuf);
+  if ((p.job.state.Has(kJobHeaderPending)) && HeaderEndsTheCall(p, cbBuf, pcbWritten)) return TRUE;
   return WriteJobData(p, pBuffer, cbBuf, pcbWritten);
 }
 
@@ -888,12 +884,12 @@ BOOL EndDocPort(HANDLE hPort) {
   auto* port = static_cast<PortContext*>(hPort);
   if (!port) return Fail(ERROR_INVALID_PARAMETER);
   PortContext& p = *port;
-  if (p.state & kStatePseudoDoc) {
-    p.state &= ~kStatePseudoDoc;
+  if (p.job.state.Has(kJobPseudoDoc)) {
+    p.job.state.Clear(kJobPseudoDoc);
     return TRUE;
   }
   if (!AcquirePortLock(p, kPortLockWaitMs)) return Fail(ERROR_BUSY);
-  if (!p.bidiJob) return EndPlainJob(p);
+  if (!p.job.bidiPath) return EndPlainJob(p);
   // With the port lock; a step that cannot take it back after a wait leaves
   // the job open (see job_path.h).
   if (!SettleJobRecord(p)) return Fail(ERROR_BUSY);

@@ -71,13 +71,13 @@ class JobPathTest : public PortTest {
   std::string Header() {
     return kUelText +
            "@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS JOB=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL INFO STATUS\r\n"
-           "@PJL JOB NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n";
+           "@PJL JOB NAME=\"" + std::string(Ctx(h_).job.framing.jcid) + "\"\r\n";
   }
-  std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n" + kUelText; }
+  std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).job.framing.jcid) + "\"\r\n" + kUelText; }
   // While the port's poll thread follows the jobs, a job stays listed after
   // EndDocPort until the device ends it; closing the port ends them all.
   void ExpectListedUntilClose(const std::vector<DWORD>& jobs) {
-    ASSERT_TRUE(Ctx(h_).state & kStatePollRunning);
+    ASSERT_TRUE(Ctx(h_).poll.state.Has(kPollRunning));
     for (DWORD id : jobs) EXPECT_EQ(EjectedOf(id), 0u) << id;
     EXPECT_NE(Ctx(h_).jobHead, nullptr);
     Close(h_);
@@ -107,19 +107,19 @@ const std::string kJob = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAG
 
 TEST_F(JobPathTest, UelLedJobIsFramedAndItsOwnUelDropped) {
   ASSERT_TRUE(Start());
-  EXPECT_TRUE(Ctx(h_).state & kStateHeaderPending);
-  ASSERT_EQ(std::string(Ctx(h_).jcid).size(), 24u);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobHeaderPending));
+  ASSERT_EQ(std::string(Ctx(h_).job.framing.jcid).size(), 24u);
   std::string data = kJob;
   DWORD written = 0;
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
   EXPECT_EQ(written, 9u);  // the header went out; the job's UEL is not sent
-  EXPECT_TRUE(Ctx(h_).state & kStateHeaderWritten);
-  EXPECT_EQ(Ctx(h_).jobLanguage, kLanguagePclXl);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobHeaderWritten));
+  EXPECT_EQ(Ctx(h_).job.framing.language, kLanguagePclXl);
   EXPECT_TRUE(JobStatusOf(Ctx(h_)) & kJobStatusModePrinter);
   Send(data.substr(9));
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
-  EXPECT_FALSE(Ctx(h_).state & kStateJobActive);
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobActive));
   ExpectListedUntilClose({jobId_});
 }
 
@@ -130,7 +130,7 @@ TEST_F(JobPathTest, PartialWritesArePendingAndSentFirst) {
   ASSERT_TRUE(EndDocPort(h_));
   // Nothing lost, nothing doubled, in order.
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
-  EXPECT_EQ(Ctx(h_).pendingLength, 0u);
+  EXPECT_EQ(Ctx(h_).job.output.length, 0u);
   ExpectListedUntilClose({jobId_});
 }
 
@@ -145,9 +145,9 @@ TEST_F(JobPathTest, EmptyJobHasNoTrailerAndEndsAtOnce) {
 TEST_F(JobPathTest, PseudoDocumentDoesNothingElse) {
   ports_.ClearRecords();
   ASSERT_TRUE(Start(3, false));
-  EXPECT_TRUE(Ctx(h_).state & kStatePseudoDoc);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobPseudoDoc));
   ASSERT_TRUE(EndDocPort(h_));
-  EXPECT_FALSE(Ctx(h_).state & kStatePseudoDoc);
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobPseudoDoc));
   EXPECT_TRUE(ports_.Calls().empty());
   EXPECT_EQ(Ejected(), 0u);
 }
@@ -155,7 +155,7 @@ TEST_F(JobPathTest, PseudoDocumentDoesNothingElse) {
 TEST_F(JobPathTest, UsbStartDocRefusalOpensTheDocumentAtTheFirstWrite) {
   ports_.FailStartDoc(u"USB001", ERROR_NOT_READY);
   ASSERT_TRUE(Start());
-  EXPECT_FALSE(Ctx(h_).state & kStateDocOpen);
+  EXPECT_FALSE(Ctx(h_).state.Has(kPortDocOpen));
   ports_.FailStartDoc(u"USB001", 0);
   ports_.ClearRecords();
   Send(kJob);
@@ -172,10 +172,10 @@ TEST_F(JobPathTest, SilentUsbDeviceGivesTrueWithNothingWrittenAfterItsWaits) {
   // The device stops answering while the header is still pending: its job
   // is kept (once the header went out, a silent device's jobs are ended).
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(Ctx(h_).state & kStateHeaderPending);
+  ASSERT_TRUE(Ctx(h_).job.state.Has(kJobHeaderPending));
   ports_.SetDeviceId(u"USB001", "");
   ASSERT_FALSE(PollDeviceId(Ctx(h_)));
-  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
+  EXPECT_TRUE(Ctx(h_).device.state.Has(kDeviceSilent));
   std::string more = "MORE";
   DWORD written = 7;
   const DWORD before = GetTickCount();
@@ -194,8 +194,8 @@ TEST_F(JobPathTest, BusyDeviceKeepsTheHeaderPending) {
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
   EXPECT_EQ(written, 0u);
   EXPECT_GE(GetTickCount() - before, 49000u);  // 50 attempts a second apart
-  EXPECT_TRUE(Ctx(h_).state & kStateHeaderPending);
-  EXPECT_FALSE(Ctx(h_).state & kStateHeaderWritten);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobHeaderPending));
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobHeaderWritten));
   ports_.FailWrite(u"USB001", 0);
   Send(data);
   ASSERT_TRUE(EndDocPort(h_));
@@ -215,10 +215,10 @@ TEST_F(JobPathTest, DeletedJobResetsTheDeviceWaitsForItsEndAndSendsNoTrailer) {
     // waits for the end.
     for (int i = 0; i < 5000; ++i) {
       if (AcquirePortLock(port, kPortLockWaitMs)) {
-        const bool waiting = port.state & kStateCanceledOnDevice;
+        const bool waiting = port.job.state.Has(kJobCanceledOnDevice);
         if (waiting) {
           EndJobBookkeeping(port, false);  // as the reply parser does at the device's end of job
-          port.jobEnded = TRUE;
+          port.job.ended = TRUE;
         }
         ReleasePortLock(port);
         if (waiting) break;
@@ -251,7 +251,7 @@ TEST_F(JobPathTest, EndDocPortThatCannotTakeTheLockBackIsBusyAndKeepsTheJob) {
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
   ASSERT_EQ(written, 0u);
   PortContext& port = Ctx(h_);
-  const DWORD pending = port.pendingLength;
+  const DWORD pending = port.job.output.length;
   ASSERT_GT(pending, 0u);
   sys_->spooler().EditPrinter(u"Printer A", [&](compat::SpoolerPrinter& p) {
     for (auto& j : p.jobs)
@@ -259,7 +259,7 @@ TEST_F(JobPathTest, EndDocPortThatCannotTakeTheLockBackIsBusyAndKeepsTheJob) {
   });
   std::atomic<bool> ended{false}, taken{false}, release{false};
   std::thread other([&] {
-    while (!(port.state & kStateCanceledOnDevice) && !ended) std::this_thread::yield();
+    while (!(port.job.state.Has(kJobCanceledOnDevice)) && !ended) std::this_thread::yield();
     if (ended) return;
     taken = AcquirePortLock(port, INFINITE);
     while (!release) std::this_thread::yield();
@@ -275,9 +275,9 @@ TEST_F(JobPathTest, EndDocPortThatCannotTakeTheLockBackIsBusyAndKeepsTheJob) {
   EXPECT_GE(GetTickCount() - before, kPortLockWaitMs);
   // Nothing of the job was lost or ended: the rest of the header still
   // waits, and the job and its document at the port monitor stay open.
-  EXPECT_EQ(port.pendingLength, pending);
-  EXPECT_TRUE(port.state & kStateJobActive);
-  EXPECT_TRUE(port.state & kStateDocOpen);
+  EXPECT_EQ(port.job.output.length, pending);
+  EXPECT_TRUE(port.job.state.Has(kJobActive));
+  EXPECT_TRUE(port.state.Has(kPortDocOpen));
   EXPECT_EQ(EjectedOf(jobId_), 0u);
   release = true;
   other.join();
@@ -288,15 +288,15 @@ TEST_F(JobPathTest, EndDocPortThatCannotTakeTheLockBackIsBusyAndKeepsTheJob) {
   ports_.LimitWrite(u"USB001", 0);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header());
-  EXPECT_EQ(port.pendingLength, 0u);
-  EXPECT_FALSE(port.state & kStateJobActive);
+  EXPECT_EQ(port.job.output.length, 0u);
+  EXPECT_FALSE(port.job.state.Has(kJobActive));
   ExpectListedUntilClose({jobId_});
 }
 
 TEST_F(JobPathTest, PlainPathForAnUnknownDevice) {
   ports_.SetDeviceId(u"USB001", "MFG:Other;MDL:Other 1;");
   ASSERT_TRUE(Start());
-  EXPECT_FALSE(Ctx(h_).bidiJob);
+  EXPECT_FALSE(Ctx(h_).job.bidiPath);
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), kJob);
@@ -322,7 +322,7 @@ TEST_F(JobPathTest, TwoJobsOneNotificationEach) {
 
 TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
   ASSERT_TRUE(Start());
-  Ctx(h_).docInProgress = TRUE;
+  Ctx(h_).job.docInProgress = TRUE;
   EXPECT_FALSE(Start());
   EXPECT_EQ(GetLastError(), ERROR_BUSY);
   ASSERT_TRUE(EndDocPort(h_));
@@ -330,14 +330,14 @@ TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
 
 TEST_F(JobPathTest, DeviceThatAnswersAgainGetsTwoSecondsFirst) {
   ASSERT_TRUE(Start());
-  Ctx(h_).state |= kStateSilent;  // it did not answer the last poll
+  Ctx(h_).device.state.Set(kDeviceSilent);  // it did not answer the last poll
   std::string data = kJob;
   DWORD written = 7;
   const DWORD before = GetTickCount();
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
   EXPECT_EQ(written, 0u);
   EXPECT_GE(GetTickCount() - before, 2000u);
-  EXPECT_FALSE(Ctx(h_).state & kStateHeaderWritten);
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobHeaderWritten));
   Send(data);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
@@ -349,7 +349,7 @@ TEST_F(JobPathTest, JcidOfTheJobStreamNamesTheJob) {
       kUelText + "@PJL SET JOBATTR=\"@JCID=APP-7\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01";
   Send(job);
   ASSERT_TRUE(EndDocPort(h_));
-  EXPECT_STREQ(Ctx(h_).jcid, "APP-7");
+  EXPECT_STREQ(Ctx(h_).job.framing.jcid, "APP-7");
   EXPECT_EQ(Device(), Header() + job.substr(9) + Trailer());
   ASSERT_NE(Ctx(h_).jobTail, nullptr);
   EXPECT_STREQ(Ctx(h_).jobTail->streamJcid, "APP-7");
@@ -374,7 +374,7 @@ TEST_F(JobPathTest, DataOfAJobTheSpoolerDeletesIsReportedWrittenAndDropped) {
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(shorter.data()), shorter.size(), &written));
   EXPECT_EQ(written, shorter.size());
   EXPECT_EQ(GetLastError(), 0u);
-  EXPECT_TRUE(Ctx(h_).state & kStateSpoolerDeletes);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobSpoolerDeletes));
   EXPECT_EQ(Device(), before);
 }
 
@@ -390,7 +390,7 @@ class TcpJobPathTest : public JobPathTest {
     Close(h_);
     h_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(h_, nullptr);
-    ASSERT_TRUE(Ctx(h_).kind & kKindTcpIp);
+    ASSERT_TRUE(Ctx(h_).endpoint.kind & kKindTcpIp);
   }
 };
 
@@ -398,7 +398,7 @@ class TcpJobPathTest : public JobPathTest {
 // the device counts as silent and the job goes out without PJL framing.
 TEST_F(TcpJobPathTest, WithoutSnmpTheJobGoesUnframed) {
   ASSERT_TRUE(Start());
-  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
+  EXPECT_TRUE(Ctx(h_).device.state.Has(kDeviceSilent));
   EXPECT_EQ(PrinterStatusWord(Ctx(h_), 1), kPrinterStatusNoSnmp);
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
@@ -419,12 +419,12 @@ TEST_F(JobPathTest, TakeDataEndsWithTheLastQueuedJob) {
     jobId_ = sys_->spooler().AddJob(u"Printer A", job);
     ASSERT_TRUE(Start());
     Send(kJob);
-    Ctx(h_).takeData = TRUE;
+    Ctx(h_).device.takeData = TRUE;
     if (!c.stillQueued) {
       ASSERT_TRUE(sys_->spooler().RemoveJob(u"Printer A", jobId_));
     }
     ASSERT_TRUE(EndDocPort(h_));
-    EXPECT_EQ(Ctx(h_).takeData, c.takeData) << c.stillQueued;
+    EXPECT_EQ(Ctx(h_).device.takeData, c.takeData) << c.stillQueued;
     sys_->spooler().RemoveJob(u"Printer A", jobId_);
   }
 }

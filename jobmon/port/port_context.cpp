@@ -49,39 +49,37 @@ PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
   auto* port = new (block) PortContext();
   port->signature = kPortContextSignature;
   port->blockSize = static_cast<DWORD>(blockSize);
-  port->portName = reinterpret_cast<LPWSTR>(port + 1);
-  std::memcpy(port->portName, portName, nameUnits * sizeof(WCHAR));
+  port->endpoint.name = reinterpret_cast<LPWSTR>(port + 1);
+  std::memcpy(port->endpoint.name, portName, nameUnits * sizeof(WCHAR));
   bool ok = true;
   if (printerName && *printerName) {
     port->printerName = CopyWideText(printerName);
     ok = port->printerName != nullptr;
   }
-  port->state = kStateRereadStatus;
+  port->device.state.Set(kDeviceRereadStatus);
   port->portLock = CreateMutexW(nullptr, FALSE, nullptr);
-  port->secondLock = CreateMutexW(nullptr, FALSE, nullptr);
   port->closeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  port->lastOneByteWriteTick = 0xFFFFFFFFu;
-  port->statusTable = CreateStatusVariableTable();
-  port->parser = CreateReplyParserState();
-  ok = ok && port->portLock && port->secondLock && port->closeEvent && port->statusTable && port->parser;
+  port->status.table = CreateStatusVariableTable();
+  port->status.parser = CreateReplyParserState();
+  ok = ok && port->portLock && port->closeEvent && port->status.table && port->status.parser;
   if (!ok) {
     DestroyPortContext(port);
     return nullptr;
   }
-  ResetReplyParser(*port->parser);
+  ResetReplyParser(*port->status.parser);
   Append(port);
   ResetErrorVariables(*port, true);
   SetJobStatus(*port, 0);
   ResetDisplayVariables(*port, true);
-  port->modelMask = 0;
+  port->device.modelMask = 0;
   MatchDriverModel(*port);
-  port->jobInfoQueue = nullptr;
-  port->lock = MakeHeapObject<CRITICAL_SECTION>();
-  if (port->lock) InitializeCriticalSection(port->lock.get());
-  port->pollReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  port->pollWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  port->status.jobInfoQueue = nullptr;
+  port->section = MakeHeapObject<CRITICAL_SECTION>();
+  if (port->section) InitializeCriticalSection(port->section.get());
+  port->poll.stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  port->poll.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   port->sectionLeft = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!port->lock || !port->pollReset || !port->pollWake || !port->sectionLeft) {
+  if (!port->section || !port->poll.stopped || !port->poll.wake || !port->sectionLeft) {
     DestroyPortContext(port);
     return nullptr;
   }
@@ -94,25 +92,22 @@ void DestroyPortContext(PortContext* port) {
   Unlink(port);
   FreeJobList(*port);
   FreePrinterNodes(*port);
-  port->statusTable.reset();
-  port->parser.reset();
+  port->status.table.reset();
+  port->status.parser.reset();
   port->printerName.reset();
   CloseIfOpen(port->portLock);
-  CloseIfOpen(port->secondLock);
   CloseIfOpen(port->closeEvent);
-  FreeJobInfoQueue(port->jobInfoQueue);
-  TcpClose(port->toolSession);
-  port->toolSession = nullptr;
+  FreeJobInfoQueue(port->status.jobInfoQueue);
+  TcpClose(port->tool.client);
+  port->tool.client = nullptr;
   // The poll thread uses the context to its end: it is stopped and joined
   // rather than given a fixed time.
   JoinPollThread(*port);
-  if (port->lock) DeleteCriticalSection(port->lock.get());
-  port->lock.reset();
-  CloseIfOpen(port->pollReset);
-  CloseIfOpen(port->pollWake);
+  if (port->section) DeleteCriticalSection(port->section.get());
+  port->section.reset();
+  CloseIfOpen(port->poll.stopped);
+  CloseIfOpen(port->poll.wake);
   CloseIfOpen(port->sectionLeft);
-  if (port->printer) ClosePrinter(port->printer);
-  port->printer = nullptr;
   port->~PortContext();
   HeapFreeBlock(port);
 }
@@ -120,7 +115,7 @@ void DestroyPortContext(PortContext* port) {
 PortContext* FindPortContext(LPCWSTR portName) {
   if (!portName) return nullptr;
   for (PortContext* p = Monitor().ports; p; p = p->next)
-    if (SameNameNoCase(p->portName, portName)) return p;
+    if (SameNameNoCase(p->endpoint.name, portName)) return p;
   return nullptr;
 }
 
@@ -136,9 +131,9 @@ void EnterPortLock(PortContext* port) {
     ++Monitor().globalDepth;
     return;
   }
-  if (!port->lock) return;
-  EnterCriticalSection(port->lock.get());
-  ++port->lockDepth;
+  if (!port->section) return;
+  EnterCriticalSection(port->section.get());
+  ++port->sectionDepth;
 }
 
 void LeavePortLock(PortContext* port) {
@@ -147,20 +142,20 @@ void LeavePortLock(PortContext* port) {
     LeaveCriticalSection(&Monitor().globalLock);
     return;
   }
-  if (!port->lock) return;
-  const bool outermost = --port->lockDepth == 0;
-  LeaveCriticalSection(port->lock.get());
+  if (!port->section) return;
+  const bool outermost = --port->sectionDepth == 0;
+  LeaveCriticalSection(port->section.get());
   if (outermost && port->sectionWaiters > 0) SetEvent(port->sectionLeft);
 }
 
 bool AcquirePortLock(PortContext& port, DWORD ms) {
-  if (port.kind & kKindNetConnection) return true;
+  if (port.endpoint.kind & kKindNetConnection) return true;
   const DWORD r = WaitForSingleObject(port.portLock, ms);
   return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
 }
 
 void ReleasePortLock(PortContext& port) {
-  if (port.kind & kKindNetConnection) return;
+  if (port.endpoint.kind & kKindNetConnection) return;
   ReleaseMutex(port.portLock);
 }
 

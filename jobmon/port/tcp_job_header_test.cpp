@@ -63,8 +63,8 @@ class TcpJobHeaderTest : public PortTest {
     jobId_ = sys_->spooler().AddJob(u"Printer A", job);
     h_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(h_, nullptr);
-    ASSERT_TRUE(Ctx(h_).kind & kKindTcpIp);
-    ASSERT_NE(Ctx(h_).devQuery, nullptr);
+    ASSERT_TRUE(Ctx(h_).endpoint.kind & kKindTcpIp);
+    ASSERT_NE(Ctx(h_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
     // The port's poll thread queries the agent until the port is closed.
@@ -110,10 +110,10 @@ SnmpdAgent* TcpJobHeaderTest::agent_ = nullptr;
 TEST_F(TcpJobHeaderTest, RecognisedDeviceGetsTheJobBehindAJobAttributeHeader) {
   ASSERT_TRUE(Start());
   PortContext& port = Ctx(h_);
-  EXPECT_TRUE(port.state & kStateRecognised);
-  EXPECT_TRUE(port.state & kStateHeaderPending);
+  EXPECT_TRUE(port.device.state.Has(kDeviceRecognised));
+  EXPECT_TRUE(port.job.state.Has(kJobHeaderPending));
   EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);  // the agent answered the first try
-  const std::string jcid = port.jcid;
+  const std::string jcid = port.job.framing.jcid;
   ASSERT_GE(jcid.size(), 24u);  // a GUID in hexadecimal digits
   EXPECT_EQ(jcid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << jcid;
 
@@ -136,7 +136,7 @@ TEST_F(TcpJobHeaderTest, JobWithItsOwnIdentifierKeepsItsUel) {
   ASSERT_TRUE(EndDocPort(h_));
   // No header line is due, so nothing stands in for the job's UEL.
   EXPECT_EQ(Device(), job);
-  EXPECT_STREQ(Ctx(h_).jcid, "APP-7");
+  EXPECT_STREQ(Ctx(h_).job.framing.jcid, "APP-7");
   ASSERT_NE(Ctx(h_).jobTail, nullptr);
   EXPECT_STREQ(Ctx(h_).jobTail->sentJcid, "APP-7");
 }
@@ -144,7 +144,7 @@ TEST_F(TcpJobHeaderTest, JobWithItsOwnIdentifierKeepsItsUel) {
 TEST_F(TcpJobHeaderTest, DeviceWithoutTheObjectGetsTheJobUnframed) {
   SetDeviceIdOid(kMissingOid);
   ASSERT_TRUE(Start());
-  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
+  EXPECT_TRUE(Ctx(h_).device.state.Has(kDeviceSilent));
   EXPECT_EQ(PrinterStatusWord(Ctx(h_), 1), kPrinterStatusNoSnmp);
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));

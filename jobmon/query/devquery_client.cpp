@@ -261,17 +261,17 @@ void FreeDevQueryClient(DevQueryClient* client) {
 }
 
 bool RenewDevQueryClient(PortContext& port, bool always) {
-  HeapText current = ReadPortAddress(port.portName);
-  const bool changed = current && (!port.hostName || !SameAsciiNoCase(current.get(), port.hostName.get()));
+  HeapText current = ReadPortAddress(port.endpoint.name);
+  const bool changed = current && (!port.endpoint.hostName || !SameAsciiNoCase(current.get(), port.endpoint.hostName.get()));
   if (!changed && !always) return false;
-  if (changed) port.hostName = std::move(current);
+  if (changed) port.endpoint.hostName = std::move(current);
   // The new client is made before the old one goes, so that the library
   // stays loaded: a poll round renews the client every few seconds, and
   // unloading it each time would start the library afresh and lose what its
   // start-up allocated.
-  DevQueryClient* fresh = CreateDevQueryClient(port.hostName.get());
-  FreeDevQueryClient(port.devQuery);
-  port.devQuery = fresh;
+  DevQueryClient* fresh = CreateDevQueryClient(port.endpoint.hostName.get());
+  FreeDevQueryClient(port.endpoint.devQuery);
+  port.endpoint.devQuery = fresh;
   return true;
 }
 

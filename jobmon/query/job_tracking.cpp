@@ -128,16 +128,16 @@ void SettleJobsAhead(PortContext& port, const StatusVariable& row, DWORD size, J
 // The queue has moved past its first record; the next waiting start
 // becomes the row's data. True when it was delivered (or nothing waits).
 bool AdvanceJobInfoQueue(PortContext& port, StatusVariable& row, bool previousAccepted) {
-  JobInfoRecord* done = port.jobInfoQueue;
+  JobInfoRecord* done = port.status.jobInfoQueue;
   if (!done || !done->next) {
-    FreeJobInfoQueue(port.jobInfoQueue);
+    FreeJobInfoQueue(port.status.jobInfoQueue);
     FreeVariableData(row);
     row.recordFlags = 0;
     return true;
   }
-  port.jobInfoQueue = done->next;
+  port.status.jobInfoQueue = done->next;
   HeapObjectDeleter<JobInfoRecord>()(done);
-  JobInfoRecord* next = port.jobInfoQueue;
+  JobInfoRecord* next = port.status.jobInfoQueue;
   if (!SetVariableData(&row, next->data, true)) return false;
   row.recordFlags = next->flags;
   if (!previousAccepted) return false;
@@ -302,7 +302,7 @@ bool PublishPrintingJobRecord(PortContext& port, StatusVariable& row) {
     if (!start) {
       row.recordFlags &= ~kJobInfoEnded;
       // An end without its start leaves nothing waiting behind it.
-      if (port.jobInfoQueue && !port.jobInfoQueue->next) FreeJobInfoQueue(port.jobInfoQueue);
+      if (port.status.jobInfoQueue && !port.status.jobInfoQueue->next) FreeJobInfoQueue(port.status.jobInfoQueue);
     } else {
       row.recordFlags &= ~(kJobInfoStarted | kJobInfoEnded);
       settled = AdvanceJobInfoQueue(port, row, accepted);
@@ -310,12 +310,12 @@ bool PublishPrintingJobRecord(PortContext& port, StatusVariable& row) {
   }
   row.changed = settled ? 0 : 1;
   // The data stays while the queue holds the records it stands for.
-  if (!port.jobInfoQueue) FreeVariableData(row);
+  if (!port.status.jobInfoQueue) FreeVariableData(row);
   if (!end) return true;
 
   if (job == port.jobHead) {
     EjectJob(port, job);
-    if (port.kind & kKindUsb)
+    if (port.endpoint.kind & kKindUsb)
       for (JobNode* j = port.jobHead; j;) {
         JobNode* next = j->next;
         if (j->jobId == jobId) EjectJob(port, j);
@@ -350,7 +350,7 @@ int ScanDeviceJobTable(PortContext& port) {
   PortSection section(port);
   int result = 0;
   RenewDevQueryClient(port, true);
-  DevQueryClient* client = port.devQuery;
+  DevQueryClient* client = port.endpoint.devQuery;
   const std::string root = JobTableColumnOid();
   if (client && (result = DevQueryWalk(client, root.c_str())) != 0) {
     char text[kDevQueryTextSize];
@@ -406,7 +406,7 @@ void SyncPrinterNodes(PortContext& port) {
     PortSection section(port);
     ownName = Text(port.printerName.get());
   }
-  const std::u16string_view portName(port.portName ? port.portName : u"");
+  const std::u16string_view portName(port.endpoint.name ? port.endpoint.name : u"");
 
   std::vector<PrinterFacts> result;
   std::u16string reference = kOwnMonitorName;

@@ -186,7 +186,7 @@ TEST_F(JobTrackingTest, EndRecordsWalkTheQueue) {
 
   BeginJobStartRecord(*port_);
   ASSERT_TRUE(CommitJobRecord(*port_, idb));
-  EXPECT_EQ(JobInfoQueueCount(port_->jobInfoQueue), 2u);
+  EXPECT_EQ(JobInfoQueueCount(port_->status.jobInfoQueue), 2u);
   PublishChangedVariables(*port_);
   EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{ida}));  // the second start waits
 
@@ -199,7 +199,7 @@ TEST_F(JobTrackingTest, EndRecordsWalkTheQueue) {
   EXPECT_EQ(Ejected(), (std::vector<DWORD>{ida}));
   EXPECT_EQ(ListedJobs(*port_), (std::vector<DWORD>{idb}));
   EXPECT_TRUE(b.flags & kJobNodePublished);
-  EXPECT_EQ(JobInfoQueueCount(port_->jobInfoQueue), 1u);
+  EXPECT_EQ(JobInfoQueueCount(port_->status.jobInfoQueue), 1u);
 
   BeginJobEndRecord(*port_);
   ASSERT_TRUE(CommitJobRecord(*port_, idb));
@@ -207,7 +207,7 @@ TEST_F(JobTrackingTest, EndRecordsWalkTheQueue) {
   EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{ida, 0, idb, 0}));
   EXPECT_EQ(Ejected(), (std::vector<DWORD>{ida, idb}));
   EXPECT_TRUE(ListedJobs(*port_).empty());
-  EXPECT_EQ(port_->jobInfoQueue, nullptr);
+  EXPECT_EQ(port_->status.jobInfoQueue, nullptr);
   EXPECT_FALSE(Row("PrintingJobInfo2").data);
   EXPECT_EQ(Row("PrintingJobInfo2").recordFlags, 0u);
   EXPECT_EQ(PrinterStatusWord(*port_, 2) & kPrinterStatusJobBit, 0u);
@@ -332,7 +332,7 @@ class DeviceJobTableTest : public JobTrackingTest {
     tcpHandle_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(tcpHandle_, nullptr);
     tcp_ = &Ctx(tcpHandle_);
-    ASSERT_TRUE(tcp_->kind & kKindTcpIp);
+    ASSERT_TRUE(tcp_->endpoint.kind & kKindTcpIp);
     node_ = &NodeOn(*tcp_, fakeB_);
   }
   // The port's nodes call into fakeB_ until the port is closed.
@@ -377,7 +377,7 @@ TEST_F(DeviceJobTableTest, ShortNamesMatchNoJob) {
     EXPECT_EQ(RecordIds(fakeB_), c.matches ? std::vector<DWORD>{job.jobId} : std::vector<DWORD>{});
     EnterPortLock(tcp_);
     FreeJobList(*tcp_);
-    FreeJobInfoQueue(tcp_->jobInfoQueue);
+    FreeJobInfoQueue(tcp_->status.jobInfoQueue);
     if (StatusVariable* row = FindVariable(*tcp_, "PrintingJobInfo2", false)) {
       FreeVariableData(*row);
       row->recordFlags = 0;
@@ -400,7 +400,7 @@ TEST_F(DeviceJobTableTest, LaterJobWaitsUntilTheOneBeforeItWasReported) {
 
   ScanDeviceJobTable(*tcp_);  // now B is taken: its start waits behind A's
   EXPECT_EQ(b.streamJcid[0], 0);
-  EXPECT_EQ(JobInfoQueueCount(tcp_->jobInfoQueue), 2u);
+  EXPECT_EQ(JobInfoQueueCount(tcp_->status.jobInfoQueue), 2u);
   EXPECT_EQ(RecordIds(fakeB_), (std::vector<DWORD>{ida}));
   EXPECT_TRUE(Ejected().empty());
 
@@ -440,7 +440,7 @@ TEST_F(DeviceJobTableTest, FinishedJobsGetStartAndEndRecords) {
     ejected.erase(ejected.begin(), ejected.begin() + static_cast<long>(before.size()));
     EXPECT_EQ(ejected, (std::vector<DWORD>{ida, idb}));
     EXPECT_TRUE(ListedJobs(*tcp_).empty());
-    EXPECT_EQ(tcp_->jobInfoQueue, nullptr);
+    EXPECT_EQ(tcp_->status.jobInfoQueue, nullptr);
   }
 }
 
@@ -519,10 +519,10 @@ TEST_F(JobPathTrackingTest, DeviceStartOfTheJobsJcidReachesItsPrinter) {
   DOC_INFO_1W info{doc.data(), nullptr, type.data()};
   ASSERT_TRUE(StartDocPort(h_, printer.data(), id, 1, reinterpret_cast<LPBYTE>(&info)));
   ASSERT_NE(port_->jobTail, nullptr);
-  ASSERT_NE(port_->jcid[0], 0);
-  EXPECT_STREQ(port_->jobTail->streamJcid, port_->jcid);
+  ASSERT_NE(port_->job.framing.jcid[0], 0);
+  EXPECT_STREQ(port_->jobTail->streamJcid, port_->job.framing.jcid);
 
-  const std::string reply = std::string("@PJL USTATUS JOB\r\nSTART\r\nNAME=\"") + port_->jcid + "\"\r\n\f";
+  const std::string reply = std::string("@PJL USTATUS JOB\r\nSTART\r\nNAME=\"") + port_->job.framing.jcid + "\"\r\n\f";
   const char* cursor = reply.c_str();
   EnterPortLock(port_);
   EXPECT_EQ(FeedPjlReply(reply.c_str(), &cursor, *port_, 0, true), kFeedNext);

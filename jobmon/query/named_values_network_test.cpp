@@ -45,7 +45,7 @@ class NetworkNamedValueTest : public StatusTest {
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(tcp_, nullptr);
-    ASSERT_TRUE(Ctx(tcp_).kind & kKindTcpIp);
+    ASSERT_TRUE(Ctx(tcp_).endpoint.kind & kKindTcpIp);
   }
   void TearDown() override {
     SetTcpPrinterEndpointForTests(0, 0);

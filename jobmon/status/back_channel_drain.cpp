@@ -10,7 +10,7 @@ namespace {
 // One pass; the bytes it read.
 DWORD DrainPass(bool wait, PortContext& port) {
   BYTE buffer[kDrainReadSize + 2];
-  const DWORD ask = kDrainReadSize + ((port.kind & kKindUsb) ? 1 : 0);
+  const DWORD ask = kDrainReadSize + ((port.endpoint.kind & kKindUsb) ? 1 : 0);
   DWORD total = 0;
   for (DWORD reads = 0; reads < kDrainMaxReads; ++reads) {
     if (wait) Sleep(kDrainReadWaitMs);
@@ -25,16 +25,16 @@ DWORD DrainPass(bool wait, PortContext& port) {
 
 int DrainBackChannel(bool wait, PortContext& port) {
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!(port.state.Has(kPortDocOpen))) {
     if (!PortStartStatusDoc(port)) return 0;
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   if (DrainPass(wait, port) > kDrainBusyBytes) {
     Sleep(kDrainSettleMs);
     DrainPass(wait, port);
   }
-  if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
+  if (opened && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
   return 1;
 }
 

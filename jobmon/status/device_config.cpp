@@ -37,8 +37,8 @@ const LmRow* FindRow(const char* name) {
 }
 
 DWORD InputTraySize(const PortContext& port) {
-  if (!port.lmBinding.bound) return kLmInputTrayUnboundSize;
-  const DWORD count = std::min<DWORD>(port.deviceConfig.trayCount, kInputTrayRecords);
+  if (!port.device.lmBinding.bound) return kLmInputTrayUnboundSize;
+  const DWORD count = std::min<DWORD>(port.device.config.trayCount, kInputTrayRecords);
   return 4 + static_cast<DWORD>(sizeof(InputTrayRecord)) * count;
 }
 
@@ -50,14 +50,14 @@ DWORD RowSize(const PortContext& port, const LmRow& row) {
 
 void BindLmValueTable(PortContext& port) {
   EnterPortLock(&port);
-  port.lmBinding.tick = GetTickCount();
-  port.lmBinding.bound = TRUE;
+  port.device.lmBinding.tick = GetTickCount();
+  port.device.lmBinding.bound = TRUE;
   LeavePortLock(&port);
 }
 
 bool LmValuesStale(PortContext& port) {
   EnterPortLock(&port);
-  const LmValueBinding binding = port.lmBinding;
+  const LmValueBinding binding = port.device.lmBinding;
   LeavePortLock(&port);
   if (!binding.bound) return true;
   const DWORD now = GetTickCount();
@@ -75,10 +75,10 @@ LmRead ReadLmValue(PortContext& port, const char* name, BYTE* out, DWORD outSize
   if (out && outSize) {
     const DWORD n = std::min(outSize, size);
     if (getTime) {
-      const DWORD tick = port.lmBinding.bound ? port.lmBinding.tick : kNeverBound;
+      const DWORD tick = port.device.lmBinding.bound ? port.device.lmBinding.tick : kNeverBound;
       std::memcpy(out, &tick, n);
     } else {
-      std::memcpy(out, reinterpret_cast<const BYTE*>(&port.deviceConfig) + row->offset, n);
+      std::memcpy(out, reinterpret_cast<const BYTE*>(&port.device.config) + row->offset, n);
     }
     result = LmRead::kCopied;
   } else if (returned) {

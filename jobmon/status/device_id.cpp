@@ -111,16 +111,16 @@ std::u16string PrinterDriverName(LPCWSTR printerName) {
 
 uint64_t DriverMaskOfRow(LONG row) { return row > 0 ? kModels[row - 1].mask : 0; }
 
-bool MemoryFlow(const PortContext& port) { return port.myPortMode & kPortModeMemoryFlow; }
-bool JobActive(const PortContext& port) { return port.state & kStateJobActive; }
+bool MemoryFlow(const PortContext& port) { return port.device.portMode & kPortModeMemoryFlow; }
+bool JobActive(const PortContext& port) { return port.job.state.Has(kJobActive); }
 bool Canceled(const PortContext& port) {
-  return port.hostCanceled || (port.state & (kStateCanceled | kStateCanceledOnDevice));
+  return port.job.hostCanceled || (port.job.state.Has(kJobCanceled | kJobCanceledOnDevice));
 }
 
 void DropPending(PortContext& port) {
-  if (port.pendingPolicy == kPendingKeepPolicy) return;
-  port.pending.reset();
-  port.pendingLength = 0;
+  if (port.job.output.policy == kPendingKeepPolicy) return;
+  port.job.output.bytes.reset();
+  port.job.output.length = 0;
 }
 
 DWORD JobBit(PortContext& port) {
@@ -150,16 +150,17 @@ void MarkSilentJobs(PortContext& port) {
   if (port.jobHead) {
     UpdateJobStatusBits(port, kJobStatusStopped, true);
     Sleep(kSilentJobStatusMs);
-    if (!(JobActive(port) && (port.state & kStateHeaderWritten)))
+    if (!(JobActive(port) && (port.job.state.Has(kJobHeaderWritten))))
       UpdateJobStatusBits(port, kJobStatusStopped, false);
   }
   EndJobBookkeeping(port, true);
 }
 
 void EnterSilentState(PortContext& port, bool keepModeDuringJob) {
-  if (!(keepModeDuringJob && JobActive(port))) port.myPortMode = 0;
-  port.state &= ~(kStateRecognised | kStateTcpEndInProgress);
-  port.state |= kStateSilent;
+  if (!(keepModeDuringJob && JobActive(port))) port.device.portMode = 0;
+  port.device.state.Clear(kDeviceRecognised);
+  port.job.state.Clear(kJobTcpEndInProgress);
+  port.device.state.Set(kDeviceSilent);
 }
 
 // A value into a row of the port's table; `mark` false keeps the row's
@@ -228,7 +229,7 @@ bool ApplyTrays(const DeviceStatusBlock& b, PortContext& port, bool mark) {
     DWORD count;
     BinConfigRecord records[3];
   } bins{};
-  DeviceConfigRecord& config = port.deviceConfig;
+  DeviceConfigRecord& config = port.device.config;
   for (int i = 0; i < 3; ++i) {
     const WORD word = b.trays[i].word;
     const WORD kind = TrayKindOf(word);
@@ -265,7 +266,7 @@ bool ApplyTrays(const DeviceStatusBlock& b, PortContext& port, bool mark) {
 
 void ApplyOptions(const DeviceStatusBlock& b, PortContext& port, bool mark) {
   std::vector<OptionEntry> entries;
-  DeviceConfigRecord& config = port.deviceConfig;
+  DeviceConfigRecord& config = port.device.config;
   config.duplexModule = (b.options & 0x1) ? 1 : 0;
   if (b.options & 0x1) entries.push_back({1, 1, 0});
   config.hardDisk = (b.options & 0x2) ? 1 : 0;
@@ -294,34 +295,33 @@ bool IsEndStatus(DWORD s) { return s == 49 || s == 50 || s == 55 || s == 56 || s
 void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, PortContext& port) {
   BindLmValueTable(port);
   if (IsEndStatus(status) && !(JobActive(port) && !Canceled(port))) {
-    port.jobEnded = TRUE;
-    if (port.trailerSent) {
+    port.job.ended = TRUE;
+    if (port.job.trailerSent) {
       bool release = false;
-      if (!(port.state & kStatePollRunning)) {
+      if (!(port.poll.state.Has(kPollRunning))) {
         release = true;
-      } else if (port.replyDrivenEnd) {
-        port.replyDrivenEnd = FALSE;
-      } else if (GetTickCount() - port.lastEndDocTick >= kJobEndDetectMs) {
+      } else if (port.job.endDetectionArmed) {
+        port.job.endDetectionArmed = FALSE;
+      } else if (GetTickCount() - port.job.lastEndDocTick >= kJobEndDetectMs) {
         release = true;
       }
       if (release) {
         ReleaseAllJobs(port);
-        port.trailerSent = FALSE;
-        port.jobEndTick = 0;
+        port.job.trailerSent = FALSE;
       }
     }
     if (port.jobHead && !JobActive(port)) {
-      if (++port.endStatusRun >= 3) {
-        port.endStatusRun = 0;
+      if (++port.device.endStatusRun >= 3) {
+        port.device.endStatusRun = 0;
         EndJobBookkeeping(port, true);
       }
     } else {
-      port.endStatusRun = 0;
+      port.device.endStatusRun = 0;
     }
   } else {
-    port.endStatusRun = 0;
+    port.device.endStatusRun = 0;
   }
-  if (status == 7 || (b.jobState == 2 && status != 46 && !port.jobHead)) port.jobEnded = TRUE;
+  if (status == 7 || (b.jobState == 2 && status != 46 && !port.jobHead)) port.job.ended = TRUE;
   if (status == 4)
     UpdateJobStatusBits(port, kJobStatusStopped, true);
   else if (!Canceled(port))
@@ -353,7 +353,7 @@ uint64_t DriverModelMask(LPCWSTR printerName, LONG* row) {
 void MatchDriverModel(PortContext& port) {
   LONG row = 0;
   DriverModelMask(port.printerName.get(), &row);
-  port.modelIndex = row;
+  port.device.modelIndex = row;
 }
 
 bool AcceptDeviceId(std::string_view text) {
@@ -369,11 +369,11 @@ bool AcceptDeviceId(std::string_view text) {
 }
 
 bool MatchModel(PortContext& port, std::string_view text) {
-  if (port.modelIndex == 0) MatchDriverModel(port);
+  if (port.device.modelIndex == 0) MatchDriverModel(port);
   std::string_view model;
   if (!ModelField(text, &model)) return false;
-  const uint64_t driverMask = DriverMaskOfRow(port.modelIndex);
-  const uint64_t oldMask = port.modelMask;
+  const uint64_t driverMask = DriverMaskOfRow(port.device.modelIndex);
+  const uint64_t oldMask = port.device.modelMask;
   const ModelRow* found = nullptr;
   for (const ModelRow* row = kModels; row->mask; ++row)
     if (row->length == model.size() && SameAsciiNoCase(model, std::string_view(row->deviceIdModel, row->length)) &&
@@ -381,9 +381,9 @@ bool MatchModel(PortContext& port, std::string_view text) {
       found = row;
       break;
     }
-  port.modelRecognised = found ? TRUE : FALSE;
-  port.modelMask = found ? found->mask : 0;
-  if (MasksDiffer(oldMask, port.modelMask) && !JobActive(port) && !port.jobHead) {
+  port.device.modelRecognised = found ? TRUE : FALSE;
+  port.device.modelMask = found ? found->mask : 0;
+  if (MasksDiffer(oldMask, port.device.modelMask) && !JobActive(port) && !port.jobHead) {
     EnterPortLock(&port);
     for (PrinterNode* node = port.printerNodes; node; node = node->next) PublishAllToNode(port, *node);
     LeavePortLock(&port);
@@ -412,9 +412,9 @@ void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status) {
       changed |= PutText(port, "PrinterManufacturer", value);
     } else if (IsKey(key, "MDL:") || IsKey(key, "MODEL:")) {
       changed |= PutText(port, "PrinterModel", value);
-      char* name = port.deviceConfig.systemName;
-      std::memset(name, 0, sizeof port.deviceConfig.systemName);
-      std::memcpy(name, value.data(), std::min(value.size(), sizeof port.deviceConfig.systemName - 1));
+      char* name = port.device.config.systemName;
+      std::memset(name, 0, sizeof port.device.config.systemName);
+      std::memcpy(name, value.data(), std::min(value.size(), sizeof port.device.config.systemName - 1));
     } else if (IsKey(key, "CMD:")) {
       // No command-set names are known: the list stays empty.
       changed |= PutDword(port, "EmulationInfo", 0, true);
@@ -442,9 +442,9 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
   if (status == 38) b.jamZone |= 0x4000;
 
   EnterPortLock(&port);
-  port.deviceBusy = IsBusyStatus(status) ? TRUE : FALSE;
-  if (!(port.state & kStateTcpEndInProgress)) {
-    DeviceConfigRecord& config = port.deviceConfig;
+  port.status.deviceBusy = IsBusyStatus(status) ? TRUE : FALSE;
+  if (!(port.job.state.Has(kJobTcpEndInProgress))) {
+    DeviceConfigRecord& config = port.device.config;
     const DWORD mb = b.memory ? DWORD{b.memory} * 32 : 16;
     config.memoryMb = mb;
     config.memoryKb = mb * 1024;
@@ -478,15 +478,15 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
     Put(port, "ErrPeriodicChange", periodic, 4, mark);
     ConsumablesBytes(b.consumables, consumables);
     Put(port, "ErrConsumables", consumables, 4, mark);
-    port.blockSizeKb = b.blockSizeKb;
-    port.freeBlocks = b.freeBlocks;
-    port.freeBytes = DWORD{b.freeBlocks} * b.blockSizeKb * 1024;
+    port.device.blockSizeKb = b.blockSizeKb;
+    port.device.freeBlocks = b.freeBlocks;
+    port.device.freeBytes = DWORD{b.freeBlocks} * b.blockSizeKb * 1024;
 
     DWORD code = status;
     if (port.jobHead) {
       if (code == 28 && trayEmpty) code = 40;
     } else {
-      port.idlePaperOut = (code == 28 && trayEmpty) ? TRUE : FALSE;
+      port.status.idlePaperOut = (code == 28 && trayEmpty) ? TRUE : FALSE;
     }
     ApplyStatusCode(code, b, port);
     LeavePortLock(&port);
@@ -500,14 +500,14 @@ namespace {
 
 // From an accepted device ID on: recognition, parse and the port's state.
 bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
-  if (port.state & kStateSilent) port.state |= kStateRereadStatus;
-  port.state &= ~kStateSilent;
+  if (port.device.state.Has(kDeviceSilent)) port.device.state.Set(kDeviceRereadStatus);
+  port.device.state.Clear(kDeviceSilent);
   const std::string copy(text, length);
   if (MatchModel(port, copy)) {
-    if (!(port.state & kStateRecognised)) {
-      port.state |= kStateRecognised | kStateRereadStatus;
+    if (!(port.device.state.Has(kDeviceRecognised))) {
+      port.device.state.Set(kDeviceRecognised | kDeviceRereadStatus);
       EnterPortLock(&port);
-      for (StatusVariable* row = port.statusTable->rows; row->name; ++row)
+      for (StatusVariable* row = port.status.table->rows; row->name; ++row)
         if (row->data && (row->kind == kPublishAllNodes || row->kind == kPublishPrinterStatus ||
                           row->kind == kPublishSameModel))
           row->changed = 1;
@@ -521,7 +521,7 @@ bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
     ResetDisplayVariables(port, true);
     PublishPortStatusAll(port);
     LeavePortLock(&port);
-    port.state &= ~kStateRecognised;
+    port.device.state.Clear(kDeviceRecognised);
     return false;
   }
   EnterPortLock(&port);
@@ -535,41 +535,41 @@ bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
   PublishAll(port);
   LeavePortLock(&port);
   ParseDeviceIdNames(copy, port);
-  if (port.writeBlocked == -1) port.writeBlocked = 0;
-  port.state &= ~kStateRecognised;
+  if (port.job.output.writeBlocked == -1) port.job.output.writeBlocked = 0;
+  port.device.state.Clear(kDeviceRecognised);
   return false;
 }
 
 bool PollThroughPortMonitor(PortContext& port) {
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!(port.state.Has(kPortDocOpen))) {
     if (!PortStartStatusDoc(port)) {
       DropPending(port);
-      if (!(port.state & kStateSilent)) {
+      if (!(port.device.state.Has(kDeviceSilent))) {
         MarkSilentStatus(port);
         MarkSilentJobs(port);
       }
-      port.myPortMode = 0;
+      port.device.portMode = 0;
       EnterSilentState(port, false);
       return false;
     }
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   auto finish = [&](bool result) {
-    if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
-    port.lastDeviceIdResult = result ? 1 : 0;
+    if (opened && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
+    port.device.lastDeviceIdResult = result ? 1 : 0;
     return result;
   };
 
   int attempts = 1;
-  if ((port.kind & kKindUsb) && port.usbResetMark) {
+  if ((port.endpoint.kind & kKindUsb) && port.device.usbResetMark) {
     attempts = 3;
-    port.usbResetMark = FALSE;
+    port.device.usbResetMark = FALSE;
   } else if (JobActive(port)) {
     attempts = 3;
   }
-  if (MemoryFlow(port) && port.takeData) return finish(false);
+  if (MemoryFlow(port) && port.device.takeData) return finish(false);
 
   char id[kDeviceIdBufferSize];
   DWORD got = 0;
@@ -579,8 +579,8 @@ bool PollThroughPortMonitor(PortContext& port) {
     got = 0;
     if (MemoryFlow(port)) Sleep(kMemoryFlowPollWaitMs);
     EnterPortLock(&port);
-    answered = port.portMonitor.pfnGetPrinterDataFromPort &&
-               port.portMonitor.pfnGetPrinterDataFromPort(port.monitorPort, IOCTL_PAR_QUERY_DEVICE_ID, nullptr,
+    answered = port.monitor.table.pfnGetPrinterDataFromPort &&
+               port.monitor.table.pfnGetPrinterDataFromPort(port.monitor.port, IOCTL_PAR_QUERY_DEVICE_ID, nullptr,
                                                           nullptr, 0, reinterpret_cast<LPWSTR>(id),
                                                           kDeviceIdBufferSize - 1, &got) &&
                got > 0;
@@ -590,9 +590,9 @@ bool PollThroughPortMonitor(PortContext& port) {
 
   if (!answered) {
     DropPending(port);
-    if (!(port.state & kStateSilent)) {
+    if (!(port.device.state.Has(kDeviceSilent))) {
       MarkSilentStatus(port);
-      const bool holdJobs = (port.state & kStateHeaderPending) || (MemoryFlow(port) && JobActive(port) && !port.takeData);
+      const bool holdJobs = (port.job.state.Has(kJobHeaderPending)) || (MemoryFlow(port) && JobActive(port) && !port.device.takeData);
       if (!holdJobs) MarkSilentJobs(port);
     }
     EnterSilentState(port, true);
@@ -607,23 +607,23 @@ bool PollThroughPortMonitor(PortContext& port) {
 }  // namespace
 
 bool PollDeviceId(PortContext& port) {
-  if (!(port.kind & kKindBidi)) return true;
-  if (port.kind & kKindTcpIp) return QueryDeviceIdBySnmp(port);
+  if (!(port.endpoint.kind & kKindBidi)) return true;
+  if (port.endpoint.kind & kKindTcpIp) return QueryDeviceIdBySnmp(port);
   return PollThroughPortMonitor(port);
 }
 
 bool QueryDeviceIdBySnmp(PortContext& port) {
   char id[kDevQueryDeviceIdSize] = {};
   EnterPortLock(&port);
-  HeapText address = ReadPortAddress(port.portName);
-  if (address && (!port.hostName || !SameAsciiNoCase(address.get(), port.hostName.get()))) {
-    port.hostName = std::move(address);
-    FreeDevQueryClient(port.devQuery);
-    port.devQuery = CreateDevQueryClient(port.hostName.get());
+  HeapText address = ReadPortAddress(port.endpoint.name);
+  if (address && (!port.endpoint.hostName || !SameAsciiNoCase(address.get(), port.endpoint.hostName.get()))) {
+    port.endpoint.hostName = std::move(address);
+    FreeDevQueryClient(port.endpoint.devQuery);
+    port.endpoint.devQuery = CreateDevQueryClient(port.endpoint.hostName.get());
   }
   const std::string oid = DeviceIdOid();
   const bool answered =
-      port.devQuery && DevQueryGetValue(port.devQuery, id, nullptr, oid.c_str(), 0, sizeof id) == 1 && id[0];
+      port.endpoint.devQuery && DevQueryGetValue(port.endpoint.devQuery, id, nullptr, oid.c_str(), 0, sizeof id) == 1 && id[0];
   if (!answered) {
     SetPrinterStatus(port, 0, kPrinterStatusNoSnmp, 0);
     PublishChangedVariables(port);
@@ -631,14 +631,14 @@ bool QueryDeviceIdBySnmp(PortContext& port) {
     ResetDisplayVariables(port, true);
     PublishPortStatusAll(port);
     EnterSilentState(port, true);
-    port.lastDeviceIdResult = 0;
+    port.device.lastDeviceIdResult = 0;
     LeavePortLock(&port);
     return false;
   }
   const size_t textLength = strnlen(id, sizeof id - 1);
   bool result = false;
   if (AcceptDeviceId(std::string_view(id, textLength))) result = ApplyDeviceId(port, id, textLength);
-  port.lastDeviceIdResult = result ? 1 : 0;
+  port.device.lastDeviceIdResult = result ? 1 : 0;
   LeavePortLock(&port);
   return result;
 }

@@ -9,9 +9,9 @@
 // ExtStatusRefreshThread polls while a printer of the port has an
 // unfinished spooler job and no job is active at the port. Both are
 // started only on USB, COM and Standard TCP/IP ports and stop when state
-// kStatePollMayRun is cleared (ClosePort, the port's destruction, a
+// kPollMayRun is cleared (ClosePort, the port's destruction, a
 // suspend, a new job for the extended thread); when they end they clear
-// kStatePollMayRun and kStatePollRunning and set the port's reset event
+// kPollMayRun and kPollRunning and set the port's reset event
 // (PortContext::pollReset), on which stoppers wait. The wake event
 // (PortContext::pollWake, auto-reset) cuts their waits short.
 //
@@ -60,8 +60,8 @@ constexpr LONG kRefreshBusy = -38;
 constexpr LONG kRefreshModelMismatch = -80;
 
 // Starts the port poll thread on a port of kind USB, COM or Standard TCP/IP
-// (other ports: false): kStatePollRunning claimed (so that of two starters
-// one goes on), the previous thread joined, kStatePollMayRun set, the wake
+// (other ports: false): kPollRunning claimed (so that of two starters
+// one goes on), the previous thread joined, kPollMayRun set, the wake
 // and reset events reset, the thread made (stack kWorkerStackSize,
 // suspended), its priority below normal in memory-flow mode and lowest
 // otherwise, and resumed; its handle is kept in PortContext::pollThread.
@@ -71,12 +71,12 @@ bool StartPortPollThread(PortContext& port);
 // The same with the extended-status refresh thread.
 bool LaunchExtStatusThread(PortContext& port);
 // Stops the extended-status thread that a job event started (the port's
-// extended-refresh marker): clears kStatePollMayRun, sets the wake event and
+// extended-refresh marker): clears kPollMayRun, sets the wake event and
 // waits up to kPollThreadStopWaitMs for the reset event. Nothing without
 // the marker. The caller does not hold the port lock.
 void StopExtStatusThread(PortContext& port);
-// Stops whichever poll thread runs: clears kStatePollMayRun, sets the wake
-// event and waits in steps of kPollStopStepMs until kStatePollRunning is
+// Stops whichever poll thread runs: clears kPollMayRun, sets the wake
+// event and waits in steps of kPollStopStepMs until kPollRunning is
 // clear (waiting on the reset event), for at most `limitMs` (INFINITE: no
 // limit). False when the thread still runs then (it has been asked to stop
 // and ends by itself). The caller does not hold the port lock.
@@ -100,7 +100,7 @@ void RequestErrorWatch(PortContext& port);
 // otherwise it owes USTATUSOFF when jobs are listed on a bidirectional port
 // and clears every request (1). An error watch ends when PrinterStatus word
 // 2 has neither 0x40 nor 0x10 or it is older than kErrorWatchMs. Without a
-// job request state kStateTcpEndInProgress is cleared.
+// job request state kJobTcpEndInProgress is cleared.
 int PollingNotNeeded(PortContext& port);
 
 // The wait after a round: kPollJobIntervalMs less `heldMs` (not below 0)
@@ -137,8 +137,9 @@ int OpenStatusDocument(PortContext& port);
 // Closes the document that OpenStatusDocument opened (when it did).
 void CloseStatusDocument(PortContext& port);
 
-// Returns the port's status to its idle state: state flags outside
-// 0xF4401D4E cleared, the round counter 0, the error, job and display
+// Returns the port's status to its idle state: the job's marks cleared but
+// the pseudo document's and the missing record's, every mark of the device
+// cleared, the round counter 0, the error, job and display
 // variables reset and published, the reply carry-over, the write-blocked
 // and partial-write states and the pending output dropped, the reply parser
 // reset, every job node freed (without SetJobW), the job-information queue

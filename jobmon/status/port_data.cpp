@@ -19,16 +19,15 @@ namespace jobmon {
 namespace {
 
 constexpr size_t kTrailerSize = 256;
-constexpr DWORD kTailBytes = 80;
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
 
-bool IsUsb(const PortContext& port) { return port.kind & kKindUsb; }
-bool JobActive(const PortContext& port) { return port.state & kStateJobActive; }
-bool MemoryFlow(const PortContext& port) { return port.myPortMode & kPortModeMemoryFlow; }
+bool IsUsb(const PortContext& port) { return port.endpoint.kind & kKindUsb; }
+bool JobActive(const PortContext& port) { return port.job.state.Has(kJobActive); }
+bool MemoryFlow(const PortContext& port) { return port.device.portMode & kPortModeMemoryFlow; }
 
 // True when the spooler still has a record of the port's job.
 bool JobRecordExists(PortContext& port) {
@@ -39,7 +38,7 @@ bool JobRecordExists(PortContext& port) {
     if (OpenPrinterW(port.printerName.get(), &own, &defaults)) h = own;
   }
   DWORD needed = 0;
-  if (h) GetJobW(h, port.jobId, 1, nullptr, 0, &needed);
+  if (h) GetJobW(h, port.job.id, 1, nullptr, 0, &needed);
   if (own) ClosePrinter(own);
   return needed >= sizeof(JOB_INFO_1W);
 }
@@ -50,7 +49,7 @@ bool JobRecordExists(PortContext& port) {
 void RewriteTailWhileStuck(PortContext& port) {
   const DWORD start = GetTickCount();
   bool statusCleared = false;
-  while (port.writeFailed && port.lastWriteError != ERROR_CANCELLED && !(port.state & kStateSilent)) {
+  while (port.job.output.writeFailed && port.job.output.lastWriteError != ERROR_CANCELLED && !(port.device.state.Has(kDeviceSilent))) {
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= kUsbTailRetryLimitMs) break;
     if (!statusCleared && elapsed >= kUsbTailStatusClearMs) {
@@ -62,21 +61,21 @@ void RewriteTailWhileStuck(PortContext& port) {
     while (!AcquirePortLock(port, kPortLockWaitMs)) {
     }
     PollDeviceId(port);
-    if (port.state & kStateSilent) break;
+    if (port.device.state.Has(kDeviceSilent)) break;
     DWORD written = 0;
-    PortWrite(port, port.tail, kTailBytes, &written);
+    PortWrite(port, port.job.output.tail, kTailBytes, &written);
   }
 }
 
 // Code 7 or a reset: the monitor ends the job itself.
 void CancelJob(PortContext& port) {
-  if (JobActive(port) && port.jobIsPostScript) {
-    port.ctrlDBeforeTrailer = TRUE;
+  if (JobActive(port) && port.job.framing.isPostScript) {
+    port.job.framing.ctrlDBeforeTrailer = TRUE;
     JobPjlOptions options;
     options.jobLine = 1;
-    options.name = (port.kind & kKindBidi) ? 1 : 0;
-    std::memcpy(options.nameText, port.jcid, sizeof port.jcid);
-    if (port.jobTail) std::memcpy(port.jobTail->sentJcid, port.jcid, sizeof port.jcid);
+    options.name = (port.endpoint.kind & kKindBidi) ? 1 : 0;
+    std::memcpy(options.nameText, port.job.framing.jcid, sizeof port.job.framing.jcid);
+    if (port.jobTail) std::memcpy(port.jobTail->sentJcid, port.job.framing.jcid, sizeof port.job.framing.jcid);
     char trailer[kTrailerSize];
     const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, port);
     DWORD written = 0;
@@ -88,7 +87,7 @@ void CancelJob(PortContext& port) {
 BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWORD inSize, LPWSTR out,
                  DWORD outSize, LPDWORD returned) {
   if (!AcquirePortLock(port, kPortLockWaitMs)) return Fail(ERROR_BUSY);
-  if (!port.portMonitor.pfnGetPrinterDataFromPort) {
+  if (!port.monitor.table.pfnGetPrinterDataFromPort) {
     ReleasePortLock(port);
     return Fail(ERROR_NOT_SUPPORTED);
   }
@@ -96,21 +95,21 @@ BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWO
   const bool jobWasActive = JobActive(port);
   if (cancel) {
     if (jobWasActive && JobRecordExists(port)) UpdateJobStatusBits(port, kJobStatusStopped, true);
-    port.state |= kStateCanceled;
+    port.job.state.Set(kJobCanceled);
   }
-  if (!(port.state & kStateDocOpen)) {
+  if (!(port.state.Has(kPortDocOpen))) {
     if (!PortStartStatusDoc(port)) {
       const DWORD error = GetLastError();
       ReleasePortLock(port);
       return Fail(error);
     }
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
   }
   if (code == kControlJobCancel && IsUsb(port)) RewriteTailWhileStuck(port);
 
   BOOL result = FALSE;
   DWORD error = ERROR_SUCCESS;
-  if (code == IOCTL_PAR_QUERY_DEVICE_ID && MemoryFlow(port) && port.takeData) {
+  if (code == IOCTL_PAR_QUERY_DEVICE_ID && MemoryFlow(port) && port.device.takeData) {
     if (returned) *returned = 1;
     ReleasePortLock(port);
     SetLastError(ERROR_SUCCESS);
@@ -122,13 +121,13 @@ BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWO
   if (cancel) {
     CancelJob(port);
   } else {
-    result = port.portMonitor.pfnGetPrinterDataFromPort(port.monitorPort, code, valueName, in, inSize, out,
+    result = port.monitor.table.pfnGetPrinterDataFromPort(port.monitor.port, code, valueName, in, inSize, out,
                                                          outSize, returned);
     error = GetLastError();
   }
   if (code == IOCTL_PAR_SET_INFORMATION && IsUsb(port) && in && inSize >= 1 &&
       *reinterpret_cast<const BYTE*>(in) == 1)
-    port.usbResetMark = TRUE;
+    port.device.usbResetMark = TRUE;
   LeavePortLock(&port);
 
   if (code == kControlJobCancel && jobWasActive) Sleep(kCancelJobWaitMs);

@@ -119,18 +119,18 @@ bool ReadDwordValue(const PrinterNode& node, const char* name, DWORD& value) {
 
 // The manager's port value names this port (or none).
 bool PortValueMatches(const PortContext& port, const std::u16string& value) {
-  return value.empty() || SameNameNoCase(value, port.portName);
+  return value.empty() || SameNameNoCase(value, port.endpoint.name);
 }
 
 // The checks of a newly opened manager: "Port" and "TerminateManager" read,
 // TerminateManager clear, the port this one. A set TerminateManager sets
-// kStateTerminateManager.
+// kPortTerminateManager.
 bool CheckManager(PortContext& port, const PrinterNode& node) {
   std::u16string portValue;
   DWORD terminate = 0;
   const bool portRead = ReadWideValue(node, u"Port", kPortValueBytes, portValue);
   const bool terminateRead = ReadDwordValue(node, "TerminateManager", terminate);
-  if (terminateRead && terminate) port.state |= kStateTerminateManager;
+  if (terminateRead && terminate) port.state.Set(kPortTerminateManager);
   return portRead && terminateRead && !terminate && PortValueMatches(port, portValue);
 }
 
@@ -176,15 +176,15 @@ struct WatchStart {
 // waits for this thread to end. Between tries it waits for the stop event
 // or for the section to be left (PortContext::sectionLeft).
 bool EnterUnlessStopped(PortContext& port, HANDLE stop) {
-  if (!port.lock) return false;
+  if (!port.section) return false;
   ++port.sectionWaiters;
   bool entered = false;
   const HANDLE wake[2] = {stop, port.sectionLeft};
   for (;;) {
     if (Signalled(stop)) break;
     ResetEvent(port.sectionLeft);
-    if (TryEnterCriticalSection(port.lock.get())) {
-      ++port.lockDepth;
+    if (TryEnterCriticalSection(port.section.get())) {
+      ++port.sectionDepth;
       entered = !Signalled(stop);
       if (!entered) LeavePortLock(&port);
       break;
@@ -197,7 +197,7 @@ bool EnterUnlessStopped(PortContext& port, HANDLE stop) {
 
 // The port lock, unless the stop event is set first.
 bool AcquirePortLockUnlessStopped(PortContext& port, HANDLE stop) {
-  if (port.kind & kKindNetConnection) return !Signalled(stop);
+  if (port.endpoint.kind & kKindNetConnection) return !Signalled(stop);
   const HANDLE handles[2] = {stop, port.portLock};
   const DWORD r = WaitForMultipleObjects(2, handles, FALSE, kPortLockWaitMs);
   return r == WAIT_OBJECT_0 + 1 || r == WAIT_ABANDONED_0 + 1;
@@ -264,11 +264,11 @@ class Watch {
     for (HANDLE& h : own_) CloseIfOpen(h);
   }
   void StopPollThread() {
-    if (port_.extRefreshByJobEvent) return;
-    if (!(port_.state & (kStatePollMayRun | kStatePollRunning))) return;
-    port_.state &= ~kStatePollMayRun;
-    if (port_.pollWake) SetEvent(port_.pollWake);
-    while ((port_.state & kStatePollRunning) && !Signalled(stop_)) Sleep(kPollStopStepMs);
+    if (port_.poll.extStartedByJobEvent) return;
+    if (!(port_.poll.state.Has(kPollMayRun | kPollRunning))) return;
+    port_.poll.state.Clear(kPollMayRun);
+    if (port_.poll.wake) SetEvent(port_.poll.wake);
+    while ((port_.poll.state.Has(kPollRunning)) && !Signalled(stop_)) Sleep(kPollStopStepMs);
   }
 
   PortContext& port_;
@@ -306,7 +306,7 @@ bool Watch::InitialChecks() {
   DWORD terminate = 0;
   if (!ReadDwordValue(*node_, "TerminateManager", terminate)) return false;
   if (terminate) {
-    port_.state |= kStateTerminateManager;
+    port_.state.Set(kPortTerminateManager);
     SetEvent(own_[2]);
   }
   return true;
@@ -317,7 +317,7 @@ bool Watch::InitialChecks() {
 // polled under the port lock. Entered and left with the per-port critical
 // section held; false when the stop event ended the wait.
 bool Watch::OnJobQueued() {
-  if (port_.state & (kStateJobActive | kStatePollRunning)) return true;
+  if (port_.job.state.Has(kJobActive) || port_.poll.state.Has(kPollRunning)) return true;
   if (!PrinterHasJobs(*node_)) return true;
   LeavePortLock(&port_);
   const bool locked = AcquirePortLockUnlessStopped(port_, stop_);
@@ -325,13 +325,13 @@ bool Watch::OnJobQueued() {
     if (locked) ReleasePortLock(port_);
     return false;
   }
-  if (locked && !(port_.state & (kStateJobActive | kStatePollRunning))) {
+  if (locked && !port_.job.state.Has(kJobActive) && !port_.poll.state.Has(kPollRunning)) {
     PollDeviceId(port_);
     // A device in error is followed until the printer's queue is done.
     // The mark comes first: the thread clears it when it ends.
-    if (port_.portStatusSeverity == 1 && !port_.extRefreshByJobEvent) {
-      port_.extRefreshByJobEvent = TRUE;
-      if (!LaunchExtStatusThread(port_)) port_.extRefreshByJobEvent = FALSE;
+    if (port_.status.portStatusSeverity == 1 && !port_.poll.extStartedByJobEvent) {
+      port_.poll.extStartedByJobEvent = TRUE;
+      if (!LaunchExtStatusThread(port_)) port_.poll.extStartedByJobEvent = FALSE;
     }
   }
   if (locked) ReleasePortLock(port_);
@@ -386,7 +386,7 @@ Watch::Exit Watch::Loop() {
         }
         break;
       case kWaitTerminate:
-        port_.state |= kStateTerminateManager;
+        port_.state.Set(kPortTerminateManager);
         exit = Exit::kFree;
         break;
       case kWaitPrinterDeleted:
@@ -466,7 +466,7 @@ PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName) {
 }
 
 PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool sendAll) {
-  if ((port.kind & kKindNetConnection) || (port.state & kStateTerminateManager)) return nullptr;
+  if ((port.endpoint.kind & kKindNetConnection) || (port.state.Has(kPortTerminateManager))) return nullptr;
   if (!printerName || !*printerName) return nullptr;
   const uint64_t mask = DriverModelMask(printerName);
   if (!mask) return nullptr;
@@ -493,9 +493,9 @@ PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool send
 }
 
 void BindStatusManager(PortContext& port) {
-  if (port.kind & kKindNetConnection) return;
+  if (port.endpoint.kind & kKindNetConnection) return;
   EnterPortLock(&port);
-  for (PrinterNode* node = port.printerNodes; node && !(port.state & kStateTerminateManager);) {
+  for (PrinterNode* node = port.printerNodes; node && !(port.state.Has(kPortTerminateManager));) {
     PrinterNode* next = node->next;
     if (!node->manager) {
       if (!node->library && IsMonitorPrinter(node->printerName.get())) LoadManagerLibrary(*node);
@@ -532,7 +532,7 @@ void FreePrinterNode(PortContext& port, PrinterNode* node) {
   CloseNodeManager(*node);
   FreeManagerLibrary(*node);
   if (port.currentNode == node) port.currentNode = nullptr;
-  if (port.secondNode == node) port.secondNode = nullptr;
+  if (port.extraReceiver == node) port.extraReceiver = nullptr;
   for (JobNode* job = port.jobHead; job; job = job->next)
     if (job->node == node) job->node = nullptr;
   HeapObjectDeleter<PrinterNode>()(node);
@@ -597,7 +597,7 @@ DWORD StatusManagerWatchThread(LPVOID param) {
   if (!start) return 0;
   PortContext& port = *start->port;
   Watch watch(port, start->stop);
-  if (port.kind & kKindNetConnection) return 0;
+  if (port.endpoint.kind & kKindNetConnection) return 0;
   watch.Run();
   return 0;
 }

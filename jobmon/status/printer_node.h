@@ -106,13 +106,13 @@ PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName);
 
 // Makes and appends a node for `printerName`; the caller holds the per-port
 // critical section. No node (null) on a network connection, while state
-// kStateTerminateManager is set, for a printer whose driver is not in the
+// kPortTerminateManager is set, for a printer whose driver is not in the
 // model table, or when memory runs out. A registered printer loads the
 // status manager and opens a manager; an open that is missing, fails or
 // gives no handle leaves the node without manager (its printer is opened,
 // the node is returned). With a manager the printer's "Port" and
 // "TerminateManager" are read: a failed read, a set TerminateManager (it
-// sets state kStateTerminateManager) or a port value that is neither empty
+// sets state kPortTerminateManager) or a port value that is neither empty
 // nor this port closes the manager and frees the library, no node.
 // Otherwise the node is appended, its printer opened, with `sendAll` the
 // full variable set sent to it (PublishAllToNode), its stop event made, its
@@ -120,7 +120,7 @@ PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName);
 PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool sendAll);
 
 // Binds every node that has no manager yet (nothing on a network connection
-// or while kStateTerminateManager is set): a registered printer loads the
+// or while kPortTerminateManager is set): a registered printer loads the
 // library when it has none (a failed load passes to the next node); with
 // the open and get-value entries and a successful open: the error and
 // display variables are reset without publication, the checks of

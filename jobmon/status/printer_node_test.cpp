@@ -225,10 +225,10 @@ TEST_F(PrinterNodeTest, ANewManagerMustNameThisPortAndNotBeTerminated) {
     else
       qsm_.Remove(kA, "Port");
     qsm_.SetDword(kA, "TerminateManager", c.terminate);
-    port_->state &= ~kStateTerminateManager;
+    port_->state.Clear(kPortTerminateManager);
     PrinterNode* node = Create(kA);
     EXPECT_EQ(node != nullptr, c.node);
-    EXPECT_EQ((port_->state & kStateTerminateManager) != 0, c.terminate != 0);
+    EXPECT_EQ((port_->state.Has(kPortTerminateManager)) != 0, c.terminate != 0);
     if (node) {
       EXPECT_TRUE(Watched(kA));
       EnterPortLock(port_);
@@ -244,7 +244,7 @@ TEST_F(PrinterNodeTest, ANewManagerMustNameThisPortAndNotBeTerminated) {
 TEST_F(PrinterNodeTest, TerminateManagerStopsBindingUntilCleared) {
   qsm_.SetDword(kA, "TerminateManager", 1);
   EXPECT_EQ(Create(kA), nullptr);
-  ASSERT_TRUE(port_->state & kStateTerminateManager);
+  ASSERT_TRUE(port_->state.Has(kPortTerminateManager));
   const size_t opens = qsm_.Count("PRINTER A|OpenManagerExW \\\\.\\voziru 1");
 
   // While the state is set nothing is made or bound, not even an unbound
@@ -255,7 +255,7 @@ TEST_F(PrinterNodeTest, TerminateManagerStopsBindingUntilCleared) {
   EXPECT_EQ(qsm_.Count("PRINTER A|OpenManagerExW \\\\.\\voziru 1"), opens);
 
   // Cleared (as the next job does): binding works again.
-  port_->state &= ~kStateTerminateManager;
+  port_->state.Clear(kPortTerminateManager);
   PrinterNode* node = Create(kA);
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(Watched(kA));
@@ -263,7 +263,7 @@ TEST_F(PrinterNodeTest, TerminateManagerStopsBindingUntilCleared) {
   // The notification ends the watch, frees the node and sets the state.
   qsm_.SetDword(kA, "TerminateManager", 1);
   EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
-  EXPECT_TRUE(port_->state & kStateTerminateManager);
+  EXPECT_TRUE(port_->state.Has(kPortTerminateManager));
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
 }
 
@@ -355,11 +355,11 @@ TEST_F(PrinterNodeTest, QueuedJobEventPollsTheDeviceWhenThePrinterHasJobs) {
   // During a job the job path polls itself.
   EXPECT_TRUE(Settled([&] { return WaitForSingleObject(port_->portLock, 0) == WAIT_OBJECT_0; }));
   ReleaseMutex(port_->portLock);
-  port_->state |= kStateJobActive;
+  port_->job.state.Set(kJobActive);
   before = DeviceIdQueries();
   Signal(jobEvent);
   EXPECT_TRUE(Settled([&] { return DeviceIdQueries() == before; }));
-  port_->state &= ~kStateJobActive;
+  port_->job.state.Clear(kJobActive);
   EXPECT_EQ(NodeCount(), 1u);  // the event does not end the watch
 }
 
@@ -368,13 +368,13 @@ TEST_F(PrinterNodeTest, FreedNodeLeavesNoReferenceInThePortOrItsJobs) {
   ASSERT_NE(node, nullptr);
   EnterPortLock(port_);
   port_->currentNode = node;
-  port_->secondNode = node;
+  port_->extraReceiver = node;
   JobNode* job = AppendJobNode(*port_, 7);
   ASSERT_NE(job, nullptr);
   ASSERT_EQ(job->node, node);
   FreePrinterNode(*port_, node);
   EXPECT_EQ(port_->currentNode, nullptr);
-  EXPECT_EQ(port_->secondNode, nullptr);
+  EXPECT_EQ(port_->extraReceiver, nullptr);
   EXPECT_EQ(job->node, nullptr);
   FreeJobList(*port_);
   LeavePortLock(port_);
@@ -397,7 +397,7 @@ class PrinterNodeJobTest : public PrinterNodeTest {
     std::u16string printer = kA, doc = u"minutes.txt", type = u"RAW";
     DOC_INFO_1W info{doc.data(), nullptr, type.data()};
     ASSERT_TRUE(StartDocPort(h_, printer.data(), jobId_, 1, reinterpret_cast<LPBYTE>(&info)));
-    bidi_ = port_->bidiJob != FALSE;
+    bidi_ = port_->job.bidiPath != FALSE;
     node_ = port_->currentNode;
     sendingAtStart_ = qsm_.Value(kA, "SendingJobInfo");
     std::string data = "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n\xC0";

@@ -30,7 +30,7 @@ constexpr DWORD kPaperOutBit = 0x4000000;
 constexpr DWORD kPaperOutIdleAsBit = 0x800000;
 
 bool NodeOfPortModel(const PrinterNode& node, const PortContext& port) {
-  return MasksShareBit(node.modelMask, port.modelMask);
+  return MasksShareBit(node.modelMask, port.device.modelMask);
 }
 
 // The second word of a value; 0 when it has none.
@@ -104,7 +104,7 @@ bool SendByKind(PortContext& port, StatusVariable& row, DWORD size) {
     case kPublishCurrentNode:
       return port.currentNode && SendValueToNode(*port.currentNode, row.name, row.data.get(), size);
     case kPublishSecondNode:
-      return port.secondNode && SendValueToNode(*port.secondNode, row.name, row.data.get(), size);
+      return port.extraReceiver && SendValueToNode(*port.extraReceiver, row.name, row.data.get(), size);
     default:
       return false;
   }
@@ -119,10 +119,10 @@ bool SendValueToNode(PrinterNode& node, const char* name, const BYTE* data, DWOR
 }
 
 int PublishChangedVariables(PortContext& port) {
-  if (!port.statusTable) return 0;
+  if (!port.status.table) return 0;
   PortSection section(port);
   int published = 0;
-  for (StatusVariable* row = port.statusTable->rows; row->name; ++row) {
+  for (StatusVariable* row = port.status.table->rows; row->name; ++row) {
     if (!row->changed || !row->data) continue;
     const DWORD size = VariableDataSize(*row);
     if (size == 0 || size == kVariableSize) continue;
@@ -140,10 +140,10 @@ int PublishChangedVariables(PortContext& port) {
 }
 
 int PublishAllToNode(PortContext& port, PrinterNode& node) {
-  if (!port.statusTable) return 0;
+  if (!port.status.table) return 0;
   PortSection section(port);
   int accepted = 0;
-  for (StatusVariable* row = port.statusTable->rows; row->name; ++row) {
+  for (StatusVariable* row = port.status.table->rows; row->name; ++row) {
     if (!(row->flags & kVarSendToNewNode) || !row->data) continue;
     if (std::string_view(row->name) == "SpooledFileInfo") continue;
     const DWORD size = VariableDataSize(*row);
@@ -194,11 +194,11 @@ void PublishPortStatus(PortContext& port, PrinterNode* node, const DWORD* words)
   if (words) std::memcpy(w, words, sizeof w);
   if (w[0] & kPrinterStatusNoStatus) return;
 
-  if ((w[2] & kOfflineBits) && !port.deviceBusy)
+  if ((w[2] & kOfflineBits) && !port.status.deviceBusy)
     w[2] = (w[2] & ~kOfflineBits) | kOfflineAsBits;
-  else if ((w[2] & kTonerLowBit) && !port.deviceBusy)
+  else if ((w[2] & kTonerLowBit) && !port.status.deviceBusy)
     w[2] = (w[2] & ~kTonerLowBit) | kTonerLowAsBit;
-  if ((w[2] & kPaperOutBit) && port.idlePaperOut) w[2] = (w[2] & ~kPaperOutBit) | kPaperOutIdleAsBit;
+  if ((w[2] & kPaperOutBit) && port.status.idlePaperOut) w[2] = (w[2] & ~kPaperOutBit) | kPaperOutIdleAsBit;
 
   HANDLE mutex = CreateMutexW(nullptr, FALSE, kSetPortMutexName);
   if (!mutex) return;
@@ -211,8 +211,8 @@ void PublishPortStatus(PortContext& port, PrinterNode* node, const DWORD* words)
         info.dwStatus = row->portStatus;
         info.dwSeverity = row->severity;
       }
-    port.portStatusSeverity = info.dwSeverity;
-    SetPortW(nullptr, port.portName, 3, reinterpret_cast<LPBYTE>(&info));
+    port.status.portStatusSeverity = info.dwSeverity;
+    SetPortW(nullptr, port.endpoint.name, 3, reinterpret_cast<LPBYTE>(&info));
     ReleaseMutex(mutex);
   }
   CloseHandle(mutex);

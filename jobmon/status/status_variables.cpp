@@ -109,8 +109,8 @@ constexpr DefaultBinConfig kDefaultBinConfig = {
 bool IsCounted(const StatusVariable& row) { return row.size == kVariableSize; }
 
 bool DeviceAnswersWithModel(const PortContext& port, const DWORD words[3]) {
-  return !(port.state & kStateSilent) && !(words[1] & kPrinterStatusSilent) &&
-         MasksShareBit(port.modelMask, kSupportedModelMask);
+  return !(port.device.state.Has(kDeviceSilent)) && !(words[1] & kPrinterStatusSilent) &&
+         MasksShareBit(port.device.modelMask, kSupportedModelMask);
 }
 
 // Writes 32-bit `value` into the row's first word (created when needed);
@@ -167,7 +167,7 @@ bool VariableApplies(const StatusVariable& row, uint64_t portMask) {
 StatusVariable* FindVariable(const char* name, StatusVariableTable* table, const PortContext& port, bool create) {
   if (!name || !table) return nullptr;
   for (StatusVariable* row = table->rows; row->name; ++row) {
-    if (std::strcmp(row->name, name) != 0 || !VariableApplies(*row, port.modelMask)) continue;
+    if (std::strcmp(row->name, name) != 0 || !VariableApplies(*row, port.device.modelMask)) continue;
     if (create && !row->data && row->size != 0 && !IsCounted(*row)) {
       row->data.reset(static_cast<BYTE*>(HeapZeroAlloc(row->size)));
       if (row->data) row->allocated = row->size;
@@ -178,7 +178,7 @@ StatusVariable* FindVariable(const char* name, StatusVariableTable* table, const
 }
 
 StatusVariable* FindVariable(PortContext& port, const char* name, bool create) {
-  return FindVariable(name, port.statusTable.get(), port, create);
+  return FindVariable(name, port.status.table.get(), port, create);
 }
 
 int SetVariableBytes(StatusVariable* row, const void* source, DWORD bytes, bool force) {
@@ -265,7 +265,7 @@ void ResetPrinterStatus(PortContext& port, bool publish) {
   EnterPortLock(&port);
   DWORD words[3];
   GetPrinterStatus(port, words);
-  SetPrinterStatus(port, 0, (port.kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi,
+  SetPrinterStatus(port, 0, (port.endpoint.kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi,
                    words[2] & kPrinterStatusJobBit);
   if (publish) {
     PublishChangedVariables(port);
@@ -289,7 +289,7 @@ void SetJobBit(PortContext& port, bool on) {
 }
 
 void ResetErrorVariables(PortContext& port, bool publish) {
-  if (!port.statusTable) return;
+  if (!port.status.table) return;
   EnterPortLock(&port);
   DWORD words[3];
   GetPrinterStatus(port, words);
@@ -322,7 +322,7 @@ void ResetErrorVariables(PortContext& port, bool publish) {
 }
 
 void ResetDisplayVariables(PortContext& port, bool publish) {
-  if (!port.statusTable) return;
+  if (!port.status.table) return;
   EnterPortLock(&port);
   DWORD words[3];
   GetPrinterStatus(port, words);
@@ -369,7 +369,7 @@ void InitPrinterExtStatus(PortContext& port) {
   EnterPortLock(&port);
   DWORD value = 0;
   GetVariableDword(port, "PrinterExtStatus", &value);
-  value = (value & ~DWORD{7}) | kExtStatusPortOpen | ((port.kind & kKindBidi) ? kExtStatusBidi : 0);
+  value = (value & ~DWORD{7}) | kExtStatusPortOpen | ((port.endpoint.kind & kKindBidi) ? kExtStatusBidi : 0);
   if (StatusVariable* row = FindVariable(port, "PrinterExtStatus", false)) {
     SetFirstWord(row, value);
     if (row->data) row->changed = 1;

@@ -28,8 +28,8 @@ constexpr LONG kManagerNoSuchValue = -33;
 constexpr LONG kManagerTooSmall = -36;
 constexpr size_t kGetResponseLength = sizeof kToolGetResponse - 1;
 
-bool IsTcp(const PortContext& port) { return port.kind & kKindTcpIp; }
-bool JobsAtPort(const PortContext& port) { return port.jobHead || (port.state & kStateJobActive); }
+bool IsTcp(const PortContext& port) { return port.endpoint.kind & kKindTcpIp; }
+bool JobsAtPort(const PortContext& port) { return port.jobHead || (port.job.state.Has(kJobActive)); }
 
 // The named node with a get-value entry; the caller holds the per-port
 // critical section. Looked up again for every use: its watch thread may
@@ -60,14 +60,14 @@ class ToolExchange {
     locked_ = false;
   }
   bool OpenDocument() {
-    if (port_.state & kStateDocOpen) return true;
+    if (port_.state.Has(kPortDocOpen)) return true;
     if (!PortStartStatusDoc(port_)) return false;
-    port_.state |= kStateDocOpen;
+    port_.state.Set(kPortDocOpen);
     opened_ = true;
     return true;
   }
   void CloseDocument() {
-    if (opened_ && PortEndDoc(port_)) port_.state &= ~kStateDocOpen;
+    if (opened_ && PortEndDoc(port_)) port_.state.Clear(kPortDocOpen);
     opened_ = false;
   }
 
@@ -134,11 +134,11 @@ bool FetchBlock(PortContext& port, LPCWSTR printerName, const char* value, ToolB
 // Steps 1 to 3 of every command but the end of a session: true when the
 // printer has a node with a get-value entry on a bidirectional port.
 bool FindToolPrinter(PortContext& port, LPCWSTR printerName) {
-  port.toolReply = FALSE;
-  if (!printerName || !*printerName || !port.statusTable) return false;
+  port.tool.replyAwaited = FALSE;
+  if (!printerName || !*printerName || !port.status.table) return false;
   SyncPrinterNodes(port);
   BindStatusManager(port);
-  if (!(port.kind & kKindBidi)) return false;
+  if (!(port.endpoint.kind & kKindBidi)) return false;
   PortSection section(port);
   return ToolNode(port, printerName) != nullptr;
 }
@@ -153,7 +153,7 @@ LONG CheckDevice(PortContext& port, LPCWSTR printerName) {
   if (words[1] & kPrinterStatusSilent) return kToolDeviceSilent;
   const PrinterNode* node = ToolNode(port, printerName);
   if (!node) return kToolNoSuchPrinter;
-  if (!MasksShareBit(node->modelMask, port.modelMask)) return kToolOtherModel;
+  if (!MasksShareBit(node->modelMask, port.device.modelMask)) return kToolOtherModel;
   if (words[2] & kPrinterStatusJobBit) return kToolBusy;
   return kToolDone;
 }
@@ -164,14 +164,14 @@ LONG CheckDevice(PortContext& port, LPCWSTR printerName) {
 bool WriteBlock(PortContext& port, const ToolBlock& block) {
   DWORD written = 0;
   if (!WritePendingAware(port, block.data.get(), block.size, &written, false)) return false;
-  if (written == 0 && port.pendingLength == 0) return false;
-  while (port.pendingLength) {
-    const DWORD before = port.pendingLength;
+  if (written == 0 && port.job.output.length == 0) return false;
+  while (port.job.output.length) {
+    const DWORD before = port.job.output.length;
     DWORD more = 0;
     WritePendingAware(port, nullptr, 0, &more, false);
-    if (port.pendingLength == before) {
-      port.pending.reset();
-      port.pendingLength = 0;
+    if (port.job.output.length == before) {
+      port.job.output.bytes.reset();
+      port.job.output.length = 0;
       return false;
     }
   }
@@ -216,7 +216,7 @@ LONG Report(PortContext& port, LPCWSTR printerName, ToolExchange& x, LONG code, 
 }
 
 // The port's address for the raw printing port; null when it has none.
-HeapText ToolHost(PortContext& port) { return ReadPortAddress(port.portName); }
+HeapText ToolHost(PortContext& port) { return ReadPortAddress(port.endpoint.name); }
 
 LONG SendOverTcp(PortContext& port, const ToolBlock& block, bool answerWanted, ToolExchange& x) {
   HeapText host = ToolHost(port);
@@ -241,28 +241,28 @@ LONG RunCommand(PortContext& port, LPCWSTR printerName, bool answerWanted, ToolE
   ToolBlock block;
   if (!FetchBlock(port, printerName, answerWanted ? kToolAnswerValue : kToolBlockNoAnswerValue, block))
     return kToolNoSuchPrinter;
-  if (JobsAtPort(port) || port.toolSessionOpen) return kToolNoSuchPrinter;
+  if (JobsAtPort(port) || port.tool.open) return kToolNoSuchPrinter;
   if (!x.Lock()) return kToolBusy;
-  if (JobsAtPort(port) || port.toolSessionOpen) return kToolBusy;
+  if (JobsAtPort(port) || port.tool.open) return kToolBusy;
   if (const LONG device = CheckDevice(port, printerName); device != kToolDone) return device;
   if (IsTcp(port)) return SendOverTcp(port, block, answerWanted, x);
   if (!x.OpenDocument()) return kToolNoSuchPrinter;
   DrainBackChannel(false, port);
-  port.toolReply = TRUE;
+  port.tool.replyAwaited = TRUE;
   if (!WriteBlock(port, block)) return kToolIoFailed;
   if (answerWanted && !x.ReadAnswer(kToolAnswerReads)) return kToolIoFailed;
   return kToolDone;
 }
 
 LONG StartSession(PortContext& port, LPCWSTR printerName, bool keepAlive, ToolExchange& x) {
-  if (JobsAtPort(port) || port.toolSessionOpen) return kToolBusy;
+  if (JobsAtPort(port) || port.tool.open) return kToolBusy;
   if (!x.Lock()) return kToolBusy;
   if (JobsAtPort(port)) return kToolBusy;
   if (const LONG device = CheckDevice(port, printerName); device != kToolDone) return device;
   if (IsTcp(port)) {
     // A session left behind (its end never came) gives way to the new one.
-    TcpClose(port.toolSession);
-    port.toolSession = nullptr;
+    TcpClose(port.tool.client);
+    port.tool.client = nullptr;
     HeapText host = ToolHost(port);
     if (!host) return kToolIoFailed;
     TcpPrinterClient* client = nullptr;
@@ -270,7 +270,7 @@ LONG StartSession(PortContext& port, LPCWSTR printerName, bool keepAlive, ToolEx
       TcpClose(client);
       return kToolIoFailed;
     }
-    port.toolSession = client;
+    port.tool.client = client;
     return kToolDone;
   }
   return DrainBackChannel(false, port) ? kToolDone : kToolIoFailed;
@@ -285,18 +285,18 @@ LONG ReadSession(PortContext& port, LPCWSTR printerName, ToolExchange& x) {
   if (const LONG device = CheckDevice(port, printerName); device != kToolDone) return device;
   const bool getResponse = block.StartsWith(kToolGetResponse, kGetResponseLength);
   if (IsTcp(port)) {
-    if (!getResponse) return TcpSendOn(port.toolSession, block.data.get(), block.size) ? kToolDone : kToolIoFailed;
+    if (!getResponse) return TcpSendOn(port.tool.client, block.data.get(), block.size) ? kToolDone : kToolIoFailed;
     char* reply = x.AnswerBuffer();
     if (!reply) return kToolIoFailed;
     DWORD total = 0;
-    TcpReceiveOn(port.toolSession, reply, kToolAnswerSize, &total);
+    TcpReceiveOn(port.tool.client, reply, kToolAnswerSize, &total);
     x.SetAnswerLength(total);
     return x.length() ? kToolDone : kToolIoFailed;
   }
   if (!x.OpenDocument()) return kToolIoFailed;
   if (getResponse) return x.ReadAnswer(1) ? kToolDone : kToolIoFailed;
   DrainBackChannel(false, port);
-  port.toolReply = TRUE;
+  port.tool.replyAwaited = TRUE;
   return WriteBlock(port, block) ? kToolDone : kToolIoFailed;
 }
 
@@ -326,9 +326,9 @@ LONG ReadTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset) {
 LONG EndTrovekitSession(LPCWSTR printerName, PortContext& port) {
   // The session is the port's: it ends whoever asks, under the port lock
   // that its reads and sends hold.
-  if (port.toolSession && AcquirePortLock(port, kPortLockWaitMs)) {
-    TcpClose(port.toolSession);
-    port.toolSession = nullptr;
+  if (port.tool.client && AcquirePortLock(port, kPortLockWaitMs)) {
+    TcpClose(port.tool.client);
+    port.tool.client = nullptr;
     ReleasePortLock(port);
   }
   if (!printerName || !*printerName) return kToolNoSuchPrinter;
