@@ -22,8 +22,8 @@
 
 #include "compat/system.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/reply_parser.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/status/status_variables.h"
 

@@ -23,30 +23,20 @@
 
 namespace jobmon {
 
-enum class JobFlag : DWORD {
-  kActive = 0x00000001,            // between StartDocPort and EndDocPort
-  kHeaderWritten = 0x00000010,     // the PJL header has been written for the job
-  kHeaderPending = 0x00000020,     // the PJL header is still to be written
-  kCanceled = 0x00000200,          // canceled, or the printer reset, through the control path
-  kPseudoDoc = 0x00001000,         // the document is a pseudo document without a name
-  kEndHandled = 0x00040000,        // the end of the job has been handled
-  kTcpEndInProgress = 0x00080000,  // the end of a Standard TCP/IP job is in progress
-  kSpoolerDeletes = 0x00100000,    // the spooler deletes the job: its further data is dropped
-  kCanceledOnDevice = 0x00800000,  // the job was canceled on the device
-  kNoRecord = 0x10000000,          // the spooler has no record of the job
+enum JobFlag : DWORD {
+  kJobActive = 0x00000001,            // between StartDocPort and EndDocPort
+  kJobHeaderWritten = 0x00000010,     // the PJL header has been written for the job
+  kJobHeaderPending = 0x00000020,     // the PJL header is still to be written
+  kJobCanceled = 0x00000200,          // canceled, or the printer reset, through the control path
+  kJobPseudoDoc = 0x00001000,         // the document is a pseudo document without a name
+  kJobEndHandled = 0x00040000,        // the end of the job has been handled
+  kJobTcpEndInProgress = 0x00080000,  // the end of a Standard TCP/IP job is in progress
+  kJobSpoolerDeletes = 0x00100000,    // the spooler deletes the job: its further data is dropped
+  kJobCanceledOnDevice = 0x00800000,  // the job was canceled on the device
+  kJobNoRecord = 0x10000000,          // the spooler has no record of the job
 };
 template <>
 struct IsFlagEnum<JobFlag> : std::true_type {};
-constexpr JobFlag kJobActive = JobFlag::kActive;
-constexpr JobFlag kJobHeaderWritten = JobFlag::kHeaderWritten;
-constexpr JobFlag kJobHeaderPending = JobFlag::kHeaderPending;
-constexpr JobFlag kJobCanceled = JobFlag::kCanceled;
-constexpr JobFlag kJobPseudoDoc = JobFlag::kPseudoDoc;
-constexpr JobFlag kJobEndHandled = JobFlag::kEndHandled;
-constexpr JobFlag kJobTcpEndInProgress = JobFlag::kTcpEndInProgress;
-constexpr JobFlag kJobSpoolerDeletes = JobFlag::kSpoolerDeletes;
-constexpr JobFlag kJobCanceledOnDevice = JobFlag::kCanceledOnDevice;
-constexpr JobFlag kJobNoRecord = JobFlag::kNoRecord;
 
 // Job languages.
 constexpr LONG kLanguageUnknown = 0;
@@ -71,6 +61,8 @@ struct JobFraming {
   BOOL jcidFound = FALSE;       // the last scan took the JCID from the job stream
   char jcid[kJcidSize] = {};    // made at StartDocPort, or the one the job stream carries
   char jcidCopy[kJcidSize] = {};  // the JCID as it was when the scan found the language
+  BOOL modePrinter = FALSE;     // the scan found "@PJL JOB MODE=PRINTER"
+  BOOL modeDirectFax = FALSE;   // the scan found "@PJL JOB MODE=DIRECTFAX"
   BOOL ctrlDBeforeTrailer = FALSE;  // a canceled PostScript job: the trailer begins with Ctrl-D and a UEL
 };
 

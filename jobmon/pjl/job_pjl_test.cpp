@@ -8,6 +8,7 @@
 #include "jobmon/pjl/job_stream_scan.h"
 #include "jobmon/pjl/pjl_value.h"
 #include "jobmon/port/port_test_support.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
@@ -52,13 +53,17 @@ class PjlTest : public PortTest {
     o.quantity = 3;
     return o;
   }
-  static std::string Header(const JobPjlOptions& o, PortContext& port) {
+  // The header as the monitor writes it for the port's job: the user name
+  // with it when the user flag is set.
+  static std::string Header(const JobPjlOptions& given, PortContext& port) {
+    JobPjlOptions o = given;
+    if (o.user) UserNameForJob(o.userName, sizeof o.userName, port);
     char out[kPjlHeaderSize];
-    return std::string(out, WriteJobPjlHeader(out, o, port));
+    return std::string(out, WriteJobPjlHeader(out, o, port.endpoint));
   }
   static std::string Trailer(const JobPjlOptions& o, PortContext& port, size_t size = 256) {
     char out[256];
-    return std::string(out, WriteJobPjlTrailer(out, size, o, port));
+    return std::string(out, WriteJobPjlTrailer(out, size, o, port.endpoint, port.job.framing));
   }
 };
 
@@ -168,7 +173,7 @@ class ScanTest : public PjlTest {
     port_ = &OpenPort(u"USB001");
     BindNode(*port_);
   }
-  void Scan(std::string& data) { ScanJobStream(*port_, reinterpret_cast<BYTE*>(data.data()), data.size()); }
+  void Scan(std::string& data) { ScanJobStreamOfPort(*port_, reinterpret_cast<BYTE*>(data.data()), data.size()); }
   PortContext* port_ = nullptr;
 };
 
@@ -197,7 +202,7 @@ TEST_F(ScanTest, Languages) {
       {"", kLanguageOther, FALSE},
   };
   for (Case& c : cases) {
-    ResetJobStreamScan(*port_);
+    ResetJobStreamScan(port_->job.framing);
     port_->job.framing.isPostScript = FALSE;
     Scan(c.data);
     EXPECT_EQ(port_->job.framing.language, c.language) << c.data;
@@ -228,7 +233,7 @@ TEST_F(ScanTest, ScanStopsAfterEnterAndLinesEndAtLf) {
   std::string data = kUelText + "@PJL ENTER LANGUAGE=PCLXL\r\n@PJL JOB MODE=DIRECTFAX\r\n";
   Scan(data);
   EXPECT_FALSE(JobStatusOf(*port_) & kJobStatusModeFax);
-  ResetJobStreamScan(*port_);
+  ResetJobStreamScan(port_->job.framing);
   std::string cr = kUelText + "@PJL COMMENT x\r@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(cr);
   EXPECT_EQ(port_->job.framing.language, kLanguageOther);

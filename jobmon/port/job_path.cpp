@@ -13,10 +13,10 @@
 #include "jobmon/monitor_state.h"
 #include "jobmon/pjl/job_pjl.h"
 #include "jobmon/pjl/job_stream_scan.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/port/port_io.h"
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_tracking.h"
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/poll_threads.h"
@@ -59,8 +59,12 @@ bool IsUsb(const PortContext& p) { return p.endpoint.kind & kKindUsb; }
 bool IsTcp(const PortContext& p) { return p.endpoint.kind & kKindTcpIp; }
 bool MemoryFlow(const PortContext& p) { return p.device.portMode & kPortModeMemoryFlow; }
 
+// The spooler's printer name for the port, taken over under the per-port
+// critical section (its callers hold the port lock, or have no right to the
+// port and need none: a pseudo document).
 void TakePrinterName(PortContext& port, LPWSTR name) {
   if (!name || !*name) return;
+  PortSection section(port);
   if (port.printerName && std::u16string_view(port.printerName.get()) == std::u16string_view(name)) return;
   if (HeapWideText copy = CopyWideText(name)) port.printerName = std::move(copy);
 }
@@ -147,7 +151,7 @@ void RestorePriority(PortContext& port) {
 }
 
 void ResetPerJobState(PortContext& port) {
-  ResetJobStreamScan(port);
+  ResetJobStreamScan(port.job.framing);
   port.job.trailerSent = FALSE;
   port.job.trailerWritten = FALSE;
   port.job.dataWritten = FALSE;
@@ -423,13 +427,6 @@ bool OpenUsbDocument(PortContext& p) {
   return true;
 }
 
-// The scan of the job's first buffer; a JCID of the stream names the job's
-// node.
-void ScanFirstBuffer(PortContext& p, LPBYTE data, DWORD length) {
-  ScanJobStream(p, data, length);
-  if (p.job.framing.jcidFound && p.jobTail) std::memcpy(p.jobTail->streamJcid, p.job.framing.jcid, sizeof p.job.framing.jcid);
-}
-
 enum class HeaderWrite { kWritten, kPartlyTaken, kNotTaken };
 
 // The PJL header for the port (Standard TCP/IP: the job line only when the
@@ -448,7 +445,7 @@ HeaderWrite WriteHeader(PortContext& p) {
   }
   std::memcpy(options.nameText, p.job.framing.jcid, sizeof p.job.framing.jcid);
   char header[kPjlHeaderSize];
-  const size_t length = WriteJobPjlHeader(header, options, p);
+  const size_t length = WriteJobPjlHeader(header, options, p.endpoint);
   DWORD written = 0;
   const BOOL ok =
       WritePendingAware(p, reinterpret_cast<const BYTE*>(header), static_cast<DWORD>(length), &written, false);
@@ -620,7 +617,7 @@ void WriteTrailer(PortContext& p) {
   options.name = 1;
   std::memcpy(options.nameText, p.job.framing.jcid, sizeof p.job.framing.jcid);
   char trailer[kTrailerSize];
-  const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, p);
+  const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, p.endpoint, p.job.framing);
   DWORD written = 0;
   WritePendingAware(p, reinterpret_cast<const BYTE*>(trailer), static_cast<DWORD>(length), &written, true);
 }
@@ -838,7 +835,6 @@ BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, L
   if (port->job.docInProgress) return Fail(ERROR_BUSY);
   if (IsPseudoDocument(Level, pDocInfo)) {
     port->job.state.Set(kJobPseudoDoc);
-    PortSection section(*port);
     TakePrinterName(*port, pPrinterName);
     return TRUE;
   }
@@ -875,7 +871,7 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
   NoteSpoolerDeletion(p, cbBuf);
   if (IsUsb(p) && (p.device.state.Has(kDeviceSilent)) && !(p.job.state.Has(kJobSpoolerDeletes))) return WaitForSilentUsbDevice(p);
   if (!OpenUsbDocument(p)) return EndCall(p, kUsbStartDocWaitMs);
-  if (p.job.framing.language == kLanguageUnknown) ScanFirstBuffer(p, pBuffer, cbBuf);
+  if (p.job.framing.language == kLanguageUnknown) ScanJobStreamOfPort(p, pBuffer, cbBuf);
   if ((p.job.state.Has(kJobHeaderPending)) && HeaderEndsTheCall(p, cbBuf, pcbWritten)) return TRUE;
   return WriteJobData(p, pBuffer, cbBuf, pcbWritten);
 }

@@ -9,7 +9,7 @@
 #include "compat/timeapi.h"
 #include "jobmon/monitor_state.h"
 #include "jobmon/pjl/job_stream_scan.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/poll_threads.h"
@@ -83,7 +83,7 @@ PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
     DestroyPortContext(port);
     return nullptr;
   }
-  ResetJobStreamScan(*port);
+  ResetJobStreamScan(port->job.framing);
   return port;
 }
 
@@ -123,40 +123,6 @@ bool IsListedPortContext(const PortContext* port) {
   for (const PortContext* p = Monitor().ports; p; p = p->next)
     if (p == port) return true;
   return false;
-}
-
-void EnterPortLock(PortContext* port) {
-  if (!port) {
-    EnterCriticalSection(&Monitor().globalLock);
-    ++Monitor().globalDepth;
-    return;
-  }
-  if (!port->section) return;
-  EnterCriticalSection(port->section.get());
-  ++port->sectionDepth;
-}
-
-void LeavePortLock(PortContext* port) {
-  if (!port) {
-    --Monitor().globalDepth;
-    LeaveCriticalSection(&Monitor().globalLock);
-    return;
-  }
-  if (!port->section) return;
-  const bool outermost = --port->sectionDepth == 0;
-  LeaveCriticalSection(port->section.get());
-  if (outermost && port->sectionWaiters > 0) SetEvent(port->sectionLeft);
-}
-
-bool AcquirePortLock(PortContext& port, DWORD ms) {
-  if (port.endpoint.kind & kKindNetConnection) return true;
-  const DWORD r = WaitForSingleObject(port.portLock, ms);
-  return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-}
-
-void ReleasePortLock(PortContext& port) {
-  if (port.endpoint.kind & kKindNetConnection) return;
-  ReleaseMutex(port.portLock);
 }
 
 }  // namespace jobmon

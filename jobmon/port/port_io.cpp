@@ -4,7 +4,8 @@
 #include "compat/registry.h"
 #include "compat/timeapi.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/port/job_path.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
@@ -123,6 +124,24 @@ BOOL PortRead(PortContext& port, LPBYTE buffer, DWORD length, LPDWORD read) {
     ok = TRUE;
   }
   return ok;
+}
+
+BOOL PortContext::StartStatusDoc() { return PortStartStatusDoc(*this); }
+
+BOOL PortContext::EndDoc() { return PortEndDoc(*this); }
+
+BOOL PortContext::Read(LPBYTE buffer, DWORD length, LPDWORD read) { return PortRead(*this, buffer, length, read); }
+
+void PortContext::SetShortReadTimeouts() { jobmon::SetShortReadTimeouts(*this); }
+
+BOOL PortContext::WriteAfterPending(const BYTE* data, DWORD length, DWORD* written, bool keep) {
+  return WritePendingAware(*this, data, length, written, keep);
+}
+
+BOOL PortContext::QueryDeviceId(char* id, DWORD size, DWORD* got) {
+  return monitor.table.pfnGetPrinterDataFromPort &&
+         monitor.table.pfnGetPrinterDataFromPort(monitor.port, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
+                                                 reinterpret_cast<LPWSTR>(id), size, got);
 }
 
 void ReadMyPortMode(PortContext& port) {

@@ -13,7 +13,7 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/winsock.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/port_endpoint.h"
 #include "jobmon/port_address.h"
 #include "jobmon/proc_address.h"
 #include "jobmon/registry_keys.h"
@@ -260,18 +260,18 @@ void FreeDevQueryClient(DevQueryClient* client) {
   delete client;
 }
 
-bool RenewDevQueryClient(PortContext& port, bool always) {
-  HeapText current = ReadPortAddress(port.endpoint.name);
-  const bool changed = current && (!port.endpoint.hostName || !SameAsciiNoCase(current.get(), port.endpoint.hostName.get()));
+bool RenewDevQueryClient(PortEndpoint& endpoint, bool always) {
+  HeapText current = ReadPortAddress(endpoint.name);
+  const bool changed = current && (!endpoint.hostName || !SameAsciiNoCase(current.get(), endpoint.hostName.get()));
   if (!changed && !always) return false;
-  if (changed) port.endpoint.hostName = std::move(current);
+  if (changed) endpoint.hostName = std::move(current);
   // The new client is made before the old one goes, so that the library
   // stays loaded: a poll round renews the client every few seconds, and
   // unloading it each time would start the library afresh and lose what its
   // start-up allocated.
-  DevQueryClient* fresh = CreateDevQueryClient(port.endpoint.hostName.get());
-  FreeDevQueryClient(port.endpoint.devQuery);
-  port.endpoint.devQuery = fresh;
+  DevQueryClient* fresh = CreateDevQueryClient(endpoint.hostName.get());
+  FreeDevQueryClient(endpoint.devQuery);
+  endpoint.devQuery = fresh;
   return true;
 }
 

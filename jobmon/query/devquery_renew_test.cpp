@@ -37,24 +37,24 @@ TEST_F(DevQueryRenewTest, ClientFollowsThePortAddress) {
   // The same name in other letters: nothing to do.
   MovePort(u"IP_7", u"LocalHost");
   DevQueryClient* before = port.endpoint.devQuery;
-  EXPECT_FALSE(RenewDevQueryClient(port, false));
+  EXPECT_FALSE(RenewDevQueryClient(port.endpoint, false));
   EXPECT_EQ(port.endpoint.devQuery, before);
   EXPECT_STREQ(port.endpoint.hostName.get(), "localhost");
 
   // A new address replaces the text and the client.
   MovePort(u"IP_7", u"127.0.0.9");
-  EXPECT_TRUE(RenewDevQueryClient(port, false));
+  EXPECT_TRUE(RenewDevQueryClient(port.endpoint, false));
   EXPECT_STREQ(port.endpoint.hostName.get(), "127.0.0.9");
   ASSERT_NE(port.endpoint.devQuery, nullptr);
   EXPECT_STREQ(port.endpoint.devQuery->host, "127.0.0.9");
 
   // Always: recreated from the same address; an unreadable address keeps
   // the text.
-  EXPECT_TRUE(RenewDevQueryClient(port, true));
+  EXPECT_TRUE(RenewDevQueryClient(port.endpoint, true));
   ASSERT_NE(port.endpoint.devQuery, nullptr);
   ASSERT_TRUE(sys_->spooler().RemovePort(u"IP_7"));
-  EXPECT_FALSE(RenewDevQueryClient(port, false));
-  EXPECT_TRUE(RenewDevQueryClient(port, true));
+  EXPECT_FALSE(RenewDevQueryClient(port.endpoint, false));
+  EXPECT_TRUE(RenewDevQueryClient(port.endpoint, true));
   EXPECT_STREQ(port.endpoint.hostName.get(), "127.0.0.9");
   EXPECT_NE(port.endpoint.devQuery, nullptr);
 }
@@ -65,7 +65,7 @@ TEST_F(DevQueryRenewTest, WithoutTheLibraryTheTcpPortHasNoClient) {
   HANDLE h = Open(u"IP_8");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(Ctx(h).endpoint.devQuery, nullptr);
-  EXPECT_TRUE(RenewDevQueryClient(Ctx(h), true));
+  EXPECT_TRUE(RenewDevQueryClient(Ctx(h).endpoint, true));
   EXPECT_EQ(Ctx(h).endpoint.devQuery, nullptr);
   char text[kDevQueryTextSize];
   EXPECT_EQ(DevQueryGetValue(Ctx(h).endpoint.devQuery, text, nullptr, DeviceIdOid().c_str()), 0);

@@ -13,7 +13,7 @@
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/named_values.h"
-#include "jobmon/status/port_data.h"
+#include "jobmon/port/port_data.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_test_support.h"
 

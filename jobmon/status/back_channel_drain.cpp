@@ -1,14 +1,14 @@
 #include "jobmon/status/back_channel_drain.h"
 
 #include "compat/timeapi.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/port_channel.h"
 
 namespace jobmon {
 namespace {
 
 // One pass; the bytes it read.
-DWORD DrainPass(bool wait, PortContext& port) {
+DWORD DrainPass(bool wait, MonitoredPort& port) {
   BYTE buffer[kDrainReadSize + 2];
   const DWORD ask = kDrainReadSize + ((port.endpoint.kind & kKindUsb) ? 1 : 0);
   DWORD total = 0;
@@ -23,7 +23,7 @@ DWORD DrainPass(bool wait, PortContext& port) {
 
 }  // namespace
 
-int DrainBackChannel(bool wait, PortContext& port) {
+int DrainBackChannel(bool wait, MonitoredPort& port) {
   bool opened = false;
   if (!(port.state.Has(kPortDocOpen))) {
     if (!PortStartStatusDoc(port)) return 0;

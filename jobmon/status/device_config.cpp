@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "compat/timeapi.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/status/monitored_port.h"
 
 namespace jobmon {
 namespace {
@@ -36,26 +36,26 @@ const LmRow* FindRow(const char* name) {
   return nullptr;
 }
 
-DWORD InputTraySize(const PortContext& port) {
+DWORD InputTraySize(const MonitoredPort& port) {
   if (!port.device.lmBinding.bound) return kLmInputTrayUnboundSize;
   const DWORD count = std::min<DWORD>(port.device.config.trayCount, kInputTrayRecords);
   return 4 + static_cast<DWORD>(sizeof(InputTrayRecord)) * count;
 }
 
-DWORD RowSize(const PortContext& port, const LmRow& row) {
+DWORD RowSize(const MonitoredPort& port, const LmRow& row) {
   return row.size == kSizeFromTrays ? InputTraySize(port) : row.size;
 }
 
 }  // namespace
 
-void BindLmValueTable(PortContext& port) {
+void BindLmValueTable(MonitoredPort& port) {
   EnterPortLock(&port);
   port.device.lmBinding.tick = GetTickCount();
   port.device.lmBinding.bound = TRUE;
   LeavePortLock(&port);
 }
 
-bool LmValuesStale(PortContext& port) {
+bool LmValuesStale(MonitoredPort& port) {
   EnterPortLock(&port);
   const LmValueBinding binding = port.device.lmBinding;
   LeavePortLock(&port);
@@ -64,7 +64,7 @@ bool LmValuesStale(PortContext& port) {
   return now < binding.tick || now - binding.tick >= kLmValueMaxAgeMs;
 }
 
-LmRead ReadLmValue(PortContext& port, const char* name, BYTE* out, DWORD outSize, DWORD* returned) {
+LmRead ReadLmValue(MonitoredPort& port, const char* name, BYTE* out, DWORD outSize, DWORD* returned) {
   if (!name) return LmRead::kNoRow;
   const bool getTime = std::strcmp(name, kGetTime) == 0;
   const LmRow* row = getTime ? nullptr : FindRow(name);

@@ -11,12 +11,12 @@
 #include "compat/spooler.h"
 #include "compat/timeapi.h"
 #include "jobmon/model_mask.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/port_channel.h"
 #include "jobmon/port_address.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_tracking.h"
 #include "jobmon/status/device_config.h"
 #include "jobmon/status/device_status_block.h"
 #include "jobmon/status/printer_node.h"
@@ -111,31 +111,31 @@ std::u16string PrinterDriverName(LPCWSTR printerName) {
 
 uint64_t DriverMaskOfRow(LONG row) { return row > 0 ? kModels[row - 1].mask : 0; }
 
-bool MemoryFlow(const PortContext& port) { return port.device.portMode & kPortModeMemoryFlow; }
-bool JobActive(const PortContext& port) { return port.job.state.Has(kJobActive); }
-bool Canceled(const PortContext& port) {
+bool MemoryFlow(const MonitoredPort& port) { return port.device.portMode & kPortModeMemoryFlow; }
+bool JobActive(const MonitoredPort& port) { return port.job.state.Has(kJobActive); }
+bool Canceled(const MonitoredPort& port) {
   return port.job.hostCanceled || (port.job.state.Has(kJobCanceled | kJobCanceledOnDevice));
 }
 
-void DropPending(PortContext& port) {
+void DropPending(MonitoredPort& port) {
   if (port.job.output.policy == kPendingKeepPolicy) return;
   port.job.output.bytes.reset();
   port.job.output.length = 0;
 }
 
-DWORD JobBit(PortContext& port) {
+DWORD JobBit(MonitoredPort& port) {
   DWORD words[3];
   GetPrinterStatus(port, words);
   return words[2] & kPrinterStatusJobBit;
 }
 
-void PublishAll(PortContext& port) {
+void PublishAll(MonitoredPort& port) {
   PublishChangedVariables(port);
   PublishPortStatusAll(port);
 }
 
 // The status step of a device that stopped answering.
-void MarkSilentStatus(PortContext& port) {
+void MarkSilentStatus(MonitoredPort& port) {
   EnterPortLock(&port);
   SetPrinterStatus(port, 0, kPrinterStatusSilent, JobBit(port));
   PublishChangedVariables(port);
@@ -146,7 +146,7 @@ void MarkSilentStatus(PortContext& port) {
 }
 
 // The job step: the jobs of a silent device end.
-void MarkSilentJobs(PortContext& port) {
+void MarkSilentJobs(MonitoredPort& port) {
   if (port.jobHead) {
     UpdateJobStatusBits(port, kJobStatusStopped, true);
     Sleep(kSilentJobStatusMs);
@@ -156,7 +156,7 @@ void MarkSilentJobs(PortContext& port) {
   EndJobBookkeeping(port, true);
 }
 
-void EnterSilentState(PortContext& port, bool keepModeDuringJob) {
+void EnterSilentState(MonitoredPort& port, bool keepModeDuringJob) {
   if (!(keepModeDuringJob && JobActive(port))) port.device.portMode = 0;
   port.device.state.Clear(kDeviceRecognised);
   port.job.state.Clear(kJobTcpEndInProgress);
@@ -165,7 +165,7 @@ void EnterSilentState(PortContext& port, bool keepModeDuringJob) {
 
 // A value into a row of the port's table; `mark` false keeps the row's
 // changed flag as it was. True when the data changed.
-bool Put(PortContext& port, const char* name, const void* data, DWORD bytes, bool mark, bool force = false) {
+bool Put(MonitoredPort& port, const char* name, const void* data, DWORD bytes, bool mark, bool force = false) {
   StatusVariable* row = FindVariable(port, name, false);
   if (!row) return false;
   const DWORD before = row->changed;
@@ -174,12 +174,12 @@ bool Put(PortContext& port, const char* name, const void* data, DWORD bytes, boo
   return set;
 }
 
-bool PutDword(PortContext& port, const char* name, DWORD value, bool mark, bool force = false) {
+bool PutDword(MonitoredPort& port, const char* name, DWORD value, bool mark, bool force = false) {
   return Put(port, name, &value, sizeof value, mark, force);
 }
 
 // A text into a fixed row: cut to the row's size less one, zero-filled.
-bool PutText(PortContext& port, const char* name, std::string_view value) {
+bool PutText(MonitoredPort& port, const char* name, std::string_view value) {
   StatusVariable* row = FindVariable(port, name, false);
   if (!row || row->size == 0 || row->size == kVariableSize) return false;
   std::vector<BYTE> bytes(row->size, 0);
@@ -224,7 +224,7 @@ BYTE TrayLevel(WORD word) {
 
 // Trays: PrinterBinConfig, the tray records of the device configuration,
 // CurrentFeeder, ErrNoPaper2; returns whether the current tray is empty.
-bool ApplyTrays(const DeviceStatusBlock& b, PortContext& port, bool mark) {
+bool ApplyTrays(const DeviceStatusBlock& b, MonitoredPort& port, bool mark) {
   struct {
     DWORD count;
     BinConfigRecord records[3];
@@ -264,7 +264,7 @@ bool ApplyTrays(const DeviceStatusBlock& b, PortContext& port, bool mark) {
   return feeder < 3 && TrayKindOf(feederWord) != 0 && TrayLevel(feederWord) == 0;
 }
 
-void ApplyOptions(const DeviceStatusBlock& b, PortContext& port, bool mark) {
+void ApplyOptions(const DeviceStatusBlock& b, MonitoredPort& port, bool mark) {
   std::vector<OptionEntry> entries;
   DeviceConfigRecord& config = port.device.config;
   config.duplexModule = (b.options & 0x1) ? 1 : 0;
@@ -292,7 +292,7 @@ void ApplyOptions(const DeviceStatusBlock& b, PortContext& port, bool mark) {
 
 bool IsEndStatus(DWORD s) { return s == 49 || s == 50 || s == 55 || s == 56 || s == 58; }
 
-void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, PortContext& port) {
+void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, MonitoredPort& port) {
   BindLmValueTable(port);
   if (IsEndStatus(status) && !(JobActive(port) && !Canceled(port))) {
     port.job.ended = TRUE;
@@ -350,7 +350,7 @@ uint64_t DriverModelMask(LPCWSTR printerName, LONG* row) {
   return 0;
 }
 
-void MatchDriverModel(PortContext& port) {
+void MatchDriverModel(MonitoredPort& port) {
   LONG row = 0;
   DriverModelMask(port.printerName.get(), &row);
   port.device.modelIndex = row;
@@ -368,7 +368,7 @@ bool AcceptDeviceId(std::string_view text) {
   return !text.empty() && text.back() == ';';
 }
 
-bool MatchModel(PortContext& port, std::string_view text) {
+bool MatchModel(MonitoredPort& port, std::string_view text) {
   if (port.device.modelIndex == 0) MatchDriverModel(port);
   std::string_view model;
   if (!ModelField(text, &model)) return false;
@@ -382,7 +382,10 @@ bool MatchModel(PortContext& port, std::string_view text) {
       break;
     }
   port.device.modelRecognised = found ? TRUE : FALSE;
-  port.device.modelMask = found ? found->mask : 0;
+  {
+    PortSection section(port);
+    port.device.modelMask = found ? found->mask : 0;
+  }
   if (MasksDiffer(oldMask, port.device.modelMask) && !JobActive(port) && !port.jobHead) {
     EnterPortLock(&port);
     for (PrinterNode* node = port.printerNodes; node; node = node->next) PublishAllToNode(port, *node);
@@ -391,7 +394,7 @@ bool MatchModel(PortContext& port, std::string_view text) {
   return found != nullptr;
 }
 
-void ParseDeviceIdNames(std::string_view text, PortContext& port) {
+void ParseDeviceIdNames(std::string_view text, MonitoredPort& port) {
   EnterPortLock(&port);
   bool changed = false;
   ForEachField(text, [&](std::string_view key, std::string_view value) {
@@ -403,7 +406,7 @@ void ParseDeviceIdNames(std::string_view text, PortContext& port) {
   LeavePortLock(&port);
 }
 
-void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status) {
+void ParseDeviceId(std::string_view text, MonitoredPort& port, DWORD* status) {
   if (status) *status = 0;
   EnterPortLock(&port);
   bool changed = false;
@@ -433,7 +436,7 @@ void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status) {
   LeavePortLock(&port);
 }
 
-DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
+DWORD ApplyStatusBlock(DeviceStatusBlock& b, MonitoredPort& port) {
   PutDword(port, "FWStatus", b.rawStatus, true, true);
   const bool understood = b.format == kStatusBlockFormat;
   const bool mark = understood;
@@ -499,7 +502,7 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
 namespace {
 
 // From an accepted device ID on: recognition, parse and the port's state.
-bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
+bool ApplyDeviceId(MonitoredPort& port, const char* text, size_t length) {
   if (port.device.state.Has(kDeviceSilent)) port.device.state.Set(kDeviceRereadStatus);
   port.device.state.Clear(kDeviceSilent);
   const std::string copy(text, length);
@@ -540,7 +543,7 @@ bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
   return false;
 }
 
-bool PollThroughPortMonitor(PortContext& port) {
+bool PollThroughPortMonitor(MonitoredPort& port) {
   bool opened = false;
   if (!(port.state.Has(kPortDocOpen))) {
     if (!PortStartStatusDoc(port)) {
@@ -578,13 +581,10 @@ bool PollThroughPortMonitor(PortContext& port) {
     std::memset(id, 0, sizeof id);
     got = 0;
     if (MemoryFlow(port)) Sleep(kMemoryFlowPollWaitMs);
-    EnterPortLock(&port);
-    answered = port.monitor.table.pfnGetPrinterDataFromPort &&
-               port.monitor.table.pfnGetPrinterDataFromPort(port.monitor.port, IOCTL_PAR_QUERY_DEVICE_ID, nullptr,
-                                                          nullptr, 0, reinterpret_cast<LPWSTR>(id),
-                                                          kDeviceIdBufferSize - 1, &got) &&
-               got > 0;
-    LeavePortLock(&port);
+    {
+      PortSection section(port);
+      answered = port.channel->QueryDeviceId(id, kDeviceIdBufferSize - 1, &got) && got > 0;
+    }
     if (!answered && left > 1) Sleep(kDeviceIdRetryWaitMs);
   }
 
@@ -606,21 +606,16 @@ bool PollThroughPortMonitor(PortContext& port) {
 
 }  // namespace
 
-bool PollDeviceId(PortContext& port) {
+bool PollDeviceId(MonitoredPort& port) {
   if (!(port.endpoint.kind & kKindBidi)) return true;
   if (port.endpoint.kind & kKindTcpIp) return QueryDeviceIdBySnmp(port);
   return PollThroughPortMonitor(port);
 }
 
-bool QueryDeviceIdBySnmp(PortContext& port) {
+bool QueryDeviceIdBySnmp(MonitoredPort& port) {
   char id[kDevQueryDeviceIdSize] = {};
   EnterPortLock(&port);
-  HeapText address = ReadPortAddress(port.endpoint.name);
-  if (address && (!port.endpoint.hostName || !SameAsciiNoCase(address.get(), port.endpoint.hostName.get()))) {
-    port.endpoint.hostName = std::move(address);
-    FreeDevQueryClient(port.endpoint.devQuery);
-    port.endpoint.devQuery = CreateDevQueryClient(port.endpoint.hostName.get());
-  }
+  RenewDevQueryClient(port.endpoint, false);
   const std::string oid = DeviceIdOid();
   const bool answered =
       port.endpoint.devQuery && DevQueryGetValue(port.endpoint.devQuery, id, nullptr, oid.c_str(), 0, sizeof id) == 1 && id[0];

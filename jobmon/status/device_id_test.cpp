@@ -6,7 +6,7 @@
 
 #include "compat/registry.h"
 #include "compat/timeapi.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/device_status_block.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_mappings.h"

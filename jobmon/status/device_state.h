@@ -20,16 +20,13 @@
 
 namespace jobmon {
 
-enum class DeviceFlag : DWORD {
-  kRecognised = 0x0080,    // the device ID names the supported model
-  kSilent = 0x2000,        // the device does not answer
-  kRereadStatus = 0x8000,  // the status must be read again (at the start, and when the device answers again)
+enum DeviceFlag : DWORD {
+  kDeviceRecognised = 0x0080,    // the device ID names the supported model
+  kDeviceSilent = 0x2000,        // the device does not answer
+  kDeviceRereadStatus = 0x8000,  // the status must be read again (at the start, and when the device answers again)
 };
 template <>
 struct IsFlagEnum<DeviceFlag> : std::true_type {};
-constexpr DeviceFlag kDeviceRecognised = DeviceFlag::kRecognised;
-constexpr DeviceFlag kDeviceSilent = DeviceFlag::kSilent;
-constexpr DeviceFlag kDeviceRereadStatus = DeviceFlag::kRereadStatus;
 
 // MyPortMode bits.
 constexpr DWORD kPortModeMemoryFlow = 0x2;

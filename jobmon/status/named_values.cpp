@@ -9,13 +9,12 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/pjl/job_pjl.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_path.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
+#include "jobmon/status/reply_parser.h"
+#include "jobmon/status/port_channel.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/port_address.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_tracking.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_config.h"
@@ -67,14 +66,14 @@ void Clear(LPBYTE out, DWORD size) {
   if (out && size) std::memset(out, 0, size);
 }
 
-bool IsBidi(const PortContext& port) { return port.endpoint.kind & kKindBidi; }
-bool IsTcp(const PortContext& port) { return port.endpoint.kind & kKindTcpIp; }
-bool IsSilent(const PortContext& port) { return port.device.state.Has(kDeviceSilent); }
+bool IsBidi(const MonitoredPort& port) { return port.endpoint.kind & kKindBidi; }
+bool IsTcp(const MonitoredPort& port) { return port.endpoint.kind & kKindTcpIp; }
+bool IsSilent(const MonitoredPort& port) { return port.device.state.Has(kDeviceSilent); }
 
 // Holds the port lock for one exchange with the device.
 class PortLockHold {
  public:
-  explicit PortLockHold(PortContext& port) : port_(port), held_(AcquirePortLock(port, kPortLockWaitMs)) {}
+  explicit PortLockHold(MonitoredPort& port) : port_(port), held_(AcquirePortLock(port, kPortLockWaitMs)) {}
   ~PortLockHold() {
     if (held_) ReleasePortLock(port_);
   }
@@ -83,14 +82,14 @@ class PortLockHold {
   bool held() const { return held_; }
 
  private:
-  PortContext& port_;
+  MonitoredPort& port_;
   bool held_;
 };
 
 // The monitor's own document for one exchange, unless one is open.
 class StatusDocument {
  public:
-  explicit StatusDocument(PortContext& port) : port_(port) {
+  explicit StatusDocument(MonitoredPort& port) : port_(port) {
     if (port.state.Has(kPortDocOpen)) {
       ok_ = true;
       return;
@@ -106,14 +105,14 @@ class StatusDocument {
   bool ok() const { return ok_; }
 
  private:
-  PortContext& port_;
+  MonitoredPort& port_;
   bool ok_ = false;
   bool opened_ = false;
 };
 
 // Writes `data` through the pending-aware writer; a partial write is
 // retried once after kQueryPartialWaitMs. False when nothing was taken.
-bool WriteQuery(PortContext& port, const char* data, DWORD length) {
+bool WriteQuery(MonitoredPort& port, const char* data, DWORD length) {
   DWORD written = 0;
   WritePendingAware(port, reinterpret_cast<const BYTE*>(data), length, &written, false);
   if (written == 0) return false;
@@ -127,15 +126,15 @@ bool WriteQuery(PortContext& port, const char* data, DWORD length) {
 
 enum class Query { kServiceTag, kDisplayLanguage };
 
-LONG& StatusOf(PortContext& port, Query q) {
+LONG& StatusOf(MonitoredPort& port, Query q) {
   return q == Query::kServiceTag ? port.status.serviceTagStatus : port.status.displayLanguageStatus;
 }
 
-bool Arrived(const PortContext& port, Query q) {
+bool Arrived(const MonitoredPort& port, Query q) {
   return q == Query::kServiceTag ? port.status.serviceTag[0] != 0 : port.status.displayLanguage != 0;
 }
 
-void CopyAnswer(const PortContext& port, Query q, LPBYTE out, DWORD size) {
+void CopyAnswer(const MonitoredPort& port, Query q, LPBYTE out, DWORD size) {
   Clear(out, size);
   if (!out) return;
   if (q == Query::kServiceTag) {
@@ -148,10 +147,10 @@ void CopyAnswer(const PortContext& port, Query q, LPBYTE out, DWORD size) {
 
 // The display language of a Standard TCP/IP port over SNMP, with the port
 // lock held. The status becomes 0 or ERROR_INVALID_PRINTER_STATE.
-bool DisplayLanguageBySnmp(PortContext& port) {
+bool DisplayLanguageBySnmp(MonitoredPort& port) {
   const bool request = port.status.displayLanguageStatus == kQueryNotTried;
   EnterPortLock(&port);
-  if (!port.endpoint.devQuery) RenewDevQueryClient(port, true);
+  if (!port.endpoint.devQuery) RenewDevQueryClient(port.endpoint, true);
   LeavePortLock(&port);
   const std::string oid = std::string(kDisplayLanguageOid) + kDisplayLanguageInstance;
   LONG value = 0;
@@ -169,7 +168,7 @@ bool DisplayLanguageBySnmp(PortContext& port) {
   return true;
 }
 
-BOOL RunQuery(PortContext& port, Query q, LPBYTE out, DWORD size) {
+BOOL RunQuery(MonitoredPort& port, Query q, LPBYTE out, DWORD size) {
   LONG& status = StatusOf(port, q);
   status = kQueryNotTried;
   if (q == Query::kServiceTag)
@@ -217,7 +216,7 @@ BOOL RunQuery(PortContext& port, Query q, LPBYTE out, DWORD size) {
 }
 
 // The device configuration, read again when it is stale.
-void AnswerLmValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+void AnswerLmValue(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
   if (LmValuesStale(port)) {
     port.state.Clear(kPortTerminateManager);
     SyncPrinterNodes(port);
@@ -239,7 +238,7 @@ void AnswerLmValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, L
   SetLastError(read == LmRead::kSizeQuery ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
 }
 
-LONG WakeUp(PortContext& port) {
+LONG WakeUp(MonitoredPort& port) {
   if (port.poll.wakeUpRequest) return kNamedValueRefused;
   port.poll.wakeUpRequest = TRUE;
   // The port's poll thread reads the request; on a local port there is no
@@ -252,13 +251,13 @@ LONG WakeUp(PortContext& port) {
   return kNamedValueDone;
 }
 
-LONG StopPolling(PortContext& port) {
+LONG StopPolling(MonitoredPort& port) {
   if (!port.poll.wakeUpRequest) return kNamedValueRefused;
   port.poll.wakeUpRequest = FALSE;
   return kNamedValueDone;
 }
 
-LONG Suspend(PortContext& port) {
+LONG Suspend(MonitoredPort& port) {
   if (port.job.state.Has(kJobActive)) return kNamedValueRefused;
   if (port.poll.state.Has(kPollRunning)) {
     port.poll.suspendRequest = TRUE;
@@ -300,7 +299,7 @@ constexpr ToolName kToolNames[] = {
 // without a session. A session opens when its start gives 0 and is closed
 // by its end whatever that gives. The code is the answer. False when the
 // name is not one of the commands.
-bool AnswerToolCommand(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+bool AnswerToolCommand(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
   for (const ToolName& tool : kToolNames) {
     if (!Prefix(name, tool.prefix)) continue;
     LPCWSTR printer = name + tool.prefix.size();
@@ -367,15 +366,15 @@ bool FramePjlQueryCommand(std::string_view text, std::string* framed) {
   return true;
 }
 
-BOOL QueryServiceTag(PortContext& port, LPBYTE out, DWORD size) {
+BOOL QueryServiceTag(MonitoredPort& port, LPBYTE out, DWORD size) {
   return RunQuery(port, Query::kServiceTag, out, size);
 }
 
-BOOL QueryDisplayLanguage(PortContext& port, LPBYTE out, DWORD size) {
+BOOL QueryDisplayLanguage(MonitoredPort& port, LPBYTE out, DWORD size) {
   return RunQuery(port, Query::kDisplayLanguage, out, size);
 }
 
-BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD size, LPDWORD returned) {
+BOOL SendPjlQuery(MonitoredPort& port, std::string_view command, LPBYTE out, DWORD size, LPDWORD returned) {
   Clear(out, size);
   if (returned) *returned = 0;
   std::string framed;
@@ -411,7 +410,7 @@ BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD
   return total ? TRUE : FALSE;
 }
 
-BOOL AnswerNamedValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+BOOL AnswerNamedValue(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
   for (const char16_t* lm : kLmDeviceValues)
     if (Prefix(name, lm)) {
       AnswerLmValue(port, name, out, outSize, returned);

@@ -16,14 +16,12 @@
 
 namespace jobmon {
 
-enum class PollFlag : DWORD {
-  kMayRun = 0x2,   // the poll thread may run; cleared to stop it
-  kRunning = 0x4,  // a poll thread runs (the claim of its starter)
+enum PollFlag : DWORD {
+  kPollMayRun = 0x2,   // the poll thread may run; cleared to stop it
+  kPollRunning = 0x4,  // a poll thread runs (the claim of its starter)
 };
 template <>
 struct IsFlagEnum<PollFlag> : std::true_type {};
-constexpr PollFlag kPollMayRun = PollFlag::kMayRun;
-constexpr PollFlag kPollRunning = PollFlag::kRunning;
 
 struct PollControl {
   FlagWord<PollFlag> state;

@@ -12,12 +12,11 @@
 #include "jobmon/heap.h"
 #include "jobmon/model_mask.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/job_path.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/reply_parser.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/port_channel.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/job_tracking.h"
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/named_values.h"
@@ -52,16 +51,16 @@ constexpr char kDinquireLang[] = "@PJL DINQUIRE LANG\r\n";
 constexpr char kInfoStatus[] = "@PJL INFO STATUS\r\n";
 constexpr char kInfoServiceTag[] = "@PJL INFO SERVICETAG\r\n";
 
-bool IsTcp(const PortContext& port) { return port.endpoint.kind & kKindTcpIp; }
-bool IsUsb(const PortContext& port) { return port.endpoint.kind & kKindUsb; }
-bool IsBidi(const PortContext& port) { return port.endpoint.kind & kKindBidi; }
-bool MayRun(const PortContext& port) { return port.poll.state.Has(kPollMayRun); }
-bool JobActive(const PortContext& port) { return port.job.state.Has(kJobActive); }
-bool PollThreadKind(const PortContext& port) { return port.endpoint.kind & (kKindUsb | kKindCom | kKindTcpIp); }
+bool IsTcp(const MonitoredPort& port) { return port.endpoint.kind & kKindTcpIp; }
+bool IsUsb(const MonitoredPort& port) { return port.endpoint.kind & kKindUsb; }
+bool IsBidi(const MonitoredPort& port) { return port.endpoint.kind & kKindBidi; }
+bool MayRun(const MonitoredPort& port) { return port.poll.state.Has(kPollMayRun); }
+bool JobActive(const MonitoredPort& port) { return port.job.state.Has(kJobActive); }
+bool PollThreadKind(const MonitoredPort& port) { return port.endpoint.kind & (kKindUsb | kKindCom | kKindTcpIp); }
 
 // PrinterExtStatus with kExtStatusPolling set or cleared, marked changed and
 // published.
-void SetExtStatusPolling(PortContext& port, bool on) {
+void SetExtStatusPolling(MonitoredPort& port, bool on) {
   {
     PortSection section(port);
     StatusVariable* row = FindVariable(port, "PrinterExtStatus", true);
@@ -76,7 +75,7 @@ void SetExtStatusPolling(PortContext& port, bool on) {
 }
 
 // The port lock, or the wake event first: true with the lock.
-bool LockOrWake(PortContext& port) {
+bool LockOrWake(MonitoredPort& port) {
   if (port.endpoint.kind & kKindNetConnection) return true;
   const HANDLE handles[2] = {port.portLock, port.poll.wake};
   const DWORD r = WaitForMultipleObjects(2, handles, FALSE, kPortLockWaitMs);
@@ -84,14 +83,14 @@ bool LockOrWake(PortContext& port) {
 }
 
 // The port lock unless the port is closing; true when it is held.
-bool LockUnlessClosing(PortContext& port) {
+bool LockUnlessClosing(MonitoredPort& port) {
   if (port.state.Has(kPortClosing)) return false;
   return AcquirePortLock(port, kPortLockWaitMs);
 }
 
 // The spooler's level-1 record of the current job through the current
 // node's printer handle; false without node, handle or record.
-bool ReadCurrentJob(PortContext& port, DWORD* status) {
+bool ReadCurrentJob(MonitoredPort& port, DWORD* status) {
   HANDLE printer = nullptr;
   {
     PortSection section(port);
@@ -110,19 +109,19 @@ bool ReadCurrentJob(PortContext& port, DWORD* status) {
 
 // JobStatus kJobStatusPaused follows the spooler's record while a job is
 // active.
-void CheckJobPaused(PortContext& port) {
+void CheckJobPaused(MonitoredPort& port) {
   DWORD status = 0;
   const bool paused = JobActive(port) && ReadCurrentJob(port, &status) && (status & JOB_STATUS_PAUSED);
   UpdateJobStatusBits(port, kJobStatusPaused, paused);
 }
 
-bool JobRecordExists(PortContext& port) {
+bool JobRecordExists(MonitoredPort& port) {
   DWORD status = 0;
   return ReadCurrentJob(port, &status);
 }
 
 // Whether a printer of the port has a spooler job that is not finished.
-bool AnyUnfinishedJob(PortContext& port) {
+bool AnyUnfinishedJob(MonitoredPort& port) {
   std::vector<HANDLE> printers;
   {
     PortSection section(port);
@@ -144,7 +143,7 @@ bool AnyUnfinishedJob(PortContext& port) {
   return false;
 }
 
-void ClearRequests(PortContext& port) {
+void ClearRequests(MonitoredPort& port) {
   port.poll.suspendRequest = FALSE;
   port.poll.wakeUpRequest = FALSE;
   port.poll.jobRequest = FALSE;
@@ -155,7 +154,7 @@ void ClearRequests(PortContext& port) {
 // Clears the running state, tells the stoppers and releases the lock when
 // it is held. The context outlives these last uses: it is freed only after
 // the thread has been joined (JoinPollThread).
-void FinishThread(PortContext& port, bool locked) {
+void FinishThread(MonitoredPort& port, bool locked) {
   port.poll.state.Clear(kPollMayRun | kPollRunning);
   SetEvent(port.poll.stopped);
   if (locked) ReleasePortLock(port);
@@ -163,7 +162,7 @@ void FinishThread(PortContext& port, bool locked) {
 
 // The round counter: the printer nodes are refreshed every third round.
 // True when this round refreshed them.
-bool CountRound(PortContext& port) {
+bool CountRound(MonitoredPort& port) {
   if (port.poll.rounds == 0) {
     SyncPrinterNodes(port);
     port.poll.rounds = 1;
@@ -176,17 +175,17 @@ bool CountRound(PortContext& port) {
 
 // The job list is changed under the per-port critical section, also by
 // threads that do not hold the port lock (ClosePort, the reply parser).
-bool JobsListed(PortContext& port) {
+bool JobsListed(MonitoredPort& port) {
   PortSection section(port);
   return port.jobHead != nullptr;
 }
 
-bool HasNodes(PortContext& port) {
+bool HasNodes(MonitoredPort& port) {
   PortSection section(port);
   return port.printerNodes != nullptr;
 }
 
-bool StartThread(PortContext& port, LPTHREAD_START_ROUTINE routine) {
+bool StartThread(MonitoredPort& port, LPTHREAD_START_ROUTINE routine) {
   if (!PollThreadKind(port)) return false;
   // The running flag is the claim: of two starters only one goes on.
   if (port.poll.state.TestAndSet(kPollRunning)) return false;
@@ -214,7 +213,7 @@ bool StartThread(PortContext& port, LPTHREAD_START_ROUTINE routine) {
 
 // Writes `block` whole through the port monitor; false when any of it
 // stayed behind (the rest is dropped).
-bool WriteWhole(PortContext& port, const std::string& block) {
+bool WriteWhole(MonitoredPort& port, const std::string& block) {
   DWORD written = 0;
   const BOOL ok = WritePendingAware(port, reinterpret_cast<const BYTE*>(block.data()),
                                     static_cast<DWORD>(block.size()), &written, false);
@@ -226,7 +225,7 @@ bool WriteWhole(PortContext& port, const std::string& block) {
 
 // Step 6 of "Refresh:": the PJL queries of the groups. The caller holds the
 // port lock.
-LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
+LONG QueryDevice(MonitoredPort& port, LPCWSTR printerName, DWORD groups) {
   DWORD words[3] = {};
   const PrinterNode* node = nullptr;
   {
@@ -264,18 +263,18 @@ LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
 
 }  // namespace
 
-bool StartPortPollThread(PortContext& port) { return StartThread(port, PortStatusPollThread); }
+bool StartPortPollThread(MonitoredPort& port) { return StartThread(port, PortStatusPollThread); }
 
-bool LaunchExtStatusThread(PortContext& port) { return StartThread(port, ExtStatusRefreshThread); }
+bool LaunchExtStatusThread(MonitoredPort& port) { return StartThread(port, ExtStatusRefreshThread); }
 
-void StopExtStatusThread(PortContext& port) {
+void StopExtStatusThread(MonitoredPort& port) {
   if (!port.poll.extStartedByJobEvent) return;
   port.poll.state.Clear(kPollMayRun);
   if (port.poll.wake) SetEvent(port.poll.wake);
   if (port.poll.stopped) WaitForSingleObject(port.poll.stopped, kPollThreadStopWaitMs);
 }
 
-bool StopPollThreads(PortContext& port, DWORD limitMs) {
+bool StopPollThreads(MonitoredPort& port, DWORD limitMs) {
   if (!(port.poll.state.Has(kPollRunning))) return true;
   port.poll.state.Clear(kPollMayRun);
   if (port.poll.wake) SetEvent(port.poll.wake);
@@ -290,7 +289,7 @@ bool StopPollThreads(PortContext& port, DWORD limitMs) {
   return true;
 }
 
-void JoinPollThread(PortContext& port) {
+void JoinPollThread(MonitoredPort& port) {
   StopPollThreads(port, INFINITE);
   if (HANDLE thread = std::exchange(port.poll.thread, nullptr)) {
     WaitForSingleObject(thread, INFINITE);
@@ -298,12 +297,12 @@ void JoinPollThread(PortContext& port) {
   }
 }
 
-void RequestErrorWatch(PortContext& port) {
+void RequestErrorWatch(MonitoredPort& port) {
   port.poll.errorWatchTick = GetTickCount();
   port.poll.errorWatch = TRUE;
 }
 
-int PollingNotNeeded(PortContext& port) {
+int PollingNotNeeded(MonitoredPort& port) {
   if (port.poll.suspendRequest) {
     if (JobActive(port)) {
       port.poll.suspendRequest = FALSE;
@@ -332,13 +331,13 @@ int PollingNotNeeded(PortContext& port) {
   return (port.poll.wakeUpRequest || port.poll.jobRequest || port.poll.errorWatch) ? 0 : 1;
 }
 
-DWORD PollWaitMs(PortContext& port, DWORD heldMs) {
+DWORD PollWaitMs(MonitoredPort& port, DWORD heldMs) {
   if (port.job.state.Has(kJobActive)) return heldMs >= kPollJobIntervalMs ? 0 : kPollJobIntervalMs - heldMs;
   if (JobsListed(port)) return kPollListedIntervalMs;
   return kPollIdleIntervalMs;
 }
 
-void PollRound(PortContext& port) {
+void PollRound(MonitoredPort& port) {
   port.poll.statusDocOpened = FALSE;
   port.poll.polledWithDoc = FALSE;
   bool opened = false;
@@ -391,7 +390,7 @@ void PollRound(PortContext& port) {
   CloseStatusDocument(port);
 }
 
-void EndPolling(PortContext& port) {
+void EndPolling(MonitoredPort& port) {
   if (port.poll.suspendRequest && JobsListed(port)) ReleaseAllJobs(port);
   if (port.poll.ustatusOffOwed && !IsTcp(port)) {
     if (!(port.state.Has(kPortClosing))) SendUstatusOff(port);
@@ -405,7 +404,7 @@ void EndPolling(PortContext& port) {
   port.poll.ustatusOffOwed = FALSE;
 }
 
-int SendUstatusOff(PortContext& port) {
+int SendUstatusOff(MonitoredPort& port) {
   {
     PortSection section(port);
     DWORD words[3] = {};
@@ -427,7 +426,7 @@ int SendUstatusOff(PortContext& port) {
   return 1;
 }
 
-int OpenStatusDocument(PortContext& port) {
+int OpenStatusDocument(MonitoredPort& port) {
   if ((port.state.Has(kPortDocOpen)) || !IsBidi(port)) return 1;
   if (!PortStartStatusDoc(port)) return 0;
   port.state.Set(kPortDocOpen);
@@ -435,13 +434,13 @@ int OpenStatusDocument(PortContext& port) {
   return 1;
 }
 
-void CloseStatusDocument(PortContext& port) {
+void CloseStatusDocument(MonitoredPort& port) {
   if (!port.poll.statusDocOpened) return;
   port.poll.statusDocOpened = FALSE;
   if ((port.state.Has(kPortDocOpen)) && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
 }
 
-void ResetPortStatus(PortContext& port) {
+void ResetPortStatus(MonitoredPort& port) {
   port.job.state.Clear(kJobMarksReset);
   port.device.state.Clear(kDeviceMarksReset);
   port.poll.rounds = 0;
@@ -471,7 +470,7 @@ void ResetPortStatus(PortContext& port) {
 }
 
 DWORD PortStatusPollThread(LPVOID param) {
-  PortContext& port = *static_cast<PortContext*>(param);
+  MonitoredPort& port = *static_cast<MonitoredPort*>(param);
   port.poll.rounds = 0;
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
@@ -532,7 +531,7 @@ DWORD PortStatusPollThread(LPVOID param) {
 }
 
 DWORD ExtStatusRefreshThread(LPVOID param) {
-  PortContext& port = *static_cast<PortContext*>(param);
+  MonitoredPort& port = *static_cast<MonitoredPort*>(param);
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
   for (;;) {
@@ -561,7 +560,7 @@ DWORD ExtStatusRefreshThread(LPVOID param) {
   return static_cast<DWORD>(-1);
 }
 
-DWORD RefreshRequestGroups(PortContext& port, LPCWSTR printerName) {
+DWORD RefreshRequestGroups(MonitoredPort& port, LPCWSTR printerName) {
   PrinterNode* node = FindPrinterNode(port, printerName);
   if (!node || !node->manager || !node->getPrinterStatusA || !port.status.table) return 0;
   DWORD needed = 0;
@@ -590,7 +589,7 @@ DWORD RefreshRequestGroups(PortContext& port, LPCWSTR printerName) {
   return groups;
 }
 
-LONG RefreshPrinterStatus(LPCWSTR printerName, PortContext& port) {
+LONG RefreshPrinterStatus(LPCWSTR printerName, MonitoredPort& port) {
   port.tool.replyAwaited = FALSE;
   if (!printerName || !*printerName || !port.status.table) return kRefreshNoSuchValue;
   SyncPrinterNodes(port);

@@ -12,11 +12,11 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/monitor_printer.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/named_values.h"
 #include "jobmon/status/poll_threads.h"
-#include "jobmon/status/port_data.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
@@ -118,14 +118,14 @@ bool ReadDwordValue(const PrinterNode& node, const char* name, DWORD& value) {
 }
 
 // The manager's port value names this port (or none).
-bool PortValueMatches(const PortContext& port, const std::u16string& value) {
+bool PortValueMatches(const MonitoredPort& port, const std::u16string& value) {
   return value.empty() || SameNameNoCase(value, port.endpoint.name);
 }
 
 // The checks of a newly opened manager: "Port" and "TerminateManager" read,
 // TerminateManager clear, the port this one. A set TerminateManager sets
 // kPortTerminateManager.
-bool CheckManager(PortContext& port, const PrinterNode& node) {
+bool CheckManager(MonitoredPort& port, const PrinterNode& node) {
   std::u16string portValue;
   DWORD terminate = 0;
   const bool portRead = ReadWideValue(node, u"Port", kPortValueBytes, portValue);
@@ -134,7 +134,7 @@ bool CheckManager(PortContext& port, const PrinterNode& node) {
   return portRead && terminateRead && !terminate && PortValueMatches(port, portValue);
 }
 
-PrinterNode* Append(PortContext& port, PrinterNode* node) {
+PrinterNode* Append(MonitoredPort& port, PrinterNode* node) {
   PrinterNode** at = &port.printerNodes;
   while (*at) at = &(*at)->next;
   *at = node;
@@ -150,7 +150,7 @@ void OpenNodePrinter(PrinterNode& node) {
 
 // A node whose manager passed its checks: the full set (with `sendAll`),
 // the stop event, the watch thread and the port status of every node.
-void StartBoundNode(PortContext& port, PrinterNode& node, bool sendAll) {
+void StartBoundNode(MonitoredPort& port, PrinterNode& node, bool sendAll) {
   if (sendAll) PublishAllToNode(port, node);
   if (!node.stopEvent) node.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (node.stopEvent) StartWatchThread(port, node);
@@ -167,15 +167,15 @@ void CloseIfOpen(HANDLE& h) {
 // ----------------------------------------------------------- watch thread
 
 struct WatchStart {
-  PortContext* port;
+  MonitoredPort* port;
   HANDLE stop;  // the thread's own handle on the node's stop event
 };
 
 // Takes the per-port critical section, unless the stop event is set first
 // (or while waiting): a thread that frees the node holds the section and
 // waits for this thread to end. Between tries it waits for the stop event
-// or for the section to be left (PortContext::sectionLeft).
-bool EnterUnlessStopped(PortContext& port, HANDLE stop) {
+// or for the section to be left (MonitoredPort::sectionLeft).
+bool EnterUnlessStopped(MonitoredPort& port, HANDLE stop) {
   if (!port.section) return false;
   ++port.sectionWaiters;
   bool entered = false;
@@ -196,14 +196,14 @@ bool EnterUnlessStopped(PortContext& port, HANDLE stop) {
 }
 
 // The port lock, unless the stop event is set first.
-bool AcquirePortLockUnlessStopped(PortContext& port, HANDLE stop) {
+bool AcquirePortLockUnlessStopped(MonitoredPort& port, HANDLE stop) {
   if (port.endpoint.kind & kKindNetConnection) return !Signalled(stop);
   const HANDLE handles[2] = {stop, port.portLock};
   const DWORD r = WaitForMultipleObjects(2, handles, FALSE, kPortLockWaitMs);
   return r == WAIT_OBJECT_0 + 1 || r == WAIT_ABANDONED_0 + 1;
 }
 
-PrinterNode* NodeOfThread(PortContext& port, DWORD threadId) {
+PrinterNode* NodeOfThread(MonitoredPort& port, DWORD threadId) {
   for (PrinterNode* n = port.printerNodes; n; n = n->next)
     if (n->watchThreadId == threadId) return n;
   return nullptr;
@@ -227,7 +227,7 @@ bool PrinterHasJobs(PrinterNode& node) {
 
 class Watch {
  public:
-  Watch(PortContext& port, HANDLE stop) : port_(port), stop_(stop) {}
+  Watch(MonitoredPort& port, HANDLE stop) : port_(port), stop_(stop) {}
   ~Watch() {
     CloseEvents();
     CloseIfOpen(stop_);
@@ -271,7 +271,7 @@ class Watch {
     while ((port_.poll.state.Has(kPollRunning)) && !Signalled(stop_)) Sleep(kPollStopStepMs);
   }
 
-  PortContext& port_;
+  MonitoredPort& port_;
   HANDLE stop_;
   PrinterNode* node_ = nullptr;
   // The four notification events, then DEL_PRN, START_STATUS and the job
@@ -351,8 +351,7 @@ Watch::Exit Watch::Loop() {
       // The status tools ask for fresh status: the "Wake Up" value, with the
       // section held so that no thread frees the node meanwhile.
       DWORD answer = 0, returned = 0;
-      GetPrinterDataFromPort(&port_, 0, const_cast<LPWSTR>(u"Wake Up"), nullptr, 0,
-                             reinterpret_cast<LPWSTR>(&answer), sizeof answer, &returned);
+      AnswerNamedValue(port_, u"Wake Up", reinterpret_cast<LPBYTE>(&answer), sizeof answer, &returned);
       if (NodeFreedHere()) return Exit::kEnd;
       LeavePortLock(&port_);
       continue;
@@ -457,7 +456,7 @@ std::u16string JobEventName(LPCWSTR printerName) {
   return PrefixedName(kJobEventPrefix, printerName, kJobEventNameMax);
 }
 
-PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName) {
+PrinterNode* FindPrinterNode(MonitoredPort& port, LPCWSTR printerName) {
   if (!printerName) return nullptr;
   const std::u16string_view name(printerName);
   for (PrinterNode* n = port.printerNodes; n; n = n->next)
@@ -465,7 +464,7 @@ PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName) {
   return nullptr;
 }
 
-PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool sendAll) {
+PrinterNode* CreatePrinterNode(MonitoredPort& port, LPCWSTR printerName, bool sendAll) {
   if ((port.endpoint.kind & kKindNetConnection) || (port.state.Has(kPortTerminateManager))) return nullptr;
   if (!printerName || !*printerName) return nullptr;
   const uint64_t mask = DriverModelMask(printerName);
@@ -492,7 +491,7 @@ PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool send
   return raw;
 }
 
-void BindStatusManager(PortContext& port) {
+void BindStatusManager(MonitoredPort& port) {
   if (port.endpoint.kind & kKindNetConnection) return;
   EnterPortLock(&port);
   for (PrinterNode* node = port.printerNodes; node && !(port.state.Has(kPortTerminateManager));) {
@@ -513,7 +512,7 @@ void BindStatusManager(PortContext& port) {
   LeavePortLock(&port);
 }
 
-void FreePrinterNode(PortContext& port, PrinterNode* node) {
+void FreePrinterNode(MonitoredPort& port, PrinterNode* node) {
   PrinterNode** at = &port.printerNodes;
   while (*at && *at != node) at = &(*at)->next;
   if (!node || !*at) return;
@@ -538,14 +537,14 @@ void FreePrinterNode(PortContext& port, PrinterNode* node) {
   HeapObjectDeleter<PrinterNode>()(node);
 }
 
-void FreePrinterNodes(PortContext& port) {
+void FreePrinterNodes(MonitoredPort& port) {
   EnterPortLock(&port);
   while (PrinterNode* node = port.printerNodes) FreePrinterNode(port, node);
   port.currentNode = nullptr;
   LeavePortLock(&port);
 }
 
-PrinterNode* FindOrAddPrinterNode(PortContext& port) {
+PrinterNode* FindOrAddPrinterNode(MonitoredPort& port) {
   if (!port.printerName || !port.printerName.get()[0]) return nullptr;
   PrinterNode* node = FindPrinterNode(port, port.printerName.get());
   if (!node) node = CreatePrinterNode(port, port.printerName.get(), true);
@@ -566,7 +565,7 @@ HANDLE NodePrinterHandle(PrinterNode& node, bool reopen) {
   return node.printer;
 }
 
-bool StartWatchThread(PortContext& port, PrinterNode& node) {
+bool StartWatchThread(MonitoredPort& port, PrinterNode& node) {
   if (!node.stopEvent || node.watchThread) return false;
   HANDLE stop = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), node.stopEvent, GetCurrentProcess(), &stop, 0, FALSE,
@@ -595,7 +594,7 @@ bool StartWatchThread(PortContext& port, PrinterNode& node) {
 DWORD StatusManagerWatchThread(LPVOID param) {
   HeapObject<WatchStart> start(static_cast<WatchStart*>(param));
   if (!start) return 0;
-  PortContext& port = *start->port;
+  MonitoredPort& port = *start->port;
   Watch watch(port, start->stop);
   if (port.endpoint.kind & kKindNetConnection) return 0;
   watch.Run();

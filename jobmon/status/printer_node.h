@@ -23,7 +23,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 // Entry points of the status manager; every one answers 0 for success.
 //
@@ -102,7 +102,7 @@ inline bool NodeBound(const PrinterNode* node) { return node && node->manager; }
 
 // The node whose printer name equals `printerName` (without regard to
 // case); null when none. The caller holds the per-port critical section.
-PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName);
+PrinterNode* FindPrinterNode(MonitoredPort& port, LPCWSTR printerName);
 
 // Makes and appends a node for `printerName`; the caller holds the per-port
 // critical section. No node (null) on a network connection, while state
@@ -117,7 +117,7 @@ PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName);
 // Otherwise the node is appended, its printer opened, with `sendAll` the
 // full variable set sent to it (PublishAllToNode), its stop event made, its
 // watch thread started and the port status published for every node.
-PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool sendAll);
+PrinterNode* CreatePrinterNode(MonitoredPort& port, LPCWSTR printerName, bool sendAll);
 
 // Binds every node that has no manager yet (nothing on a network connection
 // or while kPortTerminateManager is set): a registered printer loads the
@@ -127,7 +127,7 @@ PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool send
 // CreatePrinterNode follow (a failing check frees the node), the full set
 // is sent to the node, its stop event made, its watch thread started and
 // the port status published. Takes the per-port critical section.
-void BindStatusManager(PortContext& port);
+void BindStatusManager(MonitoredPort& port);
 
 // Unlinks and frees `node`: its stop event set (a watch thread of another
 // thread is waited for, outside the per-port critical section), the port
@@ -136,16 +136,16 @@ void BindStatusManager(PortContext& port);
 // port's current and second node cleared when they were this one. The
 // caller holds the per-port critical section. A node that is not in the
 // port's list is left alone.
-void FreePrinterNode(PortContext& port, PrinterNode* node);
+void FreePrinterNode(MonitoredPort& port, PrinterNode* node);
 
 // Frees the port's list of printer nodes (FreePrinterNode for each).
-void FreePrinterNodes(PortContext& port);
+void FreePrinterNodes(MonitoredPort& port);
 
 // The node of the port's printer name, made with the full set
 // (CreatePrinterNode) when there is none; it becomes the current node. Null
 // when the port has no printer name or no node can be made. The caller
 // holds the per-port critical section.
-PrinterNode* FindOrAddPrinterNode(PortContext& port);
+PrinterNode* FindOrAddPrinterNode(MonitoredPort& port);
 
 // The node's spooler handle, opened with PRINTER_ACCESS_USE when it has
 // none (`reopen` closes the old one first). Null when the printer cannot
@@ -155,7 +155,7 @@ HANDLE NodePrinterHandle(PrinterNode& node, bool reopen = false);
 // Starts the node's watch thread (StatusManagerWatchThread): made suspended
 // with kWorkerStackSize, its id stored in the node, then resumed. False
 // when the thread cannot be made.
-bool StartWatchThread(PortContext& port, PrinterNode& node);
+bool StartWatchThread(MonitoredPort& port, PrinterNode& node);
 
 // The watch thread's routine; `param` is the start record that
 // StartWatchThread made (the port context and the thread's own handle on the

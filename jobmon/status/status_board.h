@@ -14,7 +14,7 @@
 
 #include "compat/win_types.h"
 #include "jobmon/heap.h"
-#include "jobmon/pjl/reply_parser.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {

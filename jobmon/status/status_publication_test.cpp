@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "compat/kernel.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_test_support.h"
 

@@ -6,12 +6,11 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/model_mask.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_path.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
+#include "jobmon/status/reply_parser.h"
+#include "jobmon/status/port_channel.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/port_address.h"
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_tracking.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_id.h"
@@ -28,13 +27,13 @@ constexpr LONG kManagerNoSuchValue = -33;
 constexpr LONG kManagerTooSmall = -36;
 constexpr size_t kGetResponseLength = sizeof kToolGetResponse - 1;
 
-bool IsTcp(const PortContext& port) { return port.endpoint.kind & kKindTcpIp; }
-bool JobsAtPort(const PortContext& port) { return port.jobHead || (port.job.state.Has(kJobActive)); }
+bool IsTcp(const MonitoredPort& port) { return port.endpoint.kind & kKindTcpIp; }
+bool JobsAtPort(const MonitoredPort& port) { return port.jobHead || (port.job.state.Has(kJobActive)); }
 
 // The named node with a get-value entry; the caller holds the per-port
 // critical section. Looked up again for every use: its watch thread may
 // free it between two calls.
-PrinterNode* ToolNode(PortContext& port, LPCWSTR printerName) {
+PrinterNode* ToolNode(MonitoredPort& port, LPCWSTR printerName) {
   PrinterNode* node = FindPrinterNode(port, printerName);
   return node && node->getPrinterStatusA ? node : nullptr;
 }
@@ -43,7 +42,7 @@ PrinterNode* ToolNode(PortContext& port, LPCWSTR printerName) {
 // document when opened here, and the device's answer.
 class ToolExchange {
  public:
-  explicit ToolExchange(PortContext& port) : port_(port) {}
+  explicit ToolExchange(MonitoredPort& port) : port_(port) {}
   ~ToolExchange() {
     CloseDocument();
     ReleaseLock();
@@ -97,7 +96,7 @@ class ToolExchange {
   DWORD length() const { return length_; }
 
  private:
-  PortContext& port_;
+  MonitoredPort& port_;
   bool locked_ = false;
   bool opened_ = false;
   HeapBuffer<BYTE> answer_;
@@ -116,7 +115,7 @@ struct ToolBlock {
 
 // The block of `value` from the node's status manager: the size query, then
 // the read. False when the node, the value or its bytes are missing.
-bool FetchBlock(PortContext& port, LPCWSTR printerName, const char* value, ToolBlock& block) {
+bool FetchBlock(MonitoredPort& port, LPCWSTR printerName, const char* value, ToolBlock& block) {
   PortSection section(port);
   PrinterNode* node = ToolNode(port, printerName);
   if (!node) return false;
@@ -133,7 +132,7 @@ bool FetchBlock(PortContext& port, LPCWSTR printerName, const char* value, ToolB
 
 // Steps 1 to 3 of every command but the end of a session: true when the
 // printer has a node with a get-value entry on a bidirectional port.
-bool FindToolPrinter(PortContext& port, LPCWSTR printerName) {
+bool FindToolPrinter(MonitoredPort& port, LPCWSTR printerName) {
   port.tool.replyAwaited = FALSE;
   if (!printerName || !*printerName || !port.status.table) return false;
   SyncPrinterNodes(port);
@@ -145,7 +144,7 @@ bool FindToolPrinter(PortContext& port, LPCWSTR printerName) {
 
 // The device ID polled again, then PrinterStatus and the node's model
 // tested; the caller holds the port lock.
-LONG CheckDevice(PortContext& port, LPCWSTR printerName) {
+LONG CheckDevice(MonitoredPort& port, LPCWSTR printerName) {
   PollDeviceId(port);
   PortSection section(port);
   DWORD words[3];
@@ -161,7 +160,7 @@ LONG CheckDevice(PortContext& port, LPCWSTR printerName) {
 // Writes the block through the port monitor; output left pending is flushed
 // until it is gone. False when nothing was taken, or when a flush took
 // nothing (the pending output is then dropped).
-bool WriteBlock(PortContext& port, const ToolBlock& block) {
+bool WriteBlock(MonitoredPort& port, const ToolBlock& block) {
   DWORD written = 0;
   if (!WritePendingAware(port, block.data.get(), block.size, &written, false)) return false;
   if (written == 0 && port.job.output.length == 0) return false;
@@ -190,7 +189,7 @@ LONG SetToolValue(PrinterNode& node, const char* name, const void* data, DWORD s
 // Stores the outcome: with `setAnswer` "TKValue" := the answer and a NUL,
 // then the document closed, "RWResult" := `code`, the lock released. The
 // code, or when it is 0 the result of setting "TKValue".
-LONG Report(PortContext& port, LPCWSTR printerName, ToolExchange& x, LONG code, bool setAnswer) {
+LONG Report(MonitoredPort& port, LPCWSTR printerName, ToolExchange& x, LONG code, bool setAnswer) {
   LONG answerResult = 0;
   if (setAnswer) {
     HeapBuffer<BYTE> value(static_cast<BYTE*>(HeapZeroAlloc(x.length() + 1)));
@@ -216,9 +215,9 @@ LONG Report(PortContext& port, LPCWSTR printerName, ToolExchange& x, LONG code, 
 }
 
 // The port's address for the raw printing port; null when it has none.
-HeapText ToolHost(PortContext& port) { return ReadPortAddress(port.endpoint.name); }
+HeapText ToolHost(MonitoredPort& port) { return ReadPortAddress(port.endpoint.name); }
 
-LONG SendOverTcp(PortContext& port, const ToolBlock& block, bool answerWanted, ToolExchange& x) {
+LONG SendOverTcp(MonitoredPort& port, const ToolBlock& block, bool answerWanted, ToolExchange& x) {
   HeapText host = ToolHost(port);
   if (!host) return kToolIoFailed;
   if (answerWanted) {
@@ -237,7 +236,7 @@ LONG SendOverTcp(PortContext& port, const ToolBlock& block, bool answerWanted, T
   return sent ? kToolDone : kToolIoFailed;
 }
 
-LONG RunCommand(PortContext& port, LPCWSTR printerName, bool answerWanted, ToolExchange& x) {
+LONG RunCommand(MonitoredPort& port, LPCWSTR printerName, bool answerWanted, ToolExchange& x) {
   ToolBlock block;
   if (!FetchBlock(port, printerName, answerWanted ? kToolAnswerValue : kToolBlockNoAnswerValue, block))
     return kToolNoSuchPrinter;
@@ -254,7 +253,7 @@ LONG RunCommand(PortContext& port, LPCWSTR printerName, bool answerWanted, ToolE
   return kToolDone;
 }
 
-LONG StartSession(PortContext& port, LPCWSTR printerName, bool keepAlive, ToolExchange& x) {
+LONG StartSession(MonitoredPort& port, LPCWSTR printerName, bool keepAlive, ToolExchange& x) {
   if (JobsAtPort(port) || port.tool.open) return kToolBusy;
   if (!x.Lock()) return kToolBusy;
   if (JobsAtPort(port)) return kToolBusy;
@@ -276,7 +275,7 @@ LONG StartSession(PortContext& port, LPCWSTR printerName, bool keepAlive, ToolEx
   return DrainBackChannel(false, port) ? kToolDone : kToolIoFailed;
 }
 
-LONG ReadSession(PortContext& port, LPCWSTR printerName, ToolExchange& x) {
+LONG ReadSession(MonitoredPort& port, LPCWSTR printerName, ToolExchange& x) {
   ToolBlock block;
   if (!FetchBlock(port, printerName, kToolSessionValue, block)) return kToolNoSuchPrinter;
   if (JobsAtPort(port)) return kToolBusy;
@@ -302,28 +301,28 @@ LONG ReadSession(PortContext& port, LPCWSTR printerName, ToolExchange& x) {
 
 }  // namespace
 
-LONG RunTrovekitCommand(LPCWSTR printerName, PortContext& port, bool answerWanted, LONG preset) {
+LONG RunTrovekitCommand(LPCWSTR printerName, MonitoredPort& port, bool answerWanted, LONG preset) {
   if (!FindToolPrinter(port, printerName)) return kToolNoSuchPrinter;
   ToolExchange x(port);
   const LONG code = preset != kNoPresetResult ? preset : RunCommand(port, printerName, answerWanted, x);
   return Report(port, printerName, x, code, answerWanted);
 }
 
-LONG StartTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset, bool keepAlive) {
+LONG StartTrovekitSession(LPCWSTR printerName, MonitoredPort& port, LONG preset, bool keepAlive) {
   if (!FindToolPrinter(port, printerName)) return kToolNoSuchPrinter;
   ToolExchange x(port);
   const LONG code = preset != kNoPresetResult ? preset : StartSession(port, printerName, keepAlive, x);
   return Report(port, printerName, x, code, false);
 }
 
-LONG ReadTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset) {
+LONG ReadTrovekitSession(LPCWSTR printerName, MonitoredPort& port, LONG preset) {
   if (!FindToolPrinter(port, printerName)) return kToolNoSuchPrinter;
   ToolExchange x(port);
   const LONG code = preset != kNoPresetResult ? preset : ReadSession(port, printerName, x);
   return Report(port, printerName, x, code, true);
 }
 
-LONG EndTrovekitSession(LPCWSTR printerName, PortContext& port) {
+LONG EndTrovekitSession(LPCWSTR printerName, MonitoredPort& port) {
   // The session is the port's: it ends whoever asks, under the port lock
   // that its reads and sends hold.
   if (port.tool.client && AcquirePortLock(port, kPortLockWaitMs)) {

@@ -1,7 +1,7 @@
 // Job tracking: the job-information records of the device's jobs, the
 // job-end notifications to the stand-in spooler, the device job table read
 // over SNMP from a loopback agent, and the printer-node refresh.
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_tracking.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/reply_parser.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/registry_keys.h"

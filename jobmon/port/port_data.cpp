@@ -1,4 +1,4 @@
-#include "jobmon/status/port_data.h"
+#include "jobmon/port/port_data.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "compat/spooler.h"
 #include "compat/timeapi.h"
 #include "jobmon/pjl/job_pjl.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/port/port_io.h"
@@ -77,7 +77,7 @@ void CancelJob(PortContext& port) {
     std::memcpy(options.nameText, port.job.framing.jcid, sizeof port.job.framing.jcid);
     if (port.jobTail) std::memcpy(port.jobTail->sentJcid, port.job.framing.jcid, sizeof port.job.framing.jcid);
     char trailer[kTrailerSize];
-    const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, port);
+    const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, port.endpoint, port.job.framing);
     DWORD written = 0;
     WritePendingAware(port, reinterpret_cast<const BYTE*>(trailer), static_cast<DWORD>(length), &written, true);
   }

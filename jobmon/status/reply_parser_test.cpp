@@ -1,4 +1,4 @@
-#include "jobmon/pjl/reply_parser.h"
+#include "jobmon/status/reply_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "compat/testing/test_system.h"
 #include "host/device_sim.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/status/status_variables.h"

@@ -1,14 +1,17 @@
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "compat/codepage.h"
 #include "compat/spooler.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
-#include "jobmon/pjl/reply_parser.h"
+#include "jobmon/pjl/job_pjl.h"
+#include "jobmon/pjl/job_stream_scan.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
@@ -22,7 +25,7 @@ constexpr DWORD kJobSizeRetryMs = 120;
 
 // A spooler handle for the port's printer: the current node's, else one
 // opened into `own` (the caller closes it).
-HANDLE PrinterHandle(PortContext& port, HANDLE& own) {
+HANDLE PrinterHandle(MonitoredPort& port, HANDLE& own) {
   own = nullptr;
   if (port.currentNode)
     if (HANDLE h = NodePrinterHandle(*port.currentNode)) return h;
@@ -40,6 +43,26 @@ void CopyCut(char* out, size_t size, LPCWSTR text) {
   if (ansi) std::memcpy(out, ansi.get(), std::min(std::strlen(ansi.get()), size - 1));
 }
 
+// The job's user name from the spooler, "" when there is no record.
+std::string SpoolerUserName(MonitoredPort& port) {
+  HANDLE own = nullptr;
+  HANDLE h = PrinterHandle(port, own);
+  std::string name;
+  if (h) {
+    DWORD needed = 0;
+    GetJobW(h, port.job.id, 1, nullptr, 0, &needed);
+    if (needed >= sizeof(JOB_INFO_1W)) {
+      std::vector<BYTE> buf(needed);
+      if (GetJobW(h, port.job.id, 1, buf.data(), needed, &needed)) {
+        const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
+        if (HeapText ansi = WideToAnsiText(job->pUserName)) name = ansi.get();
+      }
+    }
+  }
+  if (own) ClosePrinter(own);
+  return name;
+}
+
 // SendingJobInfo without a job: both texts empty, flag 0x2 cleared and
 // 0x200 set, the job id kept or set; marked changed.
 void ClearSendingJobInfo(StatusVariable& row, DWORD jobId) {
@@ -51,7 +74,25 @@ void ClearSendingJobInfo(StatusVariable& row, DWORD jobId) {
 
 }  // namespace
 
-JobNode* AppendJobNode(PortContext& port, DWORD jobId) {
+size_t UserNameForJob(char* out, size_t size, MonitoredPort& port) {
+  std::string name;
+  if (const SendingJobInfoRecord* sending = SendingJobInfo(port))
+    name.assign(sending->user, strnlen(sending->user, sizeof sending->user));
+  else
+    name = SpoolerUserName(port);
+  return PjlUserName(out, size, name);
+}
+
+void ScanJobStreamOfPort(MonitoredPort& port, BYTE* data, DWORD length) {
+  JobFraming& framing = port.job.framing;
+  ScanJobStream(framing, data, length);
+  if (framing.modePrinter) UpdateJobStatusBits(port, kJobStatusModePrinter, true);
+  if (framing.modeDirectFax) UpdateJobStatusBits(port, kJobStatusModeFax, true);
+  PortSection section(port);
+  if (framing.jcidFound && port.jobTail) std::memcpy(port.jobTail->streamJcid, framing.jcid, sizeof framing.jcid);
+}
+
+JobNode* AppendJobNode(MonitoredPort& port, DWORD jobId) {
   HeapObject<JobNode> node = MakeHeapObject<JobNode>();
   if (!node) return nullptr;
   node->jobId = jobId;
@@ -62,7 +103,7 @@ JobNode* AppendJobNode(PortContext& port, DWORD jobId) {
   return raw;
 }
 
-void FreeJobList(PortContext& port) {
+void FreeJobList(MonitoredPort& port) {
   while (JobNode* node = port.jobHead) {
     port.jobHead = node->next;
     HeapObjectDeleter<JobNode>()(node);
@@ -70,7 +111,7 @@ void FreeJobList(PortContext& port) {
   port.jobTail = nullptr;
 }
 
-bool SendJobControl(PortContext& port, DWORD jobId, DWORD command) {
+bool SendJobControl(MonitoredPort& port, DWORD jobId, DWORD command) {
   HANDLE own = nullptr;
   HANDLE h = PrinterHandle(port, own);
   const bool ok = h && SetJobW(h, jobId, 0, nullptr, command);
@@ -78,7 +119,7 @@ bool SendJobControl(PortContext& port, DWORD jobId, DWORD command) {
   return ok;
 }
 
-void FillSendingJobInfo(PortContext& port, bool fill) {
+void FillSendingJobInfo(MonitoredPort& port, bool fill) {
   EnterPortLock(&port);
   StatusVariable* row = FindVariable(port, "SendingJobInfo", false);
   if (!row) {
@@ -118,7 +159,7 @@ void FillSendingJobInfo(PortContext& port, bool fill) {
   LeavePortLock(&port);
 }
 
-void EndJobBookkeeping(PortContext& port, bool cancel) {
+void EndJobBookkeeping(MonitoredPort& port, bool cancel) {
   EnterPortLock(&port);
   const bool active = port.job.state.Has(kJobActive);
   bool endedHere = false;
