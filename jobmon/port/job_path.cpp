@@ -695,6 +695,8 @@ void EndJobInVariables(PortContext& p) {
 
 // The port is free for the next job; the lock is released.
 void FreePortAfterJob(PortContext& p) {
+  p.job.output.policy = 0;
+  p.job.bidiPath = FALSE;
   p.job.lastEndDocTick = GetTickCount();
   p.job.state.Clear(kJobActive);
   if (CountActiveJobs(p) == 0) p.device.takeData = FALSE;
@@ -758,11 +760,9 @@ void SendOwedJobEnds(PortContext& p) {
 void ArmEndDetection(PortContext& p) {
   PortSection section(p);
   p.job.state.Clear(kJobCanceledOnDevice | kJobCanceled);
-  p.job.output.policy = 0;
   p.device.portMode &= ~kPortModeMemoryFlow;
   p.job.endDetectionArmed = TRUE;
   p.job.trailerSent = TRUE;
-  p.job.bidiPath = FALSE;
 }
 
 }  // namespace

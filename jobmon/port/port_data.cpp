@@ -45,8 +45,10 @@ bool JobRecordExists(PortContext& port) {
 
 // A USB device whose last job write failed gets the job's last bytes again
 // while it answers, so that a device waiting in the middle of the job
-// reaches the point where it can take the cancel.
-void RewriteTailWhileStuck(PortContext& port) {
+// reaches the point where it can take the cancel. The port lock is released
+// for each wait; false when it could not be had back (the caller then no
+// longer holds it).
+bool RewriteTailWhileStuck(PortContext& port) {
   const DWORD start = GetTickCount();
   bool statusCleared = false;
   while (port.job.output.writeFailed && port.job.output.lastWriteError != ERROR_CANCELLED && !(port.device.state.Has(kDeviceSilent))) {
@@ -58,13 +60,13 @@ void RewriteTailWhileStuck(PortContext& port) {
     }
     ReleasePortLock(port);
     Sleep(kUsbTailRetryWaitMs);
-    while (!AcquirePortLock(port, kPortLockWaitMs)) {
-    }
+    if (!AcquirePortLock(port, kPortLockWaitMs)) return false;
     PollDeviceId(port);
     if (port.device.state.Has(kDeviceSilent)) break;
     DWORD written = 0;
     PortWrite(port, port.job.output.tail, kTailBytes, &written);
   }
+  return true;
 }
 
 // Code 7 or a reset: the monitor ends the job itself.
@@ -105,7 +107,7 @@ BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWO
     }
     port.state.Set(kPortDocOpen);
   }
-  if (code == kControlJobCancel && IsUsb(port)) RewriteTailWhileStuck(port);
+  if (code == kControlJobCancel && IsUsb(port) && !RewriteTailWhileStuck(port)) return Fail(ERROR_BUSY);
 
   BOOL result = FALSE;
   DWORD error = ERROR_SUCCESS;

@@ -52,17 +52,17 @@ bool SendJobControl(MonitoredPort& port, DWORD jobId, DWORD command);
 
 // fill: the job's document and user name (GetJobW level 1, ANSI, cut to 255
 // and 31 characters) into SendingJobInfo with flag 0x2 set and 0x200
-// cleared; a missing job record sets state 0x10000000. Clear: both texts
+// cleared; a missing job record sets kJobNoRecord. Clear: both texts
 // empty, 0x2 cleared, 0x200 set. Both store the job id, mark it changed
 // and publish.
 void FillSendingJobInfo(MonitoredPort& port, bool fill);
 
 // The end of the port's jobs, under the per-port critical section. With a
-// job active, the header written and a tail node: cancel sets states
-// 0x140000, sends JOB_CONTROL_DELETE for the tail job and sets JobStatus
+// job active, the header written and a tail node: cancel sets
+// kJobEndHandled and kJobSpoolerDeletes, sends JOB_CONTROL_DELETE for the tail job and sets JobStatus
 // 0x4; SendingJobInfo is cleared. The job-information queue is freed;
 // PrintingJobInfo2, when it has data, becomes an end record of the head job
-// (no pages) and is published with the port status; state 0x40000 set,
+// (no pages) and is published with the port status; kJobEndHandled set,
 // PrinterQueue := 0 (after 200 ms). Every node gets
 // JOB_CONTROL_LAST_PAGE_EJECTED unless it already had it, except the tail of
 // a job still active and not canceled here, which is owed one instead; all

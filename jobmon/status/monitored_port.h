@@ -20,7 +20,8 @@
 //      every call of a status manager and of the port monitor's
 //      GetPrinterDataFromPort and ClosePort is made with it held.
 // The global critical section (monitor_state.h) guards the list of ports
-// and is taken without either.
+// and is taken without either. The port's flags (`state`) are atomic, and
+// the handles of the locks and events never change while the port lives.
 #pragma once
 
 #include <atomic>

@@ -87,7 +87,7 @@ BOOL AnswerNamedValue(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSi
 // The service tag of the device over the back channel: "@PJL INFO
 // SERVICETAG" between two UELs. Only a bidirectional port with a status
 // table and no queued job is asked, with the port lock held. The status
-// (MonitoredPort::serviceTagStatus) tells the outcome; on success min(size,
+// (StatusBoard::serviceTagStatus) tells the outcome; on success min(size,
 // 8) bytes of the tag go to out and the rest of out is cleared, otherwise
 // out is cleared. TRUE when the tag came.
 BOOL QueryServiceTag(MonitoredPort& port, LPBYTE out, DWORD size);

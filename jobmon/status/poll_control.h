@@ -6,7 +6,8 @@
 // tools, the watch threads, the poll thread). The two events live as long
 // as the port. `thread` belongs to the starter that claimed kPollRunning
 // and to the port's destruction, which joins it. `rounds`, `statusDocOpened`
-// and `polledWithDoc` are the poll thread's own.
+// and `polledWithDoc` belong to the one who polls, with the port lock held:
+// the poll thread, or while none runs "Refresh:" (ResetPortStatus).
 #pragma once
 
 #include <atomic>

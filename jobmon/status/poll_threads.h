@@ -12,8 +12,8 @@
 // kPollMayRun is cleared (ClosePort, the port's destruction, a
 // suspend, a new job for the extended thread); when they end they clear
 // kPollMayRun and kPollRunning and set the port's reset event
-// (MonitoredPort::pollReset), on which stoppers wait. The wake event
-// (MonitoredPort::pollWake, auto-reset) cuts their waits short.
+// (PollControl::stopped), on which stoppers wait. The wake event
+// (PollControl::wake, auto-reset) cuts their waits short.
 //
 // Locks: each round takes the port lock (30,000 ms, waited for together
 // with the wake event) for its use of the port monitor and releases it
@@ -64,7 +64,7 @@ constexpr LONG kRefreshModelMismatch = -80;
 // one goes on), the previous thread joined, kPollMayRun set, the wake
 // and reset events reset, the thread made (stack kWorkerStackSize,
 // suspended), its priority below normal in memory-flow mode and lowest
-// otherwise, and resumed; its handle is kept in MonitoredPort::pollThread.
+// otherwise, and resumed; its handle is kept in PollControl::thread.
 // False when one runs already or it cannot be made (the state is then as
 // before).
 bool StartPortPollThread(MonitoredPort& port);
@@ -131,7 +131,7 @@ int SendUstatusOff(MonitoredPort& port);
 // Opens the monitor's own document at the port monitor for status traffic:
 // 1 at once when a document is open or the port is not bidirectional; else
 // PortStartStatusDoc (failure: 0), the document marked open and
-// MonitoredPort::statusDocOpened set (short read time-outs unless USB); 1.
+// PollControl::statusDocOpened set (short read time-outs unless USB); 1.
 // The caller holds the port lock and closes it with CloseStatusDocument.
 int OpenStatusDocument(MonitoredPort& port);
 // Closes the document that OpenStatusDocument opened (when it did).

@@ -5,7 +5,7 @@
 // the service-tag and display-language queries.
 //
 // Replies that a read cuts in two are continued with the next read: the
-// unfinished text is kept in the port (MonitoredPort::replyCarry) and put in
+// unfinished text is kept in the port (StatusBoard::replyCarry) and put in
 // front of the next read, and the parser that had the reply continues with
 // it. A reply that stays unfinished with the same text over three reads is
 // skipped up to its form feed; unknown replies and unknown lines are
