@@ -210,25 +210,33 @@ TEST_F(JobPathTest, DeletedJobResetsTheDeviceWaitsForItsEndAndSendsNoTrailer) {
       if (j.id == jobId_) j.status |= JOB_STATUS_DELETING;
   });
   PortContext& port = Ctx(h_);
+  std::atomic<bool> ended{false}, reported{false};
   std::thread device([&] {
     // The device reports the end once the reset reached it and the monitor
-    // waits for the end.
-    for (int i = 0; i < 5000; ++i) {
-      if (AcquirePortLock(port, kPortLockWaitMs)) {
+    // waits for the end with the port lock released. The lock is only
+    // tried (no wait), so that this thread never moves the virtual clock.
+    while (!ended) {
+      if (AcquirePortLock(port, 0)) {
         const bool waiting = port.job.state.Has(kJobCanceledOnDevice);
         if (waiting) {
           EndJobBookkeeping(port, false);  // as the reply parser does at the device's end of job
           port.job.ended = TRUE;
         }
         ReleasePortLock(port);
-        if (waiting) break;
+        if (waiting) {
+          reported = true;
+          return;
+        }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::yield();
     }
   });
   const DWORD before = GetTickCount();
-  ASSERT_TRUE(EndDocPort(h_));
+  const BOOL ok = EndDocPort(h_);
+  ended = true;
   device.join();
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(reported);
   EXPECT_GE(GetTickCount() - before, 1000u + 4000u);
   EXPECT_LT(GetTickCount() - before, 1000u + 3 * 4000u);  // ended by the flag, not the bound
   EXPECT_EQ(Device(), Header() + kJob.substr(9));  // no trailer
@@ -259,7 +267,7 @@ TEST_F(JobPathTest, EndDocPortThatCannotTakeTheLockBackIsBusyAndKeepsTheJob) {
   });
   std::atomic<bool> ended{false}, taken{false}, release{false};
   std::thread other([&] {
-    while (!(port.job.state.Has(kJobCanceledOnDevice)) && !ended) std::this_thread::yield();
+    while (!port.job.state.Has(kJobCanceledOnDevice) && !ended) std::this_thread::yield();
     if (ended) return;
     taken = AcquirePortLock(port, INFINITE);
     while (!release) std::this_thread::yield();

@@ -83,6 +83,15 @@ class PrinterNodeTest : public StatusTest {
     SetEvent(h);
     CloseHandle(h);
   }
+  // Whether the named auto-reset event is no longer set: a watch thread's
+  // wait took it, so the thread woke for it.
+  static bool Taken(const std::u16string& name) {
+    HANDLE h = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    if (!h) return false;
+    const bool set = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return !set;
+  }
   size_t DeviceIdQueries() {
     size_t n = 0;
     for (const std::string& c : ports_.Calls()) n += c.rfind("GetPrinterDataFromPort USB001", 0) == 0;
@@ -300,9 +309,11 @@ TEST_F(PrinterNodeTest, StartStatusFreesTheNodeOfOneWatchThread) {
   ASSERT_TRUE(Watched(kB));
 
   Signal(u"Global\\KPQWAPSDB:START_STATUS");
-  // Auto-reset: one thread saw it and freed its node, the other ran on and
-  // waits again with its node kept.
+  // Auto-reset: one thread took it and freed its node; once every thread
+  // waits again, the other has its node still, and the event is not left
+  // for it to see later.
   ASSERT_TRUE(Settled([&] { return NodeCount() == 1; }));
+  EXPECT_TRUE(Taken(u"Global\\KPQWAPSDB:START_STATUS"));
   const char16_t* freed = Find(kA) ? kB : kA;
   EXPECT_EQ(qsm_.OpenManagers(freed), 0u);
   EXPECT_EQ(qsm_.Count(compat::Utf16ToUtf8(compat::UpcaseText(freed)) + "|CloseManager"), 1u);
@@ -322,11 +333,15 @@ TEST_F(PrinterNodeTest, PrinterMovedToAnotherPortLosesItsNode) {
   LeavePortLock(port_);
   ASSERT_TRUE(Watched(kA));
 
-  // A port value that still names this port keeps the node.
+  // A port value that still names this port keeps the node: the thread
+  // looked at it (it published the port status) and watches on.
+  size_t statuses = PortLog().size();
   qsm_.SetText(kA, "Port", u"usb001");
-  EXPECT_TRUE(Settled([&] { return NodeCount() == 1; }));
+  EXPECT_TRUE(Settled([&] { return PortLog().size() > statuses; }));
+  EXPECT_EQ(NodeCount(), 1u);
+  EXPECT_EQ(qsm_.OpenManagers(kA), 1u);
 
-  const size_t statuses = PortLog().size();
+  statuses = PortLog().size();
   qsm_.SetText(kA, "Port", u"USB002");
   EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
   EXPECT_EQ(port_->currentNode, nullptr);
@@ -341,10 +356,12 @@ TEST_F(PrinterNodeTest, QueuedJobEventPollsTheDeviceWhenThePrinterHasJobs) {
   ASSERT_TRUE(Watched(kA));
   const std::u16string jobEvent = u"Global\\PWDJOBEVENT:Printer A";
 
-  // An empty queue: nothing is asked of the device.
+  // An empty queue: the thread takes the event and asks nothing of the
+  // device.
   size_t before = DeviceIdQueries();
   Signal(jobEvent);
-  EXPECT_TRUE(Settled([&] { return DeviceIdQueries() == before; }));
+  EXPECT_TRUE(Settled([&] { return Taken(jobEvent); }));
+  EXPECT_EQ(DeviceIdQueries(), before);
 
   compat::SpoolerJob job;
   job.document = u"doc";
@@ -358,7 +375,8 @@ TEST_F(PrinterNodeTest, QueuedJobEventPollsTheDeviceWhenThePrinterHasJobs) {
   port_->job.state.Set(kJobActive);
   before = DeviceIdQueries();
   Signal(jobEvent);
-  EXPECT_TRUE(Settled([&] { return DeviceIdQueries() == before; }));
+  EXPECT_TRUE(Settled([&] { return Taken(jobEvent); }));
+  EXPECT_EQ(DeviceIdQueries(), before);
   port_->job.state.Clear(kJobActive);
   EXPECT_EQ(NodeCount(), 1u);  // the event does not end the watch
 }
