@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(framing.language == jobmon::kLanguagePostScript || framing.language == jobmon::kLanguagePclXl ||
         framing.language == jobmon::kLanguageOther);
   Check(std::memchr(framing.jcid, 0, sizeof framing.jcid) != nullptr);
-  Check(std::memchr(framing.jcidCopy, 0, sizeof framing.jcidCopy) != nullptr);
+  Check(std::memchr(framing.jcidAtLanguage, 0, sizeof framing.jcidAtLanguage) != nullptr);
   for (size_t i = 0; i < size; ++i) {
     if (buf[i] == data[i]) continue;
     // Only the six characters of "@JCID=" may change, each to a blank.

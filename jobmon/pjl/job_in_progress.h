@@ -9,7 +9,9 @@
 // (poll threads, named values, status-tool commands, the control path)
 // reads and writes it with the port lock held too; the device's reports
 // (`ended`, `hostCanceled`) are taken with the port lock held by the one
-// that reads the device. The marks of the end detection (`trailerSent`,
+// that reads the device. `endNotificationsOwed` is counted under the
+// per-port critical section (the job list's end adds to it there). The
+// marks of the end detection (`awaitingDeviceEnd`,
 // `endDetectionArmed`, `lastEndDocTick`) and `docInProgress` are read by
 // threads that may not hold the port lock and are atomic.
 #pragma once
@@ -60,11 +62,18 @@ struct JobFraming {
   BOOL pjlEnterSeen = FALSE;    // the scan came to "@PJL ENTER"
   BOOL jcidFound = FALSE;       // the last scan took the JCID from the job stream
   char jcid[kJcidSize] = {};    // made at StartDocPort, or the one the job stream carries
-  char jcidCopy[kJcidSize] = {};  // the JCID as it was when the scan found the language
+  char jcidAtLanguage[kJcidSize] = {};  // the JCID as it was when the scan found the language
   BOOL modePrinter = FALSE;     // the scan found "@PJL JOB MODE=PRINTER"
   BOOL modeDirectFax = FALSE;   // the scan found "@PJL JOB MODE=DIRECTFAX"
   BOOL ctrlDBeforeTrailer = FALSE;  // a canceled PostScript job: the trailer begins with Ctrl-D and a UEL
 };
+
+// The pending output's policy: kPendingPolicyInitial when the port opens,
+// its bit 0x1 cleared by a PCL XL job and all of it at a job's end. Only
+// kPendingKeep, which nothing sets, changes anything: it would keep the
+// pending bytes when the device goes silent.
+constexpr BYTE kPendingPolicyInitial = 1;
+constexpr BYTE kPendingKeep = 2;
 
 // The monitor's own writes (header, trailer, status queries) that the
 // device has not taken yet, sent before anything else, and the state of
@@ -72,7 +81,7 @@ struct JobFraming {
 struct PendingOutput {
   HeapBuffer<BYTE> bytes;
   DWORD length = 0;
-  BYTE policy = 1;         // 1 at a job's start, bit 0x1 cleared for PCL XL; 2 would keep it when the device goes silent
+  BYTE policy = kPendingPolicyInitial;  // kPendingKeep keeps the bytes when the device goes silent
   LONG writeBlocked = 0;   // 1: the last write took nothing; -1: reset by a device-ID parse
   DWORD lastWriteError = 0;
   BOOL writeFailed = FALSE;  // the last write through the port monitor failed (or the device lacked memory)
@@ -80,7 +89,9 @@ struct PendingOutput {
   BOOL usbPartial = FALSE;
   BYTE usbNextByte = 0;
   DWORD usbRemaining = 0;
-  BYTE tail[kJcidSize] = {};  // the last kTailBytes handed to the port (of the first 4,096)
+  // The last kTailBytes of the job's data handed to the port (of its first
+  // 4,096 bytes), sent again by the control path's rewrite of a stuck job.
+  BYTE lastBytesSent[kTailBytes] = {};
   DWORD lastOneByteWriteTick = kNoTick;  // a write that took one byte of more (kNoTick: none)
 };
 
@@ -97,9 +108,9 @@ struct JobInProgress {
   BOOL hostCanceled = FALSE;           // the device reported the job canceled by the host
   BOOL ended = FALSE;                  // the device reported the job's end
   LONG endNotificationsOwed = 0;       // JOB_CONTROL_LAST_PAGE_EJECTED owed at EndDocPort; 255: never started
-  // The end detection: armed when EndDocPort is done, it ends the listed
-  // jobs on the device's end-of-job status.
-  std::atomic<BOOL> trailerSent{FALSE};
+  // The end detection: once EndDocPort is done the listed jobs are ended on
+  // the device's end-of-job status.
+  std::atomic<BOOL> awaitingDeviceEnd{FALSE};  // set at the end of EndDocPort, cleared when the jobs are ended
   std::atomic<BOOL> endDetectionArmed{FALSE};  // the first end status after EndDocPort is taken as the job's own
   std::atomic<DWORD> lastEndDocTick{0};
 };

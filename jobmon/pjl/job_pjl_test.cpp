@@ -215,7 +215,7 @@ TEST_F(ScanTest, JcidIsTakenAndCopied) {
   Scan(data);
   EXPECT_TRUE(port_->job.framing.jcidFound);
   EXPECT_STREQ(port_->job.framing.jcid, "JOB-42");
-  EXPECT_STREQ(port_->job.framing.jcidCopy, "JOB-42");
+  EXPECT_STREQ(port_->job.framing.jcidAtLanguage, "JOB-42");
 }
 
 TEST_F(ScanTest, EmptyJcidBecomesSixBlanksInTheData) {

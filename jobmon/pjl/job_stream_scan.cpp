@@ -58,7 +58,7 @@ void OnLanguage(JobFraming& framing, BYTE*, Line line) {
     framing.language = kLanguagePclXl;
     framing.isPostScript = FALSE;
   }
-  std::memcpy(framing.jcidCopy, framing.jcid, sizeof framing.jcidCopy);
+  std::memcpy(framing.jcidAtLanguage, framing.jcid, sizeof framing.jcidAtLanguage);
 }
 
 struct Marker {
@@ -77,7 +77,7 @@ const Marker kJobStreamMarkerTable[] = {
 
 void ResetJobStreamScan(JobFraming& framing) {
   framing.language = kLanguageUnknown;
-  std::memset(framing.jcidCopy, 0, sizeof framing.jcidCopy);
+  std::memset(framing.jcidAtLanguage, 0, sizeof framing.jcidAtLanguage);
   framing.pjlEnterSeen = FALSE;
   framing.jcidFound = FALSE;
   framing.startsWithUel = FALSE;
@@ -117,7 +117,7 @@ void ScanJobStream(JobFraming& framing, BYTE* data, DWORD length) {
     framing.language = kLanguageOther;
     framing.isPostScript = FALSE;
   }
-  std::memcpy(framing.jcidCopy, framing.jcid, sizeof framing.jcidCopy);
+  std::memcpy(framing.jcidAtLanguage, framing.jcid, sizeof framing.jcidAtLanguage);
 }
 
 }  // namespace jobmon

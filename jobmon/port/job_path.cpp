@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "compat/kernel.h"
@@ -55,9 +56,6 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-bool IsUsb(const PortContext& p) { return p.endpoint.kind & kKindUsb; }
-bool IsTcp(const PortContext& p) { return p.endpoint.kind & kKindTcpIp; }
-bool MemoryFlow(const PortContext& p) { return p.device.portMode & kPortModeMemoryFlow; }
 
 // The spooler's printer name for the port, taken over under the per-port
 // critical section (its callers hold the port lock, or have no right to the
@@ -152,13 +150,12 @@ void RestorePriority(PortContext& port) {
 
 void ResetPerJobState(PortContext& port) {
   ResetJobStreamScan(port.job.framing);
-  port.job.trailerSent = FALSE;
+  port.job.awaitingDeviceEnd = FALSE;
   port.job.trailerWritten = FALSE;
   port.job.dataWritten = FALSE;
   port.job.output.usbPartial = FALSE;
   port.job.output.usbNextByte = 0;
   port.job.output.usbRemaining = 0;
-  port.job.endNotificationsOwed = 0;
   port.job.framing.ctrlDBeforeTrailer = FALSE;
   port.job.ended = FALSE;
   port.job.framing.isPostScript = FALSE;
@@ -166,7 +163,7 @@ void ResetPerJobState(PortContext& port) {
 
 // Whether the job path of a bidirectional device applies now.
 bool BidiPathApplies(PortContext& port) {
-  if (!(port.endpoint.kind & kKindBidi) || !(port.device.state.Has(kDeviceRecognised))) return false;
+  if (!(port.endpoint.kind & kKindBidi) || !port.device.state.Has(kDeviceRecognised)) return false;
   if (IsTcp(port) && !port.job.deviceAnsweredAtStart) return false;
   DWORD words[3];
   if (GetPrinterStatus(port, words) && (words[0] & kPrinterStatusNoStatus)) return false;
@@ -176,8 +173,8 @@ bool BidiPathApplies(PortContext& port) {
 void KeepTail(PortContext& port, const BYTE* data, DWORD length) {
   const DWORD window = std::min(length, kTailWindow);
   const DWORD n = std::min(window, kTailBytes);
-  std::memset(port.job.output.tail, 0, sizeof port.job.output.tail);
-  if (data && n) std::memcpy(port.job.output.tail, data + window - n, n);
+  std::memset(port.job.output.lastBytesSent, 0, sizeof port.job.output.lastBytesSent);
+  if (data && n) std::memcpy(port.job.output.lastBytesSent, data + window - n, n);
 }
 
 // Sends what is pending, as long as the device takes some of it; true when
@@ -216,6 +213,11 @@ BOOL WriteKeepingTail(PortContext& port, BYTE* data, DWORD length, DWORD* writte
   return TRUE;
 }
 
+// Memory-flow mode: what the device took is no longer free in it.
+void TakeFromFreeBytes(PortContext& port, DWORD taken) {
+  port.device.freeBytes = taken < port.device.freeBytes ? port.device.freeBytes - taken : 0;
+}
+
 BOOL WriteCountingMemory(PortContext& port, BYTE* data, DWORD length, DWORD* written) {
   *written = 0;
   if (!FlushPendingOnce(port)) return TRUE;
@@ -224,7 +226,7 @@ BOOL WriteCountingMemory(PortContext& port, BYTE* data, DWORD length, DWORD* wri
   if (!ok && GetLastError() == ERROR_TIMEOUT) port.job.output.lastWriteError = ERROR_TIMEOUT;
   *written = n;
   KeepTail(port, data, length);
-  port.device.freeBytes = n < port.device.freeBytes ? port.device.freeBytes - n : 0;
+  TakeFromFreeBytes(port, n);
   return TRUE;
 }
 
@@ -281,7 +283,7 @@ bool TakePortForJob(PortContext& port) {
   }
   port.job.state.Set(kJobActive);
   ReadMyPortMode(port);
-  if ((port.state.Has(kPortDocOpen)) && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
+  if (port.state.Has(kPortDocOpen) && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
   if (!port.poll.extStartedByJobEvent) return true;
   ReleasePortLock(port);
   StopExtStatusThread(port);
@@ -308,6 +310,10 @@ bool OpenJobDocument(PortContext& port, LPWSTR printerName, DWORD jobId, DWORD l
 
 void BeginJob(PortContext& port, DWORD jobId, DWORD level, LPBYTE docInfo) {
   port.job.state.Clear(kJobHeaderWritten | kJobCanceled | kJobSpoolerDeletes | kJobCanceledOnDevice);
+  {
+    PortSection section(port);
+    port.job.endNotificationsOwed = 0;
+  }
   port.job.id = jobId;
   port.document.level = level;
   port.document.info = CopyDocInfo(level, docInfo);
@@ -353,7 +359,7 @@ void PrepareBidiJob(PortContext& port, DWORD jobId) {
   port.job.state.Set(kJobHeaderPending);
   if (!IsTcp(port) && !port.jobHead) DrainBackChannel(false, port);
   port.poll.jobRequest = TRUE;
-  if (!(port.poll.state.Has(kPollRunning))) StartPortPollThread(port);
+  if (!port.poll.state.Has(kPollRunning)) StartPortPollThread(port);
   if (!port.jobHead) SetJobBit(port, true);
   if (port.currentNode) AppendJobNode(port, jobId);
   MakeJobJcid(port, jobId);
@@ -362,14 +368,14 @@ void PrepareBidiJob(PortContext& port, DWORD jobId) {
   RaisePriority(port);
   port.job.bidiPath = TRUE;
   port.job.state.Clear(kJobEndHandled);
-  if (!(port.device.state.Has(kDeviceRecognised))) port.job.output.writeBlocked = 0;
+  if (!port.device.state.Has(kDeviceRecognised)) port.job.output.writeBlocked = 0;
 }
 
 // ------------------------------------------------------------- WritePort
 
 // The plain path: the data as it comes, in the job's document.
 BOOL WritePlain(PortContext& p, LPBYTE data, DWORD length, LPDWORD written) {
-  if (!(p.state.Has(kPortDocOpen))) {
+  if (!p.state.Has(kPortDocOpen)) {
     if (!PortStartDoc(p, p.printerName.get(), p.job.id, p.document.level, p.document.info.get())) {
       const DWORD error = GetLastError();
       ReleasePortLock(p);
@@ -379,7 +385,7 @@ BOOL WritePlain(PortContext& p, LPBYTE data, DWORD length, LPDWORD written) {
   }
   const BOOL ok = PortWrite(p, data, length, written);
   const DWORD error = GetLastError();
-  if (MemoryFlow(p) && (p.job.state.Has(kJobActive))) p.device.takeData = TRUE;
+  if (MemoryFlow(p) && p.job.state.Has(kJobActive)) p.device.takeData = TRUE;
   ReleasePortLock(p);
   SetLastError(error);
   return ok;
@@ -421,7 +427,7 @@ BOOL WaitForSilentUsbDevice(PortContext& p) {
 // A USB port whose port monitor refused the document at StartDocPort gets
 // it now; false when it refuses again.
 bool OpenUsbDocument(PortContext& p) {
-  if (!IsUsb(p) || (p.state.Has(kPortDocOpen))) return true;
+  if (!IsUsb(p) || p.state.Has(kPortDocOpen)) return true;
   if (!PortStartDoc(p, p.printerName.get(), p.job.id, p.document.level, p.document.info.get())) return false;
   p.state.Set(kPortDocOpen);
   return true;
@@ -450,7 +456,7 @@ HeaderWrite WriteHeader(PortContext& p) {
   const BOOL ok =
       WritePendingAware(p, reinterpret_cast<const BYTE*>(header), static_cast<DWORD>(length), &written, false);
   if (!ok && written != length) return HeaderWrite::kNotTaken;
-  if (MemoryFlow(p) && (p.job.state.Has(kJobActive))) p.device.takeData = TRUE;
+  if (MemoryFlow(p) && p.job.state.Has(kJobActive)) p.device.takeData = TRUE;
   p.job.state.Clear(kJobEndHandled);
   p.job.state.Set(kJobHeaderWritten);
   p.job.output.lastOneByteWriteTick = (written == 1 && length > 1) ? GetTickCount() : kNoTick;
@@ -462,7 +468,7 @@ HeaderWrite WriteHeader(PortContext& p) {
 // empty, and the job keeps its UEL.
 bool HeaderReplacesTheJobsUel(const PortContext& p, DWORD length) {
   const bool headerHadUel = !(IsTcp(p) && p.job.framing.jcidFound);
-  return p.job.framing.startsWithUel && headerHadUel && (p.job.state.Has(kJobHeaderWritten)) && length >= kUelLength;
+  return p.job.framing.startsWithUel && headerHadUel && p.job.state.Has(kJobHeaderWritten) && length >= kUelLength;
 }
 
 // While the header is pending: the device is polled (not within 20,000 ms
@@ -471,12 +477,12 @@ bool HeaderReplacesTheJobsUel(const PortContext& p, DWORD length) {
 // released, `*written` set).
 bool HeaderEndsTheCall(PortContext& p, DWORD length, LPDWORD written) {
   const bool wasSilent = p.device.state.Has(kDeviceSilent);
-  const bool partOfHeader = (p.job.state.Has(kJobHeaderWritten)) && p.job.output.lastOneByteWriteTick != kNoTick;
+  const bool partOfHeader = p.job.state.Has(kJobHeaderWritten) && p.job.output.lastOneByteWriteTick != kNoTick;
   if (!partOfHeader || GetTickCount() - p.job.output.lastOneByteWriteTick >= kOneByteRepollMs) PollDeviceId(p);
-  if (wasSilent && !(p.device.state.Has(kDeviceSilent))) return EndCall(p, kAnsweredAgainWaitMs);
+  if (wasSilent && !p.device.state.Has(kDeviceSilent)) return EndCall(p, kAnsweredAgainWaitMs);
   if (p.device.state.Has(kDeviceRecognised)) {
     p.device.state.Clear(kDeviceRereadStatus);
-    if (!(p.job.state.Has(kJobHeaderWritten))) {
+    if (!p.job.state.Has(kJobHeaderWritten)) {
       const HeaderWrite header = WriteHeader(p);
       if (header == HeaderWrite::kNotTaken) return EndCall(p, p.job.output.writeBlocked == 1 ? kBlockedWaitMs : 0);
       if (header == HeaderWrite::kPartlyTaken) return EndCall(p, 0);
@@ -503,7 +509,7 @@ void NotePartialUsbWrite(PortContext& p, const BYTE* data, DWORD length, DWORD w
 // The job's data (reported written and dropped for a job the spooler
 // deletes), then the lock released and the waits of a busy device.
 BOOL WriteJobData(PortContext& p, LPBYTE data, DWORD length, LPDWORD written) {
-  if (p.job.framing.language == kLanguagePclXl) p.job.output.policy &= ~1;
+  if (p.job.framing.language == kLanguagePclXl) p.job.output.policy &= ~kPendingPolicyInitial;
   BOOL ok = TRUE;
   DWORD error = 0;
   if (p.job.state.Has(kJobSpoolerDeletes)) {
@@ -577,13 +583,13 @@ bool ResetDeviceAndWaitForEnd(PortContext& p) {
   p.job.ended = FALSE;
   const bool pollWasRunning = p.poll.state.Has(kPollRunning);
   const DWORD start = GetTickCount();
-  while (!p.job.ended && !(p.device.state.Has(kDeviceSilent)) && GetTickCount() - start < kDeleteWaitLimitMs) {
+  while (!p.job.ended && !p.device.state.Has(kDeviceSilent) && GetTickCount() - start < kDeleteWaitLimitMs) {
     // A timed wait on the close event, so that ClosePort ends it early.
     ReleasePortLock(p);
     const bool closing = WaitForSingleObject(p.closeEvent, kDeleteWaitStepMs) == WAIT_OBJECT_0;
     if (!AcquirePortLock(p, kPortLockWaitMs)) return false;
     if (closing || p.job.ended) break;
-    if (pollWasRunning && !(p.poll.state.Has(kPollRunning))) break;
+    if (pollWasRunning && !p.poll.state.Has(kPollRunning)) break;
     if (!pollWasRunning) PollDeviceId(p);
   }
   return true;
@@ -594,8 +600,8 @@ bool ResetDeviceAndWaitForEnd(PortContext& p) {
 // connection, no poll thread, no data, no header or an unknown device.
 bool NoOneReportsTheEnd(const PortContext& p) {
   return !p.printerNodes || !(p.endpoint.kind & kKindBidi) || (p.endpoint.kind & kKindNetConnection) ||
-         !(p.poll.state.Has(kPollRunning)) || !p.job.dataWritten || !(p.job.state.Has(kJobHeaderWritten)) ||
-         !(p.device.state.Has(kDeviceRecognised));
+         !p.poll.state.Has(kPollRunning) || !p.job.dataWritten || !p.job.state.Has(kJobHeaderWritten) ||
+         !p.device.state.Has(kDeviceRecognised);
 }
 
 // The job's record at the spooler: a job being deleted resets the device
@@ -603,9 +609,10 @@ bool NoOneReportsTheEnd(const PortContext& p) {
 // notification. False when the lock could not be had back.
 bool SettleJobRecord(PortContext& p) {
   p.job.state.Clear(kJobNoRecord);
-  if (!(p.state.Has(kPortDocOpen)) && PortStartStatusDoc(p)) p.state.Set(kPortDocOpen);
+  if (!p.state.Has(kPortDocOpen) && PortStartStatusDoc(p)) p.state.Set(kPortDocOpen);
   DWORD status = 0;
   if (ReadJobStatus(p, &status) && (status & JOB_STATUS_DELETING)) return ResetDeviceAndWaitForEnd(p);
+  PortSection section(p);
   if (NoOneReportsTheEnd(p)) ++p.job.endNotificationsOwed;
   return true;
 }
@@ -627,15 +634,15 @@ void WriteTrailer(PortContext& p) {
 // TCP/IP job is ended over the network (job tracking): only its JCID is
 // recorded in its node.
 void SendTrailer(PortContext& p) {
-  if (p.job.trailerSent || p.job.trailerWritten) return;
+  if (p.job.awaitingDeviceEnd || p.job.trailerWritten) return;
   if (MemoryFlow(p)) {
     p.device.takeData = FALSE;
     PollDeviceId(p);
     p.device.takeData = TRUE;
   }
   const bool canceled = p.job.state.Has(kJobCanceledOnDevice | kJobCanceled);
-  const bool unknown = p.job.framing.language == kLanguageUnknown && !(p.job.state.Has(kJobHeaderWritten));
-  if (canceled || unknown || (p.device.state.Has(kDeviceSilent))) return;
+  const bool unknown = p.job.framing.language == kLanguageUnknown && !p.job.state.Has(kJobHeaderWritten);
+  if (canceled || unknown || p.device.state.Has(kDeviceSilent)) return;
   if (!IsTcp(p)) WriteTrailer(p);
   if (p.jobTail) std::memcpy(p.jobTail->sentJcid, p.job.framing.jcid, sizeof p.job.framing.jcid);
   p.job.trailerWritten = TRUE;
@@ -646,10 +653,10 @@ void SendTrailer(PortContext& p) {
 // released, for at most kMemoryWaitLimitMs), after the pending output. False
 // when the lock could not be had back.
 bool CloseDocumentWhenDeviceHasRoom(PortContext& p) {
-  if (IsTcp(p) || !(p.state.Has(kPortDocOpen))) return true;
+  if (IsTcp(p) || !p.state.Has(kPortDocOpen)) return true;
   PollDeviceId(p);
   const DWORD start = GetTickCount();
-  while (MemoryFlow(p) && p.device.freeBlocks == 0 && !(p.device.state.Has(kDeviceSilent)) &&
+  while (MemoryFlow(p) && p.device.freeBlocks == 0 && !p.device.state.Has(kDeviceSilent) &&
          GetTickCount() - start < kMemoryWaitLimitMs) {
     if (!WaitUnlocked(p, kMemoryWaitStepMs)) return false;
     if (!PollDeviceId(p)) break;
@@ -678,13 +685,13 @@ void DropUnstartedJobs(PortContext& p) {
 // The job's variables and the job list at its end.
 void EndJobInVariables(PortContext& p) {
   p.document.info.reset();
-  if (!(p.job.state.Has(kJobEndHandled))) FillSendingJobInfo(p, false);
+  if (!p.job.state.Has(kJobEndHandled)) FillSendingJobInfo(p, false);
   UpdateJobStatusBits(p, kJobStatusJobBits, false);
   const bool headerWritten = p.job.state.Has(kJobHeaderWritten);
   if (!headerWritten || !p.job.dataWritten) SetPrinterQueue(p, 0);
   if (!p.job.dataWritten) DropUnstartedJobs(p);
-  if (IsTcp(p) || (headerWritten && !(p.job.state.Has(kJobEndHandled)))) return;
-  if (!(p.job.state.Has(kJobEndHandled))) EndJobBookkeeping(p, false);
+  if (IsTcp(p) || (headerWritten && !p.job.state.Has(kJobEndHandled))) return;
+  if (!p.job.state.Has(kJobEndHandled)) EndJobBookkeeping(p, false);
   SetJobBit(p, false);
   p.job.state.Clear(kJobEndHandled);
   p.device.state.Set(kDeviceRereadStatus);
@@ -709,7 +716,7 @@ void FreePortAfterJob(PortContext& p) {
 // apart, and dropped after kPendingDiscardMs; output the lock was never
 // had for stays pending.
 void RetryPendingOutput(PortContext& p) {
-  if ((p.poll.state.Has(kPollRunning)) || !p.job.output.length) return;
+  if (p.poll.state.Has(kPollRunning) || !p.job.output.length) return;
   const DWORD start = GetTickCount();
   for (;;) {
     if (!AcquirePortLock(p, kPortLockWaitMs)) {
@@ -740,20 +747,20 @@ void EndTcpJob(PortContext& p) {
   p.job.state.Clear(kJobTcpEndInProgress);
   if (AcquirePortLock(p, kPortLockWaitMs)) {
     if (canceled) DropPending(p);
-    if ((p.state.Has(kPortDocOpen)) && PortEndDoc(p)) p.state.Clear(kPortDocOpen);
+    if (p.state.Has(kPortDocOpen) && PortEndDoc(p)) p.state.Clear(kPortDocOpen);
     ReleasePortLock(p);
   }
-  UpdateJobStatusBits(p, kJobStatusEndedTcpBits, false);
+  UpdateJobStatusBits(p, kJobStatusJobBitsButStopped, false);
 }
 
 // The notifications owed to the spooler: one, or two for a job that never
 // started (see SendJobEnds).
 void SendOwedJobEnds(PortContext& p) {
-  const int count = p.job.endNotificationsOwed <= 0 ? 0 : (p.job.endNotificationsOwed < kOwedNeverStarted ? 1 : 2);
-  SendJobEnds(p, p.job.id, count);
   PortSection section(p);
+  const LONG owed = std::exchange(p.job.endNotificationsOwed, 0);
+  const int count = owed <= 0 ? 0 : (owed < kOwedNeverStarted ? 1 : 2);
+  SendJobEnds(p, p.job.id, count);
   if (count && p.jobTail) p.jobTail->flags |= kJobNodeEjected;
-  p.job.endNotificationsOwed = 0;
 }
 
 // The marks of the ended job; the device's end of it is now looked for.
@@ -762,71 +769,78 @@ void ArmEndDetection(PortContext& p) {
   p.job.state.Clear(kJobCanceledOnDevice | kJobCanceled);
   p.device.portMode &= ~kPortModeMemoryFlow;
   p.job.endDetectionArmed = TRUE;
-  p.job.trailerSent = TRUE;
+  p.job.awaitingDeviceEnd = TRUE;
+}
+
+// The pending output before new data: with the write-blocked state 1
+// nothing is tried, else up to kPendingAttempts one second apart until the
+// device takes some of it. True when none is left and the `length` new
+// bytes may follow; otherwise they wait behind it (when `keep` is set, or
+// when the device took some of the pending bytes).
+bool SendPendingBeforeNewData(PortContext& port, const BYTE* data, DWORD length, bool keep) {
+  PendingOutput& out = port.job.output;
+  if (!out.length) return true;
+  if (out.writeBlocked == 1) {
+    if (keep && length) AppendBytes(out.bytes, out.length, data, length);
+    return false;
+  }
+  for (DWORD attempt = 0; attempt < kPendingAttempts; ++attempt) {
+    DWORD taken = 0;
+    PortWrite(port, out.bytes.get(), out.length, &taken);
+    if (taken) {
+      DropFront(out.bytes, out.length, taken);
+      if (!out.length) out.bytes.reset();
+      break;
+    }
+    Sleep(kPendingRetryMs);
+  }
+  if (!out.length) return true;
+  if (length) AppendBytes(out.bytes, out.length, data, length);
+  return false;
+}
+
+// The new data once nothing is pending: up to kPendingAttempts one second
+// apart until the device takes some; the rest becomes pending output. When
+// it takes none, all of it does if `keep` is set, and the call fails with
+// the last attempt's error (ERROR_TIMEOUT when there was none).
+BOOL WriteNewData(PortContext& port, const BYTE* data, DWORD length, bool keep, DWORD* written, DWORD* error) {
+  PendingOutput& out = port.job.output;
+  if (!length) return TRUE;
+  if (out.writeBlocked == 1) {
+    if (keep) AppendBytes(out.bytes, out.length, data, length);
+    return TRUE;
+  }
+  for (DWORD attempt = 0; attempt < kPendingAttempts; ++attempt) {
+    DWORD taken = 0;
+    if (!PortWrite(port, const_cast<BYTE*>(data), length, &taken)) *error = GetLastError();
+    if (taken) {
+      *written = std::min(taken, length);
+      if (*written < length) AppendBytes(out.bytes, out.length, data + *written, length - *written);
+      return TRUE;
+    }
+    Sleep(kPendingRetryMs);
+  }
+  if (keep) AppendBytes(out.bytes, out.length, data, length);
+  if (!*error) *error = ERROR_TIMEOUT;
+  return FALSE;
 }
 
 }  // namespace
 
 BOOL WritePendingAware(PortContext& port, const BYTE* data, DWORD length, DWORD* written, bool keep) {
-
-  DWORD dummy = 0;
-  if (!written) written = &dummy;
+  DWORD unused = 0;
+  if (!written) written = &unused;
   *written = 0;
-  bool ownDoc = false;
-  if (!(port.state.Has(kPortDocOpen))) {
-    if (!PortStartStatusDoc(port)) return FALSE;
-    ownDoc = true;
-  }
-  BOOL result = TRUE;
+  const bool ownDocument = !port.state.Has(kPortDocOpen);
+  if (ownDocument && !PortStartStatusDoc(port)) return FALSE;
+  BOOL ok = TRUE;
   DWORD error = 0;
-  auto finish = [&]() {
-    if (ownDoc) PortEndDoc(port);
-    if (*written == 1) port.job.output.lastOneByteWriteTick = GetTickCount();
-    if (result && MemoryFlow(port)) port.device.freeBytes = *written < port.device.freeBytes ? port.device.freeBytes - *written : 0;
-    SetLastError(result ? 0 : error);
-    return result;
-  };
-  if (port.job.output.length) {
-    if (port.job.output.writeBlocked == 1) {
-      if (keep && length) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
-      return finish();
-    }
-    for (DWORD attempt = 0; attempt < kPendingAttempts; ++attempt) {
-      DWORD taken = 0;
-      PortWrite(port, port.job.output.bytes.get(), port.job.output.length, &taken);
-      if (taken) {
-        DropFront(port.job.output.bytes, port.job.output.length, taken);
-        if (!port.job.output.length) port.job.output.bytes.reset();
-        break;
-      }
-      Sleep(kPendingRetryMs);
-    }
-    if (port.job.output.length) {
-      // The device still holds back: the new data waits behind the rest.
-      if (length) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
-      *written = 0;
-      return finish();
-    }
-  }
-  if (!length) return finish();
-  if (port.job.output.writeBlocked == 1) {
-    if (keep) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
-    return finish();
-  }
-  for (DWORD attempt = 0; attempt < kPendingAttempts; ++attempt) {
-    DWORD taken = 0;
-    if (!PortWrite(port, const_cast<BYTE*>(data), length, &taken)) error = GetLastError();
-    if (taken) {
-      *written = std::min(taken, length);
-      if (*written < length) AppendBytes(port.job.output.bytes, port.job.output.length, data + *written, length - *written);
-      return finish();
-    }
-    Sleep(kPendingRetryMs);
-  }
-  if (keep) AppendBytes(port.job.output.bytes, port.job.output.length, data, length);
-  result = FALSE;
-  if (!error) error = ERROR_TIMEOUT;
-  return finish();
+  if (SendPendingBeforeNewData(port, data, length, keep)) ok = WriteNewData(port, data, length, keep, written, &error);
+  if (ownDocument) PortEndDoc(port);
+  if (*written == 1) port.job.output.lastOneByteWriteTick = GetTickCount();
+  if (ok && MemoryFlow(port)) TakeFromFreeBytes(port, *written);
+  SetLastError(ok ? 0 : error);
+  return ok;
 }
 
 BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD Level, LPBYTE pDocInfo) {
@@ -869,10 +883,10 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
   if (!p.job.bidiPath) return WritePlain(p, pBuffer, cbBuf, pcbWritten);
   p.job.dataWritten = TRUE;
   NoteSpoolerDeletion(p, cbBuf);
-  if (IsUsb(p) && (p.device.state.Has(kDeviceSilent)) && !(p.job.state.Has(kJobSpoolerDeletes))) return WaitForSilentUsbDevice(p);
+  if (IsUsb(p) && p.device.state.Has(kDeviceSilent) && !p.job.state.Has(kJobSpoolerDeletes)) return WaitForSilentUsbDevice(p);
   if (!OpenUsbDocument(p)) return EndCall(p, kUsbStartDocWaitMs);
   if (p.job.framing.language == kLanguageUnknown) ScanJobStreamOfPort(p, pBuffer, cbBuf);
-  if ((p.job.state.Has(kJobHeaderPending)) && HeaderEndsTheCall(p, cbBuf, pcbWritten)) return TRUE;
+  if (p.job.state.Has(kJobHeaderPending) && HeaderEndsTheCall(p, cbBuf, pcbWritten)) return TRUE;
   return WriteJobData(p, pBuffer, cbBuf, pcbWritten);
 }
 

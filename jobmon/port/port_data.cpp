@@ -25,9 +25,6 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-bool IsUsb(const PortContext& port) { return port.endpoint.kind & kKindUsb; }
-bool JobActive(const PortContext& port) { return port.job.state.Has(kJobActive); }
-bool MemoryFlow(const PortContext& port) { return port.device.portMode & kPortModeMemoryFlow; }
 
 // True when the spooler still has a record of the port's job.
 bool JobRecordExists(PortContext& port) {
@@ -51,7 +48,7 @@ bool JobRecordExists(PortContext& port) {
 bool RewriteTailWhileStuck(PortContext& port) {
   const DWORD start = GetTickCount();
   bool statusCleared = false;
-  while (port.job.output.writeFailed && port.job.output.lastWriteError != ERROR_CANCELLED && !(port.device.state.Has(kDeviceSilent))) {
+  while (port.job.output.writeFailed && port.job.output.lastWriteError != ERROR_CANCELLED && !port.device.state.Has(kDeviceSilent)) {
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= kUsbTailRetryLimitMs) break;
     if (!statusCleared && elapsed >= kUsbTailStatusClearMs) {
@@ -64,7 +61,7 @@ bool RewriteTailWhileStuck(PortContext& port) {
     PollDeviceId(port);
     if (port.device.state.Has(kDeviceSilent)) break;
     DWORD written = 0;
-    PortWrite(port, port.job.output.tail, kTailBytes, &written);
+    PortWrite(port, port.job.output.lastBytesSent, kTailBytes, &written);
   }
   return true;
 }
@@ -99,7 +96,7 @@ BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWO
     if (jobWasActive && JobRecordExists(port)) UpdateJobStatusBits(port, kJobStatusStopped, true);
     port.job.state.Set(kJobCanceled);
   }
-  if (!(port.state.Has(kPortDocOpen))) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) {
       const DWORD error = GetLastError();
       ReleasePortLock(port);

@@ -83,10 +83,10 @@ BOOL PortWrite(PortContext& port, LPBYTE data, DWORD length, LPDWORD written) {
     port.job.output.writeFailed = TRUE;
     port.job.output.lastWriteError = error;
   }
-  if (!ok && IsXpOrLater() && error == ERROR_CANCELLED && (port.job.state.Has(kJobActive)) &&
-      !(port.device.state.Has(kDeviceSilent)))
+  if (!ok && IsXpOrLater() && error == ERROR_CANCELLED && port.job.state.Has(kJobActive) &&
+      !port.device.state.Has(kDeviceSilent))
     EndJobBookkeeping(port, false);
-  if (memoryFlow && (port.job.state.Has(kJobActive))) {
+  if (memoryFlow && port.job.state.Has(kJobActive)) {
     const DWORD n = written ? *written : 0;
     if (n > 0 || error == ERROR_TIMEOUT) port.device.takeData = TRUE;
     if (!ManagerBound(port)) port.device.freeBytes = n < port.device.freeBytes ? port.device.freeBytes - n : 0;

@@ -25,7 +25,7 @@ DWORD DrainPass(bool wait, MonitoredPort& port) {
 
 int DrainBackChannel(bool wait, MonitoredPort& port) {
   bool opened = false;
-  if (!(port.state.Has(kPortDocOpen))) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) return 0;
     port.state.Set(kPortDocOpen);
     opened = true;

@@ -35,7 +35,6 @@ constexpr ModelRow kModels[] = {
 
 constexpr char16_t kPrintersKey[] = u"System\\CurrentControlSet\\control\\Print\\Printers\\";
 
-constexpr BYTE kPendingKeepPolicy = 2;
 constexpr WORD kTrayIds[3] = {2001, 1, 2};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -111,14 +110,12 @@ std::u16string PrinterDriverName(LPCWSTR printerName) {
 
 uint64_t DriverMaskOfRow(LONG row) { return row > 0 ? kModels[row - 1].mask : 0; }
 
-bool MemoryFlow(const MonitoredPort& port) { return port.device.portMode & kPortModeMemoryFlow; }
-bool JobActive(const MonitoredPort& port) { return port.job.state.Has(kJobActive); }
 bool Canceled(const MonitoredPort& port) {
-  return port.job.hostCanceled || (port.job.state.Has(kJobCanceled | kJobCanceledOnDevice));
+  return port.job.hostCanceled || port.job.state.Has(kJobCanceled | kJobCanceledOnDevice);
 }
 
 void DropPending(MonitoredPort& port) {
-  if (port.job.output.policy == kPendingKeepPolicy) return;
+  if (port.job.output.policy == kPendingKeep) return;
   port.job.output.bytes.reset();
   port.job.output.length = 0;
 }
@@ -150,7 +147,7 @@ void MarkSilentJobs(MonitoredPort& port) {
   if (port.jobHead) {
     UpdateJobStatusBits(port, kJobStatusStopped, true);
     Sleep(kSilentJobStatusMs);
-    if (!(JobActive(port) && (port.job.state.Has(kJobHeaderWritten))))
+    if (!(JobActive(port) && port.job.state.Has(kJobHeaderWritten)))
       UpdateJobStatusBits(port, kJobStatusStopped, false);
   }
   EndJobBookkeeping(port, true);
@@ -296,9 +293,9 @@ void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, MonitoredPort& po
   BindLmValueTable(port);
   if (IsEndStatus(status) && !(JobActive(port) && !Canceled(port))) {
     port.job.ended = TRUE;
-    if (port.job.trailerSent) {
+    if (port.job.awaitingDeviceEnd) {
       bool release = false;
-      if (!(port.poll.state.Has(kPollRunning))) {
+      if (!port.poll.state.Has(kPollRunning)) {
         release = true;
       } else if (port.job.endDetectionArmed) {
         port.job.endDetectionArmed = FALSE;
@@ -307,7 +304,7 @@ void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, MonitoredPort& po
       }
       if (release) {
         ReleaseAllJobs(port);
-        port.job.trailerSent = FALSE;
+        port.job.awaitingDeviceEnd = FALSE;
       }
     }
     if (port.jobHead && !JobActive(port)) {
@@ -446,7 +443,7 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& b, MonitoredPort& port) {
 
   EnterPortLock(&port);
   port.status.deviceBusy = IsBusyStatus(status) ? TRUE : FALSE;
-  if (!(port.job.state.Has(kJobTcpEndInProgress))) {
+  if (!port.job.state.Has(kJobTcpEndInProgress)) {
     DeviceConfigRecord& config = port.device.config;
     const DWORD mb = b.memory ? DWORD{b.memory} * 32 : 16;
     config.memoryMb = mb;
@@ -507,7 +504,7 @@ bool ApplyDeviceId(MonitoredPort& port, const char* text, size_t length) {
   port.device.state.Clear(kDeviceSilent);
   const std::string copy(text, length);
   if (MatchModel(port, copy)) {
-    if (!(port.device.state.Has(kDeviceRecognised))) {
+    if (!port.device.state.Has(kDeviceRecognised)) {
       port.device.state.Set(kDeviceRecognised | kDeviceRereadStatus);
       EnterPortLock(&port);
       for (StatusVariable* row = port.status.table->rows; row->name; ++row)
@@ -545,10 +542,10 @@ bool ApplyDeviceId(MonitoredPort& port, const char* text, size_t length) {
 
 bool PollThroughPortMonitor(MonitoredPort& port) {
   bool opened = false;
-  if (!(port.state.Has(kPortDocOpen))) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) {
       DropPending(port);
-      if (!(port.device.state.Has(kDeviceSilent))) {
+      if (!port.device.state.Has(kDeviceSilent)) {
         MarkSilentStatus(port);
         MarkSilentJobs(port);
       }
@@ -590,9 +587,9 @@ bool PollThroughPortMonitor(MonitoredPort& port) {
 
   if (!answered) {
     DropPending(port);
-    if (!(port.device.state.Has(kDeviceSilent))) {
+    if (!port.device.state.Has(kDeviceSilent)) {
       MarkSilentStatus(port);
-      const bool holdJobs = (port.job.state.Has(kJobHeaderPending)) || (MemoryFlow(port) && JobActive(port) && !port.device.takeData);
+      const bool holdJobs = port.job.state.Has(kJobHeaderPending) || (MemoryFlow(port) && JobActive(port) && !port.device.takeData);
       if (!holdJobs) MarkSilentJobs(port);
     }
     EnterSilentState(port, true);

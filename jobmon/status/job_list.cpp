@@ -163,7 +163,7 @@ void EndJobBookkeeping(MonitoredPort& port, bool cancel) {
   EnterPortLock(&port);
   const bool active = port.job.state.Has(kJobActive);
   bool endedHere = false;
-  if (active && (port.job.state.Has(kJobHeaderWritten)) && port.jobTail) {
+  if (active && port.job.state.Has(kJobHeaderWritten) && port.jobTail) {
     if (cancel) {
       port.job.state.Set(kJobEndHandled | kJobSpoolerDeletes);
       SendJobControl(port, port.jobTail->jobId, JOB_CONTROL_DELETE);

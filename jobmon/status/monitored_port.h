@@ -86,6 +86,14 @@ struct MonitoredPort {
   PortChannel* channel = nullptr;  // set with the port; never null afterwards
 };
 
+// What the job path and the status code ask of a port most.
+inline bool IsUsb(const MonitoredPort& port) { return port.endpoint.IsUsb(); }
+inline bool IsTcp(const MonitoredPort& port) { return port.endpoint.IsTcpIp(); }
+inline bool IsBidi(const MonitoredPort& port) { return port.endpoint.IsBidi(); }
+inline bool JobActive(const MonitoredPort& port) { return port.job.state.Has(kJobActive); }
+// Memory-flow mode (MyPortMode bit kPortModeMemoryFlow).
+inline bool MemoryFlow(const MonitoredPort& port) { return port.device.portMode & kPortModeMemoryFlow; }
+
 // The per-port critical section of `port` (when it has one), or for null
 // the global one; each counts its depth.
 void EnterPortLock(MonitoredPort* port);

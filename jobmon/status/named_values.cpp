@@ -66,8 +66,6 @@ void Clear(LPBYTE out, DWORD size) {
   if (out && size) std::memset(out, 0, size);
 }
 
-bool IsBidi(const MonitoredPort& port) { return port.endpoint.kind & kKindBidi; }
-bool IsTcp(const MonitoredPort& port) { return port.endpoint.kind & kKindTcpIp; }
 bool IsSilent(const MonitoredPort& port) { return port.device.state.Has(kDeviceSilent); }
 
 // Holds the port lock for one exchange with the device.
@@ -243,7 +241,7 @@ LONG WakeUp(MonitoredPort& port) {
   port.poll.wakeUpRequest = TRUE;
   // The port's poll thread reads the request; on a local port there is no
   // poll thread, so the nodes are brought in line once instead.
-  if (!(port.poll.state.Has(kPollRunning))) StartPortPollThread(port);
+  if (!port.poll.state.Has(kPollRunning)) StartPortPollThread(port);
   if (port.endpoint.kind & kKindLocal) {
     SyncPrinterNodes(port);
     port.poll.wakeUpRequest = FALSE;
@@ -304,7 +302,7 @@ bool AnswerToolCommand(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outS
     if (!Prefix(name, tool.prefix)) continue;
     LPCWSTR printer = name + tool.prefix.size();
     const bool fits = out && outSize >= sizeof(LONG);
-    const bool busy = (port.job.state.Has(kJobActive)) || port.tool.open;
+    const bool busy = port.job.state.Has(kJobActive) || port.tool.open;
     LONG preset = fits ? kNoPresetResult : kPresetBufferTooSmall;
     LONG result = kToolDone;
     switch (tool.command) {
@@ -427,7 +425,7 @@ BOOL AnswerNamedValue(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSi
   } else if (Prefix(name, kRefresh)) {
     port.state.Clear(kPortTerminateManager);
     LONG code = kRefreshBusy;
-    if (!(port.job.state.Has(kJobActive)) && !port.job.docInProgress) {
+    if (!port.job.state.Has(kJobActive) && !port.job.docInProgress) {
       InitPrinterExtStatus(port);
       code = RefreshPrinterStatus(name + std::u16string_view(kRefresh).size(), port);
     }

@@ -424,7 +424,7 @@ TEST_F(ControlCodeTest, CancelAfterAFailedUsbWriteSendsTheJobTailAgain) {
     ASSERT_NE(h, nullptr);
     PortContext& port = Ctx(h);
     const std::string tail = std::string(40, 'T') + std::string(40, 'U');
-    std::memcpy(port.job.output.tail, tail.data(), tail.size());
+    std::memcpy(port.job.output.lastBytesSent, tail.data(), tail.size());
     port.job.output.writeFailed = TRUE;
     port.job.output.lastWriteError = c.lastWriteError;
     EXPECT_FALSE(GetPrinterDataFromPort(h, kControlJobCancel, nullptr, nullptr, 0, nullptr, 0, nullptr)) << c.what;

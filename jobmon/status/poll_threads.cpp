@@ -51,11 +51,7 @@ constexpr char kDinquireLang[] = "@PJL DINQUIRE LANG\r\n";
 constexpr char kInfoStatus[] = "@PJL INFO STATUS\r\n";
 constexpr char kInfoServiceTag[] = "@PJL INFO SERVICETAG\r\n";
 
-bool IsTcp(const MonitoredPort& port) { return port.endpoint.kind & kKindTcpIp; }
-bool IsUsb(const MonitoredPort& port) { return port.endpoint.kind & kKindUsb; }
-bool IsBidi(const MonitoredPort& port) { return port.endpoint.kind & kKindBidi; }
 bool MayRun(const MonitoredPort& port) { return port.poll.state.Has(kPollMayRun); }
-bool JobActive(const MonitoredPort& port) { return port.job.state.Has(kJobActive); }
 bool PollThreadKind(const MonitoredPort& port) { return port.endpoint.kind & (kKindUsb | kKindCom | kKindTcpIp); }
 
 // PrinterExtStatus with kExtStatusPolling set or cleared, marked changed and
@@ -237,7 +233,7 @@ LONG QueryDevice(MonitoredPort& port, LPCWSTR printerName, DWORD groups) {
   }
   if (words[2] & kRefreshBusyBit) return kRefreshBusy;
   bool opened = false;
-  if (!(port.state.Has(kPortDocOpen))) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) return kRefreshNoSuchValue;
     port.state.Set(kPortDocOpen);
     opened = true;
@@ -275,7 +271,7 @@ void StopExtStatusThread(MonitoredPort& port) {
 }
 
 bool StopPollThreads(MonitoredPort& port, DWORD limitMs) {
-  if (!(port.poll.state.Has(kPollRunning))) return true;
+  if (!port.poll.state.Has(kPollRunning)) return true;
   port.poll.state.Clear(kPollMayRun);
   if (port.poll.wake) SetEvent(port.poll.wake);
   const DWORD start = GetTickCount();
@@ -351,11 +347,11 @@ void PollRound(MonitoredPort& port) {
   if (!skipDevice) {
     if (IsTcp(port)) {
       PollDeviceId(port);
-      if (!(port.job.state.Has(kJobHeaderPending))) ScanDeviceJobTable(port);
+      if (!port.job.state.Has(kJobHeaderPending)) ScanDeviceJobTable(port);
       return;
     }
     if (IsBidi(port)) {
-      if (!(port.state.Has(kPortDocOpen)) && PortStartStatusDoc(port)) {
+      if (!port.state.Has(kPortDocOpen) && PortStartStatusDoc(port)) {
         port.state.Set(kPortDocOpen);
         opened = true;
       }
@@ -363,7 +359,7 @@ void PollRound(MonitoredPort& port) {
       port.poll.polledWithDoc = TRUE;
     }
   }
-  if (port.job.output.length && !JobActive(port) && !(port.job.state.Has(kJobCanceledOnDevice))) {
+  if (port.job.output.length && !JobActive(port) && !port.job.state.Has(kJobCanceledOnDevice)) {
     OpenStatusDocument(port);
     const DWORD mode = port.device.portMode;
     const BOOL takeData = port.device.takeData;
@@ -380,7 +376,7 @@ void PollRound(MonitoredPort& port) {
     }
   }
   if (JobsListed(port) || JobActive(port)) {
-    if (!(port.state.Has(kPortDocOpen)) && IsBidi(port) && PortStartStatusDoc(port)) {
+    if (!port.state.Has(kPortDocOpen) && IsBidi(port) && PortStartStatusDoc(port)) {
       port.state.Set(kPortDocOpen);
       opened = true;
     }
@@ -393,7 +389,7 @@ void PollRound(MonitoredPort& port) {
 void EndPolling(MonitoredPort& port) {
   if (port.poll.suspendRequest && JobsListed(port)) ReleaseAllJobs(port);
   if (port.poll.ustatusOffOwed && !IsTcp(port)) {
-    if (!(port.state.Has(kPortClosing))) SendUstatusOff(port);
+    if (!port.state.Has(kPortClosing)) SendUstatusOff(port);
     port.poll.ustatusOffOwed = FALSE;
   }
   if (port.status.table) {
@@ -409,11 +405,11 @@ int SendUstatusOff(MonitoredPort& port) {
     PortSection section(port);
     DWORD words[3] = {};
     GetPrinterStatus(port, words);
-    if ((words[1] & kPrinterStatusSilent) || !(port.device.state.Has(kDeviceRecognised)) || (words[2] & kUstatusOffBusyBits))
+    if ((words[1] & kPrinterStatusSilent) || !port.device.state.Has(kDeviceRecognised) || (words[2] & kUstatusOffBusyBits))
       return 0;
   }
   bool opened = false;
-  if (!(port.state.Has(kPortDocOpen))) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) return 0;
     port.state.Set(kPortDocOpen);
     opened = true;
@@ -427,7 +423,7 @@ int SendUstatusOff(MonitoredPort& port) {
 }
 
 int OpenStatusDocument(MonitoredPort& port) {
-  if ((port.state.Has(kPortDocOpen)) || !IsBidi(port)) return 1;
+  if (port.state.Has(kPortDocOpen) || !IsBidi(port)) return 1;
   if (!PortStartStatusDoc(port)) return 0;
   port.state.Set(kPortDocOpen);
   port.poll.statusDocOpened = TRUE;
@@ -437,7 +433,7 @@ int OpenStatusDocument(MonitoredPort& port) {
 void CloseStatusDocument(MonitoredPort& port) {
   if (!port.poll.statusDocOpened) return;
   port.poll.statusDocOpened = FALSE;
-  if ((port.state.Has(kPortDocOpen)) && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
+  if (port.state.Has(kPortDocOpen) && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
 }
 
 void ResetPortStatus(MonitoredPort& port) {
@@ -499,7 +495,7 @@ DWORD PortStatusPollThread(LPVOID param) {
           ReleasePortLock(port);
         } else {
           if (HasNodes(port) || JobsListed(port)) PollRound(port);
-          if ((port.device.state.Has(kDeviceSilent)) && (JobActive(port) || JobsListed(port)) && !JobRecordExists(port))
+          if (port.device.state.Has(kDeviceSilent) && (JobActive(port) || JobsListed(port)) && !JobRecordExists(port))
             EndJobBookkeeping(port, false);
           if (!JobActive(port) && !JobsListed(port) && port.poll.jobRequest) {
             if (IsBidi(port)) port.poll.ustatusOffOwed = TRUE;
@@ -626,7 +622,7 @@ LONG RefreshPrinterStatus(LPCWSTR printerName, MonitoredPort& port) {
     GetPrinterStatus(port, words);
     code = (words[1] & kPrinterStatusSilent) ? kRefreshDeviceState : kRefreshDone;
   }
-  if (!(port.poll.state.Has(kPollRunning))) {
+  if (!port.poll.state.Has(kPollRunning)) {
     if (groups & kRefreshFullReset) port.tool.replyAwaited = TRUE;
     ResetPortStatus(port);
   }

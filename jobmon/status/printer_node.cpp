@@ -244,6 +244,8 @@ class Watch {
   bool InitialChecks();
   Exit Loop();
   bool OnJobQueued();
+  bool OnExtStatusAsked();
+  bool TakeOverName(const std::u16string& value);
   // With the section held only this thread can free the node; a stop event
   // set meanwhile means a call made here (a node synchronisation) freed it,
   // its manager closed with it. Then the section is left and the node
@@ -265,10 +267,10 @@ class Watch {
   }
   void StopPollThread() {
     if (port_.poll.extStartedByJobEvent) return;
-    if (!(port_.poll.state.Has(kPollMayRun | kPollRunning))) return;
+    if (!port_.poll.state.Has(kPollMayRun | kPollRunning)) return;
     port_.poll.state.Clear(kPollMayRun);
     if (port_.poll.wake) SetEvent(port_.poll.wake);
-    while ((port_.poll.state.Has(kPollRunning)) && !Signalled(stop_)) Sleep(kPollStopStepMs);
+    while (port_.poll.state.Has(kPollRunning) && !Signalled(stop_)) Sleep(kPollStopStepMs);
   }
 
   MonitoredPort& port_;
@@ -338,6 +340,30 @@ bool Watch::OnJobQueued() {
   return true;
 }
 
+// The status tools ask for fresh status: the "Wake Up" value, with the
+// section held so that no thread frees the node meanwhile. False when the
+// node was freed here (the section is then left).
+bool Watch::OnExtStatusAsked() {
+  DWORD answer = 0, returned = 0;
+  AnswerNamedValue(port_, u"Wake Up", reinterpret_cast<LPBYTE>(&answer), sizeof answer, &returned);
+  return !NodeFreedHere();
+}
+
+// The manager's printer name `value`: a new one is taken over by the node,
+// with the DEL_PRN and job events of the new name. False when an event of
+// the new name cannot be made (the watch then ends).
+bool Watch::TakeOverName(const std::u16string& value) {
+  if (value.empty() || value == std::u16string_view(node_->printerName.get())) return true;
+  HeapWideText renamed = CopyWideText(value.c_str());
+  if (!renamed) return true;
+  node_->printerName = std::move(renamed);
+  CloseIfOpen(own_[4]);
+  own_[4] = CreateEventW(nullptr, FALSE, FALSE, DeletePrinterEventName(node_->printerName.get()).c_str());
+  CloseIfOpen(own_[6]);
+  own_[6] = OpenOrCreateEvent(JobEventName(node_->printerName.get()));
+  return own_[4] && own_[6];
+}
+
 Watch::Exit Watch::Loop() {
   for (;;) {
     const HANDLE handles[kWaitCount] = {port_.closeEvent, own_[0], own_[1], own_[2], own_[4],
@@ -348,11 +374,7 @@ Watch::Exit Watch::Loop() {
     if (index == kWaitStop) return Exit::kEnd;
     if (!EnterUnlessStopped(port_, stop_)) return Exit::kEnd;
     if (index == kWaitExtStatus) {
-      // The status tools ask for fresh status: the "Wake Up" value, with the
-      // section held so that no thread frees the node meanwhile.
-      DWORD answer = 0, returned = 0;
-      AnswerNamedValue(port_, u"Wake Up", reinterpret_cast<LPBYTE>(&answer), sizeof answer, &returned);
-      if (NodeFreedHere()) return Exit::kEnd;
+      if (!OnExtStatusAsked()) return Exit::kEnd;
       LeavePortLock(&port_);
       continue;
     }
@@ -372,17 +394,7 @@ Watch::Exit Watch::Loop() {
       case kWaitPrinterName:
         if (!ReadWideValue(*node_, u"PrinterName", kPrinterNameValueBytes, value)) break;
         exit = Exit::kFree;
-        leave = false;
-        if (!value.empty() && value != std::u16string_view(node_->printerName.get())) {
-          HeapWideText renamed = CopyWideText(value.c_str());
-          if (!renamed) break;
-          node_->printerName = std::move(renamed);
-          CloseIfOpen(own_[4]);
-          own_[4] = CreateEventW(nullptr, FALSE, FALSE, DeletePrinterEventName(node_->printerName.get()).c_str());
-          CloseIfOpen(own_[6]);
-          own_[6] = OpenOrCreateEvent(JobEventName(node_->printerName.get()));
-          if (!own_[4] || !own_[6]) leave = true;
-        }
+        leave = !TakeOverName(value);
         break;
       case kWaitTerminate:
         port_.state.Set(kPortTerminateManager);
@@ -465,7 +477,7 @@ PrinterNode* FindPrinterNode(MonitoredPort& port, LPCWSTR printerName) {
 }
 
 PrinterNode* CreatePrinterNode(MonitoredPort& port, LPCWSTR printerName, bool sendAll) {
-  if ((port.endpoint.kind & kKindNetConnection) || (port.state.Has(kPortTerminateManager))) return nullptr;
+  if ((port.endpoint.kind & kKindNetConnection) || port.state.Has(kPortTerminateManager)) return nullptr;
   if (!printerName || !*printerName) return nullptr;
   const uint64_t mask = DriverModelMask(printerName);
   if (!mask) return nullptr;
@@ -494,7 +506,7 @@ PrinterNode* CreatePrinterNode(MonitoredPort& port, LPCWSTR printerName, bool se
 void BindStatusManager(MonitoredPort& port) {
   if (port.endpoint.kind & kKindNetConnection) return;
   EnterPortLock(&port);
-  for (PrinterNode* node = port.printerNodes; node && !(port.state.Has(kPortTerminateManager));) {
+  for (PrinterNode* node = port.printerNodes; node && !port.state.Has(kPortTerminateManager);) {
     PrinterNode* next = node->next;
     if (!node->manager) {
       if (!node->library && IsMonitorPrinter(node->printerName.get())) LoadManagerLibrary(*node);

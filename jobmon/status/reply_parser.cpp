@@ -872,7 +872,7 @@ BOOL ReadPjlReplies(MonitoredPort& port, bool publish) {
   if (!(port.endpoint.kind & kKindBidi)) return TRUE;
   const bool usb = port.endpoint.kind & kKindUsb;
   bool opened = false;
-  if (!(port.state.Has(kPortDocOpen))) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) {
       if (usb) {
         port.device.state.Set(kDeviceSilent);

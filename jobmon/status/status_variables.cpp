@@ -109,7 +109,7 @@ constexpr DefaultBinConfig kDefaultBinConfig = {
 bool IsCounted(const StatusVariable& row) { return row.size == kVariableSize; }
 
 bool DeviceAnswersWithModel(const MonitoredPort& port, const DWORD words[3]) {
-  return !(port.device.state.Has(kDeviceSilent)) && !(words[1] & kPrinterStatusSilent) &&
+  return !port.device.state.Has(kDeviceSilent) && !(words[1] & kPrinterStatusSilent) &&
          MasksShareBit(port.device.modelMask, kSupportedModelMask);
 }
 

@@ -55,12 +55,15 @@ constexpr DWORD kJobStatusStopped = 0x00000004;      // stopped or canceled
 constexpr DWORD kJobStatusModePrinter = 0x01000000;  // "@PJL JOB MODE=PRINTER"
 constexpr DWORD kJobStatusModeFax = 0x10000000;      // "@PJL JOB MODE=DIRECTFAX"
 constexpr DWORD kJobStatusOtherBit = 0x00000100;     // set by others, never by the monitor
-// The bits a job leaves behind at its end: its own and kJobStatusOtherBit.
+// The bits EndDocPort clears once the job has left the port (0x11000107):
+// every bit of a job (started, paused, stopped, the two job modes) and
+// kJobStatusOtherBit.
 constexpr DWORD kJobStatusJobBits = kJobStatusStarted | kJobStatusPaused | kJobStatusStopped | kJobStatusModePrinter |
                                     kJobStatusModeFax | kJobStatusOtherBit;
-// After a Standard TCP/IP job has ended: the same but the stopped bit, which
-// a canceled job's end has just set for the status tools.
-constexpr DWORD kJobStatusEndedTcpBits = kJobStatusJobBits & ~kJobStatusStopped;
+// The bits cleared again once a Standard TCP/IP job has been ended over the
+// network (0x11000103): the same but the stopped bit, which a canceled
+// job's end has just set for the status tools.
+constexpr DWORD kJobStatusJobBitsButStopped = kJobStatusJobBits & ~kJobStatusStopped;
 
 // PrinterStatus: three 32-bit words. The job bit is in the third word.
 constexpr DWORD kPrinterStatusJobBit = 0x8;

@@ -27,8 +27,7 @@ constexpr LONG kManagerNoSuchValue = -33;
 constexpr LONG kManagerTooSmall = -36;
 constexpr size_t kGetResponseLength = sizeof kToolGetResponse - 1;
 
-bool IsTcp(const MonitoredPort& port) { return port.endpoint.kind & kKindTcpIp; }
-bool JobsAtPort(const MonitoredPort& port) { return port.jobHead || (port.job.state.Has(kJobActive)); }
+bool JobsAtPort(const MonitoredPort& port) { return port.jobHead || port.job.state.Has(kJobActive); }
 
 // The named node with a get-value entry; the caller holds the per-port
 // critical section. Looked up again for every use: its watch thread may
