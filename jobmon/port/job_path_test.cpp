@@ -10,10 +10,10 @@
 
 #include "compat/registry.h"
 #include "compat/timeapi.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 

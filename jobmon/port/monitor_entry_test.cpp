@@ -10,10 +10,10 @@
 #include "compat/timeapi.h"
 #include "compat/winsock.h"
 #include "host/spooler_host.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_test_support.h"
+#include "jobmon/status/job_list.h"
 
 namespace jobmon {
 namespace {

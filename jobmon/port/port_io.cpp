@@ -5,10 +5,10 @@
 #include "compat/timeapi.h"
 #include "jobmon/monitor_state.h"
 #include "jobmon/port/job_path.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
 
 namespace jobmon {

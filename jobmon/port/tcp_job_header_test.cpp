@@ -10,12 +10,12 @@
 
 #include "compat/registry.h"
 #include "devquery/testing/snmpd_agent.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 

@@ -10,10 +10,10 @@
 
 #include "devquery/testing/fake_agent.h"
 #include "host/device_sim.h"
+#include "jobmon/port/port_data.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/named_values.h"
-#include "jobmon/port/port_data.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_test_support.h"
 

@@ -6,8 +6,8 @@
 
 #include "compat/registry.h"
 #include "compat/timeapi.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/status/device_status_block.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_test_support.h"

@@ -17,11 +17,11 @@
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/status/reply_parser.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/registry_keys.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/status_test_support.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 

@@ -12,15 +12,15 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/monitor_printer.h"
+#include "jobmon/proc_address.h"
+#include "jobmon/status/device_id.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/monitored_port.h"
-#include "jobmon/status/device_id.h"
 #include "jobmon/status/named_values.h"
 #include "jobmon/status/poll_threads.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
-#include "jobmon/proc_address.h"
 
 namespace jobmon {
 namespace {

@@ -11,9 +11,9 @@
 #include "compat/kernel.h"
 #include "compat/registry.h"
 #include "compat/system.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_test_support.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 

@@ -12,9 +12,9 @@
 #include "compat/testing/test_system.h"
 #include "host/device_sim.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/port/port_test_support.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {
