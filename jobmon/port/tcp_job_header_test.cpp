@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "compat/registry.h"
@@ -13,6 +12,7 @@
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/job_list.h"
@@ -28,7 +28,6 @@ const std::string kUelText = "\x1B%-12345X";
 constexpr char kDeviceIdOid[] = "1.3.6.1.4.1.32473.9.1.0";
 constexpr char kMissingOid[] = "1.3.6.1.4.1.32473.9.2.0";
 const std::string kDeviceId = "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;";
-constexpr char16_t kDriverDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 const std::string kJob = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01PAGEDATA";
 
 class TcpJobHeaderTest : public PortTest {
@@ -52,9 +51,7 @@ class TcpJobHeaderTest : public PortTest {
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     ASSERT_TRUE(sys_.AddPrinter(u"Printer A", u"KP Sendrix TR718 d PCL 6", u"IP_127.0.0.1"));
-    const auto dll = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(dll.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, dll, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     SetDevQueryEndpointForTests(agent_->port(), 1000);
     compat::SpoolerJob job;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "compat/registry.h"
 #include "devquery/testing/fake_agent.h"
 #include "devquery/testing/snmpd_agent.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/status_block_builder.h"
@@ -21,7 +21,6 @@ namespace {
 using devquery_testing::AgentValue;
 using devquery_testing::FakeAgent;
 
-constexpr char16_t kDriverDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 
 class DeviceIdSnmpTest : public StatusTest {
  protected:
@@ -29,9 +28,7 @@ class DeviceIdSnmpTest : public StatusTest {
     StatusTest::SetUp();
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_.port(), 300);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
@@ -99,9 +96,7 @@ class DeviceIdSnmpdTest : public StatusTest {
               ERROR_SUCCESS);
     RegCloseKey(key);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_->port(), 1000);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 
 namespace jobmon {
 namespace {
@@ -12,9 +12,7 @@ namespace {
 class DevQueryRenewTest : public testing::PortTest {
  protected:
   void InstallLibrary() {
-    const auto host = sys_.Host(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL");
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    testing::InstallBuiltDevQuery(sys_);
   }
   void MovePort(const std::u16string& name, const std::u16string& address) {
     ASSERT_TRUE(sys_->spooler().RemovePort(name));

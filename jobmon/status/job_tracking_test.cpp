@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "jobmon/monitor_state.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/reply_parser.h"
@@ -33,7 +33,6 @@ using devquery_testing::FakeAgent;
 
 constexpr char16_t kPrinterA[] = u"Printer A";
 constexpr char16_t kDriver[] = u"KP Sendrix TR718 d PCL 6";
-constexpr char16_t kDevQueryDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 
 class JobTrackingTest : public StatusTest {
  protected:
@@ -323,9 +322,7 @@ class DeviceJobTableTest : public JobTrackingTest {
     JobTrackingTest::SetUp();
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDevQueryDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_.port(), 300);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));

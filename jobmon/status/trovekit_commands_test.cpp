@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/query/tcp_test_peer.h"
 #include "jobmon/registry_keys.h"
@@ -44,7 +44,6 @@ const std::string kInfoId = kUel + "@PJL INFO ID\r\n" + kUel;
 const std::string kInfoIdReply = "@PJL INFO ID\r\n\"Sendrix TR718 d\"\r\n\f";
 constexpr char16_t kPrinter[] = u"Printer A";
 constexpr char16_t kDriver[] = u"KP Sendrix TR718 d PCL 6";
-constexpr char16_t kDevqueryDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 constexpr DWORD kReceiveTimeoutMs = 200;
 // A raw device status whose PrinterStatus carries the job bit.
 constexpr DWORD kBusyRawStatus = 175;
@@ -334,9 +333,7 @@ class TcpToolTest : public ToolTest {
     ASSERT_TRUE(agent_.ok());
     ASSERT_TRUE(peer_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDevqueryDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_.port(), 300);
     SetTcpPrinterEndpointForTests(peer_.port(), kReceiveTimeoutMs);
     agent_.SetValue(DeviceIdOid(), AgentValue::Text(StatusBlockBuilder().DeviceId()));
