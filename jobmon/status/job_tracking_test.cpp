@@ -521,12 +521,15 @@ TEST_F(JobPathTrackingTest, DeviceStartOfTheJobsJcidReachesItsPrinter) {
 
   const std::string reply = std::string("@PJL USTATUS JOB\r\nSTART\r\nNAME=\"") + port_->job.framing.jcid + "\"\r\n\f";
   const char* cursor = reply.c_str();
+  // The port's poll thread runs meanwhile: the manager's values and the
+  // job list are read under the per-port critical section, as it changes
+  // them.
   EnterPortLock(port_);
   EXPECT_EQ(FeedPjlReply(reply.c_str(), &cursor, *port_, 0, true), kFeedNext);
-  LeavePortLock(port_);
   EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{id}));
   EXPECT_EQ(port_->jobTail->streamJcid[0], 0);
   EXPECT_TRUE(port_->jobTail->flags & kJobNodePublished);
+  LeavePortLock(port_);
 }
 
 // --- SyncPrinterNodes -------------------------------------------------------
