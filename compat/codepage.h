@@ -116,6 +116,17 @@ KP_API int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
 // compare by unit.
 KP_API int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
 
+// Results of CompareStringOrdinal (0 is a failure).
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_EQUAL = 2;
+constexpr int CSTR_GREATER_THAN = 3;
+// Compares two strings unit by unit; with bIgnoreCase after the platform's
+// upper case of each unit (compat::UpcaseUnit). A count of -1 means up to
+// the NUL. 0 with ERROR_INVALID_PARAMETER for a null string or a count
+// below -1.
+KP_API int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2,
+                                BOOL bIgnoreCase);
+
 }  // extern "C"
 
 #include <string>
