@@ -106,20 +106,15 @@ struct WaitingWorker {
 
 DWORD RunWaitingWorker(LPVOID param) {
   auto* w = static_cast<WaitingWorker*>(param);
-  compat::Clock& clock = compat::System::Current().clock();
-  clock.BindWorker();
   for (int i = 0; i < w->rounds; ++i) {
     w->results.push_back(WaitForSingleObject(w->event, w->ms));
     w->ends.push_back(GetTickCount());
   }
-  clock.DismissWorker();
   return 0;
 }
 
-HANDLE StartWorker(WaitingWorker& w) {
-  compat::System::Current().clock().EnlistWorker();
-  return CreateThread(nullptr, 0, RunWaitingWorker, &w, 0, nullptr);
-}
+// CreateThread makes every thread a worker of the current system's clock.
+HANDLE StartWorker(WaitingWorker& w) { return CreateThread(nullptr, 0, RunWaitingWorker, &w, 0, nullptr); }
 
 TEST(ClockWorkerTest, WorkersTimedWaitEndsOnlyWhenTheClockIsMoved) {
   compat::testing::TestSystem sys;

@@ -458,6 +458,18 @@ BOOL IsValidCodePage(UINT CodePage) {
              : FALSE;
 }
 
+int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2, BOOL bIgnoreCase) {
+  if (!lpString1 || !lpString2 || cchCount1 < -1 || cchCount2 < -1) return Fail(ERROR_INVALID_PARAMETER);
+  const size_t n1 = cchCount1 == -1 ? std::char_traits<char16_t>::length(lpString1) : static_cast<size_t>(cchCount1);
+  const size_t n2 = cchCount2 == -1 ? std::char_traits<char16_t>::length(lpString2) : static_cast<size_t>(cchCount2);
+  for (size_t i = 0; i < n1 && i < n2; ++i) {
+    const char16_t a = bIgnoreCase ? compat::UpcaseUnit(lpString1[i]) : lpString1[i];
+    const char16_t b = bIgnoreCase ? compat::UpcaseUnit(lpString2[i]) : lpString2[i];
+    if (a != b) return a < b ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+  }
+  return n1 == n2 ? CSTR_EQUAL : (n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN);
+}
+
 }  // extern "C"
 
 namespace compat {

@@ -98,6 +98,17 @@ KP_API BOOL IsValidCodePage(UINT CodePage);
 // double-byte pages of the platform (EUC, GB 18030) included.
 KP_API BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 
+// Results of CompareStringOrdinal (0 is a failure).
+constexpr int CSTR_LESS_THAN = 1;
+constexpr int CSTR_EQUAL = 2;
+constexpr int CSTR_GREATER_THAN = 3;
+// Compares two strings unit by unit; with bIgnoreCase after the platform's
+// upper case of each unit (compat::UpcaseUnit). A count of -1 means up to
+// the NUL. 0 with ERROR_INVALID_PARAMETER for a null string or a count
+// below -1.
+KP_API int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2,
+                                BOOL bIgnoreCase);
+
 }  // extern "C"
 
 #include <string>

@@ -274,6 +274,32 @@ TEST(CodePageTest, ConcurrentConversionsInSeveralPagesStayCorrect) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+TEST(CodePageTest, CompareStringOrdinalFoldsWithThePlatformUpperCase) {
+  // Two strings with their counts (-1: up to the NUL), then the answer.
+  struct Case {
+    const char16_t *a, *b;
+    int na, nb;
+    BOOL ignoreCase;
+    int result;
+  };
+  const Case cases[] = {
+      {u"Printer A", u"PRINTER a", -1, -1, TRUE, CSTR_EQUAL},
+      {u"Printer A", u"PRINTER a", -1, -1, FALSE, CSTR_GREATER_THAN},
+      {u"\u00e9t\u00e9", u"\u00c9T\u00c9", -1, -1, TRUE, CSTR_EQUAL},  // beyond ASCII
+      {u"usb001", u"USB002", 3, 3, TRUE, CSTR_EQUAL},                 // counted
+      {u"USB", u"usb001", -1, -1, TRUE, CSTR_LESS_THAN},
+      {u"abd", u"ABC", -1, -1, TRUE, CSTR_GREATER_THAN},
+      {u"a\0b", u"a\0c", 3, 3, FALSE, CSTR_LESS_THAN},  // a counted string may hold a NUL
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CompareStringOrdinal(c.a, c.na, c.b, c.nb, c.ignoreCase), c.result)
+        << compat::Utf16ToUtf8(c.a) << " / " << compat::Utf16ToUtf8(c.b);
+  SetLastError(0);
+  EXPECT_EQ(CompareStringOrdinal(nullptr, -1, u"a", -1, TRUE), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(CompareStringOrdinal(u"a", -2, u"a", -1, TRUE), 0);
+}
+
 }  // namespace
 
 TEST(CodePageTest, DoubleByteLeadBytesPerPage) {

@@ -132,6 +132,9 @@ class ThreadObject final : public Waitable {
   int priority = THREAD_PRIORITY_NORMAL;
   LPTHREAD_START_ROUTINE routine = nullptr;
   LPVOID parameter = nullptr;
+  // The clock of the system that was current at CreateThread: the thread is
+  // one of its workers from before its start to its end.
+  Clock* clock = nullptr;
 };
 
 void AbandonOwned(DWORD tid) {
@@ -291,6 +294,9 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool all, DWORD ms) {
 void ThreadMain(std::shared_ptr<ThreadObject> t) {
   t_state.self = t;
   WaitState& w = Waits();
+  // Bound before it may wait: a suspended thread counts as running until it
+  // has started and parks in a wait of its own.
+  if (t->clock) t->clock->BindWorker();
   {
     std::unique_lock<std::mutex> lock(w.mutex);
     t->id = GetCurrentThreadId();
@@ -300,6 +306,9 @@ void ThreadMain(std::shared_ptr<ThreadObject> t) {
     t->started = true;
   }
   t->routine(t->parameter);
+  // Dismissed before the thread counts as finished: a thread that waited
+  // for this one may end the system, clock and all, at once.
+  if (t->clock) t->clock->DismissWorker();
   AbandonOwned(t->id);
   Finish(*t);
 }
@@ -463,9 +472,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
   t->routine = lpStartAddress;
   t->parameter = lpParameter;
   t->suspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;
+  // Every thread takes part in the virtual time of its system's clock: it is
+  // enlisted before it exists, so no wait of another thread jumps the clock
+  // before the new thread has come to its first wait.
+  t->clock = &compat::System::Current().clock();
+  t->clock->EnlistWorker();
   try {
     std::thread(compat::ThreadMain, t).detach();
   } catch (const std::system_error&) {
+    t->clock->CancelEnlist();
     return compat::Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   compat::WaitState& w = compat::Waits();

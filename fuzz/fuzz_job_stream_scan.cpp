@@ -9,7 +9,7 @@
 
 #include "jobmon/heap.h"
 #include "jobmon/pjl/job_stream_scan.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/pjl/job_in_progress.h"
 
 namespace {
 
@@ -22,21 +22,21 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool heap = jobmon::CreateMonitorHeap();
   if (!heap) return 0;
-  jobmon::PortContext port;
+  jobmon::JobFraming framing;
   std::vector<BYTE> buf(data, data + size);
-  jobmon::ScanJobStream(port, buf.data(), static_cast<DWORD>(buf.size()));
-  Check(port.jobLanguage == jobmon::kLanguagePostScript || port.jobLanguage == jobmon::kLanguagePclXl ||
-        port.jobLanguage == jobmon::kLanguageOther);
-  Check(std::memchr(port.jcid, 0, sizeof port.jcid) != nullptr);
-  Check(std::memchr(port.jcidCopy, 0, sizeof port.jcidCopy) != nullptr);
+  jobmon::ScanJobStream(framing, buf.data(), static_cast<DWORD>(buf.size()));
+  Check(framing.language == jobmon::kLanguagePostScript || framing.language == jobmon::kLanguagePclXl ||
+        framing.language == jobmon::kLanguageOther);
+  Check(std::memchr(framing.jcid, 0, sizeof framing.jcid) != nullptr);
+  Check(std::memchr(framing.jcidAtLanguage, 0, sizeof framing.jcidAtLanguage) != nullptr);
   for (size_t i = 0; i < size; ++i) {
     if (buf[i] == data[i]) continue;
     // Only the six characters of "@JCID=" may change, each to a blank.
     Check(buf[i] == ' ' && i >= 18);
   }
   // A second scan of a known language stops at once.
-  const LONG language = port.jobLanguage;
-  jobmon::ScanJobStream(port, buf.data(), static_cast<DWORD>(buf.size()));
-  if (language != jobmon::kLanguageOther) Check(port.jobLanguage == language);
+  const LONG language = framing.language;
+  jobmon::ScanJobStream(framing, buf.data(), static_cast<DWORD>(buf.size()));
+  if (language != jobmon::kLanguageOther) Check(framing.language == language);
   return 0;
 }

@@ -22,8 +22,8 @@
 
 #include "compat/testing/system.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/reply_parser.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/status/status_variables.h"
 
@@ -44,7 +44,7 @@ Run* g_run = nullptr;
 
 BOOL ScriptedRead(HANDLE, LPBYTE buffer, DWORD size, LPDWORD read) {
   ++g_run->readCalls;
-  if (g_run->port->parser->repeats > 0) g_run->repeated = true;
+  if (g_run->port->status.parser->repeats > 0) g_run->repeated = true;
   *read = 0;
   if (g_run->reads.empty()) return TRUE;
   std::string next = std::move(g_run->reads.front());
@@ -68,13 +68,13 @@ jobmon::PortContext* NewPort(uint8_t mode) {
     port = jobmon::CreatePortContext(u"USB001", nullptr);
   }
   Check(port != nullptr);
-  port->kind = jobmon::kKindAny | jobmon::kKindUsb | jobmon::kKindBidi;
-  port->portMonitor.pfnStartDocPort = AcceptDoc;
-  port->portMonitor.pfnEndDocPort = AcceptEndDoc;
-  port->portMonitor.pfnReadPort = ScriptedRead;
-  port->jobIsPostScript = (mode & 0x2) ? TRUE : FALSE;
-  port->serviceTagStatus = port->displayLanguageStatus = (mode & 0x4) ? 1 : 0;
-  port->modelMask = (mode & 0x8) ? 1 : 0;
+  port->endpoint.kind = jobmon::kKindAny | jobmon::kKindUsb | jobmon::kKindBidi;
+  port->monitor.table.pfnStartDocPort = AcceptDoc;
+  port->monitor.table.pfnEndDocPort = AcceptEndDoc;
+  port->monitor.table.pfnReadPort = ScriptedRead;
+  port->job.framing.isPostScript = (mode & 0x2) ? TRUE : FALSE;
+  port->status.serviceTagStatus = port->status.displayLanguageStatus = (mode & 0x4) ? 1 : 0;
+  port->device.modelMask = (mode & 0x8) ? 1 : 0;
   for (DWORD i = 0; i < 2; ++i) {
     jobmon::JobNode* job = jobmon::AppendJobNode(*port, 7 + i);
     Check(job != nullptr);
@@ -93,10 +93,10 @@ void Feed(Run& run, const std::vector<std::vector<std::string>>& calls, bool pub
       Check(jobmon::ReadPjlReplies(*run.port, publish));
       // PortRead asks once more after a read without bytes.
       Check(run.readCalls <= static_cast<int>(2 * jobmon::kMaxReadsPerCall));
-      const char* carry = run.port->replyCarry.get();
+      const char* carry = run.port->status.replyCarry.get();
       Check(!carry || std::strlen(carry) <= jobmon::kMaxUnfinishedBytes);
-      Check(jobmon::JobInfoQueueCount(run.port->jobInfoQueue) <= jobmon::kMaxQueuedJobRecords);
-      Check(!(run.port->state & jobmon::kStateDocOpen));
+      Check(jobmon::JobInfoQueueCount(run.port->status.jobInfoQueue) <= jobmon::kMaxQueuedJobRecords);
+      Check(!run.port->state.Has(jobmon::kPortDocOpen));
     } while (!run.reads.empty());
   }
 }
@@ -121,26 +121,26 @@ void CheckRecords(jobmon::PortContext& port) {
     const DWORD size = VariableDataSize(*row);
     Check(size != kVariableSize && size >= 4);
   }
-  Check(port.serviceTag[sizeof port.serviceTag - 1] == 0);
-  Check(port.displayLanguage <= 19);
+  Check(port.status.serviceTag[sizeof port.status.serviceTag - 1] == 0);
+  Check(port.status.displayLanguage <= 19);
 }
 
 // What the reader leaves behind, for comparing two runs.
 std::string State(jobmon::PortContext& port) {
   std::string s;
-  for (const jobmon::StatusVariable* row = port.statusTable->rows; row->name; ++row) {
+  for (const jobmon::StatusVariable* row = port.status.table->rows; row->name; ++row) {
     s += row->name;
     s += row->data ? "=" : "-";
     if (row->data) s.append(reinterpret_cast<const char*>(row->data.get()), jobmon::VariableDataSize(*row));
     s += std::to_string(row->recordFlags) + ";";
   }
-  for (const jobmon::JobInfoRecord* r = port.jobInfoQueue; r; r = r->next) {
+  for (const jobmon::JobInfoRecord* r = port.status.jobInfoQueue; r; r = r->next) {
     s.append(reinterpret_cast<const char*>(r->data), sizeof r->data);
     s += std::to_string(r->flags);
   }
   for (const jobmon::JobNode* job = port.jobHead; job; job = job->next) s += std::string(job->streamJcid) + "|";
-  s.append(reinterpret_cast<const char*>(port.serviceTag), sizeof port.serviceTag);
-  s += std::to_string(port.displayLanguage) + (port.hostCanceled ? "c" : "") + (port.jobEnded ? "e" : "");
+  s.append(reinterpret_cast<const char*>(port.status.serviceTag), sizeof port.status.serviceTag);
+  s += std::to_string(port.status.displayLanguage) + (port.job.hostCanceled ? "c" : "") + (port.job.ended ? "e" : "");
   return s;
 }
 

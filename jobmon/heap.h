@@ -1,7 +1,7 @@
 // The monitor's private heap: every block the monitor allocates is a
 // zero-filled block of it, freed by its owner. The heap is made when the
-// module attaches to the process (dll_entry.h) and destroyed when it
-// detaches.
+// module attaches to the process (DllEntryPoint, monitor_state.h) and
+// destroyed when it detaches.
 #pragma once
 
 #include <cstddef>

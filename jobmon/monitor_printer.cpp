@@ -7,6 +7,7 @@
 #include "compat/registry.h"
 #include "compat/spooler.h"
 #include "jobmon/registry_keys.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
@@ -61,7 +62,7 @@ bool IsMonitorPrinter(LPCWSTR printerName) {
       driver.size() > 3 && driver.compare(0, 3, u"KP ") == 0 ? std::u16string_view(driver).substr(3)
                                                              : std::u16string_view();
   for (const auto& name : drivers)
-    if (compat::EqualNoCase(name, driver) || (!shortName.empty() && compat::EqualNoCase(name, shortName)))
+    if (SameNameNoCase(name, driver) || (!shortName.empty() && SameNameNoCase(name, shortName)))
       return true;
   return false;
 }

@@ -7,9 +7,9 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
-#include "jobmon/monitor_state.h"
 #include "host/spooler_host.h"
 #include "jobmon/monitor_printer.h"
+#include "jobmon/monitor_state.h"
 
 namespace jobmon {
 namespace {

@@ -73,14 +73,36 @@ HeapText WideToAnsiText(LPCWSTR text) {
   return out;
 }
 
-HeapWideText Utf8ToWideText(const char* text) {
+namespace {
+
+HeapWideText ToWideText(UINT codePage, const char* text) {
   if (!text) return nullptr;
   const int bytes = static_cast<int>(std::strlen(text));
-  const int units = bytes ? MultiByteToWideChar(CP_UTF8, 0, text, bytes, nullptr, 0) : 0;
+  const int units = bytes ? MultiByteToWideChar(codePage, 0, text, bytes, nullptr, 0) : 0;
   if (bytes && units <= 0) return nullptr;
   HeapWideText out(static_cast<WCHAR*>(HeapZeroAlloc((static_cast<size_t>(units) + 1) * sizeof(WCHAR))));
-  if (out && units) MultiByteToWideChar(CP_UTF8, 0, text, bytes, out.get(), units);
+  if (out && units) MultiByteToWideChar(codePage, 0, text, bytes, out.get(), units);
   return out;
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+HeapWideText AnsiToWideText(const char* text) { return ToWideText(CP_ACP, text); }
+
+HeapWideText Utf8ToWideText(const char* text) { return ToWideText(CP_UTF8, text); }
+
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+bool SameAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
 }
 
 const char* FindChar(const char* text, char c) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "compat/win_types.h"
 #include "jobmon/heap.h"
@@ -24,9 +25,18 @@ bool AppendText(HeapText& text, const char* more);
 // Drops the first `n` bytes of `buffer` (all of them when n >= length).
 void DropFront(HeapBuffer<BYTE>& buffer, DWORD& length, DWORD n);
 
-// A wide text in the system's ANSI code page, and UTF-8 as wide text.
+// A wide text in the system's ANSI code page, ANSI text as wide text, and
+// UTF-8 as wide text.
 HeapText WideToAnsiText(LPCWSTR text);
+HeapWideText AnsiToWideText(const char* text);
 HeapWideText Utf8ToWideText(const char* text);
+
+// Names (ports, printers, drivers) compared as the spooler compares them:
+// unit by unit after the platform's upper case (CompareStringOrdinal).
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b);
+// Narrow ASCII text compared without regard to the case of A-Z (device-ID
+// keys and models, host names).
+bool SameAsciiNoCase(std::string_view a, std::string_view b);
 
 // The first `c` in the NUL-terminated `text`, null when there is none.
 const char* FindChar(const char* text, char c);

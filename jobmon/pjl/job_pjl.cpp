@@ -1,16 +1,11 @@
 #include "jobmon/pjl/job_pjl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "compat/codepage.h"
-#include "compat/spooler.h"
 #include "jobmon/pjl/pjl_value.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/status/printer_node.h"
-#include "jobmon/status/status_variables.h"
 
 namespace jobmon {
 namespace {
@@ -20,30 +15,6 @@ constexpr size_t kUserKept = 13;
 
 bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsSjisTrail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
-// The job's user name from the spooler, "" when there is no record.
-std::string SpoolerUserName(PortContext& port) {
-  HANDLE h = port.currentNode ? NodePrinterHandle(*port.currentNode) : nullptr;
-  HANDLE own = nullptr;
-  if (!h && port.printerName) {
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-    if (OpenPrinterW(port.printerName.get(), &own, &defaults)) h = own;
-  }
-  std::string name;
-  if (h) {
-    DWORD needed = 0;
-    GetJobW(h, port.jobId, 1, nullptr, 0, &needed);
-    if (needed >= sizeof(JOB_INFO_1W)) {
-      std::vector<BYTE> buf(needed);
-      if (GetJobW(h, port.jobId, 1, buf.data(), needed, &needed)) {
-        const auto* job = reinterpret_cast<const JOB_INFO_1W*>(buf.data());
-        if (job->pUserName) name = compat::WideToAnsi(job->pUserName);
-      }
-    }
-  }
-  if (own) ClosePrinter(own);
-  return name;
-}
 
 // Appends printf output to `text` of `cap` bytes at `*len`; the text is cut
 // at the end of the buffer.
@@ -55,14 +26,10 @@ void Append(char* text, size_t cap, size_t* len, const char* format, const char*
 
 }  // namespace
 
-size_t UserNameForJob(char* out, size_t size, PortContext& port) {
+size_t PjlUserName(char* out, size_t size, std::string_view text) {
   if (!out || size == 0) return 0;
   out[0] = '\0';
-  std::string name;
-  if (const SendingJobInfoRecord* sending = SendingJobInfo(port))
-    name.assign(sending->user, strnlen(sending->user, sizeof sending->user));
-  else
-    name = SpoolerUserName(port);
+  std::string name(text);
   const size_t examined = std::min(name.size(), kUserExamined);
   for (size_t i = 0; i < examined; ++i) {
     if (IsSjisLead(static_cast<unsigned char>(name[i])) && i + 1 < name.size() &&
@@ -73,8 +40,8 @@ size_t UserNameForJob(char* out, size_t size, PortContext& port) {
   return CleanPjlValue(out, size, name.c_str(), true);
 }
 
-size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, PortContext& port) {
-  const bool bidi = port.kind & kKindBidi;
+size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, const PortEndpoint& endpoint) {
+  const bool bidi = endpoint.IsBidi();
   const bool statusLines = bidi && options.statusLines;
   const bool withName = bidi && options.name;
   const bool copies = options.copiesQty && options.copies != -1;
@@ -91,13 +58,13 @@ size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, PortContext& p
            "@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS JOB=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL INFO STATUS\r\n");
   }
   if (options.jobLine) {
-    if (port.kind & kKindTcpIp) {
+    if (endpoint.IsTcpIp()) {
       Append(text, sizeof text, &len, "@PJL SET JOBATTR=\"@JCID=%s\"\r\n", name);
     } else {
       Append(text, sizeof text, &len, "@PJL JOB");
       if (withName) Append(text, sizeof text, &len, " NAME=\"%s\"", name);
-      char user[32];
-      if (options.user && UserNameForJob(user, sizeof user, port) > 0)
+      char user[sizeof options.userName];
+      if (options.user && CleanPjlValue(user, sizeof user, options.userName, true) > 0)
         Append(text, sizeof text, &len, " USER=\"%s\"", user);
       Append(text, sizeof text, &len, "\r\n");
     }
@@ -116,7 +83,8 @@ size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, PortContext& p
   return len;
 }
 
-size_t WriteJobPjlTrailer(char* out, size_t size, const JobPjlOptions& options, PortContext& port) {
+size_t WriteJobPjlTrailer(char* out, size_t size, const JobPjlOptions& options, const PortEndpoint& endpoint,
+                          const JobFraming& framing) {
   if (!out || size == 0) return 0;
   out[0] = '\0';
   if (!options.jobLine) return 0;
@@ -124,9 +92,9 @@ size_t WriteJobPjlTrailer(char* out, size_t size, const JobPjlOptions& options, 
   CleanPjlValue(name, sizeof name, options.nameText, true);
   char text[256];
   size_t len = 0;
-  if (port.ctrlDBeforeTrailer) Append(text, sizeof text, &len, "\x04%s", kUel);
+  if (framing.ctrlDBeforeTrailer) Append(text, sizeof text, &len, "\x04%s", kUel);
   Append(text, sizeof text, &len, "@PJL EOJ");
-  if ((port.kind & kKindBidi) && options.name) Append(text, sizeof text, &len, " NAME=\"%s\"", name);
+  if (endpoint.IsBidi() && options.name) Append(text, sizeof text, &len, " NAME=\"%s\"", name);
   Append(text, sizeof text, &len, "\r\n%s", kUel);
   len = std::min(len, size - 1);
   std::memcpy(out, text, len);

@@ -14,12 +14,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "compat/win_types.h"
+#include "jobmon/pjl/job_in_progress.h"
+#include "jobmon/port_endpoint.h"
 
 namespace jobmon {
-
-struct PortContext;
 
 inline constexpr char kUel[] = "\x1B%-12345X";
 constexpr size_t kUelLength = 9;
@@ -30,29 +31,31 @@ struct JobPjlOptions {
   DWORD jobLine = 0;      // the job line (header) or the end-of-job line (trailer)
   DWORD name = 0;         // NAME with `nameText`
   char nameText[84] = {};  // the job's JCID
-  DWORD user = 0;          // USER with the job's user name
+  DWORD user = 0;          // USER with `userName` (not written when it is empty)
+  char userName[32] = {};  // the job's user name (UserNameForJob, jobmon/status/job_list.h)
   DWORD copiesQty = 0;     // `quantity` and `copies` are given
   LONG quantity = -1;      // -1: absent
   LONG copies = -1;        // -1: absent
 };
 
-// Writes the header into `out` (at least kPjlHeaderSize bytes, not
-// NUL-terminated). Status lines and NAME only on a bidirectional port.
-// Returns its length; 0 (nothing written) unless status lines, the job
-// line, copies or quantity are due.
-size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, PortContext& port);
+// Writes the header for a port of `endpoint`'s kind into `out` (at least
+// kPjlHeaderSize bytes, not NUL-terminated). Status lines and NAME only on a
+// bidirectional port. Returns its length; 0 (nothing written) unless status
+// lines, the job line, copies or quantity are due.
+size_t WriteJobPjlHeader(char* out, const JobPjlOptions& options, const PortEndpoint& endpoint);
 
 // Writes the trailer into `out` of `size` bytes, NUL-terminated and cut to
-// size - 1 characters; NAME only on a bidirectional port. Returns its
-// length; 0 without the job-line flag.
-size_t WriteJobPjlTrailer(char* out, size_t size, const JobPjlOptions& options, PortContext& port);
+// size - 1 characters; NAME only on a bidirectional port, the Ctrl-D and UEL
+// in front when `framing` asks for them. Returns its length; 0 without the
+// job-line flag.
+size_t WriteJobPjlTrailer(char* out, size_t size, const JobPjlOptions& options, const PortEndpoint& endpoint,
+                          const JobFraming& framing);
 
-// The user name to send for the port's job into `out` of `size` bytes: the
-// user text of SendingJobInfo when it has data, else the job's pUserName
-// from the spooler (GetJobW level 1), in the ANSI code page. 0 (not sent)
+// The user name as PJL sends it, into `out` of `size` bytes: 0 (not sent)
 // when a Shift-JIS lead byte (0x81-0x9F, 0xE0-0xFC) in the first 16 bytes
 // is followed by a trail byte (0x40-0x7E, 0x80-0xFC); a name of more than 16
-// bytes becomes its first 13 and "...". Returns the length.
-size_t UserNameForJob(char* out, size_t size, PortContext& port);
+// bytes becomes its first 13 and "..."; cleaned as a quoted value. Returns
+// the length.
+size_t PjlUserName(char* out, size_t size, std::string_view name);
 
 }  // namespace jobmon

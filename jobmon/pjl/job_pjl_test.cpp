@@ -9,6 +9,7 @@
 #include "jobmon/pjl/job_stream_scan.h"
 #include "jobmon/pjl/pjl_value.h"
 #include "jobmon/port/port_test_support.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
@@ -53,13 +54,17 @@ class PjlTest : public PortTest {
     o.quantity = 3;
     return o;
   }
-  static std::string Header(const JobPjlOptions& o, PortContext& port) {
+  // The header as the monitor writes it for the port's job: the user name
+  // with it when the user flag is set.
+  static std::string Header(const JobPjlOptions& given, PortContext& port) {
+    JobPjlOptions o = given;
+    if (o.user) UserNameForJob(o.userName, sizeof o.userName, port);
     char out[kPjlHeaderSize];
-    return std::string(out, WriteJobPjlHeader(out, o, port));
+    return std::string(out, WriteJobPjlHeader(out, o, port.endpoint));
   }
   static std::string Trailer(const JobPjlOptions& o, PortContext& port, size_t size = 256) {
     char out[256];
-    return std::string(out, WriteJobPjlTrailer(out, size, o, port));
+    return std::string(out, WriteJobPjlTrailer(out, size, o, port.endpoint, port.job.framing));
   }
 };
 
@@ -84,7 +89,7 @@ TEST_F(PjlTest, HeaderOnAPortThatIsNotBidirectionalHasNoStatusLinesNorName) {
 
 TEST_F(PjlTest, HeaderOfAStandardTcpIpPortCarriesTheJcidAsJobAttribute) {
   PortContext& usb = OpenPort(u"USB001");
-  usb.kind |= kKindTcpIp;
+  usb.endpoint.kind |= kKindTcpIp;
   JobPjlOptions o;
   o.jobLine = 1;
   std::strcpy(o.nameText, "0123ABCD");
@@ -97,7 +102,7 @@ TEST_F(PjlTest, Trailers) {
   o.jobLine = o.name = 1;
   std::strcpy(o.nameText, "03XYZ");
   EXPECT_EQ(Trailer(o, usb), "@PJL EOJ NAME=\"03XYZ\"\r\n" + kUelText);
-  usb.ctrlDBeforeTrailer = TRUE;
+  usb.job.framing.ctrlDBeforeTrailer = TRUE;
   EXPECT_EQ(Trailer(o, usb), "\x04" + kUelText + "@PJL EOJ NAME=\"03XYZ\"\r\n" + kUelText);
   // Cut to size - 1 characters.
   EXPECT_EQ(Trailer(o, usb, 5), std::string("\x04") + kUelText.substr(0, 3));
@@ -136,7 +141,7 @@ TEST_F(PjlTest, UserNameFromTheSpoolersJobRecord) {
   compat::SpoolerJob job;
   job.userName = u"bob";
   PortContext& usb = OpenPort(u"USB001");
-  usb.jobId = sys_->spooler().AddJob(u"Printer A", job);
+  usb.job.id = sys_->spooler().AddJob(u"Printer A", job);
   char out[32];
   EXPECT_EQ(std::string(out, UserNameForJob(out, sizeof out, usb)), "bob");
 }
@@ -169,18 +174,18 @@ class ScanTest : public PjlTest {
     port_ = &OpenPort(u"USB001");
     BindNode(*port_);
   }
-  void Scan(std::string& data) { ScanJobStream(*port_, reinterpret_cast<BYTE*>(data.data()), data.size()); }
+  void Scan(std::string& data) { ScanJobStreamOfPort(*port_, reinterpret_cast<BYTE*>(data.data()), data.size()); }
   PortContext* port_ = nullptr;
 };
 
 TEST_F(ScanTest, ModeAndLanguage) {
   std::string data = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n\xC0\x00";
   Scan(data);
-  EXPECT_EQ(port_->jobLanguage, kLanguagePclXl);
+  EXPECT_EQ(port_->job.framing.language, kLanguagePclXl);
   EXPECT_TRUE(JobStatusOf(*port_) & kJobStatusModePrinter);
   EXPECT_FALSE(JobStatusOf(*port_) & kJobStatusModeFax);
-  EXPECT_TRUE(port_->startsWithUel);
-  EXPECT_TRUE(port_->pjlEnterSeen);
+  EXPECT_TRUE(port_->job.framing.startsWithUel);
+  EXPECT_TRUE(port_->job.framing.pjlEnterSeen);
 }
 
 TEST_F(ScanTest, Languages) {
@@ -198,30 +203,30 @@ TEST_F(ScanTest, Languages) {
       {"", kLanguageOther, FALSE},
   };
   for (Case& c : cases) {
-    ResetJobStreamScan(*port_);
-    port_->jobIsPostScript = FALSE;
+    ResetJobStreamScan(port_->job.framing);
+    port_->job.framing.isPostScript = FALSE;
     Scan(c.data);
-    EXPECT_EQ(port_->jobLanguage, c.language) << c.data;
-    EXPECT_EQ(port_->jobIsPostScript, c.postScript) << c.data;
+    EXPECT_EQ(port_->job.framing.language, c.language) << c.data;
+    EXPECT_EQ(port_->job.framing.isPostScript, c.postScript) << c.data;
   }
 }
 
 TEST_F(ScanTest, JcidIsTakenAndCopied) {
   std::string data = kUelText + "@PJL SET JOBATTR=\"@JCID=JOB-42\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(data);
-  EXPECT_TRUE(port_->jcidFound);
-  EXPECT_STREQ(port_->jcid, "JOB-42");
-  EXPECT_STREQ(port_->jcidCopy, "JOB-42");
+  EXPECT_TRUE(port_->job.framing.jcidFound);
+  EXPECT_STREQ(port_->job.framing.jcid, "JOB-42");
+  EXPECT_STREQ(port_->job.framing.jcidAtLanguage, "JOB-42");
 }
 
 TEST_F(ScanTest, EmptyJcidBecomesSixBlanksInTheData) {
-  std::strcpy(port_->jcid, "MADE-AT-START");
+  std::strcpy(port_->job.framing.jcid, "MADE-AT-START");
   std::string data = kUelText + "@PJL SET JOBATTR=\"@JCID=\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
   const std::string expected = kUelText + "@PJL SET JOBATTR=\"      \"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(data);
   EXPECT_EQ(data, expected);
-  EXPECT_FALSE(port_->jcidFound);
-  EXPECT_STREQ(port_->jcid, "MADE-AT-START");
+  EXPECT_FALSE(port_->job.framing.jcidFound);
+  EXPECT_STREQ(port_->job.framing.jcid, "MADE-AT-START");
 }
 
 TEST_F(ScanTest, ScanStopsAfterEnterAndLinesEndAtLf) {
@@ -229,24 +234,24 @@ TEST_F(ScanTest, ScanStopsAfterEnterAndLinesEndAtLf) {
   std::string data = kUelText + "@PJL ENTER LANGUAGE=PCLXL\r\n@PJL JOB MODE=DIRECTFAX\r\n";
   Scan(data);
   EXPECT_FALSE(JobStatusOf(*port_) & kJobStatusModeFax);
-  ResetJobStreamScan(*port_);
+  ResetJobStreamScan(port_->job.framing);
   std::string cr = kUelText + "@PJL COMMENT x\r@PJL ENTER LANGUAGE=PCLXL\r\n";
   Scan(cr);
-  EXPECT_EQ(port_->jobLanguage, kLanguageOther);
+  EXPECT_EQ(port_->job.framing.language, kLanguageOther);
 }
 
 TEST_F(ScanTest, OnlyTheFirstBufferIsScanned) {
   std::string first = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL SET ";
   std::string second = "JOBATTR=\"@JCID=LATE\"\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
   Scan(first);
-  EXPECT_EQ(port_->jobLanguage, kLanguageOther);
+  EXPECT_EQ(port_->job.framing.language, kLanguageOther);
   // A later buffer is not scanned once the language is known (WritePort
   // scans only while it is 0); a second call for a known language stops.
-  port_->jobLanguage = kLanguagePclXl;
+  port_->job.framing.language = kLanguagePclXl;
   Scan(second);
-  EXPECT_EQ(port_->jobLanguage, kLanguagePclXl);
-  EXPECT_FALSE(port_->jcidFound);
-  EXPECT_STRNE(port_->jcid, "LATE");
+  EXPECT_EQ(port_->job.framing.language, kLanguagePclXl);
+  EXPECT_FALSE(port_->job.framing.jcidFound);
+  EXPECT_STRNE(port_->job.framing.jcid, "LATE");
 }
 
 }  // namespace

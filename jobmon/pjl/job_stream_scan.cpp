@@ -4,8 +4,6 @@
 #include <string_view>
 
 #include "jobmon/pjl/job_pjl.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/status/status_variables.h"
 
 namespace jobmon {
 namespace {
@@ -25,46 +23,48 @@ std::string_view WordAt(Line line, size_t at) {
   return end == std::string_view::npos ? rest : rest.substr(0, end);
 }
 
-void OnJobMode(PortContext& port, BYTE*, Line line) {
+void OnJobMode(JobFraming& framing, BYTE*, Line line) {
   const std::string_view mode = WordAt(line, kModeAt);
-  if (mode == "PRINTER") UpdateJobStatusBits(port, kJobStatusModePrinter, true);
-  else if (mode == "DIRECTFAX") UpdateJobStatusBits(port, kJobStatusModeFax, true);
+  if (mode == "PRINTER")
+    framing.modePrinter = TRUE;
+  else if (mode == "DIRECTFAX")
+    framing.modeDirectFax = TRUE;
 }
 
-void OnJobId(PortContext& port, BYTE* lineStart, Line line) {
-  port.jcidFound = FALSE;
+void OnJobId(JobFraming& framing, BYTE* lineStart, Line line) {
+  framing.jcidFound = FALSE;
   const size_t at = kJcidKeyAt + kJcidKeyLength;
   if (at < line.size() && line[at] == '"') {
     std::memset(lineStart + kJcidKeyAt, ' ', kJcidKeyLength);
     return;
   }
-  std::memset(port.jcid, 0, sizeof port.jcid);
+  std::memset(framing.jcid, 0, sizeof framing.jcid);
   size_t n = 0;
   for (size_t i = at; i < line.size() && n < kJcidSize - 1; ++i) {
     const char c = line[i];
     if (c == '"' || c == '\r' || c == '\n') break;
-    port.jcid[n++] = c;
+    framing.jcid[n++] = c;
   }
-  port.jcidFound = TRUE;
+  framing.jcidFound = TRUE;
 }
 
-void OnLanguage(PortContext& port, BYTE*, Line line) {
-  port.pjlEnterSeen = TRUE;
+void OnLanguage(JobFraming& framing, BYTE*, Line line) {
+  framing.pjlEnterSeen = TRUE;
   const std::string_view language = WordAt(line, kLanguageAt);
-  if (language == "POSTSCRIPT" && !port.jobIsPostScript) {
-    port.jobLanguage = kLanguagePostScript;
-    port.jobIsPostScript = TRUE;
+  if (language == "POSTSCRIPT" && !framing.isPostScript) {
+    framing.language = kLanguagePostScript;
+    framing.isPostScript = TRUE;
   } else if (language == "PCLXL" || language.substr(0, 4) == "TRNL") {
-    port.jobLanguage = kLanguagePclXl;
-    port.jobIsPostScript = FALSE;
+    framing.language = kLanguagePclXl;
+    framing.isPostScript = FALSE;
   }
-  std::memcpy(port.jcidCopy, port.jcid, sizeof port.jcidCopy);
+  std::memcpy(framing.jcidAtLanguage, framing.jcid, sizeof framing.jcidAtLanguage);
 }
 
 struct Marker {
   std::string_view text;
   size_t compared;
-  void (*handler)(PortContext&, BYTE*, Line);
+  void (*handler)(JobFraming&, BYTE*, Line);
 };
 
 const Marker kJobStreamMarkerTable[] = {
@@ -75,47 +75,49 @@ const Marker kJobStreamMarkerTable[] = {
 
 }  // namespace
 
-void ResetJobStreamScan(PortContext& port) {
-  port.jobLanguage = kLanguageUnknown;
-  std::memset(port.jcidCopy, 0, sizeof port.jcidCopy);
-  port.pjlEnterSeen = FALSE;
-  port.jcidFound = FALSE;
-  port.startsWithUel = FALSE;
+void ResetJobStreamScan(JobFraming& framing) {
+  framing.language = kLanguageUnknown;
+  std::memset(framing.jcidAtLanguage, 0, sizeof framing.jcidAtLanguage);
+  framing.pjlEnterSeen = FALSE;
+  framing.jcidFound = FALSE;
+  framing.startsWithUel = FALSE;
+  framing.modePrinter = FALSE;
+  framing.modeDirectFax = FALSE;
 }
 
-void ScanJobStream(PortContext& port, BYTE* data, DWORD length) {
-  port.jcidFound = FALSE;
-  if (port.jobLanguage == kLanguagePostScript || port.jobLanguage == kLanguagePclXl) return;
+void ScanJobStream(JobFraming& framing, BYTE* data, DWORD length) {
+  framing.jcidFound = FALSE;
+  if (framing.language == kLanguagePostScript || framing.language == kLanguagePclXl) return;
   if (!data) length = 0;
   const char* text = reinterpret_cast<const char*>(data);
   if (length >= kUelLength && std::memcmp(data, kUel, kUelLength) == 0) {
-    port.startsWithUel = TRUE;
-    port.pjlEnterSeen = FALSE;
+    framing.startsWithUel = TRUE;
+    framing.pjlEnterSeen = FALSE;
     size_t at = kUelLength;
-    while (at < length && !port.pjlEnterSeen) {
+    while (at < length && !framing.pjlEnterSeen) {
       const void* lf = std::memchr(text + at, '\n', length - at);
       const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) + 1 : length;
       const Line line(text + at, end - at);
       for (const Marker& m : kJobStreamMarkerTable) {
         if (line.size() >= m.compared && line.substr(0, m.compared) == m.text.substr(0, m.compared)) {
-          m.handler(port, data + at, line);
+          m.handler(framing, data + at, line);
           break;
         }
       }
       at = end;
     }
-    if (port.jobLanguage == kLanguageUnknown) port.jobLanguage = kLanguageOther;
+    if (framing.language == kLanguageUnknown) framing.language = kLanguageOther;
     return;
   }
   constexpr std::string_view kPostScript = "%!PS-Adobe";
   if (length >= kPostScript.size() && std::string_view(text, kPostScript.size()) == kPostScript) {
-    port.jobLanguage = kLanguagePostScript;
-    port.jobIsPostScript = TRUE;
+    framing.language = kLanguagePostScript;
+    framing.isPostScript = TRUE;
   } else {
-    port.jobLanguage = kLanguageOther;
-    port.jobIsPostScript = FALSE;
+    framing.language = kLanguageOther;
+    framing.isPostScript = FALSE;
   }
-  std::memcpy(port.jcidCopy, port.jcid, sizeof port.jcidCopy);
+  std::memcpy(framing.jcidAtLanguage, framing.jcid, sizeof framing.jcidAtLanguage);
 }
 
 }  // namespace jobmon

@@ -12,20 +12,21 @@
 #pragma once
 
 #include "compat/win_types.h"
+#include "jobmon/pjl/job_in_progress.h"
 
 namespace jobmon {
 
-struct PortContext;
+// Forgets what the scan found: language unknown, no JCID found or copied,
+// no @PJL ENTER, no job mode.
+void ResetJobStreamScan(JobFraming& framing);
 
-// Forgets what the scan found: language unknown, no JCID, no @PJL ENTER.
-void ResetJobStreamScan(PortContext& port);
-
-// Scans `data` (`length` bytes) while the port's job language is 0. Sets
-// the job language (1 PostScript, 2 PCL XL or "TRNL", -1 other), the
+// Scans `data` (`length` bytes) while the job language is 0. Sets the job
+// language (1 PostScript, 2 PCL XL or "TRNL", -1 other), the
 // job-is-PostScript and starts-with-UEL flags, the JCID (and whether one was
-// found) and its copy; "MODE=PRINTER" and "MODE=DIRECTFAX" set JobStatus
-// bits 0x01000000 and 0x10000000. A JOBATTR line with an empty identifier
-// is changed in place: its "@JCID=" becomes six blanks.
-void ScanJobStream(PortContext& port, BYTE* data, DWORD length);
+// found) and its copy, and the job modes "MODE=PRINTER" and
+// "MODE=DIRECTFAX" (JobStatus bits for the port: ScanJobStreamOfPort,
+// jobmon/status/job_list.h). A JOBATTR line with an empty identifier is
+// changed in place: its "@JCID=" becomes six blanks.
+void ScanJobStream(JobFraming& framing, BYTE* data, DWORD length);
 
 }  // namespace jobmon

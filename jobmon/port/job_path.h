@@ -15,6 +15,13 @@
 // fails that call and leaves the port alone: WritePort answers TRUE with
 // nothing written and last error 0; StartDocPort (other than on a USB port,
 // which waits again) and EndDocPort answer FALSE with ERROR_BUSY.
+//
+// EndDocPort also gives up with ERROR_BUSY when, after a wait with the lock
+// released (for a deleted job's end, for room in the device), it cannot
+// take the lock back within 30,000 ms. The job then stays open as it was:
+// what the device took stays written, the bytes it has not taken stay
+// pending, the trailer is not written twice, and the job is still listed
+// and active. The next EndDocPort goes on with it (ClosePort ends it).
 #pragma once
 
 #include "compat/win_types.h"
@@ -38,6 +45,7 @@ BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten);
 // Writes the trailer, closes the document and tells the spooler the job
 // left (JOB_CONTROL_LAST_PAGE_EJECTED). A job being deleted resets the
 // device through the control path and waits for the job-ended flag.
+// FALSE with ERROR_BUSY when the port lock could not be had (see above).
 BOOL EndDocPort(HANDLE hPort);
 
 // Writes `length` bytes of `data` (may be null with 0) after the pending

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 #include <thread>
@@ -11,10 +12,10 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 
@@ -72,13 +73,13 @@ class JobPathTest : public PortTest {
   std::string Header() {
     return kUelText +
            "@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS JOB=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL INFO STATUS\r\n"
-           "@PJL JOB NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n";
+           "@PJL JOB NAME=\"" + std::string(Ctx(h_).job.framing.jcid) + "\"\r\n";
   }
-  std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).jcid) + "\"\r\n" + kUelText; }
+  std::string Trailer() { return "@PJL EOJ NAME=\"" + std::string(Ctx(h_).job.framing.jcid) + "\"\r\n" + kUelText; }
   // While the port's poll thread follows the jobs, a job stays listed after
   // EndDocPort until the device ends it; closing the port ends them all.
   void ExpectListedUntilClose(const std::vector<DWORD>& jobs) {
-    ASSERT_TRUE(Ctx(h_).state & kStatePollRunning);
+    ASSERT_TRUE(Ctx(h_).poll.state.Has(kPollRunning));
     for (DWORD id : jobs) EXPECT_EQ(EjectedOf(id), 0u) << id;
     EXPECT_NE(Ctx(h_).jobHead, nullptr);
     Close(h_);
@@ -108,19 +109,19 @@ const std::string kJob = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAG
 
 TEST_F(JobPathTest, UelLedJobIsFramedAndItsOwnUelDropped) {
   ASSERT_TRUE(Start());
-  EXPECT_TRUE(Ctx(h_).state & kStateHeaderPending);
-  ASSERT_EQ(std::string(Ctx(h_).jcid).size(), 24u);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobHeaderPending));
+  ASSERT_EQ(std::string(Ctx(h_).job.framing.jcid).size(), 24u);
   std::string data = kJob;
   DWORD written = 0;
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
   EXPECT_EQ(written, 9u);  // the header went out; the job's UEL is not sent
-  EXPECT_TRUE(Ctx(h_).state & kStateHeaderWritten);
-  EXPECT_EQ(Ctx(h_).jobLanguage, kLanguagePclXl);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobHeaderWritten));
+  EXPECT_EQ(Ctx(h_).job.framing.language, kLanguagePclXl);
   EXPECT_TRUE(JobStatusOf(Ctx(h_)) & kJobStatusModePrinter);
   Send(data.substr(9));
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
-  EXPECT_FALSE(Ctx(h_).state & kStateJobActive);
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobActive));
   ExpectListedUntilClose({jobId_});
 }
 
@@ -131,7 +132,7 @@ TEST_F(JobPathTest, PartialWritesArePendingAndSentFirst) {
   ASSERT_TRUE(EndDocPort(h_));
   // Nothing lost, nothing doubled, in order.
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
-  EXPECT_EQ(Ctx(h_).pendingLength, 0u);
+  EXPECT_EQ(Ctx(h_).job.output.length, 0u);
   ExpectListedUntilClose({jobId_});
 }
 
@@ -146,9 +147,9 @@ TEST_F(JobPathTest, EmptyJobHasNoTrailerAndEndsAtOnce) {
 TEST_F(JobPathTest, PseudoDocumentDoesNothingElse) {
   ports_.ClearRecords();
   ASSERT_TRUE(Start(3, false));
-  EXPECT_TRUE(Ctx(h_).state & kStatePseudoDoc);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobPseudoDoc));
   ASSERT_TRUE(EndDocPort(h_));
-  EXPECT_FALSE(Ctx(h_).state & kStatePseudoDoc);
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobPseudoDoc));
   EXPECT_TRUE(ports_.Calls().empty());
   EXPECT_EQ(Ejected(), 0u);
 }
@@ -156,7 +157,7 @@ TEST_F(JobPathTest, PseudoDocumentDoesNothingElse) {
 TEST_F(JobPathTest, UsbStartDocRefusalOpensTheDocumentAtTheFirstWrite) {
   ports_.FailStartDoc(u"USB001", ERROR_NOT_READY);
   ASSERT_TRUE(Start());
-  EXPECT_FALSE(Ctx(h_).state & kStateDocOpen);
+  EXPECT_FALSE(Ctx(h_).state.Has(kPortDocOpen));
   ports_.FailStartDoc(u"USB001", 0);
   ports_.ClearRecords();
   Send(kJob);
@@ -173,10 +174,10 @@ TEST_F(JobPathTest, SilentUsbDeviceGivesTrueWithNothingWrittenAfterItsWaits) {
   // The device stops answering while the header is still pending: its job
   // is kept (once the header went out, a silent device's jobs are ended).
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(Ctx(h_).state & kStateHeaderPending);
+  ASSERT_TRUE(Ctx(h_).job.state.Has(kJobHeaderPending));
   ports_.SetDeviceId(u"USB001", "");
   ASSERT_FALSE(PollDeviceId(Ctx(h_)));
-  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
+  EXPECT_TRUE(Ctx(h_).device.state.Has(kDeviceSilent));
   std::string more = "MORE";
   DWORD written = 7;
   const DWORD before = GetTickCount();
@@ -195,8 +196,8 @@ TEST_F(JobPathTest, BusyDeviceKeepsTheHeaderPending) {
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
   EXPECT_EQ(written, 0u);
   EXPECT_GE(GetTickCount() - before, 49000u);  // 50 attempts a second apart
-  EXPECT_TRUE(Ctx(h_).state & kStateHeaderPending);
-  EXPECT_FALSE(Ctx(h_).state & kStateHeaderWritten);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobHeaderPending));
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobHeaderWritten));
   ports_.FailWrite(u"USB001", 0);
   Send(data);
   ASSERT_TRUE(EndDocPort(h_));
@@ -211,25 +212,33 @@ TEST_F(JobPathTest, DeletedJobResetsTheDeviceWaitsForItsEndAndSendsNoTrailer) {
       if (j.id == jobId_) j.status |= JOB_STATUS_DELETING;
   });
   PortContext& port = Ctx(h_);
+  std::atomic<bool> ended{false}, reported{false};
   std::thread device([&] {
     // The device reports the end once the reset reached it and the monitor
-    // waits for the end.
-    for (int i = 0; i < 5000; ++i) {
-      if (AcquirePortLock(port, kPortLockWaitMs)) {
-        const bool waiting = port.state & kStateCanceledOnDevice;
+    // waits for the end with the port lock released. The lock is only
+    // tried (no wait), so that this thread never moves the virtual clock.
+    while (!ended) {
+      if (AcquirePortLock(port, 0)) {
+        const bool waiting = port.job.state.Has(kJobCanceledOnDevice);
         if (waiting) {
           EndJobBookkeeping(port, false);  // as the reply parser does at the device's end of job
-          port.jobEnded = TRUE;
+          port.job.ended = TRUE;
         }
         ReleasePortLock(port);
-        if (waiting) break;
+        if (waiting) {
+          reported = true;
+          return;
+        }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::yield();
     }
   });
   const DWORD before = GetTickCount();
-  ASSERT_TRUE(EndDocPort(h_));
+  const BOOL ok = EndDocPort(h_);
+  ended = true;
   device.join();
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(reported);
   EXPECT_GE(GetTickCount() - before, 1000u + 4000u);
   EXPECT_LT(GetTickCount() - before, 1000u + 3 * 4000u);  // ended by the flag, not the bound
   EXPECT_EQ(Device(), Header() + kJob.substr(9));  // no trailer
@@ -240,10 +249,64 @@ TEST_F(JobPathTest, DeletedJobResetsTheDeviceWaitsForItsEndAndSendsNoTrailer) {
   EXPECT_EQ(Ejected(), 1u);
 }
 
+// EndDocPort releases the port lock while it waits for a deleted job's
+// end; a thread that takes the lock then and keeps it makes EndDocPort give
+// up busy after its 30-second wait for the lock, with the job as it was.
+TEST_F(JobPathTest, EndDocPortThatCannotTakeTheLockBackIsBusyAndKeepsTheJob) {
+  ASSERT_TRUE(Start());
+  // The device takes 7 bytes a write: the rest of the header stays pending.
+  ports_.LimitWrite(u"USB001", 7);
+  std::string data = kJob;
+  DWORD written = 7;
+  ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
+  ASSERT_EQ(written, 0u);
+  PortContext& port = Ctx(h_);
+  const DWORD pending = port.job.output.length;
+  ASSERT_GT(pending, 0u);
+  sys_->spooler().EditPrinter(u"Printer A", [&](compat::SpoolerPrinter& p) {
+    for (auto& j : p.jobs)
+      if (j.id == jobId_) j.status |= JOB_STATUS_DELETING;
+  });
+  std::atomic<bool> ended{false}, taken{false}, release{false};
+  std::thread other([&] {
+    while (!port.job.state.Has(kJobCanceledOnDevice) && !ended) std::this_thread::yield();
+    if (ended) return;
+    taken = AcquirePortLock(port, INFINITE);
+    while (!release) std::this_thread::yield();
+    if (taken) ReleasePortLock(port);
+  });
+  const DWORD before = GetTickCount();
+  const BOOL ok = EndDocPort(h_);
+  const DWORD error = GetLastError();
+  ended = true;
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_BUSY));
+  EXPECT_TRUE(taken);
+  EXPECT_GE(GetTickCount() - before, kPortLockWaitMs);
+  // Nothing of the job was lost or ended: the rest of the header still
+  // waits, and the job and its document at the port monitor stay open.
+  EXPECT_EQ(port.job.output.length, pending);
+  EXPECT_TRUE(port.job.state.Has(kJobActive));
+  EXPECT_TRUE(port.state.Has(kPortDocOpen));
+  EXPECT_EQ(EjectedOf(jobId_), 0u);
+  release = true;
+  other.join();
+
+  // The next EndDocPort goes on with the job: the rest of the header goes
+  // out, a canceled job gets no trailer, and the job is listed until the
+  // device (here: the port's close) ends it.
+  ports_.LimitWrite(u"USB001", 0);
+  ASSERT_TRUE(EndDocPort(h_));
+  EXPECT_EQ(Device(), Header());
+  EXPECT_EQ(port.job.output.length, 0u);
+  EXPECT_FALSE(port.job.state.Has(kJobActive));
+  ExpectListedUntilClose({jobId_});
+}
+
 TEST_F(JobPathTest, PlainPathForAnUnknownDevice) {
   ports_.SetDeviceId(u"USB001", "MFG:Other;MDL:Other 1;");
   ASSERT_TRUE(Start());
-  EXPECT_FALSE(Ctx(h_).bidiJob);
+  EXPECT_FALSE(Ctx(h_).job.bidiPath);
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), kJob);
@@ -269,7 +332,7 @@ TEST_F(JobPathTest, TwoJobsOneNotificationEach) {
 
 TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
   ASSERT_TRUE(Start());
-  Ctx(h_).docInProgress = TRUE;
+  Ctx(h_).job.docInProgress = TRUE;
   EXPECT_FALSE(Start());
   EXPECT_EQ(GetLastError(), ERROR_BUSY);
   ASSERT_TRUE(EndDocPort(h_));
@@ -277,14 +340,14 @@ TEST_F(JobPathTest, SecondStartWhileInProgressIsBusy) {
 
 TEST_F(JobPathTest, DeviceThatAnswersAgainGetsTwoSecondsFirst) {
   ASSERT_TRUE(Start());
-  Ctx(h_).state |= kStateSilent;  // it did not answer the last poll
+  Ctx(h_).device.state.Set(kDeviceSilent);  // it did not answer the last poll
   std::string data = kJob;
   DWORD written = 7;
   const DWORD before = GetTickCount();
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(data.data()), data.size(), &written));
   EXPECT_EQ(written, 0u);
   EXPECT_GE(GetTickCount() - before, 2000u);
-  EXPECT_FALSE(Ctx(h_).state & kStateHeaderWritten);
+  EXPECT_FALSE(Ctx(h_).job.state.Has(kJobHeaderWritten));
   Send(data);
   ASSERT_TRUE(EndDocPort(h_));
   EXPECT_EQ(Device(), Header() + kJob.substr(9) + Trailer());
@@ -296,7 +359,7 @@ TEST_F(JobPathTest, JcidOfTheJobStreamNamesTheJob) {
       kUelText + "@PJL SET JOBATTR=\"@JCID=APP-7\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01";
   Send(job);
   ASSERT_TRUE(EndDocPort(h_));
-  EXPECT_STREQ(Ctx(h_).jcid, "APP-7");
+  EXPECT_STREQ(Ctx(h_).job.framing.jcid, "APP-7");
   EXPECT_EQ(Device(), Header() + job.substr(9) + Trailer());
   ASSERT_NE(Ctx(h_).jobTail, nullptr);
   EXPECT_STREQ(Ctx(h_).jobTail->streamJcid, "APP-7");
@@ -321,7 +384,7 @@ TEST_F(JobPathTest, DataOfAJobTheSpoolerDeletesIsReportedWrittenAndDropped) {
   ASSERT_TRUE(WritePort(h_, reinterpret_cast<BYTE*>(shorter.data()), shorter.size(), &written));
   EXPECT_EQ(written, shorter.size());
   EXPECT_EQ(GetLastError(), 0u);
-  EXPECT_TRUE(Ctx(h_).state & kStateSpoolerDeletes);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobSpoolerDeletes));
   EXPECT_EQ(Device(), before);
 }
 
@@ -337,7 +400,7 @@ class TcpJobPathTest : public JobPathTest {
     Close(h_);
     h_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(h_, nullptr);
-    ASSERT_TRUE(Ctx(h_).kind & kKindTcpIp);
+    ASSERT_TRUE(Ctx(h_).endpoint.kind & kKindTcpIp);
   }
 };
 
@@ -345,7 +408,7 @@ class TcpJobPathTest : public JobPathTest {
 // the device counts as silent and the job goes out without PJL framing.
 TEST_F(TcpJobPathTest, WithoutSnmpTheJobGoesUnframed) {
   ASSERT_TRUE(Start());
-  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
+  EXPECT_TRUE(Ctx(h_).device.state.Has(kDeviceSilent));
   EXPECT_EQ(PrinterStatusWord(Ctx(h_), 1), kPrinterStatusNoSnmp);
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));
@@ -366,12 +429,12 @@ TEST_F(JobPathTest, TakeDataEndsWithTheLastQueuedJob) {
     jobId_ = sys_->spooler().AddJob(u"Printer A", job);
     ASSERT_TRUE(Start());
     Send(kJob);
-    Ctx(h_).takeData = TRUE;
+    Ctx(h_).device.takeData = TRUE;
     if (!c.stillQueued) {
       ASSERT_TRUE(sys_->spooler().RemoveJob(u"Printer A", jobId_));
     }
     ASSERT_TRUE(EndDocPort(h_));
-    EXPECT_EQ(Ctx(h_).takeData, c.takeData) << c.stillQueued;
+    EXPECT_EQ(Ctx(h_).device.takeData, c.takeData) << c.stillQueued;
     sys_->spooler().RemoveJob(u"Printer A", jobId_);
   }
 }

@@ -8,14 +8,14 @@
 #include "compat/winsock.h"
 #include "jobmon/heap.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_context.h"
+#include "jobmon/port/port_data.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_kind.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/job_tracking.h"
-#include "jobmon/status/port_data.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/job_tracking.h"
 #include "jobmon/status/poll_threads.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
@@ -103,7 +103,7 @@ BOOL OpenPortEx(HANDLE, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterNa
   const bool firstPort = Monitor().ports == nullptr;
   PortContext* port = CreatePortContext(pPortName, pPrinterName);
   if (!port) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-  if (!pMonitor2->pfnOpenPort(hMonitorPort, port->portName, &port->monitorPort)) {
+  if (!pMonitor2->pfnOpenPort(hMonitorPort, port->endpoint.name, &port->monitor.port)) {
     const DWORD error = GetLastError();
     DestroyPortContext(port);
     return Fail(error);
@@ -113,10 +113,10 @@ BOOL OpenPortEx(HANDLE, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterNa
     WSADATA data{};
     WSAStartup(kWinsockVersion, &data);
   }
-  std::memcpy(&port->portMonitor, pMonitor2, sizeof(MONITOR2));
+  std::memcpy(&port->monitor.table, pMonitor2, sizeof(MONITOR2));
   ClassifyPort(*port);
   InitPrinterExtStatus(*port);
-  SetPrinterStatus(*port, 0, (port->kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi, 0);
+  SetPrinterStatus(*port, 0, (port->endpoint.kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi, 0);
   PublishChangedVariables(*port);
   PublishPortStatusAll(*port);
   return TRUE;
@@ -128,7 +128,7 @@ BOOL ClosePort(HANDLE hPort) {
   {
     GlobalLock global;
     if (!IsListedPortContext(port)) return TRUE;
-    port->state |= kStateClosing;
+    port->state.Set(kPortClosing);
   }
   if (port->jobHead) {
     // The entry {1, 1} of PrinterOptConfig (a duplex unit) skips the
@@ -136,18 +136,22 @@ BOOL ClosePort(HANDLE hPort) {
     NotifyClose(*port);
     EndJobBookkeeping(*port, true);
   }
-  StopPollThreads(*port);
+  // The context lives as long as a poll thread uses it: a thread that does
+  // not end in time leaves the port open (it has been asked to stop).
+  if (!StopPollThreads(*port, kClosePollStopWaitMs)) {
+    port->state.Clear(kPortClosing);
+    return Fail(ERROR_BUSY);
+  }
   SetEvent(port->closeEvent);
   EnterPortLock(port);
-  if (port->portMonitor.pfnClosePort) port->portMonitor.pfnClosePort(port->monitorPort);
+  if (port->monitor.table.pfnClosePort) port->monitor.table.pfnClosePort(port->monitor.port);
   LeavePortLock(port);
   SyncPrinterNodes(*port);
   if (port->printerNodes) ClearPrinterExtStatusLowBits(*port);
   Sleep(kCloseSettleMs);
   GlobalLock global;
-  FreeDevQueryClient(port->devQuery);
-  port->devQuery = nullptr;
-  port->hostBuffer.reset();
+  FreeDevQueryClient(port->endpoint.devQuery);
+  port->endpoint.devQuery = nullptr;
   DestroyPortContext(port);
   if (!Monitor().ports) WSACleanup();
   return TRUE;
@@ -158,19 +162,19 @@ BOOL ReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead) {
   if (!port || !pcbRead) return Fail(ERROR_INVALID_PARAMETER);
   *pcbRead = 0;
   // A job's open document carries the status traffic too.
-  if (port->state & kStateDocOpen) return PortRead(*port, pBuffer, cbBuffer, pcbRead);
+  if (port->state.Has(kPortDocOpen)) return PortRead(*port, pBuffer, cbBuffer, pcbRead);
   // A lock wait that runs out fails the read: the port is another thread's.
   if (!AcquirePortLock(*port, kPortLockWaitMs)) return Fail(ERROR_BUSY);
   if (!PortStartStatusDoc(*port)) {
     ReleasePortLock(*port);
     return Fail(ERROR_BUSY);
   }
-  port->state |= kStateDocOpen;
+  port->state.Set(kPortDocOpen);
   const BOOL ok = PortRead(*port, pBuffer, cbBuffer, pcbRead);
   const DWORD error = GetLastError();
-  if (port->portMonitor.pfnEndDocPort && port->portMonitor.pfnEndDocPort(port->monitorPort))
-    port->state &= ~kStateDocOpen;
-  if (port->kind & kKindCom) Sleep(kComSettleMs);
+  if (port->monitor.table.pfnEndDocPort && port->monitor.table.pfnEndDocPort(port->monitor.port))
+    port->state.Clear(kPortDocOpen);
+  if (port->endpoint.kind & kKindCom) Sleep(kComSettleMs);
   ReleasePortLock(*port);
   SetLastError(error);
   return ok;

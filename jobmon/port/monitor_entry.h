@@ -33,9 +33,18 @@ void Shutdown(HANDLE hMonitor);
 // ERROR_INVALID_PARAMETER.
 BOOL OpenPortEx(HANDLE hMonitor, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterName, PHANDLE pHandle,
                 LPMONITOR2 pMonitor2);
+// ClosePort's wait for the port's poll thread to end: longer than a round of
+// the thread can last (its pending output alone is tried 50 times a second
+// apart, and it may wait 30,000 ms for the port lock), so that only a
+// thread that hangs makes the wait run out.
+constexpr DWORD kClosePollStopWaitMs = 120000;
+
 // Closes the port: stops its poll thread, closes it at the port monitor and
 // frees the context. TRUE, also for a handle that is no open port (nothing
-// changes then); FALSE with ERROR_INVALID_PARAMETER for null.
+// changes then); FALSE with ERROR_INVALID_PARAMETER for null. FALSE with
+// ERROR_BUSY when the poll thread has not ended within kClosePollStopWaitMs:
+// the port then stays open (its jobs already ended; the thread has been
+// asked to stop) and a later ClosePort closes it.
 BOOL ClosePort(HANDLE hPort);
 // Reads the back channel. Unless a job's document is open at the port
 // monitor, the port lock is taken (up to 30,000 ms) and the monitor's own

@@ -12,10 +12,10 @@
 #include "compat/timeapi.h"
 #include "compat/winsock.h"
 #include "host/spooler_host.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_test_support.h"
+#include "jobmon/status/job_list.h"
 
 namespace jobmon {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(PortTest, SecondOpenIsBusyUntilTheFirstIsClosed) {
   HANDLE again = Open(u"LPT1:");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(Ctx(again).signature, kPortContextSignature);
-  EXPECT_EQ(std::u16string(Ctx(again).portName), u"LPT1:");
+  EXPECT_EQ(std::u16string(Ctx(again).endpoint.name), u"LPT1:");
 }
 
 TEST_F(PortTest, FailingPortMonitorOpenLeavesNoContext) {
@@ -120,12 +120,12 @@ TEST_F(PortTest, OpenSetsUpTheContext) {
   ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt1.prn"));
   PortContext& usb = Ctx(Open(u"USB001", u"Printer A"));
   EXPECT_EQ(std::u16string(usb.printerName.get()), u"Printer A");
-  EXPECT_TRUE(usb.state & kStateRereadStatus);
-  EXPECT_EQ(usb.lastOneByteWriteTick, 0xFFFFFFFFu);
+  EXPECT_TRUE(usb.device.state.Has(kDeviceRereadStatus));
+  EXPECT_EQ(usb.job.output.lastOneByteWriteTick, 0xFFFFFFFFu);
   EXPECT_NE(usb.portLock, nullptr);
   EXPECT_NE(usb.closeEvent, nullptr);
-  EXPECT_EQ(usb.portMonitor.pfnReadPort, ports_.table()->pfnReadPort);
-  ASSERT_TRUE(usb.statusTable);
+  EXPECT_EQ(usb.monitor.table.pfnReadPort, ports_.table()->pfnReadPort);
+  ASSERT_TRUE(usb.status.table);
   EXPECT_EQ(PrinterStatusWord(usb, 1), 2048u);  // bidirectional
   PortContext& lpt = Ctx(Open(u"LPT1:", u""));
   EXPECT_EQ(lpt.printerName, nullptr);
@@ -155,7 +155,7 @@ TEST_F(PortTest, ReadPortOpensAndClosesTheMonitorsOwnDocument) {
                                              "SetPortTimeOuts USB001", "ReadPort USB001", "ReadPort USB001",
                                              "EndDocPort USB001"};
   EXPECT_EQ(ports_.Calls(), expected);
-  EXPECT_FALSE(Ctx(h).state & kStateDocOpen);
+  EXPECT_FALSE(Ctx(h).state.Has(kPortDocOpen));
 }
 
 TEST_F(PortTest, UsbAndShortReadTimeouts) {
@@ -215,7 +215,8 @@ TEST_F(PortTest, LockWaitThatRunsOutFailsTheCall) {
   // Both waited their 30 seconds on the virtual clock and left the port alone.
   EXPECT_GE(GetTickCount() - before, 2 * kPortLockWaitMs);
   EXPECT_TRUE(ports_.Calls().empty());
-  EXPECT_FALSE(Ctx(h).state & (kStateJobActive | kStateDocOpen));
+  EXPECT_FALSE(Ctx(h).job.state.Has(kJobActive));
+  EXPECT_FALSE(Ctx(h).state.Has(kPortDocOpen));
 }
 
 TEST_F(PortTest, LockWaitThatRunsOutDuringAJob) {
@@ -237,7 +238,7 @@ TEST_F(PortTest, LockWaitThatRunsOutDuringAJob) {
     EXPECT_EQ(GetLastError(), ERROR_BUSY);
   }
   EXPECT_TRUE(ports_.Calls().empty());
-  EXPECT_TRUE(Ctx(h).state & kStateDocOpen);  // the job goes on
+  EXPECT_TRUE(Ctx(h).state.Has(kPortDocOpen));  // the job goes on
   BYTE data[] = "abc";
   DWORD written = 0;
   EXPECT_TRUE(WritePort(h, data, 3, &written));
@@ -258,7 +259,7 @@ TEST_F(PortTest, SecondStartDocWhileAJobIsActiveIsBusy) {
   ports_.FailStartDoc(u"LPT1:", ERROR_NOT_READY);
   EXPECT_FALSE(StartDocPort(h, printer.data(), 3, 1, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
-  EXPECT_FALSE(Ctx(h).state & kStateJobActive);
+  EXPECT_FALSE(Ctx(h).job.state.Has(kJobActive));
 }
 
 TEST_F(PortTest, CriticalSectionsAreReentrantAndCountTheirDepth) {
@@ -266,10 +267,10 @@ TEST_F(PortTest, CriticalSectionsAreReentrantAndCountTheirDepth) {
   PortContext& port = Ctx(Open(u"LPT1:"));
   EnterPortLock(&port);
   EnterPortLock(&port);
-  EXPECT_EQ(port.lockDepth, 2);
+  EXPECT_EQ(port.sectionDepth, 2);
   LeavePortLock(&port);
   LeavePortLock(&port);
-  EXPECT_EQ(port.lockDepth, 0);
+  EXPECT_EQ(port.sectionDepth, 0);
   EnterPortLock(nullptr);
   EnterPortLock(nullptr);
   EXPECT_EQ(Monitor().globalDepth, 2);
@@ -320,7 +321,8 @@ TEST_F(PortTest, ReadDuringAJobUsesTheJobsDocument) {
   EXPECT_EQ(docs[0].jobId, 12u);
   EXPECT_EQ(docs[0].docName, u"report.txt");
   EXPECT_EQ(compat::testing::ReadHostFile(sys_.Host(u"C:\\lpt.prn")), "hello");
-  EXPECT_FALSE(Ctx(h).state & (kStateDocOpen | kStateJobActive));
+  EXPECT_FALSE(Ctx(h).state.Has(kPortDocOpen));
+  EXPECT_FALSE(Ctx(h).job.state.Has(kJobActive));
 }
 
 TEST_F(PortTest, UsbGenFailureWithNoBytesIsAnEmptyRead) {
@@ -361,9 +363,9 @@ TEST_F(PortTest, ReadMyPortModeRules) {
     if (c.value) {
       ASSERT_TRUE(host.SetMyPortMode(*c.value));
     }
-    port.myPortMode = c.before;
+    port.device.portMode = c.before;
     ReadMyPortMode(port);
-    EXPECT_EQ(port.myPortMode, c.after) << c.keyExists << " " << c.value.value_or(99) << " " << c.before;
+    EXPECT_EQ(port.device.portMode, c.after) << c.keyExists << " " << c.value.value_or(99) << " " << c.before;
   }
 }
 
@@ -374,24 +376,24 @@ TEST_F(PortTest, MemoryFlowWritesNothingWhileTheDeviceLacksBlocks) {
   DOC_INFO_1W info{printer.data(), nullptr, nullptr};
   ASSERT_TRUE(StartDocPort(h, printer.data(), 3, 1, reinterpret_cast<LPBYTE>(&info)));
   PortContext& port = Ctx(h);
-  port.myPortMode = kPortModeMemoryFlow;
-  port.blockSizeKb = 1;
-  port.freeBytes = 3 * 1024;
-  port.freeBlocks = 3;
+  port.device.portMode = kPortModeMemoryFlow;
+  port.device.blockSizeKb = 1;
+  port.device.freeBytes = 3 * 1024;
+  port.device.freeBlocks = 3;
   BYTE data[100] = {};
   DWORD written = 9;
   const DWORD before = GetTickCount();
   EXPECT_TRUE(PortWrite(port, data, sizeof data, &written));
   EXPECT_EQ(written, 0u);
-  EXPECT_TRUE(port.writeFailed);
-  EXPECT_FALSE(port.takeData);
+  EXPECT_TRUE(port.job.output.writeFailed);
+  EXPECT_FALSE(port.device.takeData);
   EXPECT_GE(GetTickCount() - before, 300u);
-  port.freeBytes = 8 * 1024;
-  port.freeBlocks = 8;
+  port.device.freeBytes = 8 * 1024;
+  port.device.freeBlocks = 8;
   EXPECT_TRUE(PortWrite(port, data, sizeof data, &written));
   EXPECT_EQ(written, 100u);
-  EXPECT_TRUE(port.takeData);
-  EXPECT_EQ(port.freeBytes, 8u * 1024 - 100);
+  EXPECT_TRUE(port.device.takeData);
+  EXPECT_EQ(port.device.freeBytes, 8u * 1024 - 100);
   ASSERT_TRUE(EndDocPort(h));
 }
 
@@ -406,8 +408,8 @@ TEST_F(PortTest, UsbWriteFailureIsRecorded) {
   SetLastError(0);
   EXPECT_FALSE(WritePort(h, data, 4, &written));
   EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
-  EXPECT_TRUE(Ctx(h).writeFailed);
-  EXPECT_EQ(Ctx(h).lastWriteError, ERROR_TIMEOUT);
+  EXPECT_TRUE(Ctx(h).job.output.writeFailed);
+  EXPECT_EQ(Ctx(h).job.output.lastWriteError, ERROR_TIMEOUT);
   EXPECT_TRUE(EndDocPort(h));
 }
 

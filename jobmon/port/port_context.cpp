@@ -9,9 +9,9 @@
 #include "compat/timeapi.h"
 #include "jobmon/monitor_state.h"
 #include "jobmon/pjl/job_stream_scan.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/poll_threads.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/text_helpers.h"
@@ -49,42 +49,41 @@ PortContext* CreatePortContext(LPCWSTR portName, LPCWSTR printerName) {
   auto* port = new (block) PortContext();
   port->signature = kPortContextSignature;
   port->blockSize = static_cast<DWORD>(blockSize);
-  port->portName = reinterpret_cast<LPWSTR>(port + 1);
-  std::memcpy(port->portName, portName, nameUnits * sizeof(WCHAR));
+  port->endpoint.name = reinterpret_cast<LPWSTR>(port + 1);
+  std::memcpy(port->endpoint.name, portName, nameUnits * sizeof(WCHAR));
   bool ok = true;
   if (printerName && *printerName) {
     port->printerName = CopyWideText(printerName);
     ok = port->printerName != nullptr;
   }
-  port->state = kStateRereadStatus;
+  port->device.state.Set(kDeviceRereadStatus);
   port->portLock = CreateMutexW(nullptr, FALSE, nullptr);
-  port->secondLock = CreateMutexW(nullptr, FALSE, nullptr);
   port->closeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  port->lastOneByteWriteTick = 0xFFFFFFFFu;
-  port->statusTable = CreateStatusVariableTable();
-  port->parser = CreateReplyParserState();
-  ok = ok && port->portLock && port->secondLock && port->closeEvent && port->statusTable && port->parser;
+  port->status.table = CreateStatusVariableTable();
+  port->status.parser = CreateReplyParserState();
+  ok = ok && port->portLock && port->closeEvent && port->status.table && port->status.parser;
   if (!ok) {
     DestroyPortContext(port);
     return nullptr;
   }
-  ResetReplyParser(*port->parser);
+  ResetReplyParser(*port->status.parser);
   Append(port);
   ResetErrorVariables(*port, true);
   SetJobStatus(*port, 0);
   ResetDisplayVariables(*port, true);
-  port->modelMask = 0;
+  port->device.modelMask = 0;
   MatchDriverModel(*port);
-  port->jobInfoQueue = nullptr;
-  port->lock = MakeHeapObject<CRITICAL_SECTION>();
-  if (port->lock) InitializeCriticalSection(port->lock.get());
-  port->pollReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  port->pollWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!port->lock || !port->pollReset || !port->pollWake) {
+  port->status.jobInfoQueue = nullptr;
+  port->section = MakeHeapObject<CRITICAL_SECTION>();
+  if (port->section) InitializeCriticalSection(port->section.get());
+  port->poll.stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  port->poll.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  port->sectionLeft = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!port->section || !port->poll.stopped || !port->poll.wake || !port->sectionLeft) {
     DestroyPortContext(port);
     return nullptr;
   }
-  ResetJobStreamScan(*port);
+  ResetJobStreamScan(port->job.framing);
   return port;
 }
 
@@ -93,24 +92,22 @@ void DestroyPortContext(PortContext* port) {
   Unlink(port);
   FreeJobList(*port);
   FreePrinterNodes(*port);
-  port->statusTable.reset();
-  port->parser.reset();
+  port->status.table.reset();
+  port->status.parser.reset();
   port->printerName.reset();
   CloseIfOpen(port->portLock);
-  CloseIfOpen(port->secondLock);
   CloseIfOpen(port->closeEvent);
-  FreeJobInfoQueue(port->jobInfoQueue);
-  TcpClose(port->toolSession);
-  port->toolSession = nullptr;
+  FreeJobInfoQueue(port->status.jobInfoQueue);
+  TcpClose(port->tool.client);
+  port->tool.client = nullptr;
   // The poll thread uses the context to its end: it is stopped and joined
   // rather than given a fixed time.
   JoinPollThread(*port);
-  if (port->lock) DeleteCriticalSection(port->lock.get());
-  port->lock.reset();
-  CloseIfOpen(port->pollReset);
-  CloseIfOpen(port->pollWake);
-  if (port->printer) ClosePrinter(port->printer);
-  port->printer = nullptr;
+  if (port->section) DeleteCriticalSection(port->section.get());
+  port->section.reset();
+  CloseIfOpen(port->poll.stopped);
+  CloseIfOpen(port->poll.wake);
+  CloseIfOpen(port->sectionLeft);
   port->~PortContext();
   HeapFreeBlock(port);
 }
@@ -118,7 +115,7 @@ void DestroyPortContext(PortContext* port) {
 PortContext* FindPortContext(LPCWSTR portName) {
   if (!portName) return nullptr;
   for (PortContext* p = Monitor().ports; p; p = p->next)
-    if (compat::EqualNoCase(p->portName, portName)) return p;
+    if (SameNameNoCase(p->endpoint.name, portName)) return p;
   return nullptr;
 }
 
@@ -126,39 +123,6 @@ bool IsListedPortContext(const PortContext* port) {
   for (const PortContext* p = Monitor().ports; p; p = p->next)
     if (p == port) return true;
   return false;
-}
-
-void EnterPortLock(PortContext* port) {
-  if (!port) {
-    EnterCriticalSection(&Monitor().globalLock);
-    ++Monitor().globalDepth;
-    return;
-  }
-  if (!port->lock) return;
-  EnterCriticalSection(port->lock.get());
-  ++port->lockDepth;
-}
-
-void LeavePortLock(PortContext* port) {
-  if (!port) {
-    --Monitor().globalDepth;
-    LeaveCriticalSection(&Monitor().globalLock);
-    return;
-  }
-  if (!port->lock) return;
-  --port->lockDepth;
-  LeaveCriticalSection(port->lock.get());
-}
-
-bool AcquirePortLock(PortContext& port, DWORD ms) {
-  if (port.kind & kKindNetConnection) return true;
-  const DWORD r = WaitForSingleObject(port.portLock, ms);
-  return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-}
-
-void ReleasePortLock(PortContext& port) {
-  if (port.kind & kKindNetConnection) return;
-  ReleaseMutex(port.portLock);
 }
 
 }  // namespace jobmon

@@ -4,10 +4,11 @@
 #include "compat/registry.h"
 #include "compat/timeapi.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/port/job_path.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
 
 namespace jobmon {
@@ -17,9 +18,9 @@ constexpr DWORD kComSettleMs = 100;
 constexpr DWORD kMemoryFlowWaitMs = 300;
 
 void SetTimeouts(PortContext& port, const COMMTIMEOUTS& t) {
-  if (!port.portMonitor.pfnSetPortTimeOuts) return;
+  if (!port.monitor.table.pfnSetPortTimeOuts) return;
   COMMTIMEOUTS copy = t;
-  port.portMonitor.pfnSetPortTimeOuts(port.monitorPort, &copy, 0);
+  port.monitor.table.pfnSetPortTimeOuts(port.monitor.port, &copy, 0);
 }
 
 bool ManagerBound(const PortContext& port) { return NodeBound(port.currentNode); }
@@ -27,15 +28,15 @@ bool ManagerBound(const PortContext& port) { return NodeBound(port.currentNode);
 }  // namespace
 
 BOOL PortStartDoc(PortContext& port, LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
-  if (!port.portMonitor.pfnStartDocPort) {
+  if (!port.monitor.table.pfnStartDocPort) {
     SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
   }
-  if (port.kind & kKindCom) Sleep(kComSettleMs);
-  const BOOL ok = port.portMonitor.pfnStartDocPort(port.monitorPort, printerName, jobId, level, docInfo);
+  if (port.endpoint.kind & kKindCom) Sleep(kComSettleMs);
+  const BOOL ok = port.monitor.table.pfnStartDocPort(port.monitor.port, printerName, jobId, level, docInfo);
   if (!ok) return FALSE;
   const DWORD error = GetLastError();
-  if (port.kind & kKindUsb)
+  if (port.endpoint.kind & kKindUsb)
     SetTimeouts(port, COMMTIMEOUTS{0xFFFFFFFFu, 0xFFFFFFFFu, 10, 0, 10000});
   else
     SetShortReadTimeouts(port);
@@ -53,54 +54,54 @@ BOOL PortStartStatusDoc(PortContext& port) {
 void SetShortReadTimeouts(PortContext& port) { SetTimeouts(port, COMMTIMEOUTS{10, 0, 100, 0, 0}); }
 
 BOOL PortWrite(PortContext& port, LPBYTE data, DWORD length, LPDWORD written) {
-  port.lastWriteError = 0;
-  port.writeFailed = FALSE;
-  const bool memoryFlow = port.myPortMode & kPortModeMemoryFlow;
+  port.job.output.lastWriteError = 0;
+  port.job.output.writeFailed = FALSE;
+  const bool memoryFlow = port.device.portMode & kPortModeMemoryFlow;
   if (memoryFlow) {
-    const DWORD blockBytes = port.blockSizeKb * 1024;
-    const DWORD blocks = blockBytes ? port.freeBytes / blockBytes : 0;
+    const DWORD blockBytes = port.device.blockSizeKb * 1024;
+    const DWORD blocks = blockBytes ? port.device.freeBytes / blockBytes : 0;
     const DWORD threshold = ManagerBound(port) ? 2 : 5;
-    if (blocks < threshold || port.freeBlocks < threshold) {
-      port.takeData = FALSE;
+    if (blocks < threshold || port.device.freeBlocks < threshold) {
+      port.device.takeData = FALSE;
       Sleep(kMemoryFlowWaitMs);
       PollDeviceId(port);
-      if (port.freeBlocks < threshold) {
+      if (port.device.freeBlocks < threshold) {
         if (written) *written = 0;
-        port.writeFailed = TRUE;
+        port.job.output.writeFailed = TRUE;
         return TRUE;
       }
-      port.takeData = TRUE;
+      port.device.takeData = TRUE;
     }
   }
-  if (!port.portMonitor.pfnWritePort) {
+  if (!port.monitor.table.pfnWritePort) {
     SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
   }
-  const BOOL ok = port.portMonitor.pfnWritePort(port.monitorPort, data, length, written);
+  const BOOL ok = port.monitor.table.pfnWritePort(port.monitor.port, data, length, written);
   const DWORD error = GetLastError();
-  if (!ok && (port.kind & kKindUsb)) {
-    port.writeFailed = TRUE;
-    port.lastWriteError = error;
+  if (!ok && (port.endpoint.kind & kKindUsb)) {
+    port.job.output.writeFailed = TRUE;
+    port.job.output.lastWriteError = error;
   }
-  if (!ok && IsXpOrLater() && error == ERROR_CANCELLED && (port.state & kStateJobActive) &&
-      !(port.state & kStateSilent))
+  if (!ok && IsXpOrLater() && error == ERROR_CANCELLED && port.job.state.Has(kJobActive) &&
+      !port.device.state.Has(kDeviceSilent))
     EndJobBookkeeping(port, false);
-  if (memoryFlow && (port.state & kStateJobActive)) {
+  if (memoryFlow && port.job.state.Has(kJobActive)) {
     const DWORD n = written ? *written : 0;
-    if (n > 0 || error == ERROR_TIMEOUT) port.takeData = TRUE;
-    if (!ManagerBound(port)) port.freeBytes = n < port.freeBytes ? port.freeBytes - n : 0;
+    if (n > 0 || error == ERROR_TIMEOUT) port.device.takeData = TRUE;
+    if (!ManagerBound(port)) port.device.freeBytes = n < port.device.freeBytes ? port.device.freeBytes - n : 0;
   }
   SetLastError(error);
   return ok;
 }
 
 BOOL PortEndDoc(PortContext& port) {
-  if (!port.portMonitor.pfnEndDocPort) {
+  if (!port.monitor.table.pfnEndDocPort) {
     SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
   }
-  const BOOL ok = port.portMonitor.pfnEndDocPort(port.monitorPort);
-  if (port.kind & kKindCom) {
+  const BOOL ok = port.monitor.table.pfnEndDocPort(port.monitor.port);
+  if (port.endpoint.kind & kKindCom) {
     const DWORD error = GetLastError();
     Sleep(kComSettleMs);
     SetLastError(error);
@@ -109,20 +110,38 @@ BOOL PortEndDoc(PortContext& port) {
 }
 
 BOOL PortRead(PortContext& port, LPBYTE buffer, DWORD length, LPDWORD read) {
-  if (!port.portMonitor.pfnReadPort || !read) {
+  if (!port.monitor.table.pfnReadPort || !read) {
     SetLastError(!read ? ERROR_INVALID_PARAMETER : ERROR_INVALID_FUNCTION);
     return FALSE;
   }
   *read = 0;
-  BOOL ok = port.portMonitor.pfnReadPort(port.monitorPort, buffer, length, read);
-  if (*read == 0) ok = port.portMonitor.pfnReadPort(port.monitorPort, buffer, length, read);
+  BOOL ok = port.monitor.table.pfnReadPort(port.monitor.port, buffer, length, read);
+  if (*read == 0) ok = port.monitor.table.pfnReadPort(port.monitor.port, buffer, length, read);
   // A USB port that has nothing to send fails with ERROR_GEN_FAILURE: that
   // is an empty read. No byte of the buffer was filled, so none is counted
   // (not the request rounded down to the 64-byte packet size).
-  if (!ok && (port.kind & kKindUsb) && IsXpOrLater() && GetLastError() == ERROR_GEN_FAILURE && *read == 0) {
+  if (!ok && (port.endpoint.kind & kKindUsb) && IsXpOrLater() && GetLastError() == ERROR_GEN_FAILURE && *read == 0) {
     ok = TRUE;
   }
   return ok;
+}
+
+BOOL PortContext::StartStatusDoc() { return PortStartStatusDoc(*this); }
+
+BOOL PortContext::EndDoc() { return PortEndDoc(*this); }
+
+BOOL PortContext::Read(LPBYTE buffer, DWORD length, LPDWORD read) { return PortRead(*this, buffer, length, read); }
+
+void PortContext::SetShortReadTimeouts() { jobmon::SetShortReadTimeouts(*this); }
+
+BOOL PortContext::WriteAfterPending(const BYTE* data, DWORD length, DWORD* written, bool keep) {
+  return WritePendingAware(*this, data, length, written, keep);
+}
+
+BOOL PortContext::QueryDeviceId(char* id, DWORD size, DWORD* got) {
+  return monitor.table.pfnGetPrinterDataFromPort &&
+         monitor.table.pfnGetPrinterDataFromPort(monitor.port, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
+                                                 reinterpret_cast<LPWSTR>(id), size, got);
 }
 
 void ReadMyPortMode(PortContext& port) {
@@ -137,9 +156,9 @@ void ReadMyPortMode(PortContext& port) {
     RegCloseKey(key);
   }
   if (value != 0)
-    port.myPortMode = value;
-  else if (port.myPortMode == 0)
-    port.myPortMode = 1;
+    port.device.portMode = value;
+  else if (port.device.portMode == 0)
+    port.device.portMode = 1;
 }
 
 }  // namespace jobmon

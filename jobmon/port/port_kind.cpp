@@ -51,7 +51,8 @@ bool TcpIpPortByEnum(LPCWSTR name) {
 }
 
 bool TcpIpPortByRegistry(LPCWSTR name) {
-  const std::string wanted = compat::WideToAnsi(name);
+  const HeapText ansi = WideToAnsiText(name);
+  const std::string wanted = ansi ? ansi.get() : "";
   HKEY ports = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTcpIpPortsKey, 0, KEY_READ, &ports) != ERROR_SUCCESS) return false;
   bool found = false;
@@ -88,22 +89,22 @@ bool IsStandardTcpIpPort(LPCWSTR name) {
 }
 
 void ClassifyPort(PortContext& port) {
-  const LPCWSTR name = port.portName;
-  port.kind = kKindAny;
+  const LPCWSTR name = port.endpoint.name;
+  port.endpoint.kind = kKindAny;
   if (IsStandardTcpIpPort(name)) {
-    port.kind |= kKindTcpIp | kKindBidi;
-    port.hostName = ReadPortAddress(name);
-    port.devQuery = CreateDevQueryClient(port.hostName.get());
+    port.endpoint.kind |= kKindTcpIp | kKindBidi;
+    port.endpoint.hostName = ReadPortAddress(name);
+    port.endpoint.devQuery = CreateDevQueryClient(port.endpoint.hostName.get());
   } else if (IsUsbPortName(name)) {
-    port.kind |= kKindUsb | kKindBidi;
+    port.endpoint.kind |= kKindUsb | kKindBidi;
   } else if (IsComPortName(name)) {
-    port.kind |= kKindCom;
+    port.endpoint.kind |= kKindCom;
   } else if (name[0] == u'\\' && name[1] == u'\\') {
     size_t more = 0;
     for (LPCWSTR p = name + 2; *p; ++p) more += *p == u'\\';
-    port.kind |= more == 1 ? kKindNetConnection : kKindLocal;
+    port.endpoint.kind |= more == 1 ? kKindNetConnection : kKindLocal;
   } else {
-    port.kind |= kKindLocal;
+    port.endpoint.kind |= kKindLocal;
   }
 }
 

@@ -34,7 +34,7 @@ TEST_F(PortKindTest, ClassifiesPortsWhenTheyOpen) {
     ports_.AddFilePort(c.name, sys_.Host(u"C:\\out.prn"));
     HANDLE h = Open(c.name);
     ASSERT_NE(h, nullptr) << compat::Utf16ToUtf8(c.name);
-    EXPECT_EQ(Ctx(h).kind, c.kind) << compat::Utf16ToUtf8(c.name);
+    EXPECT_EQ(Ctx(h).endpoint.kind, c.kind) << compat::Utf16ToUtf8(c.name);
     Close(h);
   }
 }
@@ -44,9 +44,9 @@ TEST_F(PortKindTest, TcpIpPortGetsItsDeviceAddress) {
   ports_.AddFilePort(u"IP_10.1.2.3", sys_.Host(u"C:\\out.prn"));
   HANDLE h = Open(u"IP_10.1.2.3");
   ASSERT_NE(h, nullptr);
-  ASSERT_NE(Ctx(h).hostName, nullptr);
-  EXPECT_STREQ(Ctx(h).hostName.get(), "10.1.2.3");
-  EXPECT_EQ(Ctx(h).devQuery, nullptr);  // no SNMP client yet
+  ASSERT_NE(Ctx(h).endpoint.hostName, nullptr);
+  EXPECT_STREQ(Ctx(h).endpoint.hostName.get(), "10.1.2.3");
+  EXPECT_EQ(Ctx(h).endpoint.devQuery, nullptr);  // no SNMP client yet
 }
 
 TEST_F(PortKindTest, StandardTcpIpPortOnVistaNeedsTheTcpMonitorAndTheExactName) {

@@ -5,19 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "compat/registry.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "devquery/testing/snmpd_agent.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 
@@ -30,7 +30,6 @@ const std::string kUelText = "\x1B%-12345X";
 constexpr char kDeviceIdOid[] = "1.3.6.1.4.1.32473.9.1.0";
 constexpr char kMissingOid[] = "1.3.6.1.4.1.32473.9.2.0";
 const std::string kDeviceId = "MFG:Kesto;MDL:Sendrix TR718 d;CMD:PJL,PCLXL;";
-constexpr char16_t kDriverDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 const std::string kJob = kUelText + "@PJL JOB MODE=PRINTER\r\n@PJL ENTER LANGUAGE=PCLXL\r\n" + "\xC0\x01PAGEDATA";
 
 class TcpJobHeaderTest : public PortTest {
@@ -54,9 +53,7 @@ class TcpJobHeaderTest : public PortTest {
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     ASSERT_TRUE(sys_.AddPrinter(u"Printer A", u"KP Sendrix TR718 d PCL 6", u"IP_127.0.0.1"));
-    const auto dll = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(dll.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, dll, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     SetDevQueryEndpointForTests(agent_->port(), 1000);
     compat::SpoolerJob job;
@@ -65,8 +62,8 @@ class TcpJobHeaderTest : public PortTest {
     jobId_ = sys_->spooler().AddJob(u"Printer A", job);
     h_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(h_, nullptr);
-    ASSERT_TRUE(Ctx(h_).kind & kKindTcpIp);
-    ASSERT_NE(Ctx(h_).devQuery, nullptr);
+    ASSERT_TRUE(Ctx(h_).endpoint.kind & kKindTcpIp);
+    ASSERT_NE(Ctx(h_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
     // The port's poll thread queries the agent until the port is closed.
@@ -112,10 +109,10 @@ SnmpdAgent* TcpJobHeaderTest::agent_ = nullptr;
 TEST_F(TcpJobHeaderTest, RecognisedDeviceGetsTheJobBehindAJobAttributeHeader) {
   ASSERT_TRUE(Start());
   PortContext& port = Ctx(h_);
-  EXPECT_TRUE(port.state & kStateRecognised);
-  EXPECT_TRUE(port.state & kStateHeaderPending);
+  EXPECT_TRUE(port.device.state.Has(kDeviceRecognised));
+  EXPECT_TRUE(port.job.state.Has(kJobHeaderPending));
   EXPECT_EQ(DevQuerySnmpVersion(), kSnmpVersionV1);  // the agent answered the first try
-  const std::string jcid = port.jcid;
+  const std::string jcid = port.job.framing.jcid;
   ASSERT_GE(jcid.size(), 24u);  // a GUID in hexadecimal digits
   EXPECT_EQ(jcid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << jcid;
 
@@ -138,7 +135,7 @@ TEST_F(TcpJobHeaderTest, JobWithItsOwnIdentifierKeepsItsUel) {
   ASSERT_TRUE(EndDocPort(h_));
   // No header line is due, so nothing stands in for the job's UEL.
   EXPECT_EQ(Device(), job);
-  EXPECT_STREQ(Ctx(h_).jcid, "APP-7");
+  EXPECT_STREQ(Ctx(h_).job.framing.jcid, "APP-7");
   ASSERT_NE(Ctx(h_).jobTail, nullptr);
   EXPECT_STREQ(Ctx(h_).jobTail->sentJcid, "APP-7");
 }
@@ -146,7 +143,7 @@ TEST_F(TcpJobHeaderTest, JobWithItsOwnIdentifierKeepsItsUel) {
 TEST_F(TcpJobHeaderTest, DeviceWithoutTheObjectGetsTheJobUnframed) {
   SetDeviceIdOid(kMissingOid);
   ASSERT_TRUE(Start());
-  EXPECT_TRUE(Ctx(h_).state & kStateSilent);
+  EXPECT_TRUE(Ctx(h_).device.state.Has(kDeviceSilent));
   EXPECT_EQ(PrinterStatusWord(Ctx(h_), 1), kPrinterStatusNoSnmp);
   Send(kJob);
   ASSERT_TRUE(EndDocPort(h_));

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "compat/registry.h"
 #include "devquery/testing/fake_agent.h"
 #include "devquery/testing/snmpd_agent.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/status_block_builder.h"
@@ -21,7 +21,6 @@ namespace {
 using devquery_testing::AgentValue;
 using devquery_testing::FakeAgent;
 
-constexpr char16_t kDriverDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 
 class DeviceIdSnmpTest : public StatusTest {
  protected:
@@ -29,16 +28,14 @@ class DeviceIdSnmpTest : public StatusTest {
     StatusTest::SetUp();
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_.port(), 300);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(tcp_, nullptr);
-    ASSERT_TRUE(Ctx(tcp_).kind & kKindTcpIp);
-    ASSERT_NE(Ctx(tcp_).devQuery, nullptr);
+    ASSERT_TRUE(Ctx(tcp_).endpoint.kind & kKindTcpIp);
+    ASSERT_NE(Ctx(tcp_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
     SetDevQueryEndpointForTests(0, 0);
@@ -55,8 +52,8 @@ TEST_F(DeviceIdSnmpTest, DeviceIdComesFromTheAgent) {
   agent_.SetValue(DeviceIdOid(), AgentValue::Text(b.DeviceId()));
   PortContext& port = Ctx(tcp_);
   EXPECT_TRUE(PollDeviceId(port));
-  EXPECT_TRUE(port.state & kStateRecognised);
-  EXPECT_EQ(port.deviceConfig.memoryKb, 131072u);
+  EXPECT_TRUE(port.device.state.Has(kDeviceRecognised));
+  EXPECT_EQ(port.device.config.memoryKb, 131072u);
   DWORD fw = 0;
   EXPECT_TRUE(GetVariableDword(port, "FWStatus", &fw));
   EXPECT_EQ(fw, 172u);
@@ -65,7 +62,7 @@ TEST_F(DeviceIdSnmpTest, DeviceIdComesFromTheAgent) {
 TEST_F(DeviceIdSnmpTest, NoAnswerIsTheNoSnmpState) {
   PortContext& port = Ctx(tcp_);
   EXPECT_FALSE(PollDeviceId(port));  // the agent has no such object
-  EXPECT_TRUE(port.state & kStateSilent);
+  EXPECT_TRUE(port.device.state.Has(kDeviceSilent));
   EXPECT_EQ(PrinterStatusWord(port, 1), kPrinterStatusNoSnmp);
 }
 
@@ -99,15 +96,13 @@ class DeviceIdSnmpdTest : public StatusTest {
               ERROR_SUCCESS);
     RegCloseKey(key);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_->port(), 1000);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(tcp_, nullptr);
-    ASSERT_NE(Ctx(tcp_).devQuery, nullptr);
+    ASSERT_NE(Ctx(tcp_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
     SetDevQueryEndpointForTests(0, 0);
@@ -123,7 +118,7 @@ TEST_F(DeviceIdSnmpdTest, ADeviceIdLongerThan255CharactersArrivesWhole) {
   const std::string id = LongDeviceId();
   ASSERT_GT(id.size(), 300u);
   ASSERT_EQ(agent_->GetValues({kOid}), std::vector<std::string>{id});  // snmpget's answer
-  DevQueryClient* client = Ctx(tcp_).devQuery;
+  DevQueryClient* client = Ctx(tcp_).endpoint.devQuery;
   char text[kDevQueryDeviceIdSize + 1];
   std::memset(text, '#', sizeof text);
   ASSERT_EQ(DevQueryGetValue(client, text, nullptr, kOid, 0, kDevQueryDeviceIdSize), 1);
@@ -142,9 +137,9 @@ TEST_F(DeviceIdSnmpdTest, ADeviceIdLongerThan255CharactersArrivesWhole) {
   // The poll takes it as the device's ID, with the status block at its end.
   PortContext& port = Ctx(tcp_);
   EXPECT_TRUE(PollDeviceId(port));
-  EXPECT_TRUE(port.state & kStateRecognised);
-  EXPECT_FALSE(port.state & kStateSilent);
-  EXPECT_EQ(port.deviceConfig.memoryKb, 131072u);
+  EXPECT_TRUE(port.device.state.Has(kDeviceRecognised));
+  EXPECT_FALSE(port.device.state.Has(kDeviceSilent));
+  EXPECT_EQ(port.device.config.memoryKb, 131072u);
   DWORD fw = 0;
   EXPECT_TRUE(GetVariableDword(port, "FWStatus", &fw));
   EXPECT_EQ(fw, 172u);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <strings.h>
 
 #include "compat/dpapi.h"
 #include "compat/fileapi.h"
@@ -14,9 +13,11 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/winsock.h"
-#include "jobmon/port/port_context.h"
 #include "jobmon/port_address.h"
+#include "jobmon/port_endpoint.h"
+#include "jobmon/proc_address.h"
 #include "jobmon/registry_keys.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 
@@ -185,9 +186,9 @@ int ProbeAddressFamily(char* host) {
   if (!host || WSAStartup(MAKEWORD(2, 2), &data) != 0) return AF_INET;
   int family = AF_INET;
   HMODULE ws2 = LoadLibraryA("ws2_32.dll");
-  auto* resolve = ws2 ? compat::ProcAs<GetAddrInfoFn>(GetProcAddress(ws2, "getaddrinfo")) : nullptr;
-  auto* release = ws2 ? compat::ProcAs<FreeAddrInfoFn>(GetProcAddress(ws2, "freeaddrinfo")) : nullptr;
-  auto* name = ws2 ? compat::ProcAs<GetNameInfoFn>(GetProcAddress(ws2, "getnameinfo")) : nullptr;
+  auto* resolve = ws2 ? ProcAddress<GetAddrInfoFn>(ws2, "getaddrinfo") : nullptr;
+  auto* release = ws2 ? ProcAddress<FreeAddrInfoFn>(ws2, "freeaddrinfo") : nullptr;
+  auto* name = ws2 ? ProcAddress<GetNameInfoFn>(ws2, "getnameinfo") : nullptr;
   if (resolve && release && name) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -229,17 +230,17 @@ DevQueryClient* CreateDevQueryClient(const char* host, const char* community, co
   std::string full = std::string(path) + kSubPath + file;
   client->library = LoadLibraryA(full.c_str());
   if (client->library) {
-    client->createPduList = compat::ProcAs<CreatePduListFn>(GetProcAddress(client->library, kCreatePduListExport));
+    client->createPduList = ProcAddress<CreatePduListFn>(client->library, kCreatePduListExport);
     if (!client->createPduList)
       client->createPduList =
-          compat::ProcAs<CreatePduListFn>(GetProcAddress(client->library, kCreatePduListExportMsvc));
+          ProcAddress<CreatePduListFn>(client->library, kCreatePduListExportMsvc);
     if (!client->createPduList)
       client->createPduList =
-          compat::ProcAs<CreatePduListFn>(GetProcAddress(client->library, kCreatePduListExportPlain));
-    client->createGetData = compat::ProcAs<CreateGetDataFn>(GetProcAddress(client->library, kCreateGetDataExport));
+          ProcAddress<CreatePduListFn>(client->library, kCreatePduListExportPlain);
+    client->createGetData = ProcAddress<CreateGetDataFn>(client->library, kCreateGetDataExport);
     if (!client->createGetData)
       client->createGetData =
-          compat::ProcAs<CreateGetDataFn>(GetProcAddress(client->library, kCreateGetDataExportMsvc));
+          ProcAddress<CreateGetDataFn>(client->library, kCreateGetDataExportMsvc);
   }
   if (client->createGetData && client->createPduList && CopyText(client->host, sizeof client->host, host) &&
       CopyText(client->community, sizeof client->community, community ? community : "public")) {
@@ -259,18 +260,18 @@ void FreeDevQueryClient(DevQueryClient* client) {
   delete client;
 }
 
-bool RenewDevQueryClient(PortContext& port, bool always) {
-  HeapText current = ReadPortAddress(port.portName);
-  const bool changed = current && (!port.hostName || strcasecmp(current.get(), port.hostName.get()) != 0);
+bool RenewDevQueryClient(PortEndpoint& endpoint, bool always) {
+  HeapText current = ReadPortAddress(endpoint.name);
+  const bool changed = current && (!endpoint.hostName || !SameAsciiNoCase(current.get(), endpoint.hostName.get()));
   if (!changed && !always) return false;
-  if (changed) port.hostName = std::move(current);
+  if (changed) endpoint.hostName = std::move(current);
   // The new client is made before the old one goes, so that the library
   // stays loaded: a poll round renews the client every few seconds, and
   // unloading it each time would start the library afresh and lose what its
   // start-up allocated.
-  DevQueryClient* fresh = CreateDevQueryClient(port.hostName.get());
-  FreeDevQueryClient(port.devQuery);
-  port.devQuery = fresh;
+  DevQueryClient* fresh = CreateDevQueryClient(endpoint.hostName.get());
+  FreeDevQueryClient(endpoint.devQuery);
+  endpoint.devQuery = fresh;
   return true;
 }
 

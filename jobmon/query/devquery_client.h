@@ -35,7 +35,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct PortEndpoint;
 
 // The library's file name in the printer-driver directory.
 inline constexpr char kDevQueryLibraryName[] = "devquery.DLL";
@@ -133,7 +133,7 @@ int DevQueryClearWalk(DevQueryClient* client);
 // cannot be read keeps the host text (recreated from it when `always`).
 // True when the client was recreated (it is null when devquery cannot be
 // bound). The caller holds the per-port critical section.
-bool RenewDevQueryClient(PortContext& port, bool always);
+bool RenewDevQueryClient(PortEndpoint& endpoint, bool always);
 
 // The address family of the first address of the host in `host`
 // (kDevQueryHostSize bytes): AF_INET or AF_INET6 (compat/winsock.h). The

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "compat/winsock.h"
 #include "devquery/testing/fake_agent.h"
 #include "devquery/testing/snmpd_agent.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
 
 namespace jobmon {
@@ -29,7 +29,6 @@ using devquery_testing::AgentValue;
 using devquery_testing::FakeAgent;
 using devquery_testing::SnmpdAgent;
 
-constexpr char16_t kDriverDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 constexpr LONG kTestTimeoutMs = 300;
 
 std::mutex g_logMutex;
@@ -66,9 +65,7 @@ class DevQueryClientTest : public ::testing::Test {
 
   // The built devquery in the test system's driver directory.
   void InstallLibrary() {
-    const auto host = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    testing::InstallBuiltDevQuery(sys_);
   }
 
   Client ClientFor(const FakeAgent& agent) {

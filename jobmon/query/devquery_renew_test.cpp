@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "compat/testing/spooler.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 
 namespace jobmon {
 namespace {
@@ -13,9 +13,7 @@ namespace {
 class DevQueryRenewTest : public testing::PortTest {
  protected:
   void InstallLibrary() {
-    const auto host = sys_.Host(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL");
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    testing::InstallBuiltDevQuery(sys_);
   }
   void MovePort(const std::u16string& name, const std::u16string& address) {
     ASSERT_TRUE(sys_->spooler().RemovePort(name));
@@ -30,34 +28,34 @@ TEST_F(DevQueryRenewTest, ClientFollowsThePortAddress) {
   HANDLE h = Open(u"IP_7");
   ASSERT_NE(h, nullptr);
   PortContext& port = Ctx(h);
-  ASSERT_NE(port.devQuery, nullptr);
-  EXPECT_STREQ(port.hostName.get(), "localhost");
-  const std::string numeric = port.devQuery->host;
+  ASSERT_NE(port.endpoint.devQuery, nullptr);
+  EXPECT_STREQ(port.endpoint.hostName.get(), "localhost");
+  const std::string numeric = port.endpoint.devQuery->host;
   EXPECT_TRUE(numeric == "127.0.0.1" || numeric == "::1") << numeric;
 
   // The same name in other letters: nothing to do.
   MovePort(u"IP_7", u"LocalHost");
-  DevQueryClient* before = port.devQuery;
-  EXPECT_FALSE(RenewDevQueryClient(port, false));
-  EXPECT_EQ(port.devQuery, before);
-  EXPECT_STREQ(port.hostName.get(), "localhost");
+  DevQueryClient* before = port.endpoint.devQuery;
+  EXPECT_FALSE(RenewDevQueryClient(port.endpoint, false));
+  EXPECT_EQ(port.endpoint.devQuery, before);
+  EXPECT_STREQ(port.endpoint.hostName.get(), "localhost");
 
   // A new address replaces the text and the client.
   MovePort(u"IP_7", u"127.0.0.9");
-  EXPECT_TRUE(RenewDevQueryClient(port, false));
-  EXPECT_STREQ(port.hostName.get(), "127.0.0.9");
-  ASSERT_NE(port.devQuery, nullptr);
-  EXPECT_STREQ(port.devQuery->host, "127.0.0.9");
+  EXPECT_TRUE(RenewDevQueryClient(port.endpoint, false));
+  EXPECT_STREQ(port.endpoint.hostName.get(), "127.0.0.9");
+  ASSERT_NE(port.endpoint.devQuery, nullptr);
+  EXPECT_STREQ(port.endpoint.devQuery->host, "127.0.0.9");
 
   // Always: recreated from the same address; an unreadable address keeps
   // the text.
-  EXPECT_TRUE(RenewDevQueryClient(port, true));
-  ASSERT_NE(port.devQuery, nullptr);
+  EXPECT_TRUE(RenewDevQueryClient(port.endpoint, true));
+  ASSERT_NE(port.endpoint.devQuery, nullptr);
   ASSERT_TRUE(sys_->spooler().RemovePort(u"IP_7"));
-  EXPECT_FALSE(RenewDevQueryClient(port, false));
-  EXPECT_TRUE(RenewDevQueryClient(port, true));
-  EXPECT_STREQ(port.hostName.get(), "127.0.0.9");
-  EXPECT_NE(port.devQuery, nullptr);
+  EXPECT_FALSE(RenewDevQueryClient(port.endpoint, false));
+  EXPECT_TRUE(RenewDevQueryClient(port.endpoint, true));
+  EXPECT_STREQ(port.endpoint.hostName.get(), "127.0.0.9");
+  EXPECT_NE(port.endpoint.devQuery, nullptr);
 }
 
 TEST_F(DevQueryRenewTest, WithoutTheLibraryTheTcpPortHasNoClient) {
@@ -65,11 +63,11 @@ TEST_F(DevQueryRenewTest, WithoutTheLibraryTheTcpPortHasNoClient) {
   ports_.AddFilePort(u"IP_8", sys_.Host(u"C:\\out8.prn"));
   HANDLE h = Open(u"IP_8");
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(Ctx(h).devQuery, nullptr);
-  EXPECT_TRUE(RenewDevQueryClient(Ctx(h), true));
-  EXPECT_EQ(Ctx(h).devQuery, nullptr);
+  EXPECT_EQ(Ctx(h).endpoint.devQuery, nullptr);
+  EXPECT_TRUE(RenewDevQueryClient(Ctx(h).endpoint, true));
+  EXPECT_EQ(Ctx(h).endpoint.devQuery, nullptr);
   char text[kDevQueryTextSize];
-  EXPECT_EQ(DevQueryGetValue(Ctx(h).devQuery, text, nullptr, DeviceIdOid().c_str()), 0);
+  EXPECT_EQ(DevQueryGetValue(Ctx(h).endpoint.devQuery, text, nullptr, DeviceIdOid().c_str()), 0);
 }
 
 }  // namespace

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "devquery/testing/fake_agent.h"
 #include "host/device_sim.h"
+#include "jobmon/port/port_data.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/named_values.h"
-#include "jobmon/status/port_data.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_test_support.h"
 
@@ -23,7 +23,6 @@ namespace {
 using devquery_testing::AgentValue;
 using devquery_testing::FakeAgent;
 
-constexpr char16_t kDriverDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 constexpr DWORD kReceiveTimeoutMs = 300;
 const std::string kUel = "\x1B%-12345X";
 
@@ -36,16 +35,14 @@ class NetworkNamedValueTest : public StatusTest {
     ASSERT_TRUE(device_.Start(&error)) << error;
     device_.SetPjlAnswers(true);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDriverDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_.port(), 300);
     SetTcpPrinterEndpointForTests(device_.port(), kReceiveTimeoutMs);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(tcp_, nullptr);
-    ASSERT_TRUE(Ctx(tcp_).kind & kKindTcpIp);
+    ASSERT_TRUE(Ctx(tcp_).endpoint.kind & kKindTcpIp);
   }
   void TearDown() override {
     SetTcpPrinterEndpointForTests(0, 0);

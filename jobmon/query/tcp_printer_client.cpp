@@ -8,6 +8,7 @@
 #include "compat/registry.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
+#include "jobmon/proc_address.h"
 #include "jobmon/registry_keys.h"
 
 namespace jobmon {
@@ -118,8 +119,8 @@ struct TcpPrinterClient::Resolver {
   Resolver() {
     module = LoadLibraryA("ws2_32.dll");
     if (!module) return;
-    auto* r = compat::ProcAs<GetAddrInfoFn>(GetProcAddress(module, "getaddrinfo"));
-    auto* f = compat::ProcAs<FreeAddrInfoFn>(GetProcAddress(module, "freeaddrinfo"));
+    auto* r = ProcAddress<GetAddrInfoFn>(module, "getaddrinfo");
+    auto* f = ProcAddress<FreeAddrInfoFn>(module, "freeaddrinfo");
     if (r && f) {
       resolve = r;
       release = f;

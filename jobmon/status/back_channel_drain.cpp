@@ -1,16 +1,16 @@
 #include "jobmon/status/back_channel_drain.h"
 
 #include "compat/timeapi.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/port_channel.h"
 
 namespace jobmon {
 namespace {
 
 // One pass; the bytes it read.
-DWORD DrainPass(bool wait, PortContext& port) {
+DWORD DrainPass(bool wait, MonitoredPort& port) {
   BYTE buffer[kDrainReadSize + 2];
-  const DWORD ask = kDrainReadSize + ((port.kind & kKindUsb) ? 1 : 0);
+  const DWORD ask = kDrainReadSize + ((port.endpoint.kind & kKindUsb) ? 1 : 0);
   DWORD total = 0;
   for (DWORD reads = 0; reads < kDrainMaxReads; ++reads) {
     if (wait) Sleep(kDrainReadWaitMs);
@@ -23,18 +23,18 @@ DWORD DrainPass(bool wait, PortContext& port) {
 
 }  // namespace
 
-int DrainBackChannel(bool wait, PortContext& port) {
+int DrainBackChannel(bool wait, MonitoredPort& port) {
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) return 0;
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   if (DrainPass(wait, port) > kDrainBusyBytes) {
     Sleep(kDrainSettleMs);
     DrainPass(wait, port);
   }
-  if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
+  if (opened && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
   return 1;
 }
 

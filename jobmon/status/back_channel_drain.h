@@ -7,7 +7,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 // Bytes asked of one read: 1,023, plus one on a USB port.
 constexpr DWORD kDrainReadSize = 1023;
@@ -23,6 +23,6 @@ constexpr DWORD kDrainMaxReads = 64;
 // read when `wait` is set), and when more than kDrainBusyBytes came, waits
 // kDrainSettleMs and reads that way once more. The document is closed when
 // it was opened here. 1 otherwise. The caller holds the port lock.
-int DrainBackChannel(bool wait, PortContext& port);
+int DrainBackChannel(bool wait, MonitoredPort& port);
 
 }  // namespace jobmon

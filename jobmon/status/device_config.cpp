@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "compat/timeapi.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/status/monitored_port.h"
 
 namespace jobmon {
 namespace {
@@ -36,35 +36,35 @@ const LmRow* FindRow(const char* name) {
   return nullptr;
 }
 
-DWORD InputTraySize(const PortContext& port) {
-  if (!port.lmBinding.bound) return kLmInputTrayUnboundSize;
-  const DWORD count = std::min<DWORD>(port.deviceConfig.trayCount, kInputTrayRecords);
+DWORD InputTraySize(const MonitoredPort& port) {
+  if (!port.device.lmBinding.bound) return kLmInputTrayUnboundSize;
+  const DWORD count = std::min<DWORD>(port.device.config.trayCount, kInputTrayRecords);
   return 4 + static_cast<DWORD>(sizeof(InputTrayRecord)) * count;
 }
 
-DWORD RowSize(const PortContext& port, const LmRow& row) {
+DWORD RowSize(const MonitoredPort& port, const LmRow& row) {
   return row.size == kSizeFromTrays ? InputTraySize(port) : row.size;
 }
 
 }  // namespace
 
-void BindLmValueTable(PortContext& port) {
+void BindLmValueTable(MonitoredPort& port) {
   EnterPortLock(&port);
-  port.lmBinding.tick = GetTickCount();
-  port.lmBinding.bound = TRUE;
+  port.device.lmBinding.tick = GetTickCount();
+  port.device.lmBinding.bound = TRUE;
   LeavePortLock(&port);
 }
 
-bool LmValuesStale(PortContext& port) {
+bool LmValuesStale(MonitoredPort& port) {
   EnterPortLock(&port);
-  const LmValueBinding binding = port.lmBinding;
+  const LmValueBinding binding = port.device.lmBinding;
   LeavePortLock(&port);
   if (!binding.bound) return true;
   const DWORD now = GetTickCount();
   return now < binding.tick || now - binding.tick >= kLmValueMaxAgeMs;
 }
 
-LmRead ReadLmValue(PortContext& port, const char* name, BYTE* out, DWORD outSize, DWORD* returned) {
+LmRead ReadLmValue(MonitoredPort& port, const char* name, BYTE* out, DWORD outSize, DWORD* returned) {
   if (!name) return LmRead::kNoRow;
   const bool getTime = std::strcmp(name, kGetTime) == 0;
   const LmRow* row = getTime ? nullptr : FindRow(name);
@@ -75,10 +75,10 @@ LmRead ReadLmValue(PortContext& port, const char* name, BYTE* out, DWORD outSize
   if (out && outSize) {
     const DWORD n = std::min(outSize, size);
     if (getTime) {
-      const DWORD tick = port.lmBinding.bound ? port.lmBinding.tick : kNeverBound;
+      const DWORD tick = port.device.lmBinding.bound ? port.device.lmBinding.tick : kNeverBound;
       std::memcpy(out, &tick, n);
     } else {
-      std::memcpy(out, reinterpret_cast<const BYTE*>(&port.deviceConfig) + row->offset, n);
+      std::memcpy(out, reinterpret_cast<const BYTE*>(&port.device.config) + row->offset, n);
     }
     result = LmRead::kCopied;
   } else if (returned) {

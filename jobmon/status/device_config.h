@@ -13,7 +13,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 // One input tray (32 bytes).
 struct InputTrayRecord {
@@ -66,11 +66,11 @@ constexpr DWORD kLmInputTrayUnboundSize = 4 + sizeof(InputTrayRecord) * kInputTr
 // The port's table takes its record as it is now: binding tick := now, and
 // the size of "LM_InputTray" follows the tray count. Runs each time a status
 // block is applied; takes the per-port critical section.
-void BindLmValueTable(PortContext& port);
+void BindLmValueTable(MonitoredPort& port);
 
 // True when the port's table was never bound, its binding is
 // kLmValueMaxAgeMs old or more, or the tick count wrapped since.
-bool LmValuesStale(PortContext& port);
+bool LmValuesStale(MonitoredPort& port);
 
 // Results of ReadLmValue.
 enum class LmRead {
@@ -83,6 +83,6 @@ enum class LmRead {
 // section. With out and a non-zero size, min(outSize, row size) bytes are
 // copied and *returned is left alone; otherwise *returned (when given)
 // takes the row size.
-LmRead ReadLmValue(PortContext& port, const char* name, BYTE* out, DWORD outSize, DWORD* returned);
+LmRead ReadLmValue(MonitoredPort& port, const char* name, BYTE* out, DWORD outSize, DWORD* returned);
 
 }  // namespace jobmon

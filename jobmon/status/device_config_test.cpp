@@ -28,12 +28,12 @@ TEST_F(DeviceConfigTest, BindingTickAndAge) {
 
   // A binding that lies ahead of the tick count: the count wrapped.
   BindLmValueTable(*port_);
-  port_->lmBinding.tick = GetTickCount() + 10;
+  port_->device.lmBinding.tick = GetTickCount() + 10;
   EXPECT_TRUE(LmValuesStale(*port_));
 }
 
 TEST_F(DeviceConfigTest, RowsAreFoundByTheirExactNames) {
-  std::memcpy(port_->deviceConfig.systemName, "Model", 6);
+  std::memcpy(port_->device.config.systemName, "Model", 6);
   BYTE out[8] = {};
   DWORD returned = 7;
   for (const char* name : {"lm_SysName", "LM_SysName ", "LM_Sys", ""}) {
@@ -50,12 +50,12 @@ TEST_F(DeviceConfigTest, InputTraySizeFollowsTheTrayCountOnceBound) {
   DWORD size = 0;
   ReadLmValue(*port_, "LM_InputTray", nullptr, 0, &size);
   EXPECT_EQ(size, kLmInputTrayUnboundSize);
-  port_->deviceConfig.trayCount = 3;
+  port_->device.config.trayCount = 3;
   BindLmValueTable(*port_);
   ReadLmValue(*port_, "LM_InputTray", nullptr, 0, &size);
   EXPECT_EQ(size, 4u + 3 * 32);
   // A count beyond the records never reaches past them.
-  port_->deviceConfig.trayCount = 9;
+  port_->device.config.trayCount = 9;
   ReadLmValue(*port_, "LM_InputTray", nullptr, 0, &size);
   EXPECT_EQ(size, kLmInputTrayUnboundSize);
 }

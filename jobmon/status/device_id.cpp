@@ -1,7 +1,6 @@
 #include "jobmon/status/device_id.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,18 +11,19 @@
 #include "compat/spooler.h"
 #include "compat/timeapi.h"
 #include "jobmon/model_mask.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
 #include "jobmon/port_address.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/job_tracking.h"
 #include "jobmon/status/device_config.h"
 #include "jobmon/status/device_status_block.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/job_tracking.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/port_channel.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
@@ -35,18 +35,9 @@ constexpr ModelRow kModels[] = {
 
 constexpr char16_t kPrintersKey[] = u"System\\CurrentControlSet\\control\\Print\\Printers\\";
 
-constexpr BYTE kPendingKeepPolicy = 2;
 constexpr WORD kTrayIds[3] = {2001, 1, 2};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // Calls `fn(key, value)` for each field "KEY:value" of the device ID; the
 // key includes its ':' and leading blanks are skipped.
@@ -64,7 +55,7 @@ void ForEachField(std::string_view id, Fn fn) {
   }
 }
 
-bool IsKey(std::string_view key, std::string_view want) { return EqualNoCase(key, want); }
+bool IsKey(std::string_view key, std::string_view want) { return SameAsciiNoCase(key, want); }
 
 // The value of the first "MDL:" or "MODEL:" field; false when there is none.
 bool ModelField(std::string_view id, std::string_view* model) {
@@ -119,31 +110,29 @@ std::u16string PrinterDriverName(LPCWSTR printerName) {
 
 uint64_t DriverMaskOfRow(LONG row) { return row > 0 ? kModels[row - 1].mask : 0; }
 
-bool MemoryFlow(const PortContext& port) { return port.myPortMode & kPortModeMemoryFlow; }
-bool JobActive(const PortContext& port) { return port.state & kStateJobActive; }
-bool Canceled(const PortContext& port) {
-  return port.hostCanceled || (port.state & (kStateCanceled | kStateCanceledOnDevice));
+bool Canceled(const MonitoredPort& port) {
+  return port.job.hostCanceled || port.job.state.Has(kJobCanceled | kJobCanceledOnDevice);
 }
 
-void DropPending(PortContext& port) {
-  if (port.pendingPolicy == kPendingKeepPolicy) return;
-  port.pending.reset();
-  port.pendingLength = 0;
+void DropPending(MonitoredPort& port) {
+  if (port.job.output.policy == kPendingKeep) return;
+  port.job.output.bytes.reset();
+  port.job.output.length = 0;
 }
 
-DWORD JobBit(PortContext& port) {
+DWORD JobBit(MonitoredPort& port) {
   DWORD words[3];
   GetPrinterStatus(port, words);
   return words[2] & kPrinterStatusJobBit;
 }
 
-void PublishAll(PortContext& port) {
+void PublishAll(MonitoredPort& port) {
   PublishChangedVariables(port);
   PublishPortStatusAll(port);
 }
 
 // The status step of a device that stopped answering.
-void MarkSilentStatus(PortContext& port) {
+void MarkSilentStatus(MonitoredPort& port) {
   EnterPortLock(&port);
   SetPrinterStatus(port, 0, kPrinterStatusSilent, JobBit(port));
   PublishChangedVariables(port);
@@ -154,25 +143,26 @@ void MarkSilentStatus(PortContext& port) {
 }
 
 // The job step: the jobs of a silent device end.
-void MarkSilentJobs(PortContext& port) {
+void MarkSilentJobs(MonitoredPort& port) {
   if (port.jobHead) {
     UpdateJobStatusBits(port, kJobStatusStopped, true);
     Sleep(kSilentJobStatusMs);
-    if (!(JobActive(port) && (port.state & kStateHeaderWritten)))
+    if (!(JobActive(port) && port.job.state.Has(kJobHeaderWritten)))
       UpdateJobStatusBits(port, kJobStatusStopped, false);
   }
   EndJobBookkeeping(port, true);
 }
 
-void EnterSilentState(PortContext& port, bool keepModeDuringJob) {
-  if (!(keepModeDuringJob && JobActive(port))) port.myPortMode = 0;
-  port.state &= ~(kStateRecognised | kStateTcpEndInProgress);
-  port.state |= kStateSilent;
+void EnterSilentState(MonitoredPort& port, bool keepModeDuringJob) {
+  if (!(keepModeDuringJob && JobActive(port))) port.device.portMode = 0;
+  port.device.state.Clear(kDeviceRecognised);
+  port.job.state.Clear(kJobTcpEndInProgress);
+  port.device.state.Set(kDeviceSilent);
 }
 
 // A value into a row of the port's table; `mark` false keeps the row's
 // changed flag as it was. True when the data changed.
-bool Put(PortContext& port, const char* name, const void* data, DWORD bytes, bool mark, bool force = false) {
+bool Put(MonitoredPort& port, const char* name, const void* data, DWORD bytes, bool mark, bool force = false) {
   StatusVariable* row = FindVariable(port, name, false);
   if (!row) return false;
   const DWORD before = row->changed;
@@ -181,12 +171,12 @@ bool Put(PortContext& port, const char* name, const void* data, DWORD bytes, boo
   return set;
 }
 
-bool PutDword(PortContext& port, const char* name, DWORD value, bool mark, bool force = false) {
+bool PutDword(MonitoredPort& port, const char* name, DWORD value, bool mark, bool force = false) {
   return Put(port, name, &value, sizeof value, mark, force);
 }
 
 // A text into a fixed row: cut to the row's size less one, zero-filled.
-bool PutText(PortContext& port, const char* name, std::string_view value) {
+bool PutText(MonitoredPort& port, const char* name, std::string_view value) {
   StatusVariable* row = FindVariable(port, name, false);
   if (!row || row->size == 0 || row->size == kVariableSize) return false;
   std::vector<BYTE> bytes(row->size, 0);
@@ -231,12 +221,12 @@ BYTE TrayLevel(WORD word) {
 
 // Trays: PrinterBinConfig, the tray records of the device configuration,
 // CurrentFeeder, ErrNoPaper2; returns whether the current tray is empty.
-bool ApplyTrays(const DeviceStatusBlock& b, PortContext& port, bool mark) {
+bool ApplyTrays(const DeviceStatusBlock& b, MonitoredPort& port, bool mark) {
   struct {
     DWORD count;
     BinConfigRecord records[3];
   } bins{};
-  DeviceConfigRecord& config = port.deviceConfig;
+  DeviceConfigRecord& config = port.device.config;
   for (int i = 0; i < 3; ++i) {
     const WORD word = b.trays[i].word;
     const WORD kind = TrayKindOf(word);
@@ -271,9 +261,9 @@ bool ApplyTrays(const DeviceStatusBlock& b, PortContext& port, bool mark) {
   return feeder < 3 && TrayKindOf(feederWord) != 0 && TrayLevel(feederWord) == 0;
 }
 
-void ApplyOptions(const DeviceStatusBlock& b, PortContext& port, bool mark) {
+void ApplyOptions(const DeviceStatusBlock& b, MonitoredPort& port, bool mark) {
   std::vector<OptionEntry> entries;
-  DeviceConfigRecord& config = port.deviceConfig;
+  DeviceConfigRecord& config = port.device.config;
   config.duplexModule = (b.options & 0x1) ? 1 : 0;
   if (b.options & 0x1) entries.push_back({1, 1, 0});
   config.hardDisk = (b.options & 0x2) ? 1 : 0;
@@ -299,37 +289,36 @@ void ApplyOptions(const DeviceStatusBlock& b, PortContext& port, bool mark) {
 
 bool IsEndStatus(DWORD s) { return s == 49 || s == 50 || s == 55 || s == 56 || s == 58; }
 
-void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, PortContext& port) {
+void ApplyStatusCode(DWORD status, const DeviceStatusBlock& b, MonitoredPort& port) {
   BindLmValueTable(port);
   if (IsEndStatus(status) && !(JobActive(port) && !Canceled(port))) {
-    port.jobEnded = TRUE;
-    if (port.trailerSent) {
+    port.job.ended = TRUE;
+    if (port.job.awaitingDeviceEnd) {
       bool release = false;
-      if (!(port.state & kStatePollRunning)) {
+      if (!port.poll.state.Has(kPollRunning)) {
         release = true;
-      } else if (port.replyDrivenEnd) {
-        port.replyDrivenEnd = FALSE;
-      } else if (GetTickCount() - port.lastEndDocTick >= kJobEndDetectMs) {
+      } else if (port.job.endDetectionArmed) {
+        port.job.endDetectionArmed = FALSE;
+      } else if (GetTickCount() - port.job.lastEndDocTick >= kJobEndDetectMs) {
         release = true;
       }
       if (release) {
         ReleaseAllJobs(port);
-        port.trailerSent = FALSE;
-        port.jobEndTick = 0;
+        port.job.awaitingDeviceEnd = FALSE;
       }
     }
     if (port.jobHead && !JobActive(port)) {
-      if (++port.endStatusRun >= 3) {
-        port.endStatusRun = 0;
+      if (++port.device.endStatusRun >= 3) {
+        port.device.endStatusRun = 0;
         EndJobBookkeeping(port, true);
       }
     } else {
-      port.endStatusRun = 0;
+      port.device.endStatusRun = 0;
     }
   } else {
-    port.endStatusRun = 0;
+    port.device.endStatusRun = 0;
   }
-  if (status == 7 || (b.jobState == 2 && status != 46 && !port.jobHead)) port.jobEnded = TRUE;
+  if (status == 7 || (b.jobState == 2 && status != 46 && !port.jobHead)) port.job.ended = TRUE;
   if (status == 4)
     UpdateJobStatusBits(port, kJobStatusStopped, true);
   else if (!Canceled(port))
@@ -349,7 +338,8 @@ uint64_t DriverModelMask(LPCWSTR printerName, LONG* row) {
   const std::u16string driver = PrinterDriverName(printerName);
   if (driver.empty()) return 0;
   for (LONG i = 0; kModels[i].mask; ++i) {
-    if (compat::EqualNoCase(std::u16string_view(driver), compat::AnsiToWide(kModels[i].driverName))) {
+    const HeapWideText model = AnsiToWideText(kModels[i].driverName);
+    if (model && SameNameNoCase(driver, model.get())) {
       if (row) *row = i + 1;
       return kModels[i].mask;
     }
@@ -357,10 +347,10 @@ uint64_t DriverModelMask(LPCWSTR printerName, LONG* row) {
   return 0;
 }
 
-void MatchDriverModel(PortContext& port) {
+void MatchDriverModel(MonitoredPort& port) {
   LONG row = 0;
   DriverModelMask(port.printerName.get(), &row);
-  port.modelIndex = row;
+  port.device.modelIndex = row;
 }
 
 bool AcceptDeviceId(std::string_view text) {
@@ -375,22 +365,25 @@ bool AcceptDeviceId(std::string_view text) {
   return !text.empty() && text.back() == ';';
 }
 
-bool MatchModel(PortContext& port, std::string_view text) {
-  if (port.modelIndex == 0) MatchDriverModel(port);
+bool MatchModel(MonitoredPort& port, std::string_view text) {
+  if (port.device.modelIndex == 0) MatchDriverModel(port);
   std::string_view model;
   if (!ModelField(text, &model)) return false;
-  const uint64_t driverMask = DriverMaskOfRow(port.modelIndex);
-  const uint64_t oldMask = port.modelMask;
+  const uint64_t driverMask = DriverMaskOfRow(port.device.modelIndex);
+  const uint64_t oldMask = port.device.modelMask;
   const ModelRow* found = nullptr;
   for (const ModelRow* row = kModels; row->mask; ++row)
-    if (row->length == model.size() && EqualNoCase(model, std::string_view(row->deviceIdModel, row->length)) &&
+    if (row->length == model.size() && SameAsciiNoCase(model, std::string_view(row->deviceIdModel, row->length)) &&
         MasksShareBit(row->mask, driverMask)) {
       found = row;
       break;
     }
-  port.modelRecognised = found ? TRUE : FALSE;
-  port.modelMask = found ? found->mask : 0;
-  if (MasksDiffer(oldMask, port.modelMask) && !JobActive(port) && !port.jobHead) {
+  port.device.modelRecognised = found ? TRUE : FALSE;
+  {
+    PortSection section(port);
+    port.device.modelMask = found ? found->mask : 0;
+  }
+  if (MasksDiffer(oldMask, port.device.modelMask) && !JobActive(port) && !port.jobHead) {
     EnterPortLock(&port);
     for (PrinterNode* node = port.printerNodes; node; node = node->next) PublishAllToNode(port, *node);
     LeavePortLock(&port);
@@ -398,7 +391,7 @@ bool MatchModel(PortContext& port, std::string_view text) {
   return found != nullptr;
 }
 
-void ParseDeviceIdNames(std::string_view text, PortContext& port) {
+void ParseDeviceIdNames(std::string_view text, MonitoredPort& port) {
   EnterPortLock(&port);
   bool changed = false;
   ForEachField(text, [&](std::string_view key, std::string_view value) {
@@ -410,7 +403,7 @@ void ParseDeviceIdNames(std::string_view text, PortContext& port) {
   LeavePortLock(&port);
 }
 
-void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status) {
+void ParseDeviceId(std::string_view text, MonitoredPort& port, DWORD* status) {
   if (status) *status = 0;
   EnterPortLock(&port);
   bool changed = false;
@@ -419,9 +412,9 @@ void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status) {
       changed |= PutText(port, "PrinterManufacturer", value);
     } else if (IsKey(key, "MDL:") || IsKey(key, "MODEL:")) {
       changed |= PutText(port, "PrinterModel", value);
-      char* name = port.deviceConfig.systemName;
-      std::memset(name, 0, sizeof port.deviceConfig.systemName);
-      std::memcpy(name, value.data(), std::min(value.size(), sizeof port.deviceConfig.systemName - 1));
+      char* name = port.device.config.systemName;
+      std::memset(name, 0, sizeof port.device.config.systemName);
+      std::memcpy(name, value.data(), std::min(value.size(), sizeof port.device.config.systemName - 1));
     } else if (IsKey(key, "CMD:")) {
       // No command-set names are known: the list stays empty.
       changed |= PutDword(port, "EmulationInfo", 0, true);
@@ -440,7 +433,7 @@ void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status) {
   LeavePortLock(&port);
 }
 
-DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
+DWORD ApplyStatusBlock(DeviceStatusBlock& b, MonitoredPort& port) {
   PutDword(port, "FWStatus", b.rawStatus, true, true);
   const bool understood = b.format == kStatusBlockFormat;
   const bool mark = understood;
@@ -449,9 +442,9 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
   if (status == 38) b.jamZone |= 0x4000;
 
   EnterPortLock(&port);
-  port.deviceBusy = IsBusyStatus(status) ? TRUE : FALSE;
-  if (!(port.state & kStateTcpEndInProgress)) {
-    DeviceConfigRecord& config = port.deviceConfig;
+  port.status.deviceBusy = IsBusyStatus(status) ? TRUE : FALSE;
+  if (!port.job.state.Has(kJobTcpEndInProgress)) {
+    DeviceConfigRecord& config = port.device.config;
     const DWORD mb = b.memory ? DWORD{b.memory} * 32 : 16;
     config.memoryMb = mb;
     config.memoryKb = mb * 1024;
@@ -485,15 +478,15 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
     Put(port, "ErrPeriodicChange", periodic, 4, mark);
     ConsumablesBytes(b.consumables, consumables);
     Put(port, "ErrConsumables", consumables, 4, mark);
-    port.blockSizeKb = b.blockSizeKb;
-    port.freeBlocks = b.freeBlocks;
-    port.freeBytes = DWORD{b.freeBlocks} * b.blockSizeKb * 1024;
+    port.device.blockSizeKb = b.blockSizeKb;
+    port.device.freeBlocks = b.freeBlocks;
+    port.device.freeBytes = DWORD{b.freeBlocks} * b.blockSizeKb * 1024;
 
     DWORD code = status;
     if (port.jobHead) {
       if (code == 28 && trayEmpty) code = 40;
     } else {
-      port.idlePaperOut = (code == 28 && trayEmpty) ? TRUE : FALSE;
+      port.status.idlePaperOut = (code == 28 && trayEmpty) ? TRUE : FALSE;
     }
     ApplyStatusCode(code, b, port);
     LeavePortLock(&port);
@@ -506,15 +499,15 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& b, PortContext& port) {
 namespace {
 
 // From an accepted device ID on: recognition, parse and the port's state.
-bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
-  if (port.state & kStateSilent) port.state |= kStateRereadStatus;
-  port.state &= ~kStateSilent;
+bool ApplyDeviceId(MonitoredPort& port, const char* text, size_t length) {
+  if (port.device.state.Has(kDeviceSilent)) port.device.state.Set(kDeviceRereadStatus);
+  port.device.state.Clear(kDeviceSilent);
   const std::string copy(text, length);
   if (MatchModel(port, copy)) {
-    if (!(port.state & kStateRecognised)) {
-      port.state |= kStateRecognised | kStateRereadStatus;
+    if (!port.device.state.Has(kDeviceRecognised)) {
+      port.device.state.Set(kDeviceRecognised | kDeviceRereadStatus);
       EnterPortLock(&port);
-      for (StatusVariable* row = port.statusTable->rows; row->name; ++row)
+      for (StatusVariable* row = port.status.table->rows; row->name; ++row)
         if (row->data && (row->kind == kPublishAllNodes || row->kind == kPublishPrinterStatus ||
                           row->kind == kPublishSameModel))
           row->changed = 1;
@@ -528,7 +521,7 @@ bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
     ResetDisplayVariables(port, true);
     PublishPortStatusAll(port);
     LeavePortLock(&port);
-    port.state &= ~kStateRecognised;
+    port.device.state.Clear(kDeviceRecognised);
     return false;
   }
   EnterPortLock(&port);
@@ -542,41 +535,41 @@ bool ApplyDeviceId(PortContext& port, const char* text, size_t length) {
   PublishAll(port);
   LeavePortLock(&port);
   ParseDeviceIdNames(copy, port);
-  if (port.writeBlocked == -1) port.writeBlocked = 0;
-  port.state &= ~kStateRecognised;
+  if (port.job.output.writeBlocked == -1) port.job.output.writeBlocked = 0;
+  port.device.state.Clear(kDeviceRecognised);
   return false;
 }
 
-bool PollThroughPortMonitor(PortContext& port) {
+bool PollThroughPortMonitor(MonitoredPort& port) {
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) {
       DropPending(port);
-      if (!(port.state & kStateSilent)) {
+      if (!port.device.state.Has(kDeviceSilent)) {
         MarkSilentStatus(port);
         MarkSilentJobs(port);
       }
-      port.myPortMode = 0;
+      port.device.portMode = 0;
       EnterSilentState(port, false);
       return false;
     }
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   auto finish = [&](bool result) {
-    if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
-    port.lastDeviceIdResult = result ? 1 : 0;
+    if (opened && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
+    port.device.lastDeviceIdResult = result ? 1 : 0;
     return result;
   };
 
   int attempts = 1;
-  if ((port.kind & kKindUsb) && port.usbResetMark) {
+  if ((port.endpoint.kind & kKindUsb) && port.device.usbResetMark) {
     attempts = 3;
-    port.usbResetMark = FALSE;
+    port.device.usbResetMark = FALSE;
   } else if (JobActive(port)) {
     attempts = 3;
   }
-  if (MemoryFlow(port) && port.takeData) return finish(false);
+  if (MemoryFlow(port) && port.device.takeData) return finish(false);
 
   char id[kDeviceIdBufferSize];
   DWORD got = 0;
@@ -585,21 +578,18 @@ bool PollThroughPortMonitor(PortContext& port) {
     std::memset(id, 0, sizeof id);
     got = 0;
     if (MemoryFlow(port)) Sleep(kMemoryFlowPollWaitMs);
-    EnterPortLock(&port);
-    answered = port.portMonitor.pfnGetPrinterDataFromPort &&
-               port.portMonitor.pfnGetPrinterDataFromPort(port.monitorPort, IOCTL_PAR_QUERY_DEVICE_ID, nullptr,
-                                                          nullptr, 0, reinterpret_cast<LPWSTR>(id),
-                                                          kDeviceIdBufferSize - 1, &got) &&
-               got > 0;
-    LeavePortLock(&port);
+    {
+      PortSection section(port);
+      answered = port.channel->QueryDeviceId(id, kDeviceIdBufferSize - 1, &got) && got > 0;
+    }
     if (!answered && left > 1) Sleep(kDeviceIdRetryWaitMs);
   }
 
   if (!answered) {
     DropPending(port);
-    if (!(port.state & kStateSilent)) {
+    if (!port.device.state.Has(kDeviceSilent)) {
       MarkSilentStatus(port);
-      const bool holdJobs = (port.state & kStateHeaderPending) || (MemoryFlow(port) && JobActive(port) && !port.takeData);
+      const bool holdJobs = port.job.state.Has(kJobHeaderPending) || (MemoryFlow(port) && JobActive(port) && !port.device.takeData);
       if (!holdJobs) MarkSilentJobs(port);
     }
     EnterSilentState(port, true);
@@ -613,24 +603,19 @@ bool PollThroughPortMonitor(PortContext& port) {
 
 }  // namespace
 
-bool PollDeviceId(PortContext& port) {
-  if (!(port.kind & kKindBidi)) return true;
-  if (port.kind & kKindTcpIp) return QueryDeviceIdBySnmp(port);
+bool PollDeviceId(MonitoredPort& port) {
+  if (!(port.endpoint.kind & kKindBidi)) return true;
+  if (port.endpoint.kind & kKindTcpIp) return QueryDeviceIdBySnmp(port);
   return PollThroughPortMonitor(port);
 }
 
-bool QueryDeviceIdBySnmp(PortContext& port) {
+bool QueryDeviceIdBySnmp(MonitoredPort& port) {
   char id[kDevQueryDeviceIdSize] = {};
   EnterPortLock(&port);
-  HeapText address = ReadPortAddress(port.portName);
-  if (address && (!port.hostName || !EqualNoCase(address.get(), port.hostName.get()))) {
-    port.hostName = std::move(address);
-    FreeDevQueryClient(port.devQuery);
-    port.devQuery = CreateDevQueryClient(port.hostName.get());
-  }
+  RenewDevQueryClient(port.endpoint, false);
   const std::string oid = DeviceIdOid();
   const bool answered =
-      port.devQuery && DevQueryGetValue(port.devQuery, id, nullptr, oid.c_str(), 0, sizeof id) == 1 && id[0];
+      port.endpoint.devQuery && DevQueryGetValue(port.endpoint.devQuery, id, nullptr, oid.c_str(), 0, sizeof id) == 1 && id[0];
   if (!answered) {
     SetPrinterStatus(port, 0, kPrinterStatusNoSnmp, 0);
     PublishChangedVariables(port);
@@ -638,14 +623,14 @@ bool QueryDeviceIdBySnmp(PortContext& port) {
     ResetDisplayVariables(port, true);
     PublishPortStatusAll(port);
     EnterSilentState(port, true);
-    port.lastDeviceIdResult = 0;
+    port.device.lastDeviceIdResult = 0;
     LeavePortLock(&port);
     return false;
   }
   const size_t textLength = strnlen(id, sizeof id - 1);
   bool result = false;
   if (AcceptDeviceId(std::string_view(id, textLength))) result = ApplyDeviceId(port, id, textLength);
-  port.lastDeviceIdResult = result ? 1 : 0;
+  port.device.lastDeviceIdResult = result ? 1 : 0;
   LeavePortLock(&port);
   return result;
 }

@@ -15,7 +15,7 @@
 namespace jobmon {
 
 struct DeviceStatusBlock;
-struct PortContext;
+struct MonitoredPort;
 
 // One model the monitor supports.
 struct ModelRow {
@@ -46,7 +46,7 @@ constexpr DWORD kJobEndDetectMs = 3000;
 // row's index + 1 (0 for none).
 uint64_t DriverModelMask(LPCWSTR printerName, LONG* row = nullptr);
 // The port's driver model (its model index) from its printer's driver.
-void MatchDriverModel(PortContext& port);
+void MatchDriverModel(MonitoredPort& port);
 
 // True when the device ID is accepted: it ends, before its NUL and after
 // trailing blanks, with ';', and holds no run of more than kMaxBlankRun
@@ -61,7 +61,7 @@ bool AcceptDeviceId(std::string_view text);
 // Otherwise the flag cleared and the mask 0; false. Without a model field
 // nothing changes (false). When the mask changed while no job is active and
 // the job list is empty, every printer node gets the whole set of values.
-bool MatchModel(PortContext& port, std::string_view text);
+bool MatchModel(MonitoredPort& port, std::string_view text);
 
 // The fields of a device ID into the status variables: manufacturer and
 // model (cut to their rows), the device configuration's system name (31
@@ -69,15 +69,15 @@ bool MatchModel(PortContext& port, std::string_view text);
 // status block. `status` (may be null) gets the status the block gave,
 // 0xFFFF when it was not understood, and 0 without a block. Publishes when
 // anything changed. Under the per-port critical section.
-void ParseDeviceId(std::string_view text, PortContext& port, DWORD* status);
+void ParseDeviceId(std::string_view text, MonitoredPort& port, DWORD* status);
 // Only the manufacturer and model fields; publishes when one changed.
-void ParseDeviceIdNames(std::string_view text, PortContext& port);
+void ParseDeviceIdNames(std::string_view text, MonitoredPort& port);
 
 // Applies a decoded block (FWStatus, status code, memory, cover, supplies,
 // jam, trays, options, supply errors, memory-flow counters, PrinterStatus);
 // returns the internal status code, 0xFFFF for a block of another format
 // (its values are then stored but not marked for publication).
-DWORD ApplyStatusBlock(DeviceStatusBlock& block, PortContext& port);
+DWORD ApplyStatusBlock(DeviceStatusBlock& block, MonitoredPort& port);
 
 // Reads and applies the device ID. A port that is not bidirectional: true.
 // A Standard TCP/IP port: QueryDeviceIdBySnmp. Otherwise the port monitor
@@ -86,11 +86,11 @@ DWORD ApplyStatusBlock(DeviceStatusBlock& block, PortContext& port);
 // device is silent (its variables reset and its jobs ended), false. A text
 // that is not accepted: false, nothing changed. True when the recognised
 // model answered with a status block that was understood (or none).
-bool PollDeviceId(PortContext& port);
+bool PollDeviceId(MonitoredPort& port);
 // The device ID of a Standard TCP/IP port over SNMP (the configured device-ID
 // object, DeviceIdOid), under the per-port critical section; the client is
 // made again when the port's address changed. Then as PollDeviceId.
 // No answer: PrinterStatus {0, 0x10000, 0}, variables reset, silent; false.
-bool QueryDeviceIdBySnmp(PortContext& port);
+bool QueryDeviceIdBySnmp(MonitoredPort& port);
 
 }  // namespace jobmon

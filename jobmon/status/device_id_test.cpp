@@ -7,8 +7,8 @@
 #include "compat/registry.h"
 #include "compat/testing/registry.h"
 #include "compat/timeapi.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/status/device_status_block.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_test_support.h"
@@ -22,7 +22,7 @@ class DeviceIdTest : public StatusTest {
   void SetDriver(std::u16string_view driver) {
     sys_->registry().SetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\control\\Print\\Printers\\Printer A",
                                u"Printer Driver", driver);
-    port_->modelIndex = 0;
+    port_->device.modelIndex = 0;
   }
   std::vector<BYTE> Data(const char* name) {
     StatusVariable& row = Row(name);
@@ -39,15 +39,15 @@ class DeviceIdTest : public StatusTest {
 
 TEST_F(DeviceIdTest, SupportedModelIsRecognisedInAnyCase) {
   for (const char* model : {"Sendrix TR718 d", "SENDRIX tr718 D"}) {
-    port_->state &= ~kStateRecognised;
+    port_->device.state.Clear(kDeviceRecognised);
     SetDevice(StatusBlockBuilder().DeviceId(model));
     EXPECT_TRUE(PollDeviceId(*port_)) << model;
-    EXPECT_TRUE(port_->state & kStateRecognised);
-    EXPECT_TRUE(port_->modelRecognised);
-    EXPECT_EQ(port_->modelMask, kSupportedModelMask);
+    EXPECT_TRUE(port_->device.state.Has(kDeviceRecognised));
+    EXPECT_TRUE(port_->device.modelRecognised);
+    EXPECT_EQ(port_->device.modelMask, kSupportedModelMask);
   }
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(Data("PrinterManufacturer").data())), "Kesto Palvane");
-  EXPECT_STREQ(port_->deviceConfig.systemName, "SENDRIX tr718 D");
+  EXPECT_STREQ(port_->device.config.systemName, "SENDRIX tr718 D");
 }
 
 TEST_F(DeviceIdTest, OtherDriverOrModelIsNotRecognised) {
@@ -66,8 +66,8 @@ TEST_F(DeviceIdTest, OtherDriverOrModelIsNotRecognised) {
     EXPECT_FALSE(PollDeviceId(*port_)) << c.what;
     EXPECT_EQ(PrinterStatusWord(*port_, 0), 0u) << c.what;
     EXPECT_EQ(PrinterStatusWord(*port_, 1), 512u) << c.what;
-    EXPECT_FALSE(port_->state & kStateRecognised) << c.what;
-    EXPECT_EQ(port_->modelMask, 0u) << c.what;
+    EXPECT_FALSE(port_->device.state.Has(kDeviceRecognised)) << c.what;
+    EXPECT_EQ(port_->device.modelMask, 0u) << c.what;
   }
 }
 
@@ -75,7 +75,11 @@ TEST_F(DeviceIdTest, UnacceptedTextChangesNothing) {
   const std::string good = StatusBlockBuilder().DeviceId();
   SetDevice(good);
   ASSERT_TRUE(PollDeviceId(*port_));
-  const DWORD state = port_->state;
+  const auto marks = [&] {
+    return std::vector<DWORD>{port_->state.Bits(), port_->job.state.Bits(), port_->device.state.Bits(),
+                              port_->poll.state.Bits()};
+  };
+  const std::vector<DWORD> state = marks();
   const std::vector<BYTE> status = Data("PrinterStatus");
   const std::string texts[] = {
       good.substr(0, good.size() - 1),           // no final ';'
@@ -85,7 +89,7 @@ TEST_F(DeviceIdTest, UnacceptedTextChangesNothing) {
   for (const std::string& t : texts) {
     SetDevice(StatusBlockBuilder().U32(0, 172).DeviceId().substr(0, 0) + t);
     EXPECT_FALSE(PollDeviceId(*port_));
-    EXPECT_EQ(port_->state, state);
+    EXPECT_EQ(marks(), state);
     EXPECT_EQ(Data("PrinterStatus"), status);
   }
   SetDevice(good + std::string(256, ' '));  // 256 trailing blanks are allowed
@@ -101,7 +105,7 @@ TEST_F(DeviceIdTest, RawStatusAndEmptyCurrentTray) {
   DWORD icon = 0, words[3];
   StatusCodeWords(28, &icon, words);
   EXPECT_EQ(Data("PrinterStatus"), Bytes(words, 12));
-  EXPECT_TRUE(port_->idlePaperOut);
+  EXPECT_TRUE(port_->status.idlePaperOut);
 
   ASSERT_NE(AppendJobNode(*port_, 7), nullptr);  // a job runs
   ASSERT_TRUE(PollDeviceId(*port_));
@@ -127,8 +131,8 @@ TEST_F(DeviceIdTest, MemoryTonerAndCover) {
     SetDevice(b.DeviceId());
     ASSERT_TRUE(PollDeviceId(*port_));
     EXPECT_EQ(Dword("PrinterMemory"), c.kb);
-    EXPECT_EQ(port_->deviceConfig.memoryKb, c.kb);
-    EXPECT_EQ(port_->deviceConfig.memoryMb, c.kb / 1024);
+    EXPECT_EQ(port_->device.config.memoryKb, c.kb);
+    EXPECT_EQ(port_->device.config.memoryMb, c.kb / 1024);
   }
   EXPECT_EQ(Data("TonerRemain"), (std::vector<BYTE>{254, 255, 0x32, 0}));
   EXPECT_EQ(Data("DrumRemain"), (std::vector<BYTE>{119, 0, 0, 0}));
@@ -155,7 +159,7 @@ TEST_F(DeviceIdTest, TraysAndOptionsReachTheConfiguration) {
   EXPECT_EQ(bins[4 + 7], 6);    // type byte of type 3
   EXPECT_EQ(std::vector<WORD>(second, second + 3), (std::vector<WORD>{2, 1, 9}));
   EXPECT_EQ(bins[16 + 6], 254);
-  const DeviceConfigRecord& config = port_->deviceConfig;
+  const DeviceConfigRecord& config = port_->device.config;
   EXPECT_EQ(config.trayCount, 2u);
   EXPECT_EQ(config.trays[0].trayNumber, 1u);
   EXPECT_EQ(config.trays[0].trayKind, 5u);
@@ -185,7 +189,7 @@ TEST_F(DeviceIdTest, OtherFormatIsNotUnderstood) {
   ClearChanged();
   SetDevice(StatusBlockBuilder().U8(12, 17).U8(14, 4).DeviceId());
   EXPECT_FALSE(PollDeviceId(*port_));
-  EXPECT_FALSE(port_->state & kStateRecognised);
+  EXPECT_FALSE(port_->device.state.Has(kDeviceRecognised));
   EXPECT_EQ(PrinterStatusWord(*port_, 0), kPrinterStatusNoStatus);
   // Stored, not marked.
   EXPECT_EQ(Dword("PrinterMemory"), 131072u);
@@ -205,27 +209,27 @@ TEST_F(DeviceIdTest, NoDeviceIdMakesTheDeviceSilentAndEndsItsJobs) {
   SetDevice("");
   const DWORD before = GetTickCount();
   EXPECT_FALSE(PollDeviceId(*port_));
-  EXPECT_TRUE(port_->state & kStateSilent);
-  EXPECT_FALSE(port_->state & kStateRecognised);
+  EXPECT_TRUE(port_->device.state.Has(kDeviceSilent));
+  EXPECT_FALSE(port_->device.state.Has(kDeviceRecognised));
   EXPECT_EQ(PrinterStatusWord(*port_, 1), kPrinterStatusSilent);
   EXPECT_EQ(port_->jobHead, nullptr);
-  EXPECT_EQ(port_->myPortMode, 0u);
+  EXPECT_EQ(port_->device.portMode, 0u);
   EXPECT_LT(GetTickCount() - before, 1000u);  // one attempt: no retry wait
 
   // Answering again: re-read status, recognised once more.
   SetDevice(StatusBlockBuilder().DeviceId());
   EXPECT_TRUE(PollDeviceId(*port_));
-  EXPECT_FALSE(port_->state & kStateSilent);
-  EXPECT_TRUE(port_->state & kStateRereadStatus);
+  EXPECT_FALSE(port_->device.state.Has(kDeviceSilent));
+  EXPECT_TRUE(port_->device.state.Has(kDeviceRereadStatus));
 }
 
 TEST_F(DeviceIdTest, DuringAJobThreeAttempts) {
   SetDevice("");
-  port_->state |= kStateJobActive;
+  port_->job.state.Set(kJobActive);
   const DWORD before = GetTickCount();
   EXPECT_FALSE(PollDeviceId(*port_));
   EXPECT_GE(GetTickCount() - before, 2000u);  // two waits between three attempts
-  port_->state &= ~kStateJobActive;
+  port_->job.state.Clear(kJobActive);
 }
 
 }  // namespace

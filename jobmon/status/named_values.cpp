@@ -9,20 +9,20 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/pjl/job_pjl.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_path.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
 #include "jobmon/port_address.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/job_tracking.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_config.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_tracking.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/status/poll_threads.h"
+#include "jobmon/status/port_channel.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/status/trovekit_commands.h"
+#include "jobmon/text_helpers.h"
 
 namespace jobmon {
 namespace {
@@ -66,14 +66,12 @@ void Clear(LPBYTE out, DWORD size) {
   if (out && size) std::memset(out, 0, size);
 }
 
-bool IsBidi(const PortContext& port) { return port.kind & kKindBidi; }
-bool IsTcp(const PortContext& port) { return port.kind & kKindTcpIp; }
-bool IsSilent(const PortContext& port) { return port.state & kStateSilent; }
+bool IsSilent(const MonitoredPort& port) { return port.device.state.Has(kDeviceSilent); }
 
 // Holds the port lock for one exchange with the device.
 class PortLockHold {
  public:
-  explicit PortLockHold(PortContext& port) : port_(port), held_(AcquirePortLock(port, kPortLockWaitMs)) {}
+  explicit PortLockHold(MonitoredPort& port) : port_(port), held_(AcquirePortLock(port, kPortLockWaitMs)) {}
   ~PortLockHold() {
     if (held_) ReleasePortLock(port_);
   }
@@ -82,41 +80,41 @@ class PortLockHold {
   bool held() const { return held_; }
 
  private:
-  PortContext& port_;
+  MonitoredPort& port_;
   bool held_;
 };
 
 // The monitor's own document for one exchange, unless one is open.
 class StatusDocument {
  public:
-  explicit StatusDocument(PortContext& port) : port_(port) {
-    if (port.state & kStateDocOpen) {
+  explicit StatusDocument(MonitoredPort& port) : port_(port) {
+    if (port.state.Has(kPortDocOpen)) {
       ok_ = true;
       return;
     }
     ok_ = opened_ = PortStartStatusDoc(port) != FALSE;
-    if (opened_) port.state |= kStateDocOpen;
+    if (opened_) port.state.Set(kPortDocOpen);
   }
   ~StatusDocument() {
-    if (opened_ && PortEndDoc(port_)) port_.state &= ~kStateDocOpen;
+    if (opened_ && PortEndDoc(port_)) port_.state.Clear(kPortDocOpen);
   }
   StatusDocument(const StatusDocument&) = delete;
   StatusDocument& operator=(const StatusDocument&) = delete;
   bool ok() const { return ok_; }
 
  private:
-  PortContext& port_;
+  MonitoredPort& port_;
   bool ok_ = false;
   bool opened_ = false;
 };
 
 // Writes `data` through the pending-aware writer; a partial write is
 // retried once after kQueryPartialWaitMs. False when nothing was taken.
-bool WriteQuery(PortContext& port, const char* data, DWORD length) {
+bool WriteQuery(MonitoredPort& port, const char* data, DWORD length) {
   DWORD written = 0;
   WritePendingAware(port, reinterpret_cast<const BYTE*>(data), length, &written, false);
   if (written == 0) return false;
-  if (written < length || port.pendingLength) {
+  if (written < length || port.job.output.length) {
     Sleep(kQueryPartialWaitMs);
     DWORD more = 0;
     WritePendingAware(port, nullptr, 0, &more, false);
@@ -126,57 +124,57 @@ bool WriteQuery(PortContext& port, const char* data, DWORD length) {
 
 enum class Query { kServiceTag, kDisplayLanguage };
 
-LONG& StatusOf(PortContext& port, Query q) {
-  return q == Query::kServiceTag ? port.serviceTagStatus : port.displayLanguageStatus;
+LONG& StatusOf(MonitoredPort& port, Query q) {
+  return q == Query::kServiceTag ? port.status.serviceTagStatus : port.status.displayLanguageStatus;
 }
 
-bool Arrived(const PortContext& port, Query q) {
-  return q == Query::kServiceTag ? port.serviceTag[0] != 0 : port.displayLanguage != 0;
+bool Arrived(const MonitoredPort& port, Query q) {
+  return q == Query::kServiceTag ? port.status.serviceTag[0] != 0 : port.status.displayLanguage != 0;
 }
 
-void CopyAnswer(const PortContext& port, Query q, LPBYTE out, DWORD size) {
+void CopyAnswer(const MonitoredPort& port, Query q, LPBYTE out, DWORD size) {
   Clear(out, size);
   if (!out) return;
   if (q == Query::kServiceTag) {
-    std::memcpy(out, port.serviceTag, std::min<size_t>(size, sizeof port.serviceTag));
+    std::memcpy(out, port.status.serviceTag, std::min<size_t>(size, sizeof port.status.serviceTag));
   } else if (size >= sizeof(WORD)) {
-    const WORD language = static_cast<WORD>(port.displayLanguage);
+    const WORD language = static_cast<WORD>(port.status.displayLanguage);
     std::memcpy(out, &language, sizeof language);
   }
 }
 
 // The display language of a Standard TCP/IP port over SNMP, with the port
 // lock held. The status becomes 0 or ERROR_INVALID_PRINTER_STATE.
-bool DisplayLanguageBySnmp(PortContext& port) {
-  const bool request = port.displayLanguageStatus == kQueryNotTried;
+bool DisplayLanguageBySnmp(MonitoredPort& port) {
+  const bool request = port.status.displayLanguageStatus == kQueryNotTried;
   EnterPortLock(&port);
-  if (!port.devQuery) RenewDevQueryClient(port, true);
+  if (!port.endpoint.devQuery) RenewDevQueryClient(port.endpoint, true);
   LeavePortLock(&port);
   const std::string oid = std::string(kDisplayLanguageOid) + kDisplayLanguageInstance;
   LONG value = 0;
-  if (!port.devQuery || DevQueryGetValue(port.devQuery, nullptr, &value, oid.c_str()) != 1) {
-    port.displayLanguageStatus = static_cast<LONG>(ERROR_INVALID_PRINTER_STATE);
+  if (!port.endpoint.devQuery || DevQueryGetValue(port.endpoint.devQuery, nullptr, &value, oid.c_str()) != 1) {
+    port.status.displayLanguageStatus = static_cast<LONG>(ERROR_INVALID_PRINTER_STATE);
     return false;
   }
-  port.displayLanguage = static_cast<DWORD>(value);
-  port.displayLanguageStatus = kQueryAnswered;
+  port.status.displayLanguage = static_cast<DWORD>(value);
+  port.status.displayLanguageStatus = kQueryAnswered;
   if (request) {
     EnterPortLock(&port);
-    SetVariableDword(port, "DisplayLang", port.displayLanguage);
+    SetVariableDword(port, "DisplayLang", port.status.displayLanguage);
     LeavePortLock(&port);
   }
   return true;
 }
 
-BOOL RunQuery(PortContext& port, Query q, LPBYTE out, DWORD size) {
+BOOL RunQuery(MonitoredPort& port, Query q, LPBYTE out, DWORD size) {
   LONG& status = StatusOf(port, q);
   status = kQueryNotTried;
   if (q == Query::kServiceTag)
-    std::memset(port.serviceTag, 0, sizeof port.serviceTag);
+    std::memset(port.status.serviceTag, 0, sizeof port.status.serviceTag);
   else
-    port.displayLanguage = 0;
+    port.status.displayLanguage = 0;
   Clear(out, size);
-  if (!IsBidi(port) || !port.statusTable) return FALSE;
+  if (!IsBidi(port) || !port.status.table) return FALSE;
   if (port.jobHead) {
     status = static_cast<LONG>(ERROR_INVALID_PRINTER_STATE);
     return FALSE;
@@ -195,7 +193,7 @@ BOOL RunQuery(PortContext& port, Query q, LPBYTE out, DWORD size) {
   }
   StatusDocument doc(port);
   if (!doc.ok()) return FALSE;
-  if (!(port.kind & kKindUsb)) SetShortReadTimeouts(port);
+  if (!(port.endpoint.kind & kKindUsb)) SetShortReadTimeouts(port);
   DrainBackChannel(false, port);
   const char* query = q == Query::kServiceTag ? kServiceTagQuery : kDisplayLangQuery;
   if (!WriteQuery(port, query, static_cast<DWORD>(std::strlen(query)))) {
@@ -216,9 +214,9 @@ BOOL RunQuery(PortContext& port, Query q, LPBYTE out, DWORD size) {
 }
 
 // The device configuration, read again when it is stale.
-void AnswerLmValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+void AnswerLmValue(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
   if (LmValuesStale(port)) {
-    port.state &= ~kStateTerminateManager;
+    port.state.Clear(kPortTerminateManager);
     SyncPrinterNodes(port);
     PortLockHold lock(port);
     if (lock.held()) PollDeviceId(port);
@@ -233,36 +231,36 @@ void AnswerLmValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, L
     }
     return;
   }
-  const std::string ansi = compat::WideToAnsi(name);
-  const LmRead read = ReadLmValue(port, ansi.c_str(), out, outSize, returned);
+  const HeapText ansi = WideToAnsiText(name);
+  const LmRead read = ansi ? ReadLmValue(port, ansi.get(), out, outSize, returned) : LmRead::kNoRow;
   SetLastError(read == LmRead::kSizeQuery ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
 }
 
-LONG WakeUp(PortContext& port) {
-  if (port.wakeUpPolling) return kNamedValueRefused;
-  port.wakeUpPolling = TRUE;
+LONG WakeUp(MonitoredPort& port) {
+  if (port.poll.wakeUpRequest) return kNamedValueRefused;
+  port.poll.wakeUpRequest = TRUE;
   // The port's poll thread reads the request; on a local port there is no
   // poll thread, so the nodes are brought in line once instead.
-  if (!(port.state & kStatePollRunning)) StartPortPollThread(port);
-  if (port.kind & kKindLocal) {
+  if (!port.poll.state.Has(kPollRunning)) StartPortPollThread(port);
+  if (port.endpoint.kind & kKindLocal) {
     SyncPrinterNodes(port);
-    port.wakeUpPolling = FALSE;
+    port.poll.wakeUpRequest = FALSE;
   }
   return kNamedValueDone;
 }
 
-LONG StopPolling(PortContext& port) {
-  if (!port.wakeUpPolling) return kNamedValueRefused;
-  port.wakeUpPolling = FALSE;
+LONG StopPolling(MonitoredPort& port) {
+  if (!port.poll.wakeUpRequest) return kNamedValueRefused;
+  port.poll.wakeUpRequest = FALSE;
   return kNamedValueDone;
 }
 
-LONG Suspend(PortContext& port) {
-  if (port.state & kStateJobActive) return kNamedValueRefused;
-  if (port.state & kStatePollRunning) {
-    port.suspendRequested = TRUE;
-    if (port.pollWake) SetEvent(port.pollWake);
-    if (port.pollReset) WaitForSingleObject(port.pollReset, kSuspendWaitMs);
+LONG Suspend(MonitoredPort& port) {
+  if (port.job.state.Has(kJobActive)) return kNamedValueRefused;
+  if (port.poll.state.Has(kPollRunning)) {
+    port.poll.suspendRequest = TRUE;
+    if (port.poll.wake) SetEvent(port.poll.wake);
+    if (port.poll.stopped) WaitForSingleObject(port.poll.stopped, kSuspendWaitMs);
   }
   return kNamedValueDone;
 }
@@ -299,18 +297,18 @@ constexpr ToolName kToolNames[] = {
 // without a session. A session opens when its start gives 0 and is closed
 // by its end whatever that gives. The code is the answer. False when the
 // name is not one of the commands.
-bool AnswerToolCommand(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+bool AnswerToolCommand(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
   for (const ToolName& tool : kToolNames) {
     if (!Prefix(name, tool.prefix)) continue;
     LPCWSTR printer = name + tool.prefix.size();
     const bool fits = out && outSize >= sizeof(LONG);
-    const bool busy = (port.state & kStateJobActive) || port.toolSessionOpen;
+    const bool busy = port.job.state.Has(kJobActive) || port.tool.open;
     LONG preset = fits ? kNoPresetResult : kPresetBufferTooSmall;
     LONG result = kToolDone;
     switch (tool.command) {
       case ToolCommand::kRun:
       case ToolCommand::kRunNoAnswer:
-        port.state &= ~kStateTerminateManager;
+        port.state.Clear(kPortTerminateManager);
         if (preset == kNoPresetResult && busy) preset = kToolBusy;
         result = RunTrovekitCommand(printer, port, tool.command == ToolCommand::kRun, preset);
         break;
@@ -319,15 +317,15 @@ bool AnswerToolCommand(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSiz
       case ToolCommand::kStartMachineCheck:
         if (preset == kNoPresetResult && busy) preset = kToolBusy;
         result = StartTrovekitSession(printer, port, preset, tool.command != ToolCommand::kStartSend);
-        if (result == kToolDone) port.toolSessionOpen = TRUE;
+        if (result == kToolDone) port.tool.open = TRUE;
         break;
       case ToolCommand::kRead:
-        if (preset == kNoPresetResult && !port.toolSessionOpen) preset = kPresetNoSession;
+        if (preset == kNoPresetResult && !port.tool.open) preset = kPresetNoSession;
         result = ReadTrovekitSession(printer, port, preset);
         break;
       case ToolCommand::kEnd:
         result = EndTrovekitSession(printer, port);
-        port.toolSessionOpen = FALSE;
+        port.tool.open = FALSE;
         break;
     }
     if (fits) {
@@ -366,15 +364,15 @@ bool FramePjlQueryCommand(std::string_view text, std::string* framed) {
   return true;
 }
 
-BOOL QueryServiceTag(PortContext& port, LPBYTE out, DWORD size) {
+BOOL QueryServiceTag(MonitoredPort& port, LPBYTE out, DWORD size) {
   return RunQuery(port, Query::kServiceTag, out, size);
 }
 
-BOOL QueryDisplayLanguage(PortContext& port, LPBYTE out, DWORD size) {
+BOOL QueryDisplayLanguage(MonitoredPort& port, LPBYTE out, DWORD size) {
   return RunQuery(port, Query::kDisplayLanguage, out, size);
 }
 
-BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD size, LPDWORD returned) {
+BOOL SendPjlQuery(MonitoredPort& port, std::string_view command, LPBYTE out, DWORD size, LPDWORD returned) {
   Clear(out, size);
   if (returned) *returned = 0;
   std::string framed;
@@ -386,7 +384,7 @@ BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD
   if (IsSilent(port)) return FALSE;
   DWORD total = 0;
   if (IsTcp(port)) {
-    HeapText host = ReadPortAddress(port.portName);
+    HeapText host = ReadPortAddress(port.endpoint.name);
     if (!host) return FALSE;
     TcpExchange(host.get(), framed.data(), static_cast<DWORD>(framed.size()), reinterpret_cast<char*>(out), size,
                 &total);
@@ -394,7 +392,7 @@ BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD
   } else {
     StatusDocument doc(port);
     if (!doc.ok()) {
-      port.displayLanguageStatus = kQueryNotTried;
+      port.status.displayLanguageStatus = kQueryNotTried;
       return FALSE;
     }
     DrainBackChannel(false, port);
@@ -410,7 +408,7 @@ BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD
   return total ? TRUE : FALSE;
 }
 
-BOOL AnswerNamedValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
+BOOL AnswerNamedValue(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned) {
   for (const char16_t* lm : kLmDeviceValues)
     if (Prefix(name, lm)) {
       AnswerLmValue(port, name, out, outSize, returned);
@@ -425,34 +423,34 @@ BOOL AnswerNamedValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize
   if (Exact(name, kIsWakeup)) {
     PutLong(out, returned, kIsWakeupAnswer);
   } else if (Prefix(name, kRefresh)) {
-    port.state &= ~kStateTerminateManager;
+    port.state.Clear(kPortTerminateManager);
     LONG code = kRefreshBusy;
-    if (!(port.state & kStateJobActive) && !port.docInProgress) {
+    if (!port.job.state.Has(kJobActive) && !port.job.docInProgress) {
       InitPrinterExtStatus(port);
       code = RefreshPrinterStatus(name + std::u16string_view(kRefresh).size(), port);
     }
     PutLong(out, returned, code);
   } else if (Exact(name, kWakeUp)) {
-    port.state &= ~kStateTerminateManager;
+    port.state.Clear(kPortTerminateManager);
     PutLong(out, returned, WakeUp(port));
   } else if (Exact(name, kStopPolling)) {
     PutLong(out, returned, StopPolling(port));
   } else if (Exact(name, kSuspend)) {
     PutLong(out, returned, Suspend(port));
   } else if (Prefix(name, kServiceTagStatus)) {
-    port.state &= ~kStateTerminateManager;
-    PutLong(out, returned, port.serviceTagStatus);
+    port.state.Clear(kPortTerminateManager);
+    PutLong(out, returned, port.status.serviceTagStatus);
   } else if (Prefix(name, kDisplayLangStatus)) {
-    port.state &= ~kStateTerminateManager;
-    PutLong(out, returned, port.displayLanguageStatus);
+    port.state.Clear(kPortTerminateManager);
+    PutLong(out, returned, port.status.displayLanguageStatus);
   } else if (Prefix(name, kDisplayLang)) {
-    port.state &= ~kStateTerminateManager;
+    port.state.Clear(kPortTerminateManager);
     QueryDisplayLanguage(port, out, outSize);
   } else if (Prefix(name, kServiceTag)) {
-    port.state &= ~kStateTerminateManager;
+    port.state.Clear(kPortTerminateManager);
     QueryServiceTag(port, out, outSize);
   } else if (Prefix(name, kGetPjl)) {
-    port.state &= ~kStateTerminateManager;
+    port.state.Clear(kPortTerminateManager);
     SendPjlQuery(port, PjlCommandOf(name), out, outSize, returned);
   }
   SetLastError(ERROR_INVALID_PARAMETER);

@@ -53,7 +53,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 // Answers of the polling commands.
 constexpr LONG kIsWakeupAnswer = 330;
@@ -82,19 +82,19 @@ constexpr size_t kMaxPjlQueryLine = 255;
 constexpr size_t kMaxPjlQueryText = 1024;
 
 // Answers the named value `name` of `port`; see above. Always FALSE.
-BOOL AnswerNamedValue(PortContext& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned);
+BOOL AnswerNamedValue(MonitoredPort& port, LPCWSTR name, LPBYTE out, DWORD outSize, LPDWORD returned);
 
 // The service tag of the device over the back channel: "@PJL INFO
 // SERVICETAG" between two UELs. Only a bidirectional port with a status
 // table and no queued job is asked, with the port lock held. The status
-// (PortContext::serviceTagStatus) tells the outcome; on success min(size,
+// (StatusBoard::serviceTagStatus) tells the outcome; on success min(size,
 // 8) bytes of the tag go to out and the rest of out is cleared, otherwise
 // out is cleared. TRUE when the tag came.
-BOOL QueryServiceTag(PortContext& port, LPBYTE out, DWORD size);
+BOOL QueryServiceTag(MonitoredPort& port, LPBYTE out, DWORD size);
 // The display language ("@PJL DINQUIRE LANG"), as QueryServiceTag; a
 // Standard TCP/IP port asks over SNMP. On success the 16-bit number goes to
 // out (size at least 2).
-BOOL QueryDisplayLanguage(PortContext& port, LPBYTE out, DWORD size);
+BOOL QueryDisplayLanguage(MonitoredPort& port, LPBYTE out, DWORD size);
 
 // Checks and frames the command of "GetPJL:". Accepted: one line that
 // begins with "@PJL" followed by nothing or a blank, of at most
@@ -111,6 +111,6 @@ bool FramePjlQueryCommand(std::string_view text, std::string* framed);
 // Only a bidirectional port with an empty job list whose port lock could be
 // had within 30,000 ms is asked, and only a device that answers. False when
 // nothing came (out cleared).
-BOOL SendPjlQuery(PortContext& port, std::string_view command, LPBYTE out, DWORD size, LPDWORD returned);
+BOOL SendPjlQuery(MonitoredPort& port, std::string_view command, LPBYTE out, DWORD size, LPDWORD returned);
 
 }  // namespace jobmon

@@ -15,12 +15,12 @@
 #include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
 #include "host/device_sim.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
+#include "jobmon/port/port_data.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_config.h"
-#include "jobmon/status/port_data.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/testing/qstatmgr_fake.h"
@@ -128,7 +128,7 @@ TEST_F(NamedValueTest, WakeUpAndStopPollingToggleThePollingRequest) {
   HANDLE h = OpenFilePort();
   ASSERT_NE(h, nullptr);
   PortContext& port = Ctx(h);
-  port.state |= kStateTerminateManager;
+  port.state.Set(kPortTerminateManager);
   struct Step {
     std::u16string name;
     LONG answer;
@@ -144,20 +144,20 @@ TEST_F(NamedValueTest, WakeUpAndStopPollingToggleThePollingRequest) {
     EXPECT_EQ(error_, ERROR_INVALID_PARAMETER);
     EXPECT_EQ(returned_, 4u);
     EXPECT_EQ(Long(), s.answer);
-    EXPECT_EQ(port.wakeUpPolling, s.pollingAfter);
+    EXPECT_EQ(port.poll.wakeUpRequest, s.pollingAfter);
   }
   // "Wake Up" lets the status manager be bound again.
-  EXPECT_FALSE(port.state & kStateTerminateManager);
+  EXPECT_FALSE(port.state.Has(kPortTerminateManager));
 }
 
 TEST_F(NamedValueTest, WakeUpOnALocalPortEndsAtOnce) {
   HANDLE h = OpenFilePort(u"LPT1:");
   ASSERT_NE(h, nullptr);
-  ASSERT_TRUE(Ctx(h).kind & kKindLocal);
+  ASSERT_TRUE(Ctx(h).endpoint.kind & kKindLocal);
   for (int i = 0; i < 2; ++i) {
     Ask(h, u"Wake Up", 4);
     EXPECT_EQ(Long(), kNamedValueDone);
-    EXPECT_FALSE(Ctx(h).wakeUpPolling);
+    EXPECT_FALSE(Ctx(h).poll.wakeUpRequest);
   }
 }
 
@@ -169,29 +169,29 @@ TEST_F(NamedValueTest, SuspendStopsARunningPollThread) {
   // Without a poll thread there is nothing to stop.
   Ask(h, u"Suspend", 4);
   EXPECT_EQ(Long(), kNamedValueDone);
-  EXPECT_FALSE(port.suspendRequested);
+  EXPECT_FALSE(port.poll.suspendRequest);
 
   // A stand-in of the poll thread: woken, it sees the request and stops.
-  port.pollWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  ASSERT_NE(port.pollWake, nullptr);
-  ResetEvent(port.pollReset);
-  port.state |= kStatePollRunning;
+  port.poll.wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(port.poll.wake, nullptr);
+  ResetEvent(port.poll.stopped);
+  port.poll.state.Set(kPollRunning);
   bool sawRequest = false;
   std::thread poller([&] {
-    if (WaitForSingleObject(port.pollWake, INFINITE) == WAIT_OBJECT_0) sawRequest = port.suspendRequested;
-    port.state &= ~kStatePollRunning;
-    SetEvent(port.pollReset);
+    if (WaitForSingleObject(port.poll.wake, INFINITE) == WAIT_OBJECT_0) sawRequest = port.poll.suspendRequest;
+    port.poll.state.Clear(kPollRunning);
+    SetEvent(port.poll.stopped);
   });
   Ask(h, u"Suspend", 4);
   poller.join();
   EXPECT_EQ(Long(), kNamedValueDone);
   EXPECT_TRUE(sawRequest);
-  EXPECT_FALSE(port.state & kStatePollRunning);
+  EXPECT_FALSE(port.poll.state.Has(kPollRunning));
 
-  port.state |= kStateJobActive;
+  port.job.state.Set(kJobActive);
   Ask(h, u"Suspend", 4);
   EXPECT_EQ(Long(), kNamedValueRefused);
-  port.state &= ~kStateJobActive;
+  port.job.state.Clear(kJobActive);
 }
 
 // The device configuration of a device with a bypass tray and tray 2
@@ -267,7 +267,7 @@ TEST_F(NamedValueTest, SilentDeviceAnswersMinusOne) {
     EXPECT_EQ(returned_, 4u);
     EXPECT_EQ(error_, ERROR_INVALID_PARAMETER);
   }
-  EXPECT_TRUE(Ctx(h).state & kStateSilent);
+  EXPECT_TRUE(Ctx(h).device.state.Has(kDeviceSilent));
 }
 
 TEST_F(NamedValueTest, ValuesAreReadAgainOnceASecondOld) {
@@ -323,7 +323,7 @@ class ControlCodeTest : public NamedValueTest {
     std::u16string printer = u"Printer A", doc = u"doc", type = u"RAW";
     DOC_INFO_1W info{doc.data(), nullptr, type.data()};
     ASSERT_TRUE(StartDocPort(h_, printer.data(), jobId_, 1, reinterpret_cast<LPBYTE>(&info)));
-    ASSERT_TRUE(Ctx(h_).bidiJob);
+    ASSERT_TRUE(Ctx(h_).job.bidiPath);
     size_t at = 0;
     for (int calls = 0; at < data.size() && calls < 100; ++calls) {
       DWORD written = 0;
@@ -352,15 +352,15 @@ class ControlCodeTest : public NamedValueTest {
 TEST_F(ControlCodeTest, CancelOfAPostScriptJobEndsItWithCtrlDAndTheTrailer) {
   const std::string job = "%!PS-Adobe-3.0\n/Helvetica findfont 12 scalefont setfont\n";
   StartJob(job);
-  ASSERT_TRUE(Ctx(h_).jobIsPostScript);
-  const std::string jcid = Ctx(h_).jcid;
+  ASSERT_TRUE(Ctx(h_).job.framing.isPostScript);
+  const std::string jcid = Ctx(h_).job.framing.jcid;
   ASSERT_FALSE(jcid.empty());
   ports_.ClearRecords();
   DWORD returned = 0;
   EXPECT_FALSE(GetPrinterDataFromPort(h_, kControlJobCancel, nullptr, nullptr, 0, nullptr, 0, &returned));
   EXPECT_FALSE(PortMonitorAsked(kControlJobCancel));
   EXPECT_TRUE(JobStatusOf(Ctx(h_)) & kJobStatusStopped);
-  EXPECT_TRUE(Ctx(h_).state & kStateCanceled);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobCanceled));
   EXPECT_EQ(Ctx(h_).jobHead, nullptr);
   EXPECT_EQ(Commands(JOB_CONTROL_DELETE), 1u);
   ASSERT_TRUE(EndDocPort(h_));
@@ -386,8 +386,8 @@ TEST_F(ControlCodeTest, ResetStaysWithTheMonitorAndMarksTheUsbPort) {
   EXPECT_FALSE(GetPrinterDataFromPort(h_, IOCTL_PAR_SET_INFORMATION, nullptr, reinterpret_cast<LPWSTR>(&reset), 1,
                                       nullptr, 0, nullptr));
   EXPECT_FALSE(PortMonitorAsked(IOCTL_PAR_SET_INFORMATION));
-  EXPECT_TRUE(Ctx(h_).usbResetMark);
-  EXPECT_TRUE(Ctx(h_).state & kStateCanceled);
+  EXPECT_TRUE(Ctx(h_).device.usbResetMark);
+  EXPECT_TRUE(Ctx(h_).job.state.Has(kJobCanceled));
 }
 
 TEST_F(ControlCodeTest, OtherCodesGoToThePortMonitor) {
@@ -397,13 +397,13 @@ TEST_F(ControlCodeTest, OtherCodesGoToThePortMonitor) {
                                      sizeof id, &returned));
   EXPECT_EQ(std::string(id, returned), ConfiguredDevice());
   // The document the control opened stays open.
-  EXPECT_TRUE(Ctx(h_).state & kStateDocOpen);
+  EXPECT_TRUE(Ctx(h_).state.Has(kPortDocOpen));
 
   // In memory-flow mode, while the device takes data, the port monitor is
   // not asked.
   ports_.ClearRecords();
-  Ctx(h_).myPortMode |= kPortModeMemoryFlow;
-  Ctx(h_).takeData = TRUE;
+  Ctx(h_).device.portMode |= kPortModeMemoryFlow;
+  Ctx(h_).device.takeData = TRUE;
   returned = 0;
   EXPECT_TRUE(GetPrinterDataFromPort(h_, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
                                      reinterpret_cast<LPWSTR>(id), sizeof id, &returned));
@@ -426,11 +426,11 @@ TEST_F(ControlCodeTest, CancelAfterAFailedUsbWriteSendsTheJobTailAgain) {
     ASSERT_NE(h, nullptr);
     PortContext& port = Ctx(h);
     const std::string tail = std::string(40, 'T') + std::string(40, 'U');
-    std::memcpy(port.tail, tail.data(), tail.size());
-    port.writeFailed = TRUE;
-    port.lastWriteError = c.lastWriteError;
+    std::memcpy(port.job.output.lastBytesSent, tail.data(), tail.size());
+    port.job.output.writeFailed = TRUE;
+    port.job.output.lastWriteError = c.lastWriteError;
     EXPECT_FALSE(GetPrinterDataFromPort(h, kControlJobCancel, nullptr, nullptr, 0, nullptr, 0, nullptr)) << c.what;
-    EXPECT_FALSE(port.writeFailed && c.rewritten) << c.what;
+    EXPECT_FALSE(port.job.output.writeFailed && c.rewritten) << c.what;
     Close(h);  // the document the control opened ends with the port
     EXPECT_EQ(DeviceFile(u"USB002"), c.rewritten ? tail : "") << c.what;
     std::filesystem::remove(sys_.Host(u"C:\\USB002.prn"));
@@ -498,7 +498,7 @@ TEST_F(BackChannelTest, ServiceTagComesFromTheDevice) {
   EXPECT_EQ(Long(), kQueryAnswered);
   EXPECT_EQ(returned_, 4u);
   // The document the query opened is closed again.
-  EXPECT_FALSE(Ctx(h_).state & kStateDocOpen);
+  EXPECT_FALSE(Ctx(h_).state.Has(kPortDocOpen));
 }
 
 TEST_F(BackChannelTest, DisplayLanguageComesFromTheDevice) {

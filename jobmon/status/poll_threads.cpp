@@ -8,36 +8,37 @@
 
 #include "compat/kernel.h"
 #include "compat/spooler.h"
-#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/model_mask.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/job_path.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
-#include "jobmon/query/job_tracking.h"
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/job_tracking.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/status/named_values.h"
+#include "jobmon/status/port_channel.h"
 #include "jobmon/status/printer_node.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {
 namespace {
 
-constexpr DWORD kNoTick = 0xFFFFFFFFu;
 // PrinterStatus word 2: the device reports an error the watch follows.
 constexpr DWORD kWatchedErrorBits = 0x40 | 0x10;
 // PrinterStatus word 2: the device is busy with something of its own.
 constexpr DWORD kUstatusOffBusyBits = 0x1000 | 0x200;
 // PrinterStatus word 2: a "Refresh:" finds the device busy.
 constexpr DWORD kRefreshBusyBit = 0x08;
-// State flags kept by ResetPortStatus.
-constexpr DWORD kResetKeptStates = 0xF4401D4E;
+// The job's marks that ResetPortStatus clears; it keeps the pseudo
+// document's and the missing job record's, and every mark of the device
+// goes.
+constexpr JobFlag kJobMarksReset = kJobActive | kJobHeaderWritten | kJobHeaderPending | kJobCanceled | kJobEndHandled |
+                                   kJobTcpEndInProgress | kJobSpoolerDeletes | kJobCanceledOnDevice;
+constexpr DeviceFlag kDeviceMarksReset = kDeviceRecognised | kDeviceSilent | kDeviceRereadStatus;
 // The value a node's status manager keeps the names of a refresh in.
 constexpr char kRefreshStatusValue[] = "RefreshStatus";
 // The value's size is asked first; a list longer than this is cut.
@@ -50,18 +51,12 @@ constexpr char kDinquireLang[] = "@PJL DINQUIRE LANG\r\n";
 constexpr char kInfoStatus[] = "@PJL INFO STATUS\r\n";
 constexpr char kInfoServiceTag[] = "@PJL INFO SERVICETAG\r\n";
 
-bool IsTcp(const PortContext& port) { return port.kind & kKindTcpIp; }
-bool IsUsb(const PortContext& port) { return port.kind & kKindUsb; }
-bool IsBidi(const PortContext& port) { return port.kind & kKindBidi; }
-bool MayRun(const PortContext& port) { return port.state & kStatePollMayRun; }
-bool JobActive(const PortContext& port) { return port.state & kStateJobActive; }
-bool PollThreadKind(const PortContext& port) { return port.kind & (kKindUsb | kKindCom | kKindTcpIp); }
-
-compat::Clock& SystemClock() { return compat::System::Current().clock(); }
+bool MayRun(const MonitoredPort& port) { return port.poll.state.Has(kPollMayRun); }
+bool PollThreadKind(const MonitoredPort& port) { return port.endpoint.kind & (kKindUsb | kKindCom | kKindTcpIp); }
 
 // PrinterExtStatus with kExtStatusPolling set or cleared, marked changed and
 // published.
-void SetExtStatusPolling(PortContext& port, bool on) {
+void SetExtStatusPolling(MonitoredPort& port, bool on) {
   {
     PortSection section(port);
     StatusVariable* row = FindVariable(port, "PrinterExtStatus", true);
@@ -76,22 +71,22 @@ void SetExtStatusPolling(PortContext& port, bool on) {
 }
 
 // The port lock, or the wake event first: true with the lock.
-bool LockOrWake(PortContext& port) {
-  if (port.kind & kKindNetConnection) return true;
-  const HANDLE handles[2] = {port.portLock, port.pollWake};
+bool LockOrWake(MonitoredPort& port) {
+  if (port.endpoint.kind & kKindNetConnection) return true;
+  const HANDLE handles[2] = {port.portLock, port.poll.wake};
   const DWORD r = WaitForMultipleObjects(2, handles, FALSE, kPortLockWaitMs);
   return r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0;
 }
 
 // The port lock unless the port is closing; true when it is held.
-bool LockUnlessClosing(PortContext& port) {
-  if (port.state & kStateClosing) return false;
+bool LockUnlessClosing(MonitoredPort& port) {
+  if (port.state.Has(kPortClosing)) return false;
   return AcquirePortLock(port, kPortLockWaitMs);
 }
 
 // The spooler's level-1 record of the current job through the current
 // node's printer handle; false without node, handle or record.
-bool ReadCurrentJob(PortContext& port, DWORD* status) {
+bool ReadCurrentJob(MonitoredPort& port, DWORD* status) {
   HANDLE printer = nullptr;
   {
     PortSection section(port);
@@ -100,29 +95,29 @@ bool ReadCurrentJob(PortContext& port, DWORD* status) {
   }
   if (!printer) return false;
   DWORD needed = 0;
-  GetJobW(printer, port.jobId, 1, nullptr, 0, &needed);
+  GetJobW(printer, port.job.id, 1, nullptr, 0, &needed);
   if (needed < sizeof(JOB_INFO_1W)) return false;
   std::vector<BYTE> buf(needed);
-  if (!GetJobW(printer, port.jobId, 1, buf.data(), needed, &needed)) return false;
+  if (!GetJobW(printer, port.job.id, 1, buf.data(), needed, &needed)) return false;
   *status = reinterpret_cast<const JOB_INFO_1W*>(buf.data())->Status;
   return true;
 }
 
 // JobStatus kJobStatusPaused follows the spooler's record while a job is
 // active.
-void CheckJobPaused(PortContext& port) {
+void CheckJobPaused(MonitoredPort& port) {
   DWORD status = 0;
   const bool paused = JobActive(port) && ReadCurrentJob(port, &status) && (status & JOB_STATUS_PAUSED);
   UpdateJobStatusBits(port, kJobStatusPaused, paused);
 }
 
-bool JobRecordExists(PortContext& port) {
+bool JobRecordExists(MonitoredPort& port) {
   DWORD status = 0;
   return ReadCurrentJob(port, &status);
 }
 
 // Whether a printer of the port has a spooler job that is not finished.
-bool AnyUnfinishedJob(PortContext& port) {
+bool AnyUnfinishedJob(MonitoredPort& port) {
   std::vector<HANDLE> printers;
   {
     PortSection section(port);
@@ -144,91 +139,89 @@ bool AnyUnfinishedJob(PortContext& port) {
   return false;
 }
 
-void ClearRequests(PortContext& port) {
-  port.suspendRequested = FALSE;
-  port.wakeUpPolling = FALSE;
-  port.jobRequest = FALSE;
-  port.errorWatch = FALSE;
-  port.errorWatchTick = 0;
+void ClearRequests(MonitoredPort& port) {
+  port.poll.suspendRequest = FALSE;
+  port.poll.wakeUpRequest = FALSE;
+  port.poll.jobRequest = FALSE;
+  port.poll.errorWatch = FALSE;
+  port.poll.errorWatchTick = 0;
 }
 
 // Clears the running state, tells the stoppers and releases the lock when
 // it is held. The context outlives these last uses: it is freed only after
 // the thread has been joined (JoinPollThread).
-void FinishThread(PortContext& port, bool locked) {
-  port.state &= ~(kStatePollMayRun | kStatePollRunning);
-  SetEvent(port.pollReset);
+void FinishThread(MonitoredPort& port, bool locked) {
+  port.poll.state.Clear(kPollMayRun | kPollRunning);
+  SetEvent(port.poll.stopped);
   if (locked) ReleasePortLock(port);
 }
 
 // The round counter: the printer nodes are refreshed every third round.
 // True when this round refreshed them.
-bool CountRound(PortContext& port) {
-  if (port.pollRounds == 0) {
+bool CountRound(MonitoredPort& port) {
+  if (port.poll.rounds == 0) {
     SyncPrinterNodes(port);
-    port.pollRounds = 1;
+    port.poll.rounds = 1;
     return true;
   }
-  const DWORD old = port.pollRounds++;
-  if (old > 1) port.pollRounds = 0;
+  const DWORD old = port.poll.rounds++;
+  if (old > 1) port.poll.rounds = 0;
   return false;
 }
 
 // The job list is changed under the per-port critical section, also by
 // threads that do not hold the port lock (ClosePort, the reply parser).
-bool JobsListed(PortContext& port) {
+bool JobsListed(MonitoredPort& port) {
   PortSection section(port);
   return port.jobHead != nullptr;
 }
 
-bool HasNodes(PortContext& port) {
+bool HasNodes(MonitoredPort& port) {
   PortSection section(port);
   return port.printerNodes != nullptr;
 }
 
-bool StartThread(PortContext& port, LPTHREAD_START_ROUTINE routine) {
+bool StartThread(MonitoredPort& port, LPTHREAD_START_ROUTINE routine) {
   if (!PollThreadKind(port)) return false;
   // The running flag is the claim: of two starters only one goes on.
-  if (port.state.fetch_or(kStatePollRunning) & kStatePollRunning) return false;
+  if (port.poll.state.TestAndSet(kPollRunning)) return false;
   // A thread that ended before leaves its handle; it is past its last use
   // of the port once its running flag is clear.
-  if (HANDLE old = std::exchange(port.pollThread, nullptr)) {
+  if (HANDLE old = std::exchange(port.poll.thread, nullptr)) {
     WaitForSingleObject(old, INFINITE);
     CloseHandle(old);
   }
-  port.state |= kStatePollMayRun;
-  if (port.pollWake) ResetEvent(port.pollWake);
-  if (port.pollReset) ResetEvent(port.pollReset);
-  EnlistMonitorThread();
+  port.poll.state.Set(kPollMayRun);
+  if (port.poll.wake) ResetEvent(port.poll.wake);
+  if (port.poll.stopped) ResetEvent(port.poll.stopped);
   HANDLE thread = CreateThread(nullptr, kWorkerStackSize, routine, &port, CREATE_SUSPENDED, nullptr);
   if (!thread) {
-    CancelMonitorThread();
-    port.state &= ~(kStatePollMayRun | kStatePollRunning);
-    if (port.pollReset) SetEvent(port.pollReset);
+    port.poll.state.Clear(kPollMayRun | kPollRunning);
+    if (port.poll.stopped) SetEvent(port.poll.stopped);
     return false;
   }
-  SetThreadPriority(thread, (port.myPortMode & kPortModeMemoryFlow) ? kThreadPriorityBelowNormal
+  SetThreadPriority(thread, (port.device.portMode & kPortModeMemoryFlow) ? kThreadPriorityBelowNormal
                                                                      : kThreadPriorityLowest);
-  port.pollThread = thread;
+  port.poll.thread = thread;
   ResumeThread(thread);
   return true;
 }
 
 // Writes `block` whole through the port monitor; false when any of it
 // stayed behind (the rest is dropped).
-bool WriteWhole(PortContext& port, const std::string& block) {
+bool WriteWhole(MonitoredPort& port, const std::string& block) {
   DWORD written = 0;
   const BOOL ok = WritePendingAware(port, reinterpret_cast<const BYTE*>(block.data()),
                                     static_cast<DWORD>(block.size()), &written, false);
-  if (ok && written == block.size() && port.pendingLength == 0) return true;
-  port.pending.reset();
-  port.pendingLength = 0;
+  if (ok && written == block.size() && port.job.output.length == 0) return true;
+  port.job.output.bytes.reset();
+  port.job.output.length = 0;
   return false;
 }
 
 // Step 6 of "Refresh:": the PJL queries of the groups. The caller holds the
 // port lock.
-LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
+LONG QueryDevice(MonitoredPort& port, LPCWSTR printerName, DWORD groups) {
   DWORD words[3] = {};
   const PrinterNode* node = nullptr;
   {
@@ -236,13 +229,13 @@ LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
     if (!GetPrinterStatus(port, words)) return kRefreshNoSuchValue;
     node = FindPrinterNode(port, printerName);
     if (words[1] & kPrinterStatusSilent) return kRefreshDeviceState;
-    if (!node || !MasksShareBit(node->modelMask, port.modelMask)) return kRefreshModelMismatch;
+    if (!node || !MasksShareBit(node->modelMask, port.device.modelMask)) return kRefreshModelMismatch;
   }
   if (words[2] & kRefreshBusyBit) return kRefreshBusy;
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) return kRefreshNoSuchValue;
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   DrainBackChannel(false, port);
@@ -251,7 +244,7 @@ LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
   if (groups & kRefreshInfoStatus) block += kInfoStatus;
   if (groups & kRefreshServiceTag) block += kInfoServiceTag;
   block += kUel;
-  port.toolReply = TRUE;
+  port.tool.replyAwaited = TRUE;
   LONG code = kRefreshBusy;
   if (WriteWhole(port, block)) {
     for (int i = 0; i < kRefreshReads; ++i) {
@@ -260,193 +253,193 @@ LONG QueryDevice(PortContext& port, LPCWSTR printerName, DWORD groups) {
     }
     code = kRefreshDone;
   }
-  if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
+  if (opened && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
   return code;
 }
 
 }  // namespace
 
-void EnlistMonitorThread() { SystemClock().EnlistWorker(); }
-void CancelMonitorThread() { SystemClock().CancelEnlist(); }
-MonitorThreadScope::MonitorThreadScope() { SystemClock().BindWorker(); }
-MonitorThreadScope::~MonitorThreadScope() { SystemClock().DismissWorker(); }
+bool StartPortPollThread(MonitoredPort& port) { return StartThread(port, PortStatusPollThread); }
 
-bool StartPortPollThread(PortContext& port) { return StartThread(port, PortStatusPollThread); }
+bool LaunchExtStatusThread(MonitoredPort& port) { return StartThread(port, ExtStatusRefreshThread); }
 
-bool LaunchExtStatusThread(PortContext& port) { return StartThread(port, ExtStatusRefreshThread); }
-
-void StopExtStatusThread(PortContext& port) {
-  if (!port.extRefreshByJobEvent) return;
-  port.state &= ~kStatePollMayRun;
-  if (port.pollWake) SetEvent(port.pollWake);
-  if (port.pollReset) WaitForSingleObject(port.pollReset, kPollThreadStopWaitMs);
+void StopExtStatusThread(MonitoredPort& port) {
+  if (!port.poll.extStartedByJobEvent) return;
+  port.poll.state.Clear(kPollMayRun);
+  if (port.poll.wake) SetEvent(port.poll.wake);
+  if (port.poll.stopped) WaitForSingleObject(port.poll.stopped, kPollThreadStopWaitMs);
 }
 
-void StopPollThreads(PortContext& port) {
-  if (!(port.state & kStatePollRunning)) return;
-  port.state &= ~kStatePollMayRun;
-  if (port.pollWake) SetEvent(port.pollWake);
-  while (port.state & kStatePollRunning) {
-    if (port.pollReset) WaitForSingleObject(port.pollReset, kPollStopStepMs);
-    else Sleep(kPollStopStepMs);
+bool StopPollThreads(MonitoredPort& port, DWORD limitMs) {
+  if (!port.poll.state.Has(kPollRunning)) return true;
+  port.poll.state.Clear(kPollMayRun);
+  if (port.poll.wake) SetEvent(port.poll.wake);
+  const DWORD start = GetTickCount();
+  while (port.poll.state.Has(kPollRunning)) {
+    if (limitMs != INFINITE && GetTickCount() - start >= limitMs) return false;
+    if (port.poll.stopped)
+      WaitForSingleObject(port.poll.stopped, kPollStopStepMs);
+    else
+      Sleep(kPollStopStepMs);
   }
+  return true;
 }
 
-void JoinPollThread(PortContext& port) {
-  StopPollThreads(port);
-  if (HANDLE thread = std::exchange(port.pollThread, nullptr)) {
+void JoinPollThread(MonitoredPort& port) {
+  StopPollThreads(port, INFINITE);
+  if (HANDLE thread = std::exchange(port.poll.thread, nullptr)) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
   }
 }
 
-void RequestErrorWatch(PortContext& port) {
-  port.errorWatchTick = GetTickCount();
-  port.errorWatch = TRUE;
+void RequestErrorWatch(MonitoredPort& port) {
+  port.poll.errorWatchTick = GetTickCount();
+  port.poll.errorWatch = TRUE;
 }
 
-int PollingNotNeeded(PortContext& port) {
-  if (port.suspendRequested) {
+int PollingNotNeeded(MonitoredPort& port) {
+  if (port.poll.suspendRequest) {
     if (JobActive(port)) {
-      port.suspendRequested = FALSE;
-      port.ustatusOffOwed = FALSE;
+      port.poll.suspendRequest = FALSE;
+      port.poll.ustatusOffOwed = FALSE;
       return 0;
     }
-    if (JobsListed(port) && IsBidi(port)) port.ustatusOffOwed = TRUE;
-    port.wakeUpPolling = FALSE;
-    port.jobRequest = FALSE;
-    port.errorWatch = FALSE;
-    port.errorWatchTick = 0;
+    if (JobsListed(port) && IsBidi(port)) port.poll.ustatusOffOwed = TRUE;
+    port.poll.wakeUpRequest = FALSE;
+    port.poll.jobRequest = FALSE;
+    port.poll.errorWatch = FALSE;
+    port.poll.errorWatchTick = 0;
     return 1;
   }
-  if (port.errorWatch) {
+  if (port.poll.errorWatch) {
     DWORD words[3] = {};
     {
       PortSection section(port);
       GetPrinterStatus(port, words);
     }
-    if (!(words[2] & kWatchedErrorBits) || GetTickCount() - port.errorWatchTick > kErrorWatchMs) {
-      port.errorWatch = FALSE;
-      port.errorWatchTick = 0;
+    if (!(words[2] & kWatchedErrorBits) || GetTickCount() - port.poll.errorWatchTick > kErrorWatchMs) {
+      port.poll.errorWatch = FALSE;
+      port.poll.errorWatchTick = 0;
     }
   }
-  if (!port.jobRequest) port.state &= ~kStateTcpEndInProgress;
-  return (port.wakeUpPolling || port.jobRequest || port.errorWatch) ? 0 : 1;
+  if (!port.poll.jobRequest) port.job.state.Clear(kJobTcpEndInProgress);
+  return (port.poll.wakeUpRequest || port.poll.jobRequest || port.poll.errorWatch) ? 0 : 1;
 }
 
-DWORD PollWaitMs(PortContext& port, DWORD heldMs) {
-  if (port.state & kStateJobActive) return heldMs >= kPollJobIntervalMs ? 0 : kPollJobIntervalMs - heldMs;
+DWORD PollWaitMs(MonitoredPort& port, DWORD heldMs) {
+  if (port.job.state.Has(kJobActive)) return heldMs >= kPollJobIntervalMs ? 0 : kPollJobIntervalMs - heldMs;
   if (JobsListed(port)) return kPollListedIntervalMs;
   return kPollIdleIntervalMs;
 }
 
-void PollRound(PortContext& port) {
-  port.statusDocOpened = FALSE;
-  port.polledWithDoc = FALSE;
+void PollRound(MonitoredPort& port) {
+  port.poll.statusDocOpened = FALSE;
+  port.poll.polledWithDoc = FALSE;
   bool opened = false;
   bool skipDevice = false;
-  if (port.lastOneByteWriteTick != kNoTick) {
-    if (GetTickCount() - port.lastOneByteWriteTick < kOneByteWriteQuietMs)
+  if (port.job.output.lastOneByteWriteTick != kNoTick) {
+    if (GetTickCount() - port.job.output.lastOneByteWriteTick < kOneByteWriteQuietMs)
       skipDevice = true;
     else
-      port.lastOneByteWriteTick = kNoTick;
+      port.job.output.lastOneByteWriteTick = kNoTick;
   }
   if (!skipDevice) {
     if (IsTcp(port)) {
       PollDeviceId(port);
-      if (!(port.state & kStateHeaderPending)) ScanDeviceJobTable(port);
+      if (!port.job.state.Has(kJobHeaderPending)) ScanDeviceJobTable(port);
       return;
     }
     if (IsBidi(port)) {
-      if (!(port.state & kStateDocOpen) && PortStartStatusDoc(port)) {
-        port.state |= kStateDocOpen;
+      if (!port.state.Has(kPortDocOpen) && PortStartStatusDoc(port)) {
+        port.state.Set(kPortDocOpen);
         opened = true;
       }
       PollDeviceId(port);
-      port.polledWithDoc = TRUE;
+      port.poll.polledWithDoc = TRUE;
     }
   }
-  if (port.pendingLength && !JobActive(port) && !(port.state & kStateCanceledOnDevice)) {
+  if (port.job.output.length && !JobActive(port) && !port.job.state.Has(kJobCanceledOnDevice)) {
     OpenStatusDocument(port);
-    const DWORD mode = port.myPortMode;
-    const BOOL takeData = port.takeData;
+    const DWORD mode = port.device.portMode;
+    const BOOL takeData = port.device.takeData;
     const bool forceFlow = IsUsb(port) && !(mode & kPortModeMemoryFlow);
     if (forceFlow) {
-      port.myPortMode |= kPortModeMemoryFlow;
-      port.takeData = TRUE;
+      port.device.portMode |= kPortModeMemoryFlow;
+      port.device.takeData = TRUE;
     }
     DWORD written = 0;
     WritePendingAware(port, nullptr, 0, &written, true);
     if (forceFlow) {
-      port.myPortMode = mode;
-      port.takeData = takeData;
+      port.device.portMode = mode;
+      port.device.takeData = takeData;
     }
   }
   if (JobsListed(port) || JobActive(port)) {
-    if (!(port.state & kStateDocOpen) && IsBidi(port) && PortStartStatusDoc(port)) {
-      port.state |= kStateDocOpen;
+    if (!port.state.Has(kPortDocOpen) && IsBidi(port) && PortStartStatusDoc(port)) {
+      port.state.Set(kPortDocOpen);
       opened = true;
     }
     ReadPjlReplies(port, true);
-    if (port.replyCountdown > 0) --port.replyCountdown;
   }
-  if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
+  if (opened && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
   CloseStatusDocument(port);
 }
 
-void EndPolling(PortContext& port) {
-  if (port.suspendRequested && JobsListed(port)) ReleaseAllJobs(port);
-  if (port.ustatusOffOwed && !IsTcp(port)) {
-    if (!(port.state & kStateClosing)) SendUstatusOff(port);
-    port.ustatusOffOwed = FALSE;
+void EndPolling(MonitoredPort& port) {
+  if (port.poll.suspendRequest && JobsListed(port)) ReleaseAllJobs(port);
+  if (port.poll.ustatusOffOwed && !IsTcp(port)) {
+    if (!port.state.Has(kPortClosing)) SendUstatusOff(port);
+    port.poll.ustatusOffOwed = FALSE;
   }
-  if (port.statusTable) {
+  if (port.status.table) {
     SyncPrinterNodes(port);
     SetExtStatusPolling(port, false);
   }
   ClearRequests(port);
-  port.ustatusOffOwed = FALSE;
+  port.poll.ustatusOffOwed = FALSE;
 }
 
-int SendUstatusOff(PortContext& port) {
+int SendUstatusOff(MonitoredPort& port) {
   {
     PortSection section(port);
     DWORD words[3] = {};
     GetPrinterStatus(port, words);
-    if ((words[1] & kPrinterStatusSilent) || !(port.state & kStateRecognised) || (words[2] & kUstatusOffBusyBits))
+    if ((words[1] & kPrinterStatusSilent) || !port.device.state.Has(kDeviceRecognised) || (words[2] & kUstatusOffBusyBits))
       return 0;
   }
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) return 0;
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   DWORD written = 0;
   WritePendingAware(port, reinterpret_cast<const BYTE*>(kUstatusOffMessage), kUstatusOffLength, &written, false);
-  if (opened && PortEndDoc(port)) port.state &= ~kStateDocOpen;
-  port.pending.reset();
-  port.pendingLength = 0;
+  if (opened && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
+  port.job.output.bytes.reset();
+  port.job.output.length = 0;
   return 1;
 }
 
-int OpenStatusDocument(PortContext& port) {
-  if ((port.state & kStateDocOpen) || !IsBidi(port)) return 1;
+int OpenStatusDocument(MonitoredPort& port) {
+  if (port.state.Has(kPortDocOpen) || !IsBidi(port)) return 1;
   if (!PortStartStatusDoc(port)) return 0;
-  port.state |= kStateDocOpen;
-  port.statusDocOpened = TRUE;
+  port.state.Set(kPortDocOpen);
+  port.poll.statusDocOpened = TRUE;
   return 1;
 }
 
-void CloseStatusDocument(PortContext& port) {
-  if (!port.statusDocOpened) return;
-  port.statusDocOpened = FALSE;
-  if ((port.state & kStateDocOpen) && PortEndDoc(port)) port.state &= ~kStateDocOpen;
+void CloseStatusDocument(MonitoredPort& port) {
+  if (!port.poll.statusDocOpened) return;
+  port.poll.statusDocOpened = FALSE;
+  if (port.state.Has(kPortDocOpen) && PortEndDoc(port)) port.state.Clear(kPortDocOpen);
 }
 
-void ResetPortStatus(PortContext& port) {
-  port.state &= kResetKeptStates;
-  port.pollRounds = 0;
+void ResetPortStatus(MonitoredPort& port) {
+  port.job.state.Clear(kJobMarksReset);
+  port.device.state.Clear(kDeviceMarksReset);
+  port.poll.rounds = 0;
   ResetErrorVariables(port, true);
   {
     PortSection section(port);
@@ -456,26 +449,25 @@ void ResetPortStatus(PortContext& port) {
   ResetDisplayVariables(port, true);
   {
     PortSection section(port);
-    port.replyCarry.reset();
-    port.writeBlocked = 0;
-    port.usbPartialPending = FALSE;
-    port.usbNextByte = 0;
-    port.usbRemaining = 0;
-    port.pending.reset();
-    port.pendingLength = 0;
-    if (port.parser) ResetReplyParser(*port.parser);
+    port.status.replyCarry.reset();
+    port.job.output.writeBlocked = 0;
+    port.job.output.usbPartial = FALSE;
+    port.job.output.usbNextByte = 0;
+    port.job.output.usbRemaining = 0;
+    port.job.output.bytes.reset();
+    port.job.output.length = 0;
+    if (port.status.parser) ResetReplyParser(*port.status.parser);
     FreeJobList(port);
-    FreeJobInfoQueue(port.jobInfoQueue);
-    port.jobInfoQueue = nullptr;
+    FreeJobInfoQueue(port.status.jobInfoQueue);
+    port.status.jobInfoQueue = nullptr;
   }
-  if (!port.toolReply) PublishPortStatusAll(port);
-  port.toolSessionOpen = FALSE;
+  if (!port.tool.replyAwaited) PublishPortStatusAll(port);
+  port.tool.open = FALSE;
 }
 
 DWORD PortStatusPollThread(LPVOID param) {
-  PortContext& port = *static_cast<PortContext*>(param);
-  MonitorThreadScope worker;
-  port.pollRounds = 0;
+  MonitoredPort& port = *static_cast<MonitoredPort*>(param);
+  port.poll.rounds = 0;
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
   bool locked = false;
@@ -495,24 +487,24 @@ DWORD PortStatusPollThread(LPVOID param) {
         if (!LockOrWake(port)) continue;
         BindStatusManager(port);
         if (JobActive(port)) CheckJobPaused(port);
-        if (!JobActive(port) && !JobsListed(port) && port.jobRequest) {
-          port.jobRequest = FALSE;
-          port.takeData = FALSE;
+        if (!JobActive(port) && !JobsListed(port) && port.poll.jobRequest) {
+          port.poll.jobRequest = FALSE;
+          port.device.takeData = FALSE;
         }
         if (MayRun(port) && PollingNotNeeded(port)) {
           ReleasePortLock(port);
         } else {
           if (HasNodes(port) || JobsListed(port)) PollRound(port);
-          if ((port.state & kStateSilent) && (JobActive(port) || JobsListed(port)) && !JobRecordExists(port))
+          if (port.device.state.Has(kDeviceSilent) && (JobActive(port) || JobsListed(port)) && !JobRecordExists(port))
             EndJobBookkeeping(port, false);
-          if (!JobActive(port) && !JobsListed(port) && port.jobRequest) {
-            if (IsBidi(port)) port.ustatusOffOwed = TRUE;
-            port.jobRequest = FALSE;
-            port.takeData = FALSE;
+          if (!JobActive(port) && !JobsListed(port) && port.poll.jobRequest) {
+            if (IsBidi(port)) port.poll.ustatusOffOwed = TRUE;
+            port.poll.jobRequest = FALSE;
+            port.device.takeData = FALSE;
           }
           ReleasePortLock(port);
           if (MayRun(port) && !PollingNotNeeded(port) && HasNodes(port))
-            WaitForSingleObject(port.pollWake, PollWaitMs(port, GetTickCount() - start));
+            WaitForSingleObject(port.poll.wake, PollWaitMs(port, GetTickCount() - start));
         }
       }
       locked = LockUnlessClosing(port);
@@ -535,15 +527,14 @@ DWORD PortStatusPollThread(LPVOID param) {
 }
 
 DWORD ExtStatusRefreshThread(LPVOID param) {
-  PortContext& port = *static_cast<PortContext*>(param);
-  MonitorThreadScope worker;
+  MonitoredPort& port = *static_cast<MonitoredPort*>(param);
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, true);
   for (;;) {
-    WaitForSingleObject(port.pollWake, kExtRefreshIntervalMs);
-    if (port.suspendRequested && JobActive(port)) {
-      port.suspendRequested = FALSE;
-      port.ustatusOffOwed = FALSE;
+    WaitForSingleObject(port.poll.wake, kExtRefreshIntervalMs);
+    if (port.poll.suspendRequest && JobActive(port)) {
+      port.poll.suspendRequest = FALSE;
+      port.poll.ustatusOffOwed = FALSE;
       break;
     }
     if (!MayRun(port) || JobActive(port)) break;
@@ -558,16 +549,16 @@ DWORD ExtStatusRefreshThread(LPVOID param) {
     ReleasePortLock(port);
   }
   const bool locked = AcquirePortLock(port, kPortLockWaitMs);
-  port.extRefreshByJobEvent = FALSE;
+  port.poll.extStartedByJobEvent = FALSE;
   SyncPrinterNodes(port);
   SetExtStatusPolling(port, false);
   FinishThread(port, locked);
   return static_cast<DWORD>(-1);
 }
 
-DWORD RefreshRequestGroups(PortContext& port, LPCWSTR printerName) {
+DWORD RefreshRequestGroups(MonitoredPort& port, LPCWSTR printerName) {
   PrinterNode* node = FindPrinterNode(port, printerName);
-  if (!node || !node->manager || !node->getPrinterStatusA || !port.statusTable) return 0;
+  if (!node || !node->manager || !node->getPrinterStatusA || !port.status.table) return 0;
   DWORD needed = 0;
   node->getPrinterStatusA(node->manager, kRefreshStatusValue, nullptr, 0, &needed);
   if (needed == 0) return 0;
@@ -584,9 +575,9 @@ DWORD RefreshRequestGroups(PortContext& port, LPCWSTR printerName) {
     const std::string name(list.substr(begin, end - begin));
     begin = end + 1;
     if (name.empty()) continue;
-    StatusVariable* row = FindVariable(name.c_str(), port.statusTable.get(), port, false);
+    StatusVariable* row = FindVariable(name.c_str(), port.status.table.get(), port, false);
     if (!row || !VariableApplies(*row, node->modelMask)) continue;
-    if (port.replyDrivenEnd && (name == "PrinterQueue" || name == "PrintingJobInfo2"))
+    if (port.job.endDetectionArmed && (name == "PrinterQueue" || name == "PrintingJobInfo2"))
       groups |= kRefreshDeviceStatus;
     else
       groups |= row->refreshGroup;
@@ -594,9 +585,9 @@ DWORD RefreshRequestGroups(PortContext& port, LPCWSTR printerName) {
   return groups;
 }
 
-LONG RefreshPrinterStatus(LPCWSTR printerName, PortContext& port) {
-  port.toolReply = FALSE;
-  if (!printerName || !*printerName || !port.statusTable) return kRefreshNoSuchValue;
+LONG RefreshPrinterStatus(LPCWSTR printerName, MonitoredPort& port) {
+  port.tool.replyAwaited = FALSE;
+  if (!printerName || !*printerName || !port.status.table) return kRefreshNoSuchValue;
   SyncPrinterNodes(port);
   BindStatusManager(port);
   if (!IsBidi(port)) return kRefreshNoSuchValue;
@@ -605,10 +596,10 @@ LONG RefreshPrinterStatus(LPCWSTR printerName, PortContext& port) {
     PortSection section(port);
     groups = RefreshRequestGroups(port, printerName);
   }
-  const bool pollRuns = port.state & kStatePollRunning;
+  const bool pollRuns = port.poll.state.Has(kPollRunning);
   const DWORD needsPoll = kRefreshFullReset | kRefreshDeviceStatus;
   if (groups == 0 || (pollRuns && (groups & needsPoll) && !(groups & kRefreshDeviceVariables)) || JobsListed(port) ||
-      JobActive(port) || port.toolSessionOpen)
+      JobActive(port) || port.tool.open)
     return kRefreshNoSuchValue;
   if (!AcquirePortLock(port, kPortLockWaitMs)) return kRefreshBusy;
   if (JobsListed(port) || JobActive(port)) {
@@ -631,8 +622,8 @@ LONG RefreshPrinterStatus(LPCWSTR printerName, PortContext& port) {
     GetPrinterStatus(port, words);
     code = (words[1] & kPrinterStatusSilent) ? kRefreshDeviceState : kRefreshDone;
   }
-  if (!(port.state & kStatePollRunning)) {
-    if (groups & kRefreshFullReset) port.toolReply = TRUE;
+  if (!port.poll.state.Has(kPollRunning)) {
+    if (groups & kRefreshFullReset) port.tool.replyAwaited = TRUE;
     ResetPortStatus(port);
   }
   ReleasePortLock(port);

@@ -9,11 +9,11 @@
 // ExtStatusRefreshThread polls while a printer of the port has an
 // unfinished spooler job and no job is active at the port. Both are
 // started only on USB, COM and Standard TCP/IP ports and stop when state
-// kStatePollMayRun is cleared (ClosePort, the port's destruction, a
+// kPollMayRun is cleared (ClosePort, the port's destruction, a
 // suspend, a new job for the extended thread); when they end they clear
-// kStatePollMayRun and kStatePollRunning and set the port's reset event
-// (PortContext::pollReset), on which stoppers wait. The wake event
-// (PortContext::pollWake, auto-reset) cuts their waits short.
+// kPollMayRun and kPollRunning and set the port's reset event
+// (PollControl::stopped), on which stoppers wait. The wake event
+// (PollControl::wake, auto-reset) cuts their waits short.
 //
 // Locks: each round takes the port lock (30,000 ms, waited for together
 // with the wake event) for its use of the port monitor and releases it
@@ -25,7 +25,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 // The message that switches the device's unsolicited status off (35 bytes).
 inline constexpr char kUstatusOffMessage[] = "\x1b%-12345X@PJL USTATUSOFF\r\n\x1b%-12345X";
@@ -59,106 +59,93 @@ constexpr LONG kRefreshDeviceState = -37;  // PrinterStatus word 1 has 0x100
 constexpr LONG kRefreshBusy = -38;
 constexpr LONG kRefreshModelMismatch = -80;
 
-// The poll threads take part in the system clock's virtual time as workers
-// (compat/testing/clock.h): the starter enlists the thread before it is made (and
-// takes that back when it cannot be), the thread body holds a
-// MonitorThreadScope for its life.
-void EnlistMonitorThread();
-void CancelMonitorThread();
-class MonitorThreadScope {
- public:
-  MonitorThreadScope();
-  ~MonitorThreadScope();
-  MonitorThreadScope(const MonitorThreadScope&) = delete;
-  MonitorThreadScope& operator=(const MonitorThreadScope&) = delete;
-};
-
 // Starts the port poll thread on a port of kind USB, COM or Standard TCP/IP
-// (other ports: false): kStatePollRunning claimed (so that of two starters
-// one goes on), the previous thread joined, kStatePollMayRun set, the wake
+// (other ports: false): kPollRunning claimed (so that of two starters
+// one goes on), the previous thread joined, kPollMayRun set, the wake
 // and reset events reset, the thread made (stack kWorkerStackSize,
 // suspended), its priority below normal in memory-flow mode and lowest
-// otherwise, and resumed; its handle is kept in PortContext::pollThread.
-// The thread takes part in the system clock's virtual time as a worker.
+// otherwise, and resumed; its handle is kept in PollControl::thread.
 // False when one runs already or it cannot be made (the state is then as
 // before).
-bool StartPortPollThread(PortContext& port);
+bool StartPortPollThread(MonitoredPort& port);
 // The same with the extended-status refresh thread.
-bool LaunchExtStatusThread(PortContext& port);
+bool LaunchExtStatusThread(MonitoredPort& port);
 // Stops the extended-status thread that a job event started (the port's
-// extended-refresh marker): clears kStatePollMayRun, sets the wake event and
+// extended-refresh marker): clears kPollMayRun, sets the wake event and
 // waits up to kPollThreadStopWaitMs for the reset event. Nothing without
 // the marker. The caller does not hold the port lock.
-void StopExtStatusThread(PortContext& port);
-// Stops whichever poll thread runs: clears kStatePollMayRun, sets the wake
-// event and waits in steps of kPollStopStepMs until kStatePollRunning is
-// clear (waiting on the reset event). The caller does not hold the port
-// lock.
-void StopPollThreads(PortContext& port);
+void StopExtStatusThread(MonitoredPort& port);
+// Stops whichever poll thread runs: clears kPollMayRun, sets the wake
+// event and waits in steps of kPollStopStepMs until kPollRunning is
+// clear (waiting on the reset event), for at most `limitMs` (INFINITE: no
+// limit). False when the thread still runs then (it has been asked to stop
+// and ends by itself). The caller does not hold the port lock.
+bool StopPollThreads(MonitoredPort& port, DWORD limitMs);
 
-// StopPollThreads, then waits for the last poll thread to end and closes
-// its handle: afterwards no poll thread uses the context.
-void JoinPollThread(PortContext& port);
+// Waits for the last poll thread to end and closes its handle: afterwards
+// no poll thread uses the context. The caller has stopped it.
+void JoinPollThread(MonitoredPort& port);
 
-// Thread routines; `param` is the PortContext. The poll thread returns 0,
+// Thread routines; `param` is the MonitoredPort. The poll thread returns 0,
 // the extended-status thread (DWORD)-1.
 DWORD PortStatusPollThread(LPVOID param);
 DWORD ExtStatusRefreshThread(LPVOID param);
 
 // Starts an error watch: the poll thread keeps polling while PrinterStatus
 // word 2 has 0x40 or 0x10, for at most kErrorWatchMs.
-void RequestErrorWatch(PortContext& port);
+void RequestErrorWatch(MonitoredPort& port);
 
 // 1 when no polling request is in force, else 0. A suspend request while a
 // job is active is cancelled (request and USTATUSOFF-owed cleared: 0);
 // otherwise it owes USTATUSOFF when jobs are listed on a bidirectional port
 // and clears every request (1). An error watch ends when PrinterStatus word
 // 2 has neither 0x40 nor 0x10 or it is older than kErrorWatchMs. Without a
-// job request state kStateTcpEndInProgress is cleared.
-int PollingNotNeeded(PortContext& port);
+// job request state kJobTcpEndInProgress is cleared.
+int PollingNotNeeded(MonitoredPort& port);
 
 // The wait after a round: kPollJobIntervalMs less `heldMs` (not below 0)
 // while a job is active, kPollListedIntervalMs with jobs listed, else
 // kPollIdleIntervalMs.
-DWORD PollWaitMs(PortContext& port, DWORD heldMs);
+DWORD PollWaitMs(MonitoredPort& port, DWORD heldMs);
 
 // One poll of the device, with the port lock held: the device ID (over SNMP
 // and the device's job table on a Standard TCP/IP port, else through the
 // port monitor in the monitor's own document), the pending output flushed
 // when no job is active, the PJL replies read while jobs are listed or
 // active. Skips the device for kOneByteWriteQuietMs after a one-byte write.
-void PollRound(PortContext& port);
+void PollRound(MonitoredPort& port);
 
 // Settles the port when polling stops, with the port lock held: a suspend
 // with jobs listed releases them (ReleaseAllJobs); owed USTATUSOFF is sent
 // (not on a Standard TCP/IP port, not while the port closes); PrinterExtStatus
 // loses kExtStatusPolling; every polling request is cleared.
-void EndPolling(PortContext& port);
+void EndPolling(MonitoredPort& port);
 
 // Writes kUstatusOffMessage when the device is recognised and idle
 // (PrinterStatus word 1 without 0x100, word 2 without 0x1000 and 0x200), in
 // the monitor's own document when none is open, and drops any pending
 // output: 1. Otherwise (or when the document cannot be opened) 0. The
 // caller holds the port lock.
-int SendUstatusOff(PortContext& port);
+int SendUstatusOff(MonitoredPort& port);
 
 // Opens the monitor's own document at the port monitor for status traffic:
 // 1 at once when a document is open or the port is not bidirectional; else
 // PortStartStatusDoc (failure: 0), the document marked open and
-// PortContext::statusDocOpened set (short read time-outs unless USB); 1.
+// PollControl::statusDocOpened set (short read time-outs unless USB); 1.
 // The caller holds the port lock and closes it with CloseStatusDocument.
-int OpenStatusDocument(PortContext& port);
+int OpenStatusDocument(MonitoredPort& port);
 // Closes the document that OpenStatusDocument opened (when it did).
-void CloseStatusDocument(PortContext& port);
+void CloseStatusDocument(MonitoredPort& port);
 
-// Returns the port's status to its idle state: state flags outside
-// 0xF4401D4E cleared, the round counter 0, the error, job and display
+// Returns the port's status to its idle state: the job's marks cleared but
+// the pseudo document's and the missing record's, every mark of the device
+// cleared, the round counter 0, the error, job and display
 // variables reset and published, the reply carry-over, the write-blocked
 // and partial-write states and the pending output dropped, the reply parser
 // reset, every job node freed (without SetJobW), the job-information queue
 // emptied, the port status published for every node (unless the status-tool
 // reply flag is set) and the status-tool session mark cleared.
-void ResetPortStatus(PortContext& port);
+void ResetPortStatus(MonitoredPort& port);
 
 // The request groups of "Refresh:" for `printerName`: the OR of the refresh
 // groups of the status variables that its node's "RefreshStatus" value
@@ -167,7 +154,7 @@ void ResetPortStatus(PortContext& port);
 // while the port's end-of-job detection is armed. 0 when the node, its
 // get-value entry or the value is missing. The caller holds the per-port
 // critical section.
-DWORD RefreshRequestGroups(PortContext& port, LPCWSTR printerName);
+DWORD RefreshRequestGroups(MonitoredPort& port, LPCWSTR printerName);
 
 // "Refresh:" for `printerName` (the text after the prefix): reads the
 // groups, and for groups kRefreshInfoStatus, kRefreshServiceTag or
@@ -179,6 +166,6 @@ DWORD RefreshRequestGroups(PortContext& port, LPCWSTR printerName);
 // kRefreshBusy (port lock, device busy, block not written whole),
 // kRefreshDeviceState, kRefreshModelMismatch. Without a poll thread the
 // port status is reset afterwards.
-LONG RefreshPrinterStatus(LPCWSTR printerName, PortContext& port);
+LONG RefreshPrinterStatus(LPCWSTR printerName, MonitoredPort& port);
 
 }  // namespace jobmon

@@ -20,12 +20,12 @@
 #include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
 #include "host/device_sim.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
+#include "jobmon/port/port_data.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/registry_keys.h"
-#include "jobmon/status/port_data.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_variables.h"
@@ -107,7 +107,7 @@ class PollThreadTest : public PortTest {
     for (const std::string& c : ports_.Calls()) n += c.rfind(call, 0) == 0;
     return n;
   }
-  bool PollRunning() { return port()->state & kStatePollRunning; }
+  bool PollRunning() { return port()->poll.state.Has(kPollRunning); }
   DWORD ExtStatus() {
     DWORD v = 0;
     GetVariableDword(*port(), "PrinterExtStatus", &v);
@@ -148,7 +148,7 @@ TEST_F(PollThreadTest, RefreshWritesTheQueriesOfTheNamedVariables) {
       ASSERT_TRUE(device_.WaitForBytes(before + c.written.size(), std::chrono::seconds(5)));
     }
     EXPECT_EQ(device_.Received().substr(before), c.written) << c.list;
-    EXPECT_FALSE(port()->state & kStateDocOpen) << c.list;
+    EXPECT_FALSE(port()->state.Has(kPortDocOpen)) << c.list;
   }
 }
 
@@ -160,9 +160,9 @@ TEST_F(PollThreadTest, RefreshIsRefusedWhileJobsAreAtThePort) {
     ASSERT_NE(AppendJobNode(*port(), 7), nullptr);
   }
   EXPECT_EQ(Ask(std::u16string(u"Refresh:") + kPrinter), kRefreshNoSuchValue);
-  port()->state |= kStateJobActive;
+  port()->job.state.Set(kJobActive);
   EXPECT_EQ(Ask(std::u16string(u"Refresh:") + kPrinter), kRefreshBusy);
-  port()->state &= ~kStateJobActive;
+  port()->job.state.Clear(kJobActive);
   EXPECT_EQ(Ask(u"Refresh:Printer B"), kRefreshNoSuchValue);
   EXPECT_EQ(device_.Received(), "");
 }
@@ -190,20 +190,20 @@ TEST_F(PollThreadTest, PollingNotNeededFollowsTheRequests) {
       port()->currentNode = node_;
       AppendJobNode(*port(), 3);
     }
-    port()->suspendRequested = c.suspend;
-    port()->wakeUpPolling = c.wake;
-    port()->jobRequest = c.job;
-    port()->ustatusOffOwed = c.jobActive;  // a cancelled suspend also forgets this
-    if (c.jobActive) port()->state |= kStateJobActive;
+    port()->poll.suspendRequest = c.suspend;
+    port()->poll.wakeUpRequest = c.wake;
+    port()->poll.jobRequest = c.job;
+    port()->poll.ustatusOffOwed = c.jobActive;  // a cancelled suspend also forgets this
+    if (c.jobActive) port()->job.state.Set(kJobActive);
     EXPECT_EQ(PollingNotNeeded(*port()), c.result) << c.what;
-    EXPECT_EQ(bool(port()->suspendRequested), c.suspendAfter) << c.what;
-    EXPECT_EQ(bool(port()->ustatusOffOwed), c.owedAfter) << c.what;
-    EXPECT_EQ(bool(port()->wakeUpPolling), c.wakeAfter) << c.what;
-    port()->state &= ~kStateJobActive;
-    port()->suspendRequested = FALSE;
-    port()->wakeUpPolling = FALSE;
-    port()->jobRequest = FALSE;
-    port()->ustatusOffOwed = FALSE;
+    EXPECT_EQ(bool(port()->poll.suspendRequest), c.suspendAfter) << c.what;
+    EXPECT_EQ(bool(port()->poll.ustatusOffOwed), c.owedAfter) << c.what;
+    EXPECT_EQ(bool(port()->poll.wakeUpRequest), c.wakeAfter) << c.what;
+    port()->job.state.Clear(kJobActive);
+    port()->poll.suspendRequest = FALSE;
+    port()->poll.wakeUpRequest = FALSE;
+    port()->poll.jobRequest = FALSE;
+    port()->poll.ustatusOffOwed = FALSE;
     PortSection section(*port());
     FreeJobList(*port());
   }
@@ -227,8 +227,8 @@ TEST_F(PollThreadTest, ErrorWatchLastsWhileTheErrorDoesAndAtMostSixMinutes) {
     RequestErrorWatch(*port());
     clock().Advance(c.age);
     EXPECT_EQ(PollingNotNeeded(*port()), c.result) << c.word2 << " " << c.age;
-    EXPECT_EQ(bool(port()->errorWatch), c.result == 0) << c.word2 << " " << c.age;
-    port()->errorWatch = FALSE;
+    EXPECT_EQ(bool(port()->poll.errorWatch), c.result == 0) << c.word2 << " " << c.age;
+    port()->poll.errorWatch = FALSE;
   }
 }
 
@@ -245,14 +245,14 @@ TEST_F(PollThreadTest, WaitBetweenRounds) {
       {false, false, 1000, kPollIdleIntervalMs},
   };
   for (const Case& c : cases) {
-    if (c.active) port()->state |= kStateJobActive;
+    if (c.active) port()->job.state.Set(kJobActive);
     if (c.listed) {
       PortSection section(*port());
       port()->currentNode = node_;
       AppendJobNode(*port(), 5);
     }
     EXPECT_EQ(PollWaitMs(*port(), c.held), c.wait) << c.active << c.listed << c.held;
-    port()->state &= ~kStateJobActive;
+    port()->job.state.Clear(kJobActive);
     PortSection section(*port());
     FreeJobList(*port());
   }
@@ -267,15 +267,15 @@ TEST_F(PollThreadTest, DeviceIsLeftAloneForTwentySecondsAfterAOneByteWrite) {
   };
   const Case cases[] = {{0, false}, {kOneByteWriteQuietMs - 1, false}, {kOneByteWriteQuietMs, true}};
   for (const Case& c : cases) {
-    port()->lastOneByteWriteTick = GetTickCount();
+    port()->job.output.lastOneByteWriteTick = GetTickCount();
     clock().Advance(c.age);
     const size_t before = DevicePolls();
     ASSERT_TRUE(AcquirePortLock(*port(), kPortLockWaitMs));
     PollRound(*port());
     ReleasePortLock(*port());
     EXPECT_EQ(DevicePolls() > before, c.polled) << c.age;
-    EXPECT_EQ(port()->lastOneByteWriteTick == 0xFFFFFFFFu, c.polled) << c.age;
-    EXPECT_FALSE(port()->state & kStateDocOpen) << c.age;
+    EXPECT_EQ(port()->job.output.lastOneByteWriteTick == 0xFFFFFFFFu, c.polled) << c.age;
+    EXPECT_FALSE(port()->state.Has(kPortDocOpen)) << c.age;
   }
 }
 
@@ -298,9 +298,9 @@ TEST_F(PollThreadTest, UstatusOffGoesOutOnlyToAnIdleRecognisedDevice) {
     const size_t before = device_.Received().size();
     SetPrinterStatus(*port(), 0, c.word1, c.word2);
     if (c.recognised)
-      port()->state |= kStateRecognised;
+      port()->device.state.Set(kDeviceRecognised);
     else
-      port()->state &= ~kStateRecognised;
+      port()->device.state.Clear(kDeviceRecognised);
     ASSERT_TRUE(AcquirePortLock(*port(), kPortLockWaitMs));
     EXPECT_EQ(SendUstatusOff(*port()), c.result) << c.what;
     ReleasePortLock(*port());
@@ -313,9 +313,9 @@ TEST_F(PollThreadTest, UstatusOffGoesOutOnlyToAnIdleRecognisedDevice) {
 
 TEST_F(PollThreadTest, EndOfPollingSendsTheOwedUstatusOffOnce) {
   SetPrinterStatus(*port(), 0, kPrinterStatusBidi, 0);
-  port()->state |= kStateRecognised;
-  port()->ustatusOffOwed = TRUE;
-  port()->wakeUpPolling = TRUE;
+  port()->device.state.Set(kDeviceRecognised);
+  port()->poll.ustatusOffOwed = TRUE;
+  port()->poll.wakeUpRequest = TRUE;
   ASSERT_TRUE(AcquirePortLock(*port(), kPortLockWaitMs));
   EndPolling(*port());
   EndPolling(*port());
@@ -323,8 +323,8 @@ TEST_F(PollThreadTest, EndOfPollingSendsTheOwedUstatusOffOnce) {
   const std::string message(kUstatusOffMessage, kUstatusOffLength);
   ASSERT_TRUE(device_.WaitForBytes(message.size(), std::chrono::seconds(5)));
   EXPECT_EQ(device_.Received(), message);
-  EXPECT_FALSE(port()->ustatusOffOwed);
-  EXPECT_FALSE(port()->wakeUpPolling);
+  EXPECT_FALSE(port()->poll.ustatusOffOwed);
+  EXPECT_FALSE(port()->poll.wakeUpRequest);
   EXPECT_FALSE(ExtStatus() & kExtStatusPolling);
 }
 
@@ -347,8 +347,8 @@ TEST_F(PollThreadTest, WakeUpPollsEveryFourSecondsAndStopPollingEndsIt) {
   EXPECT_EQ(Ask(u"Stop Polling"), 0);
   clock().Advance(kPollIdleIntervalMs);
   Settle();
-  EXPECT_FALSE(port()->state & (kStatePollRunning | kStatePollMayRun));
-  EXPECT_EQ(WaitForSingleObject(port()->pollReset, 0), WAIT_OBJECT_0);
+  EXPECT_FALSE(port()->poll.state.Has(kPollRunning | kPollMayRun));
+  EXPECT_EQ(WaitForSingleObject(port()->poll.stopped, 0), WAIT_OBJECT_0);
   EXPECT_FALSE(ExtStatus() & kExtStatusPolling);
 }
 
@@ -379,20 +379,20 @@ TEST_F(PollThreadTest, ErrorWatchEndsWhenThePolledDeviceNoLongerReportsTheError)
   // it the watch is over and so is the thread.
   EXPECT_GT(DevicePolls(), before);
   EXPECT_FALSE(PollRunning());
-  EXPECT_FALSE(port()->errorWatch);
+  EXPECT_FALSE(port()->poll.errorWatch);
   EXPECT_FALSE(PrinterStatusWord(*port(), 2) & 0x40);
 }
 
 TEST_F(PollThreadTest, SuspendDuringAJobIsCancelledAndPollingGoesOn) {
   EXPECT_EQ(Ask(u"Wake Up"), 0);
   Settle();
-  port()->state |= kStateJobActive;
-  port()->suspendRequested = TRUE;
-  SetEvent(port()->pollWake);
+  port()->job.state.Set(kJobActive);
+  port()->poll.suspendRequest = TRUE;
+  SetEvent(port()->poll.wake);
   Settle();
   EXPECT_TRUE(PollRunning());
-  EXPECT_FALSE(port()->suspendRequested);
-  port()->state &= ~kStateJobActive;
+  EXPECT_FALSE(port()->poll.suspendRequest);
+  port()->job.state.Clear(kJobActive);
   // Without a job the suspend ends the thread; the value waits for it.
   EXPECT_EQ(Ask(u"Suspend"), 0);
   Settle();
@@ -400,7 +400,8 @@ TEST_F(PollThreadTest, SuspendDuringAJobIsCancelledAndPollingGoesOn) {
 }
 
 TEST_F(PollThreadTest, OnlyOneOfTwoConcurrentStartersStartsTheThread) {
-  port()->wakeUpPolling = TRUE;
+  const size_t watchThreads = clock().Workers();  // the node's
+  port()->poll.wakeUpRequest = TRUE;
   std::atomic<int> started{0};
   std::thread a([&] { started += StartPortPollThread(*port()); });
   std::thread b([&] { started += StartPortPollThread(*port()); });
@@ -408,27 +409,57 @@ TEST_F(PollThreadTest, OnlyOneOfTwoConcurrentStartersStartsTheThread) {
   b.join();
   EXPECT_EQ(started.load(), 1);
   Settle();
-  EXPECT_EQ(clock().Workers(), 1u);
+  EXPECT_EQ(clock().Workers(), watchThreads + 1);
   EXPECT_FALSE(StartPortPollThread(*port()));
 }
 
 TEST_F(PollThreadTest, ThreadsStartOnlyOnUsbComAndStandardTcpIpPorts) {
   const DWORD kinds[] = {kKindAny | kKindLocal, kKindAny | kKindNetConnection};
-  const DWORD own = port()->kind;
+  const DWORD own = port()->endpoint.kind;
+  const size_t watchThreads = clock().Workers();  // the node's
   for (DWORD kind : kinds) {
-    port()->kind = kind;
+    port()->endpoint.kind = kind;
     EXPECT_FALSE(StartPortPollThread(*port())) << kind;
     EXPECT_FALSE(LaunchExtStatusThread(*port())) << kind;
-    EXPECT_FALSE(port()->state & (kStatePollRunning | kStatePollMayRun)) << kind;
+    EXPECT_FALSE(port()->poll.state.Has(kPollRunning | kPollMayRun)) << kind;
   }
-  port()->kind = own;
-  EXPECT_EQ(clock().Workers(), 0u);
+  port()->endpoint.kind = own;
+  EXPECT_EQ(clock().Workers(), watchThreads);
   // On the USB port one starts; while it runs the other cannot.
-  port()->wakeUpPolling = TRUE;
+  port()->poll.wakeUpRequest = TRUE;
   EXPECT_TRUE(StartPortPollThread(*port()));
   EXPECT_FALSE(LaunchExtStatusThread(*port()));
-  StopPollThreads(*port());
+  StopPollThreads(*port(), INFINITE);
   EXPECT_FALSE(PollRunning());
+}
+
+// A poll thread that cannot end (held in a call of the status manager)
+// makes ClosePort give up busy once its wait has run out; the port stays
+// open, and it closes once the thread has ended.
+TEST_F(PollThreadTest, ClosePortWaitsForAPollThreadOnlySoLong) {
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(go, nullptr);
+  // The thread's first act is to publish PrinterExtStatus.
+  manager_.HoldUpdate(kPrinter, "PrinterExtStatus", go);
+  port()->poll.wakeUpRequest = TRUE;
+  ASSERT_TRUE(StartPortPollThread(*port()));
+  ASSERT_TRUE(clock().WaitWorkersParked());
+  const DWORD before = GetTickCount();
+  EXPECT_FALSE(ClosePort(h_));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUSY));
+  EXPECT_GE(GetTickCount() - before, kClosePollStopWaitMs);
+  EXPECT_TRUE(PollRunning());
+  EXPECT_FALSE(port()->state.Has(kPortClosing));
+  {
+    GlobalLock global;
+    EXPECT_TRUE(IsListedPortContext(port()));
+  }
+  manager_.HoldUpdate(kPrinter, "PrinterExtStatus", nullptr);
+  SetEvent(go);
+  Close(h_);
+  h_ = nullptr;
+  EXPECT_EQ(clock().Workers(), 0u);
+  CloseHandle(go);
 }
 
 TEST_F(PollThreadTest, ClosingThePortEndsAWaitingThread) {
@@ -444,7 +475,7 @@ TEST_F(PollThreadTest, ExtendedThreadEndsWhenThePrintersQueueIsDone) {
   compat::SpoolerJob job;
   job.document = u"doc";
   const DWORD id = sys_->spooler().AddJob(kPrinter, job);
-  port()->extRefreshByJobEvent = TRUE;
+  port()->poll.extStartedByJobEvent = TRUE;
   ASSERT_TRUE(LaunchExtStatusThread(*port()));
   Settle();
   ASSERT_TRUE(PollRunning());
@@ -456,7 +487,7 @@ TEST_F(PollThreadTest, ExtendedThreadEndsWhenThePrintersQueueIsDone) {
   clock().Advance(kExtRefreshIntervalMs);
   Settle();
   EXPECT_FALSE(PollRunning());
-  EXPECT_FALSE(port()->extRefreshByJobEvent);
+  EXPECT_FALSE(port()->poll.extStartedByJobEvent);
   EXPECT_FALSE(ExtStatus() & kExtStatusPolling);
 }
 

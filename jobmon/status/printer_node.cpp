@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "compat/codepage.h"
-#include "compat/handle_table.h"
 #include "compat/kernel.h"
 #include "compat/module.h"
 #include "compat/spooler.h"
@@ -13,11 +12,12 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/monitor_printer.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/proc_address.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/named_values.h"
 #include "jobmon/status/poll_threads.h"
-#include "jobmon/status/port_data.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
@@ -26,8 +26,8 @@ namespace jobmon {
 namespace {
 
 constexpr DWORD kDuplicateSameAccess = 0x2;
-// Step of a watch thread's retry for the per-port critical section while it
-// also watches its stop event, in milliseconds.
+// Longest wait of a watch thread between two tries of the per-port critical
+// section (it is woken when the section is left), in milliseconds.
 constexpr DWORD kLockRetryMs = 10;
 
 // Wait indexes of the watch thread.
@@ -53,7 +53,7 @@ std::u16string PrefixedName(const char16_t* prefix, LPCWSTR printerName, size_t 
 
 template <class F>
 void BindEntry(HMODULE library, const char* name, F*& out) {
-  out = compat::ProcAs<F>(GetProcAddress(library, name));
+  out = ProcAddress<F>(library, name);
 }
 
 bool LoadManagerLibrary(PrinterNode& node) {
@@ -118,23 +118,23 @@ bool ReadDwordValue(const PrinterNode& node, const char* name, DWORD& value) {
 }
 
 // The manager's port value names this port (or none).
-bool PortValueMatches(const PortContext& port, const std::u16string& value) {
-  return value.empty() || compat::EqualNoCase(std::u16string_view(value), std::u16string_view(port.portName));
+bool PortValueMatches(const MonitoredPort& port, const std::u16string& value) {
+  return value.empty() || SameNameNoCase(value, port.endpoint.name);
 }
 
 // The checks of a newly opened manager: "Port" and "TerminateManager" read,
 // TerminateManager clear, the port this one. A set TerminateManager sets
-// kStateTerminateManager.
-bool CheckManager(PortContext& port, const PrinterNode& node) {
+// kPortTerminateManager.
+bool CheckManager(MonitoredPort& port, const PrinterNode& node) {
   std::u16string portValue;
   DWORD terminate = 0;
   const bool portRead = ReadWideValue(node, u"Port", kPortValueBytes, portValue);
   const bool terminateRead = ReadDwordValue(node, "TerminateManager", terminate);
-  if (terminateRead && terminate) port.state |= kStateTerminateManager;
+  if (terminateRead && terminate) port.state.Set(kPortTerminateManager);
   return portRead && terminateRead && !terminate && PortValueMatches(port, portValue);
 }
 
-PrinterNode* Append(PortContext& port, PrinterNode* node) {
+PrinterNode* Append(MonitoredPort& port, PrinterNode* node) {
   PrinterNode** at = &port.printerNodes;
   while (*at) at = &(*at)->next;
   *at = node;
@@ -150,7 +150,7 @@ void OpenNodePrinter(PrinterNode& node) {
 
 // A node whose manager passed its checks: the full set (with `sendAll`),
 // the stop event, the watch thread and the port status of every node.
-void StartBoundNode(PortContext& port, PrinterNode& node, bool sendAll) {
+void StartBoundNode(MonitoredPort& port, PrinterNode& node, bool sendAll) {
   if (sendAll) PublishAllToNode(port, node);
   if (!node.stopEvent) node.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (node.stopEvent) StartWatchThread(port, node);
@@ -167,36 +167,43 @@ void CloseIfOpen(HANDLE& h) {
 // ----------------------------------------------------------- watch thread
 
 struct WatchStart {
-  PortContext* port;
+  MonitoredPort* port;
   HANDLE stop;  // the thread's own handle on the node's stop event
 };
 
 // Takes the per-port critical section, unless the stop event is set first
 // (or while waiting): a thread that frees the node holds the section and
-// waits for this thread to end.
-bool EnterUnlessStopped(PortContext& port, HANDLE stop) {
+// waits for this thread to end. Between tries it waits for the stop event
+// or for the section to be left (MonitoredPort::sectionLeft).
+bool EnterUnlessStopped(MonitoredPort& port, HANDLE stop) {
+  if (!port.section) return false;
+  ++port.sectionWaiters;
+  bool entered = false;
+  const HANDLE wake[2] = {stop, port.sectionLeft};
   for (;;) {
-    if (Signalled(stop)) return false;
-    if (!port.lock) return false;
-    if (TryEnterCriticalSection(port.lock.get())) {
-      ++port.lockDepth;
-      if (!Signalled(stop)) return true;
-      LeavePortLock(&port);
-      return false;
+    if (Signalled(stop)) break;
+    ResetEvent(port.sectionLeft);
+    if (TryEnterCriticalSection(port.section.get())) {
+      ++port.sectionDepth;
+      entered = !Signalled(stop);
+      if (!entered) LeavePortLock(&port);
+      break;
     }
-    WaitForSingleObject(stop, kLockRetryMs);
+    WaitForMultipleObjects(2, wake, FALSE, kLockRetryMs);
   }
+  --port.sectionWaiters;
+  return entered;
 }
 
 // The port lock, unless the stop event is set first.
-bool AcquirePortLockUnlessStopped(PortContext& port, HANDLE stop) {
-  if (port.kind & kKindNetConnection) return !Signalled(stop);
+bool AcquirePortLockUnlessStopped(MonitoredPort& port, HANDLE stop) {
+  if (port.endpoint.kind & kKindNetConnection) return !Signalled(stop);
   const HANDLE handles[2] = {stop, port.portLock};
   const DWORD r = WaitForMultipleObjects(2, handles, FALSE, kPortLockWaitMs);
   return r == WAIT_OBJECT_0 + 1 || r == WAIT_ABANDONED_0 + 1;
 }
 
-PrinterNode* NodeOfThread(PortContext& port, DWORD threadId) {
+PrinterNode* NodeOfThread(MonitoredPort& port, DWORD threadId) {
   for (PrinterNode* n = port.printerNodes; n; n = n->next)
     if (n->watchThreadId == threadId) return n;
   return nullptr;
@@ -220,7 +227,7 @@ bool PrinterHasJobs(PrinterNode& node) {
 
 class Watch {
  public:
-  Watch(PortContext& port, HANDLE stop) : port_(port), stop_(stop) {}
+  Watch(MonitoredPort& port, HANDLE stop) : port_(port), stop_(stop) {}
   ~Watch() {
     CloseEvents();
     CloseIfOpen(stop_);
@@ -237,6 +244,8 @@ class Watch {
   bool InitialChecks();
   Exit Loop();
   bool OnJobQueued();
+  bool OnExtStatusAsked();
+  bool TakeOverName(const std::u16string& value);
   // With the section held only this thread can free the node; a stop event
   // set meanwhile means a call made here (a node synchronisation) freed it,
   // its manager closed with it. Then the section is left and the node
@@ -257,14 +266,14 @@ class Watch {
     for (HANDLE& h : own_) CloseIfOpen(h);
   }
   void StopPollThread() {
-    if (port_.extRefreshByJobEvent) return;
-    if (!(port_.state & (kStatePollMayRun | kStatePollRunning))) return;
-    port_.state &= ~kStatePollMayRun;
-    if (port_.pollWake) SetEvent(port_.pollWake);
-    while ((port_.state & kStatePollRunning) && !Signalled(stop_)) Sleep(kPollStopStepMs);
+    if (port_.poll.extStartedByJobEvent) return;
+    if (!port_.poll.state.Has(kPollMayRun | kPollRunning)) return;
+    port_.poll.state.Clear(kPollMayRun);
+    if (port_.poll.wake) SetEvent(port_.poll.wake);
+    while (port_.poll.state.Has(kPollRunning) && !Signalled(stop_)) Sleep(kPollStopStepMs);
   }
 
-  PortContext& port_;
+  MonitoredPort& port_;
   HANDLE stop_;
   PrinterNode* node_ = nullptr;
   // The four notification events, then DEL_PRN, START_STATUS and the job
@@ -299,7 +308,7 @@ bool Watch::InitialChecks() {
   DWORD terminate = 0;
   if (!ReadDwordValue(*node_, "TerminateManager", terminate)) return false;
   if (terminate) {
-    port_.state |= kStateTerminateManager;
+    port_.state.Set(kPortTerminateManager);
     SetEvent(own_[2]);
   }
   return true;
@@ -310,7 +319,7 @@ bool Watch::InitialChecks() {
 // polled under the port lock. Entered and left with the per-port critical
 // section held; false when the stop event ended the wait.
 bool Watch::OnJobQueued() {
-  if (port_.state & (kStateJobActive | kStatePollRunning)) return true;
+  if (port_.job.state.Has(kJobActive) || port_.poll.state.Has(kPollRunning)) return true;
   if (!PrinterHasJobs(*node_)) return true;
   LeavePortLock(&port_);
   const bool locked = AcquirePortLockUnlessStopped(port_, stop_);
@@ -318,17 +327,41 @@ bool Watch::OnJobQueued() {
     if (locked) ReleasePortLock(port_);
     return false;
   }
-  if (locked && !(port_.state & (kStateJobActive | kStatePollRunning))) {
+  if (locked && !port_.job.state.Has(kJobActive) && !port_.poll.state.Has(kPollRunning)) {
     PollDeviceId(port_);
     // A device in error is followed until the printer's queue is done.
     // The mark comes first: the thread clears it when it ends.
-    if (port_.portStatusSeverity == 1 && !port_.extRefreshByJobEvent) {
-      port_.extRefreshByJobEvent = TRUE;
-      if (!LaunchExtStatusThread(port_)) port_.extRefreshByJobEvent = FALSE;
+    if (port_.status.portStatusSeverity == 1 && !port_.poll.extStartedByJobEvent) {
+      port_.poll.extStartedByJobEvent = TRUE;
+      if (!LaunchExtStatusThread(port_)) port_.poll.extStartedByJobEvent = FALSE;
     }
   }
   if (locked) ReleasePortLock(port_);
   return true;
+}
+
+// The status tools ask for fresh status: the "Wake Up" value, with the
+// section held so that no thread frees the node meanwhile. False when the
+// node was freed here (the section is then left).
+bool Watch::OnExtStatusAsked() {
+  DWORD answer = 0, returned = 0;
+  AnswerNamedValue(port_, u"Wake Up", reinterpret_cast<LPBYTE>(&answer), sizeof answer, &returned);
+  return !NodeFreedHere();
+}
+
+// The manager's printer name `value`: a new one is taken over by the node,
+// with the DEL_PRN and job events of the new name. False when an event of
+// the new name cannot be made (the watch then ends).
+bool Watch::TakeOverName(const std::u16string& value) {
+  if (value.empty() || value == std::u16string_view(node_->printerName.get())) return true;
+  HeapWideText renamed = CopyWideText(value.c_str());
+  if (!renamed) return true;
+  node_->printerName = std::move(renamed);
+  CloseIfOpen(own_[4]);
+  own_[4] = CreateEventW(nullptr, FALSE, FALSE, DeletePrinterEventName(node_->printerName.get()).c_str());
+  CloseIfOpen(own_[6]);
+  own_[6] = OpenOrCreateEvent(JobEventName(node_->printerName.get()));
+  return own_[4] && own_[6];
 }
 
 Watch::Exit Watch::Loop() {
@@ -341,12 +374,7 @@ Watch::Exit Watch::Loop() {
     if (index == kWaitStop) return Exit::kEnd;
     if (!EnterUnlessStopped(port_, stop_)) return Exit::kEnd;
     if (index == kWaitExtStatus) {
-      // The status tools ask for fresh status: the "Wake Up" value, with the
-      // section held so that no thread frees the node meanwhile.
-      DWORD answer = 0, returned = 0;
-      GetPrinterDataFromPort(&port_, 0, const_cast<LPWSTR>(u"Wake Up"), nullptr, 0,
-                             reinterpret_cast<LPWSTR>(&answer), sizeof answer, &returned);
-      if (NodeFreedHere()) return Exit::kEnd;
+      if (!OnExtStatusAsked()) return Exit::kEnd;
       LeavePortLock(&port_);
       continue;
     }
@@ -366,20 +394,10 @@ Watch::Exit Watch::Loop() {
       case kWaitPrinterName:
         if (!ReadWideValue(*node_, u"PrinterName", kPrinterNameValueBytes, value)) break;
         exit = Exit::kFree;
-        leave = false;
-        if (!value.empty() && value != std::u16string_view(node_->printerName.get())) {
-          HeapWideText renamed = CopyWideText(value.c_str());
-          if (!renamed) break;
-          node_->printerName = std::move(renamed);
-          CloseIfOpen(own_[4]);
-          own_[4] = CreateEventW(nullptr, FALSE, FALSE, DeletePrinterEventName(node_->printerName.get()).c_str());
-          CloseIfOpen(own_[6]);
-          own_[6] = OpenOrCreateEvent(JobEventName(node_->printerName.get()));
-          if (!own_[4] || !own_[6]) leave = true;
-        }
+        leave = !TakeOverName(value);
         break;
       case kWaitTerminate:
-        port_.state |= kStateTerminateManager;
+        port_.state.Set(kPortTerminateManager);
         exit = Exit::kFree;
         break;
       case kWaitPrinterDeleted:
@@ -450,16 +468,16 @@ std::u16string JobEventName(LPCWSTR printerName) {
   return PrefixedName(kJobEventPrefix, printerName, kJobEventNameMax);
 }
 
-PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName) {
+PrinterNode* FindPrinterNode(MonitoredPort& port, LPCWSTR printerName) {
   if (!printerName) return nullptr;
   const std::u16string_view name(printerName);
   for (PrinterNode* n = port.printerNodes; n; n = n->next)
-    if (n->printerName && compat::EqualNoCase(std::u16string_view(n->printerName.get()), name)) return n;
+    if (n->printerName && SameNameNoCase(n->printerName.get(), name)) return n;
   return nullptr;
 }
 
-PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool sendAll) {
-  if ((port.kind & kKindNetConnection) || (port.state & kStateTerminateManager)) return nullptr;
+PrinterNode* CreatePrinterNode(MonitoredPort& port, LPCWSTR printerName, bool sendAll) {
+  if ((port.endpoint.kind & kKindNetConnection) || port.state.Has(kPortTerminateManager)) return nullptr;
   if (!printerName || !*printerName) return nullptr;
   const uint64_t mask = DriverModelMask(printerName);
   if (!mask) return nullptr;
@@ -485,10 +503,10 @@ PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool send
   return raw;
 }
 
-void BindStatusManager(PortContext& port) {
-  if (port.kind & kKindNetConnection) return;
+void BindStatusManager(MonitoredPort& port) {
+  if (port.endpoint.kind & kKindNetConnection) return;
   EnterPortLock(&port);
-  for (PrinterNode* node = port.printerNodes; node && !(port.state & kStateTerminateManager);) {
+  for (PrinterNode* node = port.printerNodes; node && !port.state.Has(kPortTerminateManager);) {
     PrinterNode* next = node->next;
     if (!node->manager) {
       if (!node->library && IsMonitorPrinter(node->printerName.get())) LoadManagerLibrary(*node);
@@ -506,7 +524,7 @@ void BindStatusManager(PortContext& port) {
   LeavePortLock(&port);
 }
 
-void FreePrinterNode(PortContext& port, PrinterNode* node) {
+void FreePrinterNode(MonitoredPort& port, PrinterNode* node) {
   PrinterNode** at = &port.printerNodes;
   while (*at && *at != node) at = &(*at)->next;
   if (!node || !*at) return;
@@ -525,20 +543,20 @@ void FreePrinterNode(PortContext& port, PrinterNode* node) {
   CloseNodeManager(*node);
   FreeManagerLibrary(*node);
   if (port.currentNode == node) port.currentNode = nullptr;
-  if (port.secondNode == node) port.secondNode = nullptr;
+  if (port.extraReceiver == node) port.extraReceiver = nullptr;
   for (JobNode* job = port.jobHead; job; job = job->next)
     if (job->node == node) job->node = nullptr;
   HeapObjectDeleter<PrinterNode>()(node);
 }
 
-void FreePrinterNodes(PortContext& port) {
+void FreePrinterNodes(MonitoredPort& port) {
   EnterPortLock(&port);
   while (PrinterNode* node = port.printerNodes) FreePrinterNode(port, node);
   port.currentNode = nullptr;
   LeavePortLock(&port);
 }
 
-PrinterNode* FindOrAddPrinterNode(PortContext& port) {
+PrinterNode* FindOrAddPrinterNode(MonitoredPort& port) {
   if (!port.printerName || !port.printerName.get()[0]) return nullptr;
   PrinterNode* node = FindPrinterNode(port, port.printerName.get());
   if (!node) node = CreatePrinterNode(port, port.printerName.get(), true);
@@ -559,7 +577,7 @@ HANDLE NodePrinterHandle(PrinterNode& node, bool reopen) {
   return node.printer;
 }
 
-bool StartWatchThread(PortContext& port, PrinterNode& node) {
+bool StartWatchThread(MonitoredPort& port, PrinterNode& node) {
   if (!node.stopEvent || node.watchThread) return false;
   HANDLE stop = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), node.stopEvent, GetCurrentProcess(), &stop, 0, FALSE,
@@ -588,9 +606,9 @@ bool StartWatchThread(PortContext& port, PrinterNode& node) {
 DWORD StatusManagerWatchThread(LPVOID param) {
   HeapObject<WatchStart> start(static_cast<WatchStart*>(param));
   if (!start) return 0;
-  PortContext& port = *start->port;
+  MonitoredPort& port = *start->port;
   Watch watch(port, start->stop);
-  if (port.kind & kKindNetConnection) return 0;
+  if (port.endpoint.kind & kKindNetConnection) return 0;
   watch.Run();
   return 0;
 }

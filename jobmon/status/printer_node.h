@@ -23,7 +23,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 // Entry points of the status manager; every one answers 0 for success.
 //
@@ -102,32 +102,32 @@ inline bool NodeBound(const PrinterNode* node) { return node && node->manager; }
 
 // The node whose printer name equals `printerName` (without regard to
 // case); null when none. The caller holds the per-port critical section.
-PrinterNode* FindPrinterNode(PortContext& port, LPCWSTR printerName);
+PrinterNode* FindPrinterNode(MonitoredPort& port, LPCWSTR printerName);
 
 // Makes and appends a node for `printerName`; the caller holds the per-port
 // critical section. No node (null) on a network connection, while state
-// kStateTerminateManager is set, for a printer whose driver is not in the
+// kPortTerminateManager is set, for a printer whose driver is not in the
 // model table, or when memory runs out. A registered printer loads the
 // status manager and opens a manager; an open that is missing, fails or
 // gives no handle leaves the node without manager (its printer is opened,
 // the node is returned). With a manager the printer's "Port" and
 // "TerminateManager" are read: a failed read, a set TerminateManager (it
-// sets state kStateTerminateManager) or a port value that is neither empty
+// sets state kPortTerminateManager) or a port value that is neither empty
 // nor this port closes the manager and frees the library, no node.
 // Otherwise the node is appended, its printer opened, with `sendAll` the
 // full variable set sent to it (PublishAllToNode), its stop event made, its
 // watch thread started and the port status published for every node.
-PrinterNode* CreatePrinterNode(PortContext& port, LPCWSTR printerName, bool sendAll);
+PrinterNode* CreatePrinterNode(MonitoredPort& port, LPCWSTR printerName, bool sendAll);
 
 // Binds every node that has no manager yet (nothing on a network connection
-// or while kStateTerminateManager is set): a registered printer loads the
+// or while kPortTerminateManager is set): a registered printer loads the
 // library when it has none (a failed load passes to the next node); with
 // the open and get-value entries and a successful open: the error and
 // display variables are reset without publication, the checks of
 // CreatePrinterNode follow (a failing check frees the node), the full set
 // is sent to the node, its stop event made, its watch thread started and
 // the port status published. Takes the per-port critical section.
-void BindStatusManager(PortContext& port);
+void BindStatusManager(MonitoredPort& port);
 
 // Unlinks and frees `node`: its stop event set (a watch thread of another
 // thread is waited for, outside the per-port critical section), the port
@@ -136,16 +136,16 @@ void BindStatusManager(PortContext& port);
 // port's current and second node cleared when they were this one. The
 // caller holds the per-port critical section. A node that is not in the
 // port's list is left alone.
-void FreePrinterNode(PortContext& port, PrinterNode* node);
+void FreePrinterNode(MonitoredPort& port, PrinterNode* node);
 
 // Frees the port's list of printer nodes (FreePrinterNode for each).
-void FreePrinterNodes(PortContext& port);
+void FreePrinterNodes(MonitoredPort& port);
 
 // The node of the port's printer name, made with the full set
 // (CreatePrinterNode) when there is none; it becomes the current node. Null
 // when the port has no printer name or no node can be made. The caller
 // holds the per-port critical section.
-PrinterNode* FindOrAddPrinterNode(PortContext& port);
+PrinterNode* FindOrAddPrinterNode(MonitoredPort& port);
 
 // The node's spooler handle, opened with PRINTER_ACCESS_USE when it has
 // none (`reopen` closes the old one first). Null when the printer cannot
@@ -155,7 +155,7 @@ HANDLE NodePrinterHandle(PrinterNode& node, bool reopen = false);
 // Starts the node's watch thread (StatusManagerWatchThread): made suspended
 // with kWorkerStackSize, its id stored in the node, then resumed. False
 // when the thread cannot be made.
-bool StartWatchThread(PortContext& port, PrinterNode& node);
+bool StartWatchThread(MonitoredPort& port, PrinterNode& node);
 
 // The watch thread's routine; `param` is the start record that
 // StartWatchThread made (the port context and the thread's own handle on the

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
@@ -16,9 +14,9 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_test_support.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 
@@ -29,14 +27,12 @@ constexpr char16_t kA[] = u"Printer A";
 constexpr char16_t kB[] = u"Printer B";
 constexpr char16_t kSupportedDriver[] = u"KP Sendrix TR718 d PCL 6";
 
-// Waits (for real, a few seconds at most) until `done` holds.
+// Whether `done` holds once every thread of the monitor has settled: each
+// watch and poll thread waits with nothing new to look at (the virtual
+// clock's workers are parked), so a reaction that did not come will not.
 template <class F>
-bool Eventually(F done) {
-  for (int i = 0; i < 800; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
+bool Settled(F done) {
+  return compat::System::Current().clock().WaitWorkersParked() && done();
 }
 
 class PrinterNodeTest : public StatusTest {
@@ -79,7 +75,7 @@ class PrinterNodeTest : public StatusTest {
   }
   // The watch thread of a bound node has registered its four events.
   bool Watched(const char16_t* printer) {
-    return Eventually([&] { return qsm_.Registrations(printer) == 1; });
+    return Settled([&] { return qsm_.Registrations(printer) == 1; });
   }
   static bool EventExists(const std::u16string& name) {
     return compat::System::Current().objectNamespace().Find(name) != nullptr;
@@ -89,6 +85,15 @@ class PrinterNodeTest : public StatusTest {
     ASSERT_NE(h, nullptr) << compat::Utf16ToUtf8(name);
     SetEvent(h);
     CloseHandle(h);
+  }
+  // Whether the named auto-reset event is no longer set: a watch thread's
+  // wait took it, so the thread woke for it.
+  static bool Taken(const std::u16string& name) {
+    HANDLE h = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    if (!h) return false;
+    const bool set = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return !set;
   }
   size_t DeviceIdQueries() {
     size_t n = 0;
@@ -232,10 +237,10 @@ TEST_F(PrinterNodeTest, ANewManagerMustNameThisPortAndNotBeTerminated) {
     else
       qsm_.Remove(kA, "Port");
     qsm_.SetDword(kA, "TerminateManager", c.terminate);
-    port_->state &= ~kStateTerminateManager;
+    port_->state.Clear(kPortTerminateManager);
     PrinterNode* node = Create(kA);
     EXPECT_EQ(node != nullptr, c.node);
-    EXPECT_EQ((port_->state & kStateTerminateManager) != 0, c.terminate != 0);
+    EXPECT_EQ((port_->state.Has(kPortTerminateManager)) != 0, c.terminate != 0);
     if (node) {
       EXPECT_TRUE(Watched(kA));
       EnterPortLock(port_);
@@ -251,7 +256,7 @@ TEST_F(PrinterNodeTest, ANewManagerMustNameThisPortAndNotBeTerminated) {
 TEST_F(PrinterNodeTest, TerminateManagerStopsBindingUntilCleared) {
   qsm_.SetDword(kA, "TerminateManager", 1);
   EXPECT_EQ(Create(kA), nullptr);
-  ASSERT_TRUE(port_->state & kStateTerminateManager);
+  ASSERT_TRUE(port_->state.Has(kPortTerminateManager));
   const size_t opens = qsm_.Count("PRINTER A|OpenManagerExW \\\\.\\voziru 1");
 
   // While the state is set nothing is made or bound, not even an unbound
@@ -262,15 +267,15 @@ TEST_F(PrinterNodeTest, TerminateManagerStopsBindingUntilCleared) {
   EXPECT_EQ(qsm_.Count("PRINTER A|OpenManagerExW \\\\.\\voziru 1"), opens);
 
   // Cleared (as the next job does): binding works again.
-  port_->state &= ~kStateTerminateManager;
+  port_->state.Clear(kPortTerminateManager);
   PrinterNode* node = Create(kA);
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(Watched(kA));
 
   // The notification ends the watch, frees the node and sets the state.
   qsm_.SetDword(kA, "TerminateManager", 1);
-  EXPECT_TRUE(Eventually([&] { return NodeCount() == 0; }));
-  EXPECT_TRUE(port_->state & kStateTerminateManager);
+  EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
+  EXPECT_TRUE(port_->state.Has(kPortTerminateManager));
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
 }
 
@@ -279,15 +284,15 @@ TEST_F(PrinterNodeTest, RenameInTheManagerRenamesTheNodeAndItsDeleteEvent) {
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(Watched(kA));
   qsm_.SetText(kA, "PrinterName", u"Printer Renamed");
-  EXPECT_TRUE(Eventually([&] { return NameOf(node) == u"Printer Renamed"; }));
-  EXPECT_TRUE(Eventually([&] { return EventExists(u"KPQWAPPWD:DEL_PRN:Printer Renamed"); }));
+  EXPECT_TRUE(Settled([&] { return NameOf(node) == u"Printer Renamed"; }));
+  EXPECT_TRUE(Settled([&] { return EventExists(u"KPQWAPPWD:DEL_PRN:Printer Renamed"); }));
   EXPECT_FALSE(EventExists(u"KPQWAPPWD:DEL_PRN:Printer A"));
   EXPECT_EQ(Find(u"Printer Renamed"), node);
   EXPECT_EQ(Find(kA), nullptr);
 
   // The status tools delete the printer under its new name.
   Signal(u"KPQWAPPWD:DEL_PRN:Printer Renamed");
-  EXPECT_TRUE(Eventually([&] { return NodeCount() == 0; }));
+  EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
   EXPECT_EQ(qsm_.Registrations(kA), 0u);
 }
@@ -296,7 +301,7 @@ TEST_F(PrinterNodeTest, NameThatDiffersAtTheStartOfTheWatchIsTakenOver) {
   qsm_.SetText(kA, "PrinterName", u"Printer Elsewhere");
   PrinterNode* node = Create(kA);
   ASSERT_NE(node, nullptr);
-  EXPECT_TRUE(Eventually([&] { return NameOf(node) == u"Printer Elsewhere"; }));
+  EXPECT_TRUE(Settled([&] { return NameOf(node) == u"Printer Elsewhere"; }));
 }
 
 TEST_F(PrinterNodeTest, StartStatusFreesTheNodeOfOneWatchThread) {
@@ -307,9 +312,11 @@ TEST_F(PrinterNodeTest, StartStatusFreesTheNodeOfOneWatchThread) {
   ASSERT_TRUE(Watched(kB));
 
   Signal(u"Global\\KPQWAPSDB:START_STATUS");
-  ASSERT_TRUE(Eventually([&] { return NodeCount() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(NodeCount(), 1u);  // auto-reset: the other thread did not see it
+  // Auto-reset: one thread took it and freed its node; once every thread
+  // waits again, the other has its node still, and the event is not left
+  // for it to see later.
+  ASSERT_TRUE(Settled([&] { return NodeCount() == 1; }));
+  EXPECT_TRUE(Taken(u"Global\\KPQWAPSDB:START_STATUS"));
   const char16_t* freed = Find(kA) ? kB : kA;
   EXPECT_EQ(qsm_.OpenManagers(freed), 0u);
   EXPECT_EQ(qsm_.Count(compat::Utf16ToUtf8(compat::UpcaseText(freed)) + "|CloseManager"), 1u);
@@ -329,14 +336,17 @@ TEST_F(PrinterNodeTest, PrinterMovedToAnotherPortLosesItsNode) {
   LeavePortLock(port_);
   ASSERT_TRUE(Watched(kA));
 
-  // A port value that still names this port keeps the node.
+  // A port value that still names this port keeps the node: the thread
+  // looked at it (it published the port status) and watches on.
+  size_t statuses = PortLog().size();
   qsm_.SetText(kA, "Port", u"usb001");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(Settled([&] { return PortLog().size() > statuses; }));
   EXPECT_EQ(NodeCount(), 1u);
+  EXPECT_EQ(qsm_.OpenManagers(kA), 1u);
 
-  const size_t statuses = PortLog().size();
+  statuses = PortLog().size();
   qsm_.SetText(kA, "Port", u"USB002");
-  EXPECT_TRUE(Eventually([&] { return NodeCount() == 0; }));
+  EXPECT_TRUE(Settled([&] { return NodeCount() == 0; }));
   EXPECT_EQ(port_->currentNode, nullptr);
   EXPECT_EQ(qsm_.OpenManagers(kA), 0u);
   // The node's port status was cleared on the way out.
@@ -349,27 +359,28 @@ TEST_F(PrinterNodeTest, QueuedJobEventPollsTheDeviceWhenThePrinterHasJobs) {
   ASSERT_TRUE(Watched(kA));
   const std::u16string jobEvent = u"Global\\PWDJOBEVENT:Printer A";
 
-  // An empty queue: nothing is asked of the device.
+  // An empty queue: the thread takes the event and asks nothing of the
+  // device.
   size_t before = DeviceIdQueries();
   Signal(jobEvent);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(Settled([&] { return Taken(jobEvent); }));
   EXPECT_EQ(DeviceIdQueries(), before);
 
   compat::SpoolerJob job;
   job.document = u"doc";
   ASSERT_NE(sys_->spooler().AddJob(kA, job), 0u);
   Signal(jobEvent);
-  EXPECT_TRUE(Eventually([&] { return DeviceIdQueries() > before; }));
+  EXPECT_TRUE(Settled([&] { return DeviceIdQueries() > before; }));
 
   // During a job the job path polls itself.
-  EXPECT_TRUE(Eventually([&] { return WaitForSingleObject(port_->portLock, 0) == WAIT_OBJECT_0; }));
+  EXPECT_TRUE(Settled([&] { return WaitForSingleObject(port_->portLock, 0) == WAIT_OBJECT_0; }));
   ReleaseMutex(port_->portLock);
-  port_->state |= kStateJobActive;
+  port_->job.state.Set(kJobActive);
   before = DeviceIdQueries();
   Signal(jobEvent);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(Settled([&] { return Taken(jobEvent); }));
   EXPECT_EQ(DeviceIdQueries(), before);
-  port_->state &= ~kStateJobActive;
+  port_->job.state.Clear(kJobActive);
   EXPECT_EQ(NodeCount(), 1u);  // the event does not end the watch
 }
 
@@ -378,13 +389,13 @@ TEST_F(PrinterNodeTest, FreedNodeLeavesNoReferenceInThePortOrItsJobs) {
   ASSERT_NE(node, nullptr);
   EnterPortLock(port_);
   port_->currentNode = node;
-  port_->secondNode = node;
+  port_->extraReceiver = node;
   JobNode* job = AppendJobNode(*port_, 7);
   ASSERT_NE(job, nullptr);
   ASSERT_EQ(job->node, node);
   FreePrinterNode(*port_, node);
   EXPECT_EQ(port_->currentNode, nullptr);
-  EXPECT_EQ(port_->secondNode, nullptr);
+  EXPECT_EQ(port_->extraReceiver, nullptr);
   EXPECT_EQ(job->node, nullptr);
   FreeJobList(*port_);
   LeavePortLock(port_);
@@ -407,7 +418,7 @@ class PrinterNodeJobTest : public PrinterNodeTest {
     std::u16string printer = kA, doc = u"minutes.txt", type = u"RAW";
     DOC_INFO_1W info{doc.data(), nullptr, type.data()};
     ASSERT_TRUE(StartDocPort(h_, printer.data(), jobId_, 1, reinterpret_cast<LPBYTE>(&info)));
-    bidi_ = port_->bidiJob != FALSE;
+    bidi_ = port_->job.bidiPath != FALSE;
     node_ = port_->currentNode;
     sendingAtStart_ = qsm_.Value(kA, "SendingJobInfo");
     std::string data = "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n\xC0";

@@ -35,7 +35,7 @@ class StatusJobPathTest : public StatusTest {
     LeavePortLock(port_);
     ASSERT_NE(node, nullptr);
     fakeA_.Bind(*node);
-    fakeA_.Watch(port_->lock.get());
+    fakeA_.Watch(port_->section.get());
     node->modelMask = kSupportedModelMask;
   }
 
@@ -46,7 +46,7 @@ TEST_F(StatusJobPathTest, OneJobReachesTheStatusManagerAndThePortStatus) {
   std::u16string printer = u"Printer A", doc = u"quarterly.pdf", type = u"RAW";
   DOC_INFO_1W info{doc.data(), nullptr, type.data()};
   ASSERT_TRUE(StartDocPort(h_, printer.data(), jobId_, 1, reinterpret_cast<LPBYTE>(&info)));
-  ASSERT_TRUE(port_->bidiJob || (port_->state & kStateHeaderPending));
+  ASSERT_TRUE(port_->job.bidiPath || port_->job.state.Has(kJobHeaderPending));
 
   // The job bit went out with PrinterStatus and as the port status.
   const std::vector<DWORD> status = fakeA_.LastWords("PrinterStatus");

@@ -3,9 +3,12 @@
 // bytes, whether the caller held the watched critical section) or refuses
 // it on demand. It binds a node by hand, without a library or watch thread;
 // the loadable stand-in of the whole manager is jobmon/testing/qstatmgr_fake.h.
+// The monitor's threads (a port's poll thread) may call it while a test reads
+// what it recorded: both go through its own mutex.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,29 +34,47 @@ class FakeStatusManager {
   }
 
   // The next `times` values of that name are refused (-1: all of them).
-  void Refuse(const std::string& name, int times = -1) { refuse_[name] = times; }
-  void AcceptAll() { refuse_.clear(); }
+  void Refuse(const std::string& name, int times = -1) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuse_[name] = times;
+  }
+  void AcceptAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuse_.clear();
+  }
 
   // Each call records whether this critical section was held by the caller.
-  void Watch(const CRITICAL_SECTION* cs) { watched_ = cs; }
+  void Watch(const CRITICAL_SECTION* cs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watched_ = cs;
+  }
 
   // Accepted values, in order of arrival.
-  const std::vector<Value>& accepted() const { return accepted_; }
+  std::vector<Value> accepted() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return accepted_;
+  }
   // Names of the refused calls, in order.
-  const std::vector<std::string>& refused() const { return refused_; }
+  std::vector<std::string> refused() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refused_;
+  }
   void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
     accepted_.clear();
     refused_.clear();
   }
 
   // How often a value of that name was accepted.
   size_t Count(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     size_t n = 0;
     for (const Value& v : accepted_) n += v.name == name;
     return n;
   }
   // The bytes of the last accepted value of that name; empty when none.
   std::vector<BYTE> Last(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = accepted_.rbegin(); it != accepted_.rend(); ++it)
       if (it->name == name) return it->data;
     return {};
@@ -72,6 +93,7 @@ class FakeStatusManager {
   static LONG Update(HANDLE manager, LPCSTR name, const BYTE* data, DWORD size) {
     auto* self = static_cast<FakeStatusManager*>(manager);
     const std::string n = name ? name : "";
+    std::lock_guard<std::mutex> lock(self->mutex_);
     auto it = self->refuse_.find(n);
     if (it != self->refuse_.end() && it->second != 0) {
       if (it->second > 0) --it->second;
@@ -87,6 +109,7 @@ class FakeStatusManager {
     return 0;
   }
 
+  mutable std::mutex mutex_;
   std::map<std::string, int> refuse_;
   std::vector<Value> accepted_;
   std::vector<std::string> refused_;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "jobmon/port/port_context.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {
@@ -209,7 +209,7 @@ LONG MapDeviceCode(DWORD code) {
   return -1;
 }
 
-int CheckTrayMedia(StatusVariableTable& table, StatusVariable* printerStatus, DWORD trayWord, PortContext& port) {
+int CheckTrayMedia(StatusVariableTable& table, StatusVariable* printerStatus, DWORD trayWord, MonitoredPort& port) {
   StatusVariable* bins = FindVariable("PrinterBinConfig", &table, port, false);
   if (!bins || !printerStatus) return 0;
   const DWORD bytes = VariableDataSize(*bins);

@@ -9,7 +9,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 struct StatusVariable;
 struct StatusVariableTable;
 
@@ -83,6 +83,6 @@ LONG MapDeviceCode(DWORD code);
 // media differs and that has paper changes nothing; otherwise PrinterStatus
 // word 2 gets bit 0x800000 and loses 0x4000000, marked changed. 1 when the
 // tray is known, 0 when not (or without PrinterBinConfig or PrinterStatus).
-int CheckTrayMedia(StatusVariableTable& table, StatusVariable* printerStatus, DWORD trayWord, PortContext& port);
+int CheckTrayMedia(StatusVariableTable& table, StatusVariable* printerStatus, DWORD trayWord, MonitoredPort& port);
 
 }  // namespace jobmon

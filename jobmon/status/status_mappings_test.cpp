@@ -184,11 +184,11 @@ TEST_F(MappingsTest, TrayMediaCheck) {
     SetWords(0, 0, 0x4000000);
     StatusVariable& status = Row("PrinterStatus");
     status.changed = 0;
-    EXPECT_EQ(CheckTrayMedia(*port_->statusTable, &status, c.trayWord, *port_), c.result) << std::hex << c.trayWord;
+    EXPECT_EQ(CheckTrayMedia(*port_->status.table, &status, c.trayWord, *port_), c.result) << std::hex << c.trayWord;
     EXPECT_EQ(WordsOf(status), c.words) << std::hex << c.trayWord;
   }
   FreeVariableData(Row("PrinterBinConfig"));
-  EXPECT_EQ(CheckTrayMedia(*port_->statusTable, &Row("PrinterStatus"), 1, *port_), 0);
+  EXPECT_EQ(CheckTrayMedia(*port_->status.table, &Row("PrinterStatus"), 1, *port_), 0);
 }
 
 TEST_F(MappingsTest, TrayLevelsThatCountAsHoldingPaper) {
@@ -202,7 +202,7 @@ TEST_F(MappingsTest, TrayLevelsThatCountAsHoldingPaper) {
     bins.r[1].level = c.level;
     ASSERT_EQ(SetVariableData(&Row("PrinterBinConfig"), &bins, true), 1);
     SetWords(0, 0, 0x4000000);
-    ASSERT_EQ(CheckTrayMedia(*port_->statusTable, &Row("PrinterStatus"), (11u << 16) | 1, *port_), 1);
+    ASSERT_EQ(CheckTrayMedia(*port_->status.table, &Row("PrinterStatus"), (11u << 16) | 1, *port_), 1);
     EXPECT_EQ(WordsOf(Row("PrinterStatus"))[2], c.hasPaper ? 0x4000000u : 0x800000u) << int{c.level};
   }
 }

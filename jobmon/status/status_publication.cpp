@@ -6,9 +6,9 @@
 #include "compat/kernel.h"
 #include "compat/spooler.h"
 #include "jobmon/model_mask.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/job_tracking.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_variables.h"
@@ -29,8 +29,8 @@ constexpr DWORD kTonerLowAsBit = 0x80000;
 constexpr DWORD kPaperOutBit = 0x4000000;
 constexpr DWORD kPaperOutIdleAsBit = 0x800000;
 
-bool NodeOfPortModel(const PrinterNode& node, const PortContext& port) {
-  return MasksShareBit(node.modelMask, port.modelMask);
+bool NodeOfPortModel(const PrinterNode& node, const MonitoredPort& port) {
+  return MasksShareBit(node.modelMask, port.device.modelMask);
 }
 
 // The second word of a value; 0 when it has none.
@@ -43,7 +43,7 @@ DWORD SecondWord(const BYTE* data, DWORD size) {
 // Sends PrinterStatus (or another kind-8 value) to `node`: a node of another
 // model gets the neutral record, in the value's size, unless the second
 // word has one of `passBits`.
-bool SendStatusValue(PortContext& port, PrinterNode& node, const StatusVariable& row, DWORD size, DWORD passBits) {
+bool SendStatusValue(MonitoredPort& port, PrinterNode& node, const StatusVariable& row, DWORD size, DWORD passBits) {
   if (NodeOfPortModel(node, port) || (SecondWord(row.data.get(), size) & passBits))
     return SendValueToNode(node, row.name, row.data.get(), size);
   BYTE neutral[sizeof kNeutralPrinterStatus] = {};
@@ -57,7 +57,7 @@ bool SendStatusValue(PortContext& port, PrinterNode& node, const StatusVariable&
 
 // Kinds 1, 8 and 9: every (matching) node; a node without a manager fails
 // the row at once.
-bool SendToNodes(PortContext& port, const StatusVariable& row, DWORD size) {
+bool SendToNodes(MonitoredPort& port, const StatusVariable& row, DWORD size) {
   bool all = true;
   for (PrinterNode* node = port.printerNodes; node; node = node->next) {
     if (row.kind == kPublishSameModel && !NodeOfPortModel(*node, port)) continue;
@@ -71,7 +71,7 @@ bool SendToNodes(PortContext& port, const StatusVariable& row, DWORD size) {
 }
 
 // Kind 5: the node of every listed job, once per node.
-bool SendToJobNodes(PortContext& port, const StatusVariable& row, DWORD size) {
+bool SendToJobNodes(MonitoredPort& port, const StatusVariable& row, DWORD size) {
   bool all = true;
   for (JobNode* job = port.jobHead; job; job = job->next) {
     PrinterNode* node = job->node;
@@ -89,7 +89,7 @@ bool SendToJobNodes(PortContext& port, const StatusVariable& row, DWORD size) {
   return all;
 }
 
-bool SendByKind(PortContext& port, StatusVariable& row, DWORD size) {
+bool SendByKind(MonitoredPort& port, StatusVariable& row, DWORD size) {
   switch (row.kind) {
     case kPublishAllNodes:
     case kPublishPrinterStatus:
@@ -104,7 +104,7 @@ bool SendByKind(PortContext& port, StatusVariable& row, DWORD size) {
     case kPublishCurrentNode:
       return port.currentNode && SendValueToNode(*port.currentNode, row.name, row.data.get(), size);
     case kPublishSecondNode:
-      return port.secondNode && SendValueToNode(*port.secondNode, row.name, row.data.get(), size);
+      return port.extraReceiver && SendValueToNode(*port.extraReceiver, row.name, row.data.get(), size);
     default:
       return false;
   }
@@ -118,11 +118,11 @@ bool SendValueToNode(PrinterNode& node, const char* name, const BYTE* data, DWOR
   return node.updatePrinterStatus(node.manager, name, data, size) == 0;
 }
 
-int PublishChangedVariables(PortContext& port) {
-  if (!port.statusTable) return 0;
+int PublishChangedVariables(MonitoredPort& port) {
+  if (!port.status.table) return 0;
   PortSection section(port);
   int published = 0;
-  for (StatusVariable* row = port.statusTable->rows; row->name; ++row) {
+  for (StatusVariable* row = port.status.table->rows; row->name; ++row) {
     if (!row->changed || !row->data) continue;
     const DWORD size = VariableDataSize(*row);
     if (size == 0 || size == kVariableSize) continue;
@@ -139,11 +139,11 @@ int PublishChangedVariables(PortContext& port) {
   return published;
 }
 
-int PublishAllToNode(PortContext& port, PrinterNode& node) {
-  if (!port.statusTable) return 0;
+int PublishAllToNode(MonitoredPort& port, PrinterNode& node) {
+  if (!port.status.table) return 0;
   PortSection section(port);
   int accepted = 0;
-  for (StatusVariable* row = port.statusTable->rows; row->name; ++row) {
+  for (StatusVariable* row = port.status.table->rows; row->name; ++row) {
     if (!(row->flags & kVarSendToNewNode) || !row->data) continue;
     if (std::string_view(row->name) == "SpooledFileInfo") continue;
     const DWORD size = VariableDataSize(*row);
@@ -174,7 +174,7 @@ int MarkSnapshotVariablesChanged(StatusVariableTable& table) {
   return 1;
 }
 
-bool PublishJobRecord(PortContext& port, StatusVariable& row) {
+bool PublishJobRecord(MonitoredPort& port, StatusVariable& row) {
   const DWORD size = VariableDataSize(row);
   if (size == kVariableSize || size < kJobInfoJobIdOffset + sizeof(DWORD)) return false;
   DWORD jobId;
@@ -187,18 +187,18 @@ bool PublishJobRecord(PortContext& port, StatusVariable& row) {
   return false;
 }
 
-void PublishPortStatus(PortContext& port, PrinterNode* node, const DWORD* words) {
+void PublishPortStatus(MonitoredPort& port, PrinterNode* node, const DWORD* words) {
   if (!node || !node->manager) return;
   if (!NodePrinterHandle(*node)) return;
   DWORD w[3] = {0, 0, 0};
   if (words) std::memcpy(w, words, sizeof w);
   if (w[0] & kPrinterStatusNoStatus) return;
 
-  if ((w[2] & kOfflineBits) && !port.deviceBusy)
+  if ((w[2] & kOfflineBits) && !port.status.deviceBusy)
     w[2] = (w[2] & ~kOfflineBits) | kOfflineAsBits;
-  else if ((w[2] & kTonerLowBit) && !port.deviceBusy)
+  else if ((w[2] & kTonerLowBit) && !port.status.deviceBusy)
     w[2] = (w[2] & ~kTonerLowBit) | kTonerLowAsBit;
-  if ((w[2] & kPaperOutBit) && port.idlePaperOut) w[2] = (w[2] & ~kPaperOutBit) | kPaperOutIdleAsBit;
+  if ((w[2] & kPaperOutBit) && port.status.idlePaperOut) w[2] = (w[2] & ~kPaperOutBit) | kPaperOutIdleAsBit;
 
   HANDLE mutex = CreateMutexW(nullptr, FALSE, kSetPortMutexName);
   if (!mutex) return;
@@ -211,14 +211,14 @@ void PublishPortStatus(PortContext& port, PrinterNode* node, const DWORD* words)
         info.dwStatus = row->portStatus;
         info.dwSeverity = row->severity;
       }
-    port.portStatusSeverity = info.dwSeverity;
-    SetPortW(nullptr, port.portName, 3, reinterpret_cast<LPBYTE>(&info));
+    port.status.portStatusSeverity = info.dwSeverity;
+    SetPortW(nullptr, port.endpoint.name, 3, reinterpret_cast<LPBYTE>(&info));
     ReleaseMutex(mutex);
   }
   CloseHandle(mutex);
 }
 
-void PublishPortStatusAll(PortContext& port) {
+void PublishPortStatusAll(MonitoredPort& port) {
   PortSection section(port);
   DWORD words[3];
   GetPrinterStatus(port, words);

@@ -13,7 +13,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 struct PrinterNode;
 struct StatusVariable;
 struct StatusVariableTable;
@@ -34,14 +34,14 @@ bool SendValueToNode(PrinterNode& node, const char* name, const BYTE* data, DWOR
 // receivers of its kind; under the per-port critical section. A sent row is
 // no longer changed and loses its data unless it keeps it (kVarKeepData).
 // Returns the number of rows published.
-int PublishChangedVariables(PortContext& port);
+int PublishChangedVariables(MonitoredPort& port);
 
 // The full set for a newly bound node: every row with kVarSendToNewNode,
 // data and a size other than 0, except SpooledFileInfo; kinds 1, 6 and 8
 // (PrinterStatus of another model as the neutral record unless its second
 // word has a bit of 0xF00), kind 9 only to a node of the port's model.
 // Returns the number of values the node accepted.
-int PublishAllToNode(PortContext& port, PrinterNode& node);
+int PublishAllToNode(MonitoredPort& port, PrinterNode& node);
 
 // Marks every row that has data and whose kind has bit 0 or bit 3 set
 // (kinds 1, 5, 8, 9) as changed; 1.
@@ -51,8 +51,8 @@ int MarkSnapshotVariablesChanged(StatusVariableTable& table);
 // whose id it holds (at kJobInfoJobIdOffset). True when the job was found
 // (then the record counts as published, also when the node refuses it).
 // PrintingJobInfo2 is published by the job-information rules instead
-// (PublishPrintingJobRecord, jobmon/query/job_tracking.h).
-bool PublishJobRecord(PortContext& port, StatusVariable& row);
+// (PublishPrintingJobRecord, jobmon/status/job_tracking.h).
+bool PublishJobRecord(MonitoredPort& port, StatusVariable& row);
 
 // The port status of `words` (PrinterStatus; null = empty status) for
 // `node`: nothing without the node's printer and manager handles, or when
@@ -60,8 +60,8 @@ bool PublishJobRecord(PortContext& port, StatusVariable& row);
 // to a PORT_INFO_3W (only when the port's first node is of the port's
 // model; else {0, null, 0}), its severity remembered in the port, and
 // SetPortW called under the named mutex; a busy mutex skips the update.
-void PublishPortStatus(PortContext& port, PrinterNode* node, const DWORD* words);
+void PublishPortStatus(MonitoredPort& port, PrinterNode* node, const DWORD* words);
 // PublishPortStatus with the port's PrinterStatus for every printer node.
-void PublishPortStatusAll(PortContext& port);
+void PublishPortStatusAll(MonitoredPort& port);
 
 }  // namespace jobmon

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "compat/kernel.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_test_support.h"
 
@@ -101,7 +101,7 @@ TEST_F(PublicationTest, OtherModelReceivesTheNeutralRecord) {
 TEST_F(PublicationTest, UnsupportedPortPublishesTheNeutralStatus) {
   // The port's device is not the supported model (mask 0): every node gets
   // {0, 512, 0} whatever the words say.
-  port_->modelMask = 0;
+  port_->device.modelMask = 0;
   AddNode(&fakeA_, kSupportedModelMask);
   SetWords(0, 0, 0x4000000);
   PublishChangedVariables(*port_);
@@ -191,7 +191,7 @@ TEST_F(PublicationTest, NewNodeReceivesTheFullSet) {
   PrinterNode& other = AddNode(&fakeB_, kOtherModel);
   const int inTable = [&] {
     int n = 0;
-    for (StatusVariable* r = port_->statusTable->rows; r->name; ++r)
+    for (StatusVariable* r = port_->status.table->rows; r->name; ++r)
       n += (r->flags & kVarSendToNewNode) && r->data && VariableDataSize(*r) != 0 &&
            VariableDataSize(*r) != kVariableSize && std::string(r->name) != "SpooledFileInfo";
     return n;
@@ -214,7 +214,7 @@ TEST_F(PublicationTest, SnapshotMarksKindsWithBitZeroOrThree) {
   SetVariableDword(*port_, "JobStatus", 1);
   SetPrinterQueue(*port_, 1);
   ClearChanged();
-  EXPECT_EQ(MarkSnapshotVariablesChanged(*port_->statusTable), 1);
+  EXPECT_EQ(MarkSnapshotVariablesChanged(*port_->status.table), 1);
   EXPECT_EQ(Row("PrinterStatus").changed, 1u);
   EXPECT_EQ(Row("IconState").changed, 1u);
   EXPECT_EQ(Row("PageCount").changed, 1u);
@@ -236,9 +236,9 @@ TEST_F(PublicationTest, PaperOutBecomesAPaperProblem) {
   EXPECT_EQ(PortLog()[0].status, DWORD{PORT_STATUS_PAPER_PROBLEM});
   EXPECT_EQ(PortLog()[0].severity, DWORD{PORT_STATUS_TYPE_ERROR});
   EXPECT_TRUE(PortLog()[0].text.empty());
-  EXPECT_EQ(port_->portStatusSeverity, 1u);
+  EXPECT_EQ(port_->status.portStatusSeverity, 1u);
   // With no job listed and the tray empty it is told as paper out.
-  port_->idlePaperOut = TRUE;
+  port_->status.idlePaperOut = TRUE;
   PublishPortStatus(*port_, &node, words);
   EXPECT_EQ(PortLog().back().status, DWORD{PORT_STATUS_PAPER_OUT});
 }
@@ -258,7 +258,7 @@ TEST_F(PublicationTest, PortStatusAdjustsOfflineAndTonerWhileNotBusy) {
       {0x0, FALSE, 0, 0},      // no row applies
   };
   for (const Case& c : cases) {
-    port_->deviceBusy = c.busy;
+    port_->status.deviceBusy = c.busy;
     const DWORD words[3] = {0, 0, c.word2};
     PublishPortStatus(*port_, &node, words);
     ASSERT_FALSE(PortLog().empty());

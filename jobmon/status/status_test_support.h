@@ -33,7 +33,7 @@ class StatusTest : public PortTest {
     h_ = Open(u"USB001");
     ASSERT_NE(h_, nullptr);
     port_ = &Ctx(h_);
-    port_->modelMask = kSupportedModelMask;
+    port_->device.modelMask = kSupportedModelMask;
     ClearChanged();
   }
   // The nodes call into the fakes until the port is closed.
@@ -51,7 +51,7 @@ class StatusTest : public PortTest {
     node->modelMask = mask;
     if (fake) {
       fake->Bind(*node);
-      fake->Watch(port_->lock.get());
+      fake->Watch(port_->section.get());
     }
     PrinterNode** at = &port_->printerNodes;
     while (*at) at = &(*at)->next;
@@ -66,7 +66,7 @@ class StatusTest : public PortTest {
   }
   void SetWords(DWORD w0, DWORD w1, DWORD w2) { SetPrinterStatus(*port_, w0, w1, w2); }
   void ClearChanged() {
-    for (StatusVariable* r = port_->statusTable->rows; r->name; ++r) r->changed = 0;
+    for (StatusVariable* r = port_->status.table->rows; r->name; ++r) r->changed = 0;
   }
   std::vector<compat::SpoolerPortStatus> PortLog() {
     auto p = sys_->spooler().FindPort(u"USB001");

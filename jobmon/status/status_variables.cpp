@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "jobmon/model_mask.h"
-#include "jobmon/port/port_context.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_mappings.h"
 #include "jobmon/status/status_publication.h"
@@ -108,9 +108,9 @@ constexpr DefaultBinConfig kDefaultBinConfig = {
 
 bool IsCounted(const StatusVariable& row) { return row.size == kVariableSize; }
 
-bool DeviceAnswersWithModel(const PortContext& port, const DWORD words[3]) {
-  return !(port.state & kStateSilent) && !(words[1] & kPrinterStatusSilent) &&
-         MasksShareBit(port.modelMask, kSupportedModelMask);
+bool DeviceAnswersWithModel(const MonitoredPort& port, const DWORD words[3]) {
+  return !port.device.state.Has(kDeviceSilent) && !(words[1] & kPrinterStatusSilent) &&
+         MasksShareBit(port.device.modelMask, kSupportedModelMask);
 }
 
 // Writes 32-bit `value` into the row's first word (created when needed);
@@ -164,10 +164,10 @@ bool VariableApplies(const StatusVariable& row, uint64_t portMask) {
   return row.modelMask == kAllModels || MasksShareBit(row.modelMask, portMask);
 }
 
-StatusVariable* FindVariable(const char* name, StatusVariableTable* table, const PortContext& port, bool create) {
+StatusVariable* FindVariable(const char* name, StatusVariableTable* table, const MonitoredPort& port, bool create) {
   if (!name || !table) return nullptr;
   for (StatusVariable* row = table->rows; row->name; ++row) {
-    if (std::strcmp(row->name, name) != 0 || !VariableApplies(*row, port.modelMask)) continue;
+    if (std::strcmp(row->name, name) != 0 || !VariableApplies(*row, port.device.modelMask)) continue;
     if (create && !row->data && row->size != 0 && !IsCounted(*row)) {
       row->data.reset(static_cast<BYTE*>(HeapZeroAlloc(row->size)));
       if (row->data) row->allocated = row->size;
@@ -177,8 +177,8 @@ StatusVariable* FindVariable(const char* name, StatusVariableTable* table, const
   return nullptr;
 }
 
-StatusVariable* FindVariable(PortContext& port, const char* name, bool create) {
-  return FindVariable(name, port.statusTable.get(), port, create);
+StatusVariable* FindVariable(MonitoredPort& port, const char* name, bool create) {
+  return FindVariable(name, port.status.table.get(), port, create);
 }
 
 int SetVariableBytes(StatusVariable* row, const void* source, DWORD bytes, bool force) {
@@ -219,20 +219,20 @@ int SetVariableData(StatusVariable* row, const void* source, bool force) {
   return SetVariableBytes(row, source, bytes, force);
 }
 
-bool SetVariableDword(PortContext& port, const char* name, DWORD value) {
+bool SetVariableDword(MonitoredPort& port, const char* name, DWORD value) {
   StatusVariable* row = FindVariable(port, name, false);
   if (!row || row->size != 4) return false;
   return SetFirstWord(row, value);
 }
 
-bool GetVariableDword(PortContext& port, const char* name, DWORD* value) {
+bool GetVariableDword(MonitoredPort& port, const char* name, DWORD* value) {
   StatusVariable* row = FindVariable(port, name, false);
   if (!row || !row->data || row->allocated < 4 || !value) return false;
   std::memcpy(value, row->data.get(), 4);
   return true;
 }
 
-const SendingJobInfoRecord* SendingJobInfo(PortContext& port) {
+const SendingJobInfoRecord* SendingJobInfo(MonitoredPort& port) {
   StatusVariable* row = FindVariable(port, "SendingJobInfo", false);
   if (!row || !row->data || row->allocated < sizeof(SendingJobInfoRecord) || !(row->recordFlags & kJobInfoHasData))
     return nullptr;
@@ -244,7 +244,7 @@ void FreeVariableData(StatusVariable& row) {
   row.allocated = 0;
 }
 
-bool GetPrinterStatus(PortContext& port, DWORD words[3]) {
+bool GetPrinterStatus(MonitoredPort& port, DWORD words[3]) {
   words[0] = words[1] = words[2] = 0;
   StatusVariable* row = FindVariable(port, "PrinterStatus", false);
   if (!row) return false;
@@ -252,7 +252,7 @@ bool GetPrinterStatus(PortContext& port, DWORD words[3]) {
   return true;
 }
 
-bool SetPrinterStatus(PortContext& port, DWORD word0, DWORD word1, DWORD word2) {
+bool SetPrinterStatus(MonitoredPort& port, DWORD word0, DWORD word1, DWORD word2) {
   StatusVariable* row = FindVariable(port, "PrinterStatus", false);
   if (!row) return false;
   const DWORD words[3] = {word0, word1, word2};
@@ -261,11 +261,11 @@ bool SetPrinterStatus(PortContext& port, DWORD word0, DWORD word1, DWORD word2) 
   return differs;
 }
 
-void ResetPrinterStatus(PortContext& port, bool publish) {
+void ResetPrinterStatus(MonitoredPort& port, bool publish) {
   EnterPortLock(&port);
   DWORD words[3];
   GetPrinterStatus(port, words);
-  SetPrinterStatus(port, 0, (port.kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi,
+  SetPrinterStatus(port, 0, (port.endpoint.kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi,
                    words[2] & kPrinterStatusJobBit);
   if (publish) {
     PublishChangedVariables(port);
@@ -274,7 +274,7 @@ void ResetPrinterStatus(PortContext& port, bool publish) {
   LeavePortLock(&port);
 }
 
-void SetJobBit(PortContext& port, bool on) {
+void SetJobBit(MonitoredPort& port, bool on) {
   EnterPortLock(&port);
   DWORD words[3];
   if (GetPrinterStatus(port, words)) {
@@ -288,8 +288,8 @@ void SetJobBit(PortContext& port, bool on) {
   LeavePortLock(&port);
 }
 
-void ResetErrorVariables(PortContext& port, bool publish) {
-  if (!port.statusTable) return;
+void ResetErrorVariables(MonitoredPort& port, bool publish) {
+  if (!port.status.table) return;
   EnterPortLock(&port);
   DWORD words[3];
   GetPrinterStatus(port, words);
@@ -321,8 +321,8 @@ void ResetErrorVariables(PortContext& port, bool publish) {
   LeavePortLock(&port);
 }
 
-void ResetDisplayVariables(PortContext& port, bool publish) {
-  if (!port.statusTable) return;
+void ResetDisplayVariables(MonitoredPort& port, bool publish) {
+  if (!port.status.table) return;
   EnterPortLock(&port);
   DWORD words[3];
   GetPrinterStatus(port, words);
@@ -340,13 +340,13 @@ void ResetDisplayVariables(PortContext& port, bool publish) {
   LeavePortLock(&port);
 }
 
-void SetJobStatus(PortContext& port, DWORD value) {
+void SetJobStatus(MonitoredPort& port, DWORD value) {
   EnterPortLock(&port);
   SetFirstWord(FindVariable(port, "JobStatus", false), value);
   LeavePortLock(&port);
 }
 
-void UpdateJobStatusBits(PortContext& port, DWORD bits, bool set) {
+void UpdateJobStatusBits(MonitoredPort& port, DWORD bits, bool set) {
   if (!NodeBound(port.currentNode)) return;
   EnterPortLock(&port);
   DWORD old = 0;
@@ -356,7 +356,7 @@ void UpdateJobStatusBits(PortContext& port, DWORD bits, bool set) {
   LeavePortLock(&port);
 }
 
-void SetPrinterQueue(PortContext& port, DWORD value) {
+void SetPrinterQueue(MonitoredPort& port, DWORD value) {
   EnterPortLock(&port);
   if (StatusVariable* row = FindVariable(port, "PrinterQueue", false)) {
     SetFirstWord(row, value);
@@ -365,11 +365,11 @@ void SetPrinterQueue(PortContext& port, DWORD value) {
   LeavePortLock(&port);
 }
 
-void InitPrinterExtStatus(PortContext& port) {
+void InitPrinterExtStatus(MonitoredPort& port) {
   EnterPortLock(&port);
   DWORD value = 0;
   GetVariableDword(port, "PrinterExtStatus", &value);
-  value = (value & ~DWORD{7}) | kExtStatusPortOpen | ((port.kind & kKindBidi) ? kExtStatusBidi : 0);
+  value = (value & ~DWORD{7}) | kExtStatusPortOpen | ((port.endpoint.kind & kKindBidi) ? kExtStatusBidi : 0);
   if (StatusVariable* row = FindVariable(port, "PrinterExtStatus", false)) {
     SetFirstWord(row, value);
     if (row->data) row->changed = 1;
@@ -377,7 +377,7 @@ void InitPrinterExtStatus(PortContext& port) {
   LeavePortLock(&port);
 }
 
-void ClearPrinterExtStatusLowBits(PortContext& port) {
+void ClearPrinterExtStatusLowBits(MonitoredPort& port) {
   EnterPortLock(&port);
   DWORD value = 0;
   if (GetVariableDword(port, "PrinterExtStatus", &value) && (value & 7)) {

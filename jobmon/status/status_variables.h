@@ -17,7 +17,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 // Publication kinds: to whom a changed row is sent.
 constexpr DWORD kPublishNever = 0;          // never sent
@@ -54,6 +54,16 @@ constexpr DWORD kJobStatusPaused = 0x00000002;       // paused in the spooler
 constexpr DWORD kJobStatusStopped = 0x00000004;      // stopped or canceled
 constexpr DWORD kJobStatusModePrinter = 0x01000000;  // "@PJL JOB MODE=PRINTER"
 constexpr DWORD kJobStatusModeFax = 0x10000000;      // "@PJL JOB MODE=DIRECTFAX"
+constexpr DWORD kJobStatusOtherBit = 0x00000100;     // set by others, never by the monitor
+// The bits EndDocPort clears once the job has left the port (0x11000107):
+// every bit of a job (started, paused, stopped, the two job modes) and
+// kJobStatusOtherBit.
+constexpr DWORD kJobStatusJobBits = kJobStatusStarted | kJobStatusPaused | kJobStatusStopped | kJobStatusModePrinter |
+                                    kJobStatusModeFax | kJobStatusOtherBit;
+// The bits cleared again once a Standard TCP/IP job has been ended over the
+// network (0x11000103): the same but the stopped bit, which a canceled
+// job's end has just set for the status tools.
+constexpr DWORD kJobStatusJobBitsButStopped = kJobStatusJobBits & ~kJobStatusStopped;
 
 // PrinterStatus: three 32-bit words. The job bit is in the third word.
 constexpr DWORD kPrinterStatusJobBit = 0x8;
@@ -135,9 +145,9 @@ bool VariableApplies(const StatusVariable& row, uint64_t portMask);
 // none. With `create`, a row without data gets a zero-filled block of its
 // size (a counted row or a row of size 0 gets none: the row is still
 // returned). A null table gives null.
-StatusVariable* FindVariable(const char* name, StatusVariableTable* table, const PortContext& port, bool create);
+StatusVariable* FindVariable(const char* name, StatusVariableTable* table, const MonitoredPort& port, bool create);
 // The same on the port's own table.
-StatusVariable* FindVariable(PortContext& port, const char* name, bool create);
+StatusVariable* FindVariable(MonitoredPort& port, const char* name, bool create);
 
 // Copies `source` over the row's data, allocating it when needed. The
 // source has the row's fixed size; for a counted row its size follows from
@@ -154,55 +164,55 @@ int SetVariableBytes(StatusVariable* row, const void* source, DWORD bytes, bool 
 // A 32-bit row: `value` written when it differs (the row created when it has
 // no data) and marked changed; true when it was written. False for a row
 // that does not exist for the port or is not 4 bytes.
-bool SetVariableDword(PortContext& port, const char* name, DWORD value);
+bool SetVariableDword(MonitoredPort& port, const char* name, DWORD value);
 // The first 32-bit word of the row's data; false without data.
-bool GetVariableDword(PortContext& port, const char* name, DWORD* value);
+bool GetVariableDword(MonitoredPort& port, const char* name, DWORD* value);
 // The job record of SendingJobInfo when it has data and holds a job
 // (kJobInfoHasData); null otherwise.
-const SendingJobInfoRecord* SendingJobInfo(PortContext& port);
+const SendingJobInfoRecord* SendingJobInfo(MonitoredPort& port);
 // Frees the row's data (the changed flag is left as it is).
 void FreeVariableData(StatusVariable& row);
 
 // PrinterStatus into `words` (zeros when it has no data); false without it.
-bool GetPrinterStatus(PortContext& port, DWORD words[3]);
+bool GetPrinterStatus(MonitoredPort& port, DWORD words[3]);
 // PrinterStatus := the three words, always marked changed; true when the
 // words differ from the old ones. Not published here.
-bool SetPrinterStatus(PortContext& port, DWORD word0, DWORD word1, DWORD word2);
+bool SetPrinterStatus(MonitoredPort& port, DWORD word0, DWORD word1, DWORD word2);
 // PrinterStatus := the port's open value {0, 2048 bidirectional else 1024,
 // job bit kept}; with `publish` the changed rows and the port status are
 // published.
-void ResetPrinterStatus(PortContext& port, bool publish);
+void ResetPrinterStatus(MonitoredPort& port, bool publish);
 
 // The job bit of PrinterStatus set or cleared; only when the words change:
 // marked, published, and the port status published.
-void SetJobBit(PortContext& port, bool on);
+void SetJobBit(MonitoredPort& port, bool on);
 
 // Clears the error variables whose PrinterStatus bits are gone (-1; eight
 // bytes of 0xFF for ErrNoPaper2). Errors that the status block reports stay
 // while the device answers with the supported model; a silent device, or
 // another model, clears ErrCoverOpen, ErrSupplies and ErrSupplies2 and
 // publishes. With `publish` the changed rows are published.
-void ResetErrorVariables(PortContext& port, bool publish);
+void ResetErrorVariables(MonitoredPort& port, bool publish);
 // While the device is silent or of another model: IconState and the
 // remains become -1, the display texts zero blocks and PrinterBinConfig its
 // default of four trays; published with `publish` when anything changed.
-void ResetDisplayVariables(PortContext& port, bool publish);
+void ResetDisplayVariables(MonitoredPort& port, bool publish);
 
 // JobStatus := value, marked changed when it differs.
-void SetJobStatus(PortContext& port, DWORD value);
+void SetJobStatus(MonitoredPort& port, DWORD value);
 // JobStatus with `bits` added (set) or removed; marked changed and published
 // when it differs. JobStatus belongs to the status manager of the current
 // printer node: without a current node whose manager is bound nothing
 // happens.
-void UpdateJobStatusBits(PortContext& port, DWORD bits, bool set);
+void UpdateJobStatusBits(MonitoredPort& port, DWORD bits, bool set);
 // PrinterQueue := value, marked changed (created when it has no data).
-void SetPrinterQueue(PortContext& port, DWORD value);
+void SetPrinterQueue(MonitoredPort& port, DWORD value);
 
 // PrinterExtStatus bits of the port: 0x1 (open) and, for a bidirectional
 // port, 0x6; marked changed.
-void InitPrinterExtStatus(PortContext& port);
+void InitPrinterExtStatus(MonitoredPort& port);
 // Clears the low three bits of PrinterExtStatus; marked and published when
 // they were set.
-void ClearPrinterExtStatusLowBits(PortContext& port);
+void ClearPrinterExtStatusLowBits(MonitoredPort& port);
 
 }  // namespace jobmon

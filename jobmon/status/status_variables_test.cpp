@@ -20,7 +20,7 @@ struct RowCase {
 };
 
 TEST_F(StatusVariablesTest, TableHoldsTheFiftyFourRowsInOrder) {
-  const StatusVariableTable& t = *port_->statusTable;
+  const StatusVariableTable& t = *port_->status.table;
   EXPECT_STREQ(t.rows[0].name, "ErrPeriodicChange");
   EXPECT_STREQ(t.rows[19].name, "PrinterStatus");
   EXPECT_STREQ(t.rows[53].name, "IconState");
@@ -84,13 +84,13 @@ TEST_F(StatusVariablesTest, RowsOfOtherModelsAreNotFound) {
       {0x0000000000000001, true},      // a bit in the low half
   };
   for (const Case& c : cases) {
-    port_->modelMask = c.portMask;
+    port_->device.modelMask = c.portMask;
     EXPECT_EQ(FindVariable(*port_, "OppPowerSaveTime2", false) != nullptr, c.found) << std::hex << c.portMask;
     EXPECT_EQ(FindVariable(*port_, "OppPaperType5", false) != nullptr, c.found) << std::hex << c.portMask;
     EXPECT_NE(FindVariable(*port_, "OppPaperType4", false), nullptr);
   }
-  port_->modelMask = 0;
-  for (StatusVariable* r = port_->statusTable->rows; r->name; ++r)
+  port_->device.modelMask = 0;
+  for (StatusVariable* r = port_->status.table->rows; r->name; ++r)
     if (r->modelMask != kAllModels) {
       EXPECT_EQ(FindVariable(*port_, r->name, false), nullptr) << r->name;
     }
@@ -209,7 +209,7 @@ TEST_F(StatusVariablesTest, DisplayResetsOnlyForASilentDevice) {
   GetVariableDword(*port_, "IconState", &v);
   EXPECT_EQ(v, 1u);  // the device answers with the supported model
 
-  port_->modelMask = 0;  // another model
+  port_->device.modelMask = 0;  // another model
   fakeA_.Clear();
   ResetDisplayVariables(*port_, true);
   EXPECT_EQ(fakeA_.LastWords("IconState"), std::vector<DWORD>{0xFFFFFFFF});
@@ -243,7 +243,7 @@ TEST_F(StatusVariablesTest, JobBitPublishesOnlyWhenItChanges) {
 }
 
 TEST_F(StatusVariablesTest, PrinterStatusResetKeepsTheJobBit) {
-  port_->kind |= kKindBidi;
+  port_->endpoint.kind |= kKindBidi;
   SetWords(0x200, 0x8, 0x4000008);
   ResetPrinterStatus(*port_, false);
   DWORD w[3];
@@ -264,7 +264,7 @@ TEST_F(StatusVariablesTest, JobStatusNeedsABoundCurrentNode) {
 }
 
 TEST_F(StatusVariablesTest, ExtStatusCarriesThePortBits) {
-  port_->kind |= kKindBidi;
+  port_->endpoint.kind |= kKindBidi;
   InitPrinterExtStatus(*port_);
   DWORD v = 0;
   ASSERT_TRUE(GetVariableDword(*port_, "PrinterExtStatus", &v));

@@ -6,16 +6,15 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/model_mask.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_path.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
 #include "jobmon/port_address.h"
-#include "jobmon/query/job_tracking.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/back_channel_drain.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_tracking.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/port_channel.h"
 #include "jobmon/status/printer_node.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 
@@ -28,13 +27,12 @@ constexpr LONG kManagerNoSuchValue = -33;
 constexpr LONG kManagerTooSmall = -36;
 constexpr size_t kGetResponseLength = sizeof kToolGetResponse - 1;
 
-bool IsTcp(const PortContext& port) { return port.kind & kKindTcpIp; }
-bool JobsAtPort(const PortContext& port) { return port.jobHead || (port.state & kStateJobActive); }
+bool JobsAtPort(const MonitoredPort& port) { return port.jobHead || port.job.state.Has(kJobActive); }
 
 // The named node with a get-value entry; the caller holds the per-port
 // critical section. Looked up again for every use: its watch thread may
 // free it between two calls.
-PrinterNode* ToolNode(PortContext& port, LPCWSTR printerName) {
+PrinterNode* ToolNode(MonitoredPort& port, LPCWSTR printerName) {
   PrinterNode* node = FindPrinterNode(port, printerName);
   return node && node->getPrinterStatusA ? node : nullptr;
 }
@@ -43,7 +41,7 @@ PrinterNode* ToolNode(PortContext& port, LPCWSTR printerName) {
 // document when opened here, and the device's answer.
 class ToolExchange {
  public:
-  explicit ToolExchange(PortContext& port) : port_(port) {}
+  explicit ToolExchange(MonitoredPort& port) : port_(port) {}
   ~ToolExchange() {
     CloseDocument();
     ReleaseLock();
@@ -60,14 +58,14 @@ class ToolExchange {
     locked_ = false;
   }
   bool OpenDocument() {
-    if (port_.state & kStateDocOpen) return true;
+    if (port_.state.Has(kPortDocOpen)) return true;
     if (!PortStartStatusDoc(port_)) return false;
-    port_.state |= kStateDocOpen;
+    port_.state.Set(kPortDocOpen);
     opened_ = true;
     return true;
   }
   void CloseDocument() {
-    if (opened_ && PortEndDoc(port_)) port_.state &= ~kStateDocOpen;
+    if (opened_ && PortEndDoc(port_)) port_.state.Clear(kPortDocOpen);
     opened_ = false;
   }
 
@@ -97,7 +95,7 @@ class ToolExchange {
   DWORD length() const { return length_; }
 
  private:
-  PortContext& port_;
+  MonitoredPort& port_;
   bool locked_ = false;
   bool opened_ = false;
   HeapBuffer<BYTE> answer_;
@@ -116,7 +114,7 @@ struct ToolBlock {
 
 // The block of `value` from the node's status manager: the size query, then
 // the read. False when the node, the value or its bytes are missing.
-bool FetchBlock(PortContext& port, LPCWSTR printerName, const char* value, ToolBlock& block) {
+bool FetchBlock(MonitoredPort& port, LPCWSTR printerName, const char* value, ToolBlock& block) {
   PortSection section(port);
   PrinterNode* node = ToolNode(port, printerName);
   if (!node) return false;
@@ -133,19 +131,19 @@ bool FetchBlock(PortContext& port, LPCWSTR printerName, const char* value, ToolB
 
 // Steps 1 to 3 of every command but the end of a session: true when the
 // printer has a node with a get-value entry on a bidirectional port.
-bool FindToolPrinter(PortContext& port, LPCWSTR printerName) {
-  port.toolReply = FALSE;
-  if (!printerName || !*printerName || !port.statusTable) return false;
+bool FindToolPrinter(MonitoredPort& port, LPCWSTR printerName) {
+  port.tool.replyAwaited = FALSE;
+  if (!printerName || !*printerName || !port.status.table) return false;
   SyncPrinterNodes(port);
   BindStatusManager(port);
-  if (!(port.kind & kKindBidi)) return false;
+  if (!(port.endpoint.kind & kKindBidi)) return false;
   PortSection section(port);
   return ToolNode(port, printerName) != nullptr;
 }
 
 // The device ID polled again, then PrinterStatus and the node's model
 // tested; the caller holds the port lock.
-LONG CheckDevice(PortContext& port, LPCWSTR printerName) {
+LONG CheckDevice(MonitoredPort& port, LPCWSTR printerName) {
   PollDeviceId(port);
   PortSection section(port);
   DWORD words[3];
@@ -153,7 +151,7 @@ LONG CheckDevice(PortContext& port, LPCWSTR printerName) {
   if (words[1] & kPrinterStatusSilent) return kToolDeviceSilent;
   const PrinterNode* node = ToolNode(port, printerName);
   if (!node) return kToolNoSuchPrinter;
-  if (!MasksShareBit(node->modelMask, port.modelMask)) return kToolOtherModel;
+  if (!MasksShareBit(node->modelMask, port.device.modelMask)) return kToolOtherModel;
   if (words[2] & kPrinterStatusJobBit) return kToolBusy;
   return kToolDone;
 }
@@ -161,17 +159,17 @@ LONG CheckDevice(PortContext& port, LPCWSTR printerName) {
 // Writes the block through the port monitor; output left pending is flushed
 // until it is gone. False when nothing was taken, or when a flush took
 // nothing (the pending output is then dropped).
-bool WriteBlock(PortContext& port, const ToolBlock& block) {
+bool WriteBlock(MonitoredPort& port, const ToolBlock& block) {
   DWORD written = 0;
   if (!WritePendingAware(port, block.data.get(), block.size, &written, false)) return false;
-  if (written == 0 && port.pendingLength == 0) return false;
-  while (port.pendingLength) {
-    const DWORD before = port.pendingLength;
+  if (written == 0 && port.job.output.length == 0) return false;
+  while (port.job.output.length) {
+    const DWORD before = port.job.output.length;
     DWORD more = 0;
     WritePendingAware(port, nullptr, 0, &more, false);
-    if (port.pendingLength == before) {
-      port.pending.reset();
-      port.pendingLength = 0;
+    if (port.job.output.length == before) {
+      port.job.output.bytes.reset();
+      port.job.output.length = 0;
       return false;
     }
   }
@@ -190,7 +188,7 @@ LONG SetToolValue(PrinterNode& node, const char* name, const void* data, DWORD s
 // Stores the outcome: with `setAnswer` "TKValue" := the answer and a NUL,
 // then the document closed, "RWResult" := `code`, the lock released. The
 // code, or when it is 0 the result of setting "TKValue".
-LONG Report(PortContext& port, LPCWSTR printerName, ToolExchange& x, LONG code, bool setAnswer) {
+LONG Report(MonitoredPort& port, LPCWSTR printerName, ToolExchange& x, LONG code, bool setAnswer) {
   LONG answerResult = 0;
   if (setAnswer) {
     HeapBuffer<BYTE> value(static_cast<BYTE*>(HeapZeroAlloc(x.length() + 1)));
@@ -216,9 +214,9 @@ LONG Report(PortContext& port, LPCWSTR printerName, ToolExchange& x, LONG code, 
 }
 
 // The port's address for the raw printing port; null when it has none.
-HeapText ToolHost(PortContext& port) { return ReadPortAddress(port.portName); }
+HeapText ToolHost(MonitoredPort& port) { return ReadPortAddress(port.endpoint.name); }
 
-LONG SendOverTcp(PortContext& port, const ToolBlock& block, bool answerWanted, ToolExchange& x) {
+LONG SendOverTcp(MonitoredPort& port, const ToolBlock& block, bool answerWanted, ToolExchange& x) {
   HeapText host = ToolHost(port);
   if (!host) return kToolIoFailed;
   if (answerWanted) {
@@ -237,32 +235,32 @@ LONG SendOverTcp(PortContext& port, const ToolBlock& block, bool answerWanted, T
   return sent ? kToolDone : kToolIoFailed;
 }
 
-LONG RunCommand(PortContext& port, LPCWSTR printerName, bool answerWanted, ToolExchange& x) {
+LONG RunCommand(MonitoredPort& port, LPCWSTR printerName, bool answerWanted, ToolExchange& x) {
   ToolBlock block;
   if (!FetchBlock(port, printerName, answerWanted ? kToolAnswerValue : kToolBlockNoAnswerValue, block))
     return kToolNoSuchPrinter;
-  if (JobsAtPort(port) || port.toolSessionOpen) return kToolNoSuchPrinter;
+  if (JobsAtPort(port) || port.tool.open) return kToolNoSuchPrinter;
   if (!x.Lock()) return kToolBusy;
-  if (JobsAtPort(port) || port.toolSessionOpen) return kToolBusy;
+  if (JobsAtPort(port) || port.tool.open) return kToolBusy;
   if (const LONG device = CheckDevice(port, printerName); device != kToolDone) return device;
   if (IsTcp(port)) return SendOverTcp(port, block, answerWanted, x);
   if (!x.OpenDocument()) return kToolNoSuchPrinter;
   DrainBackChannel(false, port);
-  port.toolReply = TRUE;
+  port.tool.replyAwaited = TRUE;
   if (!WriteBlock(port, block)) return kToolIoFailed;
   if (answerWanted && !x.ReadAnswer(kToolAnswerReads)) return kToolIoFailed;
   return kToolDone;
 }
 
-LONG StartSession(PortContext& port, LPCWSTR printerName, bool keepAlive, ToolExchange& x) {
-  if (JobsAtPort(port) || port.toolSessionOpen) return kToolBusy;
+LONG StartSession(MonitoredPort& port, LPCWSTR printerName, bool keepAlive, ToolExchange& x) {
+  if (JobsAtPort(port) || port.tool.open) return kToolBusy;
   if (!x.Lock()) return kToolBusy;
   if (JobsAtPort(port)) return kToolBusy;
   if (const LONG device = CheckDevice(port, printerName); device != kToolDone) return device;
   if (IsTcp(port)) {
     // A session left behind (its end never came) gives way to the new one.
-    TcpClose(port.toolSession);
-    port.toolSession = nullptr;
+    TcpClose(port.tool.client);
+    port.tool.client = nullptr;
     HeapText host = ToolHost(port);
     if (!host) return kToolIoFailed;
     TcpPrinterClient* client = nullptr;
@@ -270,13 +268,13 @@ LONG StartSession(PortContext& port, LPCWSTR printerName, bool keepAlive, ToolEx
       TcpClose(client);
       return kToolIoFailed;
     }
-    port.toolSession = client;
+    port.tool.client = client;
     return kToolDone;
   }
   return DrainBackChannel(false, port) ? kToolDone : kToolIoFailed;
 }
 
-LONG ReadSession(PortContext& port, LPCWSTR printerName, ToolExchange& x) {
+LONG ReadSession(MonitoredPort& port, LPCWSTR printerName, ToolExchange& x) {
   ToolBlock block;
   if (!FetchBlock(port, printerName, kToolSessionValue, block)) return kToolNoSuchPrinter;
   if (JobsAtPort(port)) return kToolBusy;
@@ -285,50 +283,50 @@ LONG ReadSession(PortContext& port, LPCWSTR printerName, ToolExchange& x) {
   if (const LONG device = CheckDevice(port, printerName); device != kToolDone) return device;
   const bool getResponse = block.StartsWith(kToolGetResponse, kGetResponseLength);
   if (IsTcp(port)) {
-    if (!getResponse) return TcpSendOn(port.toolSession, block.data.get(), block.size) ? kToolDone : kToolIoFailed;
+    if (!getResponse) return TcpSendOn(port.tool.client, block.data.get(), block.size) ? kToolDone : kToolIoFailed;
     char* reply = x.AnswerBuffer();
     if (!reply) return kToolIoFailed;
     DWORD total = 0;
-    TcpReceiveOn(port.toolSession, reply, kToolAnswerSize, &total);
+    TcpReceiveOn(port.tool.client, reply, kToolAnswerSize, &total);
     x.SetAnswerLength(total);
     return x.length() ? kToolDone : kToolIoFailed;
   }
   if (!x.OpenDocument()) return kToolIoFailed;
   if (getResponse) return x.ReadAnswer(1) ? kToolDone : kToolIoFailed;
   DrainBackChannel(false, port);
-  port.toolReply = TRUE;
+  port.tool.replyAwaited = TRUE;
   return WriteBlock(port, block) ? kToolDone : kToolIoFailed;
 }
 
 }  // namespace
 
-LONG RunTrovekitCommand(LPCWSTR printerName, PortContext& port, bool answerWanted, LONG preset) {
+LONG RunTrovekitCommand(LPCWSTR printerName, MonitoredPort& port, bool answerWanted, LONG preset) {
   if (!FindToolPrinter(port, printerName)) return kToolNoSuchPrinter;
   ToolExchange x(port);
   const LONG code = preset != kNoPresetResult ? preset : RunCommand(port, printerName, answerWanted, x);
   return Report(port, printerName, x, code, answerWanted);
 }
 
-LONG StartTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset, bool keepAlive) {
+LONG StartTrovekitSession(LPCWSTR printerName, MonitoredPort& port, LONG preset, bool keepAlive) {
   if (!FindToolPrinter(port, printerName)) return kToolNoSuchPrinter;
   ToolExchange x(port);
   const LONG code = preset != kNoPresetResult ? preset : StartSession(port, printerName, keepAlive, x);
   return Report(port, printerName, x, code, false);
 }
 
-LONG ReadTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset) {
+LONG ReadTrovekitSession(LPCWSTR printerName, MonitoredPort& port, LONG preset) {
   if (!FindToolPrinter(port, printerName)) return kToolNoSuchPrinter;
   ToolExchange x(port);
   const LONG code = preset != kNoPresetResult ? preset : ReadSession(port, printerName, x);
   return Report(port, printerName, x, code, true);
 }
 
-LONG EndTrovekitSession(LPCWSTR printerName, PortContext& port) {
+LONG EndTrovekitSession(LPCWSTR printerName, MonitoredPort& port) {
   // The session is the port's: it ends whoever asks, under the port lock
   // that its reads and sends hold.
-  if (port.toolSession && AcquirePortLock(port, kPortLockWaitMs)) {
-    TcpClose(port.toolSession);
-    port.toolSession = nullptr;
+  if (port.tool.client && AcquirePortLock(port, kPortLockWaitMs)) {
+    TcpClose(port.tool.client);
+    port.tool.client = nullptr;
     ReleasePortLock(port);
   }
   if (!printerName || !*printerName) return kToolNoSuchPrinter;

@@ -43,7 +43,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 
 constexpr LONG kToolDone = 0;
 constexpr LONG kToolIoFailed = 1;
@@ -90,7 +90,7 @@ constexpr DWORD kToolAnswerReadPauseMs = 300;
 // Report: with an answer wanted "TKValue" := answer + NUL; the document
 // closed when opened here; "RWResult" := the code; the lock released. The
 // code, or when it is 0 the set-value entry's result for "TKValue".
-LONG RunTrovekitCommand(LPCWSTR printerName, PortContext& port, bool answerWanted, LONG preset);
+LONG RunTrovekitCommand(LPCWSTR printerName, MonitoredPort& port, bool answerWanted, LONG preset);
 
 // "TrovekitUstatusStart:" (and its forms): after the common checks, a job
 // listed or active or an open session gives -38; the port lock; the device
@@ -100,7 +100,7 @@ LONG RunTrovekitCommand(LPCWSTR printerName, PortContext& port, bool answerWante
 // channel drained (the monitor's document opened for it when none is open;
 // failure: 1). "RWResult" := the code; the code. The caller marks the
 // session open when the code is 0.
-LONG StartTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset, bool keepAlive);
+LONG StartTrovekitSession(LPCWSTR printerName, MonitoredPort& port, LONG preset, bool keepAlive);
 
 // "TrovekitUstatusRead:": after the common checks and the fetch of
 // "TrovekitUstatusRead" (none or empty: -19), a job listed or active gives
@@ -114,12 +114,12 @@ LONG StartTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset, b
 // NUL after a send), the document closed when opened here, "RWResult" :=
 // the code. The code, or when it is 0 the set-value entry's result for
 // "TKValue".
-LONG ReadTrovekitSession(LPCWSTR printerName, PortContext& port, LONG preset);
+LONG ReadTrovekitSession(LPCWSTR printerName, MonitoredPort& port, LONG preset);
 
 // "TrovekitUstatusEnd:": the port's TCP session (when there is one) is
 // closed; no node of that name or one without get-value entry: -19; else
 // "RWResult" := 0 (not sent to a node whose publishing is off) and 0. The
 // caller clears the open-session mark.
-LONG EndTrovekitSession(LPCWSTR printerName, PortContext& port);
+LONG EndTrovekitSession(LPCWSTR printerName, MonitoredPort& port);
 
 }  // namespace jobmon

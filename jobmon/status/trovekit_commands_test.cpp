@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,14 +20,15 @@
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
 #include "host/device_sim.h"
-#include "jobmon/port/job_list.h"
+#include "jobmon/port/port_data.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/query/tcp_test_peer.h"
 #include "jobmon/registry_keys.h"
-#include "jobmon/status/port_data.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_block_builder.h"
 #include "jobmon/status/status_variables.h"
@@ -46,7 +46,6 @@ const std::string kInfoId = kUel + "@PJL INFO ID\r\n" + kUel;
 const std::string kInfoIdReply = "@PJL INFO ID\r\n\"Sendrix TR718 d\"\r\n\f";
 constexpr char16_t kPrinter[] = u"Printer A";
 constexpr char16_t kDriver[] = u"KP Sendrix TR718 d PCL 6";
-constexpr char16_t kDevqueryDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 constexpr DWORD kReceiveTimeoutMs = 200;
 // A raw device status whose PrinterStatus carries the job bit.
 constexpr DWORD kBusyRawStatus = 175;
@@ -147,8 +146,8 @@ TEST_F(UsbToolTest, CommandWithAnswerStoresTheDevicesReply) {
   EXPECT_EQ(Answer(), WithNul(kInfoIdReply));  // the old reply was drained first
   EXPECT_EQ(Result(), kToolDone);
   EXPECT_EQ(device_.Received(), kInfoId);
-  EXPECT_TRUE(port()->toolReply);
-  EXPECT_FALSE(port()->state & kStateDocOpen);  // the document opened for it is closed again
+  EXPECT_TRUE(port()->tool.replyAwaited);
+  EXPECT_FALSE(port()->state.Has(kPortDocOpen));  // the document opened for it is closed again
 }
 
 TEST_F(UsbToolTest, BlockTakenInPiecesIsFlushedWhole) {
@@ -156,7 +155,7 @@ TEST_F(UsbToolTest, BlockTakenInPiecesIsFlushedWhole) {
   SetBlock(kToolAnswerValue, block);
   ports_.LimitWrite(u"USB001", 7);
   EXPECT_EQ(Ask(u"Trovekit:"), kToolDone);
-  EXPECT_EQ(port()->pendingLength, 0u);
+  EXPECT_EQ(port()->job.output.length, 0u);
   ASSERT_TRUE(device_.WaitForBytes(block.size(), std::chrono::seconds(5)));
   EXPECT_EQ(device_.Received(), block);
   EXPECT_GT(PortMonitorWrites(), 1u);
@@ -215,15 +214,15 @@ TEST_F(UsbToolTest, CommandsThatCannotRun) {
     ports_.SetDeviceId(u"USB001", StatusBlockBuilder().DeviceId());
     switch (c.arrange) {
       case kJobListed: ASSERT_NE(AppendJobNode(*port(), 9), nullptr); break;
-      case kJobActive: port()->state |= kStateJobActive; break;
-      case kSessionOpen: port()->toolSessionOpen = TRUE; break;
+      case kJobActive: port()->job.state.Set(jobmon::kJobActive); break;
+      case kSessionOpen: port()->tool.open = TRUE; break;
       case kNoBlock: manager_.Remove(kPrinter, kToolAnswerValue); break;
       case kSilent: ports_.SetDeviceId(u"USB001", ""); break;
       case kOtherModel: node_->modelMask = ~mask; break;
       case kJobBit: ports_.SetDeviceId(u"USB001", StatusBlockBuilder().U32(0, kBusyRawStatus).DeviceId()); break;
       default: break;
     }
-    if (c.command == u"TrovekitUstatusRead:" && c.arrange == kJobListed) port()->toolSessionOpen = TRUE;
+    if (c.command == u"TrovekitUstatusRead:" && c.arrange == kJobListed) port()->tool.open = TRUE;
     ports_.ClearRecords();
     const LONG answer = Ask(c.command, c.printer, c.size);
     if (c.size >= 4) {
@@ -243,11 +242,11 @@ TEST_F(UsbToolTest, CommandsThatCannotRun) {
       EXPECT_EQ(Answer(), std::string(1, '\0')) << c.what;
     }
     EXPECT_EQ(PortMonitorWrites(), 0u) << c.what;
-    EXPECT_FALSE(port()->state & kStateDocOpen) << c.what;
+    EXPECT_FALSE(port()->state.Has(kPortDocOpen)) << c.what;
 
     FreeJobList(*port());
-    port()->state &= ~kStateJobActive;
-    port()->toolSessionOpen = FALSE;
+    port()->job.state.Clear(jobmon::kJobActive);
+    port()->tool.open = FALSE;
     node_->modelMask = mask;
   }
   EXPECT_TRUE(device_.Received().empty());
@@ -282,8 +281,8 @@ TEST_F(UsbToolTest, FailedWritesAndReadsReportOne) {
     EXPECT_EQ(Ask(u"Trovekit:"), kToolIoFailed) << c.what;
     EXPECT_EQ(Result(), kToolIoFailed) << c.what;
     EXPECT_EQ(Answer(), std::string(1, '\0')) << c.what;
-    EXPECT_EQ(port()->pendingLength, 0u) << c.what;
-    EXPECT_FALSE(port()->state & kStateDocOpen) << c.what;
+    EXPECT_EQ(port()->job.output.length, 0u) << c.what;
+    EXPECT_FALSE(port()->state.Has(kPortDocOpen)) << c.what;
     ports_.FailWrite(u"USB001", 0);
     ports_.FailRead(u"USB001", 0);
   }
@@ -294,12 +293,12 @@ TEST_F(UsbToolTest, SessionThroughThePortMonitor) {
   // that the device's connection (its back channel) lasts from one step to
   // the next as a USB back channel does.
   ASSERT_TRUE(PortStartStatusDoc(*port()));
-  port()->state |= kStateDocOpen;
+  port()->state.Set(kPortDocOpen);
   device_.QueueReply("@PJL USTATUS DEVICE\r\nCODE=10001\r\n\f");
   EXPECT_EQ(Ask(u"TrovekitUstatusStart:"), kToolDone);
-  EXPECT_TRUE(port()->toolSessionOpen);
+  EXPECT_TRUE(port()->tool.open);
   EXPECT_EQ(Result(), kToolDone);
-  EXPECT_EQ(port()->toolSession, nullptr);  // no TCP session on this port
+  EXPECT_EQ(port()->tool.client, nullptr);  // no TCP session on this port
 
   // A step sends its block; the answer waits for "GetResponse".
   SetBlock(kToolSessionValue, kInfoId);
@@ -317,13 +316,13 @@ TEST_F(UsbToolTest, SessionThroughThePortMonitor) {
   node_->flags |= kNodePublishOff;
   EXPECT_EQ(Ask(u"TrovekitUstatusEnd:"), kToolDone);
   EXPECT_FALSE(HasResult());
-  EXPECT_FALSE(port()->toolSessionOpen);
+  EXPECT_FALSE(port()->tool.open);
   node_->flags &= ~kNodePublishOff;
   EXPECT_EQ(Ask(u"TrovekitUstatusRead:"), kPresetNoSession);
   EXPECT_EQ(Result(), kPresetNoSession);
-  EXPECT_TRUE(port()->state & kStateDocOpen);  // the steps left the document they found open
+  EXPECT_TRUE(port()->state.Has(kPortDocOpen));  // the steps left the document they found open
   ASSERT_TRUE(PortEndDoc(*port()));
-  port()->state &= ~kStateDocOpen;
+  port()->state.Clear(kPortDocOpen);
 }
 
 // --------------------------------------------------- Standard TCP/IP port
@@ -336,15 +335,13 @@ class TcpToolTest : public ToolTest {
     ASSERT_TRUE(agent_.ok());
     ASSERT_TRUE(peer_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDevqueryDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_.port(), 300);
     SetTcpPrinterEndpointForTests(peer_.port(), kReceiveTimeoutMs);
     agent_.SetValue(DeviceIdOid(), AgentValue::Text(StatusBlockBuilder().DeviceId()));
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     OpenWithNode(u"IP_127.0.0.1");
-    ASSERT_TRUE(port()->kind & kKindTcpIp);
+    ASSERT_TRUE(port()->endpoint.kind & kKindTcpIp);
   }
   void TearDown() override {
     ToolTest::TearDown();
@@ -420,15 +417,15 @@ TEST_F(TcpToolTest, SessionKeepsOneConnectionFromStartToEnd) {
   const std::string reply = "@PJL INFO STATUS\r\nCODE=10001\r\n\f";
   peer_.SetScript({reply, step.size(), Then::KeepOpen});
   EXPECT_EQ(Ask(u"TrovekitUstatusStart:"), kToolDone);
-  EXPECT_TRUE(port()->toolSessionOpen);
-  ASSERT_NE(port()->toolSession, nullptr);
-  EXPECT_TRUE(port()->toolSession->KeepsAlive());
+  EXPECT_TRUE(port()->tool.open);
+  ASSERT_NE(port()->tool.client, nullptr);
+  EXPECT_TRUE(port()->tool.client->KeepsAlive());
 
   // While it is open, other commands and a second start are busy.
   SetBlock(kToolAnswerValue, kInfoId);
   EXPECT_EQ(Ask(u"Trovekit:"), kToolBusy);
   EXPECT_EQ(Ask(u"TrovekitUstatusStart:"), kToolBusy);
-  EXPECT_TRUE(port()->toolSessionOpen);
+  EXPECT_TRUE(port()->tool.open);
 
   SetBlock(kToolSessionValue, step);
   EXPECT_EQ(Ask(u"TrovekitUstatusRead:"), kToolDone);
@@ -444,8 +441,8 @@ TEST_F(TcpToolTest, SessionKeepsOneConnectionFromStartToEnd) {
 
   EXPECT_EQ(Ask(u"TrovekitUstatusEnd:"), kToolDone);
   EXPECT_EQ(Result(), kToolDone);
-  EXPECT_FALSE(port()->toolSessionOpen);
-  EXPECT_EQ(port()->toolSession, nullptr);
+  EXPECT_FALSE(port()->tool.open);
+  EXPECT_EQ(port()->tool.client, nullptr);
   ASSERT_TRUE(peer_.WaitForClosed(1));
   ASSERT_EQ(peer_.Sessions().size(), 1u);
   // The step, then only the keep-alive commands of the receive rounds.
@@ -468,14 +465,14 @@ TEST_F(TcpToolTest, StartFormsChooseKeepAliveAndAFailedConnectionOpensNothing) {
   peer_.SetScript({"", 0, Then::KeepOpen});
   for (const Case& c : cases) {
     EXPECT_EQ(Ask(c.command), kToolDone);
-    ASSERT_NE(port()->toolSession, nullptr);
-    EXPECT_EQ(port()->toolSession->KeepsAlive(), c.keepAlive);
+    ASSERT_NE(port()->tool.client, nullptr);
+    EXPECT_EQ(port()->tool.client->KeepsAlive(), c.keepAlive);
     EXPECT_EQ(Ask(u"TrovekitUstatusEnd:"), kToolDone);
   }
   SetTcpPrinterEndpointForTests(1, kReceiveTimeoutMs);
   EXPECT_EQ(Ask(u"TrovekitUstatusStart:"), kToolIoFailed);
-  EXPECT_FALSE(port()->toolSessionOpen);
-  EXPECT_EQ(port()->toolSession, nullptr);
+  EXPECT_FALSE(port()->tool.open);
+  EXPECT_EQ(port()->tool.client, nullptr);
   EXPECT_EQ(Result(), kToolIoFailed);
 }
 
@@ -483,7 +480,7 @@ TEST_F(TcpToolTest, StartWhilePrintingIsBusy) {
   ASSERT_NE(AppendJobNode(*port(), 9), nullptr);
   EXPECT_EQ(Ask(u"TrovekitUstatusStart:"), kToolBusy);
   EXPECT_EQ(Result(), kToolBusy);
-  EXPECT_FALSE(port()->toolSessionOpen);
+  EXPECT_FALSE(port()->tool.open);
   EXPECT_EQ(peer_.Connections(), 0u);
   FreeJobList(*port());
 }

@@ -35,6 +35,7 @@ struct Printer {
   std::map<std::string, std::vector<BYTE>> values;
   bool refuseOpen = false;
   std::map<std::string, int> refuseUpdate;  // value name -> times left (-1: always)
+  std::map<std::string, HANDLE> holdUpdate;  // value name -> event its updates wait for
 };
 
 struct Manager {
@@ -179,7 +180,24 @@ QSM_EXPORT LONG GetPrinterStatusW(HANDLE handle, LPCWSTR name, LPVOID buffer, DW
   return Get(handle, compat::Utf16ToUtf8(name ? name : u""), buffer, size, needed, "GetPrinterStatusW");
 }
 
+// An update of a held value waits for its event first, outside the fake's
+// lock (the caller's own locks stay held).
+void WaitWhileHeld(HANDLE handle, LPCSTR name) {
+  HANDLE event = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mutex);
+    Manager* m = Live(handle);
+    if (!m || !name) return;
+    const auto& holds = S().printers[m->printer].holdUpdate;
+    const auto it = holds.find(name);
+    if (it == holds.end()) return;
+    event = it->second;
+  }
+  WaitForSingleObject(event, INFINITE);
+}
+
 QSM_EXPORT LONG UpdatePrinterStatusA(HANDLE handle, LPCSTR name, const BYTE* data, DWORD size) {
+  WaitWhileHeld(handle, name);
   std::lock_guard<std::recursive_mutex> lock(S().mutex);
   Manager* m = Live(handle);
   if (!m || !name) return kBadHandle;
@@ -261,6 +279,14 @@ QSM_EXPORT void QsmFakeRefuseOpen(LPCWSTR printer, BOOL refuse) {
 QSM_EXPORT void QsmFakeRefuseUpdate(LPCWSTR printer, LPCSTR name, int times) {
   std::lock_guard<std::recursive_mutex> lock(S().mutex);
   Entry(printer).refuseUpdate[name] = times;
+}
+
+QSM_EXPORT void QsmFakeHoldUpdate(LPCWSTR printer, LPCSTR name, HANDLE event) {
+  std::lock_guard<std::recursive_mutex> lock(S().mutex);
+  if (event)
+    Entry(printer).holdUpdate[name] = event;
+  else
+    Entry(printer).holdUpdate.erase(name);
 }
 
 // The value's bytes into `buffer` (up to `size`); its size, or -1 when the

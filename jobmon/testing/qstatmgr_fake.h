@@ -45,6 +45,7 @@ class StatusManagerFake {
     Bind("QsmFakeRemoveValue", removeValue_);
     Bind("QsmFakeRefuseOpen", refuseOpen_);
     Bind("QsmFakeRefuseUpdate", refuseUpdate_);
+    Bind("QsmFakeHoldUpdate", holdUpdate_);
     Bind("QsmFakeGetValue", getValue_);
     Bind("QsmFakeOpenManagers", openManagers_);
     Bind("QsmFakeRegistrations", registrations_);
@@ -73,6 +74,8 @@ class StatusManagerFake {
   void RefuseUpdate(const char16_t* printer, const char* name, int times = -1) {
     refuseUpdate_(printer, name, times);
   }
+  // Updates of `name` wait until `event` is set (null: they no longer wait).
+  void HoldUpdate(const char16_t* printer, const char* name, HANDLE event) { holdUpdate_(printer, name, event); }
 
   // The bytes of a value; empty when there is none.
   std::vector<BYTE> Value(const char16_t* printer, const char* name) {
@@ -125,6 +128,7 @@ class StatusManagerFake {
   void (*removeValue_)(LPCWSTR, LPCSTR) = nullptr;
   void (*refuseOpen_)(LPCWSTR, BOOL) = nullptr;
   void (*refuseUpdate_)(LPCWSTR, LPCSTR, int) = nullptr;
+  void (*holdUpdate_)(LPCWSTR, LPCSTR, HANDLE) = nullptr;
   LONG (*getValue_)(LPCWSTR, LPCSTR, void*, DWORD) = nullptr;
   DWORD (*openManagers_)(LPCWSTR) = nullptr;
   DWORD (*registrations_)(LPCWSTR) = nullptr;

@@ -4,7 +4,7 @@
 // (PrintingJobInfo2: a start record when the device begins the job, an end
 // record when it has finished it). Finished jobs are found from PJL job
 // replies (the reply parser builds the records through BeginJobStartRecord,
-// BeginJobEndRecord and CommitJobRecord, jobmon/pjl/reply_parser.h), from
+// BeginJobEndRecord and CommitJobRecord, jobmon/status/reply_parser.h), from
 // the device status, and on Standard TCP/IP ports from the device's job
 // table read over SNMP. It also keeps the port's printer nodes in step with
 // the local printers that use the port.
@@ -19,7 +19,7 @@
 namespace jobmon {
 
 struct JobNode;
-struct PortContext;
+struct MonitoredPort;
 struct StatusVariable;
 
 // Waits of the record handling, on the system clock.
@@ -65,14 +65,14 @@ int NotifyJobEjected(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, JobN
 //   clears the PrinterStatus job bit and publishes it.
 // Afterwards the row is no longer marked (unless a queued start is still
 // to be sent) and keeps its data only while the queue holds records.
-bool PublishPrintingJobRecord(PortContext& port, StatusVariable& row);
+bool PublishPrintingJobRecord(MonitoredPort& port, StatusVariable& row);
 
 // The device ended every job: each job node without kJobNodeEjected gets
 // JOB_CONTROL_LAST_PAGE_EJECTED for its printer and the flag; PrinterQueue
 // := 0 (created when missing); PrintingJobInfo2, when it has data, becomes
 // an end record of the head job (page count 0, 0x002 cleared, 0x200 set);
 // what was set is published.
-void ReleaseAllJobs(PortContext& port);
+void ReleaseAllJobs(MonitoredPort& port);
 
 // The scan of the device's job table over SNMP (Standard TCP/IP ports):
 // the client is recreated from the port's current address and column 3 of
@@ -89,7 +89,7 @@ void ReleaseAllJobs(PortContext& port);
 // the last walk-entry read or state query: 1 when the scan ended at an
 // unfinished job, 0 when the walk ran out of rows, failed, or the port has
 // no client.
-int ScanDeviceJobTable(PortContext& port);
+int ScanDeviceJobTable(MonitoredPort& port);
 
 // Brings the port's printer nodes in line with the local printers that use
 // the port: the port's own printer (when its port is this one) and every
@@ -101,15 +101,15 @@ int ScanDeviceJobTable(PortContext& port);
 // support gets kNodePublishOff and one with it loses it, and nodes of other
 // printers are freed. When nodes remain and none is of the port's printer
 // name, the port's printer name becomes the first node's name.
-void SyncPrinterNodes(PortContext& port);
+void SyncPrinterNodes(MonitoredPort& port);
 
 // The port's printer's spooler jobs whose status has none of the bits of
 // the monitor's job-status mask (EnumJobsW level 1; up to 3 tries while the
 // needed size changes). 0 when the printer cannot be opened or read.
-DWORD CountActiveJobs(PortContext& port);
+DWORD CountActiveJobs(MonitoredPort& port);
 
 // 1 when the port's printer is paused (PRINTER_STATUS_PAUSED of its
 // PRINTER_INFO_2), 0 when not, 255 when it cannot be read.
-DWORD IsPrinterPaused(PortContext& port);
+DWORD IsPrinterPaused(MonitoredPort& port);
 
 }  // namespace jobmon

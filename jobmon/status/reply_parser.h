@@ -5,7 +5,7 @@
 // the service-tag and display-language queries.
 //
 // Replies that a read cuts in two are continued with the next read: the
-// unfinished text is kept in the port (PortContext::replyCarry) and put in
+// unfinished text is kept in the port (StatusBoard::replyCarry) and put in
 // front of the next read, and the parser that had the reply continues with
 // it. A reply that stays unfinished with the same text over three reads is
 // skipped up to its form feed; unknown replies and unknown lines are
@@ -42,7 +42,7 @@
 
 namespace jobmon {
 
-struct PortContext;
+struct MonitoredPort;
 struct ReplyParserState;
 
 constexpr DWORD kMaxReadsPerCall = 64;
@@ -66,7 +66,7 @@ constexpr int kFeedStop = 2;  // stop: the unfinished text could not be kept
 // A parser: the text after the reply's first line (NUL-terminated), the
 // cursor out, the state, the port, the caller's flags; kReplyComplete or
 // kReplyIncomplete.
-using PjlReplyParser = int (*)(const char* text, const char** cursor, ReplyParserState& state, PortContext& port,
+using PjlReplyParser = int (*)(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port,
                                DWORD flags);
 
 // One row of the reply table: the reply's first-line prefix and its parser.
@@ -126,14 +126,14 @@ DWORD JobInfoQueueCount(const JobInfoRecord* head);
 // case). `publish`: each complete reply publishes the changed variables,
 // resets the error variables by PrinterStatus and publishes the port
 // status, and fully resets the parser.
-BOOL ReadPjlReplies(PortContext& port, bool publish);
+BOOL ReadPjlReplies(MonitoredPort& port, bool publish);
 
 // Reads the back channel until a read gives no bytes (within the bounds
 // above), without parsing, appending to `buffer` of `capacity` bytes, of
 // which `length` are used; the buffer grows by kReadBufferStep bytes (a
 // null buffer is made). The bytes are followed by a NUL when there is room.
 // FALSE when a read fails or the buffer cannot grow (what was read stays).
-BOOL ReadPortToBuffer(PortContext& port, HeapBuffer<BYTE>& buffer, DWORD& capacity, DWORD& length);
+BOOL ReadPortToBuffer(MonitoredPort& port, HeapBuffer<BYTE>& buffer, DWORD& capacity, DWORD& length);
 
 // Feeds the reply at `*cursor` of the NUL-terminated `text` to the
 // dispatcher under the per-port critical section. Complete: with `publish`
@@ -145,14 +145,14 @@ BOOL ReadPortToBuffer(PortContext& port, HeapBuffer<BYTE>& buffer, DWORD& capaci
 // cursor at the end); kFeedKeep. Incomplete in skip mode: kFeedNext with
 // the cursor at the end. kFeedStop when the unfinished text cannot be
 // copied.
-int FeedPjlReply(const char* text, const char** cursor, PortContext& port, DWORD flags, bool publish);
+int FeedPjlReply(const char* text, const char** cursor, MonitoredPort& port, DWORD flags, bool publish);
 
 // Dispatches the text at `*cursor`: in skip mode to the next form feed;
 // after an incomplete reply to the parser that had it; else by the reply
 // table (the first line must be complete). kReplyComplete with the cursor
 // on the form feed (or at the end of an empty text in skip mode) or
 // kReplyIncomplete with the cursor where the next read continues.
-int DispatchPjlReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port,
+int DispatchPjlReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port,
                      DWORD flags);
 
 // The display language of a DINQUIRE LANG answer: ENGLISH 1 ... HUNGARIAN
@@ -162,11 +162,11 @@ DWORD PjlLanguageNumber(const char* name);
 // The job-information records of the device's jobs (PrintingJobInfo2,
 // built in the parser's pending record):
 // a start record: a new zeroed record, job id and pages 0, flags 0x102;
-void BeginJobStartRecord(PortContext& port);
+void BeginJobStartRecord(MonitoredPort& port);
 // an end record: a new zeroed record with the variable's flags, 0x002 set
 // when the queue's head holds a record (cleared otherwise), and 0x200 (an
 // END reply makes one only when PrintingJobInfo2 has data);
-void BeginJobEndRecord(PortContext& port);
+void BeginJobEndRecord(MonitoredPort& port);
 // hands the pending record on with `jobId`, under the per-port critical
 // section: an end record while the variable has data replaces that data
 // (100 ms wait); a start record while the variable holds a start record
@@ -176,6 +176,6 @@ void BeginJobEndRecord(PortContext& port);
 // The port's page counter is cleared. False
 // (nothing handed on) without a pending record, without the variable or
 // when memory runs out.
-bool CommitJobRecord(PortContext& port, DWORD jobId);
+bool CommitJobRecord(MonitoredPort& port, DWORD jobId);
 
 }  // namespace jobmon

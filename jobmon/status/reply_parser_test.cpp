@@ -1,4 +1,4 @@
-#include "jobmon/pjl/reply_parser.h"
+#include "jobmon/status/reply_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "compat/testing/test_system.h"
 #include "host/device_sim.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/port/port_test_support.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
 
 namespace jobmon {
@@ -38,19 +38,19 @@ class ReplyParserTest : public ::testing::Test {
       GlobalLock g;
       port_ = CreatePortContext(u"USB001", u"Printer A");
     }
-    port_->kind = kKindAny | kKindUsb | kKindBidi;
+    port_->endpoint.kind = kKindAny | kKindUsb | kKindBidi;
     // No display value yet (a new port has a zero block).
     if (StatusVariable* row = FindVariable(*port_, "PrinterDisplay", false)) FreeVariableData(*row);
-    port_->monitorPort = this;
-    port_->portMonitor.pfnStartDocPort = [](HANDLE h, LPWSTR, DWORD, DWORD, LPBYTE) {
+    port_->monitor.port = this;
+    port_->monitor.table.pfnStartDocPort = [](HANDLE h, LPWSTR, DWORD, DWORD, LPBYTE) {
       ++Self(h)->startDocs;
       return TRUE;
     };
-    port_->portMonitor.pfnEndDocPort = [](HANDLE h) {
+    port_->monitor.table.pfnEndDocPort = [](HANDLE h) {
       ++Self(h)->endDocs;
       return TRUE;
     };
-    port_->portMonitor.pfnReadPort = [](HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
+    port_->monitor.table.pfnReadPort = [](HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
       ReplyParserTest* self = Self(h);
       ++self->readCalls;
       *read = 0;
@@ -126,7 +126,7 @@ class ReplyParserTest : public ::testing::Test {
   // Every row's data, to see what a reply changed.
   std::vector<std::vector<BYTE>> Snapshot() {
     std::vector<std::vector<BYTE>> out;
-    for (const StatusVariable* row = port_->statusTable->rows; row->name; ++row)
+    for (const StatusVariable* row = port_->status.table->rows; row->name; ++row)
       out.push_back(row->data ? std::vector<BYTE>(row->data.get(), row->data.get() + VariableDataSize(*row))
                               : std::vector<BYTE>{});
     return out;
@@ -148,15 +148,15 @@ TEST_F(ReplyParserTest, InfoStatusSetsTheDisplayAndNothingElse) {
   EXPECT_EQ(Display(), u"READY");
   const auto after = Snapshot();
   size_t i = 0;
-  for (const StatusVariable* row = port_->statusTable->rows; row->name; ++row, ++i) {
+  for (const StatusVariable* row = port_->status.table->rows; row->name; ++row, ++i) {
     if (std::strcmp(row->name, "PrinterDisplay") == 0) continue;
     EXPECT_EQ(before[i], after[i]) << row->name;
   }
   // The monitor's own document was opened for the reads and closed again.
   EXPECT_EQ(startDocs, 1);
   EXPECT_EQ(endDocs, 1);
-  EXPECT_FALSE(port_->state & kStateDocOpen);
-  EXPECT_FALSE(port_->replyCarry);
+  EXPECT_FALSE(port_->state.Has(kPortDocOpen));
+  EXPECT_FALSE(port_->status.replyCarry);
 }
 
 TEST_F(ReplyParserTest, AReplySplitAnywhereOverTwoCallsGivesTheSameResult) {
@@ -169,8 +169,8 @@ TEST_F(ReplyParserTest, AReplySplitAnywhereOverTwoCallsGivesTheSameResult) {
     EXPECT_EQ(Display(), at <= afterDisplay + 8 ? u"<none>" : u"READY");
     Read({kInfoStatus.substr(at)});
     EXPECT_EQ(Display(), u"READY");
-    EXPECT_FALSE(port_->replyCarry);
-    EXPECT_EQ(port_->parser->current, &kNoReplyCommand);
+    EXPECT_FALSE(port_->status.replyCarry);
+    EXPECT_EQ(port_->status.parser->current, &kNoReplyCommand);
   }
 }
 
@@ -178,7 +178,7 @@ TEST_F(ReplyParserTest, RepliesSplitOverReadsOfOneCallAndSeveralInOneRead) {
   const std::string two = kInfoStatus + "@PJL DINQUIRE LANG\r\nFRENCH\r\n\f";
   Read({two.substr(0, 5), two.substr(5, 40), two.substr(45)});
   EXPECT_EQ(Display(), u"READY");
-  EXPECT_EQ(port_->displayLanguage, 2u);
+  EXPECT_EQ(port_->status.displayLanguage, 2u);
 }
 
 TEST_F(ReplyParserTest, UnchangedUnfinishedReplyIsDroppedAtTheThirdRead) {
@@ -192,12 +192,12 @@ TEST_F(ReplyParserTest, UnchangedUnfinishedReplyIsDroppedAtTheThirdRead) {
   if (StatusVariable* row = Var("PrinterDisplay")) row->data.reset();
   Read({cut});  // reads 1 and 2
   Read({});     // read 3: the same unfinished text again: given up
-  EXPECT_FALSE(port_->replyCarry);
-  EXPECT_TRUE(port_->parser->skipMode);
+  EXPECT_FALSE(port_->status.replyCarry);
+  EXPECT_TRUE(port_->status.parser->skipMode);
   // What is left of that reply is skipped; the next reply is parsed.
   Read({"DY\"\r\n\f@PJL INFO STATUS\r\nDISPLAY=\"NEXT\"\r\n\f"});
   EXPECT_EQ(Display(), u"NEXT");
-  EXPECT_FALSE(port_->parser->skipMode);
+  EXPECT_FALSE(port_->status.parser->skipMode);
 }
 
 TEST_F(ReplyParserTest, UnknownRepliesAndLinesAreSkippedToTheirFormFeed) {
@@ -210,7 +210,7 @@ TEST_F(ReplyParserTest, UnknownRepliesAndLinesAreSkippedToTheirFormFeed) {
 
 TEST_F(ReplyParserTest, UnknownReplyWithoutItsFormFeedIsSkippedAcrossReads) {
   Read({"@PJL USTATUS TIMED\r\nDISPLAY=\"NO\"\r\n"});
-  EXPECT_TRUE(port_->parser->skipMode);
+  EXPECT_TRUE(port_->status.parser->skipMode);
   Read({"DISPLAY=\"STILL NO\"\r\n\f@PJL INFO STATUS\r\nDISPLAY=\"YES\"\r\n\f"});
   EXPECT_EQ(Display(), u"YES");
 }
@@ -266,26 +266,26 @@ TEST_F(ReplyParserTest, DisplayLanguageAnswers) {
     const char* body;
     DWORD number;
   } cases[] = {{"JAPANESE", 14}, {"ESPERANTO", 0}, {"ENGLISH", 1}, {"HUNGARIAN", 19}, {"PORTUGUESE", 11}, {"", 0}};
-  port_->displayLanguageStatus = 1;  // the query asks
+  port_->status.displayLanguageStatus = 1;  // the query asks
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    port_->displayLanguage = 77;
+    port_->status.displayLanguage = 77;
     Read({std::string("@PJL DINQUIRE LANG\r\n") + c.body + "\r\n\f"});
-    EXPECT_EQ(port_->displayLanguage, c.number);
+    EXPECT_EQ(port_->status.displayLanguage, c.number);
     EXPECT_EQ(Dword("DisplayLang"), c.number);
   }
   // Without a query only the port's answer is kept.
-  port_->displayLanguageStatus = 0;
+  port_->status.displayLanguageStatus = 0;
   Read({"@PJL DINQUIRE LANG\r\nFRENCH\r\n\f"});
-  EXPECT_EQ(port_->displayLanguage, 2u);
+  EXPECT_EQ(port_->status.displayLanguage, 2u);
   EXPECT_EQ(Dword("DisplayLang"), 0u);
 }
 
 TEST_F(ReplyParserTest, ServiceTagAndPageCount) {
   Read({"@PJL INFO SERVICETAG\r\nABC1234XYZ\r\n\f"});
-  EXPECT_STREQ(reinterpret_cast<const char*>(port_->serviceTag), "ABC1234");
+  EXPECT_STREQ(reinterpret_cast<const char*>(port_->status.serviceTag), "ABC1234");
   EXPECT_TRUE(Bytes("ServiceTag").empty() || Bytes("ServiceTag")[0] == 0);
-  port_->serviceTagStatus = 1;
+  port_->status.serviceTagStatus = 1;
   Read({"@PJL INFO SERVICETAG\r\nQ9\r\n\f"});
   std::vector<BYTE> tag = Bytes("ServiceTag");
   ASSERT_EQ(tag.size(), 32u);
@@ -329,7 +329,7 @@ TEST_F(ReplyParserTest, VariablesReplySetsOnlyTheVariablesOfTheTable) {
 TEST_F(ReplyParserTest, PowerSaveTime2ExistsOnlyForItsModels) {
   Read({"@PJL INFO VARIABLES\r\nPOWERSAVETIME2=30\r\n\f"});
   EXPECT_EQ(Var("OppPowerSaveTime2"), nullptr);
-  port_->modelMask = 1;
+  port_->device.modelMask = 1;
   Read({"@PJL INFO VARIABLES\r\nPOWERSAVETIME2=30\r\n\f"});
   EXPECT_EQ(Dword("OppPowerSaveTime2"), 30u);
   EXPECT_EQ(Dword("OppPowerSaveTime"), 0xDEADBEEFu);
@@ -341,7 +341,7 @@ TEST_F(ReplyParserTest, InquireTakesTheValueFromTheNextLine) {
   Read({"@PJL INQUIRE PAPERTYPE1\r\nCOAT", "ED2\r\n\f"});
   EXPECT_EQ(Dword("OppPaperType1"), 17u);
   Read({"@PJL INQUIRE COPIES\r\n3\r\n\f"});
-  EXPECT_FALSE(port_->parser->inquire);
+  EXPECT_FALSE(port_->status.parser->inquire);
 }
 
 TEST_F(ReplyParserTest, ConfigurationReplySetsTraysAndOptions) {
@@ -397,9 +397,9 @@ TEST_F(ReplyParserTest, JobStartByJcidThenPagesThenEnd) {
   EXPECT_EQ(r.pagesPrinted, 0u);
   EXPECT_EQ(Var("PrintingJobInfo2")->recordFlags, kJobInfoStarted | kJobInfoHasData);
   EXPECT_EQ(a->streamJcid[0], 0);  // reported: the job's JCID is cleared
-  ASSERT_NE(port_->jobInfoQueue, nullptr);
-  EXPECT_EQ(JobInfoQueueCount(port_->jobInfoQueue), 1u);
-  EXPECT_FALSE(port_->parser->pending);
+  ASSERT_NE(port_->status.jobInfoQueue, nullptr);
+  EXPECT_EQ(JobInfoQueueCount(port_->status.jobInfoQueue), 1u);
+  EXPECT_FALSE(port_->status.parser->pending);
 
   Read({"@PJL USTATUS PAGE\r\n3\r\n\f"});
   EXPECT_EQ(JobRecord().pagesPrinted, 3u);
@@ -465,17 +465,17 @@ TEST_F(ReplyParserTest, SecondStartWaitsInTheQueue) {
   Read({JobReply(std::string("START\r\nNAME=\"") + kJcidA + "\"\r\n")});
   Read({JobReply(std::string("START\r\nNAME=\"") + kJcidB + "\"\r\n")});
   EXPECT_EQ(JobRecord().jobId, 7u);  // the variable keeps the first
-  ASSERT_EQ(JobInfoQueueCount(port_->jobInfoQueue), 2u);
+  ASSERT_EQ(JobInfoQueueCount(port_->status.jobInfoQueue), 2u);
   PrintingJobInfoRecord queued;
-  std::memcpy(&queued, port_->jobInfoQueue->next->data, sizeof queued);
+  std::memcpy(&queued, port_->status.jobInfoQueue->next->data, sizeof queued);
   EXPECT_EQ(queued.jobId, 8u);
-  EXPECT_EQ(port_->jobInfoQueue->next->flags, kJobInfoStarted | kJobInfoHasData);
+  EXPECT_EQ(port_->status.jobInfoQueue->next->flags, kJobInfoStarted | kJobInfoHasData);
 
   // Starts without ends fill the queue only to its bound.
   std::string many;
   for (int i = 0; i < 100; ++i) many += JobReply("START\r\nNAME=\"MSJOB " + std::to_string(100 + i) + "\"\r\n");
   Read({many});
-  EXPECT_EQ(JobInfoQueueCount(port_->jobInfoQueue), kMaxQueuedJobRecords);
+  EXPECT_EQ(JobInfoQueueCount(port_->status.jobInfoQueue), kMaxQueuedJobRecords);
   EXPECT_EQ(JobRecord().jobId, 7u);
 }
 
@@ -487,17 +487,17 @@ TEST_F(ReplyParserTest, EndWithoutARecordIsNotHandedOn) {
 
 TEST_F(ReplyParserTest, PostScriptJobCanceledByTheHostIgnoresItsName) {
   AddJob(7, kJcidA);
-  port_->jobIsPostScript = TRUE;
+  port_->job.framing.isPostScript = TRUE;
   Read({JobReply(std::string("START\r\nCANCELED\r\nNAME=\"") + kJcidA + "\"\r\n")});
   EXPECT_TRUE(Bytes("PrintingJobInfo2").empty());
-  EXPECT_FALSE(port_->hostCanceled);
+  EXPECT_FALSE(port_->job.hostCanceled);
   EXPECT_STREQ(port_->jobHead->streamJcid, kJcidA);
 }
 
 TEST_F(ReplyParserTest, HostCanceledResultEndsTheJobs) {
   AddJob(7, kJcidA);
   Read({JobReply("RESULT=HOST_CANCELED\r\n")});
-  EXPECT_TRUE(port_->jobEnded);
+  EXPECT_TRUE(port_->job.ended);
   EXPECT_EQ(port_->jobHead, nullptr);
   EXPECT_EQ(Dword("PrinterQueue"), 0u);
 }
@@ -505,7 +505,7 @@ TEST_F(ReplyParserTest, HostCanceledResultEndsTheJobs) {
 TEST_F(ReplyParserTest, PendingRecordSurvivesACompleteReplyOnlyWithoutPublish) {
   AddJob(7, kJcidA);
   Read({JobReply("START\r\n")});
-  EXPECT_TRUE(port_->parser->pending);
+  EXPECT_TRUE(port_->status.parser->pending);
   Read({JobReply(std::string("NAME=\"") + kJcidA + "\"\r\n")});
   EXPECT_EQ(JobRecord().jobId, 7u);
 }
@@ -534,36 +534,36 @@ TEST_F(ReplyParserTest, EndlessLineIsDroppedAtItsBound) {
   reads.push_back("@PJL INFO STATUS\r\nDISPLAY=\"");
   for (size_t total = 0; total <= kMaxUnfinishedBytes; total += 1000) reads.push_back(std::string(1000, 'A'));
   Read(reads);
-  EXPECT_FALSE(port_->replyCarry);
-  EXPECT_TRUE(port_->parser->skipMode);
+  EXPECT_FALSE(port_->status.replyCarry);
+  EXPECT_TRUE(port_->status.parser->skipMode);
   Read({"AAA\"\r\n\f" + kInfoStatus});
   EXPECT_EQ(Display(), u"READY");
 }
 
 TEST_F(ReplyParserTest, NotBidirectionalPortsDoNotRead) {
-  port_->kind = kKindAny | kKindLocal;
+  port_->endpoint.kind = kKindAny | kKindLocal;
   script.push_back({kInfoStatus, 0});
   EXPECT_TRUE(ReadPjlReplies(*port_, false));
   EXPECT_EQ(readCalls, 0);
 }
 
 TEST_F(ReplyParserTest, DocumentThatCannotBeOpenedMakesTheUsbPortSilent) {
-  port_->portMonitor.pfnStartDocPort = [](HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) {
+  port_->monitor.table.pfnStartDocPort = [](HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) {
     SetLastError(ERROR_NOT_READY);
     return FALSE;
   };
-  port_->myPortMode = 2;
+  port_->device.portMode = 2;
   EXPECT_FALSE(ReadPjlReplies(*port_, false));
-  EXPECT_TRUE(port_->state & kStateSilent);
-  EXPECT_EQ(port_->myPortMode, 0u);
+  EXPECT_TRUE(port_->device.state.Has(kDeviceSilent));
+  EXPECT_EQ(port_->device.portMode, 0u);
 }
 
 TEST_F(ReplyParserTest, OpenDocumentIsUsedAndLeftOpen) {
-  port_->state |= kStateDocOpen;
+  port_->state.Set(kPortDocOpen);
   Read({kInfoStatus});
   EXPECT_EQ(startDocs, 0);
   EXPECT_EQ(endDocs, 0);
-  EXPECT_TRUE(port_->state & kStateDocOpen);
+  EXPECT_TRUE(port_->state.Has(kPortDocOpen));
 }
 
 TEST_F(ReplyParserTest, ReadPortToBufferGrowsAndKeepsEverything) {
@@ -601,16 +601,16 @@ TEST_F(ReplyReadPathTest, DeviceRepliesInPiecesReachTheVariables) {
   HANDLE h = Open(u"USB001");
   ASSERT_NE(h, nullptr);
   PortContext& port = Ctx(h);
-  ASSERT_TRUE(port.kind & kKindBidi);
+  ASSERT_TRUE(port.endpoint.kind & kKindBidi);
   device.SetReplyPacing(9, std::chrono::milliseconds(5));
   device.QueueReply("@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"READY \xE2\x9C\x93\"\r\nONLINE=TRUE\r\n\f"
                     "@PJL DINQUIRE LANG\r\nGERMAN\r\n\f");
-  port.displayLanguageStatus = 1;
+  port.status.displayLanguageStatus = 1;
   ASSERT_TRUE(AcquirePortLock(port, kPortLockWaitMs));
   // Replies arrive in pieces; a few calls read them all.
-  for (int i = 0; i < 20 && port.displayLanguage == 0; ++i) ASSERT_TRUE(ReadPjlReplies(port, false));
+  for (int i = 0; i < 20 && port.status.displayLanguage == 0; ++i) ASSERT_TRUE(ReadPjlReplies(port, false));
   ReleasePortLock(port);
-  EXPECT_EQ(port.displayLanguage, 3u);
+  EXPECT_EQ(port.status.displayLanguage, 3u);
   DWORD language = 0;
   EXPECT_TRUE(GetVariableDword(port, "DisplayLang", &language));
   EXPECT_EQ(language, 3u);
@@ -618,7 +618,7 @@ TEST_F(ReplyReadPathTest, DeviceRepliesInPiecesReachTheVariables) {
   ASSERT_TRUE(row && row->data);
   std::u16string text(reinterpret_cast<const char16_t*>(row->data.get() + 4), 7);
   EXPECT_EQ(text, u"READY V");
-  EXPECT_FALSE(port.state & kStateDocOpen);
+  EXPECT_FALSE(port.state.Has(kPortDocOpen));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "jobmon/pjl/reply_parser.h"
+#include "jobmon/status/reply_parser.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 
 #include "compat/codepage.h"
 #include "compat/timeapi.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/port_context.h"
-#include "jobmon/port/port_io.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/monitored_port.h"
+#include "jobmon/status/port_channel.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
@@ -33,7 +33,7 @@ enum class Line {
   kEndReply  // the parse ends: the rest of the reply is skipped
 };
 
-using Handler = Line (*)(const char* after, const char** out, ReplyParserState& state, PortContext& port);
+using Handler = Line (*)(const char* after, const char** out, ReplyParserState& state, MonitoredPort& port);
 
 struct Keyword {
   const char* word;
@@ -101,7 +101,7 @@ int SkipToFormFeed(const char* p, const char** cursor, ReplyParserState& state) 
 
 // --- the job-information records ------------------------------------------
 
-StatusVariable* JobInfoVariable(PortContext& port) { return FindVariable(port, "PrintingJobInfo2", false); }
+StatusVariable* JobInfoVariable(MonitoredPort& port) { return FindVariable(port, "PrintingJobInfo2", false); }
 
 HeapBuffer<BYTE> NewRecord() { return HeapBuffer<BYTE>(static_cast<BYTE*>(HeapZeroAlloc(sizeof(PrintingJobInfoRecord)))); }
 
@@ -124,7 +124,7 @@ struct WordValue {
 };
 
 template <size_t N>
-void SetVariableFromWord(PortContext& port, const char* name, const WordValue (&table)[N], const char* value) {
+void SetVariableFromWord(MonitoredPort& port, const char* name, const WordValue (&table)[N], const char* value) {
   for (const WordValue& row : table)
     if (StartsWith(value, row.word)) {
       SetVariableDword(port, name, row.number);
@@ -158,7 +158,7 @@ void WriteOptions(StatusVariable& row, const std::vector<OptEntry>& entries) {
   SetVariableBytes(&row, block.data(), static_cast<DWORD>(block.size()), false);
 }
 
-void AddOption(PortContext& port, WORD option, WORD value) {
+void AddOption(MonitoredPort& port, WORD option, WORD value) {
   StatusVariable* row = FindVariable(port, "PrinterOptConfig", false);
   if (!row) return;
   std::vector<OptEntry> entries = ReadOptions(*row);
@@ -172,7 +172,7 @@ void AddOption(PortContext& port, WORD option, WORD value) {
   WriteOptions(*row, entries);
 }
 
-void RemoveOption(PortContext& port, WORD option, WORD value) {
+void RemoveOption(MonitoredPort& port, WORD option, WORD value) {
   StatusVariable* row = FindVariable(port, "PrinterOptConfig", false);
   if (!row || !row->data) return;
   std::vector<OptEntry> entries = ReadOptions(*row);
@@ -185,7 +185,7 @@ void RemoveOption(PortContext& port, WORD option, WORD value) {
 // paper size, level, type, orientation}.
 constexpr DWORD kBinRecordSize = 12;
 
-void SetTrayKind(PortContext& port, WORD trayId, WORD kind) {
+void SetTrayKind(MonitoredPort& port, WORD trayId, WORD kind) {
   StatusVariable* row = FindVariable(port, "PrinterBinConfig", false);
   if (!row || !row->data) return;
   const DWORD size = VariableDataSize(*row);
@@ -206,14 +206,14 @@ void SetTrayKind(PortContext& port, WORD trayId, WORD kind) {
 // --- keyword handlers -------------------------------------------------------
 
 // Consumes the line (and, where a table allows it, its continuation lines).
-Line SkipLine(const char* after, const char** out, ReplyParserState&, PortContext&) {
+Line SkipLine(const char* after, const char** out, ReplyParserState&, MonitoredPort&) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
   return Line::kNext;
 }
 
-Line SkipEntry(const char* after, const char** out, ReplyParserState&, PortContext&) {
+Line SkipEntry(const char* after, const char** out, ReplyParserState&, MonitoredPort&) {
   const char* next = NextEntry(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -222,7 +222,7 @@ Line SkipEntry(const char* after, const char** out, ReplyParserState&, PortConte
 
 // DISPLAY="<UTF-8 text>": PrinterDisplay (the value 16, then up to 32
 // UTF-16 units in 64 bytes, zero padding to 132 bytes).
-Line Display(const char* after, const char** out, ReplyParserState&, PortContext& port) {
+Line Display(const char* after, const char** out, ReplyParserState&, MonitoredPort& port) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -261,7 +261,7 @@ Line Display(const char* after, const char** out, ReplyParserState&, PortContext
   return Line::kNext;
 }
 
-Line JobStart(const char* after, const char** out, ReplyParserState&, PortContext& port) {
+Line JobStart(const char* after, const char** out, ReplyParserState&, MonitoredPort& port) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -269,7 +269,7 @@ Line JobStart(const char* after, const char** out, ReplyParserState&, PortContex
   return Line::kNext;
 }
 
-Line JobEnd(const char* after, const char** out, ReplyParserState& state, PortContext& port) {
+Line JobEnd(const char* after, const char** out, ReplyParserState& state, MonitoredPort& port) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -281,15 +281,15 @@ Line JobEnd(const char* after, const char** out, ReplyParserState& state, PortCo
 
 // CANCELED and RESULT: no value marks a PostScript job canceled by the host
 // (its NAME line then follows without a job); HOST_CANCELED ends the job.
-Line Canceled(const char* after, const char** out, ReplyParserState&, PortContext& port) {
+Line Canceled(const char* after, const char** out, ReplyParserState&, MonitoredPort& port) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
   const char* value = after[0] == '=' ? after + 1 : nullptr;
   if (!value || ValueLength(value) == 0) {
-    if (port.jobIsPostScript) port.hostCanceled = TRUE;
+    if (port.job.framing.isPostScript) port.job.hostCanceled = TRUE;
   } else if (StartsWith(value, "HOST_CANCELED")) {
-    port.jobEnded = TRUE;
+    port.job.ended = TRUE;
     EndJobBookkeeping(port, true);
   }
   return Line::kNext;
@@ -297,7 +297,7 @@ Line Canceled(const char* after, const char** out, ReplyParserState&, PortContex
 
 // NAME: the job the reply is about, by "MSJOB <id>" or by the JCID the job
 // was sent with; the pending record is handed on with its id.
-Line JobName(const char* after, const char** out, ReplyParserState& state, PortContext& port) {
+Line JobName(const char* after, const char** out, ReplyParserState& state, MonitoredPort& port) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -307,8 +307,8 @@ Line JobName(const char* after, const char** out, ReplyParserState& state, PortC
   if (StartsWith(value, "\"MSJOB ")) {
     found = ParseDecimal(value + 7, &jobId);
   } else {
-    if (port.jobIsPostScript && port.hostCanceled) {
-      port.hostCanceled = FALSE;
+    if (port.job.framing.isPostScript && port.job.hostCanceled) {
+      port.job.hostCanceled = FALSE;
       return Line::kNext;
     }
     const char* text = nullptr;
@@ -368,7 +368,7 @@ Line VariableEntry(const char* after, const char** out, Apply apply) {
   return Line::kNext;
 }
 
-Line PowerSaveTime(const char* rest, const char** out, ReplyParserState& state, PortContext& port) {
+Line PowerSaveTime(const char* rest, const char** out, ReplyParserState& state, MonitoredPort& port) {
   return VariableEntry(rest, out, [&] {
     const bool second = rest[0] == '2';
     DWORD minutes = 0;
@@ -379,13 +379,13 @@ Line PowerSaveTime(const char* rest, const char** out, ReplyParserState& state, 
 }
 
 // "POWERSAVE" also begins "POWERSAVETIME", which it hands on.
-Line PowerSave(const char* after, const char** out, ReplyParserState& state, PortContext& port) {
+Line PowerSave(const char* after, const char** out, ReplyParserState& state, MonitoredPort& port) {
   if (StartsWith(after, "TIME")) return PowerSaveTime(after + 4, out, state, port);
   return SkipEntry(after, out, state, port);
 }
 
 // PAPERTYPE<n> (OppPaperType1..5, other trays OppPaperType), PAPERSORT.
-Line Paper(const char* after, const char** out, ReplyParserState& state, PortContext& port) {
+Line Paper(const char* after, const char** out, ReplyParserState& state, MonitoredPort& port) {
   return VariableEntry(after, out, [&] {
     if (StartsWith(after, "TYPE")) {
       const char* p = after + 4;
@@ -405,21 +405,21 @@ Line Paper(const char* after, const char** out, ReplyParserState& state, PortCon
   });
 }
 
-Line Intray(const char* after, const char** out, ReplyParserState& state, PortContext& port) {
+Line Intray(const char* after, const char** out, ReplyParserState& state, MonitoredPort& port) {
   return VariableEntry(after, out, [&] {
     if (!StartsWith(after, "MTDIR")) return;
     if (const char* value = VariableValue(after + 5, state)) SetVariableFromWord(port, "OppIntrayMTDir", kMtDirWords, value);
   });
 }
 
-Line Outbin(const char* after, const char** out, ReplyParserState& state, PortContext& port) {
+Line Outbin(const char* after, const char** out, ReplyParserState& state, MonitoredPort& port) {
   return VariableEntry(after, out, [&] {
     if (const char* value = VariableValue(after, state)) SetVariableFromWord(port, "OppOuttray", kOutbinWords, value);
   });
 }
 
 // Configuration: INTRAY<n>TYPE=LARGE/NORMAL sets tray n's kind.
-Line ConfigTray(const char* after, const char** out, ReplyParserState&, PortContext& port) {
+Line ConfigTray(const char* after, const char** out, ReplyParserState&, MonitoredPort& port) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -435,7 +435,7 @@ Line ConfigTray(const char* after, const char** out, ReplyParserState&, PortCont
   return Line::kNext;
 }
 
-Line ConfigDuplex(const char* after, const char** out, ReplyParserState&, PortContext& port) {
+Line ConfigDuplex(const char* after, const char** out, ReplyParserState&, MonitoredPort& port) {
   const char* next = NextLine(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -444,7 +444,7 @@ Line ConfigDuplex(const char* after, const char** out, ReplyParserState&, PortCo
 }
 
 // OUT TRAYS with a continuation line OUTTRAY2: the second output tray.
-Line ConfigOutTrays(const char* after, const char** out, ReplyParserState&, PortContext& port) {
+Line ConfigOutTrays(const char* after, const char** out, ReplyParserState&, MonitoredPort& port) {
   const char* next = NextEntry(after);
   if (!next) return Line::kMore;
   *out = next;
@@ -476,7 +476,7 @@ enum class Unknown { kEndsParse, kSkipped };
 // `table` that it begins with.
 template <size_t N>
 int WalkLines(const char* text, const char** cursor, const Keyword (&table)[N], Unknown unknown,
-              ReplyParserState& state, PortContext& port) {
+              ReplyParserState& state, MonitoredPort& port) {
   const char* p = text;
   for (;;) {
     if (*p == kFormFeed) {
@@ -528,23 +528,23 @@ const char* WholeReply(const char* text, const char** cursor) {
 
 // --- parsers ----------------------------------------------------------------
 
-int ParsePjlStatusReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port, DWORD) {
+int ParsePjlStatusReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port, DWORD) {
   return WalkLines(text, cursor, kStatusKeywords, Unknown::kEndsParse, state, port);
 }
 
-int ParsePjlEojReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port, DWORD) {
+int ParsePjlEojReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port, DWORD) {
   return WalkLines(text, cursor, kEojKeywords, Unknown::kEndsParse, state, port);
 }
 
-int ParsePjlJobReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port, DWORD) {
+int ParsePjlJobReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port, DWORD) {
   return WalkLines(text, cursor, kJobKeywords, Unknown::kEndsParse, state, port);
 }
 
-int ParsePjlVariablesReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port, DWORD) {
+int ParsePjlVariablesReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port, DWORD) {
   return WalkLines(text, cursor, kVariableKeywords, Unknown::kEndsParse, state, port);
 }
 
-int ParsePjlConfigReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port, DWORD) {
+int ParsePjlConfigReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port, DWORD) {
   if (state.lastResult == kReplyComplete) {
     RemoveOption(port, 1001, 1001);
     RemoveOption(port, 1, 1);
@@ -554,7 +554,7 @@ int ParsePjlConfigReply(const char* text, const char** cursor, ReplyParserState&
 
 // "@PJL INQUIRE <name>": every variable handler whose keyword begins the
 // body, each taking its value from the next line.
-int ParsePjlInquireReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port, DWORD) {
+int ParsePjlInquireReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port, DWORD) {
   if (!WholeReply(text, cursor)) return kReplyIncomplete;
   state.inquire = true;
   for (const Keyword& k : kVariableKeywords)
@@ -567,7 +567,7 @@ int ParsePjlInquireReply(const char* text, const char** cursor, ReplyParserState
 }
 
 // "<n>\r\n\f": the pages of the device's current job.
-int ParsePjlPageReply(const char* text, const char** cursor, ReplyParserState& state, PortContext& port, DWORD) {
+int ParsePjlPageReply(const char* text, const char** cursor, ReplyParserState& state, MonitoredPort& port, DWORD) {
   if (!WholeReply(text, cursor)) return kReplyIncomplete;
   DWORD page = 0;
   if (!ParseDecimal(text, &page) || page == 0) return kReplyComplete;
@@ -586,7 +586,7 @@ int ParsePjlPageReply(const char* text, const char** cursor, ReplyParserState& s
 }
 
 // "PAGECOUNT=<n>" (or only "<n>"): PageCount.
-int ParsePjlPageCountReply(const char* text, const char** cursor, ReplyParserState&, PortContext& port, DWORD) {
+int ParsePjlPageCountReply(const char* text, const char** cursor, ReplyParserState&, MonitoredPort& port, DWORD) {
   if (!WholeReply(text, cursor)) return kReplyIncomplete;
   const char* p = StartsWith(text, "PAGECOUNT=") ? text + 10 : text;
   DWORD count = 0;
@@ -595,24 +595,24 @@ int ParsePjlPageCountReply(const char* text, const char** cursor, ReplyParserSta
   return kReplyComplete;
 }
 
-int ParsePjlServiceTagReply(const char* text, const char** cursor, ReplyParserState&, PortContext& port, DWORD) {
+int ParsePjlServiceTagReply(const char* text, const char** cursor, ReplyParserState&, MonitoredPort& port, DWORD) {
   if (!WholeReply(text, cursor)) return kReplyIncomplete;
   const size_t n = std::min(ValueLength(text), kServiceTagChars);
-  std::memset(port.serviceTag, 0, sizeof port.serviceTag);
-  std::memcpy(port.serviceTag, text, n);
-  if (port.serviceTagStatus == kRequestActive)
+  std::memset(port.status.serviceTag, 0, sizeof port.status.serviceTag);
+  std::memcpy(port.status.serviceTag, text, n);
+  if (port.status.serviceTagStatus == kRequestActive)
     if (StatusVariable* row = FindVariable(port, "ServiceTag", true)) {
       BYTE value[32] = {};
-      std::memcpy(value, port.serviceTag, sizeof port.serviceTag);
+      std::memcpy(value, port.status.serviceTag, sizeof port.status.serviceTag);
       SetVariableData(row, value, false);
     }
   return kReplyComplete;
 }
 
-int ParsePjlLanguageReply(const char* text, const char** cursor, ReplyParserState&, PortContext& port, DWORD) {
+int ParsePjlLanguageReply(const char* text, const char** cursor, ReplyParserState&, MonitoredPort& port, DWORD) {
   if (!WholeReply(text, cursor)) return kReplyIncomplete;
-  port.displayLanguage = PjlLanguageNumber(text);
-  if (port.displayLanguageStatus == kRequestActive) SetVariableDword(port, "DisplayLang", port.displayLanguage);
+  port.status.displayLanguage = PjlLanguageNumber(text);
+  if (port.status.displayLanguageStatus == kRequestActive) SetVariableDword(port, "DisplayLang", port.status.displayLanguage);
   return kReplyComplete;
 }
 
@@ -676,29 +676,29 @@ DWORD PjlLanguageNumber(const char* name) {
   return 0;
 }
 
-void BeginJobStartRecord(PortContext& port) {
-  if (!port.parser) return;
-  ReplyParserState& state = *port.parser;
+void BeginJobStartRecord(MonitoredPort& port) {
+  if (!port.status.parser) return;
+  ReplyParserState& state = *port.status.parser;
   state.pending = NewRecord();
   state.pendingSize = state.pending ? sizeof(PrintingJobInfoRecord) : 0;
   state.pendingFlags = state.pending ? (kJobInfoStarted | kJobInfoHasData) : 0;
 }
 
-void BeginJobEndRecord(PortContext& port) {
-  if (!port.parser) return;
+void BeginJobEndRecord(MonitoredPort& port) {
+  if (!port.status.parser) return;
   StatusVariable* row = JobInfoVariable(port);
   if (!row) return;
-  ReplyParserState& state = *port.parser;
+  ReplyParserState& state = *port.status.parser;
   state.pending = NewRecord();
   state.pendingSize = state.pending ? sizeof(PrintingJobInfoRecord) : 0;
   DWORD flags = row->recordFlags & ~kJobInfoHasData;
-  if (port.jobInfoQueue) flags |= kJobInfoHasData;
+  if (port.status.jobInfoQueue) flags |= kJobInfoHasData;
   state.pendingFlags = state.pending ? (flags | kJobInfoEnded) : 0;
 }
 
-bool CommitJobRecord(PortContext& port, DWORD jobId) {
-  if (!port.parser) return false;
-  ReplyParserState& state = *port.parser;
+bool CommitJobRecord(MonitoredPort& port, DWORD jobId) {
+  if (!port.status.parser) return false;
+  ReplyParserState& state = *port.status.parser;
   EnterPortLock(&port);
   StatusVariable* row = JobInfoVariable(port);
   bool done = false;
@@ -716,12 +716,12 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
       // A second start while the first waits: queued behind it (a device
       // that reports starts without ends fills the queue only to its bound).
       HeapObject<JobInfoRecord> entry;
-      if (JobInfoQueueCount(port.jobInfoQueue) < kMaxQueuedJobRecords) entry = MakeHeapObject<JobInfoRecord>();
+      if (JobInfoQueueCount(port.status.jobInfoQueue) < kMaxQueuedJobRecords) entry = MakeHeapObject<JobInfoRecord>();
       if (entry) {
         std::memcpy(entry->data, record, sizeof entry->data);
         entry->flags = flags;
         entry->changed = true;
-        JobInfoRecord** tail = &port.jobInfoQueue;
+        JobInfoRecord** tail = &port.status.jobInfoQueue;
         while (*tail) tail = &(*tail)->next;
         *tail = entry.release();
         done = true;
@@ -733,8 +733,8 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
         std::memcpy(entry->data, record, sizeof entry->data);
         entry->flags = flags;
         entry->changed = true;
-        FreeJobInfoQueue(port.jobInfoQueue);
-        port.jobInfoQueue = entry.release();
+        FreeJobInfoQueue(port.status.jobInfoQueue);
+        port.status.jobInfoQueue = entry.release();
         done = true;
       }
     }
@@ -749,7 +749,7 @@ bool CommitJobRecord(PortContext& port, DWORD jobId) {
   return done;
 }
 
-int DispatchPjlReply(const char* /*text*/, const char** cursor, ReplyParserState& state, PortContext& port,
+int DispatchPjlReply(const char* /*text*/, const char** cursor, ReplyParserState& state, MonitoredPort& port,
                      DWORD flags) {
   const char* p = *cursor;
   if (state.skipMode) {
@@ -784,9 +784,9 @@ int DispatchPjlReply(const char* /*text*/, const char** cursor, ReplyParserState
   return SkipToFormFeed(p, cursor, state);
 }
 
-int FeedPjlReply(const char* text, const char** cursor, PortContext& port, DWORD flags, bool publish) {
-  if (!port.parser) return kFeedStop;
-  ReplyParserState& state = *port.parser;
+int FeedPjlReply(const char* text, const char** cursor, MonitoredPort& port, DWORD flags, bool publish) {
+  if (!port.status.parser) return kFeedStop;
+  ReplyParserState& state = *port.status.parser;
   EnterPortLock(&port);
   const int result = DispatchPjlReply(text, cursor, state, port, flags);
   state.lastResult = result;
@@ -837,28 +837,28 @@ namespace {
 
 // Parses the carried text and `bytes` of a read; the rest of an unfinished
 // reply is carried again.
-void ParseRead(PortContext& port, const char* bytes, size_t n, bool publish) {
-  const size_t carried = port.replyCarry ? std::strlen(port.replyCarry.get()) : 0;
+void ParseRead(MonitoredPort& port, const char* bytes, size_t n, bool publish) {
+  const size_t carried = port.status.replyCarry ? std::strlen(port.status.replyCarry.get()) : 0;
   HeapText text(static_cast<char*>(HeapZeroAlloc(carried + n + 1)));
   if (!text) {
     // Without room for both the carried reply is given up.
-    port.replyCarry.reset();
-    if (port.parser) ResetReplyParser(*port.parser);
+    port.status.replyCarry.reset();
+    if (port.status.parser) ResetReplyParser(*port.status.parser);
     text.reset(static_cast<char*>(HeapZeroAlloc(n + 1)));
     if (!text) return;
     std::memcpy(text.get(), bytes, n);
   } else {
-    if (carried) std::memcpy(text.get(), port.replyCarry.get(), carried);
+    if (carried) std::memcpy(text.get(), port.status.replyCarry.get(), carried);
     std::memcpy(text.get() + carried, bytes, n);
   }
-  port.replyCarry.reset();
+  port.status.replyCarry.reset();
   const char* cursor = text.get();
   while (*cursor) {
     const int r = FeedPjlReply(text.get(), &cursor, port, 0, publish);
     if (r == kFeedKeep) {
       if (*cursor) {
-        port.replyCarry = CopyText(cursor);
-        if (!port.replyCarry && port.parser) ResetReplyParser(*port.parser);
+        port.status.replyCarry = CopyText(cursor);
+        if (!port.status.replyCarry && port.status.parser) ResetReplyParser(*port.status.parser);
       }
       break;
     }
@@ -868,19 +868,19 @@ void ParseRead(PortContext& port, const char* bytes, size_t n, bool publish) {
 
 }  // namespace
 
-BOOL ReadPjlReplies(PortContext& port, bool publish) {
-  if (!(port.kind & kKindBidi)) return TRUE;
-  const bool usb = port.kind & kKindUsb;
+BOOL ReadPjlReplies(MonitoredPort& port, bool publish) {
+  if (!(port.endpoint.kind & kKindBidi)) return TRUE;
+  const bool usb = port.endpoint.kind & kKindUsb;
   bool opened = false;
-  if (!(port.state & kStateDocOpen)) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) {
       if (usb) {
-        port.state |= kStateSilent;
-        port.myPortMode = 0;
+        port.device.state.Set(kDeviceSilent);
+        port.device.portMode = 0;
       }
       return FALSE;
     }
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
     opened = true;
   }
   const DWORD ask = usb ? kUsbReadSize : kOtherReadSize;
@@ -898,12 +898,12 @@ BOOL ReadPjlReplies(PortContext& port, bool publish) {
   }
   if (opened) {
     PortEndDoc(port);
-    port.state &= ~kStateDocOpen;
+    port.state.Clear(kPortDocOpen);
   }
   return TRUE;
 }
 
-BOOL ReadPortToBuffer(PortContext& port, HeapBuffer<BYTE>& buffer, DWORD& capacity, DWORD& length) {
+BOOL ReadPortToBuffer(MonitoredPort& port, HeapBuffer<BYTE>& buffer, DWORD& capacity, DWORD& length) {
   if (!buffer) capacity = length = 0;
   DWORD total = 0;
   for (DWORD reads = 0; reads < kMaxReadsPerCall; ++reads) {

@@ -1,4 +1,4 @@
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_tracking.h"
 
 #include <cstring>
 #include <string>
@@ -10,11 +10,11 @@
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_list.h"
-#include "jobmon/port/port_context.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/monitored_port.h"
 #include "jobmon/status/printer_node.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/status_publication.h"
 #include "jobmon/status/status_variables.h"
 #include "jobmon/text_helpers.h"
@@ -62,7 +62,7 @@ void PutDword(BYTE* p, size_t offset, DWORD v) { std::memcpy(p + offset, &v, siz
 // The handle through which the spooler hears about `job`: its printer
 // node's, else the port's current node's, else the port's printer opened
 // for the call.
-void JobPrinter(PortContext& port, const JobNode* job, PrinterHandle& out) {
+void JobPrinter(MonitoredPort& port, const JobNode* job, PrinterHandle& out) {
   if (job && job->node)
     if (HANDLE h = NodePrinterHandle(*job->node)) return out.Borrow(h);
   if (port.currentNode)
@@ -70,7 +70,7 @@ void JobPrinter(PortContext& port, const JobNode* job, PrinterHandle& out) {
   out.Open(port.printerName.get());
 }
 
-void UnlinkJob(PortContext& port, JobNode* job) {
+void UnlinkJob(MonitoredPort& port, JobNode* job) {
   JobNode* prev = nullptr;
   for (JobNode* j = port.jobHead; j; prev = j, j = j->next) {
     if (j != job) continue;
@@ -82,7 +82,7 @@ void UnlinkJob(PortContext& port, JobNode* job) {
 }
 
 // The job leaves the list; the spooler is told unless it already was.
-void EjectJob(PortContext& port, JobNode* job) {
+void EjectJob(MonitoredPort& port, JobNode* job) {
   PrinterHandle printer;
   JobPrinter(port, job, printer);
   NotifyJobEjected(printer.get(), job->jobId, 0, nullptr, job);
@@ -98,7 +98,7 @@ bool SendJobIdRecord(PrinterNode& node, const char* name, DWORD size, DWORD jobI
   return SendValueToNode(node, name, record.data(), size);
 }
 
-JobNode* FindJob(PortContext& port, DWORD jobId) {
+JobNode* FindJob(MonitoredPort& port, DWORD jobId) {
   for (JobNode* j = port.jobHead; j; j = j->next)
     if (j->jobId == jobId) return j;
   return nullptr;
@@ -106,7 +106,7 @@ JobNode* FindJob(PortContext& port, DWORD jobId) {
 
 // The jobs ahead of `job` leave the list as the device has begun a later
 // one (see PublishPrintingJobRecord).
-void SettleJobsAhead(PortContext& port, const StatusVariable& row, DWORD size, JobNode* job, DWORD reportedId,
+void SettleJobsAhead(MonitoredPort& port, const StatusVariable& row, DWORD size, JobNode* job, DWORD reportedId,
                      bool endRecord) {
   PrinterNode* lastNode = nullptr;
   bool first = true;
@@ -127,17 +127,17 @@ void SettleJobsAhead(PortContext& port, const StatusVariable& row, DWORD size, J
 
 // The queue has moved past its first record; the next waiting start
 // becomes the row's data. True when it was delivered (or nothing waits).
-bool AdvanceJobInfoQueue(PortContext& port, StatusVariable& row, bool previousAccepted) {
-  JobInfoRecord* done = port.jobInfoQueue;
+bool AdvanceJobInfoQueue(MonitoredPort& port, StatusVariable& row, bool previousAccepted) {
+  JobInfoRecord* done = port.status.jobInfoQueue;
   if (!done || !done->next) {
-    FreeJobInfoQueue(port.jobInfoQueue);
+    FreeJobInfoQueue(port.status.jobInfoQueue);
     FreeVariableData(row);
     row.recordFlags = 0;
     return true;
   }
-  port.jobInfoQueue = done->next;
+  port.status.jobInfoQueue = done->next;
   HeapObjectDeleter<JobInfoRecord>()(done);
-  JobInfoRecord* next = port.jobInfoQueue;
+  JobInfoRecord* next = port.status.jobInfoQueue;
   if (!SetVariableData(&row, next->data, true)) return false;
   row.recordFlags = next->flags;
   if (!previousAccepted) return false;
@@ -202,7 +202,7 @@ bool IsConnectionName(std::u16string_view name) {
   return more == 1;
 }
 
-bool SameText(std::u16string_view a, std::u16string_view b) { return compat::EqualNoCase(a, b); }
+bool SameText(std::u16string_view a, std::u16string_view b) { return SameNameNoCase(a, b); }
 
 // The local printers at level 5.
 std::vector<PrinterFacts> EnumLocalPrinters() {
@@ -246,7 +246,7 @@ long ColumnArc(const char* oid) {
 
 // The job a device row names: first or second identifier equal to `text`,
 // taken only when the job before it has an empty first identifier.
-JobNode* MatchDeviceJob(PortContext& port, const char* text) {
+JobNode* MatchDeviceJob(MonitoredPort& port, const char* text) {
   if (std::strlen(text) < kMinDeviceJobTextLength) return nullptr;
   JobNode* prev = nullptr;
   for (JobNode* j = port.jobHead; j; prev = j, j = j->next) {
@@ -259,7 +259,7 @@ JobNode* MatchDeviceJob(PortContext& port, const char* text) {
 
 // The device has begun `job`: its start record, its first identifier
 // cleared.
-void CommitStartRecord(PortContext& port, JobNode& job) {
+void CommitStartRecord(MonitoredPort& port, JobNode& job) {
   BeginJobStartRecord(port);
   std::memset(job.streamJcid, 0, sizeof job.streamJcid);
   CommitJobRecord(port, job.jobId);
@@ -276,7 +276,7 @@ int NotifyJobEjected(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, JobN
   return 1;
 }
 
-bool PublishPrintingJobRecord(PortContext& port, StatusVariable& row) {
+bool PublishPrintingJobRecord(MonitoredPort& port, StatusVariable& row) {
   PortSection section(port);
   const DWORD size = VariableDataSize(row);
   if (!row.data || size == kVariableSize || size < kPagesOffset + sizeof(DWORD)) return false;
@@ -302,7 +302,7 @@ bool PublishPrintingJobRecord(PortContext& port, StatusVariable& row) {
     if (!start) {
       row.recordFlags &= ~kJobInfoEnded;
       // An end without its start leaves nothing waiting behind it.
-      if (port.jobInfoQueue && !port.jobInfoQueue->next) FreeJobInfoQueue(port.jobInfoQueue);
+      if (port.status.jobInfoQueue && !port.status.jobInfoQueue->next) FreeJobInfoQueue(port.status.jobInfoQueue);
     } else {
       row.recordFlags &= ~(kJobInfoStarted | kJobInfoEnded);
       settled = AdvanceJobInfoQueue(port, row, accepted);
@@ -310,12 +310,12 @@ bool PublishPrintingJobRecord(PortContext& port, StatusVariable& row) {
   }
   row.changed = settled ? 0 : 1;
   // The data stays while the queue holds the records it stands for.
-  if (!port.jobInfoQueue) FreeVariableData(row);
+  if (!port.status.jobInfoQueue) FreeVariableData(row);
   if (!end) return true;
 
   if (job == port.jobHead) {
     EjectJob(port, job);
-    if (port.kind & kKindUsb)
+    if (port.endpoint.kind & kKindUsb)
       for (JobNode* j = port.jobHead; j;) {
         JobNode* next = j->next;
         if (j->jobId == jobId) EjectJob(port, j);
@@ -326,7 +326,7 @@ bool PublishPrintingJobRecord(PortContext& port, StatusVariable& row) {
   return true;
 }
 
-void ReleaseAllJobs(PortContext& port) {
+void ReleaseAllJobs(MonitoredPort& port) {
   PortSection section(port);
   for (JobNode* job = port.jobHead; job; job = job->next) {
     if (job->flags & kJobNodeEjected) continue;
@@ -346,11 +346,11 @@ void ReleaseAllJobs(PortContext& port) {
   PublishChangedVariables(port);
 }
 
-int ScanDeviceJobTable(PortContext& port) {
+int ScanDeviceJobTable(MonitoredPort& port) {
   PortSection section(port);
   int result = 0;
-  RenewDevQueryClient(port, true);
-  DevQueryClient* client = port.devQuery;
+  RenewDevQueryClient(port.endpoint, true);
+  DevQueryClient* client = port.endpoint.devQuery;
   const std::string root = JobTableColumnOid();
   if (client && (result = DevQueryWalk(client, root.c_str())) != 0) {
     char text[kDevQueryTextSize];
@@ -399,14 +399,14 @@ int ScanDeviceJobTable(PortContext& port) {
   return result;
 }
 
-void SyncPrinterNodes(PortContext& port) {
+void SyncPrinterNodes(MonitoredPort& port) {
   const std::vector<PrinterFacts> printers = EnumLocalPrinters();
   std::u16string ownName;
   {
     PortSection section(port);
     ownName = Text(port.printerName.get());
   }
-  const std::u16string_view portName(port.portName ? port.portName : u"");
+  const std::u16string_view portName(port.endpoint.name ? port.endpoint.name : u"");
 
   std::vector<PrinterFacts> result;
   std::u16string reference = kOwnMonitorName;
@@ -453,7 +453,7 @@ void SyncPrinterNodes(PortContext& port) {
   }
 }
 
-DWORD CountActiveJobs(PortContext& port) {
+DWORD CountActiveJobs(MonitoredPort& port) {
   PrinterHandle printer;
   {
     PortSection section(port);
@@ -476,7 +476,7 @@ DWORD CountActiveJobs(PortContext& port) {
   return active;
 }
 
-DWORD IsPrinterPaused(PortContext& port) {
+DWORD IsPrinterPaused(MonitoredPort& port) {
   PrinterHandle printer;
   {
     PortSection section(port);

@@ -1,4 +1,4 @@
-#include "jobmon/status/port_data.h"
+#include "jobmon/port/port_data.h"
 
 #include <cstring>
 
@@ -6,11 +6,11 @@
 #include "compat/spooler.h"
 #include "compat/timeapi.h"
 #include "jobmon/pjl/job_pjl.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_context.h"
 #include "jobmon/port/port_io.h"
 #include "jobmon/status/device_id.h"
+#include "jobmon/status/job_list.h"
 #include "jobmon/status/named_values.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_variables.h"
@@ -19,16 +19,12 @@ namespace jobmon {
 namespace {
 
 constexpr size_t kTrailerSize = 256;
-constexpr DWORD kTailBytes = 80;
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
 
-bool IsUsb(const PortContext& port) { return port.kind & kKindUsb; }
-bool JobActive(const PortContext& port) { return port.state & kStateJobActive; }
-bool MemoryFlow(const PortContext& port) { return port.myPortMode & kPortModeMemoryFlow; }
 
 // True when the spooler still has a record of the port's job.
 bool JobRecordExists(PortContext& port) {
@@ -39,18 +35,20 @@ bool JobRecordExists(PortContext& port) {
     if (OpenPrinterW(port.printerName.get(), &own, &defaults)) h = own;
   }
   DWORD needed = 0;
-  if (h) GetJobW(h, port.jobId, 1, nullptr, 0, &needed);
+  if (h) GetJobW(h, port.job.id, 1, nullptr, 0, &needed);
   if (own) ClosePrinter(own);
   return needed >= sizeof(JOB_INFO_1W);
 }
 
 // A USB device whose last job write failed gets the job's last bytes again
 // while it answers, so that a device waiting in the middle of the job
-// reaches the point where it can take the cancel.
-void RewriteTailWhileStuck(PortContext& port) {
+// reaches the point where it can take the cancel. The port lock is released
+// for each wait; false when it could not be had back (the caller then no
+// longer holds it).
+bool RewriteTailWhileStuck(PortContext& port) {
   const DWORD start = GetTickCount();
   bool statusCleared = false;
-  while (port.writeFailed && port.lastWriteError != ERROR_CANCELLED && !(port.state & kStateSilent)) {
+  while (port.job.output.writeFailed && port.job.output.lastWriteError != ERROR_CANCELLED && !port.device.state.Has(kDeviceSilent)) {
     const DWORD elapsed = GetTickCount() - start;
     if (elapsed >= kUsbTailRetryLimitMs) break;
     if (!statusCleared && elapsed >= kUsbTailStatusClearMs) {
@@ -59,26 +57,26 @@ void RewriteTailWhileStuck(PortContext& port) {
     }
     ReleasePortLock(port);
     Sleep(kUsbTailRetryWaitMs);
-    while (!AcquirePortLock(port, kPortLockWaitMs)) {
-    }
+    if (!AcquirePortLock(port, kPortLockWaitMs)) return false;
     PollDeviceId(port);
-    if (port.state & kStateSilent) break;
+    if (port.device.state.Has(kDeviceSilent)) break;
     DWORD written = 0;
-    PortWrite(port, port.tail, kTailBytes, &written);
+    PortWrite(port, port.job.output.lastBytesSent, kTailBytes, &written);
   }
+  return true;
 }
 
 // Code 7 or a reset: the monitor ends the job itself.
 void CancelJob(PortContext& port) {
-  if (JobActive(port) && port.jobIsPostScript) {
-    port.ctrlDBeforeTrailer = TRUE;
+  if (JobActive(port) && port.job.framing.isPostScript) {
+    port.job.framing.ctrlDBeforeTrailer = TRUE;
     JobPjlOptions options;
     options.jobLine = 1;
-    options.name = (port.kind & kKindBidi) ? 1 : 0;
-    std::memcpy(options.nameText, port.jcid, sizeof port.jcid);
-    if (port.jobTail) std::memcpy(port.jobTail->sentJcid, port.jcid, sizeof port.jcid);
+    options.name = (port.endpoint.kind & kKindBidi) ? 1 : 0;
+    std::memcpy(options.nameText, port.job.framing.jcid, sizeof port.job.framing.jcid);
+    if (port.jobTail) std::memcpy(port.jobTail->sentJcid, port.job.framing.jcid, sizeof port.job.framing.jcid);
     char trailer[kTrailerSize];
-    const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, port);
+    const size_t length = WriteJobPjlTrailer(trailer, sizeof trailer, options, port.endpoint, port.job.framing);
     DWORD written = 0;
     WritePendingAware(port, reinterpret_cast<const BYTE*>(trailer), static_cast<DWORD>(length), &written, true);
   }
@@ -88,7 +86,7 @@ void CancelJob(PortContext& port) {
 BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWORD inSize, LPWSTR out,
                  DWORD outSize, LPDWORD returned) {
   if (!AcquirePortLock(port, kPortLockWaitMs)) return Fail(ERROR_BUSY);
-  if (!port.portMonitor.pfnGetPrinterDataFromPort) {
+  if (!port.monitor.table.pfnGetPrinterDataFromPort) {
     ReleasePortLock(port);
     return Fail(ERROR_NOT_SUPPORTED);
   }
@@ -96,21 +94,21 @@ BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWO
   const bool jobWasActive = JobActive(port);
   if (cancel) {
     if (jobWasActive && JobRecordExists(port)) UpdateJobStatusBits(port, kJobStatusStopped, true);
-    port.state |= kStateCanceled;
+    port.job.state.Set(kJobCanceled);
   }
-  if (!(port.state & kStateDocOpen)) {
+  if (!port.state.Has(kPortDocOpen)) {
     if (!PortStartStatusDoc(port)) {
       const DWORD error = GetLastError();
       ReleasePortLock(port);
       return Fail(error);
     }
-    port.state |= kStateDocOpen;
+    port.state.Set(kPortDocOpen);
   }
-  if (code == kControlJobCancel && IsUsb(port)) RewriteTailWhileStuck(port);
+  if (code == kControlJobCancel && IsUsb(port) && !RewriteTailWhileStuck(port)) return Fail(ERROR_BUSY);
 
   BOOL result = FALSE;
   DWORD error = ERROR_SUCCESS;
-  if (code == IOCTL_PAR_QUERY_DEVICE_ID && MemoryFlow(port) && port.takeData) {
+  if (code == IOCTL_PAR_QUERY_DEVICE_ID && MemoryFlow(port) && port.device.takeData) {
     if (returned) *returned = 1;
     ReleasePortLock(port);
     SetLastError(ERROR_SUCCESS);
@@ -122,13 +120,13 @@ BOOL ControlCode(PortContext& port, DWORD code, LPWSTR valueName, LPWSTR in, DWO
   if (cancel) {
     CancelJob(port);
   } else {
-    result = port.portMonitor.pfnGetPrinterDataFromPort(port.monitorPort, code, valueName, in, inSize, out,
+    result = port.monitor.table.pfnGetPrinterDataFromPort(port.monitor.port, code, valueName, in, inSize, out,
                                                          outSize, returned);
     error = GetLastError();
   }
   if (code == IOCTL_PAR_SET_INFORMATION && IsUsb(port) && in && inSize >= 1 &&
       *reinterpret_cast<const BYTE*>(in) == 1)
-    port.usbResetMark = TRUE;
+    port.device.usbResetMark = TRUE;
   LeavePortLock(&port);
 
   if (code == kControlJobCancel && jobWasActive) Sleep(kCancelJobWaitMs);

@@ -1,12 +1,11 @@
 // Job tracking: the job-information records of the device's jobs, the
 // job-end notifications to the stand-in spooler, the device job table read
 // over SNMP from a loopback agent, and the printer-node refresh.
-#include "jobmon/query/job_tracking.h"
+#include "jobmon/status/job_tracking.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,11 +18,12 @@
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
 #include "jobmon/monitor_state.h"
-#include "jobmon/pjl/reply_parser.h"
-#include "jobmon/port/job_list.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/query/devquery_client.h"
+#include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
+#include "jobmon/status/job_list.h"
+#include "jobmon/status/reply_parser.h"
 #include "jobmon/status/status_test_support.h"
 #include "jobmon/testing/qstatmgr_fake.h"
 
@@ -35,7 +35,6 @@ using devquery_testing::FakeAgent;
 
 constexpr char16_t kPrinterA[] = u"Printer A";
 constexpr char16_t kDriver[] = u"KP Sendrix TR718 d PCL 6";
-constexpr char16_t kDevQueryDll[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\devquery.DLL";
 
 class JobTrackingTest : public StatusTest {
  protected:
@@ -188,7 +187,7 @@ TEST_F(JobTrackingTest, EndRecordsWalkTheQueue) {
 
   BeginJobStartRecord(*port_);
   ASSERT_TRUE(CommitJobRecord(*port_, idb));
-  EXPECT_EQ(JobInfoQueueCount(port_->jobInfoQueue), 2u);
+  EXPECT_EQ(JobInfoQueueCount(port_->status.jobInfoQueue), 2u);
   PublishChangedVariables(*port_);
   EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{ida}));  // the second start waits
 
@@ -201,7 +200,7 @@ TEST_F(JobTrackingTest, EndRecordsWalkTheQueue) {
   EXPECT_EQ(Ejected(), (std::vector<DWORD>{ida}));
   EXPECT_EQ(ListedJobs(*port_), (std::vector<DWORD>{idb}));
   EXPECT_TRUE(b.flags & kJobNodePublished);
-  EXPECT_EQ(JobInfoQueueCount(port_->jobInfoQueue), 1u);
+  EXPECT_EQ(JobInfoQueueCount(port_->status.jobInfoQueue), 1u);
 
   BeginJobEndRecord(*port_);
   ASSERT_TRUE(CommitJobRecord(*port_, idb));
@@ -209,7 +208,7 @@ TEST_F(JobTrackingTest, EndRecordsWalkTheQueue) {
   EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{ida, 0, idb, 0}));
   EXPECT_EQ(Ejected(), (std::vector<DWORD>{ida, idb}));
   EXPECT_TRUE(ListedJobs(*port_).empty());
-  EXPECT_EQ(port_->jobInfoQueue, nullptr);
+  EXPECT_EQ(port_->status.jobInfoQueue, nullptr);
   EXPECT_FALSE(Row("PrintingJobInfo2").data);
   EXPECT_EQ(Row("PrintingJobInfo2").recordFlags, 0u);
   EXPECT_EQ(PrinterStatusWord(*port_, 2) & kPrinterStatusJobBit, 0u);
@@ -325,16 +324,14 @@ class DeviceJobTableTest : public JobTrackingTest {
     JobTrackingTest::SetUp();
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    const auto host = sys_.Host(kDevQueryDll);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_DEVQUERY_PATH, host, std::filesystem::copy_options::overwrite_existing);
+    InstallBuiltDevQuery(sys_);
     SetDevQueryEndpointForTests(agent_.port(), 300);
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcpHandle_ = Open(u"IP_127.0.0.1");
     ASSERT_NE(tcpHandle_, nullptr);
     tcp_ = &Ctx(tcpHandle_);
-    ASSERT_TRUE(tcp_->kind & kKindTcpIp);
+    ASSERT_TRUE(tcp_->endpoint.kind & kKindTcpIp);
     node_ = &NodeOn(*tcp_, fakeB_);
   }
   // The port's nodes call into fakeB_ until the port is closed.
@@ -379,7 +376,7 @@ TEST_F(DeviceJobTableTest, ShortNamesMatchNoJob) {
     EXPECT_EQ(RecordIds(fakeB_), c.matches ? std::vector<DWORD>{job.jobId} : std::vector<DWORD>{});
     EnterPortLock(tcp_);
     FreeJobList(*tcp_);
-    FreeJobInfoQueue(tcp_->jobInfoQueue);
+    FreeJobInfoQueue(tcp_->status.jobInfoQueue);
     if (StatusVariable* row = FindVariable(*tcp_, "PrintingJobInfo2", false)) {
       FreeVariableData(*row);
       row->recordFlags = 0;
@@ -402,7 +399,7 @@ TEST_F(DeviceJobTableTest, LaterJobWaitsUntilTheOneBeforeItWasReported) {
 
   ScanDeviceJobTable(*tcp_);  // now B is taken: its start waits behind A's
   EXPECT_EQ(b.streamJcid[0], 0);
-  EXPECT_EQ(JobInfoQueueCount(tcp_->jobInfoQueue), 2u);
+  EXPECT_EQ(JobInfoQueueCount(tcp_->status.jobInfoQueue), 2u);
   EXPECT_EQ(RecordIds(fakeB_), (std::vector<DWORD>{ida}));
   EXPECT_TRUE(Ejected().empty());
 
@@ -442,7 +439,7 @@ TEST_F(DeviceJobTableTest, FinishedJobsGetStartAndEndRecords) {
     ejected.erase(ejected.begin(), ejected.begin() + static_cast<long>(before.size()));
     EXPECT_EQ(ejected, (std::vector<DWORD>{ida, idb}));
     EXPECT_TRUE(ListedJobs(*tcp_).empty());
-    EXPECT_EQ(tcp_->jobInfoQueue, nullptr);
+    EXPECT_EQ(tcp_->status.jobInfoQueue, nullptr);
   }
 }
 
@@ -521,17 +518,20 @@ TEST_F(JobPathTrackingTest, DeviceStartOfTheJobsJcidReachesItsPrinter) {
   DOC_INFO_1W info{doc.data(), nullptr, type.data()};
   ASSERT_TRUE(StartDocPort(h_, printer.data(), id, 1, reinterpret_cast<LPBYTE>(&info)));
   ASSERT_NE(port_->jobTail, nullptr);
-  ASSERT_NE(port_->jcid[0], 0);
-  EXPECT_STREQ(port_->jobTail->streamJcid, port_->jcid);
+  ASSERT_NE(port_->job.framing.jcid[0], 0);
+  EXPECT_STREQ(port_->jobTail->streamJcid, port_->job.framing.jcid);
 
-  const std::string reply = std::string("@PJL USTATUS JOB\r\nSTART\r\nNAME=\"") + port_->jcid + "\"\r\n\f";
+  const std::string reply = std::string("@PJL USTATUS JOB\r\nSTART\r\nNAME=\"") + port_->job.framing.jcid + "\"\r\n\f";
   const char* cursor = reply.c_str();
+  // The port's poll thread runs meanwhile: the manager's values and the
+  // job list are read under the per-port critical section, as it changes
+  // them.
   EnterPortLock(port_);
   EXPECT_EQ(FeedPjlReply(reply.c_str(), &cursor, *port_, 0, true), kFeedNext);
-  LeavePortLock(port_);
   EXPECT_EQ(RecordIds(fakeA_), (std::vector<DWORD>{id}));
   EXPECT_EQ(port_->jobTail->streamJcid[0], 0);
   EXPECT_TRUE(port_->jobTail->flags & kJobNodePublished);
+  LeavePortLock(port_);
 }
 
 // --- SyncPrinterNodes -------------------------------------------------------

@@ -14,8 +14,10 @@
 // canceled. The answer is then FALSE with last error 0. Before that, code 7
 // on a USB port whose last write failed (not as ERROR_CANCELLED) writes the
 // last 80 bytes of the job again, every 4,000 ms, while the device answers
-// (at most kUsbTailRetryLimitMs). A reset whose input begins with the byte
-// 1 on a USB port makes the next device-ID poll take three attempts.
+// (at most kUsbTailRetryLimitMs; when the port lock cannot be had back
+// after such a wait: FALSE, ERROR_BUSY, the job not ended). A reset whose
+// input begins with the byte 1 on a USB port makes the next device-ID poll
+// take three attempts.
 // Code 7 during a job waits 1,000 ms before it returns.
 //
 // IOCTL_PAR_QUERY_DEVICE_ID in memory-flow mode while the device takes
