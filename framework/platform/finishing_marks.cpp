@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "framework/model/device_model_mgr.h"
-#include "framework/platform/env_helpers.h"
+#include "framework/platform/region.h"
 
 namespace Kppf {
 namespace {

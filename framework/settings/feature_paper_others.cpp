@@ -6,7 +6,7 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/platform/env_helpers.h"
+#include "framework/platform/crc16.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 

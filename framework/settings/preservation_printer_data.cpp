@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compat/timeapi.h"
-#include "framework/platform/env_helpers.h"
+#include "framework/model/model_family.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
