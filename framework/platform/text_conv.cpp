@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "compat/codepage.h"
 #include "compat/userinfo.h"
@@ -148,6 +149,25 @@ bool ParseUnsignedDecimal(const char* text, uint32_t& value) {
   value = static_cast<uint32_t>(v);
   return true;
 }
+
+namespace {
+template <class Char>
+DWORD LeadingDecimalOf(std::basic_string_view<Char> text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == Char(' ') || text[i] == Char('\t'))) ++i;
+  uint64_t value = 0;
+  bool any = false;
+  for (; i < text.size() && text[i] >= Char('0') && text[i] <= Char('9'); ++i) {
+    value = value * 10 + static_cast<uint64_t>(text[i] - Char('0'));
+    if (value > 0xFFFFFFFFull) return 0;
+    any = true;
+  }
+  return any ? static_cast<DWORD>(value) : 0;
+}
+}  // namespace
+
+DWORD LeadingUnsignedDecimal(std::u16string_view text) { return LeadingDecimalOf(text); }
+DWORD LeadingUnsignedDecimal(std::string_view text) { return LeadingDecimalOf(text); }
 
 bool ParseSignedDecimal(const char* text, int32_t& value) {
   if (!text) {

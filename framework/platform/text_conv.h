@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "compat/win_types.h"
 
@@ -70,6 +71,10 @@ bool ParseSignedDecimal(const char* text, int32_t& value);
 // `value` unchanged on any other character, a ninth character or a null
 // text.
 bool ParseHex32(const char* text, uint32_t& value);
+// The decimal number at the start of `text` after blanks and tabs; 0 when
+// there is none or when it does not fit 32 bits (a sign is not read).
+DWORD LeadingUnsignedDecimal(std::u16string_view text);
+DWORD LeadingUnsignedDecimal(std::string_view text);
 // Base 16 when the text begins with "0x" or "0X", else base 10, read as the
 // C library's strtol does: leading white space skipped, optional sign,
 // reading stops at the first non-digit, no digits gives 0, and values

@@ -235,6 +235,22 @@ TEST(TextConvTest, ParseIntAutoBase) {
   for (const auto& c : cases) EXPECT_EQ(ParseIntAutoBase(c.text), c.value) << c.text;
 }
 
+TEST(TextConvTest, LeadingUnsignedDecimal) {
+  const struct {
+    const char* text;
+    DWORD value;
+  } cases[] = {
+      {"4096", 4096},          {" \t 128 units", 128}, {"BINARY(4096)", 0}, {"", 0},
+      {"-5", 0},               {"+5", 0},              {"4294967295", 0xFFFFFFFFu},
+      {"4294967296", 0},       {"12x3", 12},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeadingUnsignedDecimal(std::string_view(c.text)), c.value) << c.text;
+    const std::string narrow(c.text);
+    EXPECT_EQ(LeadingUnsignedDecimal(std::u16string(narrow.begin(), narrow.end())), c.value) << c.text;
+  }
+}
+
 TEST(TextConvTest, Hex4) {
   EXPECT_EQ(WideToHex4(u"AB"), u"00410042");
   EXPECT_EQ(WideToHex4(u"日\xD83D\xDE00"), u"65e5d83dde00");

@@ -6,10 +6,12 @@
 
 #include "framework/model/device_model_mgr.h"
 #include "framework/settings/feature.h"
+#include "framework/settings/feature_computed_defaults.h"
+#include "framework/settings/feature_log_font.h"
 #include "framework/settings/feature_paper_others.h"
 #include "framework/settings/feature_paper_size.h"
 #include "framework/settings/feature_paper_size_core.h"
-#include "framework/settings/feature_plugin_extra.h"
+#include "framework/settings/feature_paper_source.h"
 #include "framework/settings/feature_special.h"
 
 namespace Kppf {

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings/feature_computed_defaults.h"
+#include "framework/settings/feature_log_font.h"
 #include "framework/settings/feature_paper_others.h"
 #include "framework/settings/feature_paper_size_core.h"
+#include "framework/settings/feature_paper_source.h"
 #include "framework/settings/feature_test_fixture.h"
+#include "framework/settings/plugin_feature_test_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -184,6 +188,28 @@ TEST_F(FeatureFactoryTest, TheFactoryAnswersTrueAndSkipsNodesWithoutAKeyword) {
   EXPECT_TRUE(CreatePlugInFeatures(*manager_, {node, DescriptionNodeRef{}}));
   EXPECT_EQ(Feature("Units"), units);
   EXPECT_EQ(manager_->m_specialFeatureNames.size(), before);
+}
+
+// The plug-in features with rules of their own.
+using testing::PlugInFeatureTest;
+using testing::Stored;
+
+TEST_F(PlugInFeatureTest, FactoryMakesTheseClassesUnderBothCores) {
+  const std::string text = Stored("InputBin", {"A"}) + Stored("DefaultSource", {"A"}) +
+                           Stored("AccountingSystem", {"A"}) + Stored("FormFolder", {"A"}) +
+                           Stored("wmLogfont", {"A"}) + Stored("SpecialPagesSummary", {"A"}) +
+                           Stored("inputbin", {"A"});
+  for (bool unidrv : {true, false}) {
+    SCOPED_TRACE(unidrv ? "Unidrv" : "PostScript");
+    Start(text, unidrv);
+    EXPECT_NE(dynamic_cast<CFeature_InputBin*>(Feature("InputBin")), nullptr);
+    EXPECT_NE(dynamic_cast<CFeature_DefaultSource*>(Feature("DefaultSource")), nullptr);
+    EXPECT_NE(dynamic_cast<CFeature_AccountingSystem*>(Feature("AccountingSystem")), nullptr);
+    EXPECT_NE(dynamic_cast<CFeature_FormFolder*>(Feature("FormFolder")), nullptr);
+    EXPECT_NE(dynamic_cast<CFeature_LogFont*>(Feature("wmLogfont")), nullptr);
+    EXPECT_NE(dynamic_cast<CFeature_SpecialPageSummary*>(Feature("SpecialPagesSummary")), nullptr);
+    EXPECT_EQ(dynamic_cast<CFeature_InputBin*>(Feature("inputbin")), nullptr);
+  }
 }
 
 }  // namespace
