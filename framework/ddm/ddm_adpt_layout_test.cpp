@@ -1,4 +1,4 @@
-#include "framework/ddm/ddm_adapters_layout.h"
+#include "framework/ddm/ddm_adpt_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/ddm/ddm_adapters_finishing.h"
+#include "framework/ddm/ddm_adpt_finishing.h"
 
 #include <gtest/gtest.h>
 
