@@ -336,9 +336,10 @@ class ScriptedCreator : public CCstMessageCreator {
   };
 
   ScriptedCreator() : CCstMessageCreator(nullptr, u"", nullptr) {}
-  CCstMessage* CreateByKind(int32_t kind, const std::string& extraKey) override {
+  std::unique_ptr<CCstMessage> CreateByKind(int32_t kind, const std::string& extraKey) override {
     requests.push_back({kind, extraKey});
-    return give ? new Message(*this) : nullptr;
+    if (!give) return nullptr;
+    return std::make_unique<Message>(*this);
   }
 
   bool give = true;

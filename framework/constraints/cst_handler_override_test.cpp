@@ -68,8 +68,8 @@ class Recorder : public ICstHandler {
     options.push_back("FromMain");
     return true;
   }
-  CConstraintAction* GetActionForChange(const std::string& feature, const std::string& option,
-                                        CWhyCstInfo&) override {
+  std::unique_ptr<CConstraintAction> GetActionForChange(const std::string& feature, const std::string& option,
+                                                        CWhyCstInfo&) override {
     Note("GetActionForChange", nullptr, 0, feature, option);
     return nullptr;
   }

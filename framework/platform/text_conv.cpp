@@ -58,26 +58,23 @@ std::u16string AnsiToWide(const std::string& ansi) { return MultiByteToWide(ansi
 std::string WideToAnsi(const std::u16string& text) { return WideToMultiByte(text, CP_ACP); }
 std::string AnsiToUtf8(const std::string& ansi) { return WideToUtf8(AnsiToWide(ansi)); }
 
-int MultiByteToNewWide(const char* text, UINT codePage, WCHAR** out) {
+int MultiByteToNewWide(const char* text, UINT codePage, std::unique_ptr<WCHAR[]>* out) {
   if (!text || !out) return 0;
   const int needed = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
   if (needed <= 0) return 0;
-  WCHAR* buffer = new (std::nothrow) WCHAR[static_cast<size_t>(needed)];
+  std::unique_ptr<WCHAR[]> buffer(new (std::nothrow) WCHAR[static_cast<size_t>(needed)]);
   if (!buffer) {
-    *out = nullptr;
+    out->reset();
     return 0;
   }
-  const int written = MultiByteToWideChar(codePage, 0, text, -1, buffer, needed);
+  const int written = MultiByteToWideChar(codePage, 0, text, -1, buffer.get(), needed);
   if (written <= 0) {
-    delete[] buffer;
-    *out = nullptr;
+    out->reset();
     return 0;
   }
-  *out = buffer;
+  *out = std::move(buffer);
   return written;
 }
-
-void FreeNewWide(WCHAR* buffer) { delete[] buffer; }
 
 bool TruncateToByteLimit(std::u16string& text, UINT codePage, uint32_t byteLimit) {
   bool removed = false;

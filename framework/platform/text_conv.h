@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,11 +37,8 @@ std::string AnsiToUtf8(const std::string& ansi);
 // receives the UTF-16 text and its NUL. Returns the number of units written
 // including the NUL, 0 on failure. When measuring fails (null text, unknown
 // code page) *out is left alone; when the allocation or the conversion
-// fails *out is set to null. Release the buffer with FreeNewWide. A null
-// `out` fails.
-int MultiByteToNewWide(const char* text, UINT codePage, WCHAR** out);
-// Releases a buffer of MultiByteToNewWide; null is ignored.
-void FreeNewWide(WCHAR* buffer);
+// fails *out is emptied. A null `out` fails.
+int MultiByteToNewWide(const char* text, UINT codePage, std::unique_ptr<WCHAR[]>* out);
 
 // Shortens `text` from its end until its encoding in `codePage` (without
 // NUL) takes at most `byteLimit` bytes, or it is empty. A surrogate pair is

@@ -56,22 +56,20 @@ TEST(TextConvTest, AnsiFunctionsUseTheSystemAnsiPage) {
 }
 
 TEST(TextConvTest, MultiByteToNewWide) {
-  WCHAR* out = nullptr;
+  std::unique_ptr<WCHAR[]> out;
   ASSERT_EQ(MultiByteToNewWide("\x93\xfa\x96\x7b", 932, &out), 3);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(std::u16string(out), u"日本");
+  EXPECT_EQ(std::u16string(out.get()), u"日本");
   EXPECT_EQ(out[2], u'\0');
-  FreeNewWide(out);
 
-  // A failed length query leaves the out pointer alone.
-  WCHAR sentinel = u'x';
-  out = &sentinel;
+  // A failed length query leaves the out buffer alone.
+  out = std::make_unique<WCHAR[]>(1);
+  const WCHAR* sentinel = out.get();
   EXPECT_EQ(MultiByteToNewWide("abc", 12345, &out), 0);
-  EXPECT_EQ(out, &sentinel);
+  EXPECT_EQ(out.get(), sentinel);
   EXPECT_EQ(MultiByteToNewWide(nullptr, 65001, &out), 0);
-  EXPECT_EQ(out, &sentinel);
+  EXPECT_EQ(out.get(), sentinel);
   EXPECT_EQ(MultiByteToNewWide("abc", 65001, nullptr), 0);
-  FreeNewWide(nullptr);
 }
 
 TEST(TextConvTest, TruncateToByteLimit) {
