@@ -10,9 +10,6 @@
 // Most handler operations take two leading context arguments (a DEVMODE or
 // null, and its size) that the handler passes on and never reads; callers
 // without them pass nullptr and 0.
-//
-// The virtual operations of the interface and of the records are declared
-// in a fixed order; keep it.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,6 @@ namespace Kppf {
 CDeviceModel::~CDeviceModel() = default;
 
 HRESULT CDeviceModel::EnumFeatureNodes(std::vector<DescriptionNodeRef>&) { return S_OK; }
-HRESULT CDeviceModel::Reserved1() { return S_OK; }
 HRESULT CDeviceModel::EnumFeatures(const char***, DWORD*) { return S_OK; }
 HRESULT CDeviceModel::EnumOptionsOfNode(DescriptionNodeRef, const char***, DWORD*) { return S_OK; }
 HRESULT CDeviceModel::EnumOptions(const char*, const char***, DWORD*) { return S_OK; }
@@ -32,7 +31,6 @@ HRESULT CDeviceModel::GetOptionNodeAttribute(DescriptionNodeRef, const char*, co
 HRESULT CDeviceModel::GetOptionAttribute(const char*, const char*, const char*, DWORD*, const void**, DWORD*) {
   return S_OK;
 }
-HRESULT CDeviceModel::Reserved2() { return S_OK; }
 
 HRESULT CDeviceModel::GetGlobalAttributeNode(const char*, CDDAttribute&) { return E_FAIL; }
 HRESULT CDeviceModel::GetFeatureNodeAttributeNode(DescriptionNodeRef, const char*, CDDAttribute&) { return E_FAIL; }
@@ -54,7 +52,6 @@ void CDeviceModel::SaveFavorite(HANDLE, std::u16string) {}
 void CDeviceModel::LoadFavorite(HANDLE, std::u16string) {}
 
 HRESULT CDeviceModel::EnumDeviceFonts(const char***, DWORD*) { return E_FAIL; }
-HRESULT CDeviceModel::Reserved3() { return E_FAIL; }
 HRESULT CDeviceModel::GetDeviceFontAttribute(const char*, const char*, DWORD*, const void**, DWORD*) {
   return E_FAIL;
 }

@@ -14,9 +14,8 @@
 //
 // The base answers every query with 0 (success, nothing reported) and leaves
 // every out-parameter untouched; the attribute-node and device-font queries
-// and the last placeholder answer E_FAIL; the settings and pointer-passing
-// operations do nothing. Derived models override what their kind answers.
-// The virtual operations are declared in a fixed order; keep it.
+// answer E_FAIL; the settings and pointer-passing operations do nothing.
+// Derived models override what their kind answers.
 #pragma once
 
 #include <cstdint>
@@ -54,8 +53,6 @@ class CDeviceModel {
   // The description nodes of the `*Feature:` entries, in description order,
   // appended to `nodes`. Plug-in model.
   virtual HRESULT EnumFeatureNodes(std::vector<DescriptionNodeRef>& nodes);
-  // Placeholder: 0 in every model.
-  virtual HRESULT Reserved1();
   // The feature keywords.
   virtual HRESULT EnumFeatures(const char*** features, DWORD* count);
   // The option keywords of a feature node. Plug-in model.
@@ -98,8 +95,6 @@ class CDeviceModel {
                                          DWORD* type, const void** data, DWORD* size);
   virtual HRESULT GetOptionAttribute(const char* feature, const char* option, const char* attribute, DWORD* type,
                                      const void** data, DWORD* size);
-  // Placeholder: 0 in every model.
-  virtual HRESULT Reserved2();
   // Binds `node` to the description node that holds `keyword`: at the top
   // level, under a feature node or feature, or under an option. Plug-in
   // model; E_FAIL here.
@@ -126,8 +121,6 @@ class CDeviceModel {
   virtual void LoadFavorite(HANDLE printer, std::u16string favoriteName);
   // The device-font keywords. Plug-in model; E_FAIL here.
   virtual HRESULT EnumDeviceFonts(const char*** fonts, DWORD* count);
-  // Placeholder: E_FAIL in every model.
-  virtual HRESULT Reserved3();
   // An attribute of a device font, and the node that holds a keyword of it.
   // Plug-in model; E_FAIL here.
   virtual HRESULT GetDeviceFontAttribute(const char* font, const char* attribute, DWORD* type, const void** data,

@@ -16,9 +16,6 @@
 // Initialize any access operation. Later setters and Initialize (or
 // Reinitialize) re-point the models at new DEVMODEs or helpers without
 // rebuilding the features. The manager borrows every pointer it is given.
-//
-// The virtual operations of both classes are declared in a fixed order;
-// derived managers and their callers rely on it. Keep it.
 #pragma once
 
 #include <cstdint>

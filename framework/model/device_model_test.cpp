@@ -52,7 +52,6 @@ TEST(DeviceModelTest, BaseAnswersOfEveryQuery) {
   const PRINT_FEATURE_OPTION pair{"Duplex", "None"};
   const std::vector<BaseAnswer> table = {
       {"EnumFeatureNodes", [](CDeviceModel& m, Outs& o) { return m.EnumFeatureNodes(o.nodes); }, S_OK},
-      {"Reserved1", [](CDeviceModel& m, Outs&) { return m.Reserved1(); }, S_OK},
       {"EnumFeatures", [](CDeviceModel& m, Outs& o) { return m.EnumFeatures(&o.list, &o.count); }, S_OK},
       {"EnumOptionsOfNode",
        [&](CDeviceModel& m, Outs& o) { return m.EnumOptionsOfNode(node, &o.list, &o.count); }, S_OK},
@@ -99,7 +98,6 @@ TEST(DeviceModelTest, BaseAnswersOfEveryQuery) {
          return m.GetOptionAttribute("Duplex", "None", "DisplayName", &o.type, &o.data, &o.size);
        },
        S_OK},
-      {"Reserved2", [](CDeviceModel& m, Outs&) { return m.Reserved2(); }, S_OK},
       {"GetGlobalAttributeNode",
        [](CDeviceModel& m, Outs& o) { return m.GetGlobalAttributeNode("*ModelName:", o.attribute); }, E_FAIL},
       {"GetFeatureNodeAttributeNode",
@@ -119,7 +117,6 @@ TEST(DeviceModelTest, BaseAnswersOfEveryQuery) {
        },
        E_FAIL},
       {"EnumDeviceFonts", [](CDeviceModel& m, Outs& o) { return m.EnumDeviceFonts(&o.list, &o.count); }, E_FAIL},
-      {"Reserved3", [](CDeviceModel& m, Outs&) { return m.Reserved3(); }, E_FAIL},
       {"GetDeviceFontAttribute",
        [](CDeviceModel& m, Outs& o) {
          return m.GetDeviceFontAttribute("Courier", "DisplayName", &o.type, &o.data, &o.size);

@@ -19,9 +19,8 @@
 // terminated narrow strings, compared byte-wise. Option arrays handed out
 // belong to the feature (their names to the model that listed them).
 //
-// The virtual operations are declared in a fixed order that derived
-// features rely on; keep it. No lock: a feature is used only through its
-// manager, by one thread at a time.
+// No lock: a feature is used only through its manager, by one thread at a
+// time.
 #pragma once
 
 #include <cstdint>

@@ -19,9 +19,6 @@
 // Results are S_OK or E_FAIL. Attribute answers point into the records or
 // members of this object; the database records are rebuilt at every option
 // enumeration, so a caller copies what it keeps.
-//
-// The virtual operations are declared in a fixed order that the core
-// drivers' variants rely on; keep it.
 #pragma once
 
 #include <cstdint>

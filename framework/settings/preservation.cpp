@@ -488,8 +488,6 @@ bool CPreservation::ReadDefaultValue(const std::u16string& name, std::u16string&
   return true;
 }
 
-bool CPreservation::Reserved37() { return false; }
-
 bool CPreservation::WriteIniValue(const std::u16string& section, const std::u16string& name,
                                   const std::u16string& text) {
   std::u16string named, path;

@@ -470,7 +470,6 @@ TEST_F(StoreTest, PerUserValuesFallBackToPrinterDataThenToTheDefault) {
   EXPECT_EQ(text, u"1");
   EXPECT_EQ(store.GetValueSource(), 0);
   EXPECT_FALSE(store.ReadDefaultValue(u"Nope", text));
-  EXPECT_FALSE(store.Reserved37());
   // Writes land where the readers look.
   EXPECT_TRUE(store.WriteUserValue(u"Sub\\Deeper", u"Copies", u"11"));
   EXPECT_TRUE(GetPerPrinterString(printer_, u"Sub\\Deeper", u"Copies", text));
