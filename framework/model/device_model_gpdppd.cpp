@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "compat/seh.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/favorite_reg_info.h"

@@ -8,8 +8,9 @@
 // the core driver). The helper is borrowed: never AddRef'd nor released.
 // Every operation that calls the helper answers E_FAIL while the model has
 // none. GetOption, GetOptionFromDevmode, SetOption and SetOptions run inside
-// the access-violation guard (compat::GuardAccessViolation): a fault inside
-// the core driver there answers E_FAIL; faults in the other calls pass.
+// the access-violation guard (compat/seh.h, the stand-in for structured
+// exception handling): a fault inside the core driver there answers E_FAIL;
+// faults in the other calls pass.
 //
 // No lock is taken; the owner serialises calls.
 #pragma once

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 
 #include "compat/windows.h"
@@ -29,8 +28,9 @@ struct DebugLogState {
   std::u16string configPath;
   std::u16string driveRoot;
   std::u16string folder;
-  std::ofstream file;
-  bool fileGood = false;  // the file is open and writable
+  // The log file, opened for writing; every write goes to its end.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  bool fileGood = false;  // the file is open and no write has failed
 };
 
 DebugLogState& State() {
@@ -72,13 +72,14 @@ void InitLocked(DebugLogState& s) {
                                            s.configPath.c_str());
   if (n > 0) s.switches = static_cast<DWORD>(ParseIntAutoBase(WideToUtf8(std::u16string(buffer, n))));
   if (s.switches != 0) {
-    if (s.file.is_open()) {
-      s.file.setstate(std::ios::failbit);
-    } else {
+    if (s.file == INVALID_HANDLE_VALUE) {
       const std::u16string path = FolderLocked(s) + u"DEBUG_LOG.txt";
-      s.file.open(compat::ResolvePath(path), std::ios::out | std::ios::app | std::ios::binary);
+      s.file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      s.fileGood = s.file != INVALID_HANDLE_VALUE;
+    } else {
+      s.fileGood = false;
     }
-    s.fileGood = s.file.is_open() && s.file.good();
   }
   s.initialized = true;
 }
@@ -192,8 +193,8 @@ std::u16string GetDebugLogFolder() {
 void ResetDebugLogForTesting() {
   DebugLogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (s.file.is_open()) s.file.close();
-  s.file.clear();
+  if (s.file != INVALID_HANDLE_VALUE) CloseHandle(s.file);
+  s.file = INVALID_HANDLE_VALUE;
   s.fileGood = false;
   s.initialized = false;
   s.switches = 0;
@@ -240,8 +241,10 @@ int CLog::Sink::sync() {
   DebugLogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.fileGood) {
-    s.file.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    s.file.flush();
+    const DWORD size = static_cast<DWORD>(pending_.size());
+    DWORD written = 0;
+    s.fileGood = SetFilePointer(s.file, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+                 WriteFile(s.file, pending_.data(), size, &written, nullptr) && written == size;
   }
   pending_.clear();
   return 0;

@@ -1,7 +1,8 @@
 // The framework's two diagnostic outputs, both off unless switched on.
 //
 // Debug log: "<drive root>DEBUG_LOG\DEBUG_LOG.txt", appended to through CLog
-// streams. Its switch word is the key "Log" of section "Log" in the log
+// streams (CreateFileW and WriteFile at the file's end, the file shared for
+// reading and writing). Its switch word is the key "Log" of section "Log" in the log
 // configuration file (the driver's ".cfg"), decimal or "0x" hexadecimal,
 // read once per process; any non-zero word opens the file. The main content
 // is dumps of the public and private DEVMODE.
@@ -148,8 +149,7 @@ std::u16string GetTraceLogBaseName();
 // UTF-8 sequence). A level outside 0 to 5 is named by its number. The line
 // goes to AppendTraceLine. Returns -1 for a null format, else 0 (written or
 // filtered out, or dropped because it could not be written).
-int WriteTraceLog(int32_t level, const char* file, int line, const char* function, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+int WriteTraceLog(int32_t level, const char* file, int line, const char* function, const char* format, ...);
 
 // Appends the local time "yyyy/mm/dd hh:mm:ss ", `text` (without one
 // trailing line feed) and CR LF to "<GetTempPathW><base name>.log", opened

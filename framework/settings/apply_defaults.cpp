@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compat/locale.h"
+#include "compat/seh.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/model/device_model_plugin.h"
 #include "framework/platform/preconfig_info.h"

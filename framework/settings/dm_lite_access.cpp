@@ -4,6 +4,7 @@
 #include <cstring>
 #include <list>
 
+#include "compat/seh.h"
 #include "framework/model/device_model_public.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"

@@ -4,6 +4,7 @@
 #include "compat/version.h"
 #include "framework/model/device_model.h"
 #include "framework/platform/host_detection.h"
+#include "framework/platform/proc_address.h"
 
 namespace Kppf {
 namespace {
@@ -26,7 +27,7 @@ bool NativeProcessorArchitecture(WORD& architecture) {
   HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
   if (!kernel) return false;
   SYSTEM_INFO info{};
-  if (auto native = compat::ProcAs<void(LPSYSTEM_INFO)>(GetProcAddress(kernel, "GetNativeSystemInfo")))
+  if (auto native = ProcAs<void(LPSYSTEM_INFO)>(GetProcAddress(kernel, "GetNativeSystemInfo")))
     native(&info);
   else
     GetSystemInfo(&info);

@@ -5,6 +5,7 @@
 
 #include "compat/devmode.h"
 #include "compat/print_core.h"
+#include "compat/seh.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/dm_lite_access.h"
