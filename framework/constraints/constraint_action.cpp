@@ -4,8 +4,8 @@
 
 #include "framework/constraints/cst_messages.h"
 #include "framework/constraints/cst_rule.h"
+#include "framework/constraints/settings_predicates.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/platform/settings_predicates.h"
 
 namespace Kppf {
 namespace {

@@ -15,7 +15,7 @@
 #include "compat/windows.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/constraints/cst_messages.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "compat/codepage.h"
+#include "framework/constraints/settings_predicates.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/platform/settings_predicates.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

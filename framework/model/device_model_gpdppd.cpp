@@ -5,7 +5,7 @@
 #include <new>
 
 #include "compat/seh.h"
-#include "framework/platform/per_user_registry.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/favorite_reg_info.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/settings/favorite_reg_info.h"
 

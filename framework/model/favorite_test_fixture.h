@@ -11,7 +11,7 @@
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"
-#include "framework/platform/per_user_registry.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/favorite_reg_info.h"
 

@@ -9,6 +9,7 @@
 #include "framework/platform/region.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
+#include "framework/model/description_resources.h"
 
 namespace Kppf {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "compat/print_core.h"
 #include "framework/model/device_model_mgr.h"
+#include "framework/model/shared_folder_path.h"
 #include "framework/platform/accounting_tool.h"
-#include "framework/platform/shared_folder_path.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

@@ -7,6 +7,7 @@
 #include "compat/print_core.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
+#include "framework/model/description_resources.h"
 
 namespace Kppf {
 namespace {
@@ -53,8 +54,8 @@ void CFeature_LogFont::BuildDefault() {
   std::u16string charSet, faceName;
   CDeviceDescription_PlugIn* description = m_manager ? m_manager->GetDeviceDescription() : nullptr;
   if (m_resources && description) {
-    m_resources->LoadDefaultString(description, kCharSetStringId, charSet);
-    m_resources->LoadDefaultString(description, kFaceNameStringId, faceName);
+    LoadDefaultString(*m_resources, description, kCharSetStringId, charSet);
+    LoadDefaultString(*m_resources, description, kFaceNameStringId, faceName);
   }
   LOGFONTW font{};
   font.lfHeight = 72;

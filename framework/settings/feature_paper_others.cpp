@@ -9,6 +9,7 @@
 #include "framework/platform/crc16.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
+#include "framework/model/description_resources.h"
 
 namespace Kppf {
 namespace {
@@ -122,7 +123,7 @@ bool LoadDriverString(CDeviceModelMgr* manager, UINT id, std::u16string& text) {
   if (description == nullptr) return false;
   CResourceHandler handler(description->GetBaseDirectory());
   std::u16string loaded;
-  if (!handler.LoadDefaultString(description, id, loaded) || loaded.empty()) return false;
+  if (!LoadDefaultString(handler, description, id, loaded) || loaded.empty()) return false;
   text = loaded;
   return true;
 }

@@ -7,7 +7,7 @@
 #include "compat/locale.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

@@ -27,8 +27,8 @@
 
 #include "compat/spooler.h"
 #include "compat/win_types.h"
+#include "framework/model/form_record.h"
 #include "framework/settings/feature.h"
-#include "framework/settings/form_record.h"
 
 namespace Kppf {
 

@@ -8,10 +8,11 @@
 #include "compat/locale.h"
 #include "compat/print_core.h"
 #include "framework/model/device_model_mgr.h"
+#include "framework/model/paper_info.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/preconfig_info.h"
 #include "framework/platform/printer_data.h"
-#include "framework/platform/paper_info.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

@@ -1,4 +1,4 @@
-#include "framework/platform/paper_info.h"
+#include "framework/model/paper_info.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 
 namespace Kppf {
 namespace {

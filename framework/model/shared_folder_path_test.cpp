@@ -1,4 +1,4 @@
-#include "framework/platform/shared_folder_path.h"
+#include "framework/model/shared_folder_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "framework/platform/settings_predicates.h"
+#include "framework/constraints/settings_predicates.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/constraints/cst_handler.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/data_mgr.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
 
 namespace Kppf {
 namespace {

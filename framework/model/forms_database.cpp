@@ -1,11 +1,13 @@
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 
 #include <cstring>
 
 #include "framework/model/description_cache.h"
+#include "framework/model/description_resources.h"
 #include "framework/model/device_description_plugin.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/model/paper_size_text.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/critical_section2.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/per_user_registry.h"
@@ -154,7 +156,7 @@ CFormCommon::CFormCommon(DWORD maxCount, std::u16string decimalComma, HANDLE pri
   if (description) handler = std::make_unique<CResourceHandler>(description->GetBaseDirectory());
   for (int i = 0; i < kPrinterFormNameCount; ++i) {
     std::u16string name;
-    if (!handler || !handler->LoadDefaultString(description, kPrinterFormNameFirstId + static_cast<UINT>(i), name))
+    if (!handler || !LoadDefaultString(*handler, description, kPrinterFormNameFirstId + static_cast<UINT>(i), name))
       name.clear();
     printerFormNames_.push_back(std::move(name));
   }

@@ -1,6 +1,7 @@
-#include "framework/platform/shared_folder_path.h"
+#include "framework/model/shared_folder_path.h"
 
 #include "compat/fileapi.h"
+#include "framework/model/description_resources.h"
 #include "framework/model/device_description_plugin.h"
 
 namespace Kppf {
@@ -39,14 +40,14 @@ std::u16string CSharedFolderPath::GetCommonDocumentsPath() { return ShellFolder(
 
 std::u16string CSharedFolderPath::GetSharedFolderName() {
   std::u16string text;
-  if (!m_description || !m_resources.LoadDefaultString(m_description, kSharedFolderStringId, text)) return {};
+  if (!m_description || !LoadDefaultString(m_resources, m_description, kSharedFolderStringId, text)) return {};
   return text;
 }
 
 std::u16string CSharedFolderPath::GetSubFolderName() {
   std::u16string text;
   if (m_folderStringId == 0 || !m_description ||
-      !m_resources.LoadDefaultString(m_description, m_folderStringId, text))
+      !LoadDefaultString(m_resources, m_description, m_folderStringId, text))
     return {};
   return text;
 }

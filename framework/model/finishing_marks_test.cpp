@@ -1,4 +1,4 @@
-#include "framework/platform/finishing_marks.h"
+#include "framework/model/finishing_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "compat/locale.h"
 #include "compat/testing/test_system.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 
 namespace Kppf {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_cache_test_util.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/resource_handler.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

@@ -1,4 +1,4 @@
-#include "framework/platform/job_owner_helper_library.h"
+#include "framework/model/job_owner_helper_library.h"
 
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/driver_library.h"

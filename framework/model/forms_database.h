@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "compat/windows.h"
-#include "framework/settings/form_record.h"
+#include "framework/model/form_record.h"
 
 namespace Kppf {
 

@@ -1,4 +1,4 @@
-#include "framework/platform/job_owner_helper_library.h"
+#include "framework/model/job_owner_helper_library.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "compat/testing/test_system.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/outside_library_test_util.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
 
 namespace Kppf {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/platform/fax_library.h"
+#include "framework/model/fax_library.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/adc_information_control.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/outside_library_test_util.h"
 #include "framework/platform/per_user_registry.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
 #include "framework/platform/system_ui_info.h"
 
 namespace Kppf {

@@ -1,4 +1,4 @@
-#include "framework/platform/settings_predicates.h"
+#include "framework/constraints/settings_predicates.h"
 
 #include <cstring>
 #include <vector>

@@ -1,14 +1,14 @@
-#include "framework/platform/fax_library.h"
+#include "framework/model/fax_library.h"
 
 #include <cstring>
 
 #include "compat/shell_files.h"
 #include "framework/model/device_model_mgr.h"
+#include "framework/model/shared_folder_path.h"
 #include "framework/platform/adc_information_control.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/driver_library.h"
 #include "framework/platform/per_user_registry.h"
-#include "framework/platform/shared_folder_path.h"
 #include "framework/platform/system_ui_info.h"
 #include "framework/platform/text_conv.h"
 

@@ -1,4 +1,4 @@
-#include "framework/platform/finishing_marks.h"
+#include "framework/model/finishing_marks.h"
 
 #include <array>
 #include <string_view>

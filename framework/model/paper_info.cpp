@@ -1,4 +1,4 @@
-#include "framework/platform/paper_info.h"
+#include "framework/model/paper_info.h"
 
 #include <cmath>
 #include <cstring>
