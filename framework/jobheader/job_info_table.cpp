@@ -7,7 +7,7 @@
 
 #include "compat/codepage.h"
 #include "compat/userinfo.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/model/job_owner_helper_library.h"
 #include "framework/platform/local_host_address.h"
 #include "framework/platform/spooler_info.h"

@@ -5,7 +5,7 @@
 
 #include "compat/codepage.h"
 #include "framework/constraints/settings_predicates.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

@@ -5,10 +5,10 @@
 #include <new>
 
 #include "compat/print_core.h"
-#include "framework/model/device_model_mgr.h"
 #include "framework/model/shared_folder_path.h"
 #include "framework/platform/accounting_tool.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -19,7 +19,7 @@ bool IsDefaultOption(const char* attribute) { return attribute && std::strcmp(at
 
 // ---- AccountingSystem
 
-CFeature_AccountingSystem::CFeature_AccountingSystem(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_AccountingSystem::CFeature_AccountingSystem(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                      const char* name, DescriptionNodeRef node,
                                                      bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
@@ -40,7 +40,7 @@ HRESULT CFeature_AccountingSystem::ReadFeatureAttribute(const char* attribute, D
 
 // ---- FormFolder
 
-CFeature_FormFolder::CFeature_FormFolder(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_FormFolder::CFeature_FormFolder(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                          DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
 
@@ -61,7 +61,7 @@ HRESULT CFeature_FormFolder::ReadFeatureAttribute(const char* attribute, DWORD* 
 
 // ---- SpecialPageSummary
 
-CFeature_SpecialPageSummary::CFeature_SpecialPageSummary(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_SpecialPageSummary::CFeature_SpecialPageSummary(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                          const char* name, DescriptionNodeRef node,
                                                          bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {

@@ -17,7 +17,7 @@ namespace Kppf {
 // result and type are those of the description lookup.
 class CFeature_AccountingSystem : public CFeature_PlugIn {
  public:
-  CFeature_AccountingSystem(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_AccountingSystem(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                             DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_AccountingSystem() override;
 
@@ -31,7 +31,7 @@ class CFeature_AccountingSystem : public CFeature_PlugIn {
 // documents folder (UTF-8), kept once computed.
 class CFeature_FormFolder : public CFeature_PlugIn {
  public:
-  CFeature_FormFolder(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_FormFolder(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                       DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_FormFolder() override;
 
@@ -48,7 +48,7 @@ class CFeature_SpecialPageSummary : public CFeature_PlugIn {
  public:
   static constexpr DWORD kFallbackSize = 8283;
 
-  CFeature_SpecialPageSummary(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_SpecialPageSummary(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                               DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_SpecialPageSummary() override;
 

@@ -9,8 +9,8 @@
 
 #include "compat/combase.h"
 #include "compat/testing/counted_object.h"
-#include "framework/model/device_model_plugin.h"
 #include "framework/platform/accounting_tool.h"
+#include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_feature_test_fixture.h"
 #include "framework/settings/printer_driver_settings.h"
 

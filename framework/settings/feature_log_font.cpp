@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "compat/print_core.h"
-#include "framework/model/device_model_mgr.h"
-#include "framework/platform/text_conv.h"
 #include "framework/model/description_resources.h"
+#include "framework/platform/text_conv.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -38,7 +38,7 @@ bool IsUnsetBytes(const BYTE* bytes, DWORD count) {
 
 }  // namespace
 
-CFeature_LogFont::CFeature_LogFont(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_LogFont::CFeature_LogFont(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                    DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate),
       m_defaultLogFont(new BYTE[kLogFontSize]()),

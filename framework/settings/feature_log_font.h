@@ -20,7 +20,7 @@ class CFeature_LogFont : public CFeature_PlugIn {
  public:
   static constexpr DWORD kLogFontSize = sizeof(LOGFONTW);  // 92
 
-  CFeature_LogFont(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_LogFont(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                    DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_LogFont() override;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/model/device_model_plugin.h"
 #include "framework/platform/resource_handler.h"
+#include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_feature_test_fixture.h"
 #include "framework/settings/printer_driver_settings.h"
 

@@ -61,7 +61,7 @@ bool GetCustomSizeLimits(IDeviceModelMgr* manager, int32_t& maxWidth, int32_t& m
 // default paper.
 class CFeature_PaperSize_Common : public CFeature_PlugIn {
  public:
-  CFeature_PaperSize_Common(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PaperSize_Common(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                             DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_PaperSize_Common() override;
 
@@ -80,7 +80,7 @@ class CFeature_PaperSize_Common : public CFeature_PlugIn {
 // size is written.
 class CFeature_PaperSize : public CFeature_PaperSize_Common {
  public:
-  CFeature_PaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                      DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_PaperSize() override;
 

@@ -4,8 +4,7 @@
 #include <cstddef>
 
 #include "compat/print_core.h"
-#include "framework/constraints/cst_handler.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -18,7 +17,7 @@ constexpr char kHcfTrayMacro[] = "@CM_InputBin_CannotSelectWhen_HCFTray";
 
 // ---- InputBin
 
-CFeature_InputBin::CFeature_InputBin(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_InputBin::CFeature_InputBin(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                      DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {
   // The tray map is needed also when the feature mirrors no core feature.
@@ -43,8 +42,7 @@ const char* CFeature_InputBin::TrayKey(const char* tray) const {
 
 const char* CFeature_InputBin::ChooseTray(const std::string& slot) {
   std::vector<std::string> excluded;
-  CDeviceDescription_PlugIn* description = m_manager ? m_manager->GetDeviceDescription() : nullptr;
-  EvaluateConstraintMacro(description, m_manager, kHcfTrayMacro, kInputBin, excluded);
+  if (m_manager) m_manager->EvaluateMacro(kHcfTrayMacro, kInputBin, excluded);
   for (const auto& [tray, mapped] : m_optionMap) {
     if (mapped == slot && std::find(excluded.begin(), excluded.end(), tray) == excluded.end()) return tray.c_str();
   }
@@ -115,7 +113,7 @@ HRESULT CFeature_InputBin::WriteOption(const char* option, DWORD* result) {
 
 // ---- DefaultSource
 
-CFeature_DefaultSource::CFeature_DefaultSource(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_DefaultSource::CFeature_DefaultSource(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                const char* name, DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
 

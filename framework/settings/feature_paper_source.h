@@ -21,7 +21,7 @@ namespace Kppf {
 // is not named by the macro "@CM_InputBin_CannotSelectWhen_HCFTray".
 class CFeature_InputBin : public CFeature_PlugIn {
  public:
-  CFeature_InputBin(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_InputBin(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                     DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_InputBin() override;
 
@@ -55,7 +55,7 @@ class CFeature_InputBin : public CFeature_PlugIn {
 // DMBIN_FORMSOURCE; otherwise the stored value.
 class CFeature_DefaultSource : public CFeature_PlugIn {
  public:
-  CFeature_DefaultSource(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_DefaultSource(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                          DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_DefaultSource() override;
 

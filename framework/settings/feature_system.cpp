@@ -2,9 +2,9 @@
 
 #include "compat/module.h"
 #include "compat/version.h"
-#include "framework/model/device_model.h"
 #include "framework/platform/host_detection.h"
 #include "framework/platform/proc_address.h"
+#include "framework/settings/device_model.h"
 
 namespace Kppf {
 namespace {
@@ -38,7 +38,7 @@ bool NativeProcessorArchitecture(WORD& architecture) {
 
 }  // namespace
 
-CFeature_System::CFeature_System(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_System::CFeature_System(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                  DWORD modelKind, bool needOptionUpdate)
     : CFeature(manager, models, name, modelKind, needOptionUpdate) {}
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/feature.h"
 
@@ -558,6 +558,11 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& feature, const st
   ExpandMacroValue(text);
   values.push_back(std::move(text));
   return S_OK;
+}
+
+bool CDeviceModelMgr::EvaluateMacro(const std::string& macro, const std::string& feature,
+                                    std::vector<std::string>& options) {
+  return EvaluateConstraintMacro(GetDeviceDescription(), this, macro, feature, options);
 }
 
 bool CDeviceModelMgr::ExpandMacroValue(std::string& text) {

@@ -1,10 +1,10 @@
-#include "framework/settings/feature_factory.h"
+#include "framework/manager/feature_factory.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/settings/feature.h"
 #include "framework/settings/feature_computed_defaults.h"
 #include "framework/settings/feature_log_font.h"

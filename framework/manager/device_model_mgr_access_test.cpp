@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/constraints/constraint_engine_fake.h"
-#include "framework/model/device_model_mgr.h"
-#include "framework/model/device_model_mgr_test_fixture.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/manager/device_model_mgr_test_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -1,4 +1,4 @@
-#include "framework/model/device_model_public.h"
+#include "framework/settings/device_model_public.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "framework/model/device_model_plugin.h"
+#include "framework/settings/device_model_plugin.h"
 
 #include <cstring>
 #include <list>

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/model/device_model.h"
+#include "framework/settings/device_model.h"
 
 namespace Kppf {
 

@@ -1,4 +1,4 @@
-#include "framework/model/device_model.h"
+#include "framework/settings/device_model.h"
 
 namespace Kppf {
 

@@ -1,4 +1,4 @@
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "framework/model/device_model_gpdppd.h"
-#include "framework/model/device_model_mgr_test_fixture.h"
+#include "framework/manager/device_model_mgr_test_fixture.h"
+#include "framework/settings/device_model_gpdppd.h"
 #include "framework/settings/feature.h"
 #include "framework/settings/feature_system.h"
 

@@ -17,7 +17,7 @@
 #include "compat/devmode.h"
 #include "compat/print_core.h"
 #include "compat/win_types.h"
-#include "framework/model/device_model.h"
+#include "framework/settings/device_model.h"
 
 namespace Kppf {
 

@@ -1,7 +1,7 @@
 // CDeviceModelMgr: construction, destruction, the setters, the first
 // initialisation that builds the models and the features, and the later ones
 // that only re-point the models.
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 #include <cstring>
 #include <new>
@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "framework/constraints/cst_handler.h"
+#include "framework/manager/feature_factory.h"
 #include "framework/platform/spooler_info.h"
 #include "framework/settings/customize_info.h"
 #include "framework/settings/devmode_emulation.h"
 #include "framework/settings/feature.h"
-#include "framework/settings/feature_factory.h"
 #include "framework/settings/feature_system.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/vlk_info.h"

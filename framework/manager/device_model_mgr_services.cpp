@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "framework/constraints/cst_handler.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/customize_info.h"
-#include "framework/settings/feature.h"
 #include "framework/settings/devmode_emulation.h"
+#include "framework/settings/feature.h"
 #include "framework/settings/vlk_info.h"
 
 namespace Kppf {

@@ -8,9 +8,9 @@
 
 #include "compat/spooler.h"
 #include "framework/constraints/constraint_engine_fake.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
-#include "framework/model/device_model_mgr.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/attribute_cache.h"

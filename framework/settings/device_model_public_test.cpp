@@ -1,4 +1,4 @@
-#include "framework/model/device_model_public.h"
+#include "framework/settings/device_model_public.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/favorite_test_fixture.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/favorite_reg_info.h"
+#include "framework/settings/favorite_test_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -39,8 +39,8 @@
 #include <vector>
 
 #include "framework/model/data_cache.h"
-#include "framework/model/device_model.h"
 #include "framework/platform/resource_handler.h"
+#include "framework/settings/device_model.h"
 
 namespace Kppf {
 

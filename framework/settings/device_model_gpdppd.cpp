@@ -1,4 +1,4 @@
-#include "framework/model/device_model_gpdppd.h"
+#include "framework/settings/device_model_gpdppd.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "framework/settings/feature_factory.h"
+#include "framework/manager/feature_factory.h"
 
 #include <gtest/gtest.h>
 
