@@ -218,13 +218,14 @@ IDataMgr* GetFaxCallbackDataMgr() { return g_callbackDataMgr; }
 
 BOOL FaxAddressCallback(WORD* flag, WCHAR* text, DWORD capacity) {
   if (!flag || !text || capacity == 0) return FALSE;
-  CADCInfomationControl control(kAddressMode, g_callbackDataMgr);
-  if (control.IsLocalConnection()) {
+  const std::unique_ptr<CADCInfomationControl> control = MakeAdcControl(kAddressMode, g_callbackDataMgr);
+  if (!control) return FALSE;
+  if (control->IsLocalConnection()) {
     *flag = 0;
     return TRUE;
   }
   std::string address;
-  if (control.Execute(kAddressMode, address) != 0) return FALSE;
+  if (control->Execute(kAddressMode, address) != 0) return FALSE;
   *flag = 1;
   const std::u16string wide = Utf8ToWide(address);
   const size_t units = std::min<size_t>(wide.size(), capacity - 1);

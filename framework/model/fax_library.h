@@ -137,11 +137,12 @@ bool GetFaxDestinationList(const FaxResultHolder& holder, std::vector<std::u16st
 void SetFaxCallbackDataMgr(IDataMgr* dataMgr);
 IDataMgr* GetFaxCallbackDataMgr();
 
-// The device-address callback: runs a device-information control over the
-// callback's data manager; a local connection gives flag 0; otherwise the
-// address query (mode 2) must succeed, and the address goes into `text`,
-// cut to `capacity` units with its NUL, with flag 1. 0 when the query fails
-// or the arguments are null.
+// The device-address callback: runs a device-information control
+// (MakeAdcControl) over the callback's data manager; a local connection
+// gives flag 0; otherwise the address query (mode 2) must succeed, and the
+// address goes into `text`, cut to `capacity` units with its NUL, with
+// flag 1. 0 when the query fails, no control can be made or the arguments
+// are null.
 BOOL FaxAddressCallback(WORD* flag, WCHAR* text, DWORD capacity);
 
 }  // namespace Kppf

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,24 +28,29 @@ struct AdcScript {
   std::vector<IDataMgr*> managers;
 };
 AdcScript g_adc;
-}  // namespace
 
 // The run itself belongs to the UI plug-in; the tests script it.
-int CADCInfomationControl::Execute(int mode, std::string& text) {
-  g_adc.modes.push_back(mode);
-  g_adc.managers.push_back(m_dataMgr);
-  if (g_adc.result == 0) text = g_adc.address;
-  return g_adc.result;
-}
-bool CADCInfomationControl::IsLocalConnection() {
-  if (!m_localKnown) {
-    m_local = g_adc.local;
-    m_localKnown = true;
+class ScriptedAdcControl : public CADCInfomationControl {
+ public:
+  using CADCInfomationControl::CADCInfomationControl;
+  int Execute(int mode, std::string& text) override {
+    g_adc.modes.push_back(mode);
+    g_adc.managers.push_back(m_dataMgr);
+    if (g_adc.result == 0) text = g_adc.address;
+    return g_adc.result;
   }
-  return m_local;
-}
+  bool IsLocalConnection() override {
+    if (!m_localKnown) {
+      m_local = g_adc.local;
+      m_localKnown = true;
+    }
+    return m_local;
+  }
+};
 
-namespace {
+std::unique_ptr<CADCInfomationControl> MakeScriptedAdcControl(UINT_PTR ownerOrMode, IDataMgr* dataMgr) {
+  return std::make_unique<ScriptedAdcControl>(ownerOrMode, dataMgr);
+}
 
 using testing::ScriptedModelMgr;
 
@@ -85,6 +91,7 @@ class FaxLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_adc = AdcScript{};
+    SetAdcControlMaker(&MakeScriptedAdcControl);
     testing::InstallDriverLibrary(sys_, KP_FAX_FAKE_PATH, u"KPFAX.DLL");
     own_ = LoadLibraryW(u"KPFAX.DLL");
     ASSERT_NE(own_, nullptr);
@@ -97,6 +104,7 @@ class FaxLibraryTest : public ::testing::Test {
   void TearDown() override {
     if (own_) FreeLibrary(own_);
     SetFaxCallbackDataMgr(nullptr);
+    SetAdcControlMaker(nullptr);
   }
   void Script(BOOL help, BOOL dialog, BOOL destinations) {
     compat::ProcAs<void(BOOL, BOOL, BOOL)>(GetProcAddress(own_, "FaxFakeSet"))(help, dialog, destinations);
@@ -337,6 +345,17 @@ TEST_F(FaxLibraryTest, AddressCallback) {
   }
   WORD flag = 0;
   EXPECT_EQ(FaxAddressCallback(&flag, nullptr, 16), FALSE);
+}
+
+TEST_F(FaxLibraryTest, AddressCallbackWithoutAControlMakerAnswersNothing) {
+  CQFaxHandlerProxy proxy(&ui_, &data_);
+  SetFaxCallbackDataMgr(proxy.DataMgr());
+  SetAdcControlMaker(nullptr);
+  g_adc.address = "10.0.0.5";
+  Script(1, 1, 1);
+  EXPECT_EQ(proxy.Entries().SetupGDPCallbackAio(&FaxAddressCallback), FALSE);
+  EXPECT_EQ(Log(), "SetupGDPCallbackAio(0,9,);");
+  EXPECT_TRUE(g_adc.modes.empty());
 }
 
 }  // namespace
