@@ -66,7 +66,10 @@ struct Fixture {
     std::u16string name = u"P";
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     OpenPrinterW(name.data(), &printer, &defaults);
-    for (int f = 0; f < 300; ++f) names.push_back("F" + std::to_string(f));
+    for (int f = 0; f < 300; ++f) {
+      names.emplace_back("F");
+      names.back() += std::to_string(f);
+    }
   }
   ~Fixture() {
     ClosePrinter(printer);

@@ -439,9 +439,10 @@ std::mutex& WriteLock() {
 // writer does not), which keeps a save of many keys quick.
 bool ReplaceFile(const std::filesystem::path& target, const std::string& content, bool existed, mode_t mode) {
   static std::atomic<unsigned> counter{0};
-  const std::filesystem::path temp =
-      target.parent_path() /
-      ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  std::string name(1, '.');
+  name += target.filename().string();
+  name += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  const std::filesystem::path temp = target.parent_path() / name;
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? (mode & 07777) : 0666);
   if (fd < 0) {
     SetLastError(errno == EACCES || errno == EROFS ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);

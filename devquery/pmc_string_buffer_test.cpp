@@ -6,7 +6,14 @@
 
 #include "compat/testing/test_system.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // GCC
+#define KP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+#define KP_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(KP_ADDRESS_SANITIZER)
 // The allocation-failure tests ask for blocks no allocator can give.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif

@@ -46,8 +46,8 @@ TEST_F(FeaturesTest, ListsTheSampleModelWithDisplayNames) {
       "description: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSAMPLE.dxd\n",
       "PaperSize: Paper Size [default A4]\n  A4: A4\n  Letter: Letter\n  A3: A3\n",
       "InputSlot: Paper Source [default Auto]\n  Auto: Automatic Tray Selection\n",
-      "Duplex: Duplex Printing [default None]\n  None: Off\n  DuplexLongEdge: Long Edge\n"
-      "  DuplexShortEdge: Short Edge\n",
+      ("Duplex: Duplex Printing [default None]\n  None: Off\n  DuplexLongEdge: Long Edge\n"
+       "  DuplexShortEdge: Short Edge\n"),
       "Orientation: Orientation [default Portrait]\n",
       "Resolution: Resolution [default 600dpi]\n",
       "JobOwnerName_User: User Name [default \"\"]\n",

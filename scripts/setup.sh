@@ -3,13 +3,15 @@
 # Only missing packages are installed; apt's lists are refreshed once.
 set -euo pipefail
 
+# The tests' outside programs: snmpd and snmp (Net-SNMP's agent and tools),
+# python3 (the job-header scrambling cross-checks), ghostscript.
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  clang libclang-rt-14-dev libfuzzer-14-dev
+  clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsnmp-dev snmpd snmp
   libjpeg62-turbo-dev libxml2-dev libssl-dev
-  ghostscript
+  ghostscript python3
   netbase
 )
 

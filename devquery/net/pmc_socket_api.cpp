@@ -139,8 +139,11 @@ void cleanup() {
   if (g_module.load(std::memory_order_acquire)) g_api.WSACleanup();
 }
 
+// Without g_loadLock: no other thread uses the functions now (see the
+// header), and this runs while the library itself is freed, under the
+// loader's lock, which load_library takes (LoadLibrary) while holding
+// g_loadLock; taking it here would invert that order.
 void unload() {
-  std::lock_guard<std::mutex> guard(g_loadLock);
   HMODULE module = g_module.exchange(nullptr, std::memory_order_acq_rel);
   if (!module) return;
   Unbind();

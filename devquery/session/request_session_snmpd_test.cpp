@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/peers.h"
 #include "devquery/session/request_session.h"
 #include "devquery/session/session_test_support.h"
 #include "devquery/testing/snmpd_agent.h"
@@ -29,7 +30,7 @@ class SnmpdSessionTest : public session_testing::SessionTest {
   }
   void SetUp() override {
     SessionTest::SetUp();
-    if (!agent_->running()) GTEST_SKIP() << "snmpd is not available: " << agent_->error();
+    if (!agent_->running()) KP_MISSING_PEER() << "snmpd is not available: " << agent_->error();
     session_.reset(pms_create_request_session(nullptr));
   }
 

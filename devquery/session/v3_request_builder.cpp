@@ -93,7 +93,10 @@ LONG V3PeerName(CPmcNetworkAddress* address, USHORT portField, std::string* out)
   else if (type == PMC_ADDR_IPV4) *out = text;
   else if (type == PMC_ADDR_IPX) *out = std::string("ipx:") + text;
   else return PMC_E_ARGUMENT;
-  if (port != 0) *out += (type == PMC_ADDR_IPX ? "/" : ":") + std::to_string(port);
+  if (port != 0) {
+    *out += type == PMC_ADDR_IPX ? '/' : ':';
+    *out += std::to_string(port);
+  }
   return PMC_OK;
 }
 

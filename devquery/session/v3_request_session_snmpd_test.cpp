@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/peers.h"
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_session.h"
 #include "devquery/session/session_test_support.h"
@@ -87,7 +88,7 @@ class V3SnmpdTest : public session_testing::SessionTest {
   }
   void SetUp() override {
     SessionTest::SetUp();
-    if (!agent_->running()) GTEST_SKIP() << "snmpd is not available: " << agent_->error();
+    if (!agent_->running()) KP_MISSING_PEER() << "snmpd is not available: " << agent_->error();
     session_.reset(pms_create_v3_request_session(nullptr));
     ASSERT_TRUE(session_);
   }

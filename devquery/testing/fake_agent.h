@@ -532,9 +532,12 @@ class FakeAgent {
         const SOCKET out = SocketFor(reply.from);
         if (out == INVALID_SOCKET) continue;
         const std::string bytes = reply.Encode();
+        // Counted before it leaves: the client may read the answer (and its
+        // test this count) before this thread runs on.
+        ++sent_;
         if (sendto(out, bytes.data(), static_cast<int>(bytes.size()), 0, reinterpret_cast<sockaddr*>(&from),
-                   sizeof from) >= 0)
-          ++sent_;
+                   sizeof from) < 0)
+          --sent_;
       }
     }
   }

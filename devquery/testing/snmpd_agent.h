@@ -1,6 +1,7 @@
-// Test fixture: a private Net-SNMP agent (/usr/sbin/snmpd) on a free loopback
-// UDP port, and a runner for Net-SNMP's command-line tools (snmpget,
-// snmpwalk, snmpset) to check answers against it.
+// Test fixture: a private Net-SNMP agent (snmpd) on a free loopback UDP port,
+// and a runner for Net-SNMP's command-line tools (snmpget, snmpwalk, snmpset)
+// to check answers against it. The agent and the tools are the ones on PATH
+// (Debian puts snmpd in /usr/sbin).
 //
 // The agent listens on 127.0.0.1 and, when the host has IPv6 loopback, on
 // [::1], both on the same port. It reads only the configuration the fixture
@@ -45,6 +46,8 @@
 #include <thread>
 #include <vector>
 
+#include "compat/testing/peers.h"
+
 extern char** environ;
 
 namespace devquery_testing {
@@ -64,9 +67,6 @@ struct ToolResult {
 
 class SnmpdAgent {
  public:
-  static constexpr const char* kAgentBinary = "/usr/sbin/snmpd";
-  static constexpr const char* kToolFolder = "/usr/bin/";
-
   static constexpr const char* kReadCommunity = "public";
   static constexpr const char* kWriteCommunity = "private";
 
@@ -163,7 +163,7 @@ class SnmpdAgent {
   // with `args` (no shell), numeric OIDs, no MIBs and no user or system
   // client configuration. Bounded to `limitMs` overall.
   ToolResult Tool(const std::string& tool, const std::vector<std::string>& args, int limitMs = 10000) const {
-    std::vector<std::string> argv = {std::string(kToolFolder) + tool, "-m", "", "-On", "-t", "1", "-r", "1"};
+    std::vector<std::string> argv = {kp_testing::FindProgram(tool), "-m", "", "-On", "-t", "1", "-r", "1"};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv, limitMs);
   }
@@ -396,7 +396,12 @@ class SnmpdAgent {
   bool Spawn() {
     std::error_code ec;
     std::filesystem::remove(folder_ / "snmpd.log", ec);
-    const std::vector<std::string> argv = {kAgentBinary,
+    const std::string agent = kp_testing::FindProgram("snmpd");
+    if (agent.empty()) {
+      error_ = "snmpd is not on PATH";
+      return false;
+    }
+    const std::vector<std::string> argv = {agent,
                                            "-f",
                                            "-C",
                                            "-c",
@@ -410,7 +415,7 @@ class SnmpdAgent {
     pid_ = SpawnAgent(argv);
     if (pid_ < 0) {
       pid_ = 0;
-      error_ = std::string("cannot start ") + kAgentBinary;
+      error_ = "cannot start " + agent;
       return false;
     }
     return true;
@@ -425,7 +430,7 @@ class SnmpdAgent {
         pid_ = 0;
         return false;
       }
-      ToolResult r = Run({std::string(kToolFolder) + "snmpget", "-m", "", "-On", "-t", "0.3", "-r", "0", "-v2c", "-c",
+      ToolResult r = Run({kp_testing::FindProgram("snmpget"), "-m", "", "-On", "-t", "0.3", "-r", "0", "-v2c", "-c",
                           kReadCommunity, "-Oqv", ipv4_peer(), kInstanceOid},
                          3000);
       if (r.exitCode == 0 && Unquote(r.output.substr(0, r.output.find('\n'))) == folder_.string()) return true;

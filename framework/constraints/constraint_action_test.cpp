@@ -137,7 +137,8 @@ TEST(ConstraintActionCreateTest, ClassAndKindForEveryKind) {
   for (const Case& c : cases) {
     std::unique_ptr<CConstraintAction> action(CConstraintAction::Create(c.kind));
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(std::type_index(typeid(*action)), c.type) << c.kind;
+    const CConstraintAction& made = *action;
+    EXPECT_EQ(std::type_index(typeid(made)), c.type) << c.kind;
     EXPECT_EQ(action->GetKind(), c.kind);
   }
 }

@@ -31,7 +31,7 @@ bool CTarget_Macro::ReadSwitch(const DescriptionNodeRef& switchNode, std::string
   m_access.GetNodeText(switchNode, key);
   if (m_overlay.GetCurrentOption(key, value) == S_OK) return true;
   if (!key.empty() && key.front() == '$') {
-    return m_overlay.GetGlobalAttribute("*" + key.substr(1) + ":", value) == S_OK;
+    return m_overlay.GetGlobalAttribute(std::string(1, '*').append(key, 1) + ":", value) == S_OK;
   }
   // Lets a "*Case: E_FAIL" catch a feature the model does not have.
   value = "E_FAIL";

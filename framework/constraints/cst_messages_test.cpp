@@ -797,7 +797,8 @@ TEST_F(CstMessagesTest, CreatorMapping) {
   for (int kind : {0, 1, 6, 8, 9, -1}) plain.emplace_back(creator.CreateByKind(kind, "WARNING_100"));
   for (auto& m : plain) {
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(typeid(*m), typeid(CCstMessage));
+    const auto& made = *m;
+    EXPECT_EQ(typeid(made), typeid(CCstMessage));
     EXPECT_EQ(m->Show(), 0);
   }
   EXPECT_TRUE(Shown().empty());

@@ -192,7 +192,7 @@ void CConstraint::ParseResult(const std::string& setting) {
   auto factoryDefault = [this](const std::string& feature, std::string& option) {
     std::vector<std::string> values;
     if (m_overlay.GetFeatureAttribute(feature, "*FactoryDefault:", values) != S_OK || values.empty()) return false;
-    option = values.front();
+    option = std::move(values.front());
     return true;
   };
   if (result.option == "DEFAULT") {

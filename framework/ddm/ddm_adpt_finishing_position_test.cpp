@@ -387,7 +387,10 @@ TEST_F(FinishingPositionDdmTest, ReadsAndWritesTheCallersDevmode) {
                                              {326, 0},   {1360, 1}};
   for (const auto& [id, value] : writes) {
     SCOPED_TRACE(std::to_string(id) + "=" + std::to_string(value));
-    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, id, value); }));
+    // Structured bindings are captured by copy: clang 14 cannot capture them.
+    EXPECT_TRUE(PassesDevmode(devmode, [&, id = id, value = value](DEVMODEW* dm, DWORD size) {
+      Ddm().SetValue(dm, size, id, value);
+    }));
   }
   for (WORD id : {344, 326, 1360}) {
     SCOPED_TRACE(id);

@@ -370,7 +370,10 @@ TEST_F(FinishingDdmTest, ReadsAndWritesTheCallersDevmode) {
                                              {5186, 1}, {445, 3}, {445, 0}, {342, 1}, {334, 1}, {336, 1}};
   for (const auto& [id, value] : writes) {
     SCOPED_TRACE(std::to_string(id) + "=" + std::to_string(value));
-    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, id, value); }));
+    // Structured bindings are captured by copy: clang 14 cannot capture them.
+    EXPECT_TRUE(PassesDevmode(devmode, [&, id = id, value = value](DEVMODEW* dm, DWORD size) {
+      Ddm().SetValue(dm, size, id, value);
+    }));
   }
   for (WORD id : {331, 474, 448, 450, 5203, 5186, 445, 342, 343, 334, 336}) {
     SCOPED_TRACE(id);

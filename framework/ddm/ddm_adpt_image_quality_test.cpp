@@ -414,7 +414,10 @@ TEST_F(ImageQualityDdmTest, ReadsAndWritesTheCallersDevmode) {
                                              {293, 3},  {392, 8},   {1366, 1}};
   for (const auto& [id, value] : writes) {
     SCOPED_TRACE(std::to_string(id) + "=" + std::to_string(value));
-    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, id, value); }));
+    // Structured bindings are captured by copy: clang 14 cannot capture them.
+    EXPECT_TRUE(PassesDevmode(devmode, [&, id = id, value = value](DEVMODEW* dm, DWORD size) {
+      Ddm().SetValue(dm, size, id, value);
+    }));
   }
   for (WORD id : {1320, 29199, 287, 288, 293, 392, 1366}) {
     SCOPED_TRACE(id);

@@ -193,8 +193,11 @@ TEST_F(LayoutDdmTest, TableAdaptersUseTheCallersDevmode) {
                                              {441, 1},  {1291, 1}, {1292, 1}, {264, 2}};
   for (const auto& [id, value] : writes) {
     SCOPED_TRACE(std::to_string(id) + "=" + std::to_string(value));
-    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, id, value); }));
-    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) {
+    // Structured bindings are captured by copy: clang 14 cannot capture them.
+    EXPECT_TRUE(PassesDevmode(devmode, [&, id = id, value = value](DEVMODEW* dm, DWORD size) {
+      Ddm().SetValue(dm, size, id, value);
+    }));
+    EXPECT_TRUE(PassesDevmode(devmode, [&, id = id](DEVMODEW* dm, DWORD size) {
       int32_t value = 0;
       Ddm().GetValue(dm, size, id, &value);
     }));

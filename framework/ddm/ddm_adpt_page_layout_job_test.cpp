@@ -242,7 +242,10 @@ TEST_F(PageLayoutJobDdmTest, ReadsAndWritesTheCallersDevmode) {
   const std::pair<WORD, int32_t> writes[] = {{321, 1}, {321, 2}, {328, 2}, {451, 3}, {452, 4}, {1856, 120}};
   for (const auto& [id, value] : writes) {
     SCOPED_TRACE(std::to_string(id) + "=" + std::to_string(value));
-    EXPECT_TRUE(PassesDevmode(devmode, [&](DEVMODEW* dm, DWORD size) { Ddm().SetValue(dm, size, id, value); }));
+    // Structured bindings are captured by copy: clang 14 cannot capture them.
+    EXPECT_TRUE(PassesDevmode(devmode, [&, id = id, value = value](DEVMODEW* dm, DWORD size) {
+      Ddm().SetValue(dm, size, id, value);
+    }));
   }
   for (WORD id : {321, 328, 451, 452, 1856}) {
     SCOPED_TRACE(id);

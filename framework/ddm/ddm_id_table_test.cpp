@@ -62,12 +62,15 @@ class DdmRegistryTest : public DdmIdAdapterTest {
     for (const DdmAdapterRow& row : GetDdmAdapterRows()) {
       if (row.factory == nullptr) continue;
       auto made = row.factory(&Manager(), row.kind, row.size);
-      if (made) names.emplace(typeid(*made), row.adapter);
+      if (!made) continue;
+      const auto& adapter = *made;
+      names.emplace(typeid(adapter), row.adapter);
     }
     std::vector<std::string> seen;
     const auto& adapters = Manager().GetAdapters();
     for (size_t i = 1; i < adapters.size(); ++i) {
-      auto it = names.find(typeid(*adapters[i]));
+      const auto& adapter = *adapters[i];
+      auto it = names.find(typeid(adapter));
       seen.push_back(it != names.end() ? it->second : "<unknown>");
     }
     return seen;
@@ -79,7 +82,8 @@ class DdmRegistryTest : public DdmIdAdapterTest {
     if (row == nullptr || row->factory == nullptr) return typeid(void);
     auto made = row->factory(&Manager(), row->kind, row->size);
     if (!made) return typeid(void);
-    return typeid(*made);
+    const auto& object = *made;
+    return typeid(object);
   }
 
   std::set<WORD> ServedIds() {

@@ -70,7 +70,8 @@ void CJobAttrWriter_JOAU::WriteFromSettings(std::string& out) {
   }
   std::string value;
   if (policy == "LoginName") {
-    value = "@" + EntryText(JobInfo(), kJobInfoUserName) + "\\" + EntryText(JobInfo(), kJobInfoHostName);
+    value = '@';
+    value += EntryText(JobInfo(), kJobInfoUserName) + "\\" + EntryText(JobInfo(), kJobInfoHostName);
   } else if (policy == "EnterName") {
     value = "@" + name;
   }

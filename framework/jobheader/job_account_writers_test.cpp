@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/peers.h"
 #include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/jobheader/scramble_oracle_test_util.h"
@@ -210,7 +211,7 @@ TEST_F(AccountWritersTest, OwnerNameKeepsItsUnicodeCharacters) {
 TEST_F(AccountWritersTest, SettingsPasswordIsScrambledUnderTheCapabilitysCode) {
   SetScrambleKey(kDefaultScrambleKey);
   const std::string oracle = PythonScramble("s3cret!", kDefaultScrambleKey);
-  if (oracle.empty()) GTEST_SKIP() << "python3 cannot be run";
+  if (oracle.empty()) KP_MISSING_PEER() << "python3 cannot be run";
   Set({{"AccountingSystem", "Standard"}, {"AccountMode", "User"}, {"JobOwnerNamePassword_User", "s3cret!"},
        {"JobOwnerNamePassword_Admin", "other"}});
   EXPECT_EQ(Run<CJobAttrWriter_JOEP>(kPdlKindPCL), Attr("JOAP", oracle));
@@ -269,7 +270,7 @@ TEST_F(AccountWritersTest, RecordPasswordIsTheGroupsScrambledField) {
 TEST_F(AccountWritersTest, PlainPasswordFromTheOutsidePromptIsScrambled) {
   SetScrambleKey(kDefaultScrambleKey);
   const std::string oracle = PythonScramble("pin42", kDefaultScrambleKey);
-  if (oracle.empty()) GTEST_SKIP() << "python3 cannot be run";
+  if (oracle.empty()) KP_MISSING_PEER() << "python3 cannot be run";
   Set({{"AccountingSystem", "Standard"}, {"AccountIDSelection", "UseAll"}});
   Cap("CapSupport_VQJ");
   JobAccountRecord record;

@@ -47,7 +47,10 @@ class JobHeaderTest : public ::testing::Test {
  protected:
   JobHeaderTest() { table.SetModel(&model); }
 
+ public:
   // Runs a fresh writer of type W for `pdlKind` and answers what it wrote.
+  // Public: tests take its address through their fixture's name
+  // (&PaperTrayWritersTest::Run<W>), which a protected member does not allow.
   template <class W>
   std::string Run(int32_t pdlKind, const JobPageCounts* pageCounts = nullptr) {
     W writer(&model, &table);
@@ -55,6 +58,8 @@ class JobHeaderTest : public ::testing::Test {
     writer.RunWithData(out, pdlKind, pageCounts);
     return out;
   }
+
+ protected:
 
   void SetJobType(const char* type) { ASSERT_TRUE(table.SetString(kJobInfoJobType, type)); }
 

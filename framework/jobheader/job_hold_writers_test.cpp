@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/peers.h"
 #include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/jobheader/scramble_oracle_test_util.h"
@@ -27,7 +28,7 @@ class HoldWritersTest : public testing::JobHeaderTest {
 
 TEST_F(HoldWritersTest, RetentionLinesPerJobType) {
   const std::string key = testing::PythonScramble("0815", kDefaultScrambleKey);
-  if (key.empty()) GTEST_SKIP() << "python3 cannot be run";
+  if (key.empty()) KP_MISSING_PEER() << "python3 cannot be run";
   struct Case {
     const char* jobType;
     const char* passcode;
@@ -73,7 +74,7 @@ TEST_F(HoldWritersTest, OwnerPasswordKeyDoesNotSelectTheHoldKey) {
 
 TEST_F(HoldWritersTest, MailboxStore) {
   const std::string key = testing::PythonScramble("box!", kDefaultScrambleKey);
-  if (key.empty()) GTEST_SKIP() << "python3 cannot be run";
+  if (key.empty()) KP_MISSING_PEER() << "python3 cannot be run";
   struct Case {
     const char* password;  // null: unreadable
     const char* number;    // null: unreadable

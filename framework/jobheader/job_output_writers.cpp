@@ -198,7 +198,7 @@ void CJobAttrWriter_NLPP::Write(std::string& out) {
   int16_t stored = 0;
   if (JobInfo() == nullptr || !JobInfo()->GetInt16(kJobInfoPagesPerSheet, stored)) stored = 0;
   const uint16_t pages = static_cast<uint16_t>(stored);
-  WriteShortAttr(out, "NLPP", pages <= 1 ? std::string("1") : "N" + std::to_string(pages));
+  WriteShortAttr(out, "NLPP", pages <= 1 ? std::string(1, '1') : std::string(1, 'N').append(std::to_string(pages)));
 }
 
 void CJobAttrWriter_TRCH::Write(std::string& out) {

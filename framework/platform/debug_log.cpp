@@ -258,7 +258,8 @@ int WriteTraceLog(int32_t level, const char* file, int line, const char* functio
     const char* name = std::strrchr(file, '\\');
     name = name ? name + 1 : file;
     text += name;
-    text += "(" + std::to_string(line) + "): ";
+    text += '(';
+    text += std::to_string(line) + "): ";
   }
   if (function && *function) {
     text += function;

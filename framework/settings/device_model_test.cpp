@@ -229,10 +229,10 @@ TEST(DeviceModelContainerTest, OccupiedKindLeavesTheOfferedModelWithTheCaller) {
 }
 
 TEST(DeviceModelContainerTest, NullModelLeavesTheKindEmpty) {
+  int destroyed = 0;  // outlives the container, whose model counts into it
   CDeviceModelContainer container;
   EXPECT_FALSE(container.AddModel(kModelPlugIn, nullptr));
   EXPECT_EQ(container.GetModel(kModelPlugIn), nullptr);
-  int destroyed = 0;
   EXPECT_TRUE(container.AddModel(kModelPlugIn, std::make_unique<CountedModel>(0, &destroyed)));
 }
 
