@@ -4,7 +4,7 @@
 
 #include "framework/jobheader/job_info_table.h"
 #include "framework/jobheader/job_writer_reads.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

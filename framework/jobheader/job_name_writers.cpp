@@ -1,10 +1,10 @@
 #include "framework/jobheader/job_name_writers.h"
 
+#include "framework/constraints/settings_predicates.h"
 #include "framework/jobheader/job_account_reads.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/jobheader/job_text_check.h"
 #include "framework/jobheader/job_writer_reads.h"
-#include "framework/platform/settings_predicates.h"
 
 namespace Kppf {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 namespace Kppf {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/settings/feature_test_fixture.h"
 
 namespace Kppf {
