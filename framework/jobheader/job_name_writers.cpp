@@ -50,7 +50,7 @@ void CJobAttrWriter_JOBNAME::Write(std::string& out) {
     if (!CheckTextW(kJobNameRule, name, code)) return;
   } else {
     // A typed name: its characters are checked, not its length.
-    if (Model() == nullptr || FAILED(Model()->GetCurrentOptionW("RetrieveDocName", name))) name.clear();
+    ReadCurrentOptionW(Model(), "RetrieveDocName", name);
     const CCheckStringCode check(Model(), "PJLInfo", "JOBNAME");
     if (!check.IsValidW(name.c_str())) return;
   }
