@@ -1,14 +1,13 @@
 // Types of the core drivers' plug-in interface (Unidrv and PostScript) that
 // the device models pass through: the attribute data types of the helpers'
 // attribute answers, the feature/option pair of their SetOptions, the two
-// helper interfaces, and the stand-in for the structured-exception guard
-// that contains an access violation raised inside a helper call.
+// helper interfaces. The guard that contains an access violation raised
+// inside a helper call is the structured-exception stand-in of
+// compat/seh.h.
 #pragma once
 
-#include <exception>
-#include <utility>
-
 #include "compat/devmode.h"
+#include "compat/seh.h"
 #include "compat/unknwn.h"
 #include "compat/win_types.h"
 
@@ -124,29 +123,6 @@ struct IPrintCoreHelperPS : IPrintCoreHelper {
  protected:
   ~IPrintCoreHelperPS() = default;
 };
-
-namespace compat {
-
-// An access violation raised inside a core driver. On the real platform
-// that is a hardware exception that a structured-exception guard catches;
-// here a core driver throws this type for it.
-class KP_API AccessViolation : public std::exception {
- public:
-  const char* what() const noexcept override { return "access violation inside the core driver"; }
-};
-
-// Runs `call` (which answers an HRESULT) inside the guard: its answer, or
-// E_FAIL when it raised an access violation. Every other exception passes.
-template <class Call>
-HRESULT GuardAccessViolation(Call&& call) {
-  try {
-    return std::forward<Call>(call)();
-  } catch (const AccessViolation&) {
-    return E_FAIL;
-  }
-}
-
-}  // namespace compat
 
 // The core drivers' parameter block of a DEVMODE request to a plug-in
 // (size, default, convert, merge). The DEVMODEs and the plug-in's private

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/constraints/settings_predicates.h"
 #include "framework/model/device_model_mgr_stub.h"
-#include "framework/platform/settings_predicates.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/platform/paper_info.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/model/paper_info.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -16,8 +16,8 @@
 #include "compat/testing/system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"
-#include "framework/model/device_model_plugin.h"
 #include "framework/model/dxd_tree.h"
+#include "framework/settings/device_model_plugin.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

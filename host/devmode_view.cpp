@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/dm_lite_access.h"

@@ -2,7 +2,7 @@
 
 #include "framework/jobheader/job_header_generator.h"
 #include "framework/jobheader/job_info_table.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 namespace kphost {
 

@@ -4,28 +4,28 @@
 
 #include "framework/constraints/cst_messages.h"
 #include "framework/constraints/cst_rule.h"
+#include "framework/constraints/settings_predicates.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/platform/settings_predicates.h"
 
 namespace Kppf {
 namespace {
 
 std::unique_ptr<CCstMessage> ByKind(CCstMessageCreator* creator, int32_t kind, const CWhyCstInfo& why) {
   if (creator == nullptr) return nullptr;
-  return std::unique_ptr<CCstMessage>(creator->CreateByKind(kind, why.GetText()));
+  return creator->CreateByKind(kind, why.GetText());
 }
 
 }  // namespace
 
-CConstraintAction* CConstraintAction::Create(int32_t kind) {
+std::unique_ptr<CConstraintAction> CConstraintAction::Create(int32_t kind) {
   switch (kind) {
-    case kCstNormal: return new CConstraintAction_Normal(kind);
-    case kCstSilentChange: return new CConstraintAction_SilentChange(kind);
-    case kCstChange: return new CConstraintAction_Change(kind);
-    case kCstSelectionChange: return new CConstraintAction_SelectionChange(kind);
-    case kCstSelection: return new CConstraintAction_Selection(kind);
-    case kCstNotAllow: return new CConstraintAction_NotAllow(kind);
-    default: return new CConstraintAction_NoSolution(kind);
+    case kCstNormal: return std::make_unique<CConstraintAction_Normal>(kind);
+    case kCstSilentChange: return std::make_unique<CConstraintAction_SilentChange>(kind);
+    case kCstChange: return std::make_unique<CConstraintAction_Change>(kind);
+    case kCstSelectionChange: return std::make_unique<CConstraintAction_SelectionChange>(kind);
+    case kCstSelection: return std::make_unique<CConstraintAction_Selection>(kind);
+    case kCstNotAllow: return std::make_unique<CConstraintAction_NotAllow>(kind);
+    default: return std::make_unique<CConstraintAction_NoSolution>(kind);
   }
 }
 
@@ -35,8 +35,8 @@ bool CConstraintAction::Solve(const std::string& feature, const std::string& opt
   if (SolveWithLayoutRules(handler, nullptr, 0, feature, option, solutions)) return true;
   if (solutions.m_paperSizeReplaced) ApplySolutions(manager, solutions.GetSolutions());
   if (warn && solutions.HasLockedWarning() && creator != nullptr) {
-    std::unique_ptr<CCstMessage> message(
-        creator->CreateByKey(solutions.IsInstallableOption() ? "WARNING_115" : "WARNING_113"));
+    std::unique_ptr<CCstMessage> message =
+        creator->CreateByKey(solutions.IsInstallableOption() ? "WARNING_115" : "WARNING_113");
     if (message != nullptr) message->Show();
   }
   return false;

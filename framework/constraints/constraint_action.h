@@ -19,11 +19,12 @@
 // also shows the locked-feature warning ("WARNING_115" for an installable
 // option, else "WARNING_113") when the solve set it.
 //
-// The caller owns the action and every message the creator makes is deleted
-// right after its use.
+// The caller owns the action; every message the creator makes lives only for
+// its one use.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,8 @@ class CConstraintAction {
   CConstraintAction(const CConstraintAction&) = delete;
   CConstraintAction& operator=(const CConstraintAction&) = delete;
 
-  // A new action of the class for `kind`, with `kind` stored as given. The
-  // caller deletes it.
-  static CConstraintAction* Create(int32_t kind);
+  // A new action of the class for `kind`, with `kind` stored as given.
+  static std::unique_ptr<CConstraintAction> Create(int32_t kind);
 
   // Carries out (feature, option) interactively; true when the settings were
   // written. `why` is the explanation that GetActionForChange filled for

@@ -16,7 +16,7 @@
 #include "compat/windows.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/constraints/cst_messages.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {
@@ -338,9 +338,10 @@ class ScriptedCreator : public CCstMessageCreator {
   };
 
   ScriptedCreator() : CCstMessageCreator(nullptr, u"", nullptr) {}
-  CCstMessage* CreateByKind(int32_t kind, const std::string& extraKey) override {
+  std::unique_ptr<CCstMessage> CreateByKind(int32_t kind, const std::string& extraKey) override {
     requests.push_back({kind, extraKey});
-    return give ? new Message(*this) : nullptr;
+    if (!give) return nullptr;
+    return std::make_unique<Message>(*this);
   }
 
   bool give = true;

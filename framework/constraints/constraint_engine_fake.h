@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/constraints/constraint_action.h"
 #include "framework/constraints/constraint_engine_hook.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
@@ -117,7 +118,7 @@ class FakeCstHandler : public ICstHandler {
     return it == m_script.featureStates.end() ? 0 : it->second;
   }
   bool EvaluateMacro(const std::string&, const std::string&, std::vector<std::string>&) override { return false; }
-  CConstraintAction* GetActionForChange(const std::string&, const std::string&, CWhyCstInfo&) override {
+  std::unique_ptr<CConstraintAction> GetActionForChange(const std::string&, const std::string&, CWhyCstInfo&) override {
     return nullptr;
   }
   CCstDMM* GetCstDMM() override { return &m_overlay; }

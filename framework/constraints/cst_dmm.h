@@ -4,8 +4,7 @@
 // feature name) that hide the manager's current options until they are
 // cleared. Nothing here writes to the manager.
 //
-// Results are the manager's HRESULTs. The virtual operations are declared in
-// a fixed order; keep it.
+// Results are the manager's HRESULTs.
 #pragma once
 
 #include <cstdint>

@@ -173,8 +173,8 @@ bool CCstHandler::EvaluateMacro(const std::string& macro, const std::string& fea
   return result;
 }
 
-CConstraintAction* CCstHandler::GetActionForChange(const std::string& feature, const std::string& option,
-                                                   CWhyCstInfo& why) {
+std::unique_ptr<CConstraintAction> CCstHandler::GetActionForChange(const std::string& feature,
+                                                                   const std::string& option, CWhyCstInfo& why) {
   ApplyRulesAndClear(nullptr, 0, feature, option, why);
   return CConstraintAction::Create(why.GetKind());
 }

@@ -10,9 +10,6 @@
 // Most handler operations take two leading context arguments (a DEVMODE or
 // null, and its size) that the handler passes on and never reads; callers
 // without them pass nullptr and 0.
-//
-// The virtual operations of the interface and of the records are declared
-// in a fixed order; keep it.
 #pragma once
 
 #include <cstdint>
@@ -195,8 +192,8 @@ class ICstHandler {
   virtual bool EvaluateMacro(const std::string& macro, const std::string& feature,
                              std::vector<std::string>& options) = 0;
   // ApplyRulesAndClear for the change, then a new action for the
-  // explanation's kind (the caller executes and deletes it).
-  virtual CConstraintAction* GetActionForChange(const std::string& feature, const std::string& option,
+  // explanation's kind, for the caller to execute.
+  virtual std::unique_ptr<CConstraintAction> GetActionForChange(const std::string& feature, const std::string& option,
                                                 CWhyCstInfo& why) = 0;
   // The handler's view of the manager with its trial values; may be null.
   virtual CCstDMM* GetCstDMM() = 0;
@@ -245,8 +242,8 @@ class CCstHandler : public ICstHandler {
   bool EvaluateMacro(const std::string& macro, const std::string& feature,
                      std::vector<std::string>& options) override;
   // Through the virtual ApplyRulesAndClear.
-  CConstraintAction* GetActionForChange(const std::string& feature, const std::string& option,
-                                        CWhyCstInfo& why) override;
+  std::unique_ptr<CConstraintAction> GetActionForChange(const std::string& feature, const std::string& option,
+                                                        CWhyCstInfo& why) override;
   CCstDMM* GetCstDMM() override;
   bool IsSelectableAction(int32_t kind) override;
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "framework/constraints/constraint_engine_hook.h"
+#include "framework/constraints/settings_predicates.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/platform/finishing_marks.h"
-#include "framework/platform/settings_predicates.h"
+#include "framework/model/finishing_marks.h"
 
 namespace Kppf {
 namespace {

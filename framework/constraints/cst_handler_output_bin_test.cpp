@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/constraints/constraint_engine_fake.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 
 namespace Kppf {
 namespace {

@@ -53,8 +53,9 @@ bool CCstHandler_Override::EvaluateMacro(const std::string& macro, const std::st
   return base != nullptr && base->EvaluateMacro(macro, feature, options);
 }
 
-CConstraintAction* CCstHandler_Override::GetActionForChange(const std::string& feature, const std::string& option,
-                                                            CWhyCstInfo& why) {
+std::unique_ptr<CConstraintAction> CCstHandler_Override::GetActionForChange(const std::string& feature,
+                                                                            const std::string& option,
+                                                                            CWhyCstInfo& why) {
   ApplyRulesAndClear(nullptr, 0, feature, option, why);
   return CConstraintAction::Create(why.GetKind());
 }

@@ -53,8 +53,8 @@ class CCstHandler_Override : public ICstHandler {
   int32_t GetFeatureState(const std::string& feature) override;
   bool EvaluateMacro(const std::string& macro, const std::string& feature,
                      std::vector<std::string>& options) override;
-  CConstraintAction* GetActionForChange(const std::string& feature, const std::string& option,
-                                        CWhyCstInfo& why) override;
+  std::unique_ptr<CConstraintAction> GetActionForChange(const std::string& feature, const std::string& option,
+                                                        CWhyCstInfo& why) override;
   CCstDMM* GetCstDMM() override;
   bool IsSelectableAction(int32_t kind) override;
 

@@ -8,7 +8,7 @@
 
 #include "framework/constraints/constraint_action.h"
 #include "framework/constraints/cst_dmm.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 
 namespace Kppf {
 namespace {
@@ -68,8 +68,8 @@ class Recorder : public ICstHandler {
     options.push_back("FromMain");
     return true;
   }
-  CConstraintAction* GetActionForChange(const std::string& feature, const std::string& option,
-                                        CWhyCstInfo&) override {
+  std::unique_ptr<CConstraintAction> GetActionForChange(const std::string& feature, const std::string& option,
+                                                        CWhyCstInfo&) override {
     Note("GetActionForChange", nullptr, 0, feature, option);
     return nullptr;
   }

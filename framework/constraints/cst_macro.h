@@ -23,7 +23,7 @@
 namespace Kppf {
 
 // The switch values that macros read, by switch key, while the handler
-// asks for them. The virtual operations are declared in a fixed order.
+// asks for them.
 class CMacroSwitchMap {
  public:
   virtual ~CMacroSwitchMap() = default;

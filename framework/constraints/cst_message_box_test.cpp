@@ -10,6 +10,7 @@
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/per_user_registry.h"
 

@@ -454,19 +454,19 @@ CCstMessageCreator::CCstMessageCreator(IDataMgr* dataMgr, const std::u16string& 
 
 CCstMessageCreator::~CCstMessageCreator() = default;
 
-CCstMessage* CCstMessageCreator::CreateByKey(const std::string& key) {
-  if (key == "WARNING_113") return new CCstMessage_113(m_dataMgr, m_stringDlls, m_owner);
-  if (key == "WARNING_115") return new CCstMessage_115(m_dataMgr, m_stringDlls, m_owner);
-  return new CCstMessage(m_dataMgr, m_stringDlls, m_owner);
+std::unique_ptr<CCstMessage> CCstMessageCreator::CreateByKey(const std::string& key) {
+  if (key == "WARNING_113") return std::make_unique<CCstMessage_113>(m_dataMgr, m_stringDlls, m_owner);
+  if (key == "WARNING_115") return std::make_unique<CCstMessage_115>(m_dataMgr, m_stringDlls, m_owner);
+  return std::make_unique<CCstMessage>(m_dataMgr, m_stringDlls, m_owner);
 }
 
-CCstMessage* CCstMessageCreator::CreateByKind(int32_t kind, const std::string&) {
+std::unique_ptr<CCstMessage> CCstMessageCreator::CreateByKind(int32_t kind, const std::string&) {
   switch (kind) {
-    case 5: return new CCstMessage_07(m_dataMgr, m_stringDlls, m_owner);
-    case 4: return new CCstMessage_08(m_dataMgr, m_stringDlls, m_owner, kCstStyleYesNo);
-    case 3: return new CCstMessage_08_WithCheck(m_dataMgr, m_stringDlls, m_owner, kCstStyleYesNo);
-    case 2: return new CCstMessage_16(m_dataMgr, m_stringDlls, m_owner);
-    default: return new CCstMessage(m_dataMgr, m_stringDlls, m_owner);
+    case 5: return std::make_unique<CCstMessage_07>(m_dataMgr, m_stringDlls, m_owner);
+    case 4: return std::make_unique<CCstMessage_08>(m_dataMgr, m_stringDlls, m_owner, kCstStyleYesNo);
+    case 3: return std::make_unique<CCstMessage_08_WithCheck>(m_dataMgr, m_stringDlls, m_owner, kCstStyleYesNo);
+    case 2: return std::make_unique<CCstMessage_16>(m_dataMgr, m_stringDlls, m_owner);
+    default: return std::make_unique<CCstMessage>(m_dataMgr, m_stringDlls, m_owner);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -510,16 +511,16 @@ class CCstMessage_100 : public CCstMessage {
 };
 
 // Makes the messages the constraint actions ask for, with the creator's
-// data manager, DLL list and owner. The caller deletes them after one use.
+// data manager, DLL list and owner; each serves one use.
 class CCstMessageCreator {
  public:
   CCstMessageCreator(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner);
   virtual ~CCstMessageCreator();
   // "WARNING_113" -> 113, "WARNING_115" -> 115, else a plain CCstMessage.
-  virtual CCstMessage* CreateByKey(const std::string& key);
+  virtual std::unique_ptr<CCstMessage> CreateByKey(const std::string& key);
   // 5 -> 07, 4 -> 08 (Yes/No), 3 -> 08 with check (Yes/No), 2 -> 16 with
   // an empty list, else a plain CCstMessage. The extra key is not used here.
-  virtual CCstMessage* CreateByKind(int32_t kind, const std::string& extraKey);
+  virtual std::unique_ptr<CCstMessage> CreateByKind(int32_t kind, const std::string& extraKey);
 
  protected:
   IDataMgr* m_dataMgr;

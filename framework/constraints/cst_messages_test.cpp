@@ -763,7 +763,7 @@ TEST_F(CstMessagesTest, CreatorMapping) {
   CCstMessageCreator creator(&dm_, kDlls, Owner());
   struct Case {
     const char* name;
-    std::function<CCstMessage*()> create;
+    std::function<std::unique_ptr<CCstMessage>()> create;
     std::function<bool(CCstMessage*)> isExpected;
   };
   const std::vector<Case> cases = {

@@ -11,8 +11,7 @@
 // of its group holds; the others then are its causes. Results are NONE, one
 // feature.option or LIST(feature.option,...).
 //
-// Texts are narrow UTF-8 as the device-model manager returns them. The
-// virtual operations are declared in a fixed order; keep it.
+// Texts are narrow UTF-8 as the device-model manager returns them.
 #pragma once
 
 #include <cstdint>

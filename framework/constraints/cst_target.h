@@ -15,8 +15,6 @@
 // Every read of a setting goes through the overlay at the moment of the
 // test. Option lists are narrow texts in insertion order, compared byte
 // by byte.
-//
-// The virtual operations are declared in a fixed order; keep it.
 #pragma once
 
 #include <cstdint>

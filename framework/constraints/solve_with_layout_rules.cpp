@@ -8,12 +8,13 @@
 #include "framework/constraints/cst_handler.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/settings/customize_info.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
 
 bool IsCustomizedBuild(IDeviceModelMgr* manager) {
-  if (auto* full = dynamic_cast<CDeviceModelMgr*>(manager)) return full->IsCustomizedDriver();
+  if (auto* owner = dynamic_cast<IFeatureOwner*>(manager)) return owner->IsCustomizedDriver();
   return CDriverCustomizeInfo(manager, nullptr, nullptr).IsCustomizedDriver();
 }
 

@@ -5,7 +5,7 @@
 #include "framework/ddm/ddm_adapter_registration.h"
 #include "framework/ddm/ddm_option_io.h"
 #include "framework/ddm/device_model_mgr_ddm.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {

@@ -8,7 +8,7 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "framework/ddm/ddm_adapter_test_fixture.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/settings/feature.h"
 
 namespace Kppf {

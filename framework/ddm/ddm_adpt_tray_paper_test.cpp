@@ -10,7 +10,7 @@
 #include "compat/testing/system.h"
 #include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/ddm/ddm_adpt_test_fixture.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/settings/feature.h"
 
 namespace Kppf {

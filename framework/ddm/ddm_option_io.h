@@ -6,7 +6,7 @@
 
 #include "compat/devmode.h"
 #include "compat/win_types.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 namespace Kppf {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/ddm/ddm_adapter.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 namespace Kppf {
 

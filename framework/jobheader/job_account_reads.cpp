@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/jobheader/job_attr_writer.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
 

@@ -60,20 +60,26 @@ bool CJobAttrWriter_JOAU::WriteOwnerOverride(std::string& out) {
 void CJobAttrWriter_JOAU::WriteFromSettings(std::string& out) {
   const std::string mode = Option(Model(), "AccountMode");
   std::string policy;
-  std::string name;
+  const char* nameFeature = nullptr;
   if (mode == "User") {
     policy = Option(Model(), "SpecifyJobOwnerName_User");
-    name = Option(Model(), "JobOwnerName_User");
+    nameFeature = "JobOwnerName_User";
   } else if (mode == "Admin") {
     policy = Option(Model(), "SpecifyJobOwnerName_Admin");
-    name = Option(Model(), "JobOwnerName_Admin");
+    nameFeature = "JobOwnerName_Admin";
+  }
+  if (policy == "EnterName") {
+    // The entered name is the model's text.
+    std::u16string name;
+    ReadCurrentOptionW(Model(), nameFeature, name);
+    WriteShortAttrW(out, "JOAU", u"@" + name);
+    return;
   }
   std::string value;
   if (policy == "LoginName") {
+    // User and host names are ANSI entries.
     value = '@';
     value += EntryText(JobInfo(), kJobInfoUserName) + "\\" + EntryText(JobInfo(), kJobInfoHostName);
-  } else if (policy == "EnterName") {
-    value = "@" + name;
   }
   WriteShortAttr(out, "JOAU", value);
 }

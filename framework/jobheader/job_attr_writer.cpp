@@ -4,7 +4,7 @@
 
 #include "framework/jobheader/job_info_table.h"
 #include "framework/jobheader/job_writer_reads.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {
@@ -135,8 +135,8 @@ void CJobAttrWriter::AppendAnsiLine(std::string& out, const std::string& line) {
 }
 
 void CJobAttrWriter::AppendWideLine(std::string& out, const std::string& head, std::u16string_view value,
-                                    const char* tail) {
-  const std::u16string clean = CleanPjlValueW(value, true);
+                                    bool quoted, const char* tail) {
+  const std::u16string clean = CleanPjlValueW(value, quoted);
   if (IsCapSupported("CapSupport_UTF8")) {
     out += Converted(AnsiToUtf8(head), head.empty());
     out += Converted(WideToUtf8(clean), clean.empty());
@@ -157,6 +157,14 @@ void CJobAttrWriter::WritePjlSet(std::string& out, std::string_view name, std::s
   AppendAnsiLine(out, line);
 }
 
+void CJobAttrWriter::WritePjlSetW(std::string& out, std::string_view name, std::u16string_view value,
+                                  bool quoted) {
+  std::string head = "@PJL SET ";
+  head += CleanPjlValue(name, true);
+  head += quoted ? "=\"" : "=";
+  AppendWideLine(out, head, value, quoted, quoted ? "\"" : "");
+}
+
 void CJobAttrWriter::WriteShortAttr(std::string& out, std::string_view code, std::string_view value) {
   std::string line = "@PJL SET JOBATTR=\"@";
   line += CleanPjlValue(code, true);
@@ -170,7 +178,7 @@ void CJobAttrWriter::WriteShortAttrW(std::string& out, std::string_view code, st
   std::string head = "@PJL SET JOBATTR=\"@";
   head += CleanPjlValue(code, true);
   head += '=';
-  AppendWideLine(out, head, value, "\"");
+  AppendWideLine(out, head, value, true, "\"");
 }
 
 void CJobAttrWriter::WriteJobAttr(std::string& out, std::string_view text) {
@@ -184,7 +192,7 @@ void CJobAttrWriter::WriteJobAttr(std::string& out, std::string_view text) {
 }
 
 void CJobAttrWriter::WritePjlJobName(std::string& out, std::u16string_view name) {
-  AppendWideLine(out, "@PJL SET JOBNAME=\"", name, "\"");
+  AppendWideLine(out, "@PJL SET JOBNAME=\"", name, true, "\"");
 }
 
 }  // namespace Kppf

@@ -19,6 +19,15 @@
 // every line). The line end is "\r\n" for PostScript jobs and "\n" for the
 // other PDL kinds, set when the writer is run.
 //
+// The narrow line operations take ANSI text: the job-information entries
+// and the writers' own ASCII values. Text the device model holds is UTF-8:
+// a writer that puts it into a line reads it as UTF-16
+// (ReadCurrentOptionW of job_writer_reads.h) and writes it with a UTF-16
+// line operation, so that it is decoded once and then written in the
+// line's encoding, with the ANSI code page's "?" for what that page cannot
+// carry. Option keywords and numbers of the model are ASCII and go either
+// way.
+//
 // Local time for the writers that write dates (DATE, TIME, PRTM): GetLocalTime
 // of compat/timeapi.h, which reads the stand-in system's clock (virtual and
 // settable in tests).
@@ -142,6 +151,8 @@ class CJobAttrWriter {
   // it (see above), and appends it with the line end.
   // "@PJL SET <name>=<value>" or "@PJL SET <name>=\"<value>\"".
   void WritePjlSet(std::string& out, std::string_view name, std::string_view value, bool quoted);
+  // The same line with a UTF-16 value.
+  void WritePjlSetW(std::string& out, std::string_view name, std::u16string_view value, bool quoted);
   // "@PJL SET JOBATTR=\"@<code>=<value>\""; an empty value still writes.
   void WriteShortAttr(std::string& out, std::string_view code, std::string_view value);
   // The same line with a UTF-16 value.
@@ -163,9 +174,10 @@ class CJobAttrWriter {
  private:
   // Appends an ANSI line, converted to UTF-8 when the device takes it.
   void AppendAnsiLine(std::string& out, const std::string& line);
-  // Appends the ANSI `head`, the cleaned UTF-16 `value` and the ANSI
-  // `tail`, then the line end.
-  void AppendWideLine(std::string& out, const std::string& head, std::u16string_view value, const char* tail);
+  // Appends the ANSI `head`, the UTF-16 `value` cleaned as a quoted or a
+  // plain value, and the ANSI `tail`, then the line end.
+  void AppendWideLine(std::string& out, const std::string& head, std::u16string_view value, bool quoted,
+                      const char* tail);
 
   CDeviceModelMgr* model_;
   CJobInfoTable* jobInfo_;

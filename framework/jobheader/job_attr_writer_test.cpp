@@ -32,6 +32,7 @@ class LineWriter : public CJobAttrWriter {
   using CJobAttrWriter::WriteJobAttr;
   using CJobAttrWriter::WritePjlJobName;
   using CJobAttrWriter::WritePjlSet;
+  using CJobAttrWriter::WritePjlSetW;
   using CJobAttrWriter::WriteShortAttr;
   using CJobAttrWriter::WriteShortAttrW;
 
@@ -84,6 +85,10 @@ TEST_F(JobAttrWriterTest, LineForms) {
        "@PJL SET USERNAME=\"Ann Lee\"\n"},
       {"set quoted empty", [](LineWriter& w, std::string& o) { w.WritePjlSet(o, "USERNAME", "", true); },
        "@PJL SET USERNAME=\"\"\n"},
+      {"set wide", [](LineWriter& w, std::string& o) { w.WritePjlSetW(o, "BOXNUMBER", u"12", false); },
+       "@PJL SET BOXNUMBER=12\n"},
+      {"set wide quoted", [](LineWriter& w, std::string& o) { w.WritePjlSetW(o, "USERNAME", u"Ann Lee", true); },
+       "@PJL SET USERNAME=\"Ann Lee\"\n"},
       {"short attr", [](LineWriter& w, std::string& o) { w.WriteShortAttr(o, "NLPP", "4"); },
        "@PJL SET JOBATTR=\"@NLPP=4\"\n"},
       {"short attr empty value", [](LineWriter& w, std::string& o) { w.WriteShortAttr(o, "CNAM", ""); },
@@ -122,13 +127,14 @@ TEST_F(JobAttrWriterTest, Utf8OnlyWhenTheDeviceSaysExactlyTrue) {
     w.WriteJobAttr(o, "@X=Caf\xE9");
     w.WriteShortAttrW(o, "JOAU", u"Caf\u00E9");
     w.WritePjlJobName(o, u"Caf\u00E9");
+    w.WritePjlSetW(o, "BOXNUMBER", u"Caf\u00E9", false);
   };
   const std::string ansi =
       "@PJL SET DN=\"Caf\xE9\"\n@PJL SET JOBATTR=\"@ACNA=Caf\xE9\"\n@PJL SET JOBATTR=\"@X=Caf\xE9\"\n"
-      "@PJL SET JOBATTR=\"@JOAU=Caf\xE9\"\n@PJL SET JOBNAME=\"Caf\xE9\"\n";
+      "@PJL SET JOBATTR=\"@JOAU=Caf\xE9\"\n@PJL SET JOBNAME=\"Caf\xE9\"\n@PJL SET BOXNUMBER=Caf\xE9\n";
   const std::string utf8 =
       "@PJL SET DN=\"Caf\xC3\xA9\"\n@PJL SET JOBATTR=\"@ACNA=Caf\xC3\xA9\"\n@PJL SET JOBATTR=\"@X=Caf\xC3\xA9\"\n"
-      "@PJL SET JOBATTR=\"@JOAU=Caf\xC3\xA9\"\n@PJL SET JOBNAME=\"Caf\xC3\xA9\"\n";
+      "@PJL SET JOBATTR=\"@JOAU=Caf\xC3\xA9\"\n@PJL SET JOBNAME=\"Caf\xC3\xA9\"\n@PJL SET BOXNUMBER=Caf\xC3\xA9\n";
   const std::pair<const char*, const std::string*> cases[] = {
       {"True", &utf8}, {"true", &ansi}, {"False", &ansi}, {"True ", &ansi}, {nullptr, &ansi}};
   for (const auto& [value, expected] : cases) {
@@ -153,8 +159,9 @@ TEST_F(JobAttrWriterTest, WideValueWithoutUtf8UsesTheAnsiCodePage) {
   const std::string out = RunLines(kPdlKindPCL, [](LineWriter& w, std::string& o) {
     w.WritePjlJobName(o, u"\u3042");
     w.WriteShortAttrW(o, "JOAU", u"x\u0E01");
+    w.WritePjlSetW(o, "BOXNUMBER", u"\u3042\u0E01", false);
   });
-  EXPECT_EQ(out, "@PJL SET JOBNAME=\"\x82\xA0\"\n@PJL SET JOBATTR=\"@JOAU=x?\"\n");
+  EXPECT_EQ(out, "@PJL SET JOBNAME=\"\x82\xA0\"\n@PJL SET JOBATTR=\"@JOAU=x?\"\n@PJL SET BOXNUMBER=\x82\xA0?\n");
 }
 
 // A document name from the printing application may carry a line break, a
@@ -169,12 +176,16 @@ TEST_F(JobAttrWriterTest, ValuesCannotBreakOutOfTheirLine) {
     w.WriteShortAttr(o, "ACNA", narrow);
     w.WritePjlSet(o, "USERNAME", narrow, true);
     w.WritePjlSet(o, "BOXNUMBER", narrow, false);
+    w.WritePjlSetW(o, "USERNAME", name, true);
+    w.WritePjlSetW(o, "BOXNUMBER", name, false);
     w.WriteJobAttr(o, narrow);
   });
   EXPECT_EQ(out,
             "@PJL SET JOBNAME=\"Doc@PJL SET HOLD=OFF%-12345X\"\n"
             "@PJL SET JOBATTR=\"@DNAM=Doc@PJL SET HOLD=OFF%-12345X\"\n"
             "@PJL SET JOBATTR=\"@ACNA=Doc@PJL SET HOLD=OFF%-12345X\"\n"
+            "@PJL SET USERNAME=\"Doc@PJL SET HOLD=OFF%-12345X\"\n"
+            "@PJL SET BOXNUMBER=Doc@PJL SET HOLD=OFF\"%-12345X\"\n"
             "@PJL SET USERNAME=\"Doc@PJL SET HOLD=OFF%-12345X\"\n"
             "@PJL SET BOXNUMBER=Doc@PJL SET HOLD=OFF\"%-12345X\"\n"
             "@PJL SET JOBATTR=\"Doc@PJL SET HOLD=OFF%-12345X\"\n");

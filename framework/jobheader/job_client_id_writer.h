@@ -1,7 +1,8 @@
 // The job client identifier: the attribute JCID, for every PDL kind and job
 // type. It carries the job id the document-monitor component gave the job
 // (job-information entry 10) when the device takes it and the component is
-// in use, else the value of the feature "JobID".
+// in use, else the value of the feature "JobID". Both reach the line as
+// UTF-16: the entry from its ANSI text, the setting from the model's UTF-8.
 #pragma once
 
 #include <string>
@@ -23,8 +24,8 @@ class CJobAttrWriter_JCID : public CJobAttrWriter {
   virtual bool WriteFromDocumentMonitor(std::string& out);
   // Writes a non-empty "JobID" value; returns whether it wrote.
   virtual bool WriteFromJobIdSetting(std::string& out);
-  // "@PJL SET JOBATTR=\"@JCID=<text>\"".
-  virtual void WriteJcid(std::string& out, std::string_view text);
+  // "@PJL SET JOBATTR=\"@JCID=<text>\"", the text in the line's encoding.
+  virtual void WriteJcid(std::string& out, std::u16string_view text);
 };
 
 }  // namespace Kppf

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/jobheader/job_writer_model_test_fixture.h"
+#include "framework/platform/text_conv.h"
 
 namespace Kppf {
 namespace {
@@ -76,8 +77,8 @@ class RecordingJcid : public CJobAttrWriter_JCID {
     steps += "setting ";
     return CJobAttrWriter_JCID::WriteFromJobIdSetting(out);
   }
-  void WriteJcid(std::string& out, std::string_view text) override {
-    steps += "jcid(" + std::string(text) + ") ";
+  void WriteJcid(std::string& out, std::u16string_view text) override {
+    steps += "jcid(" + WideToUtf8(std::u16string(text)) + ") ";
     CJobAttrWriter_JCID::WriteJcid(out, text);
   }
   std::string steps;

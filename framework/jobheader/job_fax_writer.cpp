@@ -72,9 +72,7 @@ void CJobAttrWriter_FARE::Write(std::string& out) {
       // The name is free text (UTF-8 in the model): it goes through the
       // UTF-16 line so that it reaches the device in the line's encoding.
       std::u16string name;
-      if (Model() != nullptr && SUCCEEDED(Model()->GetCurrentOptionW("SenderName", name))) {
-        WriteShortAttrW(out, "FCHN", name);
-      }
+      if (ReadCurrentOptionW(Model(), "SenderName", name)) WriteShortAttrW(out, "FCHN", name);
     } else if (option == "UsePrinterSettings") {
       WriteShortAttr(out, "FCSH", "DEVICE");
     }

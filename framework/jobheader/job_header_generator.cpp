@@ -4,7 +4,7 @@
 #include <new>
 
 #include "framework/jobheader/job_frame_writers.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 namespace Kppf {
 

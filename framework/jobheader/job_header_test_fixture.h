@@ -16,8 +16,8 @@
 #include "compat/timeapi.h"
 #include "framework/jobheader/job_attr_writer.h"
 #include "framework/jobheader/job_info_table.h"
-#include "framework/model/device_model_mgr.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf::testing {

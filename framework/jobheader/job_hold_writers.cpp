@@ -64,9 +64,10 @@ void CJobAttrWriter_HOLD::WriteMailboxStore(std::string& out) {
       WritePjlSet(out, "BOXENCRYPTKEY", key, true);
     }
   }
-  std::string number;
-  ReadCurrentOption(Model(), "MailboxNumber", number);
-  if (!number.empty()) WritePjlSet(out, "BOXNUMBER", number, false);
+  // The number is text the user typed, held by the model as UTF-8.
+  std::u16string number;
+  ReadCurrentOptionW(Model(), "MailboxNumber", number);
+  if (!number.empty()) WritePjlSetW(out, "BOXNUMBER", number, false);
 }
 
 void CJobAttrWriter_HOLD::WriteDelayedPrint(std::string& out) {

@@ -7,13 +7,13 @@
 
 #include "compat/codepage.h"
 #include "compat/userinfo.h"
-#include "framework/model/device_model_mgr.h"
-#include "framework/platform/env_helpers.h"
-#include "framework/platform/job_owner_helper_library.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/model/job_owner_helper_library.h"
 #include "framework/platform/local_host_address.h"
 #include "framework/platform/spooler_info.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
+#include "framework/platform/winlogon_user.h"
 
 namespace Kppf {
 

@@ -14,8 +14,8 @@
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
 #include "framework/jobheader/job_info_block_test_reader.h"
+#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/outside_library_test_util.h"
-#include "framework/platform/scripted_model_mgr_test_util.h"
 #include "framework/platform/value_scrambler.h"
 
 namespace Kppf {

@@ -1,10 +1,10 @@
 #include "framework/jobheader/job_name_writers.h"
 
+#include "framework/constraints/settings_predicates.h"
 #include "framework/jobheader/job_account_reads.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/jobheader/job_text_check.h"
 #include "framework/jobheader/job_writer_reads.h"
-#include "framework/platform/settings_predicates.h"
 
 namespace Kppf {
 
@@ -50,7 +50,7 @@ void CJobAttrWriter_JOBNAME::Write(std::string& out) {
     if (!CheckTextW(kJobNameRule, name, code)) return;
   } else {
     // A typed name: its characters are checked, not its length.
-    if (Model() == nullptr || FAILED(Model()->GetCurrentOptionW("RetrieveDocName", name))) name.clear();
+    ReadCurrentOptionW(Model(), "RetrieveDocName", name);
     const CCheckStringCode check(Model(), "PJLInfo", "JOBNAME");
     if (!check.IsValidW(name.c_str())) return;
   }

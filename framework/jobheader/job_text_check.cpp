@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "compat/codepage.h"
-#include "framework/model/device_model_mgr.h"
-#include "framework/platform/settings_predicates.h"
+#include "framework/constraints/settings_predicates.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/platform/text_conv.h"
 
 namespace Kppf {
 
@@ -146,7 +147,7 @@ bool CJobTextRules::CheckTextW(int16_t id, std::u16string& text, uint16_t& code)
   }
   if (CheckJobInfoText(ansi, rule->flags, rule->minimum, rule->maximum, code) != 1) return false;
 
-  const std::u16string back = compat::AnsiToWide(ansi);
+  const std::u16string back = AnsiToWide(ansi);
   if (back.size() <= text.size()) text = back;
   return true;
 }

@@ -1,7 +1,7 @@
 #include "framework/jobheader/resolution_writer.h"
 
 #include "framework/jobheader/image_key_codes.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 
 namespace Kppf {
 

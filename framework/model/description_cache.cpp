@@ -192,17 +192,17 @@ std::u16string GetDriverRegistryRoot(HANDLE printer) {
   return u"Software\\Undefined\\Print Driver Data";
 }
 
-BYTE* ReadFeatureDataCacheValue(HANDLE printer, const WCHAR* valueName, DWORD* size, DWORD expectedId) {
+std::unique_ptr<BYTE[]> ReadFeatureDataCacheValue(HANDLE printer, const WCHAR* valueName, DWORD* size,
+                                                  DWORD expectedId) {
   if (size) *size = 0;
   DWORD idSize = 0;
   DWORD storedId = 0;
-  if (BYTE* id = ReadPrinterDataBlob(printer, u"FeatureDataCache_ID", idSize)) {
+  if (std::unique_ptr<BYTE[]> id = ReadPrinterDataBlob(printer, u"FeatureDataCache_ID", idSize)) {
     if (idSize >= 4) storedId = DWORD{id[0]} | DWORD{id[1]} << 8 | DWORD{id[2]} << 16 | DWORD{id[3]} << 24;
-    FreePrinterDataBlob(id);
   }
   if (storedId != expectedId || !valueName || !*valueName) return nullptr;
   DWORD got = 0;
-  BYTE* value = ReadPrinterDataBlob(printer, valueName, got);
+  std::unique_ptr<BYTE[]> value = ReadPrinterDataBlob(printer, valueName, got);
   if (value && size) *size = got;
   return value;
 }

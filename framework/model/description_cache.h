@@ -99,9 +99,8 @@ std::u16string GetDriverRegistryRoot(HANDLE printer);
 // Reads the printer-data value "FeatureDataCache_ID" (its first 32 bits are
 // the stored id; an absent value or one shorter than 4 bytes counts as 0).
 // When the stored id equals `expectedId` and `valueName` is given, answers
-// the printer-data value `valueName` as a new buffer that the caller frees
-// with FreePrinterDataBlob, its byte count in `size`. Otherwise, or when
-// that value cannot be read, null and size 0.
-BYTE* ReadFeatureDataCacheValue(HANDLE printer, const WCHAR* valueName, DWORD* size, DWORD expectedId);
+// the printer-data value `valueName` as a new buffer, its byte count in
+// `size`. Otherwise, or when that value cannot be read, null and size 0.
+std::unique_ptr<BYTE[]> ReadFeatureDataCacheValue(HANDLE printer, const WCHAR* valueName, DWORD* size, DWORD expectedId);
 
 }  // namespace Kppf

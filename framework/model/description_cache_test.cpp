@@ -352,12 +352,11 @@ TEST_F(DescriptionCacheTest, FeatureDataCacheValueIsReadOnlyUnderTheExpectedId) 
   ASSERT_TRUE(SetPrinterDataBinary(printer_, u"", u"FeatureDataCache_A", value));
   auto read = [this](DWORD expected, const WCHAR* name) {
     DWORD size = 99;
-    BYTE* data = ReadFeatureDataCacheValue(printer_, name, &size, expected);
-    std::vector<BYTE> out(data, data + (data ? size : 0));
+    const std::unique_ptr<BYTE[]> data = ReadFeatureDataCacheValue(printer_, name, &size, expected);
+    std::vector<BYTE> out(data.get(), data.get() + (data ? size : 0));
     if (!data) {
       EXPECT_EQ(size, 0u);
     }
-    FreePrinterDataBlob(data);
     return out;
   };
   const std::vector<BYTE> want{1, 2, 3};

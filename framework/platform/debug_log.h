@@ -1,10 +1,11 @@
 // The framework's two diagnostic outputs, both off unless switched on.
 //
 // Debug log: "<drive root>DEBUG_LOG\DEBUG_LOG.txt", appended to through CLog
-// streams. Its switch word is the key "Log" of section "Log" in the log
+// streams (CreateFileW and WriteFile at the file's end, the file shared for
+// reading and writing). Its switch word is the key "Log" of section "Log" in the log
 // configuration file (the driver's ".cfg"), decimal or "0x" hexadecimal,
 // read once per process; any non-zero word opens the file. The main content
-// is dumps of the public and private DEVMODE.
+// is dumps of the public and private DEVMODE (settings/devmode_dump.h).
 //
 // Trace log: one line "yyyy/mm/dd hh:mm:ss KPPS[LEVEL]: ..." per message,
 // appended to "<temp>\<base name>.log" when the level threshold is set.
@@ -23,9 +24,6 @@
 #include "compat/win_types.h"
 
 namespace Kppf {
-
-class CDeviceModel;
-class IDeviceModelMgr;
 
 // Bits of the switch word that the plug-ins test.
 constexpr DWORD kDebugLogPublicDevmode = 0x1;        // public DEVMODE fields
@@ -102,27 +100,6 @@ class CLog : public std::ostream {
 // name is not cut), "=  ", `value`, a line feed; then a flush.
 void WriteDumpLine(std::ostream& log, const std::string& name, const std::string& value);
 
-// "<PublicDevmode>" and one dump line per field of the public DEVMODE (names
-// UTF-8, numbers decimal with the field's own signedness). Only fields that
-// lie inside dmSize are read and written. A null DEVMODE writes the line
-// "lpDevmode = NULL".
-void DumpPublicDevmode(std::ostream& log, const DEVMODEW* devmode);
-// "<dmFields>" and one dump line per known dmFields bit (29 rows, labels as
-// the log has always spelt them) with "ON" or "OFF". A null DEVMODE writes
-// "lpDevmode = NULL".
-void DumpDevmodeFields(std::ostream& log, const DEVMODEW* devmode);
-
-// "<PrivateDevmode>" and a dump line with the current option of
-// "OutputBin", "OutputMethod", "OutputColor" and "BypassPaperType", in this
-// order; "BypassPaperType" is left out when the "DefaultOption" attribute of
-// "PDLKind" reads "PS". A feature whose option cannot be read gives the line
-// "Failed to get the setting of <name>". A feature whose "*Security:" is
-// "Encrypt", or whose keyword names a password or PIN, shows "***".
-// Through a device model (GetOption, GetFeatureAttribute) or a device-model
-// manager (GetCurrentOptionA, GetFeatureAttributeA).
-void DumpPrivateDevmodeFromDevice(std::ostream& log, CDeviceModel& model);
-void DumpPrivateDevmodeFromModelMgr(std::ostream& log, IDeviceModelMgr& manager);
-
 // Trace levels; a message is written when the threshold is not 0 and the
 // level is at least the threshold.
 constexpr int32_t kTraceNone = 0;
@@ -148,8 +125,7 @@ std::u16string GetTraceLogBaseName();
 // UTF-8 sequence). A level outside 0 to 5 is named by its number. The line
 // goes to AppendTraceLine. Returns -1 for a null format, else 0 (written or
 // filtered out, or dropped because it could not be written).
-int WriteTraceLog(int32_t level, const char* file, int line, const char* function, const char* format, ...)
-    __attribute__((format(printf, 5, 6)));
+int WriteTraceLog(int32_t level, const char* file, int line, const char* function, const char* format, ...);
 
 // Appends the local time "yyyy/mm/dd hh:mm:ss ", `text` (without one
 // trailing line feed) and CR LF to "<GetTempPathW><base name>.log", opened

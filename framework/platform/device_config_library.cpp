@@ -1,4 +1,5 @@
 #include "framework/platform/device_config_library.h"
+#include "framework/platform/proc_address.h"
 
 #include <cstring>
 #include <vector>
@@ -56,9 +57,9 @@ bool BindLoaderEntries() {
   if (s.loadLibrary && s.freeLibrary && s.getProcAddress) return true;
   const HMODULE kernel = GetModuleHandleA("KERNEL32");
   if (kernel) {
-    s.loadLibrary = compat::ProcAs<LoadLibraryExAFn>(GetProcAddress(kernel, "LoadLibraryExA"));
-    s.freeLibrary = compat::ProcAs<FreeLibraryFn>(GetProcAddress(kernel, "FreeLibrary"));
-    s.getProcAddress = compat::ProcAs<GetProcAddressFn>(GetProcAddress(kernel, "GetProcAddress"));
+    s.loadLibrary = ProcAs<LoadLibraryExAFn>(GetProcAddress(kernel, "LoadLibraryExA"));
+    s.freeLibrary = ProcAs<FreeLibraryFn>(GetProcAddress(kernel, "FreeLibrary"));
+    s.getProcAddress = ProcAs<GetProcAddressFn>(GetProcAddress(kernel, "GetProcAddress"));
   }
   if (s.loadLibrary && s.freeLibrary && s.getProcAddress) return true;
   s.loadLibrary = nullptr;
@@ -77,7 +78,7 @@ R CallLibrary(const char* entry, R failed, A... args) {
   const HMODULE module = s.loadLibrary(s.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) return failed;
   R result = failed;
-  if (auto* f = compat::ProcAs<R(A...)>(s.getProcAddress(module, entry))) result = f(args...);
+  if (auto* f = ProcAs<R(A...)>(s.getProcAddress(module, entry))) result = f(args...);
   s.freeLibrary(module);
   return result;
 }

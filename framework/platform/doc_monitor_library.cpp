@@ -72,7 +72,7 @@ JobLensState& State() {
 
 template <class F>
 F* SlotAs(Slot slot) {
-  return compat::ProcAs<F>(State().slots[slot]);
+  return ProcAs<F>(State().slots[slot]);
 }
 
 void ClearSlots() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compat/windows.h"
+#include "framework/platform/proc_address.h"
 
 namespace Kppf {
 
@@ -17,12 +18,5 @@ bool IsPlainLibraryName(const std::u16string& name);
 // LoadLibraryW of the plain name `name` (from the driver directory); null,
 // with ERROR_INVALID_NAME, for any other name.
 HMODULE LoadDriverLibrary(const std::u16string& name);
-
-// The entry `name` of `module` as a function of type F; null when missing.
-template <class F>
-F* BindEntry(HMODULE module, const char* name) {
-  FARPROC proc = module ? GetProcAddress(module, name) : nullptr;
-  return reinterpret_cast<F*>(reinterpret_cast<void (*)()>(proc));
-}
 
 }  // namespace Kppf

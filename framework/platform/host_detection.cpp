@@ -10,6 +10,7 @@
 #include "compat/resource.h"
 #include "compat/version.h"
 #include "compat/window.h"
+#include "framework/platform/proc_address.h"
 
 namespace Kppf {
 namespace {
@@ -74,7 +75,7 @@ bool ReadFallbackLanguage(unsigned& language) {
 bool FirstPreferredUiLanguage(std::u16string& name) {
   HMODULE kernel = GetModuleHandleW(u"Kernel32.dll");
   if (!kernel) return false;
-  auto* fn = compat::ProcAs<BOOL(DWORD, ULONG*, LPWSTR, ULONG*)>(GetProcAddress(kernel, "GetUserPreferredUILanguages"));
+  auto* fn = ProcAs<BOOL(DWORD, ULONG*, LPWSTR, ULONG*)>(GetProcAddress(kernel, "GetUserPreferredUILanguages"));
   if (!fn) return false;
   ULONG count = 0;
   ULONG size = 0;

@@ -7,6 +7,7 @@
 
 #include "compat/module.h"
 #include "compat/winsock.h"
+#include "framework/platform/proc_address.h"
 
 namespace Kppf {
 
@@ -27,7 +28,7 @@ using FreeAddrInfoFn = void(addrinfo*);
 
 template <class F>
 F* Bind(HMODULE module, const char* name) {
-  return compat::ProcAs<F>(GetProcAddress(module, name));
+  return ProcAs<F>(GetProcAddress(module, name));
 }
 
 // One use of the socket library: loaded and started on construction,

@@ -117,7 +117,7 @@ bool GetPrinterDataBinary(HANDLE printer, std::u16string_view subKey, std::u16st
                    [&](const BYTE* data, DWORD size) { out.assign(data, data + size); });
 }
 
-BYTE* ReadPrinterDataBlob(HANDLE printer, std::u16string_view valueName, DWORD& size) {
+std::unique_ptr<BYTE[]> ReadPrinterDataBlob(HANDLE printer, std::u16string_view valueName, DWORD& size) {
   size = 0;
   const std::u16string value(valueName);
   DWORD type = REG_NONE;
@@ -130,10 +130,8 @@ BYTE* ReadPrinterDataBlob(HANDLE printer, std::u16string_view valueName, DWORD& 
   if (GetPrinterDataExW(printer, kDriverDataKey, value.c_str(), &type, blob.get(), needed, &got) != ERROR_SUCCESS)
     return nullptr;
   size = got;
-  return blob.release();
+  return blob;
 }
-
-void FreePrinterDataBlob(BYTE* blob) { delete[] blob; }
 
 bool SetPrinterDataString(HANDLE printer, std::u16string_view subKey, std::u16string_view valueName,
                           std::u16string_view value) {

@@ -6,6 +6,7 @@
 // returns true on success and never throws. Text is UTF-16.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,9 @@ bool GetPrinterDataBinary(HANDLE printer, std::u16string_view subKey, std::u16st
                           std::vector<BYTE>& out);
 
 // Reads the value `valueName` of any type directly under
-// "PrinterDriverData" into a new buffer that the caller frees with
-// FreePrinterDataBlob, `size` receiving its byte count. Null (and size 0)
-// when the value is absent, empty or cannot be read.
-BYTE* ReadPrinterDataBlob(HANDLE printer, std::u16string_view valueName, DWORD& size);
-void FreePrinterDataBlob(BYTE* blob);
+// "PrinterDriverData" into a new buffer, `size` receiving its byte count.
+// Null (and size 0) when the value is absent, empty or cannot be read.
+std::unique_ptr<BYTE[]> ReadPrinterDataBlob(HANDLE printer, std::u16string_view valueName, DWORD& size);
 
 // Writers: REG_SZ with its NUL; REG_MULTI_SZ as each text with its NUL and
 // one final NUL (an empty list is a single NUL, 2 bytes); REG_DWORD (4

@@ -244,11 +244,10 @@ TEST_F(PrinterDataTest, ReadPrinterDataBlobTakesAnyTypeDirectlyUnderTheKey) {
   Raw(u"PrinterDriverData", u"Empty", REG_BINARY, nullptr, 0);
 
   DWORD size = 99;
-  BYTE* blob = ReadPrinterDataBlob(printer_, u"TEXT", size);
+  const std::unique_ptr<BYTE[]> blob = ReadPrinterDataBlob(printer_, u"TEXT", size);
   ASSERT_NE(blob, nullptr);
   ASSERT_EQ(size, 8u);
-  EXPECT_EQ(std::memcmp(blob, u"abc", 8), 0);
-  FreePrinterDataBlob(blob);
+  EXPECT_EQ(std::memcmp(blob.get(), u"abc", 8), 0);
 
   for (const char16_t* name : {u"Deeper", u"Empty", u"Absent"}) {
     size = 99;

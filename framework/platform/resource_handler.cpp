@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "framework/model/device_description_plugin.h"
 #include "framework/platform/critical_section2.h"
 #include "framework/platform/text_conv.h"
 
@@ -18,7 +17,7 @@ constexpr int kStringBuffer = 8192;
 CCriticalSection2 g_resourceLock;
 std::unique_ptr<CResourceAccess> g_access;
 
-// The process-wide default lists of GetDefaultResourceDllList.
+// The process-wide default lists of CResourceAccess::KeepDefaultList.
 struct DefaultLists {
   std::u16string string;
   std::u16string layout;
@@ -26,6 +25,13 @@ struct DefaultLists {
 DefaultLists& Defaults() {
   static DefaultLists lists;
   return lists;
+}
+
+// The default list of `kind`, or null for another kind.
+std::u16string* DefaultListOf(std::u16string_view kind) {
+  if (kind == u"String") return &Defaults().string;
+  if (kind == u"Layout") return &Defaults().layout;
+  return nullptr;
 }
 
 // Calls `f` with each piece of a comma-separated list, trimmed, left to
@@ -79,6 +85,23 @@ std::u16string CResourceAccess::Folder() const {
   return folder_;
 }
 
+bool CResourceAccess::GetDefaultList(std::u16string_view kind, std::u16string& list) const {
+  CCriticalSection2::Lock lock(g_resourceLock);
+  const std::u16string* kept = DefaultListOf(kind);
+  if (!kept || kept->empty()) return false;
+  list = *kept;
+  return true;
+}
+
+bool CResourceAccess::KeepDefaultList(std::u16string_view kind, std::u16string& list) {
+  CCriticalSection2::Lock lock(g_resourceLock);
+  std::u16string* kept = DefaultListOf(kind);
+  if (!kept) return false;
+  if (kept->empty()) *kept = list;
+  list = *kept;
+  return !list.empty();
+}
+
 void CResourceAccess::ResetForTesting() {
   CCriticalSection2::Lock lock(g_resourceLock);
   if (g_access) {
@@ -110,13 +133,6 @@ HMODULE CResourceHandler::FindResourceModule(const std::u16string& dllList, UINT
 
 void CResourceHandler::SetResourceFolder(const std::u16string& folder) { access_->SetFolder(folder); }
 
-bool CResourceHandler::LoadDefaultString(CDeviceDescription_PlugIn* description, UINT stringId,
-                                         std::u16string& text) {
-  if (defaultStringDlls_.empty() && !GetDefaultResourceDllList(description, u"String", defaultStringDlls_))
-    return false;
-  return LoadString(defaultStringDlls_, stringId, text);
-}
-
 bool CResourceHandler::LoadString(const std::u16string& dllList, UINT stringId, std::u16string& text) {
   std::vector<WCHAR> buffer(kStringBuffer);
   return ForEachPiece(dllList, [&](const std::u16string& name) {
@@ -127,52 +143,6 @@ bool CResourceHandler::LoadString(const std::u16string& dllList, UINT stringId, 
     text.assign(buffer.data(), static_cast<size_t>(length));
     return true;
   });
-}
-
-bool GetDefaultResourceDllList(CDeviceDescription_PlugIn* description, std::u16string_view kind,
-                               std::u16string& list) {
-  const char* keyword = nullptr;
-  std::u16string DefaultLists::*slot = nullptr;
-  if (kind == u"String") {
-    keyword = "*DefaultStringDLL:";
-    slot = &DefaultLists::string;
-  } else if (kind == u"Layout") {
-    keyword = "*DefaultLayoutDLL:";
-    slot = &DefaultLists::layout;
-  } else {
-    return false;
-  }
-  // Filled once per process. The description is read outside the lock (it
-  // takes its own), and the lock keeps two first users from writing the
-  // same string at once.
-  {
-    CCriticalSection2::Lock lock(g_resourceLock);
-    if (!(Defaults().*slot).empty()) {
-      list = Defaults().*slot;
-      return true;
-    }
-  }
-  std::u16string read;
-  if (!ReadResourceDllName(description, keyword, read)) return false;
-  CCriticalSection2::Lock lock(g_resourceLock);
-  std::u16string& cached = Defaults().*slot;
-  if (cached.empty()) cached = std::move(read);
-  list = cached;
-  return true;
-}
-
-bool ReadResourceDllName(CDeviceDescription_PlugIn* description, const char* keyword, std::u16string& list) {
-  if (!description || !keyword) return false;
-  const char* option = nullptr;
-  int length = 0;
-  if (description->GetNthChildValue(nullptr, &option, &length, keyword, 0) != S_OK || !option) return false;
-  DescriptionNodeRef feature, optionNode;
-  if (description->FindChildByValue(nullptr, &feature, "*Feature:", "RESDLL") != S_OK) return false;
-  if (description->FindChildByValue(&feature, &optionNode, "*Option:", option) != S_OK) return false;
-  const char* names = nullptr;
-  if (description->GetNthChildValue(&optionNode, &names, &length, "*Name:", 0) != S_OK || !names) return false;
-  list = Utf8ToWide(names);
-  return true;
 }
 
 void TrimSpaces(std::u16string& text) {

@@ -1,7 +1,8 @@
 // Resource modules of the driver package: strings, layouts and pictures live
-// in resource modules installed beside the device-description files. The
-// description names them in comma-separated lists ("a.dll,b.dll"), searched
-// left to right so that a model-specific module can override a shared one.
+// in resource modules installed beside the device-description files, named
+// in comma-separated lists ("a.dll,b.dll") that are searched left to right so
+// that a model-specific module can override a shared one. Which lists the
+// description names is the model's question (model/description_resources.h).
 //
 // Modules are loaded once per process into one cache, CResourceAccess, that
 // every handler shares; a module that failed to load is remembered as absent
@@ -18,8 +19,6 @@
 #include "compat/windows.h"
 
 namespace Kppf {
-
-class CDeviceDescription_PlugIn;
 
 // What the rest of the system uses to reach resource modules (the UI data
 // manager forwards its resource operations to it).
@@ -38,11 +37,6 @@ class IResourceHandler {
   // are loaded from "<folder>\<name>"). Modules already cached, loaded or
   // absent, stay as they are.
   virtual void SetResourceFolder(const std::u16string& folder) = 0;
-
-  // The string `stringId` from the description's default string modules
-  // (GetDefaultResourceDllList with the kind "String"): false when the
-  // description names no such list or no module of it has the string.
-  virtual bool LoadDefaultString(CDeviceDescription_PlugIn* description, UINT stringId, std::u16string& text) = 0;
 
   // True with the text of string `stringId` of the first module of `dllList`
   // that has it non-empty; strings longer than 8191 UTF-16 units come back
@@ -74,6 +68,15 @@ class CResourceAccess {
   void SetFolder(const std::u16string& folder);
   std::u16string Folder() const;
 
+  // The process-wide default module list of `kind` ("String" or "Layout"),
+  // kept by the first reader of the description that names it: true with the
+  // list once one is kept. False for another kind or while none is kept.
+  bool GetDefaultList(std::u16string_view kind, std::u16string& list) const;
+  // Keeps `list` as the default list of `kind` unless one is kept already,
+  // and answers in `list` the one kept. False for another kind (nothing is
+  // kept then) or an empty list.
+  bool KeepDefaultList(std::u16string_view kind, std::u16string& list);
+
   // For tests: frees every cached module, empties the map and the folder and
   // forgets the process-wide default module lists, as a fresh process would
   // have them. Handlers already made stay usable.
@@ -100,29 +103,11 @@ class CResourceHandler : public IResourceHandler {
 
   HMODULE FindResourceModule(const std::u16string& dllList, UINT resourceId, LPCWSTR resourceType) override;
   void SetResourceFolder(const std::u16string& folder) override;
-  // Fills the handler's own default list on first use; a failed fill is
-  // tried again on the next call.
-  bool LoadDefaultString(CDeviceDescription_PlugIn* description, UINT stringId, std::u16string& text) override;
   bool LoadString(const std::u16string& dllList, UINT stringId, std::u16string& text) override;
 
  private:
-  CResourceAccess* access_;           // shared, not owned
-  std::u16string defaultStringDlls_;  // empty until first needed
+  CResourceAccess* access_;  // shared, not owned
 };
-
-// The process-wide module list of `kind` ("String" or "Layout"), read from
-// the description on first success (ReadResourceDllName with
-// "*DefaultStringDLL:" or "*DefaultLayoutDLL:") and never refreshed. False
-// for another kind or when the description does not name the list (nothing
-// is cached then).
-bool GetDefaultResourceDllList(CDeviceDescription_PlugIn* description, std::u16string_view kind,
-                               std::u16string& list);
-
-// The module list that the top-level `keyword` names: its value is an
-// option of the top-level feature "RESDLL", whose first "*Name:" value
-// (UTF-8) is the list. False when the description is null or any of these
-// nodes is missing.
-bool ReadResourceDllName(CDeviceDescription_PlugIn* description, const char* keyword, std::u16string& list);
 
 // Removes leading and trailing U+0020 characters in place.
 void TrimSpaces(std::u16string& text);

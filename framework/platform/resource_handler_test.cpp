@@ -2,66 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/device_description_binary.h"
-#include "framework/model/device_description_plugin_bin.h"
-#include "framework/model/dxd_tree.h"
+#include "framework/platform/resource_module_test_util.h"
 #include "framework/platform/text_conv.h"
 
 namespace Kppf {
 namespace {
 
-using compat::testing::ReadHostFile;
-using compat::testing::WriteHostFile;
+using testing::ResourceModule;
 
-const std::u16string kDriverDir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+const std::u16string& kDriverDir = testing::kResourceDriverDir;
 const std::u16string kFolder = kDriverDir + u"\\";  // as the description's base folder ends
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
-
-// A resource module with a string table of (id, text) pairs and more lines.
-std::string Module(std::initializer_list<std::pair<int, std::string>> strings, const std::string& more = "") {
-  std::string text = "KPRESOURCE 1\nSTRINGTABLE\n";
-  for (const auto& [id, s] : strings) text += std::to_string(id) + " \"" + s + "\"\n";
-  return text + "END\n" + more;
-}
-
-class ResourceHandlerTest : public ::testing::Test {
- protected:
-  void SetUp() override { CResourceAccess::ResetForTesting(); }
-  void TearDown() override { CResourceAccess::ResetForTesting(); }
-
-  void Place(const std::u16string& name, const std::string& text) {
-    WriteHostFile(sys_.Host(kDriverDir + u"\\" + name), text);
-  }
-
-  // A description built from source text placed in the driver directory.
-  std::unique_ptr<CDeviceDescription_PlugIn_bin> Description(const std::string& text,
-                                                            const std::u16string& name = u"test.dxd") {
-    Place(name, text);
-    CDxdTree tree(kDriverDir + u"\\" + name);
-    DeviceDescriptionBinary binary;
-    EXPECT_TRUE(binary.Build(tree));
-    auto description = std::make_unique<CDeviceDescription_PlugIn_bin>(std::move(binary));
-    description->SetBaseDirectory(kDriverDir + u"\\" + name);
-    return description;
-  }
-
-  compat::testing::TestSystem sys_;
-};
+using ResourceHandlerTest = testing::ResourceModuleTest;
 
 TEST_F(ResourceHandlerTest, ListIsSearchedInOrderWithTrimmedPieces) {
-  Place(u"a.dll", Module({{1, "A1"}, {3, ""}}));
-  Place(u"b.dll", Module({{1, "B1"}, {2, "B2"}, {3, "B3"}}));
+  Place(u"a.dll", ResourceModule({{1, "A1"}, {3, ""}}));
+  Place(u"b.dll", ResourceModule({{1, "B1"}, {2, "B2"}, {3, "B3"}}));
   CResourceHandler handler(kFolder);
   struct Case {
     std::u16string list;
@@ -88,7 +49,7 @@ TEST_F(ResourceHandlerTest, ListIsSearchedInOrderWithTrimmedPieces) {
 }
 
 TEST_F(ResourceHandlerTest, LoadStringAsksTheModuleOfEachPieceThroughTheVirtualLookup) {
-  Place(u"b.dll", Module({{2, "B2"}}));
+  Place(u"b.dll", ResourceModule({{2, "B2"}}));
   struct Recording : CResourceHandler {
     using CResourceHandler::CResourceHandler;
     HMODULE FindResourceModule(const std::u16string& list, UINT id, LPCWSTR type) override {
@@ -106,8 +67,8 @@ TEST_F(ResourceHandlerTest, LoadStringAsksTheModuleOfEachPieceThroughTheVirtualL
 }
 
 TEST_F(ResourceHandlerTest, FindResourceModuleWantsTheResourceUnlessTheIdIsZero) {
-  Place(u"a.dll", Module({{1, "A"}}, "RESOURCE RCDATA 7 TEXT \"a\"\n"));
-  Place(u"b.dll", Module({{1, "B"}}, "RESOURCE BITMAP 24257 HEX\n00\nEND\nRESOURCE RCDATA 5 TEXT \"b\"\n"));
+  Place(u"a.dll", ResourceModule({{1, "A"}}, "RESOURCE RCDATA 7 TEXT \"a\"\n"));
+  Place(u"b.dll", ResourceModule({{1, "B"}}, "RESOURCE BITMAP 24257 HEX\n00\nEND\nRESOURCE RCDATA 5 TEXT \"b\"\n"));
   Place(u"bad.dll", "KPRESOURCE 1\nnonsense\n");
   CResourceHandler handler(kFolder);
   IResourceHandler& api = handler;
@@ -130,7 +91,7 @@ TEST_F(ResourceHandlerTest, AFailedLoadIsNeverRetried) {
   CResourceHandler handler(kFolder);
   std::u16string text;
   EXPECT_FALSE(handler.LoadString(u"late.dll", 1, text));
-  Place(u"late.dll", Module({{1, "now here"}}));
+  Place(u"late.dll", ResourceModule({{1, "now here"}}));
   EXPECT_FALSE(handler.LoadString(u"late.dll", 1, text));
   EXPECT_EQ(CResourceAccess::Instance().GetModule(u"late.dll"), nullptr);
   // Not even from a new handler or after the folder changes.
@@ -143,7 +104,7 @@ TEST_F(ResourceHandlerTest, AFailedLoadIsNeverRetried) {
 }
 
 TEST_F(ResourceHandlerTest, LoadedModulesStayCachedAndAreFreedByTheCache) {
-  Place(u"a.dll", Module({{1, "A"}}));
+  Place(u"a.dll", ResourceModule({{1, "A"}}));
   CResourceHandler handler(kFolder);
   HMODULE a = handler.FindResourceModule(u"a.dll", 0, RT_STRING);
   ASSERT_NE(a, nullptr);
@@ -156,8 +117,8 @@ TEST_F(ResourceHandlerTest, LoadedModulesStayCachedAndAreFreedByTheCache) {
 }
 
 TEST_F(ResourceHandlerTest, TheFolderOfTheLastHandlerWins) {
-  Place(u"one.dll", Module({{1, "one"}}));
-  Place(u"two.dll", Module({{1, "two"}}));
+  Place(u"one.dll", ResourceModule({{1, "one"}}));
+  Place(u"two.dll", ResourceModule({{1, "two"}}));
   CResourceHandler first(kFolder);
   CResourceHandler second(u"C:\\other\\");
   EXPECT_EQ(CResourceAccess::Instance().Folder(), u"C:\\other\\");
@@ -170,112 +131,13 @@ TEST_F(ResourceHandlerTest, TheFolderOfTheLastHandlerWins) {
 
 TEST_F(ResourceHandlerTest, LongStringsAreCutTo8191Units) {
   const std::string longText(9000, 'x');
-  Place(u"a.dll", Module({{1, longText}, {2, std::string(8191, 'y')}}));
+  Place(u"a.dll", ResourceModule({{1, longText}, {2, std::string(8191, 'y')}}));
   CResourceHandler handler(kFolder);
   std::u16string text;
   ASSERT_TRUE(handler.LoadString(u"a.dll", 1, text));
   EXPECT_EQ(text, std::u16string(8191, u'x'));
   ASSERT_TRUE(handler.LoadString(u"a.dll", 2, text));
   EXPECT_EQ(text.size(), 8191u);
-}
-
-constexpr char kDescription[] =
-    "*ModelName: \"Test\"\n"
-    "*DefaultStringDLL: Strings\n"
-    "*DefaultLayoutDLL: Layout\n"
-    "*Feature: RESDLL\n"
-    "{\n"
-    "    *Option: Layout\n"
-    "    {\n"
-    "        *Name: \"lay.dll\"\n"
-    "    }\n"
-    "    *Option: Strings\n"
-    "    {\n"
-    "        *Name: \"model.dll , shared.dll\"\n"
-    "    }\n"
-    "}\n";
-
-TEST_F(ResourceHandlerTest, DefaultStringsComeFromTheDescriptionsList) {
-  Place(u"model.dll", Module({{5, "model five"}}));
-  Place(u"shared.dll", Module({{5, "shared five"}, {6, "shared six"}}));
-  auto description = Description(kDescription);
-  CResourceHandler handler(description->GetBaseDirectory());
-  std::u16string text;
-  ASSERT_TRUE(handler.LoadDefaultString(description.get(), 5, text));
-  EXPECT_EQ(text, u"model five");
-  ASSERT_TRUE(handler.LoadDefaultString(description.get(), 6, text));
-  EXPECT_EQ(text, u"shared six");
-  EXPECT_FALSE(handler.LoadDefaultString(description.get(), 7, text));
-
-  std::u16string list;
-  EXPECT_TRUE(GetDefaultResourceDllList(description.get(), u"Layout", list));
-  EXPECT_EQ(list, u"lay.dll");
-  EXPECT_FALSE(GetDefaultResourceDllList(description.get(), u"Bitmap", list));
-  EXPECT_EQ(list, u"lay.dll");
-}
-
-TEST_F(ResourceHandlerTest, DefaultListsAreReadOncePerProcess) {
-  auto first = Description(kDescription);
-  auto other = Description(
-      "*DefaultStringDLL: S\n*Feature: RESDLL\n{\n*Option: S\n{\n*Name: \"other.dll\"\n}\n}\n", u"other.dxd");
-  std::u16string list;
-  ASSERT_TRUE(GetDefaultResourceDllList(first.get(), u"String", list));
-  EXPECT_EQ(list, u"model.dll , shared.dll");
-  ASSERT_TRUE(GetDefaultResourceDllList(other.get(), u"String", list));
-  EXPECT_EQ(list, u"model.dll , shared.dll");  // never refreshed
-  EXPECT_TRUE(GetDefaultResourceDllList(nullptr, u"String", list));
-  // A kind that was not read yet still needs a description that names it.
-  EXPECT_FALSE(GetDefaultResourceDllList(other.get(), u"Layout", list));
-  EXPECT_TRUE(GetDefaultResourceDllList(first.get(), u"Layout", list));
-}
-
-TEST_F(ResourceHandlerTest, AMissingSetupFailsAndIsTriedAgain) {
-  Place(u"shared.dll", Module({{6, "shared six"}}));
-  Place(u"model.dll", Module({}));
-  auto bare = Description("*ModelName: \"Bare\"\n", u"bare.dxd");
-  CResourceHandler handler(kFolder);
-  std::u16string text = u"untouched";
-  EXPECT_FALSE(handler.LoadDefaultString(bare.get(), 6, text));
-  EXPECT_FALSE(handler.LoadDefaultString(nullptr, 6, text));
-  EXPECT_EQ(text, u"untouched");
-  auto full = Description(kDescription);
-  EXPECT_TRUE(handler.LoadDefaultString(full.get(), 6, text));
-  EXPECT_EQ(text, u"shared six");
-}
-
-TEST_F(ResourceHandlerTest, ReadResourceDllNameNeedsEveryNode) {
-  struct Case {
-    const char* text;
-    bool found;
-  };
-  const Case cases[] = {
-      {"*DefaultStringDLL: S\n*Feature: RESDLL\n{\n*Option: S\n{\n*Name: \"x.dll\"\n}\n}\n", true},
-      {"*Feature: RESDLL\n{\n*Option: S\n{\n*Name: \"x.dll\"\n}\n}\n", false},
-      {"*DefaultStringDLL: S\n*Feature: RESDLLX\n{\n*Option: S\n{\n*Name: \"x.dll\"\n}\n}\n", false},
-      {"*DefaultStringDLL: S\n*Feature: RESDLL\n{\n*Option: T\n{\n*Name: \"x.dll\"\n}\n}\n", false},
-      {"*DefaultStringDLL: S\n*Feature: RESDLL\n{\n*Option: S\n{\n*Value: \"x.dll\"\n}\n}\n", false},
-      // The option is looked up inside RESDLL, not at the top level.
-      {"*DefaultStringDLL: S\n*Option: S\n{\n*Name: \"x.dll\"\n}\n*Feature: RESDLL\n{\n}\n", false},
-  };
-  int n = 0;
-  for (const auto& c : cases) {
-    auto description = Description(c.text, u"case" + Utf8ToWide(std::to_string(n++)) + u".dxd");
-    std::u16string list = u"untouched";
-    EXPECT_EQ(ReadResourceDllName(description.get(), "*DefaultStringDLL:", list), c.found) << c.text;
-    EXPECT_EQ(list, c.found ? u"x.dll" : u"untouched") << c.text;
-  }
-  std::u16string list;
-  EXPECT_FALSE(ReadResourceDllName(nullptr, "*DefaultStringDLL:", list));
-}
-
-TEST_F(ResourceHandlerTest, NamesAreDecodedFromUtf8) {
-  Place(u"\u00e9t\u00e9.dll", Module({{1, "summer"}}));
-  auto description =
-      Description("*DefaultStringDLL: S\n*Feature: RESDLL\n{\n*Option: S\n{\n*Name: \"\xc3\xa9t\xc3\xa9.dll\"\n}\n}\n");
-  CResourceHandler handler(description->GetBaseDirectory());
-  std::u16string text;
-  ASSERT_TRUE(handler.LoadDefaultString(description.get(), 1, text));
-  EXPECT_EQ(text, u"summer");
 }
 
 TEST(TrimSpacesTest, RemovesOnlyOuterSpaces) {
@@ -290,8 +152,8 @@ TEST(TrimSpacesTest, RemovesOnlyOuterSpaces) {
 }
 
 TEST_F(ResourceHandlerTest, ConcurrentUsersShareOneModule) {
-  Place(u"a.dll", Module({{1, "A"}}));
-  Place(u"b.dll", Module({{2, "B"}}));
+  Place(u"a.dll", ResourceModule({{1, "A"}}));
+  Place(u"b.dll", ResourceModule({{2, "B"}}));
   CResourceHandler handler(kFolder);
   std::vector<std::thread> threads;
   std::vector<HMODULE> seen(8);
@@ -311,49 +173,6 @@ TEST_F(ResourceHandlerTest, ConcurrentUsersShareOneModule) {
     EXPECT_EQ(seen[t], seen[0]);
   }
   EXPECT_NE(seen[0], nullptr);
-}
-
-// The sample model's modules, installed from the source tree the way the
-// driver package installs them.
-TEST_F(ResourceHandlerTest, SampleModelStringsOverrideInListOrder) {
-  const auto sample = SourceDir() / "data" / "sample";
-  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL"}) {
-    const std::string bytes = ReadHostFile(sample / file);
-    ASSERT_FALSE(bytes.empty()) << (sample / file);
-    WriteHostFile(sys_.Host(kDriverDir + u"\\" + Utf8ToWide(file)), bytes);
-  }
-  CDxdTree tree(kDriverDir + u"\\KPSAMPLE.dxd");
-  DeviceDescriptionBinary binary;
-  ASSERT_TRUE(binary.Build(tree));
-  CDeviceDescription_PlugIn_bin description(std::move(binary));
-  description.SetBaseDirectory(kDriverDir + u"\\KPSAMPLE.dxd");
-
-  CResourceHandler handler(description.GetBaseDirectory());
-  std::u16string list;
-  ASSERT_TRUE(GetDefaultResourceDllList(&description, u"String", list));
-  EXPECT_EQ(list, u"KPSMPRES.DLL,KPSAMPLE.DLL");
-  const std::pair<UINT, std::u16string> cases[] = {
-      {1000, u"Duplex Printing"},  // the model-specific module overrides
-      {1001, u"Paper Size"},       // only in the shared one
-      {2040, u"Automatic Tray Selection"},
-      {2043, u"Multi-Purpose Tray"},
-      {2042, u"Tray 2"},
-      {2031, u"1200 dpi"},
-  };
-  for (const auto& [id, want] : cases) {
-    std::u16string text;
-    EXPECT_TRUE(handler.LoadDefaultString(&description, id, text)) << id;
-    EXPECT_EQ(text, want) << id;
-  }
-  HMODULE shared = handler.FindResourceModule(list, 24257, RT_BITMAP);
-  ASSERT_NE(shared, nullptr);
-  HRSRC bitmap = FindResourceW(shared, MAKEINTRESOURCEW(24257), RT_BITMAP);
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(SizeofResource(shared, bitmap), 44u);
-  const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(shared, bitmap)));
-  EXPECT_EQ(bytes[0], 40);  // a BITMAPINFOHEADER
-  EXPECT_EQ(bytes[14], 24);
-  EXPECT_NE(handler.FindResourceModule(list, 0, RT_BITMAP), shared);  // the first that loads: KPSMPRES.DLL
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "compat/codepage.h"
 #include "compat/userinfo.h"
@@ -57,26 +58,23 @@ std::u16string AnsiToWide(const std::string& ansi) { return MultiByteToWide(ansi
 std::string WideToAnsi(const std::u16string& text) { return WideToMultiByte(text, CP_ACP); }
 std::string AnsiToUtf8(const std::string& ansi) { return WideToUtf8(AnsiToWide(ansi)); }
 
-int MultiByteToNewWide(const char* text, UINT codePage, WCHAR** out) {
+int MultiByteToNewWide(const char* text, UINT codePage, std::unique_ptr<WCHAR[]>* out) {
   if (!text || !out) return 0;
   const int needed = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
   if (needed <= 0) return 0;
-  WCHAR* buffer = new (std::nothrow) WCHAR[static_cast<size_t>(needed)];
+  std::unique_ptr<WCHAR[]> buffer(new (std::nothrow) WCHAR[static_cast<size_t>(needed)]);
   if (!buffer) {
-    *out = nullptr;
+    out->reset();
     return 0;
   }
-  const int written = MultiByteToWideChar(codePage, 0, text, -1, buffer, needed);
+  const int written = MultiByteToWideChar(codePage, 0, text, -1, buffer.get(), needed);
   if (written <= 0) {
-    delete[] buffer;
-    *out = nullptr;
+    out->reset();
     return 0;
   }
-  *out = buffer;
+  *out = std::move(buffer);
   return written;
 }
-
-void FreeNewWide(WCHAR* buffer) { delete[] buffer; }
 
 bool TruncateToByteLimit(std::u16string& text, UINT codePage, uint32_t byteLimit) {
   bool removed = false;
@@ -148,6 +146,25 @@ bool ParseUnsignedDecimal(const char* text, uint32_t& value) {
   value = static_cast<uint32_t>(v);
   return true;
 }
+
+namespace {
+template <class Char>
+DWORD LeadingDecimalOf(std::basic_string_view<Char> text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == Char(' ') || text[i] == Char('\t'))) ++i;
+  uint64_t value = 0;
+  bool any = false;
+  for (; i < text.size() && text[i] >= Char('0') && text[i] <= Char('9'); ++i) {
+    value = value * 10 + static_cast<uint64_t>(text[i] - Char('0'));
+    if (value > 0xFFFFFFFFull) return 0;
+    any = true;
+  }
+  return any ? static_cast<DWORD>(value) : 0;
+}
+}  // namespace
+
+DWORD LeadingUnsignedDecimal(std::u16string_view text) { return LeadingDecimalOf(text); }
+DWORD LeadingUnsignedDecimal(std::string_view text) { return LeadingDecimalOf(text); }
 
 bool ParseSignedDecimal(const char* text, int32_t& value) {
   if (!text) {

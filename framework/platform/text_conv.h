@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "compat/win_types.h"
 
@@ -35,11 +37,8 @@ std::string AnsiToUtf8(const std::string& ansi);
 // receives the UTF-16 text and its NUL. Returns the number of units written
 // including the NUL, 0 on failure. When measuring fails (null text, unknown
 // code page) *out is left alone; when the allocation or the conversion
-// fails *out is set to null. Release the buffer with FreeNewWide. A null
-// `out` fails.
-int MultiByteToNewWide(const char* text, UINT codePage, WCHAR** out);
-// Releases a buffer of MultiByteToNewWide; null is ignored.
-void FreeNewWide(WCHAR* buffer);
+// fails *out is emptied. A null `out` fails.
+int MultiByteToNewWide(const char* text, UINT codePage, std::unique_ptr<WCHAR[]>* out);
 
 // Shortens `text` from its end until its encoding in `codePage` (without
 // NUL) takes at most `byteLimit` bytes, or it is empty. A surrogate pair is
@@ -70,6 +69,10 @@ bool ParseSignedDecimal(const char* text, int32_t& value);
 // `value` unchanged on any other character, a ninth character or a null
 // text.
 bool ParseHex32(const char* text, uint32_t& value);
+// The decimal number at the start of `text` after blanks and tabs; 0 when
+// there is none or when it does not fit 32 bits (a sign is not read).
+DWORD LeadingUnsignedDecimal(std::u16string_view text);
+DWORD LeadingUnsignedDecimal(std::string_view text);
 // Base 16 when the text begins with "0x" or "0X", else base 10, read as the
 // C library's strtol does: leading white space skipped, optional sign,
 // reading stops at the first non-digit, no digits gives 0, and values

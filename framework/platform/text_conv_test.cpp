@@ -56,22 +56,20 @@ TEST(TextConvTest, AnsiFunctionsUseTheSystemAnsiPage) {
 }
 
 TEST(TextConvTest, MultiByteToNewWide) {
-  WCHAR* out = nullptr;
+  std::unique_ptr<WCHAR[]> out;
   ASSERT_EQ(MultiByteToNewWide("\x93\xfa\x96\x7b", 932, &out), 3);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(std::u16string(out), u"日本");
+  EXPECT_EQ(std::u16string(out.get()), u"日本");
   EXPECT_EQ(out[2], u'\0');
-  FreeNewWide(out);
 
-  // A failed length query leaves the out pointer alone.
-  WCHAR sentinel = u'x';
-  out = &sentinel;
+  // A failed length query leaves the out buffer alone.
+  out = std::make_unique<WCHAR[]>(1);
+  const WCHAR* sentinel = out.get();
   EXPECT_EQ(MultiByteToNewWide("abc", 12345, &out), 0);
-  EXPECT_EQ(out, &sentinel);
+  EXPECT_EQ(out.get(), sentinel);
   EXPECT_EQ(MultiByteToNewWide(nullptr, 65001, &out), 0);
-  EXPECT_EQ(out, &sentinel);
+  EXPECT_EQ(out.get(), sentinel);
   EXPECT_EQ(MultiByteToNewWide("abc", 65001, nullptr), 0);
-  FreeNewWide(nullptr);
 }
 
 TEST(TextConvTest, TruncateToByteLimit) {
@@ -233,6 +231,22 @@ TEST(TextConvTest, ParseIntAutoBase) {
       {" 0x10", 0},  // the prefix counts only at the very start
   };
   for (const auto& c : cases) EXPECT_EQ(ParseIntAutoBase(c.text), c.value) << c.text;
+}
+
+TEST(TextConvTest, LeadingUnsignedDecimal) {
+  const struct {
+    const char* text;
+    DWORD value;
+  } cases[] = {
+      {"4096", 4096},          {" \t 128 units", 128}, {"BINARY(4096)", 0}, {"", 0},
+      {"-5", 0},               {"+5", 0},              {"4294967295", 0xFFFFFFFFu},
+      {"4294967296", 0},       {"12x3", 12},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LeadingUnsignedDecimal(std::string_view(c.text)), c.value) << c.text;
+    const std::string narrow(c.text);
+    EXPECT_EQ(LeadingUnsignedDecimal(std::u16string(narrow.begin(), narrow.end())), c.value) << c.text;
+  }
 }
 
 TEST(TextConvTest, Hex4) {

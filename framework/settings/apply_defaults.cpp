@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "compat/locale.h"
+#include "compat/seh.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/model/device_model_plugin.h"
 #include "framework/platform/preconfig_info.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/customize_info.h"
+#include "framework/settings/device_model_plugin.h"
 #include "framework/settings/dm_lite_access.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/public_devmode_sync.h"

@@ -9,10 +9,10 @@
 #include "compat/memory.h"
 #include "compat/profile.h"
 #include "compat/spooler.h"
-#include "framework/model/device_model_plugin.h"
 #include "framework/platform/kp_file.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/spooler_info.h"
+#include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_devmode_section.h"
 
 namespace Kppf {

@@ -13,10 +13,10 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
-#include "framework/model/device_model_plugin.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/settings/attribute_cache.h"
+#include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/printer_driver_settings.h"
 

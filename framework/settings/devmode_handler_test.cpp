@@ -12,7 +12,7 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
-#include "framework/model/device_model_plugin.h"
+#include "framework/settings/device_model_plugin.h"
 #include "framework/settings/dm_lite_access.h"
 #include "framework/settings/feature_test_fixture.h"
 

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <list>
 
-#include "framework/model/device_model_public.h"
+#include "compat/seh.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/customize_info.h"
+#include "framework/settings/device_model_public.h"
 #include "framework/settings/preservation.h"
 #include "framework/settings/preservation_doc_user.h"
 #include "framework/settings/preservation_printer_data.h"

@@ -2,6 +2,7 @@
 
 #include "compat/registry.h"
 #include "framework/model/description_cache.h"
+#include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 
@@ -11,25 +12,6 @@ namespace {
 
 // Characters of a sub key name the enumeration reads, with the NUL.
 constexpr DWORD kKeyNameBuffer = 255;
-
-// Closes a registry key at the end of a scope.
-class RegKey {
- public:
-  RegKey() = default;
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  ~RegKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  bool Open(const std::u16string& path, REGSAM access) {
-    if (path.empty()) return false;
-    return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access, &key_) == ERROR_SUCCESS;
-  }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 }  // namespace
 
@@ -60,8 +42,8 @@ DWORD CFavoriteRegInfo::GetCount() { return static_cast<DWORD>(names_.size()); }
 bool CFavoriteRegInfo::Delete(const std::u16string& name) {
   LSTATUS status = ERROR_SUCCESS;
   {
-    RegKey key;
-    if (!key.Open(keyPath_, KEY_ALL_ACCESS)) return false;
+    CRegKey key;
+    if (keyPath_.empty() || !key.Open(HKEY_CURRENT_USER, keyPath_, KEY_ALL_ACCESS)) return false;
     // An empty name would name the favorites key itself.
     if (!name.empty()) status = RegDeleteKeyW(key.get(), WideToHex4(name).c_str());
   }
@@ -77,8 +59,8 @@ std::u16string CFavoriteRegInfo::GetFavoriteKeyPath(HANDLE printer) {
 
 void CFavoriteRegInfo::EnumFavoriteNames(std::vector<std::u16string>& names) const {
   names.clear();
-  RegKey key;
-  if (!key.Open(keyPath_, KEY_READ)) return;
+  CRegKey key;
+  if (keyPath_.empty() || !key.Open(HKEY_CURRENT_USER, keyPath_, KEY_READ)) return;
   for (DWORD index = 0;; ++index) {
     char16_t buffer[kKeyNameBuffer];
     DWORD length = kKeyNameBuffer;

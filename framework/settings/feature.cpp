@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/constraints/cst_handler.h"
-#include "framework/model/device_model_mgr.h"
 #include "framework/platform/value_scrambler.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -38,7 +37,7 @@ HRESULT AnswerText(const std::string& text, DWORD* type, const void** value, DWO
 
 // ---------------------------------------------------------------- CFeature
 
-CFeature::CFeature(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name, DWORD modelKind,
+CFeature::CFeature(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name, DWORD modelKind,
                    bool needOptionUpdate)
     : m_models(models),
       m_name(name),
@@ -262,10 +261,9 @@ HRESULT CFeature::EnumOptionsFromModel(const char*** options, DWORD* count) {
 namespace {
 
 // The options of the macro "@CM_" + name, when the engine can evaluate it.
-bool MacroOptions(CDeviceModelMgr* manager, const char* name, std::vector<std::string>& list) {
+bool MacroOptions(IFeatureOwner* manager, const char* name, std::vector<std::string>& list) {
   const std::string macro = std::string("@CM_") + (name ? name : "");
-  CDeviceDescription_PlugIn* description = manager ? manager->GetDeviceDescription() : nullptr;
-  return EvaluateConstraintMacro(description, manager, macro, std::string(), list);
+  return manager != nullptr && manager->EvaluateMacro(macro, std::string(), list);
 }
 
 bool Listed(const std::vector<std::string>& list, const char* option) {
@@ -304,7 +302,7 @@ bool CFeature::IsDmFieldSet(const DEVMODEW* devmode, DWORD size, DWORD mask) {
 
 // --------------------------------------------------------- CFeature_GpdPpd
 
-CFeature_GpdPpd::CFeature_GpdPpd(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name)
+CFeature_GpdPpd::CFeature_GpdPpd(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name)
     : CFeature(manager, models, name, kModelCoreDriver, false) {}
 
 CFeature_GpdPpd::~CFeature_GpdPpd() = default;
@@ -321,7 +319,7 @@ BYTE CFeature_GpdPpd::GetInputType() { return kInputTypePickOne; }
 
 // --------------------------------------------------------- CFeature_PlugIn
 
-CFeature_PlugIn::CFeature_PlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_PlugIn::CFeature_PlugIn(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                  const DescriptionNodeRef& node, bool needOptionUpdate)
     : CFeature(manager, models, name, kModelPlugIn, needOptionUpdate), m_node(node) {
   if (CDeviceModel* plugin = Model(kModelPlugIn)) {

@@ -19,9 +19,8 @@
 // terminated narrow strings, compared byte-wise. Option arrays handed out
 // belong to the feature (their names to the model that listed them).
 //
-// The virtual operations are declared in a fixed order that derived
-// features rely on; keep it. No lock: a feature is used only through its
-// manager, by one thread at a time.
+// No lock: a feature is used only through its manager, by one thread at a
+// time.
 #pragma once
 
 #include <cstdint>
@@ -34,12 +33,11 @@
 #include "compat/win_types.h"
 #include "framework/model/dd_attribute.h"
 #include "framework/model/device_description_plugin.h"
-#include "framework/model/device_model.h"
 #include "framework/settings/customize_info.h"
+#include "framework/settings/device_model.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
-
-class CDeviceModelMgr;
 
 // Feature types answered by GetFeatureType.
 constexpr DWORD kFeatureTypeUnknown = 0;
@@ -78,7 +76,7 @@ class CFeature {
   // when ReadFeatureAttribute("*Security:") answers S_OK with "Encrypt" the
   // text is decoded with DecodeSecureValue before it is kept as the
   // customised default.
-  CFeature(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name, DWORD modelKind,
+  CFeature(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name, DWORD modelKind,
            bool needOptionUpdate);
   CFeature(const CFeature&) = delete;
   CFeature& operator=(const CFeature&) = delete;
@@ -191,7 +189,7 @@ class CFeature {
   CDeviceModelContainer* m_models;
   const char* m_name;
   DWORD m_modelKind;
-  CDeviceModelMgr* m_manager;
+  IFeatureOwner* m_manager;
   std::vector<const char*> m_options;
   BYTE m_needOptionUpdate;
   CFeatureCustomizeInfo m_customize;
@@ -207,7 +205,7 @@ class CFeature {
 // false).
 class CFeature_GpdPpd : public CFeature {
  public:
-  CFeature_GpdPpd(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name);
+  CFeature_GpdPpd(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name);
   ~CFeature_GpdPpd() override;
 
   // kFeatureTypePrinter when the attribute "OpenGroupType" is
@@ -227,7 +225,7 @@ class CFeature_PlugIn : public CFeature {
   // keyword: the feature node's "*GPDKeywordMap:" when the container's
   // core-driver model is the Unidrv one, else "*PPDKeywordMap:". A non-empty
   // core keyword is followed by ReadKeywordMap.
-  CFeature_PlugIn(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PlugIn(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                   const DescriptionNodeRef& node, bool needOptionUpdate);
   ~CFeature_PlugIn() override;
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/constraints/cst_handler.h"
-#include "framework/model/device_model_mgr.h"
-#include "framework/platform/env_helpers.h"
+#include "framework/model/description_resources.h"
+#include "framework/platform/crc16.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -41,7 +41,7 @@ HRESULT AnswerUnicode(const std::u16string& text, DWORD* type, const void** valu
 
 // The same attribute of the same PaperSize option, "DisplayName" asked as
 // "DisplayNameBase".
-HRESULT Borrow(CDeviceModelMgr* manager, const char* option, const char* attribute, DWORD* type,
+HRESULT Borrow(IFeatureOwner* manager, const char* option, const char* attribute, DWORD* type,
                const void** value, DWORD* size) {
   if (manager == nullptr || attribute == nullptr) return E_FAIL;
   const char* asked = Is(attribute, "DisplayName") ? "DisplayNameBase" : attribute;
@@ -50,7 +50,7 @@ HRESULT Borrow(CDeviceModelMgr* manager, const char* option, const char* attribu
 
 // The PaperSize options of `flags`, copied (the paper-size feature may
 // rebuild its records, and with them its texts, at its next enumeration).
-bool PaperSizeOptions(CDeviceModelMgr* manager, DWORD flags, std::vector<std::string>& out) {
+bool PaperSizeOptions(IFeatureOwner* manager, DWORD flags, std::vector<std::string>& out) {
   const char** list = nullptr;
   DWORD count = 0;
   if (manager == nullptr || manager->EnumOptionsA(kPaperSize, &list, &count, flags) != S_OK) return false;
@@ -59,15 +59,14 @@ bool PaperSizeOptions(CDeviceModelMgr* manager, DWORD flags, std::vector<std::st
 }
 
 // The options of a constraint macro; false when it cannot be evaluated.
-bool MacroList(CDeviceModelMgr* manager, const std::string& macro, const std::string& context,
+bool MacroList(IFeatureOwner* manager, const std::string& macro, const std::string& context,
                std::vector<std::string>& list) {
-  CDeviceDescription_PlugIn* description = manager ? manager->GetDeviceDescription() : nullptr;
-  return EvaluateConstraintMacro(description, manager, macro, context, list);
+  return manager != nullptr && manager->EvaluateMacro(macro, context, list);
 }
 
 // Removes from `options` every entry the macro names; a macro that cannot be
 // evaluated removes nothing.
-void RemoveMacroOptions(CDeviceModelMgr* manager, const std::string& macro, const std::string& context,
+void RemoveMacroOptions(IFeatureOwner* manager, const std::string& macro, const std::string& context,
                         std::vector<std::string>& options) {
   std::vector<std::string> named;
   if (!MacroList(manager, macro, context, named)) return;
@@ -79,7 +78,7 @@ void RemoveMacroOptions(CDeviceModelMgr* manager, const std::string& macro, cons
 }
 
 // "PaperDimension" of a PaperSize option (width, length in micrometres).
-bool PaperDimension(CDeviceModelMgr* manager, const char* option, int32_t& width, int32_t& length) {
+bool PaperDimension(IFeatureOwner* manager, const char* option, int32_t& width, int32_t& length) {
   DWORD type = 0, size = 0;
   const void* data = nullptr;
   if (manager->GetOptionAttributeA(kPaperSize, option, "PaperDimension", &type, &data, &size) != S_OK ||
@@ -98,12 +97,12 @@ struct CustomSizeLimits {
   int32_t maxWidth = 0, minWidth = 0, maxLength = 0, minLength = 0;
 };
 
-bool ReadLimits(CDeviceModelMgr* manager, CustomSizeLimits& limits) {
+bool ReadLimits(IFeatureOwner* manager, CustomSizeLimits& limits) {
   return GetCustomSizeLimits(manager, limits.maxWidth, limits.minWidth, limits.maxLength, limits.minLength);
 }
 
 // Keeps the options whose size reads and lies within the limits.
-void KeepWithinLimits(CDeviceModelMgr* manager, const CustomSizeLimits& limits, std::vector<std::string>& options) {
+void KeepWithinLimits(IFeatureOwner* manager, const CustomSizeLimits& limits, std::vector<std::string>& options) {
   options.erase(std::remove_if(options.begin(), options.end(),
                                [&](const std::string& option) {
                                  int32_t width = 0, length = 0;
@@ -117,12 +116,12 @@ void KeepWithinLimits(CDeviceModelMgr* manager, const CustomSizeLimits& limits, 
 // A resource string of the driver's default string modules, found through
 // a resource handler for the description's folder. False (text unchanged)
 // when it cannot be loaded.
-bool LoadDriverString(CDeviceModelMgr* manager, UINT id, std::u16string& text) {
+bool LoadDriverString(IFeatureOwner* manager, UINT id, std::u16string& text) {
   CDeviceDescription_PlugIn* description = manager ? manager->GetDeviceDescription() : nullptr;
   if (description == nullptr) return false;
   CResourceHandler handler(description->GetBaseDirectory());
   std::u16string loaded;
-  if (!handler.LoadDefaultString(description, id, loaded) || loaded.empty()) return false;
+  if (!LoadDefaultString(handler, description, id, loaded) || loaded.empty()) return false;
   text = loaded;
   return true;
 }
@@ -147,7 +146,7 @@ const char* PairOption(const char* feature, const PRINT_FEATURE_OPTION* pairs, D
 }
 
 // The first value of a description attribute, read through the manager.
-bool FirstFeatureValue(CDeviceModelMgr* manager, const char* feature, const char* attribute, std::string& value) {
+bool FirstFeatureValue(IFeatureOwner* manager, const char* feature, const char* attribute, std::string& value) {
   std::vector<std::string> values;
   if (manager->GetFeatureAttribute(feature, attribute, values) != S_OK || values.empty()) return false;
   value = values.front();
@@ -158,7 +157,7 @@ bool FirstFeatureValue(CDeviceModelMgr* manager, const char* feature, const char
 
 // ------------------------------------------------ CFeature_OutputPaperSize
 
-CFeature_OutputPaperSize::CFeature_OutputPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_OutputPaperSize::CFeature_OutputPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                    const char* name, DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PaperSize_Common(manager, models, name, node, needOptionUpdate) {}
 
@@ -344,7 +343,7 @@ bool CFeature_OutputPaperSize::GetLocalFormDimension() {
 
 // ----------------------------------------------------- CFeature_CustomSize
 
-CFeature_CustomSize::CFeature_CustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_CustomSize::CFeature_CustomSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                          DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
 
@@ -414,7 +413,7 @@ bool CFeature_CustomSize::ReadPpdLimits() {
 
 // ----------------------------------------------- CFeature_MarginsPaperSize
 
-CFeature_MarginsPaperSize::CFeature_MarginsPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_MarginsPaperSize::CFeature_MarginsPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                      const char* name, DescriptionNodeRef node,
                                                      bool needOptionUpdate)
     : CFeature_PaperSize_Common(manager, models, name, node, needOptionUpdate) {}
@@ -547,7 +546,7 @@ HRESULT CFeature_MarginsPaperSize::GetOptionAttribute(const char* option, const 
 
 // ------------------------------------ preview and guided-selection papers
 
-CFeature_PreviewPaperSizeBase::CFeature_PreviewPaperSizeBase(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_PreviewPaperSizeBase::CFeature_PreviewPaperSizeBase(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                              const char* name, DescriptionNodeRef node,
                                                              bool needOptionUpdate)
     : CFeature_PaperSize_Common(manager, models, name, node, needOptionUpdate) {}
@@ -569,12 +568,12 @@ HRESULT CFeature_PreviewPaperSizeBase::GetOptionAttribute(const char* option, co
   return Borrow(m_manager, option, attribute, type, value, size);
 }
 
-CFeature_wmPreviewPaperSize::CFeature_wmPreviewPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_wmPreviewPaperSize::CFeature_wmPreviewPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                          const char* name, DescriptionNodeRef node,
                                                          bool needOptionUpdate)
     : CFeature_PreviewPaperSizeBase(manager, models, name, node, needOptionUpdate) {}
 
-CFeature_WayfindPaperSize::CFeature_WayfindPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_WayfindPaperSize::CFeature_WayfindPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                      const char* name, DescriptionNodeRef node,
                                                      bool needOptionUpdate)
     : CFeature_PreviewPaperSizeBase(manager, models, name, node, needOptionUpdate) {}

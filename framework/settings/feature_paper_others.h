@@ -38,7 +38,7 @@ constexpr UINT kNotDefinedStringId = 35409;
 // which has no forms database.
 class CFeature_OutputPaperSize : public CFeature_PaperSize_Common {
  public:
-  CFeature_OutputPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_OutputPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                            DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_OutputPaperSize() override;
 
@@ -102,7 +102,7 @@ class CFeature_OutputPaperSize : public CFeature_PaperSize_Common {
 // custom page parameters, in tenths of a millimetre.
 class CFeature_CustomSize : public CFeature_PlugIn {
  public:
-  CFeature_CustomSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_CustomSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                       DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_CustomSize() override;
 
@@ -130,7 +130,7 @@ class CFeature_CustomSize : public CFeature_PlugIn {
 // (a check sum of its display name).
 class CFeature_MarginsPaperSize : public CFeature_PaperSize_Common {
  public:
-  CFeature_MarginsPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_MarginsPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                             DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_MarginsPaperSize() override;
 
@@ -180,7 +180,7 @@ class CFeature_MarginsPaperSize : public CFeature_PaperSize_Common {
 // attributes are borrowed.
 class CFeature_PreviewPaperSizeBase : public CFeature_PaperSize_Common {
  public:
-  CFeature_PreviewPaperSizeBase(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PreviewPaperSizeBase(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                 DescriptionNodeRef node, bool needOptionUpdate);
   ~CFeature_PreviewPaperSizeBase() override;
 
@@ -194,13 +194,13 @@ class CFeature_PreviewPaperSizeBase : public CFeature_PaperSize_Common {
 
 class CFeature_wmPreviewPaperSize : public CFeature_PreviewPaperSizeBase {
  public:
-  CFeature_wmPreviewPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_wmPreviewPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                               DescriptionNodeRef node, bool needOptionUpdate = true);
 };
 
 class CFeature_WayfindPaperSize : public CFeature_PreviewPaperSizeBase {
  public:
-  CFeature_WayfindPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_WayfindPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                             DescriptionNodeRef node, bool needOptionUpdate = true);
 };
 

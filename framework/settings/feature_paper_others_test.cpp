@@ -9,7 +9,7 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/constraints/constraint_engine_fake.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/settings/feature_test_fixture.h"
 

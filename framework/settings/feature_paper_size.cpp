@@ -5,10 +5,9 @@
 #include <limits>
 
 #include "compat/locale.h"
-#include "framework/constraints/cst_handler.h"
-#include "framework/model/device_model_mgr.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -100,7 +99,7 @@ bool GetCustomSizeLimits(IDeviceModelMgr* manager, int32_t& maxWidth, int32_t& m
 
 // ----------------------------------------------- CFeature_PaperSize_Common
 
-CFeature_PaperSize_Common::CFeature_PaperSize_Common(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_PaperSize_Common::CFeature_PaperSize_Common(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                      const char* name, DescriptionNodeRef node,
                                                      bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
@@ -131,7 +130,7 @@ const char* CFeature_PaperSize_Common::GetRegionalDefaultPaper() {
 
 // ------------------------------------------------------ CFeature_PaperSize
 
-CFeature_PaperSize::CFeature_PaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_PaperSize::CFeature_PaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                        DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PaperSize_Common(manager, models, name, node, needOptionUpdate) {}
 
@@ -315,8 +314,7 @@ void CFeature_PaperSize::AddModelFormOptions(DWORD flags, std::vector<const char
   if (!(flags & kPaperListFixed)) return;
   std::vector<std::string> hidden;
   if (IsOversizedPaperHidden()) {
-    CDeviceDescription_PlugIn* description = m_manager != nullptr ? m_manager->GetDeviceDescription() : nullptr;
-    if (!EvaluateConstraintMacro(description, m_manager, kFixedCannotOutputMacro, kPaperSizeFeature, hidden)) return;
+    if (m_manager == nullptr || !m_manager->EvaluateMacro(kFixedCannotOutputMacro, kPaperSizeFeature, hidden)) return;
   }
   std::vector<const char*> fixed;
   for (const FormRecord& record : m_modelForms) {

@@ -19,9 +19,6 @@
 // Results are S_OK or E_FAIL. Attribute answers point into the records or
 // members of this object; the database records are rebuilt at every option
 // enumeration, so a caller copies what it keeps.
-//
-// The virtual operations are declared in a fixed order that the core
-// drivers' variants rely on; keep it.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +27,8 @@
 
 #include "compat/spooler.h"
 #include "compat/win_types.h"
+#include "framework/model/form_record.h"
 #include "framework/settings/feature.h"
-#include "framework/settings/form_record.h"
 
 namespace Kppf {
 
@@ -64,7 +61,7 @@ bool GetCustomSizeLimits(IDeviceModelMgr* manager, int32_t& maxWidth, int32_t& m
 // default paper.
 class CFeature_PaperSize_Common : public CFeature_PlugIn {
  public:
-  CFeature_PaperSize_Common(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PaperSize_Common(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                             DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_PaperSize_Common() override;
 
@@ -83,7 +80,7 @@ class CFeature_PaperSize_Common : public CFeature_PlugIn {
 // size is written.
 class CFeature_PaperSize : public CFeature_PaperSize_Common {
  public:
-  CFeature_PaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                      DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_PaperSize() override;
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -61,7 +61,7 @@ int32_t Clamp(int64_t value) {
 
 // ---------------------------------------------------- CFeature_PaperSize_PS
 
-CFeature_PaperSize_PS::CFeature_PaperSize_PS(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_PaperSize_PS::CFeature_PaperSize_PS(IFeatureOwner* manager, CDeviceModelContainer* models,
                                              const char* name, DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PaperSize(manager, models, name, node, needOptionUpdate) {}
 
@@ -161,7 +161,7 @@ DWORD CFeature_PaperSize_PS::GetCustomPaperCode() { return kPsCustomPaperCode; }
 
 // --------------------------------------------------- CFeature_PaperSize_Uni
 
-CFeature_PaperSize_Uni::CFeature_PaperSize_Uni(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_PaperSize_Uni::CFeature_PaperSize_Uni(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                const char* name, DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PaperSize(manager, models, name, node, needOptionUpdate) {}
 

@@ -29,7 +29,7 @@ inline constexpr DWORD kPsCustomPaperCode = 0x7FFF;
 
 class CFeature_PaperSize_PS : public CFeature_PaperSize {
  public:
-  CFeature_PaperSize_PS(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PaperSize_PS(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                         DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_PaperSize_PS() override;
 
@@ -69,7 +69,7 @@ class CFeature_PaperSize_PS : public CFeature_PaperSize {
 
 class CFeature_PaperSize_Uni : public CFeature_PaperSize {
  public:
-  CFeature_PaperSize_Uni(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PaperSize_Uni(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                          DescriptionNodeRef node, bool needOptionUpdate = true);
   ~CFeature_PaperSize_Uni() override;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compat/testing/spooler.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/settings/feature_test_fixture.h"
 
 namespace Kppf {

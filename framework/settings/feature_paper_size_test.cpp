@@ -16,7 +16,7 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "framework/constraints/constraint_engine_fake.h"
-#include "framework/platform/forms_database.h"
+#include "framework/model/forms_database.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/feature_test_fixture.h"
 

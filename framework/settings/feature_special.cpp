@@ -7,12 +7,13 @@
 
 #include "compat/locale.h"
 #include "compat/print_core.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/model/paper_info.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/preconfig_info.h"
 #include "framework/platform/printer_data.h"
-#include "framework/platform/paper_info.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/feature_owner.h"
 
 namespace Kppf {
 namespace {
@@ -125,7 +126,7 @@ class CurrentOptions {
 
 // ---- WarningDisplaying
 
-CFeature_WarningDisplaying::CFeature_WarningDisplaying(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_WarningDisplaying::CFeature_WarningDisplaying(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                        const char* name, DescriptionNodeRef node,
                                                        bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
@@ -184,7 +185,7 @@ HRESULT CFeature_WarningDisplaying::WriteOptions(DEVMODEW*, DWORD, BOOL, const P
 
 // ---- FunctionSettings
 
-CFeature_FunctionSettings::CFeature_FunctionSettings(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_FunctionSettings::CFeature_FunctionSettings(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                      const char* name, DescriptionNodeRef node,
                                                      bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
@@ -222,7 +223,7 @@ HRESULT CFeature_FunctionSettings::ReadOption(const char** option) {
 
 // ---- TrueTypeFont
 
-CFeature_TrueTypeFont::CFeature_TrueTypeFont(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_TrueTypeFont::CFeature_TrueTypeFont(IFeatureOwner* manager, CDeviceModelContainer* models,
                                              const char* name, DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
 
@@ -251,7 +252,7 @@ const char* CFeature_TrueTypeFont::GetLocaleDefault() {
 
 // ---- SpecifyZoomValue
 
-CFeature_SpecifyZoomValue::CFeature_SpecifyZoomValue(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_SpecifyZoomValue::CFeature_SpecifyZoomValue(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                      const char* name, DescriptionNodeRef node,
                                                      bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
@@ -290,7 +291,7 @@ HRESULT CFeature_SpecifyZoomValue::ReadOptionFromDevmode(const DEVMODEW* devmode
 
 // ---- IndependentScaling
 
-CFeature_IndependentScaling::CFeature_IndependentScaling(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_IndependentScaling::CFeature_IndependentScaling(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                          const char* name, DescriptionNodeRef node,
                                                          bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
@@ -312,7 +313,7 @@ HRESULT CFeature_IndependentScaling::ReadOptionFromDevmode(const DEVMODEW* devmo
 
 // ---- PreviewInColor
 
-CFeature_PreviewInColor::CFeature_PreviewInColor(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_PreviewInColor::CFeature_PreviewInColor(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                  const char* name, DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
 
@@ -329,7 +330,7 @@ HRESULT CFeature_PreviewInColor::ReadFeatureAttribute(const char* attribute, DWO
 
 // ---- Units
 
-CFeature_Units::CFeature_Units(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_Units::CFeature_Units(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
 
@@ -361,7 +362,7 @@ void FillCountryDefault(IDeviceModelMgr* manager, const char* feature,
 
 }  // namespace
 
-CFeature_RegionalPaperSetting::CFeature_RegionalPaperSetting(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_RegionalPaperSetting::CFeature_RegionalPaperSetting(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                              const char* name, DescriptionNodeRef node,
                                                              bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
@@ -377,7 +378,7 @@ HRESULT CFeature_RegionalPaperSetting::ReadFeatureAttribute(const char* attribut
   return AnswerText(m_defaultCache, type, value, size);
 }
 
-CFeature_SwitchPaperSize::CFeature_SwitchPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_SwitchPaperSize::CFeature_SwitchPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                    const char* name, DescriptionNodeRef node, bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}
 
@@ -393,7 +394,7 @@ HRESULT CFeature_SwitchPaperSize::ReadFeatureAttribute(const char* attribute, DW
 
 // ---- MarginShiftPosition
 
-CFeature_MarginShiftPosition::CFeature_MarginShiftPosition(CDeviceModelMgr* manager, CDeviceModelContainer* models,
+CFeature_MarginShiftPosition::CFeature_MarginShiftPosition(IFeatureOwner* manager, CDeviceModelContainer* models,
                                                            const char* name, DescriptionNodeRef node,
                                                            bool needOptionUpdate)
     : CFeature_PlugIn(manager, models, name, node, needOptionUpdate) {}

@@ -39,7 +39,7 @@ const CountryPaperDefaults* FindCountryPaperDefaults();
 // named by the identity and "IsInitialized" says the store was set.
 class CFeature_WarningDisplaying : public CFeature_PlugIn {
  public:
-  CFeature_WarningDisplaying(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_WarningDisplaying(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                              DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_WarningDisplaying() override;
 
@@ -68,7 +68,7 @@ class CFeature_WarningDisplaying : public CFeature_PlugIn {
 // DEVMODE is the stored one.
 class CFeature_FunctionSettings : public CFeature_PlugIn {
  public:
-  CFeature_FunctionSettings(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_FunctionSettings(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                             DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_FunctionSettings() override;
 
@@ -81,7 +81,7 @@ class CFeature_FunctionSettings : public CFeature_PlugIn {
 // is kept once computed.
 class CFeature_TrueTypeFont : public CFeature_PlugIn {
  public:
-  CFeature_TrueTypeFont(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_TrueTypeFont(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                         DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_TrueTypeFont() override;
 
@@ -102,7 +102,7 @@ class CFeature_TrueTypeFont : public CFeature_PlugIn {
 // value.
 class CFeature_SpecifyZoomValue : public CFeature_PlugIn {
  public:
-  CFeature_SpecifyZoomValue(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_SpecifyZoomValue(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                             DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_SpecifyZoomValue() override;
 
@@ -121,7 +121,7 @@ class CFeature_SpecifyZoomValue : public CFeature_PlugIn {
 // feature ("SHOW"); then the stored value.
 class CFeature_IndependentScaling : public CFeature_PlugIn {
  public:
-  CFeature_IndependentScaling(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_IndependentScaling(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                               DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_IndependentScaling() override;
 
@@ -134,7 +134,7 @@ class CFeature_IndependentScaling : public CFeature_PlugIn {
 // every request.
 class CFeature_PreviewInColor : public CFeature_PlugIn {
  public:
-  CFeature_PreviewInColor(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_PreviewInColor(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                           DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_PreviewInColor() override;
 
@@ -145,7 +145,7 @@ class CFeature_PreviewInColor : public CFeature_PlugIn {
 // otherwise (also when the locale cannot be read); kept once computed.
 class CFeature_Units : public CFeature_PlugIn {
  public:
-  CFeature_Units(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name, DescriptionNodeRef node,
+  CFeature_Units(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name, DescriptionNodeRef node,
                  bool needOptionUpdate = false);
   ~CFeature_Units() override;
 
@@ -160,7 +160,7 @@ class CFeature_Units : public CFeature_PlugIn {
 // kept once computed.
 class CFeature_RegionalPaperSetting : public CFeature_PlugIn {
  public:
-  CFeature_RegionalPaperSetting(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_RegionalPaperSetting(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                 DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_RegionalPaperSetting() override;
 
@@ -174,7 +174,7 @@ class CFeature_RegionalPaperSetting : public CFeature_PlugIn {
 // and the last resort "Taiwan".
 class CFeature_SwitchPaperSize : public CFeature_PlugIn {
  public:
-  CFeature_SwitchPaperSize(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_SwitchPaperSize(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                            DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_SwitchPaperSize() override;
 
@@ -189,7 +189,7 @@ class CFeature_SwitchPaperSize : public CFeature_PlugIn {
 // is read nor refuses what is written); every other operation keeps them.
 class CFeature_MarginShiftPosition : public CFeature_PlugIn {
  public:
-  CFeature_MarginShiftPosition(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+  CFeature_MarginShiftPosition(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                DescriptionNodeRef node, bool needOptionUpdate = false);
   ~CFeature_MarginShiftPosition() override;
 

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/platform/paper_info.h"
+#include "framework/model/paper_info.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/feature_test_fixture.h"

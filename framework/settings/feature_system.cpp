@@ -2,8 +2,9 @@
 
 #include "compat/module.h"
 #include "compat/version.h"
-#include "framework/model/device_model.h"
 #include "framework/platform/host_detection.h"
+#include "framework/platform/proc_address.h"
+#include "framework/settings/device_model.h"
 
 namespace Kppf {
 namespace {
@@ -26,7 +27,7 @@ bool NativeProcessorArchitecture(WORD& architecture) {
   HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
   if (!kernel) return false;
   SYSTEM_INFO info{};
-  if (auto native = compat::ProcAs<void(LPSYSTEM_INFO)>(GetProcAddress(kernel, "GetNativeSystemInfo")))
+  if (auto native = ProcAs<void(LPSYSTEM_INFO)>(GetProcAddress(kernel, "GetNativeSystemInfo")))
     native(&info);
   else
     GetSystemInfo(&info);
@@ -37,7 +38,7 @@ bool NativeProcessorArchitecture(WORD& architecture) {
 
 }  // namespace
 
-CFeature_System::CFeature_System(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name,
+CFeature_System::CFeature_System(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name,
                                  DWORD modelKind, bool needOptionUpdate)
     : CFeature(manager, models, name, modelKind, needOptionUpdate) {}
 

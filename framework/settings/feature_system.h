@@ -11,12 +11,12 @@
 namespace Kppf {
 
 class CDeviceModelContainer;
-class CDeviceModelMgr;
+class IFeatureOwner;
 
 // Base of the three system features.
 class CFeature_System : public CFeature {
  public:
-  CFeature_System(CDeviceModelMgr* manager, CDeviceModelContainer* models, const char* name, DWORD modelKind,
+  CFeature_System(IFeatureOwner* manager, CDeviceModelContainer* models, const char* name, DWORD modelKind,
                   bool needOptionUpdate);
   ~CFeature_System() override;
 

@@ -7,9 +7,9 @@
 #include "compat/profile.h"
 #include "compat/spooler.h"
 #include "framework/model/description_cache.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/base64.h"
 #include "framework/platform/kp_file.h"
-#include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
@@ -57,11 +57,6 @@ bool FromBase64(const std::string& text, std::string& bytes) {
   bytes.resize(written);
   return true;
 }
-
-struct CacheBlob {
-  BYTE* bytes = nullptr;
-  ~CacheBlob() { FreePrinterDataBlob(bytes); }
-};
 
 }  // namespace
 
@@ -116,13 +111,12 @@ bool CPreservation::Initialize(CDeviceDescription_PlugIn* description, HANDLE pr
   const char16_t* cacheName = GetCacheValueName(kind, featureType, featureProperty);
 
   if (cacheName != nullptr) {
-    CacheBlob blob;
     DWORD size = 0;
-    blob.bytes = ReadFeatureDataCacheValue(m_printer, cacheName, &size,
-                                           static_cast<DWORD>(m_description->GetSourceHash()));
-    if (blob.bytes != nullptr && size >= sizeof(FeatureDataRecord) && size % sizeof(FeatureDataRecord) == 0) {
+    const std::unique_ptr<BYTE[]> blob =
+        ReadFeatureDataCacheValue(m_printer, cacheName, &size, static_cast<DWORD>(m_description->GetSourceHash()));
+    if (blob != nullptr && size >= sizeof(FeatureDataRecord) && size % sizeof(FeatureDataRecord) == 0) {
       std::vector<FeatureDataRecord> records(size / sizeof(FeatureDataRecord));
-      std::memcpy(records.data(), blob.bytes, size);
+      std::memcpy(records.data(), blob.get(), size);
       if (CachedRecordsUsable(records, kind, featureType, featureProperty)) {
         const FeatureDataRecord& last = records.back();
         m_dataSize = last.unitSize * last.count + last.offset;
@@ -143,9 +137,8 @@ bool CPreservation::Initialize(CDeviceDescription_PlugIn* description, HANDLE pr
       // A kind without features leaves no records of an earlier description
       // behind to pass the identifier check later.
       DWORD size = 0;
-      CacheBlob old;
-      old.bytes = ReadPrinterDataBlob(m_printer, cacheName, size);
-      if (old.bytes != nullptr && size > 0) DeletePrinterDataExW(m_printer, u"PrinterDriverData", cacheName);
+      const std::unique_ptr<BYTE[]> old = ReadPrinterDataBlob(m_printer, cacheName, size);
+      if (old != nullptr && size > 0) DeletePrinterDataExW(m_printer, u"PrinterDriverData", cacheName);
     }
   }
   CreateDevmodeFeatures(records.data(), static_cast<DWORD>(records.size()));
@@ -494,8 +487,6 @@ bool CPreservation::ReadDefaultValue(const std::u16string& name, std::u16string&
   m_readFromDefault = true;
   return true;
 }
-
-bool CPreservation::Reserved37() { return false; }
 
 bool CPreservation::WriteIniValue(const std::u16string& section, const std::u16string& name,
                                   const std::u16string& text) {

@@ -199,8 +199,6 @@ class CPreservation {
   // The feature's default option text; sets the value-source marker to 0.
   // False when the name is not in the table.
   virtual bool ReadDefaultValue(const std::u16string& name, std::u16string& text);
-  // Reserved; false.
-  virtual bool Reserved37();
   // WritePrivateProfileStringW of key WideToHex4(name) with the text (byte
   // arrays) or WideToHex4(text) into the "DocPropFileName" file. False
   // without a path.

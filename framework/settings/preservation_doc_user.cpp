@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "compat/fileapi.h"
-#include "framework/platform/env_helpers.h"
+#include "framework/model/model_family.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "compat/timeapi.h"
-#include "framework/platform/env_helpers.h"
-#include "framework/platform/per_user_registry.h"
+#include "framework/model/model_family.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/preservation_doc_user.h"

@@ -14,7 +14,7 @@
 #include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
-#include "framework/platform/per_user_registry.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
@@ -471,7 +471,6 @@ TEST_F(StoreTest, PerUserValuesFallBackToPrinterDataThenToTheDefault) {
   EXPECT_EQ(text, u"1");
   EXPECT_EQ(store.GetValueSource(), 0);
   EXPECT_FALSE(store.ReadDefaultValue(u"Nope", text));
-  EXPECT_FALSE(store.Reserved37());
   // Writes land where the readers look.
   EXPECT_TRUE(store.WriteUserValue(u"Sub\\Deeper", u"Copies", u"11"));
   EXPECT_TRUE(GetPerPrinterString(printer_, u"Sub\\Deeper", u"Copies", text));

@@ -12,14 +12,14 @@
 #include "compat/fileapi.h"
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
-#include "framework/model/dxd_tree.h"
-#include "framework/settings/feature_on_devmode.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
-#include "framework/platform/per_user_registry.h"
+#include "framework/model/dxd_tree.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/attribute_cache.h"
+#include "framework/settings/feature_on_devmode.h"
 #include "framework/settings/preservation_doc_user.h"
 
 namespace Kppf {

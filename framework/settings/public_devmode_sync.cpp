@@ -5,9 +5,11 @@
 
 #include "compat/devmode.h"
 #include "compat/print_core.h"
+#include "compat/seh.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/dm_lite_access.h"
+#include "framework/settings/feature_owner.h"
 #include "framework/settings/plugin_devmode_section.h"
 
 namespace Kppf {
@@ -246,7 +248,7 @@ bool CModifyDevmode::SyncCustomPageSize() {
 }
 
 bool CModifyDevmode::SyncPaperSizeFromDevmode() {
-  auto* manager = dynamic_cast<CDeviceModelMgr*>(m_manager);
+  auto* manager = dynamic_cast<IFeatureOwner*>(m_manager);
   if (!manager) return false;
   int32_t current = 0;
   if (manager->GetCurrentOptionInt("dmPaperSize", current) != S_OK) return false;

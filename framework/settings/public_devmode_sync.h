@@ -60,7 +60,7 @@ class CModifyDevmode {
   bool ReapplyPaperSizeUni();
   bool SyncCustomPageSize();
   // Manager only: applies the paper number the merge recorded
-  // (CDeviceModelMgr::GetRequestedPaperSize) when it differs from the
+  // (IFeatureOwner::GetRequestedPaperSize) when it differs from the
   // current "dmPaperSize".
   bool SyncPaperSizeFromDevmode();
   // The first "PaperSize" option (manager's list order) whose "FormID" is

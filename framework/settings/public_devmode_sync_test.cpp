@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compat/devmode.h"
-#include "framework/model/device_model_mgr.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/scripted_lite_access_test_util.h"
 

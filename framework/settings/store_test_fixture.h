@@ -17,6 +17,7 @@
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"

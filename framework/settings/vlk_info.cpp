@@ -5,8 +5,8 @@
 
 #include "compat/profile.h"
 #include "framework/model/device_model_mgr.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/kp_file.h"
-#include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/doc_prop_file.h"

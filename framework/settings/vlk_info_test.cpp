@@ -13,7 +13,7 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/device_model_mgr_stub.h"
-#include "framework/platform/per_user_registry.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 
