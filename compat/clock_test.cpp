@@ -37,10 +37,18 @@ TEST(ClockTest, VirtualTimedWaitSeesConditionSetByAnotherThread) {
   std::mutex m;
   std::condition_variable_any cv;
   bool done = false;
+  // The other thread takes part in virtual time, as every thread that
+  // CreateThread starts does: until it has run, the wait cannot jump to its
+  // deadline, however late the thread is scheduled.
+  clock.EnlistWorker();
   std::thread t([&] {
-    std::lock_guard<std::mutex> g(m);
-    done = true;
-    cv.notify_all();
+    clock.BindWorker();
+    {
+      std::lock_guard<std::mutex> g(m);
+      done = true;
+      cv.notify_all();
+    }
+    clock.DismissWorker();
   });
   std::unique_lock<std::mutex> lock(m);
   const uint64_t start = clock.TickMs();
