@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"

@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 #include "compat/spooler.h"
-#include "compat/system.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"

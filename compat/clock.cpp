@@ -1,4 +1,4 @@
-#include "compat/clock.h"
+#include "compat/testing/clock.h"
 
 #include <atomic>
 #include <ctime>

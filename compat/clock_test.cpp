@@ -1,4 +1,4 @@
-#include "compat/clock.h"
+#include "compat/testing/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compat/kernel.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
 

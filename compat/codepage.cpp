@@ -8,7 +8,7 @@
 #include <iconv.h>
 #include <unordered_map>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 
@@ -368,17 +368,6 @@ int Fail(DWORD error) {
   return 0;
 }
 
-template <class Fold>
-int CompareUnits(LPCWSTR a, LPCWSTR b, Fold fold) {
-  if (!a || !b) return a ? 1 : (b ? -1 : 0);
-  for (size_t i = 0;; ++i) {
-    const int x = fold(a[i]);
-    const int y = fold(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-    if (x == 0) return 0;
-  }
-}
-
 }  // namespace
 
 extern "C" {
@@ -448,8 +437,6 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
 
 UINT GetACP() { return compat::System::Current().ansiCodePage(); }
 
-UINT GetOEMCP() { return OemForAnsi(GetACP()); }
-
 BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
   switch (ResolvePseudo(CodePage)) {
     case 932: return (TestChar >= 0x81 && TestChar <= 0x9F) || (TestChar >= 0xE0 && TestChar <= 0xFC) ? TRUE : FALSE;
@@ -469,34 +456,6 @@ BOOL IsValidCodePage(UINT CodePage) {
                  Converters().Get(*page, false) != ThreadConverters::kNone
              ? TRUE
              : FALSE;
-}
-
-int lstrlenW(LPCWSTR lpString) {
-  if (!lpString) return 0;
-  return static_cast<int>(std::min<size_t>(Utf16Length(lpString), INT_MAX));
-}
-
-int lstrlenA(LPCSTR lpString) {
-  if (!lpString) return 0;
-  return static_cast<int>(std::min<size_t>(std::strlen(lpString), INT_MAX));
-}
-
-LPWSTR lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength) {
-  if (!lpString1 || !lpString2) return nullptr;
-  if (iMaxLength <= 0) return lpString1;
-  int i = 0;
-  for (; i < iMaxLength - 1 && lpString2[i]; ++i) lpString1[i] = lpString2[i];
-  lpString1[i] = u'\0';
-  return lpString1;
-}
-
-int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2) {
-  return CompareUnits(lpString1, lpString2, [](char16_t c) { return static_cast<int>(c); });
-}
-
-int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2) {
-  return CompareUnits(lpString1, lpString2,
-                      [](char16_t c) { return static_cast<int>(c >= u'A' && c <= u'Z' ? c + 32 : c); });
 }
 
 int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2, BOOL bIgnoreCase) {

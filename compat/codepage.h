@@ -1,6 +1,5 @@
 // Code pages: conversion between narrow text of a Windows code page and
-// UTF-16, the system's ANSI and OEM code pages, and the small string helpers
-// of the lstr family.
+// UTF-16, and the system's ANSI code page.
 //
 // Code pages known here: 65001 (UTF-8, built in) and, through iconv, the
 // Windows ANSI pages 874, 932, 936, 949, 950 and 1250-1258, the OEM pages
@@ -8,7 +7,10 @@
 // 20127 (US-ASCII), 20866/21866 (KOI8-R/U), 28591-28599, 28603 and 28605
 // (ISO 8859), 51932/51949 (EUC-JP/EUC-KR) and 54936 (GB 18030). The pseudo
 // pages CP_ACP and CP_THREAD_ACP stand for System::Current().ansiCodePage(),
-// CP_OEMCP for GetOEMCP() and CP_MACCP for 10000.
+// CP_OEMCP for the OEM page that goes with the ANSI one (1252 -> 437,
+// 1250 -> 852, 1251 -> 866, 1253 -> 737, 1254 -> 857, 1255 -> 862,
+// 1256 -> 864, 1257 -> 775; 874, 932, 936, 949, 950, 1258 and 65001 ->
+// themselves; anything else -> 437) and CP_MACCP for 10000.
 //
 // Every function may be called from any thread at the same time.
 #pragma once
@@ -86,11 +88,6 @@ KP_API int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
 
 // The system's ANSI code page: System::Current().ansiCodePage().
 KP_API UINT GetACP();
-// The OEM code page that goes with the ANSI one: 1252 -> 437, 1250 -> 852,
-// 1251 -> 866, 1253 -> 737, 1254 -> 857, 1255 -> 862, 1256 -> 864,
-// 1257 -> 775; 874, 932, 936, 949, 950, 1258 and 65001 -> themselves;
-// anything else -> 437.
-KP_API UINT GetOEMCP();
 // TRUE when `CodePage` is a real code page known here (the pseudo pages
 // CP_ACP, CP_OEMCP, CP_MACCP and CP_THREAD_ACP are not).
 KP_API BOOL IsValidCodePage(UINT CodePage);
@@ -100,21 +97,6 @@ KP_API BOOL IsValidCodePage(UINT CodePage);
 // FALSE for every other page, UTF-8 and the multi-byte pages that are not
 // double-byte pages of the platform (EUC, GB 18030) included.
 KP_API BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
-
-// Length in units (bytes) before the NUL; 0 for null.
-KP_API int lstrlenW(LPCWSTR lpString);
-KP_API int lstrlenA(LPCSTR lpString);
-// Copies at most iMaxLength - 1 units of lpString2 into lpString1 and always
-// terminates it when iMaxLength > 0. Returns lpString1; null when either
-// pointer is null.
-KP_API LPWSTR lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
-// Ordinal comparison by UTF-16 unit: < 0, 0 or > 0. A null pointer sorts
-// before every string.
-KP_API int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
-// As lstrcmpW after folding A-Z to a-z. Only ASCII letters are folded: this
-// is not the platform's locale-aware comparison, and other characters
-// compare by unit.
-KP_API int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
 
 // Results of CompareStringOrdinal (0 is a failure).
 constexpr int CSTR_LESS_THAN = 1;
@@ -132,10 +114,13 @@ KP_API int CompareStringOrdinal(LPCWSTR lpString1, int cchCount1, LPCWSTR lpStri
 #include <string>
 #include <string_view>
 
+// The stand-in's own text helpers, for its narrow "A" entry points, host
+// file names, the host program and tests. Code above the seam converts
+// with MultiByteToWideChar and WideCharToMultiByte (the framework through
+// framework/platform/text_conv.h) and compares with the platform's calls.
 namespace compat {
 
-// Whole-string conversions for the layer's own use (host file names,
-// narrow "A" entry points). Invalid input becomes U+FFFD or "?".
+// Whole-string conversions. Invalid input becomes U+FFFD or "?".
 KP_API std::u16string Utf8ToUtf16(std::string_view s);
 KP_API std::string Utf16ToUtf8(std::u16string_view s);
 // In the system's ANSI code page.

@@ -240,20 +240,17 @@ TEST(CodePageTest, UnmappableCharactersUseTheDefaultCharacter) {
 TEST(CodePageTest, AnsiAndOemPagesFollowTheSystem) {
   compat::testing::TestSystem sys;
   EXPECT_EQ(GetACP(), 1252u);
-  EXPECT_EQ(GetOEMCP(), 437u);
   EXPECT_EQ(ToWide(CP_ACP, "\xe9"), u"é");
   EXPECT_EQ(ToWide(CP_OEMCP, "\x82"), u"é");  // 437
 
   sys->setAnsiCodePage(932);
   EXPECT_EQ(GetACP(), 932u);
-  EXPECT_EQ(GetOEMCP(), 932u);
   EXPECT_EQ(ToWide(CP_ACP, "\x93\xfa"), u"日");
   EXPECT_EQ(ToBytes(CP_THREAD_ACP, u"日"), "\x93\xfa");
   EXPECT_EQ(ToBytes(CP_OEMCP, u"本"), "\x96\x7b");
 
   sys->setAnsiCodePage(1251);
-  EXPECT_EQ(GetOEMCP(), 866u);
-  EXPECT_EQ(ToBytes(CP_OEMCP, u"П"), "\x8f");
+  EXPECT_EQ(ToBytes(CP_OEMCP, u"П"), "\x8f");  // 866
 }
 
 TEST(CodePageTest, IsValidCodePage) {
@@ -277,31 +274,6 @@ TEST(CodePageTest, ConcurrentConversionsInSeveralPagesStayCorrect) {
   EXPECT_EQ(failures.load(), 0);
 }
 
-TEST(CodePageTest, LstrHelpers) {
-  EXPECT_EQ(lstrlenW(u"abc"), 3);
-  EXPECT_EQ(lstrlenW(nullptr), 0);
-  EXPECT_EQ(lstrlenA("abcd"), 4);
-  EXPECT_EQ(lstrlenA(nullptr), 0);
-
-  WCHAR buf[4] = {u'x', u'x', u'x', u'x'};
-  EXPECT_EQ(lstrcpynW(buf, u"abcdef", 4), buf);
-  EXPECT_EQ(std::u16string(buf), u"abc");
-  lstrcpynW(buf, u"z", 4);
-  EXPECT_EQ(std::u16string(buf), u"z");
-  buf[0] = u'q';
-  lstrcpynW(buf, u"abc", 0);
-  EXPECT_EQ(buf[0], u'q');
-  EXPECT_EQ(lstrcpynW(nullptr, u"a", 4), nullptr);
-
-  EXPECT_EQ(lstrcmpiW(u"Default OEM DevMode", u"default oem devmode"), 0);
-  EXPECT_LT(lstrcmpiW(u"abc", u"ABD"), 0);
-  EXPECT_GT(lstrcmpiW(u"abcd", u"ABC"), 0);
-  EXPECT_NE(lstrcmpiW(u"é", u"É"), 0);  // ASCII folding only
-  EXPECT_LT(lstrcmpiW(nullptr, u""), 0);
-  EXPECT_EQ(lstrcmpW(u"abc", u"abc"), 0);
-  EXPECT_LT(lstrcmpW(u"ABC", u"abc"), 0);
-}
-
 TEST(CodePageTest, CompareStringOrdinalFoldsWithThePlatformUpperCase) {
   // Two strings with their counts (-1: up to the NUL), then the answer.
   struct Case {
@@ -313,7 +285,7 @@ TEST(CodePageTest, CompareStringOrdinalFoldsWithThePlatformUpperCase) {
   const Case cases[] = {
       {u"Printer A", u"PRINTER a", -1, -1, TRUE, CSTR_EQUAL},
       {u"Printer A", u"PRINTER a", -1, -1, FALSE, CSTR_GREATER_THAN},
-      {u"\u00e9t\u00e9", u"\u00c9T\u00c9", -1, -1, TRUE, CSTR_EQUAL},  // beyond ASCII, unlike lstrcmpiW
+      {u"\u00e9t\u00e9", u"\u00c9T\u00c9", -1, -1, TRUE, CSTR_EQUAL},  // beyond ASCII
       {u"usb001", u"USB002", 3, 3, TRUE, CSTR_EQUAL},                 // counted
       {u"USB", u"usb001", -1, -1, TRUE, CSTR_LESS_THAN},
       {u"abd", u"ABC", -1, -1, TRUE, CSTR_GREATER_THAN},

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "compat/system.h"
+#include "compat/testing/combase.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 

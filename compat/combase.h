@@ -1,19 +1,14 @@
 // COM activation: CoInitialize / CoUninitialize and CoCreateInstance over a
 // table of classes that the current System knows. There is no class store
-// in the registry: a test (or the host) registers a class with a factory,
-// and CoCreateInstance asks that factory for the interface.
+// in the registry: a test (or the host) registers a class with a factory
+// (compat/testing/combase.h), and CoCreateInstance asks that factory for the
+// interface.
 //
 // Initialisation is counted per thread, as on the platform: the first
 // CoInitialize of a thread answers S_OK, each further one S_FALSE, and every
 // successful call is balanced by one CoUninitialize. CoCreateInstance on a
 // thread that is not initialised answers CO_E_NOTINITIALIZED.
 #pragma once
-
-#include <functional>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include "compat/unknwn.h"
 #include "compat/win_types.h"
@@ -29,9 +24,9 @@ constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 
 extern "C" {
 // Initialises COM on the calling thread: S_OK the first time, S_FALSE when
-// the thread already is; the failure set with ComRuntime::SetInitializeFailure
-// otherwise (the thread stays as it was). `reserved` must be null
-// (E_INVALIDARG).
+// the thread already is; the failure set with
+// ComRuntime::SetInitializeFailure (compat/testing/combase.h) otherwise (the
+// thread stays as it was). `reserved` must be null (E_INVALIDARG).
 KP_API HRESULT CoInitialize(LPVOID reserved);
 // Gives back one successful CoInitialize of the calling thread; nothing
 // when the thread is not initialised.
@@ -46,46 +41,3 @@ KP_API void CoUninitialize();
 KP_API HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object);
 }
 
-namespace compat {
-
-// The classes and the per-thread initialisation of one System.
-class KP_API ComRuntime {
- public:
-  // Makes the object for `iid`: S_OK with `*object` set (one reference for
-  // the caller), or a failure with `*object` left null.
-  using Factory = std::function<HRESULT(REFIID iid, void** object)>;
-
-  // Registers (or replaces) the class `clsid` for the contexts `contexts`
-  // (CLSCTX_ bits).
-  void RegisterClass(const CLSID& clsid, DWORD contexts, Factory factory);
-  void UnregisterClass(const CLSID& clsid);
-
-  // While set, CoInitialize answers `failure` (a negative HRESULT) and
-  // initialises nothing; nullopt restores the normal answers.
-  void SetInitializeFailure(std::optional<HRESULT> failure);
-
-  // Successful CoInitialize calls not yet balanced, on the calling thread
-  // and on all threads.
-  int ThreadInitializeCount() const;
-  int TotalInitializeCount() const;
-
-  // The calls' work (under the runtime's lock, factories outside it).
-  HRESULT Initialize();
-  void Uninitialize();
-  HRESULT CreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
-
- private:
-  struct Class {
-    DWORD contexts;
-    Factory factory;
-  };
-  struct Less {
-    bool operator()(const CLSID& a, const CLSID& b) const;
-  };
-  mutable std::mutex mutex_;
-  std::map<CLSID, Class, Less> classes_;
-  std::map<std::thread::id, int> initialized_;
-  std::optional<HRESULT> initializeFailure_;
-};
-
-}  // namespace compat

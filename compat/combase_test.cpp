@@ -1,4 +1,5 @@
 #include "compat/combase.h"
+#include "compat/testing/combase.h"
 #include "compat/testing/counted_object.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "compat/memory.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 

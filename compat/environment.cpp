@@ -10,7 +10,8 @@
 
 #include "compat/memory.h"
 #include "compat/module.h"
-#include "compat/system.h"
+#include "compat/testing/module.h"
+#include "compat/testing/system.h"
 
 namespace {
 
@@ -126,30 +127,6 @@ BOOL ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWSTR dest,
     return FALSE;
   }
   std::memcpy(dest, out.c_str(), (out.size() + 1) * sizeof(char16_t));
-  return TRUE;
-}
-
-DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size) {
-  const std::optional<std::u16string> value =
-      name && *name ? compat::System::Current().environmentVariable(std::u16string_view(name, Length(name)))
-                    : std::nullopt;
-  if (!value) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
-  if (!buffer || size < value->size() + 1) return static_cast<DWORD>(value->size() + 1);
-  std::memcpy(buffer, value->c_str(), (value->size() + 1) * sizeof(char16_t));
-  return static_cast<DWORD>(value->size());
-}
-
-BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
-  const std::u16string_view n = name ? std::u16string_view(name, Length(name)) : std::u16string_view();
-  if (n.empty() || n.find(u'=') != std::u16string_view::npos) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  compat::System::Current().setEnvironmentVariable(
-      n, value ? std::optional<std::u16string>(std::u16string(value, Length(value))) : std::nullopt);
   return TRUE;
 }
 

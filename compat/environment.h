@@ -21,14 +21,6 @@ KP_API DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR dest, DWORD size);
 // not, ERROR_INVALID_HANDLE for a token, ERROR_INVALID_PARAMETER for a null
 // source or destination.
 KP_API BOOL ExpandEnvironmentStringsForUserW(HANDLE token, LPCWSTR source, LPWSTR dest, DWORD size);
-// The value of `name` with its NUL into `buffer` of `size` characters:
-// answers its length without the NUL; when it does not fit, the size
-// needed with the NUL (nothing written). 0 with ERROR_ENVVAR_NOT_FOUND for
-// an unset variable.
-KP_API DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
-// Sets `name` to `value`; a null value removes it. FALSE with
-// ERROR_INVALID_PARAMETER for a null or empty name or one holding "=".
-KP_API BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
 
 // The command line of the process (System::commandLine()). The text stays
 // valid for the life of the process.

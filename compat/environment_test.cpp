@@ -7,6 +7,7 @@
 
 #include "compat/memory.h"
 #include "compat/module.h"
+#include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
 
 namespace {
@@ -48,22 +49,12 @@ TEST(EnvironmentTest, ExpansionLeavesUnknownAndUnclosedReferences) {
   for (const auto& c : cases) EXPECT_EQ(Expand(c.in), c.out) << std::string(c.in.begin(), c.in.end());
 }
 
-TEST(EnvironmentTest, SetRemoveAndSizeProtocols) {
+TEST(EnvironmentTest, RemovedVariablesAndSizeProtocols) {
   compat::testing::TestSystem sys;
-  ASSERT_TRUE(SetEnvironmentVariableW(u"TMP", nullptr));  // removes a derived one
-  SetLastError(0);
-  WCHAR buf[16] = {};
-  EXPECT_EQ(GetEnvironmentVariableW(u"TMP", buf, 16), 0u);
-  EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
+  sys->setEnvironmentVariable(u"TMP", std::nullopt);  // removes a derived one
   EXPECT_EQ(Expand(u"%TMP%\\"), u"%TMP%\\");
 
-  ASSERT_TRUE(SetEnvironmentVariableW(u"X", u"12345"));
-  EXPECT_EQ(GetEnvironmentVariableW(u"x", buf, 5), 6u);  // needed, NUL included
-  EXPECT_EQ(GetEnvironmentVariableW(u"x", buf, 6), 5u);
-  EXPECT_EQ(std::u16string(buf), u"12345");
-  EXPECT_FALSE(SetEnvironmentVariableW(u"A=B", u"1"));
-  EXPECT_FALSE(SetEnvironmentVariableW(u"", u"1"));
-
+  sys->setEnvironmentVariable(u"X", u"12345");
   EXPECT_EQ(ExpandEnvironmentStringsW(u"[%X%]", nullptr, 0), 8u);
   WCHAR small[4] = {u'#', u'#', u'#', u'#'};
   EXPECT_FALSE(ExpandEnvironmentStringsForUserW(nullptr, u"[%X%]", small, 7));

@@ -14,7 +14,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 
 namespace compat {
@@ -403,57 +403,6 @@ DWORD CopyOut(const std::basic_string<Ch>& text, DWORD size, Ch* buffer) {
   return static_cast<DWORD>(text.size() + 1);
 }
 
-std::u16string FullPath(std::u16string_view in) {
-  std::u16string s(in);
-  std::replace(s.begin(), s.end(), u'/', u'\\');
-  const std::u16string cwd = System::Current().currentDirectory();
-  const bool driveLetter = s.size() >= 2 && s[1] == u':';
-  std::u16string prefix, rest;
-  if (s.size() >= 2 && s[0] == u'\\' && s[1] == u'\\') {
-    // \\server\share stays; ".." never climbs above it.
-    size_t end = 2;
-    for (int k = 0; k < 2 && end != std::u16string::npos; ++k) {
-      end = s.find(u'\\', end + (k == 0 ? 0 : 1));
-    }
-    prefix = s.substr(0, end);
-    rest = end == std::u16string::npos ? u"" : s.substr(end);
-  } else if (driveLetter && s.size() >= 3 && s[2] == u'\\') {
-    prefix = s.substr(0, 2);
-    rest = s.substr(2);
-  } else if (driveLetter) {
-    prefix = s.substr(0, 2);
-    if ((s[0] | 0x20) == (cwd[0] | 0x20)) {
-      prefix = cwd.substr(0, 2);
-      rest = cwd.substr(2) + u"\\" + s.substr(2);
-    } else {
-      rest = u"\\" + s.substr(2);
-    }
-  } else if (!s.empty() && s[0] == u'\\') {
-    prefix = cwd.substr(0, 2);
-    rest = s;
-  } else {
-    prefix = cwd.substr(0, 2);
-    rest = cwd.substr(2) + u"\\" + s;
-  }
-  std::vector<std::u16string> parts;
-  for (size_t i = 0; i <= rest.size();) {
-    size_t j = rest.find(u'\\', i);
-    if (j == std::u16string::npos) j = rest.size();
-    std::u16string part = rest.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == u".") continue;
-    if (part == u"..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    parts.push_back(std::move(part));
-  }
-  std::u16string out = prefix;
-  for (const auto& p : parts) out += u"\\" + p;
-  if (parts.empty() || s.back() == u'\\') out += u'\\';
-  return out;
-}
-
 }  // namespace
 
 fs::path ResolvePath(std::u16string_view windowsPath) {
@@ -568,13 +517,6 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
   return h;
 }
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile) {
-  if (!path) return CreateFileW(nullptr, access, share, security, disposition, flagsAndAttributes, templateFile);
-  const std::u16string wide = compat::AnsiToWide(path);
-  return CreateFileW(wide.c_str(), access, share, security, disposition, flagsAndAttributes, templateFile);
-}
-
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
   if (read) *read = 0;
   auto f = compat::FileOf(h);
@@ -637,9 +579,19 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAP
   return err ? Fail(compat::ErrorFromErrno(err)) : TRUE;
 }
 
-BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
+DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
+  // Without `distanceHigh` a signed 32-bit distance, with it the signed
+  // 64-bit high:low.
+  const int64_t d = distanceHigh ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh))
+                                                         << 32) |
+                                                        static_cast<uint32_t>(distance))
+                                 : distance;
+  const auto fail = [](DWORD error) {
+    SetLastError(error);
+    return INVALID_SET_FILE_POINTER;
+  };
   auto f = compat::FileOf(h);
-  if (!f) return FALSE;
+  if (!f) return INVALID_SET_FILE_POINTER;
   std::lock_guard<std::mutex> g(f->mutex);
   int64_t base = 0;
   switch (method) {
@@ -647,64 +599,33 @@ BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPositi
     case FILE_CURRENT: base = static_cast<int64_t>(f->position); break;
     case FILE_END: {
       HostInfo info;
-      if (const int e = compat::StatFd(f->fd(), info); e != 0) return Fail(compat::ErrorFromErrno(e));
+      if (const int e = compat::StatFd(f->fd(), info); e != 0) return fail(compat::ErrorFromErrno(e));
       base = static_cast<int64_t>(info.size);
       break;
     }
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    default: return fail(ERROR_INVALID_PARAMETER);
   }
   int64_t pos = 0;
-  if (__builtin_add_overflow(base, distance.QuadPart, &pos)) return Fail(ERROR_INVALID_PARAMETER);
-  if (pos < 0) return Fail(ERROR_NEGATIVE_SEEK);
+  if (__builtin_add_overflow(base, d, &pos)) return fail(ERROR_INVALID_PARAMETER);
+  if (pos < 0) return fail(ERROR_NEGATIVE_SEEK);
+  if (!distanceHigh && pos > 0xFFFFFFFFLL) return fail(ERROR_INVALID_PARAMETER);
   f->position = static_cast<uint64_t>(pos);
-  if (newPosition) newPosition->QuadPart = pos;
-  return TRUE;
-}
-
-DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
-  LARGE_INTEGER d{};
-  if (distanceHigh) {
-    d.QuadPart = static_cast<LONGLONG>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                       static_cast<uint32_t>(distance));
-  } else {
-    d.QuadPart = distance;
-  }
-  auto f = compat::FileOf(h);
-  if (!f) return INVALID_SET_FILE_POINTER;
-  uint64_t before;
-  {
-    std::lock_guard<std::mutex> g(f->mutex);
-    before = f->position;
-  }
-  LARGE_INTEGER pos{};
-  if (!SetFilePointerEx(h, d, &pos, method)) return INVALID_SET_FILE_POINTER;
-  if (!distanceHigh && pos.QuadPart > 0xFFFFFFFFLL) {
-    std::lock_guard<std::mutex> g(f->mutex);
-    f->position = before;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_SET_FILE_POINTER;
-  }
-  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(pos.QuadPart) >> 32);
-  const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(pos.QuadPart));
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(pos) >> 32);
+  const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(pos));
   if (low == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
   return low;
 }
 
-BOOL GetFileSizeEx(HANDLE h, PLARGE_INTEGER size) {
-  auto f = compat::FileOf(h);
-  if (!f) return FALSE;
-  if (!size) return Fail(ERROR_INVALID_PARAMETER);
-  HostInfo info;
-  if (const int e = compat::StatFd(f->fd(), info); e != 0) return Fail(compat::ErrorFromErrno(e));
-  size->QuadPart = static_cast<LONGLONG>(info.size);
-  return TRUE;
-}
-
 DWORD GetFileSize(HANDLE h, LPDWORD high) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(h, &size)) return INVALID_FILE_SIZE;
-  if (high) *high = static_cast<DWORD>(static_cast<uint64_t>(size.QuadPart) >> 32);
-  const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(size.QuadPart));
+  auto f = compat::FileOf(h);
+  if (!f) return INVALID_FILE_SIZE;
+  HostInfo info;
+  if (const int e = compat::StatFd(f->fd(), info); e != 0) {
+    SetLastError(compat::ErrorFromErrno(e));
+    return INVALID_FILE_SIZE;
+  }
+  if (high) *high = static_cast<DWORD>(info.size >> 32);
+  const DWORD low = static_cast<DWORD>(info.size);
   if (low == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
   return low;
 }
@@ -716,14 +637,6 @@ BOOL SetEndOfFile(HANDLE h) {
   std::lock_guard<std::mutex> g(f->mutex);
   if (::ftruncate(f->fd(), static_cast<off_t>(f->position)) != 0) return Fail(compat::ErrorFromErrno(errno));
   f->RestoreKeptTimes();
-  return TRUE;
-}
-
-BOOL FlushFileBuffers(HANDLE h) {
-  auto f = compat::FileOf(h);
-  if (!f) return FALSE;
-  if (!f->state().write) return Fail(ERROR_ACCESS_DENIED);
-  if (::fsync(f->fd()) != 0) return Fail(compat::ErrorFromErrno(errno));
   return TRUE;
 }
 
@@ -872,11 +785,6 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   return compat::AttributesOf(info);
 }
 
-DWORD GetFileAttributesA(LPCSTR path) {
-  if (!path) return GetFileAttributesW(nullptr);
-  return GetFileAttributesW(compat::AnsiToWide(path).c_str());
-}
-
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
   if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
@@ -906,11 +814,6 @@ BOOL DeleteFileW(LPCWSTR path) {
   return TRUE;
 }
 
-BOOL DeleteFileA(LPCSTR path) {
-  if (!path) return DeleteFileW(nullptr);
-  return DeleteFileW(compat::AnsiToWide(path).c_str());
-}
-
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
   if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
   if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
@@ -920,27 +823,6 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
     const int e = errno;
     if (e == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
     return Fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : compat::ErrorFromErrno(e));
-  }
-  return TRUE;
-}
-
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
-  if (!path) return CreateDirectoryW(nullptr, security);
-  return CreateDirectoryW(compat::AnsiToWide(path).c_str(), security);
-}
-
-BOOL RemoveDirectoryW(LPCWSTR path) {
-  if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
-  if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
-  const fs::path host = compat::ResolvePath(path);
-  if (compat::IsDriveFolder(host)) return Fail(ERROR_ACCESS_DENIED);
-  HostInfo info;
-  if (const int e = compat::StatPath(host, info); e != 0)
-    return Fail(compat::LookupError(e, host));
-  if (!info.directory) return Fail(ERROR_DIRECTORY);
-  if (::rmdir(host.c_str()) != 0) {
-    const int e = errno;
-    return Fail(e == ENOTEMPTY || e == EEXIST ? ERROR_DIR_NOT_EMPTY : compat::ErrorFromErrno(e));
   }
   return TRUE;
 }
@@ -987,64 +869,11 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
   return TRUE;
 }
 
-BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) { return MoveFileExW(existing, target, MOVEFILE_COPY_ALLOWED); }
-
-BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
-  HANDLE in = CreateFileW(existing, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                          nullptr);
-  if (in == INVALID_HANDLE_VALUE) return FALSE;
-  HANDLE out = CreateFileW(target, GENERIC_WRITE, 0, nullptr, failIfExists ? CREATE_NEW : CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    const DWORD e = GetLastError();
-    CloseHandle(in);
-    return Fail(e);
-  }
-  std::vector<char> buffer(1 << 16);
-  DWORD error = ERROR_SUCCESS;
-  for (;;) {
-    DWORD got = 0, put = 0;
-    if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-      error = GetLastError();
-      break;
-    }
-    if (got == 0) break;
-    if (!WriteFile(out, buffer.data(), got, &put, nullptr) || put != got) {
-      error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-      break;
-    }
-  }
-  FILETIME write{};
-  BOOL readOnly = FALSE;
-  if (error == ERROR_SUCCESS) {
-    GetFileTime(in, nullptr, nullptr, &write);
-    SetFileTime(out, nullptr, nullptr, &write);
-    HostInfo info;
-    auto f = compat::HandleAs<FileObject>(in);
-    readOnly = f && compat::StatFd(f->fd(), info) == 0 && info.readOnly;
-  }
-  CloseHandle(out);
-  CloseHandle(in);
-  if (error != ERROR_SUCCESS) {
-    DeleteFileW(target);
-    return Fail(error);
-  }
-  if (readOnly) SetFileAttributesW(target, FILE_ATTRIBUTE_READONLY);
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
-}
-
 DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
   return compat::CopyOut(compat::System::Current().tempPath(), size, buffer);
 }
-DWORD GetTempPathA(DWORD size, LPSTR buffer) {
-  return compat::CopyOut(compat::WideToAnsi(compat::System::Current().tempPath()), size, buffer);
-}
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
   return compat::CopyOut(compat::System::Current().windowsDirectory(), size, buffer);
-}
-UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
-  return compat::CopyOut(compat::WideToAnsi(compat::System::Current().windowsDirectory()), size, buffer);
 }
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
   return compat::CopyOut(compat::System::Current().systemDirectory(), size, buffer);
@@ -1141,17 +970,5 @@ UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer) 
   }
   SetLastError(ERROR_FILE_EXISTS);
   return 0;
-}
-
-DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
-  if (filePart) *filePart = nullptr;
-  if (!path || !*path) {
-    SetLastError(ERROR_INVALID_NAME);
-    return 0;
-  }
-  const std::u16string full = compat::FullPath(path);
-  const DWORD n = compat::CopyOut(full, size, buffer);
-  if (n < size && filePart && full.back() != u'\\') *filePart = buffer + full.rfind(u'\\') + 1;
-  return n;
 }
 }

@@ -134,9 +134,6 @@ extern "C" {
 // with CloseHandle.
 KP_API HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                           DWORD flagsAndAttributes, HANDLE templateFile);
-// CreateFileW with a path in the ANSI code page of the system.
-KP_API HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                          DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Reads up to `count` bytes at the file pointer (or at the position of
 // `overlapped`) and moves the pointer past them. At the end of the file it
@@ -157,16 +154,12 @@ KP_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
 // start) or ERROR_INVALID_PARAMETER; when a successful result is
 // 0xFFFFFFFF the last error is NO_ERROR. The pointer may be set past the end.
 KP_API DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
-KP_API BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method);
 // Size of the file: the low half, the high half in `*high` when given.
 // INVALID_FILE_SIZE with the last error on failure (NO_ERROR when a
 // successful low half is 0xFFFFFFFF).
 KP_API DWORD GetFileSize(HANDLE file, LPDWORD high);
-KP_API BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 // Cuts or extends the file at the file pointer (needs write access).
 KP_API BOOL SetEndOfFile(HANDLE file);
-// Flushes the file to the host's disk (needs write access).
-KP_API BOOL FlushFileBuffers(HANDLE file);
 // File times as FILETIME (UTC, 100 ns since 1601). Each pointer may be null.
 KP_API BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
 // Sets the last-access and last-write times (needs write access or
@@ -196,7 +189,6 @@ KP_API BOOL FindClose(HANDLE find);
 // Attributes of a file or folder; INVALID_FILE_ATTRIBUTES with
 // ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it is missing.
 KP_API DWORD GetFileAttributesW(LPCWSTR path);
-KP_API DWORD GetFileAttributesA(LPCSTR path);
 // Only FILE_ATTRIBUTE_READONLY of a file has an effect (it clears or sets
 // the host's write permissions); other bits are accepted and ignored.
 KP_API BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
@@ -204,14 +196,9 @@ KP_API BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 // Deletes a file. ERROR_ACCESS_DENIED for a folder or a read-only file,
 // ERROR_SHARING_VIOLATION while a handle that does not share delete is open.
 KP_API BOOL DeleteFileW(LPCWSTR path);
-KP_API BOOL DeleteFileA(LPCSTR path);
 // Creates one folder: ERROR_ALREADY_EXISTS when the name exists,
 // ERROR_PATH_NOT_FOUND when its parent folder is missing.
 KP_API BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
-KP_API BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
-// Removes an empty folder: ERROR_DIR_NOT_EMPTY, ERROR_DIRECTORY for a file,
-// ERROR_ACCESS_DENIED for a drive's root.
-KP_API BOOL RemoveDirectoryW(LPCWSTR path);
 // Renames a file or folder. An existing target is replaced only with
 // MOVEFILE_REPLACE_EXISTING and only when it is a file that is neither
 // read-only (ERROR_ACCESS_DENIED) nor open without delete sharing;
@@ -219,20 +206,13 @@ KP_API BOOL RemoveDirectoryW(LPCWSTR path);
 // case changes the case of the name. Across host file systems a file is
 // copied and deleted when MOVEFILE_COPY_ALLOWED is given.
 KP_API BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
-KP_API BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);
-// Copies a file with its last-write time and read-only attribute. With
-// `failIfExists` an existing target gives ERROR_FILE_EXISTS. A failed copy
-// leaves no partial target.
-KP_API BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists);
 
 // Folder texts, with the Win32 length protocol: when `size` (in characters)
 // holds the text and its NUL, the text is copied and its length without the
 // NUL returned; otherwise the buffer is left alone and the size needed with
 // the NUL returned. The temporary path ends in "\".
 KP_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
-KP_API DWORD GetTempPathA(DWORD size, LPSTR buffer);
 KP_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
-KP_API UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 KP_API UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 KP_API UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 KP_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
@@ -266,12 +246,4 @@ constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
 // E_FAIL when the folder is unavailable (an empty path) or cannot be
 // created, `path` then empty. `hwnd`, `token` and `flags` are ignored.
 KP_API HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE token, DWORD flags, LPWSTR path);
-
-// The full Windows path of `path`: made absolute against the current
-// directory (a path starting with "\" against its drive), "/" turned into
-// "\", "." and ".." removed without climbing above the drive or the UNC
-// share, a trailing separator kept. Case is kept as given. Length protocol
-// as above; `*filePart` (when given) points at the last component in
-// `buffer`, or is null when the path ends in a separator.
-KP_API DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart);
 }

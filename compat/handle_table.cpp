@@ -1,6 +1,7 @@
 #include "compat/handle_table.h"
 
 #include "compat/kernel.h"
+#include "compat/testing/kernel.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -7,7 +7,9 @@
 #include <mutex>
 
 #include "compat/iphlpapi_posix.h"
-#include "compat/system.h"
+#include "compat/testing/iphlpapi.h"
+#include "compat/testing/module.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 

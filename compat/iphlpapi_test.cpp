@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "compat/testing/iphlpapi.h"
 #include "compat/testing/test_system.h"
 
 namespace {

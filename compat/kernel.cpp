@@ -1,18 +1,15 @@
 #include "compat/kernel.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "compat/codepage.h"
-#include "compat/system.h"
+#include "compat/testing/kernel.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 namespace {
@@ -120,26 +117,6 @@ class MutexObject final : public Waitable, public std::enable_shared_from_this<M
   bool abandoned_ = false;
 };
 
-class SemaphoreObject final : public Waitable {
- public:
-  SemaphoreObject(LONG initial, LONG maximum) : count_(initial), max_(maximum) {}
-  bool Ready(DWORD) const override { return count_ > 0; }
-  bool Take(DWORD) override {
-    --count_;
-    return false;
-  }
-  bool Release(LONG n, LONG* previous) {
-    if (n <= 0 || n > max_ - count_) return false;
-    if (previous) *previous = count_;
-    count_ += n;
-    return true;
-  }
-
- private:
-  LONG count_;
-  const LONG max_;
-};
-
 class ThreadObject final : public Waitable {
  public:
   bool Ready(DWORD) const override { return finished; }
@@ -152,7 +129,6 @@ class ThreadObject final : public Waitable {
   bool started = false;
   bool finished = false;
   DWORD suspendCount = 0;
-  DWORD exitCode = STILL_ACTIVE;
   int priority = THREAD_PRIORITY_NORMAL;
   LPTHREAD_START_ROUTINE routine = nullptr;
   LPVOID parameter = nullptr;
@@ -176,24 +152,18 @@ void AbandonOwned(DWORD tid) {
   if (any) Notify(w);
 }
 
-void Finish(ThreadObject& t, DWORD code) {
+void Finish(ThreadObject& t) {
   WaitState& w = Waits();
   std::lock_guard<std::mutex> g(w.mutex);
   if (t.finished) return;
-  t.exitCode = code;
   t.finished = true;
   Notify(w);
 }
 
 ThreadLocalState::~ThreadLocalState() {
   if (!owned.empty()) AbandonOwned(GetCurrentThreadId());
-  if (self && self->foreign) Finish(*self, 0);
+  if (self && self->foreign) Finish(*self);
 }
-
-// Unwinds a thread made by CreateThread out of ExitThread.
-struct ThreadExit {
-  DWORD code;
-};
 
 std::shared_ptr<ThreadObject> CurrentThread() {
   if (!t_state.self) {
@@ -269,7 +239,6 @@ HANDLE OpenNamed(LPCWSTR name) {
   return NewHandle(std::move(typed));
 }
 
-std::u16string Narrow(LPCSTR s) { return s ? AnsiToWide(s) : std::u16string(); }
 std::u16string_view View(LPCWSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
 
 DWORD Wait(DWORD count, const HANDLE* handles, bool all, DWORD ms) {
@@ -336,17 +305,12 @@ void ThreadMain(std::shared_ptr<ThreadObject> t) {
     w.cv.wait(lock, [&] { return t->suspendCount == 0; });
     t->started = true;
   }
-  DWORD code = 0;
-  try {
-    code = t->routine(t->parameter);
-  } catch (const ThreadExit& e) {
-    code = e.code;
-  }
+  t->routine(t->parameter);
   // Dismissed before the thread counts as finished: a thread that waited
   // for this one may end the system, clock and all, at once.
   if (t->clock) t->clock->DismissWorker();
   AbandonOwned(t->id);
-  Finish(*t, code);
+  Finish(*t);
 }
 
 BOOL SetEventState(HANDLE h, bool on) {
@@ -384,32 +348,11 @@ class Heap {
 
   void* Alloc(DWORD flags, SIZE_T bytes) {
     std::lock_guard<std::mutex> g(mutex_);
-    if (!Fits(0, bytes)) return nullptr;
+    if (!Fits(bytes)) return nullptr;
     void* p = (flags & HEAP_ZERO_MEMORY) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!p) return nullptr;
     blocks_.emplace(p, bytes);
     total_ += bytes;
-    return p;
-  }
-
-  void* ReAlloc(DWORD flags, void* mem, SIZE_T bytes) {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = blocks_.find(mem);
-    if (it == blocks_.end()) return nullptr;
-    const SIZE_T old = it->second;
-    if (!Fits(old, bytes)) return nullptr;
-    if (flags & HEAP_REALLOC_IN_PLACE_ONLY) {
-      if (bytes > old) return nullptr;
-      it->second = bytes;
-      total_ = total_ - old + bytes;
-      return mem;
-    }
-    void* p = std::realloc(mem, bytes ? bytes : 1);
-    if (!p) return nullptr;
-    if ((flags & HEAP_ZERO_MEMORY) && bytes > old) std::memset(static_cast<BYTE*>(p) + old, 0, bytes - old);
-    blocks_.erase(it);
-    blocks_.emplace(p, bytes);
-    total_ = total_ - old + bytes;
     return p;
   }
 
@@ -423,19 +366,9 @@ class Heap {
     return true;
   }
 
-  SIZE_T Size(const void* mem) {
-    std::lock_guard<std::mutex> g(mutex_);
-    auto it = blocks_.find(const_cast<void*>(mem));
-    return it == blocks_.end() ? static_cast<SIZE_T>(-1) : it->second;
-  }
-
  private:
-  // Whether a block of `old` bytes may become `bytes` (lock held).
-  bool Fits(SIZE_T old, SIZE_T bytes) const {
-    if (!max_) return true;
-    const SIZE_T rest = total_ - old;
-    return bytes <= max_ && rest <= max_ - bytes;
-  }
+  // Whether a new block of `bytes` fits below the maximum (lock held).
+  bool Fits(SIZE_T bytes) const { return !max_ || (bytes <= max_ && total_ <= max_ - bytes); }
 
   std::mutex mutex_;
   std::unordered_map<void*, SIZE_T> blocks_;
@@ -446,17 +379,10 @@ class Heap {
 struct Heaps {
   std::mutex mutex;
   std::unordered_map<HANDLE, std::shared_ptr<Heap>> live;
-  HANDLE process = nullptr;
 };
 
 Heaps& TheHeaps() {
-  static Heaps* h = [] {
-    auto* heaps = new Heaps;  // never destroyed: blocks of the process heap may be freed at exit
-    auto process = std::make_shared<Heap>(0);
-    heaps->process = process.get();
-    heaps->live.emplace(heaps->process, std::move(process));
-    return heaps;
-  }();
+  static Heaps* h = new Heaps;  // never destroyed: heaps may be used and destroyed at exit
   return *h;
 }
 
@@ -503,7 +429,6 @@ std::shared_ptr<KernelObject> CurrentThreadObject() { return CurrentThread(); }
 
 using compat::EventObject;
 using compat::MutexObject;
-using compat::SemaphoreObject;
 using compat::ThreadObject;
 
 extern "C" {
@@ -512,41 +437,13 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState
   return compat::CreateNamed(compat::View(lpName), std::make_shared<EventObject>(bManualReset, bInitialState));
 }
 
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName) {
-  return compat::CreateNamed(compat::Narrow(lpName), std::make_shared<EventObject>(bManualReset, bInitialState));
-}
-
-HANDLE CreateEventExW(LPSECURITY_ATTRIBUTES, LPCWSTR lpName, DWORD dwFlags, DWORD) {
-  return compat::CreateNamed(compat::View(lpName),
-                             std::make_shared<EventObject>((dwFlags & CREATE_EVENT_MANUAL_RESET) != 0,
-                                                           (dwFlags & CREATE_EVENT_INITIAL_SET) != 0));
-}
-
 HANDLE OpenEventW(DWORD, BOOL, LPCWSTR lpName) { return compat::OpenNamed<EventObject>(lpName); }
-
-HANDLE OpenEventA(DWORD, BOOL, LPCSTR lpName) {
-  if (!lpName) return compat::Fail(ERROR_INVALID_PARAMETER);
-  const std::u16string name = compat::Narrow(lpName);
-  return compat::OpenNamed<EventObject>(name.c_str());
-}
 
 BOOL SetEvent(HANDLE hEvent) { return compat::SetEventState(hEvent, true); }
 BOOL ResetEvent(HANDLE hEvent) { return compat::SetEventState(hEvent, false); }
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
   return compat::CreateMutexImpl(bInitialOwner, compat::View(lpName));
-}
-
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName) {
-  return compat::CreateMutexImpl(bInitialOwner, compat::Narrow(lpName));
-}
-
-HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR lpName) { return compat::OpenNamed<MutexObject>(lpName); }
-
-HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
-  if (!lpName) return compat::Fail(ERROR_INVALID_PARAMETER);
-  const std::u16string name = compat::Narrow(lpName);
-  return compat::OpenNamed<MutexObject>(name.c_str());
 }
 
 BOOL ReleaseMutex(HANDLE hMutex) {
@@ -560,38 +457,11 @@ BOOL ReleaseMutex(HANDLE hMutex) {
   return TRUE;
 }
 
-HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName) {
-  if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount)
-    return compat::Fail(ERROR_INVALID_PARAMETER);
-  return compat::CreateNamed(compat::View(lpName), std::make_shared<SemaphoreObject>(lInitialCount, lMaximumCount));
-}
-
-HANDLE OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) { return compat::OpenNamed<SemaphoreObject>(lpName); }
-
-BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
-  auto s = compat::HandleAs<SemaphoreObject>(hSemaphore);
-  if (!s) return compat::FailBool(ERROR_INVALID_HANDLE);
-  if (lReleaseCount <= 0) return compat::FailBool(ERROR_INVALID_PARAMETER);
-  compat::WaitState& w = compat::Waits();
-  std::lock_guard<std::mutex> g(w.mutex);
-  if (!s->Release(lReleaseCount, lpPreviousCount)) return compat::FailBool(ERROR_TOO_MANY_POSTS);
-  compat::Notify(w);
-  return TRUE;
-}
-
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   return compat::Wait(1, &hHandle, false, dwMilliseconds);
 }
 
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
-  return compat::Wait(nCount, lpHandles, bWaitAll != FALSE, dwMilliseconds);
-}
-
-DWORD WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL) {
-  return compat::Wait(1, &hHandle, false, dwMilliseconds);
-}
-
-DWORD WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds, BOOL) {
   return compat::Wait(nCount, lpHandles, bWaitAll != FALSE, dwMilliseconds);
 }
 
@@ -628,16 +498,6 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
 
 HANDLE GetCurrentThread() { return compat::kCurrentThreadPseudo; }
 
-DWORD GetThreadId(HANDLE Thread) {
-  auto t = compat::Lookup<ThreadObject>(Thread);
-  if (!t) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  std::lock_guard<std::mutex> g(compat::Waits().mutex);
-  return t->id;
-}
-
 DWORD ResumeThread(HANDLE hThread) {
   auto t = compat::Lookup<ThreadObject>(hThread);
   if (!t) {
@@ -649,20 +509,6 @@ DWORD ResumeThread(HANDLE hThread) {
   const DWORD before = t->suspendCount;
   if (before > 0 && --t->suspendCount == 0) compat::Notify(w);
   return before;
-}
-
-DWORD SuspendThread(HANDLE hThread) {
-  auto t = compat::Lookup<ThreadObject>(hThread);
-  if (!t) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return static_cast<DWORD>(-1);
-  }
-  std::lock_guard<std::mutex> g(compat::Waits().mutex);
-  if (t->suspendCount >= MAXIMUM_SUSPEND_COUNT) {
-    SetLastError(ERROR_SIGNAL_REFUSED);
-    return static_cast<DWORD>(-1);
-  }
-  return t->suspendCount++;
 }
 
 int GetThreadPriority(HANDLE hThread) {
@@ -687,23 +533,6 @@ BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
   return TRUE;
 }
 
-BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
-  auto t = compat::Lookup<ThreadObject>(hThread);
-  if (!t) return compat::FailBool(ERROR_INVALID_HANDLE);
-  if (!lpExitCode) return compat::FailBool(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> g(compat::Waits().mutex);
-  *lpExitCode = t->finished ? t->exitCode : STILL_ACTIVE;
-  return TRUE;
-}
-
-void ExitThread(DWORD dwExitCode) {
-  auto self = compat::CurrentThread();
-  if (!self->foreign) throw compat::ThreadExit{dwExitCode};
-  compat::AbandonOwned(GetCurrentThreadId());
-  compat::Finish(*self, dwExitCode);
-  pthread_exit(nullptr);
-}
-
 HANDLE HeapCreate(DWORD, SIZE_T, SIZE_T dwMaximumSize) {
   auto heap = std::make_shared<compat::Heap>(dwMaximumSize);
   HANDLE h = heap.get();
@@ -717,7 +546,6 @@ BOOL HeapDestroy(HANDLE hHeap) {
   std::shared_ptr<compat::Heap> doomed;  // freed outside the lock
   compat::Heaps& heaps = compat::TheHeaps();
   std::lock_guard<std::mutex> g(heaps.mutex);
-  if (hHeap == heaps.process) return compat::FailBool(ERROR_INVALID_PARAMETER);
   auto it = heaps.live.find(hHeap);
   if (it == heaps.live.end()) return compat::FailBool(ERROR_INVALID_HANDLE);
   doomed = std::move(it->second);
@@ -725,16 +553,9 @@ BOOL HeapDestroy(HANDLE hHeap) {
   return TRUE;
 }
 
-HANDLE GetProcessHeap() { return compat::TheHeaps().process; }
-
 LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes) {
   auto heap = compat::FindHeap(hHeap);
   return heap ? heap->Alloc(dwFlags, dwBytes) : nullptr;
-}
-
-LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes) {
-  auto heap = compat::FindHeap(hHeap);
-  return heap && lpMem ? heap->ReAlloc(dwFlags, lpMem, dwBytes) : nullptr;
 }
 
 BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
@@ -742,11 +563,6 @@ BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem) {
   if (!heap) return compat::FailBool(ERROR_INVALID_HANDLE);
   if (!lpMem) return TRUE;
   return heap->Free(lpMem) ? TRUE : compat::FailBool(ERROR_INVALID_PARAMETER);
-}
-
-SIZE_T HeapSize(HANDLE hHeap, DWORD, LPCVOID lpMem) {
-  auto heap = compat::FindHeap(hHeap);
-  return heap ? heap->Size(lpMem) : static_cast<SIZE_T>(-1);
 }
 
 }  // extern "C"

@@ -1,16 +1,16 @@
-// Kernel objects of the stand-in system: events, mutexes, semaphores and
-// threads with the waits on them, and heaps.
+// Kernel objects of the stand-in system: events, mutexes and threads with the
+// waits on them, and heaps.
 //
 // Waits. WaitForSingleObject and WaitForMultipleObjects wait on events,
-// mutexes, semaphores and thread handles. Every time-out runs on the clock of
-// System::Current() (compat/clock.h): in virtual mode a wait that nothing
+// mutexes and thread handles. Every time-out runs on the clock of
+// System::Current() (compat/testing/clock.h): in virtual mode a wait that nothing
 // satisfies within the clock's short real-time grace period moves the clock
 // to its deadline and times out at once. A wait-all takes its objects in one
 // step: no other waiter sees a state in between (one lock covers every
 // waitable object of the process). INFINITE waits for real.
 //
-// Names. Named events, mutexes and semaphores live in a namespace of the
-// current System (System::objectNamespace()), not shared with other
+// Names. Named events and mutexes live in a namespace of the
+// current System (compat/testing/kernel.h), not shared with other
 // processes. Names compare exactly (case matters, as on the platform);
 // "Global\" and "Local\" are plain parts of a name ("Global\x" and "x" are
 // two objects). Apart from one such leading prefix a name may not hold "\"
@@ -21,7 +21,7 @@
 // taken) with GetLastError() == ERROR_ALREADY_EXISTS; a successful creation
 // of a new object sets the last error to ERROR_SUCCESS. A name held by an
 // object of another kind fails with ERROR_INVALID_HANDLE. The access asked of
-// OpenEvent/OpenMutex/OpenSemaphore is not enforced.
+// OpenEventW is not enforced.
 //
 // Handles are those of compat/handle_table.h and are closed with CloseHandle.
 // PulseEvent is not provided.
@@ -35,7 +35,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "compat/clock.h"
 #include "compat/handle_table.h"
 #include "compat/win_types.h"
 
@@ -49,18 +48,13 @@ constexpr DWORD WAIT_ABANDONED_0 = 0x00000080;
 constexpr DWORD WAIT_IO_COMPLETION = 0x000000C0;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 // WAIT_TIMEOUT (258) is in compat/win_types.h.
-constexpr DWORD STILL_ACTIVE = 259;
 constexpr DWORD ERROR_NOT_OWNER = 288;
-constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
-constexpr DWORD ERROR_SIGNAL_REFUSED = 156;
 
-// Access rights of events, mutexes, semaphores and threads.
+// Access rights of events, mutexes and threads.
 constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
 constexpr DWORD EVENT_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x3;
 constexpr DWORD MUTEX_MODIFY_STATE = 0x0001;
 constexpr DWORD MUTEX_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | MUTEX_MODIFY_STATE;
-constexpr DWORD SEMAPHORE_MODIFY_STATE = 0x0002;
-constexpr DWORD SEMAPHORE_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x3;
 constexpr DWORD THREAD_TERMINATE = 0x0001;
 constexpr DWORD THREAD_SUSPEND_RESUME = 0x0002;
 constexpr DWORD THREAD_QUERY_INFORMATION = 0x0040;
@@ -68,14 +62,9 @@ constexpr DWORD THREAD_SET_INFORMATION = 0x0020;
 constexpr DWORD THREAD_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0xFFFF;
 static_assert(EVENT_ALL_ACCESS == 0x1F0003 && MUTEX_ALL_ACCESS == 0x1F0001);
 
-// CreateEventEx flags.
-constexpr DWORD CREATE_EVENT_MANUAL_RESET = 0x1;
-constexpr DWORD CREATE_EVENT_INITIAL_SET = 0x2;
-
 // CreateThread flags.
 constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 constexpr DWORD STACK_SIZE_PARAM_IS_A_RESERVATION = 0x00010000;
-constexpr DWORD MAXIMUM_SUSPEND_COUNT = 127;
 
 // Thread priorities.
 constexpr int THREAD_PRIORITY_IDLE = -15;
@@ -97,7 +86,6 @@ constexpr DWORD HEAP_NO_SERIALIZE = 0x00000001;
 constexpr DWORD HEAP_GROWABLE = 0x00000002;
 constexpr DWORD HEAP_GENERATE_EXCEPTIONS = 0x00000004;
 constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
-constexpr DWORD HEAP_REALLOC_IN_PLACE_ONLY = 0x00000010;
 constexpr DWORD HEAP_CREATE_ENABLE_EXECUTE = 0x00040000;
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
@@ -112,16 +100,10 @@ extern "C" {
 // lpName null or "": unnamed. Null on failure (see Names above).
 KP_API HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                            LPCWSTR lpName);
-KP_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
-                           LPCSTR lpName);
-// CREATE_EVENT_MANUAL_RESET / CREATE_EVENT_INITIAL_SET in dwFlags.
-KP_API HANDLE CreateEventExW(LPSECURITY_ATTRIBUTES lpEventAttributes, LPCWSTR lpName, DWORD dwFlags,
-                             DWORD dwDesiredAccess);
 // A new handle to the named event; null with ERROR_FILE_NOT_FOUND when no
 // object has that name, ERROR_INVALID_HANDLE when it is not an event,
 // ERROR_INVALID_PARAMETER for a null name.
 KP_API HANDLE OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
-KP_API HANDLE OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
 // FALSE with ERROR_INVALID_HANDLE when `hEvent` is not an event.
 KP_API BOOL SetEvent(HANDLE hEvent);
 KP_API BOOL ResetEvent(HANDLE hEvent);
@@ -134,22 +116,8 @@ KP_API BOOL ResetEvent(HANDLE hEvent);
 // takes it returns WAIT_ABANDONED_0 + its index (and owns it).
 // bInitialOwner: the creating thread owns a new mutex (count 1).
 KP_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
-KP_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
-KP_API HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
-KP_API HANDLE OpenMutexA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 KP_API BOOL ReleaseMutex(HANDLE hMutex);
-
-// --- Semaphores -----------------------------------------------------------
-
-// A count between 0 and lMaximumCount; a wait takes one, signalled above 0.
-// ERROR_INVALID_PARAMETER unless 0 <= lInitialCount <= lMaximumCount > 0.
-KP_API HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount, LONG lMaximumCount,
-                               LPCWSTR lpName);
-KP_API HANDLE OpenSemaphoreW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
-// Adds lReleaseCount (> 0); FALSE with ERROR_TOO_MANY_POSTS when that would
-// pass the maximum (the count is then unchanged). *lpPreviousCount optional.
-KP_API BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount);
 
 // --- Waits ----------------------------------------------------------------
 
@@ -166,17 +134,11 @@ KP_API DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 // nCount 0 or above MAXIMUM_WAIT_OBJECTS, a null array, or one object twice
 // in a wait-all; with ERROR_INVALID_HANDLE for a handle that is not waitable.
 KP_API DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
-// As above; there are no asynchronous procedure calls, so bAlertable changes
-// nothing.
-KP_API DWORD WaitForSingleObjectEx(HANDLE hHandle, DWORD dwMilliseconds, BOOL bAlertable);
-KP_API DWORD WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds,
-                                      BOOL bAlertable);
 
 // --- Threads --------------------------------------------------------------
 
 // Runs lpStartAddress(lpParameter) on a new thread; its handle is signalled
-// when the routine returns (or the thread calls ExitThread), and the exit
-// code is then the routine's result. dwStackSize is ignored. With
+// when the routine returns. dwStackSize is ignored. With
 // CREATE_SUSPENDED the routine starts only once ResumeThread has brought the
 // suspend count to 0. *lpThreadId (optional) receives the new thread's id
 // (what GetCurrentThreadId answers on it). The security attributes are
@@ -187,16 +149,9 @@ KP_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
 // The pseudo handle of the calling thread ((HANDLE)-2): valid only on that
 // thread, needs no CloseHandle; DuplicateHandle makes a real handle of it.
 KP_API HANDLE GetCurrentThread();
-// The id of a thread handle's thread; 0 with ERROR_INVALID_HANDLE.
-KP_API DWORD GetThreadId(HANDLE Thread);
 // Decrements the suspend count (not below 0) and returns the count before;
 // (DWORD)-1 with ERROR_INVALID_HANDLE for a bad handle.
 KP_API DWORD ResumeThread(HANDLE hThread);
-// Increments the suspend count and returns the count before ((DWORD)-1 with
-// ERROR_SIGNAL_REFUSED at MAXIMUM_SUSPEND_COUNT). A thread whose routine has
-// not started yet stays unstarted while the count is above 0; a running
-// thread is not stopped (the count is only recorded).
-KP_API DWORD SuspendThread(HANDLE hThread);
 // The recorded priority: THREAD_PRIORITY_NORMAL until set.
 // THREAD_PRIORITY_ERROR_RETURN with ERROR_INVALID_HANDLE for a bad handle.
 KP_API int GetThreadPriority(HANDLE hThread);
@@ -204,13 +159,6 @@ KP_API int GetThreadPriority(HANDLE hThread);
 // changed); THREAD_MODE_BACKGROUND_BEGIN/END are accepted and change nothing.
 // Another value: FALSE with ERROR_INVALID_PARAMETER.
 KP_API BOOL SetThreadPriority(HANDLE hThread, int nPriority);
-// STILL_ACTIVE while the thread runs (or waits to start), then its exit code.
-KP_API BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
-// Ends the calling thread with `dwExitCode`. On a thread made by CreateThread
-// this unwinds its stack as an exception (destructors run; a routine that
-// catches every exception without rethrowing would swallow it); on another
-// thread it calls pthread_exit.
-[[noreturn]] KP_API void ExitThread(DWORD dwExitCode);
 
 // Thread-local storage: an index names one pointer-sized slot in every
 // thread, null until the thread sets it. TLS_OUT_OF_INDEXES with
@@ -230,54 +178,14 @@ KP_API BOOL TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue);
 // live blocks may not pass it (HeapAlloc then returns null). Heap handles are
 // not kernel-object handles: close them with HeapDestroy.
 KP_API HANDLE HeapCreate(DWORD flOptions, SIZE_T dwInitialSize, SIZE_T dwMaximumSize);
-// Frees every block left. The process heap cannot be destroyed (FALSE with
-// ERROR_INVALID_PARAMETER); ERROR_INVALID_HANDLE for something not a heap.
+// Frees every block left; ERROR_INVALID_HANDLE for something not a heap.
 KP_API BOOL HeapDestroy(HANDLE hHeap);
-// The heap of the process, never destroyed.
-KP_API HANDLE GetProcessHeap();
 // A block of dwBytes (0 is allowed), 16-byte aligned, zero-filled with
 // HEAP_ZERO_MEMORY. Null when the heap is full or `hHeap` is not a heap.
 KP_API LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes);
-// Resizes a block of the heap (null for a pointer not of this heap); with
-// HEAP_ZERO_MEMORY the added bytes are zero; with HEAP_REALLOC_IN_PLACE_ONLY
-// only a shrink (or the same size) succeeds. On failure the block is
-// unchanged.
-KP_API LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
 // TRUE for null; FALSE with ERROR_INVALID_PARAMETER for a pointer that is not
 // a live block of the heap (a double free is caught, not a corruption).
 KP_API BOOL HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
-// The block's size; (SIZE_T)-1 for a pointer not of this heap.
-KP_API SIZE_T HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem);
 
 }  // extern "C"
 
-namespace compat {
-
-// The named kernel objects of one System. Direct look-ups for tests and the
-// host; the Win32 functions above go through System::Current().
-class KP_API ObjectNamespace {
- public:
-  ObjectNamespace();
-  ~ObjectNamespace();
-  ObjectNamespace(const ObjectNamespace&) = delete;
-  ObjectNamespace& operator=(const ObjectNamespace&) = delete;
-
-  // The live object of `name`; null when none.
-  std::shared_ptr<KernelObject> Find(std::u16string_view name);
-  // Whether a live named event is signalled, without taking it (an
-  // auto-reset event stays set); nothing when no event has that name.
-  std::optional<bool> EventSignalled(std::u16string_view name);
-  // Adds `object` under `name` unless a live object has it: returns that
-  // object instead (and leaves `object` out).
-  std::shared_ptr<KernelObject> Insert(std::u16string_view name, std::shared_ptr<KernelObject> object);
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::u16string, std::weak_ptr<KernelObject>> objects_;
-};
-
-// The object behind GetCurrentThread() on the calling thread (made on first
-// use for a thread that CreateThread did not start).
-KP_API std::shared_ptr<KernelObject> CurrentThreadObject();
-
-}  // namespace compat

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "compat/testing/kernel.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
 
@@ -51,11 +51,8 @@ DWORD WaitOne(LPVOID p) {
   return 7;
 }
 
-DWORD StillActive(HANDLE thread) {
-  DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeThread(thread, &code));
-  return code;
-}
+// Whether the thread of `thread` has not ended (its handle is not signalled).
+bool Running(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; }
 
 TEST(KernelEventTest, AutoResetReleasesOneWaiterPerSet) {
   TestSystem sys;
@@ -72,14 +69,14 @@ TEST(KernelEventTest, AutoResetReleasesOneWaiterPerSet) {
   for (int released = 1; released <= 3; ++released) {
     std::vector<HANDLE> running;
     for (HANDLE t : raw)
-      if (StillActive(t) == STILL_ACTIVE) running.push_back(t);
+      if (Running(t)) running.push_back(t);
     ASSERT_EQ(running.size(), static_cast<size_t>(4 - released));
     // One more thread ends; the event is reset by the wait that took it.
     ASSERT_TRUE(SetEvent(event));
     const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, INFINITE);
     ASSERT_LT(r, WAIT_OBJECT_0 + running.size());
     int ended = 0;
-    for (HANDLE t : raw) ended += StillActive(t) != STILL_ACTIVE;
+    for (HANDLE t : raw) ended += !Running(t);
     EXPECT_EQ(ended, released);
   }
   for (const auto& a : args) EXPECT_EQ(a.result.load(), WAIT_OBJECT_0);
@@ -105,7 +102,7 @@ TEST(KernelEventTest, ManualResetReleasesAllAndStaysSet) {
   ASSERT_TRUE(ResetEvent(event));
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
 
-  Handle initial(CreateEventExW(nullptr, nullptr, CREATE_EVENT_INITIAL_SET, EVENT_ALL_ACCESS));
+  Handle initial(CreateEventW(nullptr, FALSE, TRUE, nullptr));
   EXPECT_EQ(WaitForSingleObject(initial, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(initial, 0), WAIT_TIMEOUT);  // auto-reset
 }
@@ -212,7 +209,7 @@ TEST(KernelWaitTest, WaitAllTakesNothingUntilEverythingIsReady) {
   Handle t = Start(WaitBoth, &arg);
   // The waiter must not have taken `a` alone.
   EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(StillActive(t), STILL_ACTIVE);
+  EXPECT_TRUE(Running(t));
   ASSERT_TRUE(SetEvent(b));
   EXPECT_EQ(WaitForSingleObject(t, 100), WAIT_TIMEOUT);  // `b` alone does not do it either
   ASSERT_TRUE(SetEvent(a));
@@ -328,8 +325,6 @@ TEST(KernelNameTest, NamedObjectsAreSharedWithinTheirSystem) {
   SetLastError(0);
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\PWDJOBEVENT:Printer A"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\PWDJOBEVENT:Printer A"), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
   // Names with a "\" past the prefix, and over-long names.
   SetLastError(0);
@@ -338,30 +333,25 @@ TEST(KernelNameTest, NamedObjectsAreSharedWithinTheirSystem) {
   const std::u16string longName(MAX_PATH + 1, u'n');
   EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, longName.c_str()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
-
-  // Narrow names are the same names.
-  Handle narrow(OpenEventA(SYNCHRONIZE, FALSE, "Global\\PWDJOBEVENT:Printer A"));
-  EXPECT_NE(narrow.get(), nullptr);
 }
 
 TEST(KernelNameTest, ANameLivesAsLongAsAHandle) {
   TestSystem sys;
   HANDLE first = CreateMutexW(nullptr, TRUE, u"Global\\LMCLOSE:port");
   ASSERT_NE(first, nullptr);
-  HANDLE second = CreateMutexA(nullptr, TRUE, "Global\\LMCLOSE:port");
+  HANDLE second = CreateMutexW(nullptr, TRUE, u"Global\\LMCLOSE:port");
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   // The existing mutex was not taken again: one release frees it.
   EXPECT_TRUE(ReleaseMutex(first));
   EXPECT_FALSE(ReleaseMutex(second));
   CloseHandle(first);
-  Handle opened(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\LMCLOSE:port"));
-  EXPECT_NE(opened.get(), nullptr);
+  Handle third(CreateMutexW(nullptr, FALSE, u"Global\\LMCLOSE:port"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);  // `second` keeps the name
   CloseHandle(second);
+  EXPECT_NE(sys->objectNamespace().Find(u"Global\\LMCLOSE:port"), nullptr);
   {
-    Handle last(std::move(opened));
+    Handle last(std::move(third));
   }
-  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\LMCLOSE:port"), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(sys->objectNamespace().Find(u"Global\\LMCLOSE:port"), nullptr);
   SetLastError(0);
   Handle again(CreateMutexW(nullptr, FALSE, u"Global\\LMCLOSE:port"));
@@ -381,68 +371,32 @@ TEST(KernelNameTest, EachSystemHasItsOwnNamespace) {
   EXPECT_NE(c.get(), nullptr);
 }
 
-TEST(KernelSemaphoreTest, CountsAndLimit) {
-  TestSystem sys;
-  EXPECT_EQ(CreateSemaphoreW(nullptr, 3, 2, nullptr), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  Handle s(CreateSemaphoreW(nullptr, 1, 2, u"sem"));
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
-  LONG previous = -1;
-  EXPECT_TRUE(ReleaseSemaphore(s, 2, &previous));
-  EXPECT_EQ(previous, 0);
-  EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
-  EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
-  Handle opened(OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, u"sem"));
-  EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
-}
-
 struct ThreadArg {
   std::atomic<int> runs{0};
   std::atomic<DWORD> id{0};
-  DWORD code = 0;
-  bool exitEarly = false;
 };
 
 DWORD Record(LPVOID p) {
   auto* a = static_cast<ThreadArg*>(p);
   a->id = GetCurrentThreadId();
   ++a->runs;
-  if (a->exitEarly) ExitThread(a->code + 1);
-  return a->code;
+  return 0;
 }
 
-TEST(KernelThreadTest, SuspendedStartExitCodeAndSignal) {
+TEST(KernelThreadTest, SuspendedStartAndSignal) {
   TestSystem sys;
   ThreadArg arg;
-  arg.code = 42;
   DWORD id = 0;
   Handle t = Start(Record, &arg, CREATE_SUSPENDED, &id);
   EXPECT_NE(id, 0u);
-  EXPECT_EQ(GetThreadId(t), id);
-  EXPECT_EQ(SuspendThread(t), 1u);
-  EXPECT_EQ(WaitForSingleObject(t, 50), WAIT_TIMEOUT);
-  EXPECT_EQ(arg.runs.load(), 0);
-  EXPECT_EQ(StillActive(t), STILL_ACTIVE);
-  EXPECT_EQ(ResumeThread(t), 2u);
   EXPECT_EQ(WaitForSingleObject(t, 50), WAIT_TIMEOUT);
   EXPECT_EQ(arg.runs.load(), 0);
   EXPECT_EQ(ResumeThread(t), 1u);
   ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(arg.runs.load(), 1);
   EXPECT_EQ(arg.id.load(), id);
-  EXPECT_EQ(StillActive(t), 42u);
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);  // stays signalled
   EXPECT_EQ(ResumeThread(t), 0u);
-
-  ThreadArg early;
-  early.code = 5;
-  early.exitEarly = true;
-  Handle t2 = Start(Record, &early);
-  ASSERT_EQ(WaitForSingleObject(t2, INFINITE), WAIT_OBJECT_0);
-  EXPECT_EQ(StillActive(t2), 6u);
 
   EXPECT_EQ(ResumeThread(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x999))), static_cast<DWORD>(-1));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
@@ -486,12 +440,9 @@ TEST(KernelThreadTest, PriorityIsRecordedAndThePseudoHandleDuplicates) {
   }
   EXPECT_TRUE(SetThreadPriority(self, THREAD_MODE_BACKGROUND_BEGIN));
   EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);
-  EXPECT_EQ(GetThreadId(self), GetCurrentThreadId());
   EXPECT_TRUE(CloseHandle(self));  // closing the pseudo handle does nothing
   EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);
-  DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeThread(self, &code));
-  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);  // never signalled while the thread runs
 
   PseudoArg arg;
   Handle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -503,47 +454,35 @@ TEST(KernelThreadTest, PriorityIsRecordedAndThePseudoHandleDuplicates) {
   EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_ABOVE_NORMAL);
   Handle dup(arg.duplicate);
   ASSERT_NE(dup.get(), nullptr);
-  EXPECT_EQ(WaitForSingleObject(dup, 0), WAIT_OBJECT_0);
-  EXPECT_EQ(StillActive(dup), 9u);
+  EXPECT_EQ(WaitForSingleObject(dup, 0), WAIT_OBJECT_0);  // the thread's, signalled at its end
 }
 
-TEST(KernelHeapTest, ZeroFillSizesAndDestroy) {
+TEST(KernelHeapTest, ZeroFillOwnershipAndDestroy) {
   HANDLE heap = HeapCreate(0, 0x8000, 0);
   ASSERT_NE(heap, nullptr);
   auto* zero = static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, 64));
   ASSERT_NE(zero, nullptr);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(zero[i], 0) << i;
-  EXPECT_EQ(HeapSize(heap, 0, zero), 64u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(zero) % 16, 0u);
-  std::memset(zero, 0xFF, 64);
-  auto* grown = static_cast<BYTE*>(HeapReAlloc(heap, HEAP_ZERO_MEMORY, zero, 256));
-  ASSERT_NE(grown, nullptr);
-  EXPECT_EQ(grown[63], 0xFF);
-  for (int i = 64; i < 256; ++i) ASSERT_EQ(grown[i], 0) << i;
-  EXPECT_EQ(HeapReAlloc(heap, HEAP_REALLOC_IN_PLACE_ONLY, grown, 512), nullptr);
-  EXPECT_EQ(HeapReAlloc(heap, HEAP_REALLOC_IN_PLACE_ONLY, grown, 16), grown);
-  EXPECT_EQ(HeapSize(heap, 0, grown), 16u);
   void* empty = HeapAlloc(heap, 0, 0);
   EXPECT_NE(empty, nullptr);
-  EXPECT_EQ(HeapSize(heap, 0, empty), 0u);
 
   // Blocks belong to their heap; a double free is refused.
-  HANDLE process = GetProcessHeap();
-  EXPECT_FALSE(HeapFree(process, 0, grown));
-  EXPECT_EQ(HeapSize(process, 0, grown), static_cast<SIZE_T>(-1));
-  EXPECT_TRUE(HeapFree(heap, 0, grown));
-  EXPECT_FALSE(HeapFree(heap, 0, grown));
+  HANDLE other = HeapCreate(0, 0, 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(HeapFree(other, 0, zero));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(HeapFree(heap, 0, zero));
+  EXPECT_FALSE(HeapFree(heap, 0, zero));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_TRUE(HeapFree(heap, 0, nullptr));
+  EXPECT_TRUE(HeapFree(heap, 0, empty));
   for (int i = 0; i < 10; ++i) ASSERT_NE(HeapAlloc(heap, 0, 100), nullptr);  // left for HeapDestroy
   EXPECT_TRUE(HeapDestroy(heap));
   EXPECT_FALSE(HeapDestroy(heap));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(HeapAlloc(heap, 0, 8), nullptr);
-
-  EXPECT_FALSE(HeapDestroy(process));
-  void* p = HeapAlloc(process, 0, 10);
-  EXPECT_TRUE(HeapFree(process, 0, p));
+  EXPECT_TRUE(HeapDestroy(other));
 }
 
 TEST(KernelHeapTest, MaximumSizeLimitsLiveBlocks) {
@@ -553,10 +492,9 @@ TEST(KernelHeapTest, MaximumSizeLimitsLiveBlocks) {
   EXPECT_EQ(HeapAlloc(heap, 0, 500), nullptr);
   void* b = HeapAlloc(heap, 0, 400);
   EXPECT_NE(b, nullptr);
-  EXPECT_EQ(HeapReAlloc(heap, 0, b, 401), nullptr);
-  EXPECT_EQ(HeapSize(heap, 0, b), 400u);  // unchanged on failure
+  EXPECT_EQ(HeapAlloc(heap, 0, 1), nullptr);  // 1000 bytes live
   EXPECT_TRUE(HeapFree(heap, 0, a));
-  EXPECT_NE(HeapReAlloc(heap, 0, b, 1000), nullptr);
+  EXPECT_NE(HeapAlloc(heap, 0, 600), nullptr);  // the freed room is there again
   EXPECT_EQ(HeapAlloc(heap, 0, static_cast<SIZE_T>(-1)), nullptr);
   EXPECT_TRUE(HeapDestroy(heap));
 }

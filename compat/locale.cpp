@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 extern "C" int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData) {
   const compat::LocaleSettings settings = compat::System::Current().locale();

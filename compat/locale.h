@@ -1,5 +1,5 @@
 // Locale information of the stand-in system: GetLocaleInfoW answers from
-// System::Current().locale() (compat/system.h).
+// System::Current().locale() (compat/testing/system.h).
 #pragma once
 
 #include "compat/win_types.h"

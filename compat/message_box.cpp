@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/message_box.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 

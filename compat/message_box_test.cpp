@@ -6,7 +6,8 @@
 #include <string>
 
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/message_box.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 
 namespace {

@@ -15,7 +15,8 @@
 #include "compat/handle_table.h"
 #include "compat/mui.h"
 #include "compat/sync.h"
-#include "compat/system.h"
+#include "compat/testing/module.h"
+#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 #include "compat/version.h"
 
@@ -184,6 +185,8 @@ struct Module {
   ModuleExports exports;  // kFake
   std::shared_ptr<ModuleImage> image;
   std::filesystem::path hostPath;
+  // kElf, kForeign: the name the host's dynamic loader knows the object by.
+  std::string loaderName;
 };
 
 struct Builtin {
@@ -344,8 +347,26 @@ class Loader {
     m->pinned = true;
     m->base = base;
     m->hostPath = canonical;
+    m->loaderName = fileName;
     m->windowsPath = sys.UnmapPath(canonical);
     if (m->windowsPath.empty()) m->windowsPath = sys.driverDirectory() + u"\\" + Utf8ToUtf16(canonical.filename().string());
+    return m->handle;
+  }
+
+  // GetModuleHandleExW's step after the look-up: a reference (`counted`)
+  // or the pin. Null when the module is gone meanwhile.
+  HMODULE Acquire(HMODULE h, bool counted, bool pin) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    Module* m = ByHandle(h);
+    if (!m) return Fail(ERROR_MOD_NOT_FOUND), nullptr;
+    if (pin) {
+      m->pinned = true;
+      // An RTLD_NODELETE open of an object already loaded, never closed:
+      // the dynamic loader then keeps it until the process ends.
+      if (!m->loaderName.empty()) dlopen(m->loaderName.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    } else if (counted) {
+      ++m->refs;
+    }
     return m->handle;
   }
 
@@ -455,6 +476,7 @@ class Loader {
     m->dl = dl;
     m->base = BaseOfHandle(dl);
     m->hostPath = canonical;
+    m->loaderName = canonical.string();
     m->windowsPath = windowsPath;
     m->dllMain = reinterpret_cast<DllMainFn>(dlsym(dl, "DllMain"));
     m->refs = 1;
@@ -526,9 +548,9 @@ void Loader::RegisterKernel32() {
                       {"GetCurrentThreadId", ExportOf(&GetCurrentThreadId)},
                       {"GetLastError", ExportOf(&GetLastError)},
                       {"GetLocalTime", ExportOf(&GetLocalTime)},
-                      {"GetModuleFileNameA", ExportOf(&GetModuleFileNameA)},
                       {"GetModuleFileNameW", ExportOf(&GetModuleFileNameW)},
                       {"GetModuleHandleA", ExportOf(&GetModuleHandleA)},
+                      {"GetModuleHandleExW", ExportOf(&GetModuleHandleExW)},
                       {"GetModuleHandleW", ExportOf(&GetModuleHandleW)},
                       {"GetNativeSystemInfo", ExportOf(&GetNativeSystemInfo)},
                       {"GetProcAddress", ExportOf(&GetProcAddress)},
@@ -566,8 +588,6 @@ FARPROC ModuleImage::GetExport(std::string_view) { return nullptr; }
 void RegisterBuiltinModule(std::string_view name, ModuleExports exports) {
   TheLoader().RegisterBuiltin(name, std::move(exports));
 }
-
-HMODULE ModuleFromAddress(const void* address) { return TheLoader().FromAddress(address); }
 
 int RegisterModuleFileLoader(ModuleFileLoader loader) { return TheLoader().AddLoader(std::move(loader)); }
 void UnregisterModuleFileLoader(int id) { TheLoader().RemoveLoader(id); }
@@ -690,18 +710,31 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   return GetModuleHandleW(wide.c_str());
 }
 
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+  constexpr DWORD kKnown =
+      GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  if (module) *module = nullptr;
+  const bool pin = flags & GET_MODULE_HANDLE_EX_FLAG_PIN;
+  const bool counted = !(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT);
+  if (!module || (flags & ~kKnown) || (pin && !counted)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  HMODULE h = nullptr;
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    h = compat::TheLoader().FromAddress(reinterpret_cast<const void*>(name));
+    if (!h) return SetLastError(ERROR_MOD_NOT_FOUND), FALSE;
+  } else {
+    h = GetModuleHandleW(name);
+    if (!h) return FALSE;
+  }
+  h = compat::TheLoader().Acquire(h, counted, pin);
+  if (!h) return FALSE;
+  *module = h;
+  return TRUE;
+}
+
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
   std::u16string path;
   if (!compat::TheLoader().FileName(module, path)) return SetLastError(ERROR_MOD_NOT_FOUND), 0;
   return CopyTruncated(path, buffer, size);
-}
-
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  std::u16string path;
-  if (!compat::TheLoader().FileName(module, path)) return SetLastError(ERROR_MOD_NOT_FOUND), 0;
-  std::string narrow;
-  narrow = compat::WideToAnsi(path);
-  return CopyTruncated(narrow, buffer, size);
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE) { return TRUE; }

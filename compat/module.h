@@ -5,7 +5,8 @@
 //   1. built-in modules, which the stand-in provides itself ("kernel32.dll",
 //      the socket and IP-helper libraries, ...), unless the current System
 //      hides them;
-//   2. fake outside libraries that a test registered on the current System;
+//   2. fake outside libraries that a test registered on the current System
+//      (compat/testing/module.h);
 //   3. a file in the System's driver directory.
 // Only a bare file name, a full path into the driver directory, or a full
 // path into the system directory that names a built-in or fake module is
@@ -17,7 +18,7 @@
 // RTLD_LOCAL); its exported DllMain(HINSTANCE, DWORD reason, LPVOID) is
 // called with DLL_PROCESS_ATTACH on the first load and DLL_PROCESS_DETACH
 // on the last FreeLibrary. Any other file is offered to the module-file
-// loaders (RegisterModuleFileLoader); when none takes it the load fails with
+// loaders (compat/testing/module.h); when none takes it the load fails with
 // ERROR_BAD_EXE_FORMAT.
 //
 // Loaded modules are process-wide, as on the platform; one HMODULE per
@@ -79,6 +80,26 @@ KP_API BOOL FreeLibrary(HMODULE module);
 // ERROR_MOD_NOT_FOUND otherwise.
 KP_API HMODULE GetModuleHandleW(LPCWSTR name);
 KP_API HMODULE GetModuleHandleA(LPCSTR name);
+// GetModuleHandleExW flags.
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x1;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+
+// The handle of a loaded module into *module: the module `name` as
+// GetModuleHandleW finds it (null names the host program) or, with
+// GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, the module that holds the code or
+// data `name` points at (a module the process loaded by other means than
+// LoadLibrary is known from then on; an address of the host program gives
+// the program's handle). A reference is added, which FreeLibrary drops,
+// unless GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT is given. With
+// GET_MODULE_HANDLE_EX_FLAG_PIN the module stays loaded until the process
+// ends, whatever FreeLibrary calls follow (its DllMain sees no detach); a
+// shared object the process loaded by other means is then kept by the
+// host's dynamic loader too, also when the module that brought it in is
+// unloaded. FALSE with *module null: ERROR_INVALID_PARAMETER for a null
+// `module`, unknown flags or PIN with UNCHANGED_REFCOUNT,
+// ERROR_MOD_NOT_FOUND when nothing is found.
+KP_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 // The Windows path of `module` (null: the host program, see
 // ModuleSettings::programPath): the driver-directory path of a file module,
 // "<system directory>\<name>" of a built-in module. Copies at most size - 1
@@ -87,16 +108,11 @@ KP_API HMODULE GetModuleHandleA(LPCSTR name);
 // ERROR_INSUFFICIENT_BUFFER. 0 with ERROR_MOD_NOT_FOUND for an unknown
 // handle.
 KP_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
-// As GetModuleFileNameW, in the ANSI code page; sizes are in bytes.
-KP_API DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 // Thread notifications are never sent; answers TRUE.
 KP_API BOOL DisableThreadLibraryCalls(HMODULE module);
 }
 
 namespace compat {
-
-// Export name -> function, for built-in and fake modules.
-using ModuleExports = std::map<std::string, FARPROC, std::less<>>;
 
 // Casts between FARPROC and a function's real type. They go through
 // void (*)(), the one function type GCC lets convert to any other without
@@ -109,97 +125,5 @@ template <class F>
 F* ProcAs(FARPROC proc) {
   return reinterpret_cast<F*>(reinterpret_cast<void (*)()>(proc));
 }
-
-// Adds (or replaces) a module that the stand-in provides itself, visible to
-// every System unless hidden there. `name` is a file name such as
-// "ws2_32.dll"; ".dll" may be left out.
-KP_API void RegisterBuiltinModule(std::string_view name, ModuleExports exports);
-
-// The HMODULE of the loaded module that holds `address` (a function or data
-// of it): what a plug-in asks to find its own handle. Modules the process
-// loaded by other means than LoadLibrary are added to the table on first
-// use; an address of the host program gives the program's handle. Null for
-// an address of no module.
-KP_API HMODULE ModuleFromAddress(const void* address);
-
-// What a module-file loader made of a file: the module as the stand-in sees
-// it. A resource module answers its resources through its own type.
-class KP_API ModuleImage {
- public:
-  virtual ~ModuleImage();
-  // The exported function `name`; null when there is none (the default).
-  virtual FARPROC GetExport(std::string_view name);
-};
-
-// A file offered to module-file loaders.
-struct ModuleFile {
-  std::filesystem::path hostPath;
-  std::u16string windowsPath;
-  DWORD flags;  // the LoadLibraryEx flags
-};
-
-// A loader answers the image it made of `file`; or null with `error` left 0
-// when the file is not of its format (the next loader is asked); or null
-// with `error` set when the file is of its format but cannot be loaded (the
-// load fails with that error).
-using ModuleFileLoader = std::function<std::shared_ptr<ModuleImage>(const ModuleFile& file, DWORD& error)>;
-
-// Adds a loader for files that are not ELF shared objects, asked after the
-// loaders added before it. Returns an id for UnregisterModuleFileLoader.
-KP_API int RegisterModuleFileLoader(ModuleFileLoader loader);
-KP_API void UnregisterModuleFileLoader(int id);
-
-// The image a loader made for `module`; null for other modules.
-KP_API std::shared_ptr<ModuleImage> GetModuleImage(HMODULE module);
-
-// The module settings of one System (System::modules()).
-class KP_API ModuleSettings {
- public:
-  ModuleSettings();
-  ModuleSettings(const ModuleSettings&) = delete;
-  ModuleSettings& operator=(const ModuleSettings&) = delete;
-
-  // Makes a built-in module invisible on this System, as if the platform
-  // lacked it (or visible again). Handles already loaded stay valid.
-  void HideBuiltin(std::string_view name, bool hidden = true);
-  bool IsBuiltinHidden(std::string_view name) const;
-
-  // Registers a fake outside library: on this System, LoadLibrary of `name`
-  // (a bare name, or a path into the driver or system directory) answers a
-  // module with these exports. Replaces an earlier fake of the same name;
-  // modules already loaded keep the exports they had.
-  void AddFakeModule(std::string_view name, ModuleExports exports);
-  void RemoveFakeModule(std::string_view name);
-  // The exports of the fake `name`; false when there is none.
-  bool FindFakeModule(std::string_view name, ModuleExports& exports) const;
-
-  // Registers a fake module at the full Windows path `windowsPath` (a drive
-  // path such as "C:\Windows\System32\en-US\x.dll.mui", in any folder;
-  // no ".."): on this System, LoadLibrary of exactly that path (compared
-  // without case, either separator) answers a module whose resources and
-  // exports are those of `image` (compat/resource.h makes resource images).
-  // A bare name does not find it. False, and nothing registered, for a path
-  // that is not a full drive path or a null image. Replaces an earlier one
-  // of the same path; modules already loaded keep their image.
-  bool AddFakeImageModule(std::u16string_view windowsPath, std::shared_ptr<ModuleImage> image);
-  // The image registered at `windowsPath`; null when there is none.
-  std::shared_ptr<ModuleImage> FindFakeImageModule(std::u16string_view windowsPath) const;
-
-  // The Windows path of the host program, "C:\Program Files\kphost\kphost.exe"
-  // by default.
-  std::u16string programPath() const;
-  void setProgramPath(std::u16string path);
-
-  // A number that no other ModuleSettings of the process has.
-  uint64_t serial() const { return serial_; }
-
- private:
-  const uint64_t serial_;
-  mutable std::mutex mutex_;
-  std::set<std::string> hidden_;
-  std::map<std::string, ModuleExports> fakes_;
-  std::map<std::u16string, std::pair<std::u16string, std::shared_ptr<ModuleImage>>> fakeImages_;
-  std::u16string programPath_;
-};
 
 }  // namespace compat

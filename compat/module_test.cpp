@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/module.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
 
@@ -304,17 +305,12 @@ TEST_F(ModuleTest, ModuleFileNameFollowsTheTruncationProtocol) {
                         {5, 5, ERROR_INSUFFICIENT_BUFFER}, {1, 1, ERROR_INSUFFICIENT_BUFFER}};
   for (const auto& c : cases) {
     std::vector<WCHAR> wide(c.size + 1, u'#');
-    std::vector<char> narrow(c.size + 1, '#');
     SetLastError(0);
     EXPECT_EQ(GetModuleFileNameW(h, wide.data(), c.size), c.result) << c.size;
     EXPECT_EQ(GetLastError(), c.error);
     const DWORD copied = c.result < c.size ? c.result : c.size - 1;
     EXPECT_EQ(std::u16string(wide.data()), full.substr(0, copied));
     EXPECT_EQ(wide[c.size], u'#');  // nothing written past the buffer
-    SetLastError(0);
-    EXPECT_EQ(GetModuleFileNameA(h, narrow.data(), c.size), c.result);
-    EXPECT_EQ(GetLastError(), c.error);
-    EXPECT_EQ(std::string(narrow.data()), std::string(full.begin(), full.begin() + copied));
   }
   WCHAR one[1];
   EXPECT_EQ(GetModuleFileNameW(h, one, 0), 0u);
@@ -329,8 +325,79 @@ TEST_F(ModuleTest, NullModuleIsTheHostProgram) {
   EXPECT_EQ(Path(program), u"C:\\Tools\\host.exe");
   EXPECT_EQ(GetModuleHandleW(u"HOST.EXE"), program);
   // This test program plays the host: its own code belongs to that handle.
-  EXPECT_EQ(compat::ModuleFromAddress(reinterpret_cast<const void*>(&FakeAnswer)), program);
-  EXPECT_EQ(compat::ModuleFromAddress(nullptr), nullptr);
+  constexpr DWORD kFromAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+  HMODULE found = nullptr;
+  EXPECT_TRUE(GetModuleHandleExW(kFromAddress, reinterpret_cast<LPCWSTR>(&FakeAnswer), &found));
+  EXPECT_EQ(found, program);
+  EXPECT_FALSE(GetModuleHandleExW(kFromAddress, nullptr, &found));
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(found, nullptr);
+}
+
+// A handle from GetModuleHandleExW holds a reference of its own unless the
+// caller asks for none; a pinned module never unloads.
+TEST_F(ModuleTest, ModuleHandleExCountsAReferenceOrPinsTheModule) {
+  PlacePlugin(std::u16string(kDriverDir) + u"\\kpplugin.dll");
+  HMODULE h = LoadLibraryW(u"kpplugin.dll");
+  ASSERT_NE(h, nullptr);
+  const auto add = GetProcAddress(h, "KpPluginAdd");
+  ASSERT_NE(add, nullptr);
+  const auto address = reinterpret_cast<LPCWSTR>(add);
+
+  HMODULE same = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address, &same));
+  EXPECT_EQ(same, h);
+  HMODULE byName = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(0, u"KPPLUGIN", &byName));
+  EXPECT_EQ(byName, h);
+  HMODULE uncounted = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"kpplugin.dll", &uncounted));
+  EXPECT_EQ(uncounted, h);
+  // Three references: the load and the two counted look-ups.
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(GetModuleHandleW(u"kpplugin.dll"), h);
+  EXPECT_EQ(Log().size(), 1u);  // attached, not detached yet
+  EXPECT_TRUE(FreeLibrary(h));
+  ASSERT_EQ(Log().size(), 2u);
+  EXPECT_EQ(Log()[1].rfind("detach " + Hex(h) + " ", 0), 0u);
+  EXPECT_EQ(GetModuleHandleW(u"kpplugin.dll"), nullptr);
+
+  HMODULE again = LoadLibraryW(u"kpplugin.dll");
+  ASSERT_NE(again, nullptr);
+  HMODULE pinned = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                 reinterpret_cast<LPCWSTR>(GetProcAddress(again, "KpPluginAdd")), &pinned));
+  EXPECT_EQ(pinned, again);
+  EXPECT_TRUE(FreeLibrary(again));  // the load's reference, the last one
+  EXPECT_EQ(GetModuleHandleW(u"kpplugin.dll"), again);
+  EXPECT_EQ(Log().size(), 3u);  // the second attach, and no detach
+  EXPECT_EQ(compat::ProcAs<int(int, int)>(GetProcAddress(again, "KpPluginAdd"))(4, 5), 9);
+}
+
+TEST_F(ModuleTest, ModuleHandleExRefusesBadArguments) {
+  HMODULE h = reinterpret_cast<HMODULE>(1);
+  struct Case {
+    DWORD flags;
+    LPCWSTR name;
+    HMODULE* out;
+    DWORD error;
+  } cases[] = {
+      {0, u"kernel32", nullptr, ERROR_INVALID_PARAMETER},
+      {GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"kernel32", &h,
+       ERROR_INVALID_PARAMETER},
+      {0x8, u"kernel32", &h, ERROR_INVALID_PARAMETER},
+      {0, u"no_such_module.dll", &h, ERROR_MOD_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(GetModuleHandleExW(c.flags, c.name, c.out)) << c.flags;
+    EXPECT_EQ(GetLastError(), c.error) << c.flags;
+    if (c.out) {
+      EXPECT_EQ(*c.out, nullptr) << c.flags;  // the answer is cleared on failure
+    }
+    h = reinterpret_cast<HMODULE>(1);
+  }
 }
 
 TEST_F(ModuleTest, ConcurrentLoadsAndFreesKeepAttachAndDetachPaired) {

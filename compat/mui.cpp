@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 extern "C" {
 

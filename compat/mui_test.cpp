@@ -5,7 +5,7 @@
 #include <string>
 
 #include "compat/module.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 
 namespace {

@@ -542,15 +542,6 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
   return WriteProfile(lpAppName, lpKeyName, lpString, lpFileName);
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
-  const std::u16string section = lpAppName ? AnsiToWide(lpAppName) : std::u16string();
-  const std::u16string key = lpKeyName ? AnsiToWide(lpKeyName) : std::u16string();
-  const std::u16string value = lpString ? AnsiToWide(lpString) : std::u16string();
-  const std::u16string file = lpFileName ? AnsiToWide(lpFileName) : std::u16string();
-  return WriteProfile(lpAppName ? section.c_str() : nullptr, lpKeyName ? key.c_str() : nullptr,
-                      lpString ? value.c_str() : nullptr, lpFileName ? file.c_str() : nullptr);
-}
-
 BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPCVOID lpStruct, UINT uSizeStruct,
                                 LPCWSTR szFile) {
   if (!lpszKey) {

@@ -73,8 +73,6 @@ KP_API DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize
 // as it was: ERROR_PATH_NOT_FOUND (no such folder), ERROR_ACCESS_DENIED (a
 // read-only file or folder), ERROR_DISK_FULL, ERROR_WRITE_FAULT.
 KP_API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
-// The same with names, value and path in the ANSI code page.
-KP_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 
 // The Struct functions keep `uSizeStruct` bytes as one value: each byte as
 // two upper-case hexadecimal digits, then a check-sum byte (the sum of the

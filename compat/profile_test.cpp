@@ -260,12 +260,12 @@ TEST_F(ProfileWriteTest, WrittenValuesReadBack) {
   EXPECT_EQ(Get(u"T", u"k"), u"t");
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", nullptr, kFileW));
   EXPECT_EQ(Get(u"S", u"k"), u"(none)");
-  ASSERT_TRUE(WritePrivateProfileStringA("T", nullptr, nullptr, kFile));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"T", nullptr, nullptr, kFileW));
   EXPECT_EQ(Get(u"T", u"k"), u"(none)");
   EXPECT_EQ(Content(), "[S]\r\nk2=caf\xe9\r\n");
   // A file without a final line end gets one before the new line.
   Write("[S]\nk=1");
-  ASSERT_TRUE(WritePrivateProfileStringA("S", "n", "2", kFile));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"n", u"2", kFileW));
   EXPECT_EQ(Content(), "[S]\nk=1\r\nn=2\r\n");
 }
 

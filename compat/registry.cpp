@@ -9,7 +9,8 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
-#include "compat/system.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/system.h"
 
 namespace compat {
 
@@ -840,15 +841,6 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
   return compat::OpenOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
 }
 
-LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
-                        const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
-  if (!lpSubKey) {
-    if (phkResult) *phkResult = nullptr;
-    return ERROR_INVALID_PARAMETER;
-  }
-  return compat::OpenOrCreate(hKey, compat::FromAnsi(lpSubKey), samDesired, true, phkResult, lpdwDisposition);
-}
-
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   return compat::QueryValue(hKey, compat::View(lpValueName), lpType, lpData, lpcbData, false);
 }
@@ -971,22 +963,6 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
   });
 }
 
-LSTATUS RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
-                      LPBYTE lpData, LPDWORD lpcbData) {
-  if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-  return compat::WithKey(hKey, [&](compat::Registry::State&, const Ref& ref,
-                                   const compat::TreeKey::Ptr& node) -> LSTATUS {
-    if (!(ref.Access() & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (dwIndex >= node->ValueCount()) return ERROR_NO_MORE_ITEMS;
-    const compat::TreeValue& v = node->ValueAt(dwIndex);
-    const std::string name = compat::WideToAnsi(v.name);
-    const LSTATUS r = compat::CopyName<char>(name, lpValueName, lpcchValueName);
-    if (r != ERROR_SUCCESS) return r;
-    if (lpType) *lpType = v.type;
-    return compat::CopyOut(compat::AnsiData(v), lpData, lpcbData);
-  });
-}
-
 LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
                          LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
                          LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
@@ -1016,35 +992,18 @@ LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD,
 
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) { return compat::DeleteKey(hKey, compat::View(lpSubKey)); }
 
-LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) { return compat::DeleteKey(hKey, compat::FromAnsi(lpSubKey)); }
-
-LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
+LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey) {
+  if (!pszSubKey || !*pszSubKey) return ERROR_INVALID_PARAMETER;
   return compat::WithKey(hKey, [&](compat::Registry::State& s, const Ref& ref,
                                    const compat::TreeKey::Ptr& node) -> LSTATUS {
     if (s.ReadOnly(ref.hive())) return ERROR_ACCESS_DENIED;
-    if (lpSubKey && *lpSubKey) {
-      if (!compat::TreeKey::IsValidPath(lpSubKey)) return ERROR_BAD_PATHNAME;
-      return static_cast<LSTATUS>(node->DeleteSubKey(lpSubKey, true));
-    }
-    const REGSAM access = ref.Access();
-    if (!(access & KEY_ENUMERATE_SUB_KEYS) || !(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (node->ValueCount() && !(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    node->Clear();
-    return ERROR_SUCCESS;
+    if (!compat::TreeKey::IsValidPath(pszSubKey)) return ERROR_BAD_PATHNAME;
+    return static_cast<LSTATUS>(node->DeleteSubKey(pszSubKey, true));
   });
-}
-
-LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey) {
-  if (!pszSubKey || !*pszSubKey) return ERROR_INVALID_PARAMETER;
-  return RegDeleteTreeW(hKey, pszSubKey);
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   return compat::DeleteValue(hKey, compat::View(lpValueName));
-}
-
-LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  return compat::DeleteValue(hKey, compat::FromAnsi(lpValueName));
 }
 
 LSTATUS RegCloseKey(HKEY hKey) {
@@ -1052,11 +1011,6 @@ LSTATUS RegCloseKey(HKEY hKey) {
   const HANDLE h = reinterpret_cast<HANDLE>(hKey);
   if (!compat::HandleAs<compat::RegKeyObject>(h) || !compat::RemoveHandle(h)) return ERROR_INVALID_HANDLE;
   return ERROR_SUCCESS;
-}
-
-LSTATUS RegFlushKey(HKEY hKey) {
-  compat::Ref ref;
-  return compat::Resolve(hKey, ref) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 }  // extern "C"

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "compat/codepage.h"
+#include "compat/testing/module.h"
+#include "compat/testing/resource.h"
 
 namespace compat {
 
@@ -683,8 +685,6 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
   return reinterpret_cast<HRSRC>(const_cast<compat::ResourceModuleImage::Resource*>(resource));
 }
 
-HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD) { return FindResourceW(module, name, type); }
-
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
   const auto image = compat::ImageOf(module);
   if (!image || !resource || !image->Owns(resource)) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
@@ -700,8 +700,6 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
   if (!image || !resource || !image->Owns(resource)) return SetLastError(ERROR_INVALID_HANDLE), 0;
   return static_cast<DWORD>(reinterpret_cast<const compat::ResourceModuleImage::Resource*>(resource)->data.size());
 }
-
-BOOL FreeResource(HGLOBAL) { return FALSE; }
 
 int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
   if (!buffer || size < 0) return SetLastError(ERROR_INVALID_PARAMETER), 0;
@@ -721,40 +719,5 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
   std::memcpy(buffer, text->data(), n * sizeof(WCHAR));
   buffer[n] = 0;
   return static_cast<int>(n);
-}
-
-int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
-  if (!buffer || size <= 0) return SetLastError(ERROR_INVALID_PARAMETER), 0;
-  const auto image = compat::ImageOf(module);
-  const std::u16string* text = image ? image->String(id) : nullptr;
-  if (!text || text->empty()) {
-    buffer[0] = 0;
-    SetLastError(!image ? ERROR_RESOURCE_DATA_NOT_FOUND : ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
-  const size_t room = static_cast<size_t>(size) - 1;
-  std::string narrow = compat::WideToAnsi(*text);
-  if (narrow.size() > room) {
-    // The longest prefix of whole characters whose bytes fit: cut only
-    // where no surrogate pair is split.
-    const std::u16string_view all(*text);
-    std::vector<size_t> cuts;
-    for (size_t k = 0; k <= all.size(); ++k)
-      if (k == 0 || k == all.size() || !(all[k] >= 0xDC00 && all[k] <= 0xDFFF && all[k - 1] >= 0xD800 && all[k - 1] <= 0xDBFF))
-        cuts.push_back(k);
-    size_t lo = 0, hi = cuts.size() - 1;  // cuts[lo] fits, cuts[hi] does not
-    while (hi - lo > 1) {
-      const size_t mid = lo + (hi - lo) / 2;
-      if (compat::WideToAnsi(all.substr(0, cuts[mid])).size() <= room) {
-        lo = mid;
-      } else {
-        hi = mid;
-      }
-    }
-    narrow = compat::WideToAnsi(all.substr(0, cuts[lo]));
-  }
-  std::memcpy(buffer, narrow.data(), narrow.size());
-  buffer[narrow.size()] = 0;
-  return static_cast<int>(narrow.size());
 }
 }

@@ -10,7 +10,8 @@
 // the files whose first line begins with the word KPRESOURCE. A file that
 // begins so but breaks a rule below is refused: the load fails with
 // ERROR_BAD_FORMAT (ERROR_FILE_NOT_FOUND for a missing payload file) and
-// LastResourceModuleError() tells the file, the line and what is wrong.
+// LastResourceModuleError() (compat/testing/resource.h) tells the file, the
+// line and what is wrong.
 //
 // The format, line by line (a CR before the line feed is dropped; a UTF-8
 // byte-order mark before the first line is allowed):
@@ -62,8 +63,7 @@
 // with RT_STRING and the block number (id / 16 + 1) finds a block of 16
 // strings, each a WORD length and that many UTF-16 units.
 //
-// Every module has one language: FindResourceExW ignores the language it is
-// given. A module's resources stay valid while the module is loaded.
+// A module's resources stay valid while the module is loaded.
 #pragma once
 
 #include <cstdint>
@@ -109,8 +109,6 @@ extern "C" {
 // ERROR_RESOURCE_TYPE_NOT_FOUND when the module has nothing of that type,
 // with ERROR_RESOURCE_NAME_NOT_FOUND when it has that type but not the name.
 KP_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
-// As FindResourceW (note the order of type and name); `language` is ignored.
-KP_API HRSRC FindResourceExW(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
 // The data of a resource that FindResourceW found in the same module: a
 // handle that LockResource turns into the first byte. Null with
 // ERROR_INVALID_HANDLE when `resource` is not a resource of `module`.
@@ -120,8 +118,6 @@ KP_API LPVOID LockResource(HGLOBAL data);
 // The size in bytes of a resource of `module`; 0 with ERROR_INVALID_HANDLE
 // when `resource` is not one of its resources.
 KP_API DWORD SizeofResource(HMODULE module, HRSRC resource);
-// Resources are freed with their module: does nothing and answers FALSE.
-KP_API BOOL FreeResource(HGLOBAL data);
 
 // The string `id` of the module's string table.
 //  - size 0: `buffer` receives, as an LPCWSTR, a read-only pointer to the
@@ -134,82 +130,5 @@ KP_API BOOL FreeResource(HGLOBAL data);
 // ERROR_RESOURCE_NAME_NOT_FOUND for a missing id. A null buffer or a
 // negative size gives 0 with ERROR_INVALID_PARAMETER.
 KP_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
-// As LoadStringW with a buffer of `size` bytes, in the system's ANSI code
-// page; a character is never cut in two. Size 0 is not supported here (0,
-// ERROR_INVALID_PARAMETER).
-KP_API int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 }
 
-namespace compat {
-
-// A resource type or name: an integer id (1..65535) or, with id 0, a name
-// kept upper-cased (UpcaseText) for matching without case.
-struct ResourceId {
-  WORD id = 0;
-  std::u16string name;
-
-  // From a FindResourceW argument; false for null or an empty name.
-  static bool FromArgument(LPCWSTR value, ResourceId& out);
-  auto operator<=>(const ResourceId&) const = default;
-  bool operator==(const ResourceId&) const = default;
-};
-
-// A parsed resource module. Immutable once made, so it may be read from any
-// thread.
-class KP_API ResourceModuleImage : public ModuleImage {
- public:
-  struct Resource {
-    ResourceId type;
-    ResourceId name;
-    std::vector<BYTE> data;
-  };
-
-  // The resource of `type` and `name`, null when there is none. `typeFound`
-  // tells whether the module has anything of the type.
-  const Resource* Find(const ResourceId& type, const ResourceId& name, bool& typeFound) const;
-  // True when `resource` is one of this module's resources.
-  bool Owns(const void* resource) const;
-  // The string `id`, null when the table has none.
-  const std::u16string* String(UINT id) const;
-
-  const std::vector<Resource>& resources() const { return resources_; }
-  const std::map<WORD, std::u16string>& strings() const { return strings_; }
-
- private:
-  friend class ResourceModuleParser;
-  std::vector<Resource> resources_;  // RT_STRING blocks included
-  std::map<std::pair<ResourceId, ResourceId>, size_t> index_;
-  std::map<WORD, std::u16string> strings_;
-};
-
-// Reads the payload file `name` (a plain file name, checked by the parser)
-// into `data`; false with a message in `error` when it cannot. The loader's
-// reader looks beside the module and keeps a missing file apart by `missing`.
-using ResourcePayloadReader =
-    std::function<bool(const std::string& name, std::vector<BYTE>& data, bool& missing, std::string& error)>;
-
-// Parses the text of a resource module (its first line included). Null
-// when the text is not a resource module at all (`recognised` false) or
-// when it breaks a rule of the format (`recognised` true, `error` says
-// "line N: what"). FILE payloads are read through `reader`; a reader that
-// fails makes the parse fail with its message, and `missingFile` is set
-// when it said the file is missing.
-KP_API std::shared_ptr<ResourceModuleImage> ParseResourceModule(std::string_view text,
-                                                                const ResourcePayloadReader& reader,
-                                                                bool& recognised, std::string& error,
-                                                                bool* missingFile = nullptr);
-
-// Registers the resource module `text` (the format above; FILE payloads are
-// refused) as a fake module at the full Windows path `windowsPath` of
-// `modules` (ModuleSettings::AddFakeImageModule): a system library or a
-// language file below a folder of the system that LoadLibrary of that path
-// finds without a file on disk. False with the reason in `error` when the
-// text is not a valid resource module or the path is refused.
-KP_API bool AddFakeResourceModule(ModuleSettings& modules, std::u16string_view windowsPath, std::string_view text,
-                                  std::string& error);
-
-// The message of the last resource module that this thread failed to load:
-// "<Windows path>: line N: what". Empty when none failed yet.
-KP_API std::string LastResourceModuleError();
-
-}  // namespace compat

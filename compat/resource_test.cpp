@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/module.h"
+#include "compat/testing/resource.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 
 namespace {
@@ -99,8 +101,6 @@ TEST_F(ResourceTest, LoadsAModuleAndFindsEachKindOfPayload) {
     EXPECT_EQ(Bytes(h, r), c.bytes);
     EXPECT_NE(LoadResource(h, r), nullptr);  // empty data is still a handle
   }
-  EXPECT_EQ(FindResourceExW(h, RT_BITMAP, MAKEINTRESOURCEW(24257), 0x0409), FindResourceW(h, MAKEINTRESOURCEW(24257), RT_BITMAP));
-  EXPECT_FALSE(FreeResource(LoadResource(h, FindResourceW(h, MAKEINTRESOURCEW(5), RT_RCDATA))));
 }
 
 TEST_F(ResourceTest, MissingResourcesNameTheirReason) {
@@ -207,29 +207,6 @@ TEST_F(ResourceTest, LoadStringFollowsThePlatformRules) {
   EXPECT_EQ(LoadStringW(h, 17, nullptr, 64), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(LoadStringW(h, 17, buffer, -1), 0);
-}
-
-TEST_F(ResourceTest, LoadStringANeverCutsACharacter) {
-  sys_->setAnsiCodePage(932);
-  Place(u"res.dll", "KPRESOURCE 1\nSTRINGTABLE\n1 \"a\\u65e5\\u672c\"\n2 \"caf\\u00e9\"\nEND\n");
-  HMODULE h = Load(u"res.dll");
-  ASSERT_NE(h, nullptr) << compat::LastResourceModuleError();
-  char buffer[16];
-  struct Case {
-    int size;
-    int result;
-  };
-  // "a" + two double-byte characters: 5 bytes.
-  for (const Case c : {Case{16, 5}, Case{6, 5}, Case{5, 3}, Case{4, 3}, Case{3, 1}, Case{2, 1}, Case{1, 0}}) {
-    std::memset(buffer, 'X', sizeof buffer);
-    EXPECT_EQ(LoadStringA(h, 1, buffer, c.size), c.result) << c.size;
-    EXPECT_EQ(buffer[c.result], 0) << c.size;
-  }
-  EXPECT_EQ(LoadStringA(h, 1, buffer, 16), 5);
-  EXPECT_EQ(std::string(buffer), "a\x93\xfa\x96\x7b");
-  EXPECT_EQ(LoadStringA(h, 3, buffer, 16), 0);
-  EXPECT_EQ(LoadStringA(h, 1, buffer, 0), 0);
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(ResourceTest, MalformedModuleFailsToLoadWithItsLine) {

@@ -66,18 +66,6 @@ RPC_STATUS UuidCreate(UUID* uuid) {
   return RPC_S_OK;
 }
 
-RPC_STATUS UuidCreateNil(UUID* uuid) {
-  if (!uuid) return RPC_S_INVALID_ARG;
-  *uuid = UUID{};
-  return RPC_S_OK;
-}
-
-BOOL UuidIsNil(const UUID* uuid, RPC_STATUS* status) {
-  if (status) *status = RPC_S_OK;
-  if (!uuid) return TRUE;
-  return *uuid == UUID{} ? TRUE : FALSE;
-}
-
 RPC_STATUS UuidToStringW(const UUID* uuid, RPC_WSTR* stringUuid) {
   if (!uuid || !stringUuid) return RPC_S_INVALID_ARG;
   auto* text = new (std::nothrow) WCHAR[kUuidTextUnits + 1];

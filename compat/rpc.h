@@ -19,10 +19,6 @@ extern "C" {
 // source. RPC_S_OK; RPC_S_INVALID_ARG for a null `uuid`; RPC_S_UUID_NO_ADDRESS
 // when no random bytes could be had (the UUID is then untouched).
 KP_API RPC_STATUS UuidCreate(UUID* uuid);
-// The nil UUID (all zero).
-KP_API RPC_STATUS UuidCreateNil(UUID* uuid);
-// TRUE for the nil UUID (and for a null pointer).
-KP_API BOOL UuidIsNil(const UUID* uuid, RPC_STATUS* status);
 // Writes the 36-character text of `uuid` into a new string that the caller
 // frees with RpcStringFreeW. RPC_S_INVALID_ARG for null arguments.
 KP_API RPC_STATUS UuidToStringW(const UUID* uuid, RPC_WSTR* stringUuid);

@@ -59,7 +59,7 @@ TEST(RpcTest, FromStringRoundTripsAndAcceptsUpperCase) {
   EXPECT_EQ(back, want);
 
   ASSERT_EQ(UuidFromStringW(nullptr, &back), RPC_S_OK);
-  EXPECT_TRUE(UuidIsNil(&back, nullptr));
+  EXPECT_TRUE(back == UUID{});  // the nil UUID
 }
 
 TEST(RpcTest, FromStringRejectsMalformedText) {

@@ -26,7 +26,7 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT info, UINT style) {
     if (path) std::snprintf(info->szPathName, sizeof(info->szPathName), "%s", path);
   }
   if (!path || style != OF_EXIST) return fail(ERROR_INVALID_PARAMETER);
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = GetFileAttributesW(compat::AnsiToWide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return fail(GetLastError());
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(ERROR_ACCESS_DENIED);
   return 1;

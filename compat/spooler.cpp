@@ -7,7 +7,8 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
-#include "compat/system.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 
 namespace compat {
@@ -682,14 +683,6 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSW* pD
   return TRUE;
 }
 
-BOOL OpenPrinterA(LPSTR pPrinterName, LPHANDLE phPrinter, PRINTER_DEFAULTSA* pDefault) {
-  std::u16string name;
-  if (pPrinterName) name = compat::AnsiToWide(pPrinterName ? pPrinterName : "");
-  PRINTER_DEFAULTSW wide{};
-  if (pDefault) wide.DesiredAccess = pDefault->DesiredAccess;
-  return OpenPrinterW(pPrinterName ? name.data() : nullptr, phPrinter, pDefault ? &wide : nullptr);
-}
-
 BOOL ClosePrinter(HANDLE hPrinter) {
   if (!compat::HandleAs<PrinterHandle>(hPrinter) || !compat::RemoveHandle(hPrinter))
     return compat::Fail(ERROR_INVALID_HANDLE);
@@ -863,51 +856,6 @@ DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName
   if (!pKeyName || !*pKeyName) return ERROR_INVALID_PARAMETER;
   const compat::TreeKey::Ptr key = r.data().root().OpenSubKey(pKeyName);
   if (!key || !key->DeleteValue(compat::Text(pValueName))) return ERROR_FILE_NOT_FOUND;
-  return ERROR_SUCCESS;
-}
-
-DWORD EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
-                         LPDWORD pcbEnumValues, LPDWORD pnEnumValues) {
-  Resolved r = Resolve(hPrinter, false);
-  if (!r) return ERROR_INVALID_HANDLE;
-  if (!pKeyName || !*pKeyName || !pcbEnumValues || !pnEnumValues || (!pEnumValues && cbEnumValues))
-    return ERROR_INVALID_PARAMETER;
-  *pnEnumValues = 0;
-  const compat::TreeKey::Ptr key = r.data().root().OpenSubKey(pKeyName);
-  if (!key) return ERROR_FILE_NOT_FOUND;
-  const size_t n = key->ValueCount();
-  auto pack = [&](compat::Packer& pk, size_t i, BYTE* out) {
-    const compat::TreeValue& v = key->ValueAt(i);
-    PRINTER_ENUM_VALUESW rec{};
-    rec.pValueName = pk.Str(v.name);
-    rec.cbValueName = static_cast<DWORD>((v.name.size() + 1) * 2);
-    rec.dwType = v.type;
-    rec.pData = v.data.empty() ? nullptr : pk.Bytes(v.data.data(), v.data.size(), 8);
-    rec.cbData = static_cast<DWORD>(v.data.size());
-    compat::Store(out, rec);
-  };
-  if (!compat::PackAll(n, sizeof(PRINTER_ENUM_VALUESW), pEnumValues, cbEnumValues, pcbEnumValues, pack))
-    return ERROR_MORE_DATA;
-  *pnEnumValues = static_cast<DWORD>(n);
-  return ERROR_SUCCESS;
-}
-
-DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey, LPDWORD pcbSubkey) {
-  Resolved r = Resolve(hPrinter, false);
-  if (!r) return ERROR_INVALID_HANDLE;
-  if (!pcbSubkey || (!pSubkey && cbSubkey)) return ERROR_INVALID_PARAMETER;
-  const compat::TreeKey::Ptr key = r.data().root().OpenSubKey(compat::Text(pKeyName));
-  if (!key) return ERROR_FILE_NOT_FOUND;
-  std::u16string list;
-  for (const auto& name : key->SubKeyNames()) {
-    list += name;
-    list += u'\0';
-  }
-  list += u'\0';
-  const DWORD needed = static_cast<DWORD>(list.size() * 2);
-  *pcbSubkey = needed;
-  if (cbSubkey < needed) return ERROR_MORE_DATA;
-  std::memcpy(pSubkey, list.data(), needed);
   return ERROR_SUCCESS;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "compat/spooler.h"
-#include "compat/system.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 
 namespace {

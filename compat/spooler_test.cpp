@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "compat/codepage.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
 
@@ -107,15 +109,6 @@ TEST_F(SpoolerTest, NullNameOpensTheServer) {
   EXPECT_FALSE(GetPrinterW(server, 2, nullptr, 0, &needed));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_TRUE(ClosePrinter(server));
-}
-
-TEST_F(SpoolerTest, OpenPrinterANarrowName) {
-  std::string name = "test printer";
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterA(name.data(), &h, &defaults));
-  EXPECT_EQ(SetPrinterDataW(h, std::u16string(u"x").data(), REG_DWORD, nullptr, 0), ERROR_SUCCESS);
-  EXPECT_TRUE(ClosePrinter(h));
 }
 
 TEST_F(SpoolerTest, DeniedAdministrationFailsOpenWithAllAccessOnly) {
@@ -532,7 +525,7 @@ TEST_F(SpoolerTest, NonExFormsUsePrinterDriverData) {
   ClosePrinter(h);
 }
 
-TEST_F(SpoolerTest, EnumerationOfKeysAndValues) {
+TEST_F(SpoolerTest, DeletingAKeyTakesItsSubKeys) {
   HANDLE h = OpenAdmin();
   DWORD v1 = 7;
   BYTE v2[5] = {1, 2, 3, 4, 5};
@@ -544,41 +537,18 @@ TEST_F(SpoolerTest, EnumerationOfKeysAndValues) {
   ASSERT_EQ(SetPrinterDataExW(h, u"PrinterDriverData\\Abc", u"x", REG_DWORD, reinterpret_cast<LPBYTE>(&v1), 4),
             ERROR_SUCCESS);
 
-  DWORD needed = 0;
-  EXPECT_EQ(EnumPrinterKeyW(h, u"PrinterDriverData", nullptr, 0, &needed), ERROR_MORE_DATA);
-  const std::u16string keys = std::u16string(u"Zed") + u'\0' + u"Abc" + u'\0' + u'\0';
-  ASSERT_EQ(needed, keys.size() * 2);
-  std::u16string got(keys.size(), u'?');
-  ASSERT_EQ(EnumPrinterKeyW(h, u"PrinterDriverData", got.data(), needed, &needed), ERROR_SUCCESS);
-  EXPECT_EQ(got, keys);
-  got.assign(32, u'?');
-  EXPECT_EQ(EnumPrinterKeyW(h, u"PrinterDriverData\\Zed", got.data(), 64, &needed), ERROR_SUCCESS);
-  EXPECT_EQ(needed, 2u);
-  EXPECT_EQ(EnumPrinterKeyW(h, u"", got.data(), 64, &needed), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(got.c_str()), u"PrinterDriverData");
-  EXPECT_EQ(EnumPrinterKeyW(h, u"Missing", got.data(), 64, &needed), ERROR_FILE_NOT_FOUND);
+  DWORD needed = 0, type = 0;
+  ASSERT_EQ(GetPrinterDataExW(h, u"PrinterDriverData\\Abc", u"x", &type, nullptr, 0, &needed), ERROR_MORE_DATA);
 
-  DWORD count = 9;
-  EXPECT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", nullptr, 0, &needed, &count), ERROR_MORE_DATA);
-  EXPECT_EQ(count, 0u);
-  std::vector<BYTE> buf(needed);
-  ASSERT_EQ(EnumPrinterDataExW(h, u"PrinterDriverData", buf.data(), needed, &needed, &count), ERROR_SUCCESS);
-  ASSERT_EQ(count, 2u);
-  const auto* recs = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(buf.data());
-  EXPECT_EQ(std::u16string(recs[0].pValueName), u"First");
-  EXPECT_EQ(recs[0].cbValueName, sizeof(u"First"));
-  EXPECT_EQ(recs[0].dwType, REG_DWORD);
-  EXPECT_EQ(recs[0].cbData, 4u);
-  EXPECT_EQ(*reinterpret_cast<const DWORD*>(recs[0].pData), 7u);
-  EXPECT_EQ(std::u16string(recs[1].pValueName), u"Second");
-  ASSERT_EQ(recs[1].cbData, 5u);
-  EXPECT_EQ(std::memcmp(recs[1].pData, v2, 5), 0);
-  EXPECT_LE(recs[1].pData + 5, buf.data() + needed);
-
-  // Deleting a key takes its sub keys.
   EXPECT_EQ(DeletePrinterKeyW(h, u"printerdriverdata"), ERROR_SUCCESS);
-  DWORD type = 0;
-  EXPECT_EQ(GetPrinterDataExW(h, u"PrinterDriverData\\Abc", u"x", &type, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND);
+  const struct {
+    const char16_t* key;
+    const char16_t* value;
+  } gone[] = {{u"PrinterDriverData", u"First"}, {u"PrinterDriverData\\Zed", u"x"}, {u"PrinterDriverData\\Abc", u"x"}};
+  for (const auto& g : gone) {
+    EXPECT_EQ(GetPrinterDataExW(h, g.key, g.value, &type, nullptr, 0, &needed), ERROR_FILE_NOT_FOUND)
+        << compat::Utf16ToUtf8(g.key);
+  }
   EXPECT_EQ(DeletePrinterKeyW(h, u"PrinterDriverData"), ERROR_FILE_NOT_FOUND);
   ClosePrinter(h);
 }

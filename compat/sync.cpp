@@ -16,11 +16,6 @@ void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
   cs->OwningThread = 0;
 }
 
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD) {
-  InitializeCriticalSection(cs);
-  return TRUE;
-}
-
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
   delete static_cast<std::recursive_mutex*>(cs->impl);
   cs->impl = nullptr;

@@ -13,7 +13,6 @@ using PCRITICAL_SECTION = CRITICAL_SECTION*;
 
 extern "C" {
 KP_API void InitializeCriticalSection(LPCRITICAL_SECTION cs);
-KP_API BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount);
 KP_API void DeleteCriticalSection(LPCRITICAL_SECTION cs);
 KP_API void EnterCriticalSection(LPCRITICAL_SECTION cs);
 KP_API BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);

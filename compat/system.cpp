@@ -1,4 +1,4 @@
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -11,6 +11,13 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/testing/combase.h"
+#include "compat/testing/kernel.h"
+#include "compat/testing/message_box.h"
+#include "compat/testing/module.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/wincrypt.h"
 #include "compat/wincrypt.h"
 
 namespace compat {

@@ -1,6 +1,6 @@
 #include "compat/timeapi.h"
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 
@@ -37,19 +37,6 @@ extern "C" {
 
 BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer) {
   return CopyOut(compat::System::Current().userName(), lpBuffer, pcbBuffer, ERROR_INSUFFICIENT_BUFFER, false);
-}
-
-BOOL GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer) {
-  const std::u16string wide = compat::System::Current().userName();
-  std::string narrow;
-  if (!wide.empty()) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    if (n <= 0) return FALSE;  // last error set by the conversion
-    narrow.resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), n, nullptr, nullptr);
-  }
-  return CopyOut(narrow, lpBuffer, pcbBuffer, ERROR_INSUFFICIENT_BUFFER, false);
 }
 
 BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD nSize) {

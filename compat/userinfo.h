@@ -17,8 +17,6 @@ extern "C" {
 // query. A null pcbBuffer, or a null buffer with a size that would fit,
 // fails with ERROR_INVALID_PARAMETER.
 KP_API BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
-// The same in the ANSI code page; sizes are in bytes, NUL included.
-KP_API BOOL GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer);
 // Copies the computer name with its NUL into lpBuffer. On the way in
 // *nSize is the buffer size in characters, NUL included; on success it is
 // the length without the NUL. When the buffer is too small: FALSE,

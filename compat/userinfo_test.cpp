@@ -38,22 +38,6 @@ TEST(UserInfoTest, GetUserNameWSizeProtocol) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST(UserInfoTest, GetUserNameACountsBytesInTheAnsiPage) {
-  compat::testing::TestSystem sys;
-  sys->setAnsiCodePage(932);
-  sys->setUserName(u"山田");
-
-  DWORD size = 0;
-  EXPECT_FALSE(GetUserNameA(nullptr, &size));
-  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
-  EXPECT_EQ(size, 5u);  // two double-byte characters and the NUL
-
-  char buf[8] = {};
-  ASSERT_TRUE(GetUserNameA(buf, &size));
-  EXPECT_EQ(size, 5u);
-  EXPECT_EQ(std::string(buf), "\x8e\x52\x93\x63");
-}
-
 TEST(UserInfoTest, GetComputerNameWReportsLengthWithoutNul) {
   compat::testing::TestSystem sys;
   sys->setComputerName(u"PRINTHOST");

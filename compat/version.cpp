@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 

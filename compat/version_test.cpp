@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/module.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 
 namespace {

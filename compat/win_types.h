@@ -7,6 +7,12 @@
 #include <cstdint>
 
 #define KP_API __attribute__((visibility("default")))
+// Marks a function whose parameter number `formatIndex` (counted from 1,
+// the object of a member function being 1) is a printf format for the
+// arguments from number `firstArgument` on (0 for a va_list): the compiler
+// checks the calls, as the platform's code analysis does for a
+// _Printf_format_string_ parameter.
+#define KP_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -128,6 +134,9 @@ constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD e) {
   return e == 0 ? 0 : static_cast<HRESULT>((e & 0xFFFFu) | 0x80070000u);
 }
+
+// The time-out of a wait without limit.
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
 // Win32 error codes.
 constexpr DWORD ERROR_SUCCESS = 0;

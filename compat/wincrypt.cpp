@@ -13,7 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
+#include "compat/testing/wincrypt.h"
 
 namespace compat {
 namespace {

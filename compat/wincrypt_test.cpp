@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
+#include "compat/testing/wincrypt.h"
 
 namespace {
 

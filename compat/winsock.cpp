@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "compat/module.h"
+#include "compat/testing/module.h"
+#include "compat/testing/winsock.h"
 #include "compat/winsock_posix.h"
 
 namespace {
@@ -122,7 +124,6 @@ compat::ModuleExports SocketExports(bool withAddressInfo) {
       {"WSAStartup", Export(&WSAStartup)},
       {"WSACleanup", Export(&WSACleanup)},
       {"WSAGetLastError", Export(&WSAGetLastError)},
-      {"WSASetLastError", Export(&WSASetLastError)},
       {"closesocket", Export(&closesocket)},
       {"ioctlsocket", Export(&ioctlsocket)},
       {"socket", Export<SOCKET(int, int, int)>(&socket)},
@@ -192,7 +193,6 @@ int WSACleanup() {
 }
 
 int WSAGetLastError() { return static_cast<int>(GetLastError()); }
-void WSASetLastError(int error) { SetLastError(static_cast<DWORD>(error)); }
 
 int closesocket(SOCKET s) {
   int fd = -1, err = 0;

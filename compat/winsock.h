@@ -9,7 +9,7 @@
 // (all of them) and "wsock32.dll" (all but getaddrinfo, getnameinfo and
 // freeaddrinfo, as the old library lacks them), for code that binds them
 // with LoadLibrary and GetProcAddress. A test hides "ws2_32" on its System
-// (ModuleSettings::HideBuiltin) to stand for a machine without it.
+// (compat/testing/module.h) to stand for a machine without it.
 //
 // Linkage: the functions whose names the host's C library also has (socket,
 // bind, select, gethostbyname, ...) have C++ linkage here, so they never
@@ -311,7 +311,6 @@ KP_API int WSAStartup(WORD versionRequested, LPWSADATA data);
 // the last clean-up is not imitated.
 KP_API int WSACleanup();
 KP_API int WSAGetLastError();
-KP_API void WSASetLastError(int error);
 // Closes the socket: 0, or SOCKET_ERROR with WSAENOTSOCK.
 KP_API int closesocket(SOCKET s);
 // FIONBIO: *argp non-zero makes the socket non-blocking, zero blocking.
@@ -378,9 +377,3 @@ KP_API void freeaddrinfo(addrinfo* ai);
 KP_API int getnameinfo(const sockaddr* sa, int salen, char* host, DWORD hostlen, char* serv, DWORD servlen,
                        int flags);
 
-namespace compat {
-// Outstanding WSAStartup calls of the process (for tests).
-KP_API int WinsockStartupCount();
-// Calls of socket() so far in the process, failed ones too (for tests).
-KP_API uint64_t WinsockSocketCalls();
-}  // namespace compat

@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "compat/module.h"
-#include "compat/system.h"
+#include "compat/testing/module.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
+#include "compat/testing/winsock.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <fstream>
 
 #include "compat/module.h"
-#include "compat/system.h"
+#include "compat/testing/module.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/version.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "compat/system.h"
+#include "compat/codepage.h"
 
 namespace {
 
@@ -149,7 +149,7 @@ void CPmcStringBuffer::Erase(size_t position, size_t count) {
 
 size_t CPmcStringBuffer::Find(char c, size_t position) const {
   if (c == '\0' || position >= length_) return npos;
-  const UINT codePage = compat::System::Current().ansiCodePage();
+  const UINT codePage = GetACP();
   for (size_t i = position; i < length_;) {
     if (text_[i] == c) return i;
     i += IsLeadByte(static_cast<unsigned char>(text_[i]), codePage) && i + 1 < length_ ? 2 : 1;

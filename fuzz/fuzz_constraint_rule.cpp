@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_macro.h"

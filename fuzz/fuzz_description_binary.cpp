@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"
 #include "framework/model/dxd_access.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/dxd_tree.h"
 #include "fuzz/fuzz_support.h"

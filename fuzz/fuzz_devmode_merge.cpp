@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "compat/spooler.h"
-#include "compat/system.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "framework/settings/devmode_handler.h"
 #include "fuzz/fuzz_support.h"
 

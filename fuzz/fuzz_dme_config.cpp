@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "compat/memory.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/settings/devmode_emulation.h"
 #include "fuzz/fuzz_support.h"
 

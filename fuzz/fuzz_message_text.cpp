@@ -11,7 +11,7 @@
 #include "compat/environment.h"
 #include "compat/format_message.h"
 #include "compat/memory.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace {
 

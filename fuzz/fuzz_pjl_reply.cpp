@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "jobmon/monitor_state.h"
 #include "jobmon/status/reply_parser.h"
 #include "jobmon/status/job_list.h"

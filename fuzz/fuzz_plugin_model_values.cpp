@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"
 #include "framework/model/dxd_tree.h"

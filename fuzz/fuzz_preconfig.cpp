@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/kp_file.h"
 #include "framework/platform/preconfig_info.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compat/profile.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

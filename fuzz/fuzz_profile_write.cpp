@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compat/profile.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "compat/dpapi.h"
 #include "compat/memory.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static compat::System sys(std::filesystem::temp_directory_path() / "kp-fuzz-registry");

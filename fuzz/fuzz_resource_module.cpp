@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compat/resource.h"
+#include "compat/testing/resource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

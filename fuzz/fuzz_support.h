@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace kpfuzz {
 

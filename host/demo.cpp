@@ -3,7 +3,8 @@
 #include <system_error>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "compat/windows.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/spooler_info.h"

@@ -17,6 +17,7 @@
 
 #include "compat/kernel.h"
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "host/device_sim.h"
 #include "host/spooler_host.h"

@@ -5,7 +5,7 @@
 
 #include "compat/codepage.h"
 #include "compat/monitor.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "host/spooler_host.h"
 
 namespace kphost {

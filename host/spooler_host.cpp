@@ -7,6 +7,8 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 
 namespace kphost {
 namespace {

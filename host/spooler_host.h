@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "compat/monitor.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "host/port_monitor.h"
 
 namespace kphost {

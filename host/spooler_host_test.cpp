@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
 #include "compat/testing/test_system.h"
 #include "host/device_sim.h"
 #include "host/send.h"

@@ -4,6 +4,8 @@
 
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "host/spooler_host.h"
 #include "jobmon/monitor_printer.h"

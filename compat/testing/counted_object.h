@@ -4,6 +4,7 @@
 #pragma once
 
 #include "compat/combase.h"
+#include "compat/testing/combase.h"
 #include "compat/unknwn.h"
 
 namespace compat::testing {

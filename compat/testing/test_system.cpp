@@ -1,6 +1,7 @@
 #include "compat/testing/test_system.h"
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 
 #include <atomic>
 #include <fstream>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 
 namespace compat::testing {
 

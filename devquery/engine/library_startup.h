@@ -56,10 +56,11 @@ class StartupSequence {
 };
 
 // The library's own sequence: load once (a second call does nothing) and
-// unload (then loadable again). The shared library loads at dlopen with
-// atexit as registrar, so its unload steps run at dlclose; programs that
-// link the library's code statically (its tests) load without a registrar
-// and unload themselves.
+// unload (then loadable again). The shared library loads at its module
+// entry's attach (devquery/dll_entry.cpp) with atexit as registrar, so its
+// unload steps run when the module is unloaded; programs that link the
+// library's code statically (its tests) load without a registrar and unload
+// themselves.
 void library_load(StartupSequence::Registrar registrar = nullptr);
 void library_unload();
 bool library_loaded();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "compat/testing/wincrypt.h"
 #include "devquery/engine/engine_test_support.h"
 
 namespace {

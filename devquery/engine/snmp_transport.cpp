@@ -1,11 +1,9 @@
-// The Net-SNMP side of the engine transports. Only Net-SNMP's and the host's
-// headers are included here (they do not mix with the stand-in platform's
-// socket header); the socket work is TransportChannel's.
+// The Net-SNMP side of the engine transports. Only Net-SNMP's headers and
+// the C++ library's are included here (Net-SNMP's do not mix with the
+// platform's socket header); the socket work, the clock and the address
+// look-ups are TransportChannel's.
 #include "devquery/engine/snmp_transport.h"
 
-#include <arpa/inet.h>
-
-#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -234,22 +232,21 @@ void TransportGetAddress(netsnmp_transport* t, void** address, size_t* length) {
 // The remote-address bytes of a client transport: IPv4 address then the
 // port high byte first (6); IPv6 address then the port low byte first (18);
 // IPX network, node and socket number (12).
-bool RemoteBytes(const TransportEndpoint& peer, unsigned char* out, int* length) {
+bool RemoteBytes(const TransportChannel& channel, unsigned char* out, int* length) {
+  const TransportEndpoint& peer = channel.peer();
+  const std::vector<unsigned char>& address = channel.peer_bytes();
   switch (peer.type) {
     case kPmcTransportUdp: {
-      in_addr address{};
-      if (inet_pton(AF_INET, peer.text.c_str(), &address) != 1) return false;
-      std::memcpy(out, &address, 4);
+      if (address.size() != 4) return false;
+      std::memcpy(out, address.data(), 4);
       out[4] = static_cast<unsigned char>(peer.port >> 8);
       out[5] = static_cast<unsigned char>(peer.port);
       *length = 6;
       return true;
     }
     case kPmcTransportUdp6: {
-      in6_addr address{};
-      const std::string bare = peer.text.substr(0, peer.text.find('%'));
-      if (inet_pton(AF_INET6, bare.c_str(), &address) != 1) return false;
-      std::memcpy(out, &address, 16);
+      if (address.size() != 16) return false;
+      std::memcpy(out, address.data(), 16);
       out[16] = static_cast<unsigned char>(peer.port);
       out[17] = static_cast<unsigned char>(peer.port >> 8);
       *length = 18;
@@ -477,7 +474,7 @@ netsnmp_transport_s* pmc_transport_open(const char* application, const char* pee
   if (!local) {
     unsigned char remote[18];
     int length = 0;
-    if (RemoteBytes(state->channel->peer(), remote, &length)) {
+    if (RemoteBytes(*state->channel, remote, &length)) {
       t->remote = std::malloc(static_cast<size_t>(length));
       if (t->remote) {
         std::memcpy(t->remote, remote, static_cast<size_t>(length));
@@ -565,8 +562,7 @@ int pmc_snmp_sess_read(void* handle, fd_set* fds, timeval* timeout, int* count) 
   long waitMs = -1;
   if (timeout) waitMs = static_cast<long>(timeout->tv_sec) * 1000 + (static_cast<long>(timeout->tv_usec) / 1000) % 1000;
   if (waitMs < -1) waitMs = 0;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
+  const uint64_t deadline = TransportTickMs() + static_cast<uint64_t>(waitMs < 0 ? 0 : waitMs);
 
   for (;;) {
     TransportReceive got = state->channel->Receive(buffer.get(), kReceiveBuffer, waitMs);
@@ -588,12 +584,12 @@ int pmc_snmp_sess_read(void* handle, fd_set* fds, timeval* timeout, int* count) 
       // only. Wait on for the rest of the time.
       ++state->counters.dropped;
       if (waitMs >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
+        const uint64_t now = TransportTickMs();
+        if (now >= deadline) {
           *count = 0;
           return 0;
         }
-        waitMs = static_cast<long>(left);
+        waitMs = static_cast<long>(deadline - now);
       }
       continue;
     }

@@ -25,11 +25,12 @@
 // engine's C functions.
 #pragma once
 
-#include <sys/select.h>  // fd_set
-#include <sys/time.h>    // timeval
-
 #include <cstddef>
 #include <cstdint>
+
+// Net-SNMP's headers: the read step below takes the engine's descriptor set
+// and time-out (fd_set, timeval), which they declare for their platform.
+#include "devquery/session/v3_netsnmp.h"
 
 struct snmp_session;         // netsnmp_session
 struct snmp_pdu;             // netsnmp_pdu

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "compat/timeapi.h"
 #include "devquery/net/data_gram_socket.h"
 #include "devquery/net/pmc_network_address.h"
 #include "devquery/net/pmc_socket_api.h"
@@ -34,9 +36,12 @@ class SocketLibraryUse {
   bool ok_;
 };
 
-bool ResolveIpv4(const std::string& host, std::string* numeric, std::string* why) {
+// The resolvers below also give the address in network byte order into
+// `bytes` when it is not null (4 bytes for IPv4, 16 for IPv6).
+bool ResolveIpv4(const std::string& host, std::string* numeric, std::string* why, std::vector<unsigned char>* bytes) {
   if (host == kBroadcastText) {
     *numeric = host;  // inet_addr cannot tell it from its failure
+    if (bytes) bytes->assign(4, 0xFF);
     return true;
   }
   SocketLibraryUse library;
@@ -64,10 +69,14 @@ bool ResolveIpv4(const std::string& host, std::string* numeric, std::string* why
     return false;
   }
   *numeric = text;
+  if (bytes) {
+    const auto* first = reinterpret_cast<const unsigned char*>(&address.s_addr);
+    bytes->assign(first, first + 4);
+  }
   return true;
 }
 
-bool ResolveIpv6(const std::string& host, std::string* numeric, std::string* why) {
+bool ResolveIpv6(const std::string& host, std::string* numeric, std::string* why, std::vector<unsigned char>* bytes) {
   SocketLibraryUse library;
   if (!library.ok()) {
     *why = "no socket library";
@@ -97,6 +106,10 @@ bool ResolveIpv6(const std::string& host, std::string* numeric, std::string* why
   rc = family ? api().getnameinfo(found->ai_addr, static_cast<int>(found->ai_addrlen), text, sizeof text, nullptr, 0,
                                   NI_NUMERICHOST)
               : -1;
+  if (rc == 0 && bytes) {
+    const auto* address = reinterpret_cast<const sockaddr_in6*>(found->ai_addr);
+    bytes->assign(address->sin6_addr.s6_addr, address->sin6_addr.s6_addr + 16);
+  }
   api().freeaddrinfo(found);
   if (rc != 0) {
     *why = "address of " + host + " does not convert";
@@ -106,9 +119,8 @@ bool ResolveIpv6(const std::string& host, std::string* numeric, std::string* why
   return true;
 }
 
-}  // namespace
-
-bool ResolvePeerHost(int32_t type, const std::string& host, std::string* numeric, std::string* why) {
+bool Resolve(int32_t type, const std::string& host, std::string* numeric, std::string* why,
+             std::vector<unsigned char>* bytes) {
   std::string ignored;
   if (!why) why = &ignored;
   if (host.empty()) {
@@ -117,9 +129,9 @@ bool ResolvePeerHost(int32_t type, const std::string& host, std::string* numeric
   }
   switch (type) {
     case PMC_ADDR_IPV4:
-      return ResolveIpv4(host, numeric, why);
+      return ResolveIpv4(host, numeric, why, bytes);
     case PMC_ADDR_IPV6:
-      return ResolveIpv6(host, numeric, why);
+      return ResolveIpv6(host, numeric, why, bytes);
     case PMC_ADDR_IPX:
       *numeric = host;
       return true;
@@ -127,6 +139,14 @@ bool ResolvePeerHost(int32_t type, const std::string& host, std::string* numeric
       *why = "unknown address type";
       return false;
   }
+}
+
+}  // namespace
+
+uint64_t TransportTickMs() { return GetTickCount64(); }
+
+bool ResolvePeerHost(int32_t type, const std::string& host, std::string* numeric, std::string* why) {
+  return Resolve(type, host, numeric, why, nullptr);
 }
 
 std::unique_ptr<TransportChannel> TransportChannel::Open(const ParsedPeer& parts, bool local, std::string* why) {
@@ -150,7 +170,7 @@ std::unique_ptr<TransportChannel> TransportChannel::Open(const ParsedPeer& parts
     return channel;
   }
   std::string numeric;
-  if (!ResolvePeerHost(parts.type, parts.host, &numeric, why)) return nullptr;
+  if (!Resolve(parts.type, parts.host, &numeric, why, &channel->peerBytes_)) return nullptr;
   channel->address_ = CPmcNetworkAddress::Create();
   if (!channel->address_ || channel->address_->set(numeric.c_str(), parts.type, parts.port) != PMC_OK) {
     *why = "out of memory";

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devquery/engine/snmp_transport_peer.h"
 
@@ -59,6 +60,9 @@ class TransportChannel {
   bool IsPeer(const TransportEndpoint& sender) const;
   bool local() const { return local_; }
   const TransportEndpoint& peer() const { return peer_; }
+  // The peer's address in network byte order: 4 bytes (IPv4) or 16 (IPv6,
+  // without its scope); empty for IPX and for a local channel.
+  const std::vector<unsigned char>& peer_bytes() const { return peerBytes_; }
   int32_t type() const { return type_; }
   uint16_t local_port() const;
 
@@ -68,9 +72,14 @@ class TransportChannel {
   DataGramSocket* socket_ = nullptr;      // owned
   CPmcNetworkAddress* address_ = nullptr;  // owned; null for a local channel
   TransportEndpoint peer_;
+  std::vector<unsigned char> peerBytes_;
   int32_t type_ = 0;
   bool local_ = false;
 };
+
+// The system's tick count in milliseconds (GetTickCount64): the clock of
+// the receive deadlines, the one that the socket waits run on.
+uint64_t TransportTickMs();
 
 // The numeric address of `host` in the domain `type` (1: IPv4 dotted
 // text; 4: IPv6 text, scope kept). A numeric text is only normalised; a

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <new>
 
 #include "compat/codepage.h"
+#include "compat/fileapi.h"
 #include "compat/handle_table.h"
-#include "compat/system.h"
 #include "compat/timeapi.h"
 #include "devquery/pmc_status.h"
 
@@ -17,6 +16,22 @@ namespace {
 constexpr char kNullMessage[] = "(client was about to output null message...)";
 
 bool Is(const char* guid, const char* iid) { return std::strcmp(guid, iid) == 0; }
+
+// A path in the ANSI code page as wide text; empty when it does not convert.
+std::u16string WidePath(const char* path) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (n <= 1) return {};
+  std::u16string wide(static_cast<size_t>(n), u'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), n) != n) return {};
+  wide.pop_back();  // the NUL
+  return wide;
+}
+
+// Opens the log file for writing, shared with readers.
+HANDLE OpenLogFile(const std::u16string& path, DWORD disposition) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
 
 LONG Answer(void** out, void* object) {
   *out = object;
@@ -153,7 +168,7 @@ class NullSessionLogger final : public Logger {
 LogFileAppender::LogFileAppender(const char* name) : name_(name) {}
 
 LogFileAppender::~LogFileAppender() {
-  if (file_) std::fclose(file_);
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
 }
 
 LONG LogFileAppender::Query(const char* guid, void** out) {
@@ -175,9 +190,9 @@ void LogFileAppender::SetMaxSize(uint64_t bytes) {
 LONG LogFileAppender::SetFilePath(const char* path) {
   if (!path) return PMC_E_ARGUMENT;
   std::lock_guard<std::mutex> g(mutex_);
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (file_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
   }
   return path_.Assign(path) || !*path ? PMC_OK : PMC_E_MEMORY;
 }
@@ -185,34 +200,34 @@ LONG LogFileAppender::SetFilePath(const char* path) {
 LONG LogFileAppender::Write(const char* line) {
   if (!line) return PMC_E_ARGUMENT;
   std::lock_guard<std::mutex> g(mutex_);
-  const std::filesystem::path host = compat::System::Current().MapPath(compat::Utf8ToUtf16(path_.Text()));
-  if (!file_) {
-    file_ = std::fopen(host.c_str(), "ab");
-    if (!file_) return PMC_E_FILE;
-    std::fseek(file_, 0, SEEK_END);
-    const long at = std::ftell(file_);
-    size_ = at > 0 ? static_cast<uint64_t>(at) : 0;
+  const std::u16string path = WidePath(path_.Text());
+  if (file_ == INVALID_HANDLE_VALUE) {
+    if (path.empty()) return PMC_E_FILE;
+    file_ = OpenLogFile(path, OPEN_ALWAYS);
+    if (file_ == INVALID_HANDLE_VALUE) return PMC_E_FILE;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file_, &high);
+    size_ = low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR ? 0 : (uint64_t{high} << 32) | low;
+    LONG endHigh = 0;
+    SetFilePointer(file_, 0, &endHigh, FILE_END);
   }
   const size_t length = std::strlen(line);
   const uint64_t cost = length + 2;
   if (cost > maxSize_) return PMC_E_OUT_OF_RANGE;
   if (size_ + cost > maxSize_) {
-    std::fclose(file_);
-    file_ = nullptr;
-    std::filesystem::path backup = host;
-    backup += ".bak";
-    std::error_code ec;
-    if (std::filesystem::exists(host, ec)) {
-      std::filesystem::remove(backup, ec);
-      std::filesystem::rename(host, backup, ec);
-    }
-    file_ = std::fopen(host.c_str(), "wb");
-    if (!file_) return PMC_E_FILE;
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    const std::u16string backup = path + u".bak";
+    MoveFileExW(path.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING);
+    file_ = OpenLogFile(path, CREATE_ALWAYS);
+    if (file_ == INVALID_HANDLE_VALUE) return PMC_E_FILE;
     size_ = 0;
   }
-  const bool ok = std::fwrite(line, 1, length, file_) == length && std::fwrite("\r\n", 1, 2, file_) == 2 &&
-                  std::fflush(file_) == 0;
-  if (!ok) return PMC_E_FILE;
+  std::string text(line, length);
+  text += "\r\n";
+  DWORD written = 0;
+  if (!WriteFile(file_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size())
+    return PMC_E_FILE;
   size_ += cost;
   return PMC_OK;
 }

@@ -76,12 +76,12 @@ class LogAppender : public LogComponent {
   ~LogAppender() = default;
 };
 
-// A log file, opened on the first write and kept open. A line costs its
-// length plus 2: it is written with CR LF, as the platform's text mode
-// does. A line that would pass the maximum size moves the file to its
-// ".bak" name (replacing an older one) and starts a new file; a line larger
-// than the maximum is refused with -7. The path is a Windows path of the
-// current System.
+// A log file, opened on the first write and kept open (others may read it
+// meanwhile). A line costs its length plus 2: it is written with CR LF, as
+// the platform's text mode does. A line that would pass the maximum size
+// moves the file to its ".bak" name (replacing an older one) and starts a
+// new file; a line larger than the maximum is refused with -7. The path is
+// in the ANSI code page.
 class LogFileAppender final : public LogAppender {
  public:
   static constexpr uint64_t kDefaultMaxSize = 4194304;
@@ -108,7 +108,7 @@ class LogFileAppender final : public LogAppender {
   CPmcStringBuffer name_;
   CPmcStringBuffer path_;
   std::mutex mutex_;
-  FILE* file_ = nullptr;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
   uint64_t maxSize_ = kDefaultMaxSize;
   uint64_t size_ = 0;
 };
@@ -165,8 +165,8 @@ class Logger : public LogComponent {
   virtual LONG Unsupported2();
   // 15, 16: writes a line when `level` has a bit in common with the mask;
   // the result is the last non-zero result of an appender, else 0.
-  virtual LONG Log(ULONG level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  virtual LONG LogV(ULONG level, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
+  virtual LONG Log(ULONG level, const char* format, ...) KP_PRINTF_FORMAT(3, 4);
+  virtual LONG LogV(ULONG level, const char* format, va_list args) KP_PRINTF_FORMAT(3, 0);
   // 17.
   virtual ~Logger();
   // 18: mask 0, indent 0, flags 7, base 10, appenders forgotten.

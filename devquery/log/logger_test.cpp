@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "compat/handle_table.h"
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "devquery/pmc_status.h"
 #include "devquery/testing/capture_appender.h"

@@ -206,4 +206,4 @@ IPmsSnmpPacket* pms_create_snmp_packet(LONG* status);
 IPmsSnmpPacketList* pms_create_snmp_packet_list(LONG* status);
 
 // Exported: a new empty owning list of PDUs for jobmon.
-KP_API IPmcPtrList<IPmsPdu>* pms_create_pdu_list(LONG* status);
+extern "C" KP_API IPmcPtrList<IPmsPdu>* pms_create_pdu_list(LONG* status);

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "compat/testing/module.h"
+#include "compat/testing/winsock.h"
 #include "devquery/net/net_test_fixture.h"
 
 namespace {

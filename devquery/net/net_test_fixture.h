@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "compat/module.h"
+#include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
+#include "compat/testing/winsock.h"
 #include "compat/winsock.h"
 #include "devquery/log/logger_handle.h"
 #include "devquery/net/pmc_address_layer.h"

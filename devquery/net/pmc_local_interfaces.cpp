@@ -36,7 +36,7 @@ class IpHelperLibrary {
   IpHelperLibrary& operator=(const IpHelperLibrary&) = delete;
   template <class F>
   F* get(const char* name) const {
-    return module_ ? compat::ProcAs<F>(GetProcAddress(module_, name)) : nullptr;
+    return module_ ? PmcProcAs<F>(GetProcAddress(module_, name)) : nullptr;
   }
 
  private:

@@ -13,6 +13,8 @@
 #include "compat/iphlpapi.h"
 #include "compat/memory.h"
 #include "compat/snmp_extension.h"
+#include "compat/testing/iphlpapi.h"
+#include "compat/testing/module.h"
 #include "devquery/engine/library_startup.h"
 #include "devquery/net/net_test_fixture.h"
 #include "devquery/net/pmc_local_interfaces.h"

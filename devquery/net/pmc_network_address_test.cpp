@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "compat/testing/module.h"
 #include "devquery/model/pms_ptr.h"
 #include "devquery/net/net_test_fixture.h"
 #include "devquery/net/pmc_address_layer.h"

@@ -11,6 +11,7 @@
 #include "compat/module.h"
 #include "compat/snmp_extension.h"
 #include "compat/timeapi.h"
+#include "devquery/pmc_library.h"
 #include "devquery/pmc_status.h"
 
 namespace {
@@ -64,10 +65,10 @@ LONG CPmcDynamicLibrary::load() {
 // ---- IP Helper ----
 
 LONG CPmcIpHelperRouteProvider::bind() {
-  get_ip_forward_table_ = compat::ProcAs<DWORD(void*, ULONG*, BOOL)>(GetProcAddress(module(), "GetIpForwardTable"));
-  get_number_of_interfaces_ = compat::ProcAs<DWORD(DWORD*)>(GetProcAddress(module(), "GetNumberOfInterfaces"));
-  get_if_table_ = compat::ProcAs<DWORD(void*, ULONG*, BOOL)>(GetProcAddress(module(), "GetIfTable"));
-  get_ip_addr_table_ = compat::ProcAs<DWORD(void*, ULONG*, BOOL)>(GetProcAddress(module(), "GetIpAddrTable"));
+  get_ip_forward_table_ = PmcProcAs<DWORD(void*, ULONG*, BOOL)>(GetProcAddress(module(), "GetIpForwardTable"));
+  get_number_of_interfaces_ = PmcProcAs<DWORD(DWORD*)>(GetProcAddress(module(), "GetNumberOfInterfaces"));
+  get_if_table_ = PmcProcAs<DWORD(void*, ULONG*, BOOL)>(GetProcAddress(module(), "GetIfTable"));
+  get_ip_addr_table_ = PmcProcAs<DWORD(void*, ULONG*, BOOL)>(GetProcAddress(module(), "GetIpAddrTable"));
   if (!get_ip_forward_table_ || !get_number_of_interfaces_ || !get_if_table_ || !get_ip_addr_table_)
     return PMC_E_FILE;
   return PMC_OK;
@@ -249,7 +250,7 @@ int CompareOid(const AsnObjectIdentifier& a, const AsnObjectIdentifier& b) {
 // global memory, freed with it.
 struct Mib2Walker {
   explicit Mib2Walker(CPmcMib2RouteProvider& provider)
-      : query(compat::ProcAs<BOOL(BYTE, SnmpVarBindList*, AsnInteger32*, AsnInteger32*)>(provider.query_)) {}
+      : query(PmcProcAs<BOOL(BYTE, SnmpVarBindList*, AsnInteger32*, AsnInteger32*)>(provider.query_)) {}
   ~Mib2Walker() {
     for (SnmpVarBind& b : binds) {
       if (b.name.ids) GlobalFree(b.name.ids);
@@ -328,7 +329,7 @@ struct Mib2Walker {
 };
 
 LONG CPmcMib2RouteProvider::bind() {
-  auto init = compat::ProcAs<BOOL(DWORD, HANDLE*, AsnObjectIdentifier*)>(GetProcAddress(module(), "SnmpExtensionInit"));
+  auto init = PmcProcAs<BOOL(DWORD, HANDLE*, AsnObjectIdentifier*)>(GetProcAddress(module(), "SnmpExtensionInit"));
   FARPROC initEx = GetProcAddress(module(), "SnmpExtensionInitEx");
   FARPROC query = GetProcAddress(module(), "SnmpExtensionQuery");
   FARPROC trap = GetProcAddress(module(), "SnmpExtensionTrap");

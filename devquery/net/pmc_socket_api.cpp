@@ -29,7 +29,7 @@ struct Row {
 
 template <class F>
 void Store(void* variable, FARPROC proc) {
-  *static_cast<F*>(variable) = compat::ProcAs<std::remove_pointer_t<F>>(proc);
+  *static_cast<F*>(variable) = PmcProcAs<std::remove_pointer_t<F>>(proc);
 }
 
 #define KP_SOCKET_ROW(member) \

@@ -160,4 +160,4 @@ class CPmcGetData final : public IPmcGetData {
 
 // Exported: a new query object, or null when memory runs out; 0 or -3 into
 // *status when status is not null. The host releases the object.
-KP_API IPmcGetData* pmc_create_get_data(LONG* status);
+extern "C" KP_API IPmcGetData* pmc_create_get_data(LONG* status);

@@ -535,12 +535,13 @@ TEST_F(GetDataSnmpdTest, FactoriesAreFoundInTheBuiltLibrary) {
 
   using CreateGetData = IPmcGetData*(LONG*);
   using CreatePduList = IPmcPtrList<IPmsPdu>*(LONG*);
-  auto* createGetData = compat::ProcAs<CreateGetData>(GetProcAddress(module, "_Z19pmc_create_get_dataPi"));
-  auto* createPduList = compat::ProcAs<CreatePduList>(GetProcAddress(module, "_Z19pms_create_pdu_listPi"));
+  auto* createGetData = compat::ProcAs<CreateGetData>(GetProcAddress(module, "pmc_create_get_data"));
+  auto* createPduList = compat::ProcAs<CreatePduList>(GetProcAddress(module, "pms_create_pdu_list"));
   ASSERT_NE(createGetData, nullptr);
   ASSERT_NE(createPduList, nullptr);
-  // Only the two factories are published.
-  EXPECT_EQ(GetProcAddress(module, "pmc_create_get_data"), nullptr);
+  // Only the two factories are published, by their plain names.
+  EXPECT_EQ(GetProcAddress(module, "_Z19pmc_create_get_dataPi"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, "_Z19pms_create_pdu_listPi"), nullptr);
   EXPECT_EQ(GetProcAddress(module, "_Z14pms_create_pduPi"), nullptr);
   EXPECT_EQ(GetProcAddress(module, "_Z22pms_create_oidPKcPi"), nullptr);
 

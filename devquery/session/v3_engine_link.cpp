@@ -5,11 +5,10 @@
 
 #include "devquery/session/v3_engine_link.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <memory>
 
+#include "compat/module.h"
 #include "devquery/engine/snmp_transport.h"
 
 namespace v3_link {
@@ -26,9 +25,9 @@ namespace {
 // memory nor sets it up a second time when this library is loaded again
 // (the engine then finds itself set up already).
 bool KeepEngineLoaded() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&init_snmp), &info) == 0 || !info.dli_fname) return false;
-  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;  // never closed
+  HMODULE engine = nullptr;
+  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            reinterpret_cast<LPCWSTR>(&init_snmp), &engine) != FALSE;
 }
 
 }  // namespace

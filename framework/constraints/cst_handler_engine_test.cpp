@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/constraints/constraint_action.h"
+#include "compat/testing/message_box.h"
 #include "compat/windows.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/message_box.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/data_mgr.h"

@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "compat/testing/message_box.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/device_model_mgr_stub.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/settings/feature.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/model/forms_database.h"
 #include "framework/settings/feature.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "framework/jobheader/job_header_test_fixture.h"
 
 namespace Kppf {

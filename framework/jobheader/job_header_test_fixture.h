@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "compat/system.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
 #include "framework/jobheader/job_attr_writer.h"

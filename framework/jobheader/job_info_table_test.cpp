@@ -8,6 +8,9 @@
 
 #include "compat/codepage.h"
 #include "compat/module.h"
+#include "compat/testing/module.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
 #include "framework/jobheader/job_info_block_test_reader.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
 #include "framework/jobheader/job_client_id_writer.h"
 #include "framework/jobheader/job_header_generator.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_cache_test_util.h"

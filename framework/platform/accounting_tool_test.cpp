@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/combase.h"
+#include "compat/testing/combase.h"
 #include "compat/testing/counted_object.h"
 #include "compat/testing/test_system.h"
 

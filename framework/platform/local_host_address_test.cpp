@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compat/module.h"
+#include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
 

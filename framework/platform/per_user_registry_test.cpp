@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/printer_data.h"

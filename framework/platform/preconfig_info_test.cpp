@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "compat/profile.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/data_mgr.h"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/platform/critical_section2.h"
 

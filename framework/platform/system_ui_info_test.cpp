@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 
 namespace Kppf {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "compat/testing/registry.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 

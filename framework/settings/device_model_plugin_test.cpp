@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
 #include "framework/platform/text_conv.h"

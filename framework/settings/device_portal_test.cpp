@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"

@@ -9,6 +9,7 @@
 
 #include "compat/memory.h"
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"

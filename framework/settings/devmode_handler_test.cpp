@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/settings/device_model_plugin.h"

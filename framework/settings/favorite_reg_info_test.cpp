@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/printer_data.h"

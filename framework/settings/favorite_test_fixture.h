@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/model/forms_database.h"

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "compat/testing/spooler.h"
 #include "framework/model/forms_database.h"
 #include "framework/settings/feature_test_fixture.h"
 

@@ -14,6 +14,7 @@
 #include "compat/devmode.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/model/forms_database.h"
 #include "framework/platform/text_conv.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compat/module.h"
+#include "compat/testing/module.h"
 #include "compat/version.h"
 #include "framework/constraints/constraint_engine_fake.h"
 #include "framework/platform/host_detection.h"

@@ -11,6 +11,7 @@
 
 #include "compat/profile.h"
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
 #include "framework/model/per_printer_key.h"

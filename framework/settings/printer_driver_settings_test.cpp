@@ -11,6 +11,7 @@
 
 #include "compat/fileapi.h"
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/description_test_util.h"
 #include "framework/model/dxd_tree.h"

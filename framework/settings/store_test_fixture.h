@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"

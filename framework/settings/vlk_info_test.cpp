@@ -9,6 +9,7 @@
 
 #include "compat/profile.h"
 #include "compat/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/device_model_mgr_stub.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "compat/testing/spooler.h"
 #include "jobmon/pjl/job_stream_scan.h"
 #include "jobmon/pjl/pjl_value.h"
 #include "jobmon/port/port_test_support.h"

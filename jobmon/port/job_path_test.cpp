@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/registry_keys.h"

@@ -7,6 +7,8 @@
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/winsock.h"
 #include "compat/timeapi.h"
 #include "compat/winsock.h"
 #include "host/spooler_host.h"

@@ -4,6 +4,8 @@
 
 #include "compat/codepage.h"
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "jobmon/port/port_test_support.h"
 
 namespace jobmon {

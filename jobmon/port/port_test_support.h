@@ -12,6 +12,7 @@
 #include "compat/module.h"
 #include "compat/monitor.h"
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "host/port_monitor.h"
 #include "jobmon/monitor_state.h"

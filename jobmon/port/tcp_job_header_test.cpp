@@ -8,6 +8,8 @@
 #include <string>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "devquery/testing/snmpd_agent.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_test_support.h"

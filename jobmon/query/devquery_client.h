@@ -39,10 +39,10 @@ struct PortEndpoint;
 
 // The library's file name in the printer-driver directory.
 inline constexpr char kDevQueryLibraryName[] = "devquery.DLL";
-// The exported names of the two factories: as the library exports them on
-// this platform, then the names a Windows build of it carries.
-inline constexpr char kCreateGetDataExport[] = "_Z19pmc_create_get_dataPi";
-inline constexpr char kCreatePduListExport[] = "_Z19pms_create_pdu_listPi";
+// The exported names of the two factories: the plain names the library
+// exports, then the names a Windows build of it carries.
+inline constexpr char kCreateGetDataExport[] = "pmc_create_get_data";
+inline constexpr char kCreatePduListExport[] = "pms_create_pdu_list";
 inline constexpr char kCreateGetDataExportMsvc[] = "?pmc_create_get_data@@YAPEAVIPmcGetData@@PEAJ@Z";
 inline constexpr char kCreatePduListExportMsvc[] = "?pms_create_pdu_list@@YAPEAV?$IPmcPtrList@VIPmsPdu@@@@PEAJ@Z";
 inline constexpr char kCreatePduListExportPlain[] = "pms_create_pdu_list";

@@ -12,7 +12,8 @@
 #include "compat/memory.h"
 #include "compat/module.h"
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/module.h"
+#include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
 #include "devquery/testing/fake_agent.h"
@@ -132,7 +133,7 @@ TEST_F(DevQueryClientTest, ExportsAreBoundByTheirDecoratedNames) {
       {kCreateGetDataExport, kCreatePduListExport, true},
       {kCreateGetDataExportMsvc, kCreatePduListExportMsvc, true},
       {kCreateGetDataExportMsvc, kCreatePduListExportPlain, true},
-      {"pmc_create_get_data", kCreatePduListExport, false},  // no plain name for this one
+      {"_Z19pmc_create_get_dataPi", kCreatePduListExport, false},  // no other name for this one
       {kCreateGetDataExport, nullptr, false},
       {nullptr, kCreatePduListExport, false},
   };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "compat/testing/spooler.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/query/devquery_test_support.h"

@@ -11,7 +11,9 @@
 
 #include "compat/module.h"
 #include "compat/registry.h"
+#include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
+#include "compat/testing/winsock.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
 #include "jobmon/query/tcp_test_peer.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
 #include "compat/timeapi.h"
 #include "jobmon/status/device_status_block.h"
 #include "jobmon/status/job_list.h"

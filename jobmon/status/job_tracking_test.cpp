@@ -12,7 +12,9 @@
 
 #include "compat/registry.h"
 #include "compat/spooler.h"
-#include "compat/system.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
 #include "jobmon/monitor_state.h"

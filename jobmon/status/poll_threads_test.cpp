@@ -16,6 +16,8 @@
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
 #include "host/device_sim.h"
 #include "jobmon/port/job_path.h"

@@ -10,7 +10,10 @@
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
-#include "compat/system.h"
+#include "compat/testing/kernel.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/system.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/job_list.h"

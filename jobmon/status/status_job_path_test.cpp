@@ -6,6 +6,8 @@
 #include <string>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/status_test_support.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_manager_fake.h"

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "compat/registry.h"
+#include "compat/testing/registry.h"
+#include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
 #include "host/device_sim.h"

@@ -18,6 +18,7 @@
 #include "compat/codepage.h"
 #include "compat/kernel.h"
 #include "compat/spooler.h"
+#include "compat/testing/spooler.h"
 #include "compat/win_types.h"
 
 #define QSM_EXPORT extern "C" __attribute__((visibility("default")))

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compat/codepage.h"
 #include "compat/module.h"
 
 namespace {
@@ -13,10 +14,10 @@ namespace {
 void Note(const char* what, HINSTANCE self) {
   const char* log = std::getenv("KP_TEST_PLUGIN_LOG");
   if (!log || !*log) return;
-  char path[MAX_PATH] = "";
-  GetModuleFileNameA(self, path, MAX_PATH);
+  WCHAR path[MAX_PATH] = u"";
+  GetModuleFileNameW(self, path, MAX_PATH);
   if (FILE* f = std::fopen(log, "a")) {
-    std::fprintf(f, "%s %p %s\n", what, static_cast<void*>(self), path);
+    std::fprintf(f, "%s %p %s\n", what, static_cast<void*>(self), compat::Utf16ToUtf8(path).c_str());
     std::fclose(f);
   }
 }
@@ -38,5 +39,10 @@ KP_API BOOL DllMain(HINSTANCE self, DWORD reason, LPVOID) {
 KP_API int KpPluginAdd(int a, int b) { return a + b; }
 
 // The plug-in's own handle, as a plug-in finds it.
-KP_API HMODULE KpPluginSelf() { return compat::ModuleFromAddress(reinterpret_cast<const void*>(&KpPluginSelf)); }
+KP_API HMODULE KpPluginSelf() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&KpPluginSelf), &self);
+  return self;
+}
 }

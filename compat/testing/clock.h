@@ -29,8 +29,6 @@
 
 #include "compat/win_types.h"
 
-constexpr DWORD INFINITE = 0xFFFFFFFFu;
-
 namespace compat {
 
 class KP_API Clock {

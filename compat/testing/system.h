@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "compat/clock.h"
+#include "compat/testing/clock.h"
 #include "compat/win_types.h"
 
 namespace compat {
