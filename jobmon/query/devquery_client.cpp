@@ -231,16 +231,7 @@ DevQueryClient* CreateDevQueryClient(const char* host, const char* community, co
   client->library = LoadLibraryA(full.c_str());
   if (client->library) {
     client->createPduList = ProcAddress<CreatePduListFn>(client->library, kCreatePduListExport);
-    if (!client->createPduList)
-      client->createPduList =
-          ProcAddress<CreatePduListFn>(client->library, kCreatePduListExportMsvc);
-    if (!client->createPduList)
-      client->createPduList =
-          ProcAddress<CreatePduListFn>(client->library, kCreatePduListExportPlain);
     client->createGetData = ProcAddress<CreateGetDataFn>(client->library, kCreateGetDataExport);
-    if (!client->createGetData)
-      client->createGetData =
-          ProcAddress<CreateGetDataFn>(client->library, kCreateGetDataExportMsvc);
   }
   if (client->createGetData && client->createPduList && CopyText(client->host, sizeof client->host, host) &&
       CopyText(client->community, sizeof client->community, community ? community : "public")) {

@@ -40,12 +40,9 @@ struct PortEndpoint;
 // The library's file name in the printer-driver directory.
 inline constexpr char kDevQueryLibraryName[] = "devquery.DLL";
 // The exported names of the two factories: the plain names the library
-// exports, then the names a Windows build of it carries.
+// exports and its callers use.
 inline constexpr char kCreateGetDataExport[] = "pmc_create_get_data";
 inline constexpr char kCreatePduListExport[] = "pms_create_pdu_list";
-inline constexpr char kCreateGetDataExportMsvc[] = "?pmc_create_get_data@@YAPEAVIPmcGetData@@PEAJ@Z";
-inline constexpr char kCreatePduListExportMsvc[] = "?pms_create_pdu_list@@YAPEAV?$IPmcPtrList@VIPmsPdu@@@@PEAJ@Z";
-inline constexpr char kCreatePduListExportPlain[] = "pms_create_pdu_list";
 
 // Text fields of the client: 2,047 characters and the NUL; longer texts are
 // refused (no client).

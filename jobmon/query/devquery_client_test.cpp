@@ -122,7 +122,7 @@ TEST_F(DevQueryClientTest, LoadsTheBuiltLibraryFromTheDriverDirectory) {
   EXPECT_STREQ(own->community, "kp-community");
 }
 
-TEST_F(DevQueryClientTest, ExportsAreBoundByTheirDecoratedNames) {
+TEST_F(DevQueryClientTest, ExportsAreBoundByTheirPlainNames) {
   const auto getData = compat::ExportOf(&NoGetData);
   const auto pduList = compat::ExportOf(&NoPduList);
   struct Case {
@@ -131,9 +131,10 @@ TEST_F(DevQueryClientTest, ExportsAreBoundByTheirDecoratedNames) {
     bool client;
   } cases[] = {
       {kCreateGetDataExport, kCreatePduListExport, true},
-      {kCreateGetDataExportMsvc, kCreatePduListExportMsvc, true},
-      {kCreateGetDataExportMsvc, kCreatePduListExportPlain, true},
-      {"_Z19pmc_create_get_dataPi", kCreatePduListExport, false},  // no other name for this one
+      // Names a compiler decorates are not looked up.
+      {"_Z19pmc_create_get_dataPi", "_Z19pms_create_pdu_listPi", false},
+      {"_Z19pmc_create_get_dataPi", kCreatePduListExport, false},
+      {kCreateGetDataExport, "_Z19pms_create_pdu_listPi", false},
       {kCreateGetDataExport, nullptr, false},
       {nullptr, kCreatePduListExport, false},
   };
