@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compat/combase.h"
+#include "compat/testing/combase.h"
 #include "compat/testing/counted_object.h"
 #include "framework/platform/accounting_tool.h"
 #include "framework/settings/device_model_plugin.h"
