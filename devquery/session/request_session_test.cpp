@@ -361,6 +361,9 @@ TEST_F(RequestSessionTest, AFailingPieceEndsTheRequestAndKeepsItsBindings) {
 
 // ---------------------------------------------------------- broadcast
 
+// A broadcast collects answers until its timeout runs out on the real
+// clock; tests that expect answers give the loopback agent a second, so a
+// loaded machine cannot make an answer late.
 class BroadcastTest : public RequestSessionTest {
  protected:
   LONG Broadcast(IPmsSnmpTarget* target, IPmsSnmpPacketList** list) {
@@ -382,7 +385,7 @@ TEST_F(BroadcastTest, OnePacketPerRespondingAddress) {
   ASSERT_TRUE(agent.ok());
   agent.SetEchoUnknown(true);
   agent.SetAnswerFrom({"127.0.0.2", "127.0.0.2", "127.0.0.3"});
-  auto target = Target(agent, PMS_SNMP_V2C, 150, 0);
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
   IPmsSnmpPacketList* raw = nullptr;
   ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
   Ptr<IPmsSnmpPacketList> list(raw);
@@ -427,7 +430,7 @@ TEST_F(BroadcastTest, AnswersToAnotherRequestAreNotCollected) {
     good.from = "127.0.0.3";
     return std::vector<AgentReply>{stray, good};
   });
-  auto target = Target(agent, PMS_SNMP_V2C, 150, 0);
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
   IPmsSnmpPacketList* raw = nullptr;
   ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
   Ptr<IPmsSnmpPacketList> list(raw);
@@ -446,7 +449,7 @@ TEST_F(BroadcastTest, AnAnswerThatDoesNotDecodeIsDroppedAndTheOthersKept) {
     bad.bindings[0].value.tag = 0x47;  // no such value type
     return std::vector<AgentReply>{good, bad};
   });
-  auto target = Target(agent, PMS_SNMP_V2C, 100, 0);
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
   IPmsSnmpPacketList* raw = nullptr;
   ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
   Ptr<IPmsSnmpPacketList> list(raw);
