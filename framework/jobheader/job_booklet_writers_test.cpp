@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -139,22 +141,38 @@ TEST_F(BookletWriterTest, BookletValueWithoutPageCountsIsZero) {
   EXPECT_EQ(Bktp(nullptr), "");
 }
 
+// A single fold is named by its kind and the side the fold faces: a bi-fold
+// is BIFOLD, a C or Z tri-fold of letter paper LETTERCFOLD or LETTERZFOLD,
+// followed by INSIDE or OUTSIDE. A multiple bi-fold, with or without
+// staples, always folds outside. The keyword of the plain multiple bi-fold
+// is spelled "Mutiple" in the descriptions; the correct spelling is unknown.
 TEST_F(BookletWriterTest, FoldKinds) {
+  struct Kind {
+    const char* option;
+    const char* keyword;
+  } kinds[] = {{"BiFold", "BIFOLD"}, {"CTriFold", "LETTERCFOLD"}, {"ZTriFold", "LETTERZFOLD"}};
+  for (const Kind& kind : kinds) {
+    for (std::string side : {"Inside", "Outside"}) {
+      const std::string option = kind.option + std::string("Single") + side;
+      std::transform(side.begin(), side.end(), side.begin(), [](unsigned char c) { return std::toupper(c); });
+      Start({{"FoldingType", option}});
+      EXPECT_EQ(Fold(), "FOLD=" + std::string(kind.keyword) + side + ";") << option;
+    }
+  }
   struct Row {
     const char* folding;
     const char* fold;  // null: no line
   } rows[] = {
       {"Off", "OFF"},
-      {"BiFoldSingleInside", "BIFOLDINSIDE"},
-      {"BiFoldSingleOutside", "BIFOLDOUTSIDE"},
       {"BiFoldMutiple", "BIFOLDMULTIOUTSIDE"},
       {"BiFoldAndStapleMultiple", "BIFOLDMULTIOUTSIDE"},
-      {"CTriFoldSingleInside", "LETTERCFOLDINSIDE"},
-      {"CTriFoldSingleOutside", "LETTERCFOLDOUTSIDE"},
-      {"ZTriFoldSingleInside", "LETTERZFOLDINSIDE"},
-      {"ZTriFoldSingleOutside", "LETTERZFOLDOUTSIDE"},
       {"BiFoldMultiple", nullptr},
       {"off", nullptr},
+      {"BiFoldSingle", nullptr},
+      {"BiFoldInside", nullptr},
+      {"CTriFoldSingleinside", nullptr},
+      {"ZTriFoldMultipleOutside", nullptr},
+      {"", nullptr},
   };
   for (const Row& r : rows) {
     Start({{"FoldingType", r.folding}});

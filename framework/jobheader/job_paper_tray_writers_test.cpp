@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,51 +37,87 @@ constexpr int32_t kPdlKinds[] = {kPdlKindPS, kPdlKindPCL, kPdlKindQWL, kPdlKindT
 
 // ------------------------------------------------------------ tray table
 
-// One option in the three columns of the tray table; null: no line.
-struct TrayCase {
-  const char* option;
-  const char* separator;
-  const char* input;
-  const char* feeder;
+// What the three tray writers make of one option: the SPRT line (from
+// "Separators"), the INPT line (from "InputBin") and the feeder line that
+// follows a blank slip sheet (from "OHPPaperTray").
+struct TrayLines {
+  std::string separator, input, feeder;
+  bool operator==(const TrayLines&) const = default;
 };
+std::ostream& operator<<(std::ostream& os, const TrayLines& l) {
+  return os << "{SPRT '" << l.separator << "', INPT '" << l.input << "', feeder '" << l.feeder << "'}";
+}
 
-constexpr TrayCase kTrayCases[] = {
-    {"NoSeparators", "NONE", nullptr, nullptr},
-    {"Auto", nullptr, nullptr, "AUTO"},
-    {"Tray1", "INTRAY1", "INTRAY1", "TRAY1"},
-    {"Tray2", "INTRAY2", "INTRAY2", "TRAY2"},
-    {"Tray3", "INTRAY3", "INTRAY3", "TRAY3"},
-    {"Tray3HC", "INTRAY3", "INTRAY3", "TRAY3"},
-    {"Tray4", "INTRAY4", "INTRAY4", "TRAY4"},
-    {"Tray4HC", "INTRAY4", "INTRAY4", "TRAY4"},
-    {"Tray5", "INTRAY5", nullptr, nullptr},
-    {"Tray6", "INTRAY6", "INTRAY6", "TRAY6"},
-    {"Tray6A3", "INTRAY6", "INTRAY6", "TRAY6"},
-    {"Tray6HCF2", "INTRAY6", "INTRAY6", "TRAY6"},
-    {"Tray6A3HCF35", "INTRAY6", "INTRAY6", "TRAY6"},
-    {"Tray6A3HCF31", "INTRAY6", "INTRAY6", "TRAY6"},
-    {"Tray7", "INTRAY7", "INTRAY7", "TRAY7"},
-    {"Tray7A3", "INTRAY7", "INTRAY7", "TRAY7"},
-    {"Tray8", "INTRAY8", nullptr, nullptr},
-    {"Bypass", nullptr, nullptr, "SMH"},
-    {"Tray9", nullptr, nullptr, nullptr},
-    {"Tray5HC", nullptr, nullptr, nullptr},
-    {"tray1", nullptr, nullptr, nullptr},
-    {"", nullptr, nullptr, nullptr},
-};
-
-TEST_F(PaperTrayWritersTest, TrayKeywordsOfEachColumn) {
-  for (const TrayCase& c : kTrayCases) {
-    Use({{"Separators", c.option}});
-    EXPECT_EQ(Run<CJobAttrWriter_SPRT>(kPdlKindPCL), c.separator ? Attr("SPRT", c.separator) : "") << c.option;
-
-    Use({{"pfsst_DeviceType", "Printer"}, {"InputBin", c.option}});
-    EXPECT_EQ(Run<CJobAttrWriter_INPT>(kPdlKindQWL), c.input ? Attr("INPT", c.input) : "") << c.option;
-
-    Use({{"SeparatorOptions", "Blank"}, {"OHPPaperTray", c.option}});
-    const std::string feeder = c.feeder ? Set("SLIPSHEETFEEDER", c.feeder) : "";
-    EXPECT_EQ(Run<CJobAttrWriter_SLIPSHEET>(kPdlKindPCL), Set("SLIPSHEET", "BLANK") + feeder) << c.option;
+class TrayTableTest : public PaperTrayWritersTest {
+ protected:
+  TrayLines LinesOf(const std::string& option) {
+    TrayLines lines;
+    Use({{"Separators", option}});
+    lines.separator = Run<CJobAttrWriter_SPRT>(kPdlKindPCL);
+    Use({{"pfsst_DeviceType", "Printer"}, {"InputBin", option}});
+    lines.input = Run<CJobAttrWriter_INPT>(kPdlKindPCL);
+    Use({{"SeparatorOptions", "Blank"}, {"OHPPaperTray", option}});
+    const std::string sheet = Run<CJobAttrWriter_SLIPSHEET>(kPdlKindPCL);
+    const std::string blank = Set("SLIPSHEET", "BLANK");
+    EXPECT_EQ(sheet.substr(0, blank.size()), blank) << option;  // the feeder line only follows it
+    lines.feeder = sheet.substr(std::min(blank.size(), sheet.size()));
+    return lines;
   }
+};
+
+// A numbered tray and each of its variants (high capacity, A3, the large
+// feeders) name the tray by its number; the separator sheets may come from
+// any tray, while INPT and the slip-sheet feeder know neither tray 5 nor
+// tray 8.
+TEST_F(TrayTableTest, EveryVariantOfATrayNamesItsNumber) {
+  struct Tray {
+    int number;
+    std::vector<const char*> options;
+    bool inputAndFeeder;
+  } trays[] = {
+      {1, {"Tray1"}, true},
+      {2, {"Tray2"}, true},
+      {3, {"Tray3", "Tray3HC"}, true},
+      {4, {"Tray4", "Tray4HC"}, true},
+      {5, {"Tray5"}, false},
+      {6, {"Tray6", "Tray6A3", "Tray6HCF2", "Tray6A3HCF35", "Tray6A3HCF31"}, true},
+      {7, {"Tray7", "Tray7A3"}, true},
+      {8, {"Tray8"}, false},
+  };
+  for (const Tray& tray : trays) {
+    const std::string number = std::to_string(tray.number);
+    TrayLines expected{Attr("SPRT", "INTRAY" + number), "", ""};
+    if (tray.inputAndFeeder) {
+      expected.input = Attr("INPT", "INTRAY" + number);
+      expected.feeder = Set("SLIPSHEETFEEDER", "TRAY" + number);
+    }
+    for (const char* option : tray.options) EXPECT_EQ(LinesOf(option), expected) << option;
+  }
+}
+
+// The options that are not a numbered tray each belong to one column only;
+// anything else, a near miss of a tray's name included, gives no line.
+TEST_F(TrayTableTest, OptionsOfOneColumnAndUnknownOnes) {
+  struct Case {
+    const char* option;
+    TrayLines expected;
+  } cases[] = {
+      {"NoSeparators", {Attr("SPRT", "NONE"), "", ""}},
+      {"Auto", {"", "", Set("SLIPSHEETFEEDER", "AUTO")}},
+      {"Bypass", {"", "", Set("SLIPSHEETFEEDER", "SMH")}},
+      {"Tray9", {}},
+      {"Tray0", {}},
+      {"Tray5HC", {}},
+      {"Tray8A3", {}},
+      {"Tray6HCF35", {}},
+      {"tray1", {}},
+      {"Tray1 ", {}},
+      {"Tray", {}},
+      {"INTRAY1", {}},
+      {"TRAY1", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinesOf(c.option), c.expected) << "'" << c.option << "'";
 }
 
 // ------------------------------------------------------- applicability
@@ -370,22 +408,30 @@ TEST_F(PaperTrayWritersTest, PaperColourCommentBlock) {
             "@PJL COMMENT QZQbegin\n"
             "@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"Unspecified\";\n"
             "@PJL COMMENT QZQend\n");
+}
 
-  const std::map<std::string, std::string> names = {
-      {"White", "White"},       {"Blue", "Blue"},       {"Yellow", "Yellow"},   {"Green", "Green"},
-      {"Pink", "Pink"},         {"Clear", "Clear"},     {"Ivory", "Ivory"},     {"Gray", "Gray"},
-      {"Buff", "Buff"},         {"Goldenrod", "Goldenrod"}, {"Red", "Red"},     {"Orange", "Orange"},
-      {"Other", "Other"},       {"Custom01", "Custom1"}, {"Custom02", "Custom2"}, {"Custom03", "Custom3"},
-      {"Custom04", "Custom4"},  {"Custom05", "Custom5"}, {"Auto", "Unspecified"},
+// The colour block names the colour the device knows: the plain colours and
+// Other by the option's own word, the five custom colours without the
+// leading zero of their number, and Auto as Unspecified.
+TEST_F(PaperTrayWritersTest, PaperColourNames) {
+  auto block = [](const std::string& name) {
+    return "@PJL COMMENT QZQbegin\n@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"" + name +
+           "\";\n@PJL COMMENT QZQend\n";
   };
-  for (const auto& [option, name] : names) {
-    Use({{"PaperColor", option}});
-    EXPECT_EQ(Run<CJobAttrWriter_PAPERCOLOR>(kPdlKindTRNL),
-              "@PJL COMMENT QZQbegin\n@PJL COMMENT OID_ATT_DEFAULT_MEDIUM_COLOUR \"" + name +
-                  "\";\n@PJL COMMENT QZQend\n")
-        << option;
+  for (const char* colour : {"White", "Blue", "Yellow", "Green", "Pink", "Clear", "Ivory", "Gray", "Buff",
+                             "Goldenrod", "Red", "Orange", "Other"}) {
+    Use({{"PaperColor", colour}});
+    EXPECT_EQ(Run<CJobAttrWriter_PAPERCOLOR>(kPdlKindTRNL), block(colour)) << colour;
   }
-  for (const char* option : {"Custom06", "Custom1", "Black", "white", ""}) {
+  for (int number = 1; number <= 5; ++number) {
+    const std::string option = "Custom0" + std::to_string(number);
+    Use({{"PaperColor", option}});
+    EXPECT_EQ(Run<CJobAttrWriter_PAPERCOLOR>(kPdlKindTRNL), block("Custom" + std::to_string(number))) << option;
+  }
+  Use({{"PaperColor", "Auto"}});
+  EXPECT_EQ(Run<CJobAttrWriter_PAPERCOLOR>(kPdlKindTRNL), block("Unspecified"));
+  // Options that are not colours of the table give no block.
+  for (const char* option : {"Custom06", "Custom00", "Custom1", "Unspecified", "Black", "white", ""}) {
     Use({{"PaperColor", option}});
     EXPECT_EQ(Run<CJobAttrWriter_PAPERCOLOR>(kPdlKindPCL), "") << option;
   }

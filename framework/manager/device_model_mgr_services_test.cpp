@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <list>
 #include <memory>
 #include <string>
@@ -250,29 +251,31 @@ TEST_F(ManagerServicesTest, StorageKindWithoutAPageLanguageSkipsTheMirrorTest) {
 
 // ---- Special features and resets.
 
-TEST_F(ManagerServicesTest, SpecialFeatureTableMatchesExactly) {
-  const char* special[] = {"PaperSize",
-                           "OutputPaperSize",
-                           "BookletOutputPaperSize",
-                           "SPPaperSize",
-                           "SPPaperSize2nd",
-                           "AccountingSystem",
-                           "wmPreviewPaperSize",
-                           "wmLogfont",
-                           "FormFolder",
-                           "MarginsEntry1_PaperSize",
-                           "MarginsEntry2_PaperSize",
-                           "MarginsEntry3_PaperSize",
-                           "MarginsEntry4_PaperSize",
-                           "MarginsEntry5_PaperSize",
-                           "MarginsEntry6_PaperSize",
-                           "Units",
-                           "RegionalPaperSetting",
-                           "SwitchPaperSize"};
-  for (const char* name : special) EXPECT_TRUE(mgr_->IsSpecialFeature(name)) << name;
-  const char* plain[] = {"papersize", "PaperSize ", "MarginsEntry7_PaperSize", "MarginsEntry_PaperSize",
-                         "InputBin",  "",           "Unit",                    "wmLogFont"};
-  for (const char* name : plain) EXPECT_FALSE(mgr_->IsSpecialFeature(name)) << name;
+// The special features are those that return to their defaults after a load
+// under a standard driver: the paper sizes of the job and of its parts, the
+// paper sizes of the margin entries, the accounting system, the watermark's
+// preview paper and font, the forms folder and the regional settings.
+TEST_F(ManagerServicesTest, SpecialFeaturesAreKnownByTheirExactNames) {
+  std::vector<std::string> special = {"PaperSize",   "OutputPaperSize", "BookletOutputPaperSize",
+                                      "SPPaperSize", "SPPaperSize2nd",  "wmPreviewPaperSize",
+                                      "wmLogfont",   "AccountingSystem", "FormFolder",
+                                      "Units",       "RegionalPaperSetting", "SwitchPaperSize"};
+  for (int entry = 1; entry <= 6; ++entry) special.push_back("MarginsEntry" + std::to_string(entry) + "_PaperSize");
+  for (const std::string& name : special) {
+    EXPECT_TRUE(mgr_->IsSpecialFeature(name)) << name;
+    // The comparison is exact: no other case, no part of the name, nothing
+    // around it.
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const std::string& near : {lower, name + " ", " " + name, name.substr(1), name.substr(0, name.size() - 1),
+                                    name + "2"}) {
+      EXPECT_FALSE(mgr_->IsSpecialFeature(near)) << "'" << near << "'";
+    }
+  }
+  for (const char* name : {"MarginsEntry0_PaperSize", "MarginsEntry7_PaperSize", "MarginsEntry_PaperSize",
+                           "MarginsEntry10_PaperSize", "InputBin", "Unit", "wmLogFont", "Staple", ""}) {
+    EXPECT_FALSE(mgr_->IsSpecialFeature(name)) << "'" << name << "'";
+  }
 }
 
 TEST_F(ManagerServicesTest, ResettableNeedsASpecialNameOrACustomisedDefault) {

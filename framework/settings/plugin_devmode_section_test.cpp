@@ -153,8 +153,10 @@ TEST(PluginDevmodeSection, NotFound) {
 }
 
 TEST(PluginDevmodeSection, VersionIsPackedFromItsText) {
-  EXPECT_EQ(GetPluginVersion(), 0x64050000u);
-  EXPECT_EQ(GetPluginVersion(), GetPluginVersion());
+  // "6.4.5.1" has no dot after its fourth number, so the low word stays 0;
+  // every call answers the same value.
+  EXPECT_EQ(PackPluginVersion("6.4.5.1"), 0x64050000u);
+  for (int call = 0; call < 2; ++call) EXPECT_EQ(GetPluginVersion(), 0x64050000u) << "call " << call;
   EXPECT_EQ(PackPluginVersion("6.4.5.1."), 0x64050001u);  // a fourth dot makes the fourth field count
   EXPECT_EQ(PackPluginVersion("6.4.5"), 0x64000000u);    // the build needs its dot too
   EXPECT_EQ(PackPluginVersion("1.2.3.4.5"), 0x12030004u);
