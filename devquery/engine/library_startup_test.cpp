@@ -6,7 +6,7 @@
 
 #include "devquery/engine/capi_context.h"
 #include "devquery/engine/engine_state.h"
-#include "devquery/engine/engine_test_support.h"
+#include "devquery/testing/engine_fixture.h"
 #include "devquery/engine/security.h"
 #include "devquery/engine/thread_global.h"
 

@@ -10,7 +10,7 @@
 
 #include "compat/testing/module.h"
 #include "devquery/model/pms_ptr.h"
-#include "devquery/net/net_test_fixture.h"
+#include "devquery/testing/net_fixture.h"
 #include "devquery/net/pmc_address_layer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "devquery/pmc_status.h"
-#include "devquery/session/v3_test_support.h"
+#include "devquery/testing/v3_fixture.h"
 #include "devquery/session/v3_error_map.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "devquery/session/session_test_support.h"
+#include "devquery/testing/session_fixture.h"
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_session.h"
-#include "devquery/session/v3_scripted_agent.h"
-#include "devquery/session/v3_test_support.h"
+#include "devquery/testing/fake_v3_agent.h"
+#include "devquery/testing/v3_fixture.h"
 
 namespace {
 

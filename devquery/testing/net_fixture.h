@@ -20,7 +20,7 @@
 #include "devquery/net/pmc_address_layer.h"
 #include "devquery/net/pmc_socket_api.h"
 #include "devquery/pmc_status.h"
-#include "devquery/testing/capture_appender.h"
+#include "devquery/testing/fake_appender.h"
 
 namespace net_testing {
 

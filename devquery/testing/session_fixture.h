@@ -12,7 +12,7 @@
 #include "devquery/log/logger_handle.h"
 #include "devquery/model/pms_pdu.h"
 #include "devquery/model/pms_ptr.h"
-#include "devquery/net/net_test_fixture.h"
+#include "devquery/testing/net_fixture.h"
 #include "devquery/pmc_status.h"
 #include "devquery/session/pms_session.h"
 #include "devquery/testing/fake_agent.h"

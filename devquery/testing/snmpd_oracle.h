@@ -1,4 +1,4 @@
-// Test fixture: a private Net-SNMP agent (snmpd) on a free loopback UDP port,
+// The reference agent: a private Net-SNMP agent (snmpd) on a free loopback UDP port,
 // and a runner for Net-SNMP's command-line tools (snmpget, snmpwalk, snmpset)
 // to check answers against it. The agent and the tools are the ones on PATH
 // (Debian puts snmpd in /usr/sbin).

@@ -19,7 +19,7 @@
 #include "devquery/model/pms_ptr.h"
 #include "devquery/net/pmc_address_layer.h"
 #include "devquery/pmc_status.h"
-#include "devquery/testing/capture_appender.h"
+#include "devquery/testing/fake_appender.h"
 
 namespace NPmcSocketAPI {
 void unload();  // pmc_socket_api.h
