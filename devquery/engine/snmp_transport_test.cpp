@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "devquery/testing/engine_fixture.h"
 #include "devquery/engine/snmp_transport.h"
+#include "devquery/testing/engine_fixture.h"
 #include "devquery/testing/socket_log_helpers.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "compat/module.h"
-#include "devquery/testing/session_fixture.h"
 #include "devquery/testing/fake_agent.h"
+#include "devquery/testing/session_fixture.h"
 #include "devquery/testing/snmpd_oracle.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_session.h"
 #include "devquery/testing/session_fixture.h"
-#include "devquery/testing/v3_fixture.h"
 #include "devquery/testing/snmpd_oracle.h"
+#include "devquery/testing/v3_fixture.h"
 
 namespace {
 

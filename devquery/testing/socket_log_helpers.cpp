@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "devquery/testing/socket_log_helpers.h"
 #include "devquery/log/logger_handle.h"
 #include "devquery/pmc_status.h"
 #include "devquery/testing/fake_appender.h"
+#include "devquery/testing/socket_log_helpers.h"
 
 namespace transport_test {
 
