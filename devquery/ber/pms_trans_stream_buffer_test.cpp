@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "compat/testing/test_system.h"
-#include "devquery/ber/ber_test_support.h"
+#include "devquery/testing/ber_helpers.h"
 #include "devquery/ber/pms_trans_stream.h"
 #include "devquery/log/logger_handle.h"
 #include "devquery/model/pms_ptr.h"
-#include "devquery/net/net_test_fixture.h"
+#include "devquery/testing/net_fixture.h"
 #include "devquery/pmc_status.h"
 
 using namespace bertest;

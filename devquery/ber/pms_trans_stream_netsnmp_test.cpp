@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "compat/testing/test_system.h"
-#include "devquery/ber/ber_test_support.h"
-#include "devquery/ber/netsnmp_oracle.h"
+#include "devquery/testing/ber_helpers.h"
+#include "devquery/testing/netsnmp_oracle.h"
 #include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "compat/testing/test_system.h"
-#include "devquery/ber/ber_test_support.h"
+#include "devquery/testing/ber_helpers.h"
 #include "devquery/log/logger_handle.h"
-#include "devquery/net/net_test_fixture.h"
+#include "devquery/testing/net_fixture.h"
 #include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "devquery/engine/engine_test_support.h"
+#include "devquery/testing/engine_fixture.h"
 
 namespace {
 

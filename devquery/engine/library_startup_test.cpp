@@ -6,9 +6,9 @@
 
 #include "devquery/engine/capi_context.h"
 #include "devquery/engine/engine_state.h"
-#include "devquery/engine/engine_test_support.h"
 #include "devquery/engine/security.h"
 #include "devquery/engine/thread_global.h"
+#include "devquery/testing/engine_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // implementation over OpenSSL).
 #include <gtest/gtest.h>
 
-#include "devquery/engine/engine_test_support.h"
-#include "devquery/engine/netsnmp_crypto_oracle.h"
+#include "devquery/testing/engine_fixture.h"
+#include "devquery/testing/netsnmp_crypto_oracle.h"
 #include "devquery/engine/security.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "compat/testing/wincrypt.h"
-#include "devquery/engine/engine_test_support.h"
+#include "devquery/testing/engine_fixture.h"
 
 namespace {
 

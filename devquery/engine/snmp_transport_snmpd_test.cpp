@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "devquery/engine/engine_test_support.h"
 #include "devquery/engine/snmp_transport.h"
-#include "devquery/engine/snmp_transport_test_support.h"
-#include "devquery/testing/snmpd_agent.h"
+#include "devquery/testing/engine_fixture.h"
+#include "devquery/testing/snmpd_oracle.h"
+#include "devquery/testing/socket_log_helpers.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "devquery/engine/engine_test_support.h"
 #include "devquery/engine/snmp_transport.h"
-#include "devquery/engine/snmp_transport_test_support.h"
+#include "devquery/testing/engine_fixture.h"
+#include "devquery/testing/socket_log_helpers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "devquery/engine/engine_state.h"
-#include "devquery/engine/engine_test_support.h"
+#include "devquery/testing/engine_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "devquery/pmc_status.h"
-#include "devquery/testing/capture_appender.h"
+#include "devquery/testing/fake_appender.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "compat/testing/module.h"
 #include "compat/testing/winsock.h"
-#include "devquery/net/net_test_fixture.h"
+#include "devquery/testing/net_fixture.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "compat/testing/iphlpapi.h"
 #include "compat/testing/module.h"
 #include "devquery/engine/library_startup.h"
-#include "devquery/net/net_test_fixture.h"
 #include "devquery/net/pmc_local_interfaces.h"
+#include "devquery/testing/net_fixture.h"
 
 namespace {
 

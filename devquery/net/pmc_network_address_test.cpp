@@ -10,8 +10,8 @@
 
 #include "compat/testing/module.h"
 #include "devquery/model/pms_ptr.h"
-#include "devquery/net/net_test_fixture.h"
 #include "devquery/net/pmc_address_layer.h"
+#include "devquery/testing/net_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "compat/testing/peers.h"
 #include "devquery/session/request_session.h"
-#include "devquery/session/session_test_support.h"
-#include "devquery/testing/snmpd_agent.h"
+#include "devquery/testing/session_fixture.h"
+#include "devquery/testing/snmpd_oracle.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "devquery/session/session_test_support.h"
+#include "devquery/testing/session_fixture.h"
 
 namespace {
 

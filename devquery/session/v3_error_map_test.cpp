@@ -7,8 +7,8 @@
 #include <map>
 
 #include "devquery/pmc_status.h"
-#include "devquery/session/v3_test_support.h"
 #include "devquery/session/v3_error_map.h"
+#include "devquery/testing/v3_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_builder.h"
-#include "devquery/session/v3_test_support.h"
+#include "devquery/testing/v3_fixture.h"
 
 namespace {
 

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "devquery/session/session_test_support.h"
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_session.h"
-#include "devquery/session/v3_scripted_agent.h"
-#include "devquery/session/v3_test_support.h"
+#include "devquery/testing/fake_v3_agent.h"
+#include "devquery/testing/session_fixture.h"
+#include "devquery/testing/v3_fixture.h"
 
 namespace {
 
 using session_testing::GetRequest;
 using session_testing::TextsOf;
 using v3_testing::EngineIdOf;
+using v3_testing::FakeV3Agent;
 using v3_testing::PacketsOf;
 using v3_testing::Ptr;
 using v3_testing::ScriptedEngine;
-using v3_testing::V3ScriptedAgent;
 using v3_testing::V3Target;
 using v3_testing::V3User;
 
@@ -48,7 +48,7 @@ class V3DiscoveryTest : public session_testing::SessionTest {
   v3RequestSession* v3() { return static_cast<v3RequestSession*>(session_.get()); }
 
   // Discovery on the agent's probe address.
-  LONG Discover(const V3ScriptedAgent& agent, V3TargetVector* found, LONG timeoutMs = 300) {
+  LONG Discover(const FakeV3Agent& agent, V3TargetVector* found, LONG timeoutMs = 300) {
     auto target = V3Target(kProbeAddress, PMC_ADDR_IPV4, agent.port(), kUser, timeoutMs, 0);
     V3EngineBracket bracket;
     return v3()->get_engine_id_broad_cast(target.get(), found);
@@ -58,7 +58,7 @@ class V3DiscoveryTest : public session_testing::SessionTest {
 TEST_F(V3DiscoveryTest, ThreeAnswersFromTwoEnginesGiveTwoTargets) {
   ScriptedEngine stranger = Engine("127.0.0.5", "stranger");
   stranger.reportIdOffset = 1000;  // answers another request: not counted
-  V3ScriptedAgent agent(kProbeAddress, {Engine("127.0.0.2", "alpha", 2), Engine("127.0.0.3", "beta"), stranger});
+  FakeV3Agent agent(kProbeAddress, {Engine("127.0.0.2", "alpha", 2), Engine("127.0.0.3", "beta"), stranger});
   ASSERT_TRUE(agent.ok());
   V3TargetVector found;
   ASSERT_EQ(Discover(agent, &found), PMC_OK);
@@ -78,7 +78,7 @@ TEST_F(V3DiscoveryTest, ThreeAnswersFromTwoEnginesGiveTwoTargets) {
 }
 
 TEST_F(V3DiscoveryTest, NoAnswerGivesAnEmptyVectorAndSuccess) {
-  V3ScriptedAgent agent(kProbeAddress, {});
+  FakeV3Agent agent(kProbeAddress, {});
   ASSERT_TRUE(agent.ok());
   V3TargetVector found;
   const auto start = std::chrono::steady_clock::now();
@@ -93,7 +93,7 @@ TEST_F(V3DiscoveryTest, NoAnswerGivesAnEmptyVectorAndSuccess) {
 TEST_F(V3DiscoveryTest, BroadcastLeavesOutTheSilentEngine) {
   ScriptedEngine silent = Engine("127.0.0.3", "beta");
   silent.answersRequests = false;
-  V3ScriptedAgent agent(kProbeAddress, {Engine("127.0.0.2", "alpha"), silent});
+  FakeV3Agent agent(kProbeAddress, {Engine("127.0.0.2", "alpha"), silent});
   ASSERT_TRUE(agent.ok());
   auto target = V3Target(kProbeAddress, PMC_ADDR_IPV4, agent.port(), kUser, 300, 0);
   target->set_port(agent.port());  // where the engines are asked
@@ -118,7 +118,7 @@ TEST_F(V3DiscoveryTest, BroadcastLeavesOutTheSilentEngine) {
 }
 
 TEST_F(V3DiscoveryTest, BroadcastWithoutEnginesHandsOutAnEmptyList) {
-  V3ScriptedAgent agent(kProbeAddress, {});
+  FakeV3Agent agent(kProbeAddress, {});
   ASSERT_TRUE(agent.ok());
   auto target = V3Target(kProbeAddress, PMC_ADDR_IPV4, agent.port(), kUser, 200, 0);
   auto pdu = GetRequest({"1.3.6.1.2.1.1.5.0"});

@@ -13,9 +13,9 @@
 #include "compat/testing/peers.h"
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_session.h"
-#include "devquery/session/session_test_support.h"
-#include "devquery/session/v3_test_support.h"
-#include "devquery/testing/snmpd_agent.h"
+#include "devquery/testing/session_fixture.h"
+#include "devquery/testing/snmpd_oracle.h"
+#include "devquery/testing/v3_fixture.h"
 
 namespace {
 

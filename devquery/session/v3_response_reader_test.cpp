@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devquery/session/v3_response_reader.h"
-#include "devquery/session/v3_test_support.h"
+#include "devquery/testing/v3_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "compat/registry.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
-#include "devquery/testing/snmpd_agent.h"
+#include "devquery/testing/snmpd_oracle.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_test_support.h"
 #include "jobmon/query/devquery_client.h"

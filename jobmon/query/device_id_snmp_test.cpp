@@ -7,7 +7,7 @@
 
 #include "compat/registry.h"
 #include "devquery/testing/fake_agent.h"
-#include "devquery/testing/snmpd_agent.h"
+#include "devquery/testing/snmpd_oracle.h"
 #include "jobmon/query/devquery_client.h"
 #include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"

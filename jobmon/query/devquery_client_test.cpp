@@ -17,7 +17,7 @@
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
 #include "devquery/testing/fake_agent.h"
-#include "devquery/testing/snmpd_agent.h"
+#include "devquery/testing/snmpd_oracle.h"
 #include "jobmon/query/devquery_test_support.h"
 #include "jobmon/registry_keys.h"
 

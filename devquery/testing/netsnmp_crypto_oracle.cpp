@@ -1,6 +1,6 @@
 // Net-SNMP's side of the security checks (see netsnmp_crypto_oracle.h). No
 // header of the stand-in platform may be included here.
-#include "devquery/engine/netsnmp_crypto_oracle.h"
+#include "devquery/testing/netsnmp_crypto_oracle.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>

@@ -1,6 +1,6 @@
 // Net-SNMP's side of the codec checks (see netsnmp_oracle.h). No header of
 // the stand-in platform may be included here.
-#include "devquery/ber/netsnmp_oracle.h"
+#include "devquery/testing/netsnmp_oracle.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

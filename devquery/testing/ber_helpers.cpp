@@ -1,23 +1,19 @@
-// Helpers of the codec tests: byte vectors from hex text, a small TLV
-// builder for hand-made datagrams, and encode/decode through the registry.
-#pragma once
+// The codec tests' helpers (see ber_helpers.h).
+#include "devquery/testing/ber_helpers.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "devquery/ber/pms_raw_packet.h"
 #include "devquery/ber/pms_translator.h"
 #include "devquery/model/pms_pdu.h"
 
 namespace bertest {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes Hex(const std::string& text) {
+Bytes Hex(const std::string& text) {
   Bytes out;
   int high = -1;
   for (char c : text) {
@@ -36,7 +32,7 @@ inline Bytes Hex(const std::string& text) {
   return out;
 }
 
-inline std::string ToHex(const Bytes& b) {
+std::string ToHex(const Bytes& b) {
   static const char* digits = "0123456789ABCDEF";
   std::string s;
   for (size_t i = 0; i < b.size(); ++i) {
@@ -47,8 +43,7 @@ inline std::string ToHex(const Bytes& b) {
   return s;
 }
 
-// Tag, definite length (short or long form) and content.
-inline Bytes Tlv(uint8_t tag, const Bytes& content) {
+Bytes Tlv(uint8_t tag, const Bytes& content) {
   Bytes out{tag};
   const size_t n = content.size();
   if (n < 128) {
@@ -63,21 +58,13 @@ inline Bytes Tlv(uint8_t tag, const Bytes& content) {
   return out;
 }
 
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
+Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-struct Releaser {
-  template <class T>
-  void operator()(T* p) const { p->release(); }
-};
-template <class T>
-using Ptr = std::unique_ptr<T, Releaser>;
-
-// A community target of `version` with `community` and a largest message.
-inline Ptr<IPmsCommunityTarget> Target(LONG version, const char* community, uint64_t maxSize = 1400) {
+Ptr<IPmsCommunityTarget> Target(LONG version, const char* community, uint64_t maxSize) {
   Ptr<IPmsCommunityTarget> t(pms_create_community_target(nullptr));
   t->set_version(version);
   t->set_community(community);
@@ -85,8 +72,7 @@ inline Ptr<IPmsCommunityTarget> Target(LONG version, const char* community, uint
   return t;
 }
 
-// A PDU of `type` with request id, error fields and bindings of NULL.
-inline Ptr<IPmsPdu> Pdu(LONG type, LONG requestId, std::initializer_list<const char*> oids) {
+Ptr<IPmsPdu> Pdu(LONG type, LONG requestId, std::initializer_list<const char*> oids) {
   Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
   pdu->set_type(type);
   pdu->set_request_id(requestId);
@@ -94,13 +80,7 @@ inline Ptr<IPmsPdu> Pdu(LONG type, LONG requestId, std::initializer_list<const c
   return pdu;
 }
 
-struct Encoded {
-  LONG rc;
-  size_t count;
-  Bytes bytes;
-};
-
-inline Encoded Encode(IPmsPdu* pdu, IPmsSnmpTarget* target) {
+Encoded Encode(IPmsPdu* pdu, IPmsSnmpTarget* target) {
   Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
   Encoded e{0, 0, {}};
   e.rc = PmsTranslatorRegistry::Instance().encode(pdu, target, raw.get(), &e.count);
@@ -108,9 +88,7 @@ inline Encoded Encode(IPmsPdu* pdu, IPmsSnmpTarget* target) {
   return e;
 }
 
-// The datagram in a C-allocated buffer of exactly its size, so that the
-// sanitizer build catches any read past its end.
-inline Ptr<PmsRawPacket> Raw(const Bytes& datagram) {
+Ptr<PmsRawPacket> Raw(const Bytes& datagram) {
   Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
   if (!datagram.empty()) {
     auto* buffer = static_cast<BYTE*>(std::malloc(datagram.size()));
@@ -120,7 +98,7 @@ inline Ptr<PmsRawPacket> Raw(const Bytes& datagram) {
   return raw;
 }
 
-inline LONG Decode(const Bytes& datagram, IPmsPdu* pdu, IPmsSnmpTarget* target, LONG kind = -1) {
+LONG Decode(const Bytes& datagram, IPmsPdu* pdu, IPmsSnmpTarget* target, LONG kind) {
   Ptr<PmsRawPacket> raw = Raw(datagram);
   return PmsTranslatorRegistry::Instance().decode(raw.get(), pdu, target, kind);
 }

@@ -1,6 +1,6 @@
-// Test support of the engine-transport tests. Net-SNMP's headers clash with
-// the logger's level names, so the capture of the "socket" logger lives in
-// its own file and is reached through plain types.
+// A capture of the "socket" logger for the engine-transport tests.
+// Net-SNMP's headers clash with the logger's level names, so the capture
+// lives in its own file and is reached through plain types.
 #pragma once
 
 #include <cstddef>

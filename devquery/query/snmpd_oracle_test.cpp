@@ -1,5 +1,5 @@
-// The private snmpd fixture, checked with Net-SNMP's own command-line tools.
-#include "devquery/testing/snmpd_agent.h"
+// The private snmpd reference agent, checked with Net-SNMP's own command-line tools.
+#include "devquery/testing/snmpd_oracle.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,12 +1,12 @@
-// The "socket" logger capture of the engine-transport tests (no Net-SNMP
-// header may be included here).
+// The "socket" logger capture of the engine-transport tests (see
+// socket_log_helpers.h; no Net-SNMP header may be included here).
 #include <string>
 #include <vector>
 
-#include "devquery/engine/snmp_transport_test_support.h"
 #include "devquery/log/logger_handle.h"
 #include "devquery/pmc_status.h"
-#include "devquery/testing/capture_appender.h"
+#include "devquery/testing/fake_appender.h"
+#include "devquery/testing/socket_log_helpers.h"
 
 namespace transport_test {
 
