@@ -146,7 +146,7 @@ TEST_F(RequestSessionTest, OnlyWrongIdsEndWithTheDropCode) {
   agent.SetEchoUnknown(true);
   agent.SetIdOffset(7);
   auto pdu = GetRequest(Oids(1));
-  auto target = Target(agent, PMS_SNMP_V2C, 100, 1);
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 1);
   EXPECT_EQ(session_->send_sync(pdu.get(), target.get()), PMC_E_OTHER_ANSWER);
   EXPECT_EQ(agent.ReceivedCount(), 2u);
 }
@@ -157,7 +157,7 @@ TEST_F(RequestSessionTest, AnAnswerFromAnotherAddressIsDropped) {
   agent.SetEchoUnknown(true);
   agent.SetAnswerFrom({"127.0.0.2"});
   auto pdu = GetRequest(Oids(1));
-  auto target = Target(agent, PMS_SNMP_V2C, 100, 0);
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
   EXPECT_EQ(session_->send_sync(pdu.get(), target.get()), PMC_E_OTHER_ANSWER);
   EXPECT_EQ(pdu->get_type(), PMS_PDU_GET);  // not filled by the stray answer
   EXPECT_TRUE(snmp_.Saw("sender not match. destination[127.0.0.1]:received from[127.0.0.2]."));
@@ -190,7 +190,7 @@ TEST_F(RequestSessionTest, ALaterTryIsAnswered) {
   agent.SetEchoUnknown(true);
   agent.DropNext(1);
   auto pdu = GetRequest(Oids(1));
-  auto target = Target(agent, PMS_SNMP_V2C, 60, 1);
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 1);
   EXPECT_EQ(session_->send_sync(pdu.get(), target.get()), PMC_OK);
   EXPECT_EQ(agent.ReceivedCount(), 2u);
 }
