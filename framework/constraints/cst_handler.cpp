@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "framework/constraints/constraint_action.h"
-#include "framework/constraints/constraint_engine_hook.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_macro.h"
 #include "framework/constraints/cst_rule.h"
@@ -27,7 +26,6 @@ void CopyTrials(const CCstDMM& overlay, CFinalSolutionsInfo& solutions) {
 }  // namespace
 
 std::unique_ptr<ICstHandler> CCstHandler::Create(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager) {
-  if (ConstraintEngineHook* hook = GetConstraintEngineHook()) return hook->CreateHandler(description, manager);
   if (description == nullptr) return nullptr;
   auto handler = std::make_unique<CCstHandler>(description);
   handler->Init(manager);

@@ -211,7 +211,7 @@ class CCstHandler : public ICstHandler {
   // A new handler over the description's "*ConstraintsArray:" and
   // "*ForcedConstraintsArray:" groups, initialised with `manager` (both
   // borrowed; they must outlive the handler). Null means no constraint
-  // handling: without a description, or when the test hook answers so.
+  // handling: without a description.
   static std::unique_ptr<ICstHandler> Create(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager);
 
   // How the handler finds the groups that a setting may fire. kByFeature
