@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -158,9 +159,26 @@ BENCHMARK(BM_RefreshFeatureStates)->Unit(benchmark::kMicrosecond);
 // would refuse F<i>.o1 while F<i+1> is o2, so none fires; every tenth has
 // a forced group too. K0.on changes K1, K2 and K3 in a chain; All.on
 // changes every F<i> to o1, one group per feature.
+// Settings in a hashed map, as the device-model manager keeps its features.
+class GeneratedManager : public Kppf::testing::StubDeviceModelMgr {
+ public:
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    auto it = current.find(feature);
+    if (it == current.end()) return E_FAIL;
+    option = it->second;
+    return S_OK;
+  }
+  HRESULT GetFeatureList(std::list<std::string>& features) override {
+    for (const auto& [name, option] : current) features.push_back(name);
+    return S_OK;
+  }
+
+  std::unordered_map<std::string, std::string> current;
+};
+
 struct GeneratedModel {
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description;
-  SampleManager manager;
+  GeneratedManager manager;
   std::unique_ptr<Kppf::ICstHandler> indexed;
   std::unique_ptr<Kppf::CCstHandler> everyGroup;
 
