@@ -3,6 +3,13 @@
 // change rules across four features and a forced rule in the second phase,
 // among groups that do not fire. Also the rule firing of a control change
 // alone (ApplyRulesAndClear) and the refresh of every feature state.
+//
+// Then a sweep over generated models of 10, 100 and 1000 features, each
+// feature with a two-rule group of its own that does not fire and every
+// tenth with a forced one: a fixed four-rule chain (its cost should not
+// grow with the model) and a click that changes every feature (its cost
+// per feature, the "per_feature" counter, should not grow either), each
+// with the handler's group index and, for the ratio, asking every group.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +19,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -22,6 +31,7 @@
 #include "framework/model/device_description_plugin_bin.h"
 #include "framework/model/device_model_mgr_stub.h"
 #include "framework/model/dxd_tree.h"
+#include "framework/platform/text_conv.h"
 
 namespace {
 
@@ -69,6 +79,17 @@ class SampleManager : public Kppf::testing::StubDeviceModelMgr {
                                              {"InputSlot", "Auto"},        {"JobOwnerName_User", ""}};
 };
 
+// A description built from a text file written under the system's root.
+std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> BuildDescription(compat::System& system,
+                                                                     const std::u16string& path,
+                                                                     const std::string& text) {
+  std::ofstream(system.MapPath(path), std::ios::trunc) << text;
+  Kppf::CDxdTree tree(path);
+  Kppf::DeviceDescriptionBinary binary;
+  binary.Build(tree);
+  return std::make_unique<Kppf::CDeviceDescription_PlugIn_bin>(std::move(binary));
+}
+
 struct Fixture {
   compat::System system;
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description;
@@ -84,11 +105,7 @@ struct Fixture {
     }
     std::ostringstream text;
     text << std::ifstream(dir / "KPSAMPLE.dxd").rdbuf() << "\n" << kRules;
-    std::ofstream(dir / "KPSAMPLE.dxd", std::ios::trunc) << text.str();
-    Kppf::CDxdTree tree(u"C:\\desc\\KPSAMPLE.dxd");
-    Kppf::DeviceDescriptionBinary binary;
-    binary.Build(tree);
-    description = std::make_unique<Kppf::CDeviceDescription_PlugIn_bin>(std::move(binary));
+    description = BuildDescription(system, u"C:\\desc\\KPSAMPLE.dxd", text.str());
     handler = Kppf::CCstHandler::Create(description.get(), &manager);
   }
   ~Fixture() {
@@ -134,5 +151,122 @@ void BM_RefreshFeatureStates(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RefreshFeatureStates)->Unit(benchmark::kMicrosecond);
+
+// ---- generated models
+
+// Features F0 to F<n-1> (options o0, o1, o2; all o0 now), the chain's
+// features K0 to K3 and the switch All (off). Each F<i> has a group that
+// would refuse F<i>.o1 while F<i+1> is o2, so none fires; every tenth has
+// a forced group too. K0.on changes K1, K2 and K3 in a chain; All.on
+// changes every F<i> to o1, one group per feature.
+// Settings in a hashed map, as the device-model manager keeps its features.
+class GeneratedManager : public Kppf::testing::StubDeviceModelMgr {
+ public:
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    auto it = current.find(feature);
+    if (it == current.end()) return E_FAIL;
+    option = it->second;
+    return S_OK;
+  }
+  HRESULT GetFeatureList(std::list<std::string>& features) override {
+    for (const auto& [name, option] : current) features.push_back(name);
+    return S_OK;
+  }
+
+  std::unordered_map<std::string, std::string> current;
+};
+
+struct GeneratedModel {
+  std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description;
+  GeneratedManager manager;
+  std::unique_ptr<Kppf::ICstHandler> indexed;
+  std::unique_ptr<Kppf::CCstHandler> everyGroup;
+
+  GeneratedModel(Fixture& fixture, int features) {
+    // Streams, not string sums: GCC 12's -O3 warns falsely (-Wrestrict) on
+    // "literal" + std::string.
+    std::ostringstream text;
+    for (int i = 0; i < features; ++i) {
+      const int next = (i + 1) % features;
+      text << "*ConstraintsArray: G" << i << "\n{\n*Constraint: LIST(F" << i << ".LIST(o1),NOTALLOW,NONE)\n"
+           << "*Constraint: LIST(F" << next << ".LIST(o2),NORMAL,NONE)\n}\n";
+      if (i % 10 == 0) {
+        text << "*ForcedConstraintsArray: H" << i << "\n{\n*Constraint: LIST(F" << i
+             << ".LIST(o2),NOTALLOW,NONE)\n}\n";
+      }
+      text << "*ConstraintsArray: All" << i << "\n{\n*Constraint: LIST(All.LIST(on),CHANGE,F" << i << ".o1)\n}\n";
+      std::ostringstream name;
+      name << 'F' << i;
+      manager.current[name.str()] = "o0";
+    }
+    for (int k = 0; k < 3; ++k) {
+      text << "*ConstraintsArray: K" << k << "\n{\n*Constraint: LIST(K" << k << ".LIST(on),CHANGE,K" << k + 1
+           << ".on)\n}\n";
+    }
+    text << "*ConstraintsArray: K3\n{\n*Constraint: LIST(K3.LIST(on),SILENTCHANGE,NONE)\n}\n";
+    for (const char* name : {"K0", "K1", "K2", "K3", "All"}) manager.current[name] = "off";
+    std::ostringstream path;
+    path << "C:\\desc\\GEN" << features << ".dxd";
+    description = BuildDescription(fixture.system, Kppf::Utf8ToWide(path.str()), text.str());
+    indexed = Kppf::CCstHandler::Create(description.get(), &manager);
+    everyGroup =
+        std::make_unique<Kppf::CCstHandler>(description.get(), Kppf::CCstHandler::GroupLookup::kEveryGroup);
+    everyGroup->Init(&manager);
+  }
+  ~GeneratedModel() {
+    indexed.reset();
+    everyGroup.reset();
+  }
+  Kppf::ICstHandler& Handler(int64_t lookup) {
+    if (lookup == 0) return *indexed;
+    return *everyGroup;
+  }
+};
+
+GeneratedModel& Generated(int features) {
+  static std::map<int, std::unique_ptr<GeneratedModel>> models;
+  std::unique_ptr<GeneratedModel>& model = models[features];
+  if (!model) model = std::make_unique<GeneratedModel>(Shared(), features);
+  return *model;
+}
+
+// Arguments: the number of features, then 0 for the index or 1 for every
+// group.
+void GeneratedSweep(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"features", "every_group"});
+  for (int64_t lookup : {0, 1}) {
+    for (int64_t features : {10, 100, 1000}) b->Args({features, lookup});
+  }
+}
+
+void BM_GeneratedFixedChain(benchmark::State& state) {
+  GeneratedModel& model = Generated(static_cast<int>(state.range(0)));
+  Kppf::ICstHandler& handler = model.Handler(state.range(1));
+  size_t found = 0;
+  for (auto _ : state) {
+    Kppf::CFinalSolutionsInfo solutions;
+    benchmark::DoNotOptimize(handler.Solve(nullptr, 0, "K0", "on", solutions));
+    found = solutions.GetSolutions().size();
+  }
+  if (found != 4) state.SkipWithError("the chain did not change K0 to K3");
+}
+BENCHMARK(BM_GeneratedFixedChain)->Apply(GeneratedSweep)->Unit(benchmark::kMicrosecond);
+
+void BM_GeneratedChangeEveryFeature(benchmark::State& state) {
+  const int features = static_cast<int>(state.range(0));
+  GeneratedModel& model = Generated(features);
+  Kppf::ICstHandler& handler = model.Handler(state.range(1));
+  size_t found = 0;
+  for (auto _ : state) {
+    Kppf::CFinalSolutionsInfo solutions;
+    benchmark::DoNotOptimize(handler.Solve(nullptr, 0, "All", "on", solutions));
+    found = solutions.GetSolutions().size();
+  }
+  if (found != static_cast<size_t>(features) + 1) state.SkipWithError("the click did not change every feature");
+  // Time per changed feature.
+  state.counters["per_feature"] =
+      benchmark::Counter(features, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GeneratedChangeEveryFeature)->Apply(GeneratedSweep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

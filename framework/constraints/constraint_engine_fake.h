@@ -1,13 +1,14 @@
-// Test support: a scripted constraint engine. A ScopedConstraintEngineFake
-// installs itself as the engine hook for its lifetime (restoring the one it
-// replaced) and answers
-//   - EvaluateConstraintMacro from its macro script: (macro, feature
-//     context) -> option list; an unscripted pair "cannot be evaluated";
-//   - CCstHandler::Create / CreateOutputBinHandler with a FakeCstHandler
-//     over `mainHandler` / `outputBinHandler` when that script's `create` is
-//     set, else null.
+// Test support: a scripted constraint engine. A test gives a
+// ConstraintEngineFake to the device-model manager under test
+// (CDeviceModelMgr::SetConstraintEngine) or asks it directly; it answers
+//   - EvaluateMacro from its macro script: (macro, feature context) ->
+//     option list; an unscripted pair "cannot be evaluated";
+//   - CreateHandler / CreateOutputBinHandler with a FakeCstHandler over
+//     `mainHandler` / `outputBinHandler` when that script's `create` is set,
+//     else null.
 // The handlers keep a pointer to their script: destroy them (or their
-// owner) before the fake. Every call is recorded in the scripts.
+// owner) before the fake, and give the manager another engine (or destroy
+// it) before the fake goes. Every call is recorded in the scripts.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "framework/constraints/constraint_action.h"
-#include "framework/constraints/constraint_engine_hook.h"
+#include "framework/constraints/constraint_engine.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
 
@@ -131,12 +132,11 @@ class FakeCstHandler : public ICstHandler {
   CCstDMM m_overlay;
 };
 
-class ScopedConstraintEngineFake : public ConstraintEngineHook {
+class ConstraintEngineFake : public IConstraintEngine {
  public:
-  ScopedConstraintEngineFake() : m_previous(SetConstraintEngineHook(this)) {}
-  ScopedConstraintEngineFake(const ScopedConstraintEngineFake&) = delete;
-  ScopedConstraintEngineFake& operator=(const ScopedConstraintEngineFake&) = delete;
-  ~ScopedConstraintEngineFake() override { SetConstraintEngineHook(m_previous); }
+  ConstraintEngineFake() = default;
+  ConstraintEngineFake(const ConstraintEngineFake&) = delete;
+  ConstraintEngineFake& operator=(const ConstraintEngineFake&) = delete;
 
   // Scripts the macro `macro` for the feature context `feature` to yield
   // `options` (an empty list is a valid answer).
@@ -146,7 +146,7 @@ class ScopedConstraintEngineFake : public ConstraintEngineHook {
   // Makes the pair unevaluable again.
   void ClearMacro(const std::string& macro, const std::string& feature = "") { m_macros.erase({macro, feature}); }
 
-  // Every EvaluateConstraintMacro call: (macro, feature context).
+  // Every EvaluateMacro call: (macro, feature context).
   std::vector<CstSetting> macroCalls;
 
   FakeCstScript mainHandler;
@@ -177,7 +177,6 @@ class ScopedConstraintEngineFake : public ConstraintEngineHook {
   }
 
  private:
-  ConstraintEngineHook* m_previous;
   std::map<CstSetting, std::vector<std::string>> m_macros;
 };
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "framework/constraints/constraint_action.h"
-#include "framework/constraints/constraint_engine_hook.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_macro.h"
 #include "framework/constraints/cst_rule.h"
@@ -27,19 +26,19 @@ void CopyTrials(const CCstDMM& overlay, CFinalSolutionsInfo& solutions) {
 }  // namespace
 
 std::unique_ptr<ICstHandler> CCstHandler::Create(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager) {
-  if (ConstraintEngineHook* hook = GetConstraintEngineHook()) return hook->CreateHandler(description, manager);
   if (description == nullptr) return nullptr;
   auto handler = std::make_unique<CCstHandler>(description);
   handler->Init(manager);
   return handler;
 }
 
-CCstHandler::CCstHandler(CDeviceDescription_PlugIn* description) : m_description(description) {}
+CCstHandler::CCstHandler(CDeviceDescription_PlugIn* description, GroupLookup lookup)
+    : m_description(description), m_lookup(lookup) {}
 
 // The groups hold references to the overlay and the reader: drop them first.
 CCstHandler::~CCstHandler() {
-  m_forcedGroups.clear();
-  m_groups.clear();
+  m_forcedGroups.groups.clear();
+  m_groups.groups.clear();
 }
 
 void CCstHandler::Init(IDeviceModelMgr* manager) {
@@ -49,10 +48,32 @@ void CCstHandler::Init(IDeviceModelMgr* manager) {
   LoadForcedConstraintsArrays();
 }
 
-void CCstHandler::LoadGroups(const char* key, std::vector<std::unique_ptr<CConstraintsArray>>& groups) {
+void CCstHandler::LoadGroups(const char* key, GroupList& list) {
   std::vector<DescriptionNodeRef> nodes;
   m_access->EnumChildNodes(nullptr, key, nodes);
-  for (const DescriptionNodeRef& node : nodes) groups.push_back(CConstraintsArray::Create(*m_access, *m_overlay, node));
+  std::vector<std::string> features;
+  for (const DescriptionNodeRef& node : nodes) {
+    const size_t position = list.groups.size();
+    list.groups.push_back(CConstraintsArray::Create(*m_access, *m_overlay, node));
+    features.clear();
+    list.groups.back()->GetTriggerFeatures(features);
+    for (const std::string& feature : features) {
+      std::vector<size_t>& positions = list.byFeature[feature];
+      // Groups are added in order, so a repeat can only be the last entry.
+      if (positions.empty() || positions.back() != position) positions.push_back(position);
+    }
+  }
+}
+
+template <class Visit>
+void CCstHandler::ForGroupsOf(const GroupList& list, const std::string& feature, Visit visit) const {
+  if (m_lookup == GroupLookup::kEveryGroup) {
+    for (const auto& group : list.groups) visit(*group);
+    return;
+  }
+  const auto it = list.byFeature.find(feature);
+  if (it == list.byFeature.end()) return;
+  for (const size_t position : it->second) visit(*list.groups[position]);
 }
 
 void CCstHandler::LoadConstraintsArrays() { LoadGroups("*ConstraintsArray:", m_groups); }
@@ -60,18 +81,20 @@ void CCstHandler::LoadConstraintsArrays() { LoadGroups("*ConstraintsArray:", m_g
 void CCstHandler::LoadForcedConstraintsArrays() { LoadGroups("*ForcedConstraintsArray:", m_forcedGroups); }
 
 bool CCstHandler::GetConstrainedFeatures(const DEVMODEW* devmode, DWORD size, CCstFeaturesInfo& info) {
-  for (const auto& group : m_groups) group->GetConstrainedFeatures(devmode, size, info);
+  for (const auto& group : m_groups.groups) group->GetConstrainedFeatures(devmode, size, info);
   CCstFeaturesInfo forced;
-  for (const auto& group : m_forcedGroups) group->GetConstrainedFeatures(devmode, size, forced);
+  for (const auto& group : m_forcedGroups.groups) group->GetConstrainedFeatures(devmode, size, forced);
   info.Merge(forced);
   return true;
 }
 
 bool CCstHandler::GetConstrainedOptions(const DEVMODEW* devmode, DWORD size, const std::string& feature,
                                         CCstOptionsInfo& info) {
-  for (const auto& group : m_groups) group->GetConstrainedOptions(devmode, size, feature, info);
+  ForGroupsOf(m_groups, feature,
+              [&](CConstraintsArray& group) { group.GetConstrainedOptions(devmode, size, feature, info); });
   CCstOptionsInfo forced;
-  for (const auto& group : m_forcedGroups) group->GetConstrainedOptions(devmode, size, feature, forced);
+  ForGroupsOf(m_forcedGroups, feature,
+              [&](CConstraintsArray& group) { group.GetConstrainedOptions(devmode, size, feature, forced); });
   info.Merge(forced);
   return true;
 }
@@ -81,7 +104,11 @@ void CCstHandler::ApplyRuleList(const std::string& feature, const std::string& o
   std::string previous;
   if (m_overlay->GetCurrentOption(feature, previous) != S_OK) previous.clear();
   m_overlay->SetTrial(feature, option);
-  for (const auto& group : forced ? m_forcedGroups : m_groups) group->ApplyRule(nullptr, 0, feature, option, why);
+  // A group skipped by the index has no rule on `feature`: asked, it would
+  // only clear the macro switch map, which is cleared again before any
+  // rule is tested.
+  ForGroupsOf(forced ? m_forcedGroups : m_groups, feature,
+              [&](CConstraintsArray& group) { group.ApplyRule(nullptr, 0, feature, option, why); });
   m_overlay->SetTrial(feature, previous);
   if (clear) m_overlay->ClearTrials();
 }

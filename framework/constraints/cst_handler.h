@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compat/devmode.h"
@@ -154,6 +155,8 @@ class CFinalSolutionsInfo {
 
  private:
   std::vector<CstSolution> m_solutions;
+  // Feature -> position of its entry in m_solutions.
+  std::unordered_map<std::string, size_t> m_positions;
   bool m_lockedWarning = false;
   bool m_installableOption = false;
 };
@@ -208,11 +211,20 @@ class CCstHandler : public ICstHandler {
   // A new handler over the description's "*ConstraintsArray:" and
   // "*ForcedConstraintsArray:" groups, initialised with `manager` (both
   // borrowed; they must outlive the handler). Null means no constraint
-  // handling: without a description, or when the test hook answers so.
+  // handling: without a description.
   static std::unique_ptr<ICstHandler> Create(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager);
 
+  // How the handler finds the groups that a setting may fire. kByFeature
+  // asks only the groups with a rule that can fire for the setting's
+  // feature (a rule with an action and a target on that feature), through
+  // an index made when the groups are loaded; kEveryGroup asks every group
+  // in turn. Both fire the same groups in the same order with the same
+  // results; kEveryGroup costs a look at every group per setting and serves
+  // as the plain reference of the indexed order.
+  enum class GroupLookup : uint8_t { kByFeature, kEveryGroup };
+
   // An empty handler over `description` (borrowed); Init loads it.
-  explicit CCstHandler(CDeviceDescription_PlugIn* description);
+  explicit CCstHandler(CDeviceDescription_PlugIn* description, GroupLookup lookup = GroupLookup::kByFeature);
   CCstHandler(const CCstHandler&) = delete;
   CCstHandler& operator=(const CCstHandler&) = delete;
   ~CCstHandler() override;
@@ -247,8 +259,9 @@ class CCstHandler : public ICstHandler {
   CCstDMM* GetCstDMM() override;
   bool IsSelectableAction(int32_t kind) override;
 
-  // Fires one list (forced or normal) for the setting: the setting is the
-  // feature's trial value while the groups run, then the previous value
+  // Fires one list (forced or normal) for the setting, group by group in
+  // the description's order: the setting is the feature's trial value while
+  // the groups run, then the previous value
   // (trial value first) is put back as a trial value, so without `clear`
   // the feature keeps a trial value afterwards.
   virtual void ApplyRuleList(const std::string& feature, const std::string& option, CWhyCstInfo& why, bool forced,
@@ -256,6 +269,7 @@ class CCstHandler : public ICstHandler {
   // Makes the node reader and the overlay over `manager`, then loads the
   // normal and the forced groups.
   virtual void Init(IDeviceModelMgr* manager);
+  // Each appends the groups of its kind and indexes them.
   virtual void LoadConstraintsArrays();
   virtual void LoadForcedConstraintsArrays();
   // One setting of a chain of changes at `depth` (at most 20 levels).
@@ -263,13 +277,25 @@ class CCstHandler : public ICstHandler {
   virtual bool IsChangeAction(int32_t kind);
 
  private:
-  void LoadGroups(const char* key, std::vector<std::unique_ptr<CConstraintsArray>>& groups);
+  // One list of groups in the description's order, and for each feature the
+  // positions (ascending) of the groups with a rule that can fire for it.
+  struct GroupList {
+    std::vector<std::unique_ptr<CConstraintsArray>> groups;
+    std::unordered_map<std::string, std::vector<size_t>> byFeature;
+  };
+
+  void LoadGroups(const char* key, GroupList& list);
+  // Calls `visit` with each group of `list` that may fire (or give an
+  // option a state) for `feature`, in the list's order.
+  template <class Visit>
+  void ForGroupsOf(const GroupList& list, const std::string& feature, Visit visit) const;
 
   CDeviceDescription_PlugIn* m_description;  // not owned
+  GroupLookup m_lookup;
   std::unique_ptr<CCstDMM> m_overlay;
   std::unique_ptr<CDXDAccess> m_access;
-  std::vector<std::unique_ptr<CConstraintsArray>> m_groups;
-  std::vector<std::unique_ptr<CConstraintsArray>> m_forcedGroups;
+  GroupList m_groups;
+  GroupList m_forcedGroups;
   CCstFeaturesInfo m_featureStates;
 };
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "framework/constraints/constraint_engine_hook.h"
 #include "framework/constraints/settings_predicates.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/model/finishing_marks.h"
@@ -237,7 +236,6 @@ bool CCstHandler_OutputBin::Solve(const DEVMODEW*, DWORD, const std::string&, co
 }
 
 std::unique_ptr<ICstHandler> CreateOutputBinHandler(ICstHandler* main, IDeviceModelMgr* manager) {
-  if (ConstraintEngineHook* hook = GetConstraintEngineHook()) return hook->CreateOutputBinHandler(main, manager);
   if (main == nullptr || manager == nullptr) return nullptr;
   return std::make_unique<CCstHandler_OutputBin>(main, manager);
 }

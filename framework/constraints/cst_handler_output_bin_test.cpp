@@ -420,8 +420,7 @@ TEST_F(OutputBinTest, GathersTheConditions) {
   EXPECT_EQ(Solved(), "CenterTray");
 }
 
-TEST_F(OutputBinTest, CreatedWithoutAHookOverAMainHandler) {
-  ASSERT_EQ(GetConstraintEngineHook(), nullptr);
+TEST_F(OutputBinTest, CreatedOverAMainHandlerAndAManager) {
   EXPECT_EQ(CreateOutputBinHandler(nullptr, &manager_), nullptr);
   EXPECT_EQ(CreateOutputBinHandler(&main_, nullptr), nullptr);
   std::unique_ptr<ICstHandler> bin = CreateOutputBinHandler(&main_, &manager_);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraints/constraint_engine.h"
 #include "framework/constraints/constraint_engine_fake.h"
-#include "framework/constraints/constraint_engine_hook.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/model/device_model_mgr_stub.h"
 
@@ -17,7 +17,7 @@ namespace Kppf {
 namespace {
 
 using testing::CstSetting;
-using testing::ScopedConstraintEngineFake;
+using testing::ConstraintEngineFake;
 
 // Current options, features, attributes and option lists from tables; a
 // customised build when "*CustomizedDriver:" is "True".
@@ -232,10 +232,9 @@ TEST(CstDMMTest, PageOrderIsAlwaysKnown) {
   EXPECT_EQ(overlay.GetDeviceModelMgr(), &manager);
 }
 
-// ---- Entry points and the test seam
+// ---- Entry points and the scripted engine
 
-TEST(ConstraintEngineTest, WithoutAnEngineThereIsNoHandlerAndNoMacro) {
-  ASSERT_EQ(GetConstraintEngineHook(), nullptr);
+TEST(ConstraintEngineTest, WithoutADescriptionThereIsNoHandlerAndNoMacro) {
   TableManager manager;
   EXPECT_EQ(CCstHandler::Create(nullptr, &manager), nullptr);
   EXPECT_EQ(CreateOutputBinHandler(nullptr, &manager), nullptr);
@@ -244,20 +243,27 @@ TEST(ConstraintEngineTest, WithoutAnEngineThereIsNoHandlerAndNoMacro) {
   EXPECT_EQ(options, std::vector<std::string>{"kept"});
   CFinalSolutionsInfo solutions;
   EXPECT_FALSE(SolveWithLayoutRules(nullptr, nullptr, 0, "Printing", "START", solutions));
+
+  // The engine the manager makes for itself answers the same.
+  CConstraintEngine engine;
+  EXPECT_EQ(engine.CreateHandler(nullptr, &manager), nullptr);
+  EXPECT_EQ(engine.CreateOutputBinHandler(nullptr, &manager), nullptr);
+  EXPECT_FALSE(engine.EvaluateMacro(nullptr, &manager, "@CM_PaperSize", "", options));
+  EXPECT_EQ(options, std::vector<std::string>{"kept"});
 }
 
-TEST(ConstraintEngineTest, FakeAnswersThroughTheEntryPointsWhileInstalled) {
+TEST(ConstraintEngineTest, FakeAnswersFromItsScripts) {
   TableManager manager;
   {
-    ScopedConstraintEngineFake outer;
+    ConstraintEngineFake other;
     {
-      ScopedConstraintEngineFake fake;
-      EXPECT_EQ(CCstHandler::Create(nullptr, &manager), nullptr);
+      ConstraintEngineFake fake;
+      EXPECT_EQ(fake.CreateHandler(nullptr, &manager), nullptr);
       EXPECT_EQ(fake.mainHandler.createCount, 1);
       fake.mainHandler.create = true;
       fake.mainHandler.featureStates = {{"Staple", 8}};
       fake.mainHandler.outcomes[{"Printing", "START"}] = {true, {{"Collate", "On"}}};
-      std::unique_ptr<ICstHandler> handler = CCstHandler::Create(nullptr, &manager);
+      std::unique_ptr<ICstHandler> handler = fake.CreateHandler(nullptr, &manager);
       ASSERT_NE(handler, nullptr);
       EXPECT_EQ(fake.mainHandler.lastManager, &manager);
       EXPECT_EQ(fake.mainHandler.liveCount, 1);
@@ -273,32 +279,31 @@ TEST(ConstraintEngineTest, FakeAnswersThroughTheEntryPointsWhileInstalled) {
       EXPECT_EQ(handler->GetFeatureState("Punch"), 0);
       EXPECT_EQ(handler->GetCstDMM()->GetDeviceModelMgr(), &manager);
 
-      EXPECT_EQ(CreateOutputBinHandler(handler.get(), &manager), nullptr);
+      EXPECT_EQ(fake.CreateOutputBinHandler(handler.get(), &manager), nullptr);
       fake.outputBinHandler.create = true;
-      std::unique_ptr<ICstHandler> bin = CreateOutputBinHandler(handler.get(), &manager);
+      std::unique_ptr<ICstHandler> bin = fake.CreateOutputBinHandler(handler.get(), &manager);
       ASSERT_NE(bin, nullptr);
       EXPECT_EQ(fake.outputBinHandler.lastMain, handler.get());
       EXPECT_EQ(fake.outputBinHandler.createCount, 2);
 
       std::vector<std::string> options{"kept"};
-      EXPECT_FALSE(EvaluateConstraintMacro(nullptr, &manager, "@CM_InputBin", "InputBin", options));
+      EXPECT_FALSE(fake.EvaluateMacro(nullptr, &manager, "@CM_InputBin", "InputBin", options));
       fake.SetMacro("@CM_InputBin", {"Tray1", "Tray2"}, "InputBin");
-      EXPECT_FALSE(EvaluateConstraintMacro(nullptr, &manager, "@CM_InputBin", "", options));
-      EXPECT_TRUE(EvaluateConstraintMacro(nullptr, &manager, "@CM_InputBin", "InputBin", options));
+      EXPECT_FALSE(fake.EvaluateMacro(nullptr, &manager, "@CM_InputBin", "", options));
+      EXPECT_TRUE(fake.EvaluateMacro(nullptr, &manager, "@CM_InputBin", "InputBin", options));
       EXPECT_EQ(options, (std::vector<std::string>{"kept", "Tray1", "Tray2"}));
       EXPECT_EQ(fake.macroCalls.size(), 3u);
-      EXPECT_TRUE(outer.macroCalls.empty());
+      // Each fake keeps its own script and records.
+      EXPECT_TRUE(other.macroCalls.empty());
+      EXPECT_EQ(other.mainHandler.createCount, 0);
       bin.reset();
       handler.reset();
       EXPECT_EQ(fake.mainHandler.liveCount, 0);
     }
-    // The inner fake put the outer one back.
-    EXPECT_EQ(GetConstraintEngineHook(), &outer);
     std::vector<std::string> options;
-    EvaluateConstraintMacro(nullptr, &manager, "@CM_X", "", options);
-    EXPECT_EQ(outer.macroCalls.size(), 1u);
+    EXPECT_FALSE(other.EvaluateMacro(nullptr, &manager, "@CM_InputBin", "InputBin", options));
+    EXPECT_EQ(other.macroCalls.size(), 1u);
   }
-  EXPECT_EQ(GetConstraintEngineHook(), nullptr);
 }
 
 // ---- The solve with the locked-feature pass
@@ -362,11 +367,11 @@ TEST(SolveWithLayoutRulesTest, LockedFeaturesAreKeptOutOfTheSolutions) {
     manager.defaults = {{"PaperSize", "A4"}};
     manager.lists = {{"PaperSize", {"A3", "A4", "Letter", "Legal", "A5"}},
                      {"InstallableOptionList", {"Finisher", "Memory"}}};
-    ScopedConstraintEngineFake fake;
+    ConstraintEngineFake fake;
     fake.mainHandler.create = true;
     fake.mainHandler.outcomes[c.request] = {c.solveResult, c.solved};
     fake.mainHandler.optionStates = c.optionStates;
-    std::unique_ptr<ICstHandler> handler = CCstHandler::Create(nullptr, &manager);
+    std::unique_ptr<ICstHandler> handler = fake.CreateHandler(nullptr, &manager);
     ASSERT_NE(handler, nullptr);
     CFinalSolutionsInfo solutions;
     EXPECT_EQ(SolveWithLayoutRules(handler.get(), nullptr, 0, c.request.first, c.request.second, solutions),

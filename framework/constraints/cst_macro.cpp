@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "framework/constraints/constraint_engine_hook.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/model/dxd_access.h"
@@ -133,9 +132,6 @@ bool CTarget_Macro::GetFirstSwitch(std::string& key, std::string& value) {
 bool EvaluateConstraintMacro(CDeviceDescription_PlugIn* description, IDeviceModelMgr* manager,
                              const std::string& macro, const std::string& feature,
                              std::vector<std::string>& options) {
-  if (ConstraintEngineHook* hook = GetConstraintEngineHook()) {
-    return hook->EvaluateMacro(description, manager, macro, feature, options);
-  }
   if (description == nullptr || manager == nullptr) return false;
   CDXDAccess access(description);
   CCstDMM overlay(manager);

@@ -119,21 +119,23 @@ CFinalSolutionsInfo::~CFinalSolutionsInfo() = default;
 const std::vector<CstSolution>& CFinalSolutionsInfo::GetSolutions() const { return m_solutions; }
 
 bool CFinalSolutionsInfo::Contains(const std::string& feature, const std::string& option) const {
-  return std::any_of(m_solutions.begin(), m_solutions.end(),
-                     [&](const CstSolution& s) { return s.feature == feature && s.option == option; });
+  const auto it = m_positions.find(feature);
+  return it != m_positions.end() && m_solutions[it->second].option == option;
 }
 
 void CFinalSolutionsInfo::SetSolution(const std::string& feature, const std::string& option) {
-  for (auto& solution : m_solutions) {
-    if (solution.feature == feature) {
-      solution.option = option;
-      return;
-    }
+  const auto [it, added] = m_positions.try_emplace(feature, m_solutions.size());
+  if (!added) {
+    m_solutions[it->second].option = option;
+    return;
   }
   m_solutions.push_back({feature, option, 0});
 }
 
-void CFinalSolutionsInfo::Clear() { m_solutions.clear(); }
+void CFinalSolutionsInfo::Clear() {
+  m_solutions.clear();
+  m_positions.clear();
+}
 void CFinalSolutionsInfo::SetLockedWarning(bool set) { m_lockedWarning = set; }
 bool CFinalSolutionsInfo::HasLockedWarning() const { return m_lockedWarning; }
 bool CFinalSolutionsInfo::IsInstallableOption() const { return m_installableOption; }

@@ -214,6 +214,29 @@ TEST(CFinalSolutionsInfoTest, SetSolutionReplacesInPlaceInTheOrderOfFirstInserti
   EXPECT_FALSE(solutions.Contains("", ""));
 }
 
+TEST(CFinalSolutionsInfoTest, ClearedAndCopiedRecordsFindTheirOwnEntries) {
+  CFinalSolutionsInfo solutions;
+  solutions.SetSolution("A", "1");
+  solutions.SetSolution("B", "2");
+  solutions.Clear();
+  // After a clear a feature seen before starts a new list.
+  solutions.SetSolution("B", "3");
+  solutions.SetSolution("A", "4");
+  solutions.SetSolution("B", "5");
+  EXPECT_EQ(solutions.GetSolutions(), (std::vector<CstSolution>{{"B", "5", 0}, {"A", "4", 0}}));
+  EXPECT_FALSE(solutions.Contains("B", "2"));
+  EXPECT_TRUE(solutions.Contains("A", "4"));
+
+  // A copy replaces and appends in its own list.
+  CFinalSolutionsInfo copy = solutions;
+  copy.SetSolution("A", "6");
+  copy.SetSolution("C", "7");
+  EXPECT_EQ(copy.GetSolutions(), (std::vector<CstSolution>{{"B", "5", 0}, {"A", "6", 0}, {"C", "7", 0}}));
+  EXPECT_TRUE(copy.Contains("A", "6"));
+  EXPECT_EQ(solutions.GetSolutions(), (std::vector<CstSolution>{{"B", "5", 0}, {"A", "4", 0}}));
+  EXPECT_FALSE(solutions.Contains("C", "7"));
+}
+
 TEST(CFinalSolutionsInfoTest, FlagsStartFalseAndSurviveClear) {
   for (int mask = 0; mask < 8; ++mask) {
     CFinalSolutionsInfo solutions;

@@ -291,6 +291,12 @@ bool CConstraintsArray::ApplyRule(const DEVMODEW*, DWORD, const std::string& fea
   return fired;
 }
 
+void CConstraintsArray::GetTriggerFeatures(std::vector<std::string>& features) const {
+  for (const std::unique_ptr<CConstraint>& rule : m_rules) {
+    if (rule->GetActionKind() != kCstNormal && rule->GetTarget() != nullptr) features.push_back(rule->GetFeatureName());
+  }
+}
+
 void CConstraintsArray::AddSwitchValues(CWhyCstInfo& why) {
   for (const std::unique_ptr<CConstraint>& rule : m_rules) {
     if (rule->GetTargetKind() != kCstTargetTrigger) rule->AddSwitchValuesTo(why);

@@ -152,6 +152,10 @@ class CConstraintsArray {
   virtual bool IsSatisfiedExcept(const CConstraint* except);
   // The switch values of every rule that is not a trigger rule.
   virtual void AddSwitchValues(CWhyCstInfo& why);
+  // Appends the feature of each rule that can fire (one with an action and
+  // a target), in rule order, repeats included: ApplyRule fires nothing and
+  // GetConstrainedOptions gives nothing for any other feature.
+  void GetTriggerFeatures(std::vector<std::string>& features) const;
 
   const std::vector<std::unique_ptr<CConstraint>>& GetRules() const { return m_rules; }
 

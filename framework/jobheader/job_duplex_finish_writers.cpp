@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/constraints/cst_handler.h"
 #include "framework/jobheader/job_writer_reads.h"
 
 namespace Kppf {
@@ -64,7 +63,7 @@ constexpr JobOptionValue kBindPosition[] = {{"Pattern1", "ROTSEFLAND"}, {"Patter
 // nothing).
 bool LargeStackAllows(CDeviceModelMgr* model, const char* macro, const std::string& option) {
   std::vector<std::string> allowed;
-  if (!EvaluateConstraintMacro(model->GetDeviceDescription(), model, macro, std::string(), allowed)) return true;
+  if (!model->EvaluateMacro(macro, std::string(), allowed)) return true;
   return std::find(allowed.begin(), allowed.end(), option) != allowed.end();
 }
 

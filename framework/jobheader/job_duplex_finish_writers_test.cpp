@@ -158,8 +158,10 @@ constexpr const char* kSizesMacro = "@CM_PaperSize_CanOutput_OutputMethod_LargeS
 
 class JobOffsetWriterTest : public DuplexFinishWritersTest {
  protected:
+  JobOffsetWriterTest() { model.SetConstraintEngine(&engine); }
+  ~JobOffsetWriterTest() override { model.SetConstraintEngine(nullptr); }
   std::string OffOff(int32_t pdl) { return Set("JOBOFFSET", "OFF", pdl) + Attr("OCSN", "0", pdl); }
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
 };
 
 TEST_F(JobOffsetWriterTest, OffsetStackingChoices) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/constraints/constraint_engine.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/manager/feature_factory.h"
 #include "framework/platform/spooler_info.h"
@@ -33,7 +34,14 @@ bool IsSkippedCoreKeyword(const char* keyword) {
 
 }  // namespace
 
-CDeviceModelMgr::CDeviceModelMgr() { m_features.reserve(kFeatureBuckets); }
+CDeviceModelMgr::CDeviceModelMgr()
+    : m_ownEngine(std::make_unique<CConstraintEngine>()), m_engine(m_ownEngine.get()) {
+  m_features.reserve(kFeatureBuckets);
+}
+
+void CDeviceModelMgr::SetConstraintEngine(IConstraintEngine* engine) {
+  m_engine = engine != nullptr ? engine : m_ownEngine.get();
+}
 
 CDeviceModelMgr::~CDeviceModelMgr() {
   // The features ask the models (and may ask the constraint handler) while

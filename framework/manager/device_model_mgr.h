@@ -3,7 +3,9 @@
 // CDeviceModelContainer (0 plug-in, 1 core driver, 2 public DEVMODE) and one
 // feature object per feature keyword, answers what its features ask of it
 // (IFeatureOwner), owns the constraint handler of its model, and adds
-// operations of its own.
+// operations of its own. The constraint handlers and the macro values come
+// from a constraint engine: the manager's own (the description's rules)
+// unless it was given another.
 //
 // Owners call the setters in any order, then Initialize; after a successful
 // Initialize any access operation. Later setters and Initialize (or
@@ -34,6 +36,7 @@ class CFeature;
 class CFinalSolutionsInfo;
 class CVlkInfo;
 class ICstHandler;
+class IConstraintEngine;
 struct DmeConfigSection;
 
 // The device-model manager. Held by value by its owner (the UI plug-in
@@ -117,6 +120,11 @@ class CDeviceModelMgr : public IFeatureOwner {
 
   // Operations of the manager itself.
 
+  // The engine that makes the constraint handlers and evaluates the macros
+  // from now on: `engine` (borrowed; it must outlive its use), or with null
+  // the manager's own. A handler made before stays.
+  void SetConstraintEngine(IConstraintEngine* engine);
+
   // The settings type of the last LoadSettings (7 before any).
   int32_t GetLastSettingsType() override;
   // The mode given to the last Initialize or Reinitialize.
@@ -171,7 +179,7 @@ class CDeviceModelMgr : public IFeatureOwner {
   // SetCurrentOption for every solution, in order; true.
   virtual bool ApplySolutions(CFinalSolutionsInfo& solutions);
   virtual void SetLastSettingsType(int32_t settingsType);
-  // EvaluateConstraintMacro over the manager's description and itself.
+  // The engine's EvaluateMacro over the manager's description and itself.
   bool EvaluateMacro(const std::string& macro, const std::string& feature,
                      std::vector<std::string>& options) override;
   // Replaces a text that begins with "@" by the first option its constraint
@@ -226,6 +234,10 @@ class CDeviceModelMgr : public IFeatureOwner {
   std::vector<const char*> m_featureList;
   std::vector<std::string> m_coreOnlyNames;
   unsigned m_pluginFeatureCount = 0;
+  // The manager's own engine, and the one it asks (its own unless given
+  // another).
+  std::unique_ptr<IConstraintEngine> m_ownEngine;
+  IConstraintEngine* m_engine = nullptr;
   std::unique_ptr<ICstHandler> m_constraints;
   int16_t m_requestedPaperSize = 0;
   int32_t m_requestedPaperSizeSet = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/constraints/constraint_engine.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
@@ -562,13 +563,13 @@ HRESULT CDeviceModelMgr::GetOptionAttribute(const std::string& feature, const st
 
 bool CDeviceModelMgr::EvaluateMacro(const std::string& macro, const std::string& feature,
                                     std::vector<std::string>& options) {
-  return EvaluateConstraintMacro(GetDeviceDescription(), this, macro, feature, options);
+  return m_engine->EvaluateMacro(GetDeviceDescription(), this, macro, feature, options);
 }
 
 bool CDeviceModelMgr::ExpandMacroValue(std::string& text) {
   if (text.empty() || text[0] != '@') return true;
   std::vector<std::string> options;
-  if (!EvaluateConstraintMacro(m_description, this, text, std::string(), options)) return false;
+  if (!m_engine->EvaluateMacro(m_description, this, text, std::string(), options)) return false;
   if (!options.empty()) text = options.front();
   return true;
 }

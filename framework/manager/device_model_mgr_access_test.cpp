@@ -17,7 +17,7 @@ using testing::Core;
 using testing::CoreName;
 using testing::InspectableManager;
 using testing::ManagerListedFeatures;
-using testing::ScopedConstraintEngineFake;
+using testing::ConstraintEngineFake;
 
 using Strings = std::vector<std::string>;
 
@@ -310,7 +310,8 @@ TEST_F(ManagerAccessTest, DisplayNamesAreWideTextsOfTheFeatureOrOption) {
 }
 
 TEST_F(ManagerAccessTest, GlobalAttributesAskThePlugInThenTheCoreThenThePublicModel) {
-  ScopedConstraintEngineFake engine;
+  ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   engine.SetMacro("@CM_GlobalMode", {"Fast", "Slow"});
   struct Row {
     Core core;
@@ -347,6 +348,7 @@ TEST_F(ManagerAccessTest, GlobalAttributesAskThePlugInThenTheCoreThenThePublicMo
   ASSERT_EQ(m.GetGlobalAttributeNode("*PlainText:", node), S_OK);
   std::string value;
   InspectableManager fresh;
+  fresh.SetConstraintEngine(&engine);
   EXPECT_EQ(fresh.GetGlobalAttributeNode("*PlainText:", node), E_FAIL);
   DWORD type = 0, size = 0;
   const void* data = nullptr;
@@ -354,7 +356,8 @@ TEST_F(ManagerAccessTest, GlobalAttributesAskThePlugInThenTheCoreThenThePublicMo
 }
 
 TEST_F(ManagerAccessTest, FeatureAttributesAreTurnedIntoTexts) {
-  ScopedConstraintEngineFake engine;
+  ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   engine.SetMacro("@CM_ColorLabel", {"Vivid", "Dull"});
   engine.SetMacro("@CM_ColorTarget", {"DLG_Color"});
   engine.SetMacro("@CM_TitleDefault", {"Untitled"});
@@ -412,7 +415,8 @@ TEST_F(ManagerAccessTest, RawFeatureAndOptionAttributesOfUnregisteredNamesGoToTh
 }
 
 TEST_F(ManagerAccessTest, OptionAttributesAreTurnedIntoTexts) {
-  ScopedConstraintEngineFake engine;
+  ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   engine.SetMacro("@CM_MenuTarget", {"MN_Mono"});
   engine.SetMacro("@CM_Depth", {});
   struct Row {
@@ -454,7 +458,8 @@ TEST_F(ManagerAccessTest, OptionAttributesAreTurnedIntoTexts) {
 }
 
 TEST_F(ManagerAccessTest, MacroValuesBecomeTheFirstOptionTheEngineYields) {
-  ScopedConstraintEngineFake engine;
+  ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   engine.SetMacro("@CM_Pair", {"B", "A"});
   engine.SetMacro("@CM_Empty", {});
   InspectableManager& m = Ready(Core::kUni);
@@ -477,6 +482,40 @@ TEST_F(ManagerAccessTest, MacroValuesBecomeTheFirstOptionTheEngineYields) {
   // Only texts that begin with "@" reach the engine, without a feature context.
   EXPECT_EQ(engine.macroCalls, (std::vector<testing::CstSetting>{
                                    {"@CM_Pair", ""}, {"@CM_Empty", ""}, {"@CM_Unknown", ""}}));
+}
+
+TEST_F(ManagerAccessTest, MacrosGoToTheEngineTheManagerWasLastGiven) {
+  ConstraintEngineFake first;
+  ConstraintEngineFake second;
+  first.SetMacro("@CM_Pair", {"B", "A"});
+  second.SetMacro("@CM_Pair", {"Z"});
+  // The description defines no such macro: the manager's own engine cannot
+  // evaluate it.
+  InspectableManager& m = Ready(Core::kUni);
+  struct Step {
+    ConstraintEngineFake* engine;  // null: the manager's own
+    bool answer;
+    const char* expanded;
+  };
+  const Step steps[] = {
+      {nullptr, false, "@CM_Pair"}, {&first, true, "B"}, {&second, true, "Z"}, {nullptr, false, "@CM_Pair"},
+      {&first, true, "B"},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    m.SetConstraintEngine(step.engine);
+    std::string text = "@CM_Pair";
+    EXPECT_EQ(m.ExpandMacroValue(text), step.answer) << i;
+    EXPECT_EQ(text, step.expanded) << i;
+    std::vector<std::string> options{"kept"};
+    EXPECT_EQ(m.EvaluateMacro("@CM_Pair", "", options), step.answer) << i;
+    EXPECT_EQ(options.size(), step.answer ? 1u + (step.engine == &first ? 2u : 1u) : 1u) << i;
+  }
+  m.SetConstraintEngine(nullptr);
+  // Each engine was asked only while it was the manager's.
+  const std::vector<testing::CstSetting> twice = {{"@CM_Pair", ""}, {"@CM_Pair", ""}};
+  EXPECT_EQ(first.macroCalls.size(), 4u);
+  EXPECT_EQ(second.macroCalls, twice);
 }
 
 TEST_F(ManagerAccessTest, RestoringASnapshotSetsOnlyWhatChanged) {

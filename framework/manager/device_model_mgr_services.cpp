@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/constraints/constraint_engine.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
@@ -95,9 +96,11 @@ std::string AttributeText(DWORD type, const void* data, DWORD size) {
   return std::string(text, length);
 }
 
-// The main constraint handler of the process-wide description for `printer`;
-// null when there is no description or no constraint handling.
-std::unique_ptr<ICstHandler> CreateMainCstHandler(HANDLE printer, CDeviceModelMgr* manager) {
+// The main constraint handler that `engine` makes of the process-wide
+// description for `printer`; null when there is no description or no
+// constraint handling.
+std::unique_ptr<ICstHandler> CreateMainCstHandler(IConstraintEngine& engine, HANDLE printer,
+                                                  CDeviceModelMgr* manager) {
   CDeviceDescription_PlugIn* description = nullptr;
   try {
     description = CDXDSingleton::Instance().GetDescription(printer);
@@ -105,7 +108,7 @@ std::unique_ptr<ICstHandler> CreateMainCstHandler(HANDLE printer, CDeviceModelMg
     return nullptr;
   }
   if (description == nullptr) return nullptr;
-  return CCstHandler::Create(description, manager);
+  return engine.CreateHandler(description, manager);
 }
 
 }  // namespace
@@ -241,7 +244,7 @@ bool CDeviceModelMgr::ApplyPrintingConstraints() {
 }
 
 bool CDeviceModelMgr::RefreshConstraintStates() {
-  if (m_constraints == nullptr) m_constraints = CreateMainCstHandler(m_printer, this);
+  if (m_constraints == nullptr) m_constraints = CreateMainCstHandler(*m_engine, m_printer, this);
   if (m_constraints == nullptr) return false;
   m_constraints->RefreshFeatureStates();
   return true;
@@ -265,10 +268,10 @@ void CDeviceModelMgr::GetRequestedPaperSize(int16_t& paperSize, int32_t& paperSi
 bool CDeviceModelMgr::SkipPrintingConstraints() { return false; }
 
 bool CDeviceModelMgr::EvaluateStartConstraints(CFinalSolutionsInfo& solutions) {
-  if (m_constraints == nullptr) m_constraints = CreateMainCstHandler(m_printer, this);
+  if (m_constraints == nullptr) m_constraints = CreateMainCstHandler(*m_engine, m_printer, this);
   if (m_constraints == nullptr) return false;
   {
-    std::unique_ptr<ICstHandler> outputBin = CreateOutputBinHandler(m_constraints.get(), this);
+    std::unique_ptr<ICstHandler> outputBin = m_engine->CreateOutputBinHandler(m_constraints.get(), this);
     if (outputBin == nullptr) return false;
     CFinalSolutionsInfo binSolutions;
     outputBin->Solve(nullptr, 0, "", "", binSolutions);

@@ -158,6 +158,7 @@ class ManagerServicesTest : public ::testing::Test {
   template <class Manager = RecordingMgr>
   std::unique_ptr<Manager> Start(CDeviceDescription_PlugIn* description = nullptr, HANDLE printer = nullptr) {
     auto mgr = std::make_unique<Manager>();
+    mgr->SetConstraintEngine(&engine_);
     mgr->SetDeviceDescription(description ? description : description_.get());
     mgr->SetCoreHelperUni(helper_.get());
     mgr->SetPrinter(printer ? printer : printer_);
@@ -196,7 +197,7 @@ class ManagerServicesTest : public ::testing::Test {
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   // Makes no handler unless a test scripts one; outlives the manager, whose
   // handlers keep a pointer to their script.
-  testing::ScopedConstraintEngineFake engine_;
+  testing::ConstraintEngineFake engine_;
   std::unique_ptr<RecordingMgr> mgr_;
 };
 
@@ -476,6 +477,7 @@ TEST_F(ManagerServicesTest, ResetWithoutAReadableDefaultChangesNothing) {
 
 TEST_F(ManagerServicesTest, OperationsWithoutTheirModelFail) {
   RecordingMgr bare;  // never initialised: no model at all
+  bare.SetConstraintEngine(&engine_);
   EXPECT_FALSE(bare.SaveSettings(printer_, 1));
   bare.LoadSettings(printer_, 6, true);  // nothing to load or reset
   EXPECT_TRUE(bare.changes.empty());

@@ -170,6 +170,7 @@ class ManagerTest : public ::testing::Test {
   InspectableManager& Prepare(Core core, bool withDescription = true) {
     managers_.push_back(std::make_unique<InspectableManager>());
     InspectableManager& m = *managers_.back();
+    m.SetConstraintEngine(constraintEngine_);
     if (withDescription) m.SetDeviceDescription(description_.get());
     m.SetPublicDevmode(&publicDevmode_);
     m.SetPrinter(printer_);
@@ -177,6 +178,11 @@ class ManagerTest : public ::testing::Test {
     if (core == Core::kUni || core == Core::kBoth) m.SetCoreHelperUni(uni_.get());
     return m;
   }
+  // Gives `engine` (null: each manager's own) to every manager made from
+  // now on; it must outlive their use of it (the managers ask it no more
+  // once the test body ends).
+  void UseConstraintEngine(IConstraintEngine* engine) { constraintEngine_ = engine; }
+
   // Prepare, then a successful Initialize.
   InspectableManager& Ready(Core core) {
     InspectableManager& m = Prepare(core);
@@ -191,6 +197,7 @@ class ManagerTest : public ::testing::Test {
   std::unique_ptr<kphost::FakeCoreHelperUni> uni_;
   std::unique_ptr<kphost::FakeCoreHelperPS> ps_;
   DEVMODEW publicDevmode_{};
+  IConstraintEngine* constraintEngine_ = nullptr;
   // Destroyed first: the managers borrow everything above.
   std::vector<std::unique_ptr<InspectableManager>> managers_;
 };

@@ -202,7 +202,8 @@ TEST_F(PaperOthersTest, RegionalAndFixedDefaults) {
 
 TEST_F(PaperOthersTest, OutputPaperSizeDefaultsToSameAsPaperSizeWhenItsMacroAllowsIt) {
   SetCountry(49);
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   Start(Stored("OutputPaperSize", {"SameAsPaperSize", "A3"}));
   engine.SetMacro("@CM_OutputPaperSize", {"A3", "SameAsPaperSize"});
   DWORD size = 0;
@@ -371,7 +372,8 @@ TEST_F(PaperListTest, ThePaperSizeRecordsAreThere) {
 }
 
 TEST_F(PaperListTest, OutputPaperSizeList) {
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   StartPapers();
   // Nothing scripted: nothing is filtered.
   EXPECT_EQ(Options("OutputPaperSize"),
@@ -402,7 +404,8 @@ TEST_F(PaperListTest, OutputPaperSizeListFailsWithoutLimits) {
 }
 
 TEST_F(PaperListTest, ThePreviewListsNeverHoldTheCustomSize) {
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   StartPapers();
   for (const char* feature : {"wmPreviewPaperSize", "WayfindPaperSize"}) {
     SCOPED_TRACE(feature);
@@ -441,7 +444,8 @@ TEST_F(PaperListTest, BorrowedAttributesUseTheOwnDisplayName) {
 }
 
 TEST_F(PaperListTest, MarginsEntryListAndCodes) {
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   StartPapers();
   EXPECT_EQ(Options("MarginsEntry2_PaperSize"),
             (std::vector<std::string>{"NotDefined", "Letter", "A4", "A3", "Tabloid", "KPC_4"}));

@@ -453,7 +453,8 @@ TEST_F(PaperSizeTest, AnUnchangedDatabaseKeepsTheTextsHandedOut) {
 TEST_F(PaperSizeTest, HiddenOversizedPapersAndTheFeatureMacro) {
   AddSpoolerForms();
   StartPaper();
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   const std::vector<std::string> withoutFixed = {Keyword(u"Half"), "SpecifySize"};
 
   struct Case {
@@ -489,7 +490,8 @@ TEST_F(PaperSizeTest, OversizedPapersStayWhenTheSwitchIsMissing) {
   const std::string description = "*MaxCommonForm: 50\n*MaxLocalForm: 50\n" + PaperSizeFeature() +
                                   CustomSizeFeatures() + Stored("pfsst_DisplayUserSize", {"On", "Off"});
   StartPaper(description);
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   engine.SetMacro("@CM_PaperSize_Fixed_CannotOutput", {"Letter"}, "PaperSize");
   EXPECT_FALSE(paper_->IsOversizedPaperHidden());
   EXPECT_EQ(List(kPaperListFixed), (std::vector<std::string>{"A4", "Letter", "Poster"}));

@@ -130,7 +130,8 @@ TEST_F(SystemFeatureTest, PluginTypeNamesTheCoreDriver) {
 
 TEST_F(SystemFeatureTest, OptionListsAndTheirMacroFilters) {
   Start(kDescription);
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  UseConstraintEngine(&engine);
   // A macro per feature: OSType and CPUType are filtered (in their own
   // order), PluginType never is.
   engine.SetMacro("@CM_OSType", {"Windows10OrLater", "WindowsXP"});
@@ -143,7 +144,8 @@ TEST_F(SystemFeatureTest, OptionListsAndTheirMacroFilters) {
 
 TEST_F(SystemFeatureTest, UnfilteredListsAreTheFixedTables) {
   Start(kDescription);
-  testing::ScopedConstraintEngineFake engine;  // no macro: nothing filtered
+  testing::ConstraintEngineFake engine;  // no macro: nothing filtered
+  UseConstraintEngine(&engine);
   EXPECT_EQ(Options(*Feature("OSType")), (std::vector<std::string>{"Windows2000", "WindowsXP", "Windows2003",
                                                                     "WindowsVista", "Windows10OrLater"}));
   EXPECT_EQ(Options(*Feature("CPUType")), (std::vector<std::string>{"Intelx86", "AMD64"}));

@@ -328,7 +328,8 @@ TEST_F(FeatureTest, MacroFiltersTheOptionListInModelOrder) {
   };
   Build(PaperFeature("Paper", ""));
   for (const Case& c : cases) {
-    testing::ScopedConstraintEngineFake engine;
+    testing::ConstraintEngineFake engine;
+    manager_.SetConstraintEngine(&engine);
     if (c.scripted) engine.SetMacro("@CM_Paper", c.macro);
     CFeature_PlugIn& paper = PlugIn("Paper");
     EXPECT_EQ(Options(paper), c.expected) << c.name;
@@ -342,7 +343,8 @@ TEST_F(FeatureTest, MacroFiltersTheOptionListInModelOrder) {
 
 TEST_F(FeatureTest, EmptyMacroResultIsEvaluatedAgainAtTheNextCall) {
   Build(PaperFeature("Paper", ""));
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  manager_.SetConstraintEngine(&engine);
   engine.SetMacro("@CM_Paper", {});
   CFeature_PlugIn& paper = PlugIn("Paper");
   EXPECT_TRUE(Options(paper).empty());
@@ -359,7 +361,8 @@ TEST_F(FeatureTest, FilterByAnotherFeaturesMacro) {
   const char* a = "A";
   const char* b = "B";
   const char* c = "C";
-  testing::ScopedConstraintEngineFake engine;
+  testing::ConstraintEngineFake engine;
+  manager_.SetConstraintEngine(&engine);
   std::vector<const char*> list{a, b, c};
   paper.FilterOptionsByMacro("Tray", list);  // not evaluable: unchanged
   EXPECT_EQ(list, (std::vector<const char*>{a, b, c}));

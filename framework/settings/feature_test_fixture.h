@@ -1,7 +1,8 @@
 // Test fixture of the feature classes: a printer whose driver's dependent
 // files are a description text and (optionally) a preconfiguration file, a
 // stand-in core helper of either core driver, and a real device-model
-// manager initialised over them.
+// manager initialised over them (asking the constraint engine a test gives
+// it, or its own).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ class FeatureTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(kphost::ParseCoreTables(core, tables, error)) << error;
     manager_ = std::make_unique<FeatureTestManager>();
+    manager_->SetConstraintEngine(constraintEngine_);
     if (unidrv) {
       uni_ = std::make_unique<kphost::FakeCoreHelperUni>(tables);
       manager_->SetCoreHelperUni(uni_.get());
@@ -85,6 +87,14 @@ class FeatureTest : public ::testing::Test {
     manager_->SetPrinter(printer_);
     manager_->SetDeviceDescription(description_.get());
     ASSERT_EQ(manager_->Initialize(true), S_OK);
+  }
+
+  // Gives `engine` (null: the manager's own) to the current manager and to
+  // every one Start makes; it must outlive their use of it (the managers
+  // ask it no more once the test body ends).
+  void UseConstraintEngine(IConstraintEngine* engine) {
+    constraintEngine_ = engine;
+    if (manager_) manager_->SetConstraintEngine(engine);
   }
 
   CFeature* Feature(const char* name) { return manager_->FindFeature(name); }
@@ -100,6 +110,7 @@ class FeatureTest : public ::testing::Test {
   std::u16string dir_;
   int starts_ = 0;
   HANDLE printer_ = nullptr;
+  IConstraintEngine* constraintEngine_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   std::unique_ptr<kphost::FakeCoreHelperUni> uni_;
   std::unique_ptr<kphost::FakeCoreHelperPS> ps_;

@@ -36,6 +36,7 @@ class PlugInFeatureTest : public FeatureTest {
   void SetUp() override {
     FeatureTest::SetUp();
     CResourceAccess::ResetForTesting();
+    UseConstraintEngine(&engine_);
   }
   void TearDown() override {
     FeatureTest::TearDown();
@@ -86,7 +87,9 @@ class PlugInFeatureTest : public FeatureTest {
     return a;
   }
 
-  ScopedConstraintEngineFake engine_;
+  // Every manager of the test asks it; destroyed after TearDown has
+  // dropped them.
+  ConstraintEngineFake engine_;
 };
 
 }  // namespace Kppf::testing
