@@ -2,8 +2,10 @@
 // side by side on the same messages (encoding with a kept and with a new
 // buffer on both sides): a v2c GetRequest of ten bindings and
 // its Response (integers, counters, texts, an OID). Our decoder fills the
-// request's bindings in place, as a session does; Net-SNMP parses into a
-// new PDU each time, as its library does.
+// request's bindings in place, as a session does, and also into a new PDU
+// each time, as Net-SNMP's library does. The *EncodeAndDecode pair is the
+// sum: one request built into a kept buffer and one response parsed into a
+// new PDU, on both sides.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -244,5 +246,76 @@ void BM_NetSnmpParseResponse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_NetSnmpParseResponse);
+
+// Into a new PDU each time, as snmp_parse fills a new one; the target (as
+// Net-SNMP's session) is kept.
+void BM_DevqueryDecodeResponseFreshPdu(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = OurEncoding(Response().get());
+  auto target = Target();
+  Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
+  auto* buffer = static_cast<BYTE*>(std::malloc(bytes.size()));
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  raw->attach(buffer, bytes.size(), PMS_RAW_OWN_C);
+  PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
+  for (auto _ : state) {
+    Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
+    if (registry.decode(raw.get(), pdu.get(), target.get(), -1) != 0 || pdu->get_var_bind_list()->get_count() != kBindings)
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(pdu->get_var_bind_list());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_DevqueryDecodeResponseFreshPdu);
+
+// ------------------------------------------------------ encode + decode
+
+void BM_DevqueryEncodeAndDecode(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = OurEncoding(Response().get());
+  auto request = Request();
+  auto target = Target();
+  Ptr<PmsRawPacket> out(pms_create_raw_packet(nullptr));
+  Ptr<PmsRawPacket> in(pms_create_raw_packet(nullptr));
+  auto* buffer = static_cast<BYTE*>(std::malloc(bytes.size()));
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  in->attach(buffer, bytes.size(), PMS_RAW_OWN_C);
+  PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
+  for (auto _ : state) {
+    size_t count = 0;
+    if (registry.encode(request.get(), target.get(), out.get(), &count) != 0 || count != kBindings)
+      state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(out->get_data());
+    Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
+    if (registry.decode(in.get(), pdu.get(), target.get(), -1) != 0 || pdu->get_var_bind_list()->get_count() != kBindings)
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(pdu->get_var_bind_list());
+  }
+}
+BENCHMARK(BM_DevqueryEncodeAndDecode);
+
+void BM_NetSnmpEncodeAndDecode(benchmark::State& state) {
+  InitNetSnmp();
+  std::vector<uint8_t> bytes = OurEncoding(Response().get());
+  netsnmp_session session;
+  snmp_sess_init(&session);
+  session.version = SNMP_VERSION_2c;
+  netsnmp_pdu* request = NetSnmpRequest();
+  size_t length = 1400;
+  auto* buffer = static_cast<u_char*>(std::malloc(length));
+  for (auto _ : state) {
+    size_t offset = 0;
+    if (snmp_build(&buffer, &length, &offset, &session, request) != 0) state.SkipWithError("snmp_build failed");
+    benchmark::DoNotOptimize(buffer);
+    auto* pdu = static_cast<netsnmp_pdu*>(std::calloc(1, sizeof(netsnmp_pdu)));
+    if (snmp_parse(nullptr, &session, pdu, bytes.data(), bytes.size()) != 0) state.SkipWithError("snmp_parse failed");
+    int count = 0;
+    for (netsnmp_variable_list* v = pdu->variables; v; v = v->next_variable) ++count;
+    if (count != kBindings) state.SkipWithError("snmp_parse lost bindings");
+    benchmark::DoNotOptimize(pdu->variables);
+    snmp_free_pdu(pdu);
+  }
+  std::free(buffer);
+  snmp_free_pdu(request);
+}
+BENCHMARK(BM_NetSnmpEncodeAndDecode);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "devquery/log/logger_handle.h"
@@ -295,56 +296,31 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   }
 
   // No sub-identifiers: empty content; one cannot be encoded; else
-  // 40 * first + second, then the others. The text is read here, from its
-  // end, in one pass that also checks the OID's syntax (components "0" or
-  // a digit 1-9 and digits, separated by single dots); each sub-identifier
-  // is written when the one before it has been read, so the first two
-  // combine.
+  // 40 * first + second, then the others. The OID gives its components as
+  // numbers; it refuses a text that is not an identifier (components "0"
+  // or a digit 1-9 and digits, separated by single dots), and reads a
+  // component beyond 32 bits as 4294967295.
   LONG WriteOid(IPmsOid* oid) {
     size_t n = 0;
-    const BYTE* bytes = oid->get_octets(&n, nullptr);
-    const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
-    if (!bytes) n = 0;
+    LONG rc = PMC_OK;
+    const ULONG* ids = oid->get_subids(&n, &rc);
+    if (!ids) {
+      if (rc != PMC_E_ARGUMENT) return rc;
+      Log()->Log(LOG_ERROR, "encode error:oid is malformed.");
+      return PMC_E_ARGUMENT;
+    }
+    if (n == 1) {
+      Log()->Log(LOG_ERROR, "encode error:oid size is 1.");
+      return PMC_E_ARGUMENT;
+    }
     BYTE* mark = w_.pos();
     if (n != 0) {
-      bool pending = false;
-      uint32_t later = 0;  // the component after the one being read
-      for (const char* end = text + n;;) {
-        // The digits before `end`, their value gathered on the way.
-        const char* start = end;
-        uint64_t digits = 0;
-        uint64_t scale = 1;
-        for (; start > text && start[-1] >= '0' && start[-1] <= '9'; --start, scale *= 10) {
-          if (end - start < kSubIdDigitsMax) digits += static_cast<uint64_t>(start[-1] - '0') * scale;
-        }
-        if (start == end || (end - start > 1 && *start == '0') || (start > text && start[-1] != '.')) {
-          Log()->Log(LOG_ERROR, "encode error:oid is malformed.");
-          return PMC_E_ARGUMENT;
-        }
-        // Values beyond 32 bits give 4294967295, as the OID's own
-        // conversion does.
-        const uint32_t value =
-            end - start > kSubIdDigitsMax || digits > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(digits);
-        if (start == text) {
-          if (!pending) {
-            Log()->Log(LOG_ERROR, "encode error:oid size is 1.");
-            return PMC_E_ARGUMENT;
-          }
-          w_.SubId(value * 40u + later);
-          break;
-        }
-        if (pending) w_.SubId(later);
-        later = value;
-        pending = true;
-        end = start - 1;
-      }
+      for (size_t i = n - 1; i >= 2; --i) w_.SubId(ids[i]);
+      w_.SubId(ids[0] * 40u + ids[1]);
     }
     w_.Header(PMS_OBJECT_ID, mark);
     return Status();
   }
-
-  // The most digits of a 32-bit sub-identifier without leading zeros.
-  static constexpr ptrdiff_t kSubIdDigitsMax = 10;
 
   PmsRawPacket* raw_ = nullptr;
   BackWriter w_;
@@ -682,51 +658,46 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     return PMC_OK;
   }
 
-  // n content bytes at pos_ into `oid`; pos_ moves past them. The first
-  // sub-identifier splits into 0, 1 or 2 and the rest.
+  // n content bytes at pos_ into `oid`, base 128 straight into its
+  // components; pos_ moves past them. The first sub-identifier splits into
+  // 0, 1 or 2 and the rest. A sub-identifier that the content ends inside,
+  // or one beyond 32 bits, is refused.
   LONG ReadOid(IPmsOid* oid, size_t n) {
     const BYTE* p = pos_;
     const BYTE* end = pos_ + n;
-    CPmcStringBuffer text;
-    bool first = true;
+    // n bytes hold at most n + 1 components.
+    ULONG local[kLocalSubIds];
+    std::unique_ptr<ULONG[]> large;
+    ULONG* ids = local;
+    if (n + 1 > kLocalSubIds) {
+      large.reset(new (std::nothrow) ULONG[n + 1]);
+      if (!large) return PMC_E_MEMORY;
+      ids = large.get();
+    }
+    size_t count = 0;
     while (p < end) {
-      uint64_t v = 0;
-      for (;;) {
+      BYTE b = *p++;
+      uint64_t v = b & 0x7F;
+      while (b & 0x80) {
         if (p == end) return Fail("decode error. oid format is wrong.");
-        const BYTE b = *p++;
+        b = *p++;
         v = (v << 7) | (b & 0x7F);
         if (v > 0xFFFFFFFFu) return Fail("decode error. oid format is wrong.");
-        if (!(b & 0x80)) break;
       }
-      bool ok;
-      if (first) {
+      if (count == 0) {
         const uint64_t arc = v < 40 ? 0 : v < 80 ? 1 : 2;
-        ok = AppendDecimal(text, arc, false) && AppendDecimal(text, v - 40 * arc, true);
-        first = false;
+        ids[count++] = static_cast<ULONG>(arc);
+        ids[count++] = static_cast<ULONG>(v - 40 * arc);
       } else {
-        ok = AppendDecimal(text, v, true);
+        ids[count++] = static_cast<ULONG>(v);
       }
-      if (!ok) return PMC_E_MEMORY;
     }
     pos_ = end;
-    if (text.IsEmpty()) {
-      oid->clear();
-      return PMC_OK;
-    }
-    return oid->set_text(text.Text());
+    return oid->set_subids(ids, count);
   }
 
-  // Appends (a dot and) v in decimal.
-  static bool AppendDecimal(CPmcStringBuffer& text, uint64_t v, bool dot) {
-    char digits[24];
-    char* p = digits + sizeof digits;
-    do {
-      *--p = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v);
-    if (dot) *--p = '.';
-    return text.Append(p, static_cast<size_t>(digits + sizeof digits - p));
-  }
+  // Components an OID of up to this many decodes on the stack.
+  static constexpr size_t kLocalSubIds = 128;
 
   LONG SetUnsigned(IPmsValue* value) {
     ULONG v = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "compat/testing/test_system.h"
 #include "devquery/testing/ber_helpers.h"
@@ -423,6 +424,115 @@ TEST_F(TransStreamTest, LenientNumbersAndIdentifiers) {
   IPmsValue* v = pdu->get_var_bind_list()->get_at(0)->get_value();
   EXPECT_EQ(v->get_high(nullptr), 0x0102u);
   EXPECT_EQ(v->get_low(nullptr), 9u);
+}
+
+// Identifier contents at the edges of the base-128 form, as a binding's
+// name and as its value; what decodes encodes back to the shortest form.
+TEST_F(TransStreamTest, IdentifierEdgesDecodeAsNameAndValue) {
+  struct Case {
+    const char* what;
+    const char* content;
+    const char* text;       // null: refused
+    const char* shortest;   // null: the content itself
+  } cases[] = {
+      {"first below 40", "27", "0.39", nullptr},
+      {"first at 40", "28", "1.0", nullptr},
+      {"first at 80", "50", "2.0", nullptr},
+      {"first two bytes", "81 00", "2.48", nullptr},
+      {"first the largest", "8F FF FF FF 7F", "2.4294967215", nullptr},
+      {"later the largest", "2B 8F FF FF FF 7F 01", "1.3.4294967295.1", nullptr},
+      {"later zero", "2B 00 00", "1.3.0.0", nullptr},
+      {"later 128", "2B 81 00", "1.3.128", nullptr},
+      {"overlong 0x80 lead byte", "2B 80 05", "1.3.5", "2B 05"},
+      {"several 0x80 lead bytes", "2B 80 80 80 80 80 80 8F FF FF FF 7F", "1.3.4294967295", "2B 8F FF FF FF 7F"},
+      {"overlong first", "80 2B 06", "1.3.6", "2B 06"},
+      {"empty", "", "", nullptr},
+      {"later one past the largest", "2B 90 80 80 80 00", nullptr, nullptr},
+      {"first one past the largest", "90 80 80 80 00", nullptr, nullptr},
+      {"overlong and one past the largest", "2B 80 90 80 80 80 00", nullptr, nullptr},
+      {"ends inside the first", "81", nullptr, nullptr},
+      {"ends inside a later one", "2B 06 8F FF", nullptr, nullptr},
+      {"ends on a 0x80 byte", "2B 80", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes content = Hex(c.content);
+    for (bool asName : {true, false}) {
+      SCOPED_TRACE(asName ? "name" : "value");
+      capture_.Clear();
+      const Bytes binding = asName ? Binding(content, Tlv(0x05, {})) : Binding(Hex("2B 06 01 01"), Tlv(0x06, content));
+      auto pdu = Pdu(PMS_PDU_GET, 1, {"1.3.6.1.1"});
+      auto target = Target(PMS_SNMP_V2C, "");
+      const LONG rc = Decode(Message(1, {0xA2}, Header(1, 0, 0), binding), pdu.get(), target.get());
+      if (!c.text) {
+        EXPECT_EQ(rc, PMC_E_DECODE);
+        EXPECT_TRUE(capture_.Saw("decode error. oid format is wrong."));
+        continue;
+      }
+      ASSERT_EQ(rc, PMC_OK);
+      IPmsVarBind* b = pdu->get_var_bind_list()->get_at(0);
+      IPmsValue* oid = asName ? b->get_oid() : b->get_value();
+      ASSERT_EQ(oid->get_type(), PMS_OBJECT_ID);
+      PmcStringPtr text(oid->get_text(nullptr));
+      EXPECT_STREQ(text->c_str() ? text->c_str() : "", c.text);
+      {
+        Encoded e = Encode(pdu.get(), target.get());
+        ASSERT_EQ(e.rc, PMC_OK);
+        const Bytes shortest = c.shortest ? Hex(c.shortest) : content;
+        const Bytes expected = asName ? Binding(shortest, Tlv(0x05, {})) : Binding(Hex("2B 06 01 01"), Tlv(0x06, shortest));
+        ASSERT_GE(e.bytes.size(), expected.size());
+        EXPECT_EQ(ToHex(Bytes(e.bytes.end() - static_cast<std::ptrdiff_t>(expected.size()), e.bytes.end())),
+                  ToHex(expected));
+      }
+    }
+  }
+}
+
+// Long identifiers: every component count is kept, up to one component
+// per content byte (the first byte holds two) and up to what a datagram
+// carries; small and large values both come back in full.
+TEST_F(TransStreamTest, LongIdentifiersKeepEveryComponent) {
+  struct Case {
+    size_t components;
+    bool large;  // every later component 4294967295 (five bytes), else one byte each
+  } cases[] = {{2, false},   {3, false},   {15, false},  {16, false}, {17, false},  {18, false},
+               {127, false}, {128, false}, {129, false}, {130, false}, {1000, false}, {60000, false},
+               {17, true},   {30, true},   {200, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.components) + (c.large ? " large" : ""));
+    Bytes content = {0x2B};
+    std::string text = "1.3";
+    ULONG last = 3;
+    for (size_t i = 2; i < c.components; ++i) {
+      if (c.large) {
+        content.insert(content.end(), {0x8F, 0xFF, 0xFF, 0xFF, 0x7F});
+        last = 4294967295u;
+      } else {
+        last = static_cast<ULONG>((i * 7) % 128);
+        content.push_back(static_cast<uint8_t>(last));
+      }
+      text += "." + std::to_string(last);
+    }
+    const Bytes message = Message(1, {0xA2}, Header(1, 0, 0), Binding(Hex("2B 06 01 01"), Tlv(0x06, content)));
+    ASSERT_LE(message.size(), kPmsMaxDatagram);
+    auto pdu = Pdu(PMS_PDU_GET, 1, {"1.3.6.1.1"});
+    auto target = Target(PMS_SNMP_V2C, "", kPmsMaxDatagram);
+    ASSERT_EQ(Decode(message, pdu.get(), target.get()), PMC_OK);
+    IPmsOid* oid = pdu->get_var_bind_list()->get_at(0)->get_value()->as_oid();
+    ASSERT_NE(oid, nullptr);
+    EXPECT_EQ(oid->get_length(), c.components);
+    LONG e = 1;
+    EXPECT_EQ(oid->get_element(c.components - 1, &e), last);
+    EXPECT_EQ(e, PMC_OK);
+    EXPECT_EQ(oid->get_element(c.components, &e), 0xFFFFFFFFu);
+    EXPECT_EQ(e, PMC_E_OUT_OF_RANGE);
+    PmcStringPtr decoded(oid->get_text(nullptr));
+    EXPECT_EQ(std::string(decoded->c_str()), text);
+    EXPECT_EQ(oid->get_element(c.components - 1, nullptr), last);  // now read from the text
+    Encoded back = Encode(pdu.get(), target.get());
+    ASSERT_EQ(back.rc, PMC_OK);
+    EXPECT_EQ(back.bytes, message);
+  }
 }
 
 TEST_F(TransStreamTest, CommunityEndsAtItsFirstZeroByte) {

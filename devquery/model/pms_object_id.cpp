@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -38,19 +39,40 @@ const char* TextOf(IPmsOid* oid, size_t& length) {
   return bytes ? reinterpret_cast<const char*>(bytes) : "";
 }
 
+// Writes v in decimal at p; the end of the digits.
+char* WriteDecimal(char* p, ULONG v) {
+  char digits[10];
+  char* d = digits + sizeof digits;
+  do {
+    *--d = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  const auto n = static_cast<size_t>(digits + sizeof digits - d);
+  std::memcpy(p, d, n);
+  return p + n;
+}
+
+// The identifier keeps its text and its components as numbers; at any time
+// at least one of them is current. The codec sets and reads the numbers;
+// every other operation works on the text, writing it from the numbers
+// first when they alone are current.
 class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
  public:
+  CPmsObjectId() = default;
+  CPmsObjectId(const CPmsObjectId&) = delete;
+  CPmsObjectId& operator=(const CPmsObjectId&) = delete;
+  ~CPmsObjectId() override { FreeIds(); }
+
   // ----------------------------------------------------- IPmsValue slots
   LONG accept(IPmsValueVisitor* v) override { return v ? v->visit_oid(this) : PMC_E_ARGUMENT; }
 
   IPmsOid* clone(LONG* error) override {
     auto* copy = new (std::nothrow) CPmsObjectId;
     if (!copy) return PmcReport(error, PMC_E_MEMORY), nullptr;
-    if (!copy->text_.Assign(text_)) {
+    if (!copy->CopyState(*this)) {
       copy->release();
       return PmcReport(error, PMC_E_MEMORY), nullptr;
     }
-    copy->count_ = count_;
     PmcReport(error, PMC_OK);
     return copy;
   }
@@ -59,20 +81,29 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
     if (!other || other->get_type() != PMS_OBJECT_ID) return PMC_E_ARGUMENT;
     if (other == static_cast<IPmsValue*>(this)) return PMC_OK;
     size_t n = 0;
-    const BYTE* bytes = other->get_octets(&n, nullptr);
+    LONG e = PMC_OK;
+    const BYTE* bytes = other->get_octets(&n, &e);
+    if (e == PMC_E_MEMORY) return e;
     count_ = -1;
-    return text_.Assign(reinterpret_cast<const char*>(bytes), n) ? PMC_OK : PMC_E_MEMORY;
+    const bool ok = text_.Assign(bytes ? reinterpret_cast<const char*>(bytes) : "", bytes ? n : 0);
+    TextChanged();
+    return ok ? PMC_OK : PMC_E_MEMORY;
   }
 
   void clear() override {
     text_.Clear();
     count_ = 0;
+    textStale_ = false;
+    idsCount_ = 0;
+    idsState_ = Ids::kValid;
   }
 
   ULONG get_type() override { return PMS_OBJECT_ID; }
 
   bool equals(IPmsValue* other) override {
     if (!other || other->get_type() != PMS_OBJECT_ID) return false;
+    if (other == static_cast<IPmsValue*>(this)) return true;
+    if (!EnsureText()) return false;
     size_t n = 0;
     const BYTE* bytes = other->get_octets(&n, nullptr);
     return n == text_.Length() && std::memcmp(bytes ? bytes : reinterpret_cast<const BYTE*>(""), text_.Text(), n) == 0;
@@ -91,6 +122,7 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   // Components separated by single dots; each "0" alone or a digit 1-9
   // followed by digits.
   bool is_valid() override {
+    if (textStale_) return true;  // written from numbers
     const char* p = text_.Text();
     if (!*p) return true;
     for (;;) {
@@ -107,17 +139,23 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   }
 
   ULONG get_unsigned(LONG* error) override {
+    if (textStale_) return PmcReport(error, PMC_OK), ids_[0];
     PmcReport(error, PMC_OK);
     return PmsTextToUnsigned(text_.Text());  // stops at the first dot
   }
 
   LONG write_text(IPmcString* out) override {
     if (!out) return PMC_E_ARGUMENT;
+    if (!EnsureText()) return PMC_E_MEMORY;
     return out->set(text_.Text(), text_.Length());
   }
 
   const BYTE* get_octets(size_t* length, LONG* error) override {
     if (!length) return PmcReport(error, PMC_E_ARGUMENT), nullptr;
+    if (!EnsureText()) {
+      *length = 0;
+      return PmcReport(error, PMC_E_MEMORY), nullptr;
+    }
     *length = text_.Length();
     PmcReport(error, PMC_OK);
     return reinterpret_cast<const BYTE*>(text_.Text());
@@ -126,7 +164,9 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   LONG set_unsigned(ULONG value) override {
     char text[16];
     std::snprintf(text, sizeof text, "%" PRIu32, value);
-    if (!text_.Assign(text)) return count_ = 0, PMC_E_MEMORY;
+    const bool ok = text_.Assign(text);
+    TextChanged();
+    if (!ok) return count_ = 0, PMC_E_MEMORY;
     count_ = 1;
     return PMC_OK;
   }
@@ -134,13 +174,17 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   // Stored as given; only is_valid looks at the syntax.
   LONG set_text(const char* text) override {
     count_ = -1;
-    return text_.Assign(text) ? PMC_OK : PMC_E_MEMORY;
+    const bool ok = text_.Assign(text);
+    TextChanged();
+    return ok ? PMC_OK : PMC_E_MEMORY;
   }
 
   LONG set_octets(const BYTE* bytes, size_t length) override {
     if (!bytes) return PMC_E_ARGUMENT;
     count_ = -1;
-    return text_.Assign(reinterpret_cast<const char*>(bytes), length) ? PMC_OK : PMC_E_MEMORY;
+    const bool ok = text_.Assign(reinterpret_cast<const char*>(bytes), length);
+    TextChanged();
+    return ok ? PMC_OK : PMC_E_MEMORY;
   }
 
   size_t get_length() override {
@@ -151,6 +195,10 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   size_t get_index_length(bool implied) override { return get_length() + (implied ? 0 : 1); }
 
   ULONG get_element(size_t index, LONG* error) override {
+    if (textStale_) {
+      if (index >= idsCount_) return PmcReport(error, PMC_E_OUT_OF_RANGE), 0xFFFFFFFFu;
+      return PmcReport(error, PMC_OK), ids_[index];
+    }
     if (text_.IsEmpty()) return PmcReport(error, PMC_E_EMPTY), 0xFFFFFFFFu;
     if (index >= get_length()) return PmcReport(error, PMC_E_OUT_OF_RANGE), 0xFFFFFFFFu;
     PmcReport(error, PMC_OK);
@@ -169,8 +217,7 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
     if (!target) return PMC_E_ARGUMENT;
     if (target == static_cast<IPmsOid*>(this)) {
       CPmsObjectId copy;
-      if (!copy.text_.Assign(text_)) return PMC_E_MEMORY;
-      copy.count_ = count_;
+      if (!copy.CopyState(*this)) return PMC_E_MEMORY;
       clear();
       return copy.append_index(target, implied);
     }
@@ -182,8 +229,7 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
     if (!source) return PMC_E_ARGUMENT;
     if (source == static_cast<IPmsOid*>(this)) {
       CPmsObjectId copy;
-      if (!copy.text_.Assign(text_)) return PMC_E_MEMORY;
-      copy.count_ = count_;
+      if (!copy.CopyState(*this)) return PMC_E_MEMORY;
       return set_from_index(&copy, implied, count);
     }
     clear();
@@ -210,12 +256,14 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   // ------------------------------------------------------- IPmsOid slots
   LONG compare_text(const char* text, LONG* error) override {
     if (!text) return PmcReport(error, PMC_E_ARGUMENT), -1;
+    if (!EnsureText()) return PmcReport(error, PMC_E_MEMORY), -1;
     PmcReport(error, PMC_OK);
     return Relation(text_.Text(), text_.Length(), text, std::strlen(text));
   }
 
   LONG compare(IPmsOid* other, LONG* error) override {
     if (!other) return PmcReport(error, PMC_E_ARGUMENT), -1;
+    if (!EnsureText()) return PmcReport(error, PMC_E_MEMORY), -1;
     size_t n = 0;
     const char* text = TextOf(other, n);
     PmcReport(error, PMC_OK);
@@ -224,11 +272,13 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
 
   LONG remove_prefix_text(const char* text) override {
     if (!text) return PMC_E_ARGUMENT;
+    if (!EnsureText()) return PMC_E_MEMORY;
     return RemovePrefix(text, std::strlen(text));
   }
 
   LONG remove_prefix(IPmsOid* other) override {
     if (!other) return PMC_E_ARGUMENT;
+    if (!EnsureText()) return PMC_E_MEMORY;
     size_t n = 0;
     const char* text = TextOf(other, n);
     if (other == static_cast<IPmsOid*>(this)) {
@@ -240,11 +290,18 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
 
   LONG append_text(const char* text) override {
     if (!text || !*text) return PMC_OK;
+    if (!EnsureText()) return PMC_E_MEMORY;
     count_ = -1;
     return AppendComponent(text, std::strlen(text));
   }
 
   LONG append_subid(ULONG value) override {
+    if (textStale_) {  // numbers only: one more
+      if (!ReserveIds(idsCount_ + 1)) return PMC_E_MEMORY;
+      ids_[idsCount_++] = value;
+      count_ = static_cast<int64_t>(idsCount_);
+      return PMC_OK;
+    }
     char text[16];
     const int n = std::snprintf(text, sizeof text, "%" PRIu32, value);
     const int64_t count = count_;
@@ -255,6 +312,7 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
 
   LONG append_oid(IPmsOid* other) override {
     if (!other) return PMC_E_ARGUMENT;
+    if (!EnsureText()) return PMC_E_MEMORY;
     size_t n = 0;
     const char* text = TextOf(other, n);
     if (n == 0) return PMC_OK;
@@ -299,19 +357,19 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
 
   LONG pop_into(IPmsOid* other, size_t count) override {
     if (!other) return PMC_E_ARGUMENT;
+    if (!EnsureText()) return PMC_E_MEMORY;
     CPmcStringBuffer head;
     const size_t end = PrefixEnd(count);
     if (!head.Assign(text_.Text(), end) && end != 0) return PMC_E_MEMORY;
     if (LONG rc = other->set_text(head.Text()); rc != PMC_OK) return rc;  // the components stay
-    RemoveLeading(count);
-    return PMC_OK;
+    return RemoveLeading(count);
   }
 
   ULONG pop_subid(LONG* error) override {
     LONG e = PMC_OK;
     const ULONG v = get_element(0, &e);
     if (e != PMC_OK) return PmcReport(error, e), 0xFFFFFFFFu;
-    RemoveLeading(1);
+    if (LONG rc = RemoveLeading(1); rc != PMC_OK) return PmcReport(error, rc), 0xFFFFFFFFu;
     PmcReport(error, PMC_OK);
     return v;
   }
@@ -329,9 +387,9 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
 
   LONG pop_text_into(IPmcString* out, size_t count) override {
     if (!out) return PMC_E_ARGUMENT;
+    if (!EnsureText()) return PMC_E_MEMORY;
     if (LONG rc = out->set(text_.Text(), PrefixEnd(count)); rc != PMC_OK) return rc;
-    RemoveLeading(count);
-    return PMC_OK;
+    return RemoveLeading(count);
   }
 
   IPmsValue* pop_index(ULONG tag, LONG* error, bool implied, size_t count) override {
@@ -352,8 +410,7 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
   LONG pop_index_into(IPmsValue* value, bool implied, size_t count) override {
     if (!value) return PMC_E_ARGUMENT;
     if (LONG rc = value->set_from_index(this, implied, count); rc != PMC_OK) return rc;
-    RemoveLeading(value->get_index_length(implied));
-    return PMC_OK;
+    return RemoveLeading(value->get_index_length(implied));
   }
 
   LONG remove(size_t first, size_t count) override {
@@ -361,6 +418,7 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
     if (n == 0 || first >= n) return PMC_E_ARGUMENT;
     const size_t last = count == kAll || count > n - first ? n : first + count;
     if (last == first) return PMC_OK;
+    if (!EnsureText()) return PMC_E_MEMORY;
     const size_t start = Start(first);
     if (first == 0) {
       if (last == n) {
@@ -375,7 +433,37 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
     // An empty text has no components, even where the removal left one
     // empty component of a malformed text (".6" less "6").
     count_ = text_.IsEmpty() ? 0 : last == n ? static_cast<int64_t>(first) : static_cast<int64_t>(n - (last - first));
+    TextChanged();
     return PMC_OK;
+  }
+
+  LONG set_subids(const ULONG* ids, size_t count) override {
+    if (count != 0 && !ids) return PMC_E_ARGUMENT;
+    if (count == 0) {
+      clear();
+      return PMC_OK;
+    }
+    if (ids != ids_) idsCount_ = 0;  // nothing of the old numbers to keep
+    if (!ReserveIds(count)) {
+      clear();
+      return PMC_E_MEMORY;
+    }
+    std::memmove(ids_, ids, count * sizeof *ids);
+    idsCount_ = count;
+    idsState_ = Ids::kValid;
+    textStale_ = true;
+    count_ = static_cast<int64_t>(count);
+    return PMC_OK;
+  }
+
+  const ULONG* get_subids(size_t* count, LONG* error) override {
+    if (!count) return PmcReport(error, PMC_E_ARGUMENT), nullptr;
+    *count = 0;
+    if (idsState_ == Ids::kUnknown && !ReadIds()) return PmcReport(error, PMC_E_MEMORY), nullptr;
+    if (idsState_ == Ids::kMalformed) return PmcReport(error, PMC_E_ARGUMENT), nullptr;
+    *count = idsCount_;
+    PmcReport(error, PMC_OK);
+    return ids_;
   }
 
   IPmsValue* peek_index(ULONG tag, LONG* error, bool implied) override {
@@ -413,30 +501,156 @@ class CPmsObjectId final : public CPmsValueBase, public IPmsOid {
     return Start(count) - 1;
   }
 
-  void RemoveLeading(size_t count) {
-    if (count == 0 || text_.IsEmpty()) return;
-    remove(0, count);
+  LONG RemoveLeading(size_t count) {
+    if (count == 0 || (!textStale_ && text_.IsEmpty())) return PMC_OK;
+    const LONG rc = remove(0, count);
+    return rc == PMC_E_MEMORY ? rc : PMC_OK;
   }
 
+  // The text is current here.
   LONG RemovePrefix(const char* text, size_t length) {
     const LONG relation = Relation(text_.Text(), text_.Length(), text, length);
     if (relation != PMS_OID_EQUAL && relation != PMS_OID_DESCENDANT) return PMC_E_ARGUMENT;
-    RemoveLeading(CountComponents(text, length));
-    return PMC_OK;
+    return RemoveLeading(CountComponents(text, length));
   }
 
-  // Appends a dot (unless empty) and the bytes, all or nothing.
+  // Appends a dot (unless empty) and the bytes, all or nothing. The text is
+  // current here.
   LONG AppendComponent(const char* bytes, size_t n) {
     const size_t old = text_.Length();
     if ((old != 0 && !text_.Append('.')) || !text_.Append(bytes, n)) {
       text_.Erase(old);
       return PMC_E_MEMORY;
     }
+    TextChanged();
     return PMC_OK;
   }
 
+  // ------------------------------------------- the components as numbers
+  enum class Ids : unsigned char {
+    kUnknown,    // the text changed since they were read
+    kValid,      // ids_[0, idsCount_) are the components
+    kMalformed,  // the text is not a valid identifier
+  };
+
+  // After the text was set or edited: it is current, the numbers are not.
+  void TextChanged() {
+    textStale_ = false;
+    idsState_ = Ids::kUnknown;
+    idsCount_ = 0;
+  }
+
+  // Room for n components, keeping the first idsCount_; false without
+  // memory (nothing changed).
+  bool ReserveIds(size_t n) {
+    if (n <= idsCapacity_) return true;
+    if (n > static_cast<size_t>(-1) / sizeof(ULONG)) return false;
+    size_t capacity = idsCapacity_ * 2;
+    if (capacity < n) capacity = n;
+    if (capacity > static_cast<size_t>(-1) / sizeof(ULONG)) capacity = n;
+    auto* block = static_cast<ULONG*>(std::malloc(capacity * sizeof(ULONG)));
+    if (!block) return false;
+    if (idsCount_) std::memcpy(block, ids_, idsCount_ * sizeof(ULONG));
+    FreeIds();
+    ids_ = block;
+    idsCapacity_ = capacity;
+    return true;
+  }
+
+  void FreeIds() {
+    if (ids_ != inline_) std::free(ids_);
+    ids_ = inline_;
+    idsCapacity_ = kInlineIds;
+  }
+
+  // The numbers of the current text: components "0" or a digit 1-9 and
+  // digits, separated by single dots (else kMalformed); more than ten
+  // digits or a value beyond 32 bits read as 4294967295. False without
+  // memory.
+  bool ReadIds() {
+    const char* p = text_.Text();
+    const char* end = p + text_.Length();
+    idsCount_ = 0;
+    if (!ReserveIds(CountComponents(p, text_.Length()))) return false;
+    size_t n = 0;
+    while (p < end) {
+      const char* start = p;
+      uint64_t v = 0;
+      for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (p - start < kDigitsMax) v = v * 10 + static_cast<uint64_t>(*p - '0');
+      }
+      const auto digits = p - start;
+      bool ok = digits != 0 && (digits == 1 || *start != '0');
+      if (ok && p < end) ok = *p++ == '.' && p < end;
+      if (!ok) {
+        idsState_ = Ids::kMalformed;
+        return true;
+      }
+      ids_[n++] = digits > kDigitsMax || v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(v);
+    }
+    idsCount_ = n;
+    idsState_ = Ids::kValid;
+    return true;
+  }
+
+  // Writes the text of the numbers when they alone are current; false
+  // without memory (the text then reads as empty until a later call
+  // writes it).
+  bool EnsureText() {
+    if (!textStale_) return true;
+    // In pieces of up to 256 bytes; a piece holds at least 23 components.
+    char piece[256] = {};  // (zeroed: GCC cannot see that the digits fill what is copied)
+    size_t used = 0;
+    bool first = true;
+    auto flush = [&] {
+      const bool ok = first ? text_.Assign(piece, used) : text_.Append(piece, used);
+      first = false;
+      used = 0;
+      return ok;
+    };
+    for (size_t i = 0; i < idsCount_; ++i) {
+      if (sizeof piece - used < 11 && !flush()) {  // ten digits and a dot
+        text_.Clear();
+        return false;
+      }
+      if (i) piece[used++] = '.';
+      used = static_cast<size_t>(WriteDecimal(piece + used, ids_[i]) - piece);
+    }
+    if (!flush()) {
+      text_.Clear();
+      return false;
+    }
+    textStale_ = false;
+    return true;
+  }
+
+  // This identifier becomes a copy of `other`; false without memory.
+  bool CopyState(const CPmsObjectId& other) {
+    if (!other.textStale_ && !text_.Assign(other.text_)) return false;
+    idsCount_ = 0;
+    if (other.idsState_ == Ids::kValid) {
+      if (!ReserveIds(other.idsCount_)) return false;
+      if (other.idsCount_) std::memcpy(ids_, other.ids_, other.idsCount_ * sizeof(ULONG));
+      idsCount_ = other.idsCount_;
+    }
+    idsState_ = other.idsState_;
+    textStale_ = other.textStale_;
+    count_ = other.count_;
+    return true;
+  }
+
+  static constexpr size_t kInlineIds = 16;
+  // The most digits of a 32-bit component without leading zeros.
+  static constexpr ptrdiff_t kDigitsMax = 10;
+
   CPmcStringBuffer text_;
   int64_t count_ = 0;  // components, -1 when not known
+  bool textStale_ = false;  // only the numbers are current
+  Ids idsState_ = Ids::kValid;
+  size_t idsCount_ = 0;
+  size_t idsCapacity_ = kInlineIds;
+  ULONG* ids_ = inline_;
+  ULONG inline_[kInlineIds];
 };
 
 }  // namespace

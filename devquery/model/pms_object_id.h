@@ -7,7 +7,13 @@
 // sorts before 1.3.6.1.9, and 1.3.6.1.2 against 1.3.6.1.20 is "before", not
 // "under". Components are read as by atol and are not range-checked.
 //
-// The slot order is fixed: jobmon calls these across the library boundary.
+// The codec works on the components as numbers (set_subids, get_subids): an
+// identifier set from numbers writes its text only when something asks for
+// it, and one set from text reads its numbers once, on the first
+// get_subids after the text changed.
+//
+// The slot order is fixed: jobmon calls these across the library boundary;
+// slots are only ever added after the last one.
 #pragma once
 
 #include "devquery/model/pms_value.h"
@@ -68,6 +74,14 @@ class IPmsOid : public virtual IPmsValue {
   virtual LONG peek_index_into(IPmsValue* value, bool implied) = 0;
   // 20: this identifier becomes the index form of `value`; null: -2.
   virtual LONG assign_index(IPmsValue* value, bool implied) = 0;
+  // 21: this identifier becomes the `count` components at `ids` (count 0:
+  // empty; null with a count: -2); -3 without memory (then empty).
+  virtual LONG set_subids(const ULONG* ids, size_t count) = 0;
+  // 22: the components as numbers, valid until this identifier changes;
+  // *count gets their number. A text that is not a valid identifier answers
+  // null with -2; a component beyond 32 bits reads as 4294967295. Null count:
+  // null with -2; -3 without memory.
+  virtual const ULONG* get_subids(size_t* count, LONG* error) = 0;
 
  protected:
   ~IPmsOid() = default;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devquery/model/pms_ptr.h"
 #include "devquery/pmc_status.h"
@@ -300,6 +302,177 @@ TEST(PmsObjectIdTest, ValueSlotsOfAnIdentifier) {
   v->clear();
   ExpectOid(oid, "");
   // Released through the IPmsValue view (the unique_ptr) although used as an OID.
+}
+
+// The components as numbers, read from the text.
+std::vector<ULONG> NumbersOf(IPmsOid* oid, LONG* error = nullptr) {
+  size_t n = 99;
+  LONG e = 1;
+  const ULONG* ids = oid->get_subids(&n, &e);
+  if (error) *error = e;
+  if (!ids) {
+    EXPECT_EQ(n, 0u);
+    return {};
+  }
+  return std::vector<ULONG>(ids, ids + n);
+}
+
+TEST(PmsObjectIdTest, NumbersAreReadFromTheText) {
+  const struct {
+    const char* text;
+    std::vector<ULONG> numbers;  // empty with refused: not an identifier
+    bool refused;
+  } cases[] = {
+      {"", {}, false},
+      {"0", {0}, false},
+      {"1.3.6.1", {1, 3, 6, 1}, false},
+      {"2.999.0.10", {2, 999, 0, 10}, false},
+      {"1.3.4294967295", {1, 3, 4294967295u}, false},
+      {"1.3.4294967296", {1, 3, 4294967295u}, false},  // beyond 32 bits: the largest
+      {"1.3.99999999999999999999.7", {1, 3, 4294967295u, 7}, false},
+      {"1.3.9999999999", {1, 3, 4294967295u}, false},
+      {"1.03", {}, true},
+      {"00", {}, true},
+      {"1..3", {}, true},
+      {"1.3.", {}, true},
+      {".1.3", {}, true},
+      {".", {}, true},
+      {"1.3a", {}, true},
+      {"-1.3", {}, true},
+      {"1. 3", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Oid oid(pms_create_empty_oid(nullptr));
+    ASSERT_EQ(oid->set_text(c.text), PMC_OK);
+    LONG e = 1;
+    EXPECT_EQ(NumbersOf(oid.get(), &e), c.numbers);
+    EXPECT_EQ(e, c.refused ? PMC_E_ARGUMENT : PMC_OK);
+    EXPECT_EQ(oid->is_valid(), !c.refused);  // the same check as the text's own
+    EXPECT_EQ(TextOf(oid.get()), c.text);  // reading the numbers leaves the text
+  }
+  // A zero byte inside the text.
+  Oid oid(pms_create_empty_oid(nullptr));
+  const BYTE text[] = {'1', '.', '3', 0, '6'};
+  ASSERT_EQ(oid->set_octets(text, sizeof text), PMC_OK);
+  LONG e = 1;
+  EXPECT_TRUE(NumbersOf(oid.get(), &e).empty());
+  EXPECT_EQ(e, PMC_E_ARGUMENT);
+  size_t n = 0;
+  EXPECT_EQ(oid->get_subids(nullptr, &e), nullptr);
+  EXPECT_EQ(e, PMC_E_ARGUMENT);
+  EXPECT_EQ(oid->get_subids(&n, nullptr), nullptr);
+}
+
+// Every change of the text shows in the numbers read after it.
+TEST(PmsObjectIdTest, NumbersFollowEveryChange) {
+  Oid other = Make("7.8");
+  const struct {
+    const char* what;
+    std::function<void(IPmsOid*)> change;
+    std::vector<ULONG> numbers;
+  } cases[] = {
+      {"set_text", [](IPmsOid* o) { o->set_text("2.5"); }, {2, 5}},
+      {"set_octets", [](IPmsOid* o) { o->set_octets(reinterpret_cast<const BYTE*>("3.4.5"), 3); }, {3, 4}},
+      {"set_unsigned", [](IPmsOid* o) { o->set_unsigned(9); }, {9}},
+      {"copy_from", [&](IPmsOid* o) { o->copy_from(other.get()); }, {7, 8}},
+      {"clear", [](IPmsOid* o) { o->clear(); }, {}},
+      {"append_text", [](IPmsOid* o) { o->append_text("10.11"); }, {1, 3, 6, 1, 2, 10, 11}},
+      {"append_subid", [](IPmsOid* o) { o->append_subid(4294967295u); }, {1, 3, 6, 1, 2, 4294967295u}},
+      {"append_oid", [&](IPmsOid* o) { o->append_oid(other.get()); }, {1, 3, 6, 1, 2, 7, 8}},
+      {"remove", [](IPmsOid* o) { o->remove(1, 2); }, {1, 1, 2}},
+      {"pop_subid", [](IPmsOid* o) { o->pop_subid(nullptr); }, {3, 6, 1, 2}},
+      {"remove_prefix_text", [](IPmsOid* o) { o->remove_prefix_text("1.3.6"); }, {1, 2}},
+      {"pop_text", [](IPmsOid* o) { PmcStringPtr t(o->pop_text(3, nullptr)); }, {1, 2}},
+      {"assign_index", [](IPmsOid* o) { o->assign_index(o, false); }, {5, 1, 3, 6, 1, 2}},
+      {"set_from_index", [](IPmsOid* o) { o->set_from_index(o, true, 2); }, {1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool fromNumbers : {false, true}) {
+      SCOPED_TRACE(fromNumbers ? "set from numbers" : "set from text");
+      Oid oid = Make("1.3.6.1.2");
+      if (fromNumbers) {
+        const ULONG ids[] = {1, 3, 6, 1, 2};
+        ASSERT_EQ(oid->set_subids(ids, 5), PMC_OK);
+      }
+      ASSERT_EQ(NumbersOf(oid.get()), (std::vector<ULONG>{1, 3, 6, 1, 2}));  // read before the change
+      c.change(oid.get());
+      EXPECT_EQ(NumbersOf(oid.get()), c.numbers);
+      Oid fresh(pms_create_empty_oid(nullptr));
+      fresh->set_text(TextOf(oid.get()).c_str());
+      EXPECT_EQ(NumbersOf(fresh.get()), c.numbers);  // the text says the same
+      EXPECT_EQ(oid->get_length(), c.numbers.size());
+    }
+  }
+}
+
+// An identifier set from numbers answers every question as one set from
+// their text, before and after its text is first asked for, at sizes around
+// its own room for components.
+TEST(PmsObjectIdTest, NumbersSetDirectlyActAsTheirText) {
+  for (size_t count : {1u, 2u, 15u, 16u, 17u, 40u}) {
+    SCOPED_TRACE(count);
+    std::vector<ULONG> ids;
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      ids.push_back(i % 3 == 2 ? 4294967295u - static_cast<ULONG>(i) : static_cast<ULONG>(i * 11));
+      text += (i ? "." : "") + std::to_string(ids.back());
+    }
+    Oid oid(pms_create_empty_oid(nullptr));
+    ASSERT_EQ(oid->set_subids(ids.data(), ids.size()), PMC_OK);
+    EXPECT_EQ(oid->get_length(), count);
+    EXPECT_TRUE(oid->is_valid());
+    EXPECT_EQ(oid->get_element(count - 1, nullptr), ids.back());
+    EXPECT_EQ(oid->get_unsigned(nullptr), ids[0]);
+    EXPECT_EQ(NumbersOf(oid.get()), ids);
+
+    Oid copy(oid->clone(nullptr));  // copied before any text was written
+    ASSERT_NE(copy, nullptr);
+    Value asValue(pms_create_value(PMS_OBJECT_ID, nullptr));
+    ASSERT_EQ(asValue->copy_from(oid.get()), PMC_OK);
+    EXPECT_EQ(oid->compare_text(text.c_str(), nullptr), PMS_OID_EQUAL);
+    ExpectOid(oid.get(), text);
+    ExpectOid(copy.get(), text);
+    EXPECT_EQ(NumbersOf(copy.get()), ids);
+    Oid fromText = Make(text.c_str());
+    EXPECT_TRUE(oid->equals(fromText.get()));
+    EXPECT_TRUE(fromText->equals(copy.get()));
+    EXPECT_TRUE(asValue->equals(fromText.get()));
+    EXPECT_EQ(NumbersOf(oid.get()), ids);  // writing the text kept the numbers
+
+    // Components appended to numbers alone, past the room for them.
+    Oid grown(pms_create_empty_oid(nullptr));
+    ASSERT_EQ(grown->set_subids(ids.data(), ids.size()), PMC_OK);
+    std::string grownText = text;
+    for (ULONG v = 0; v < 20; ++v) {
+      ASSERT_EQ(grown->append_subid(v * 1000), PMC_OK);
+      grownText += "." + std::to_string(v * 1000);
+    }
+    EXPECT_EQ(grown->get_length(), count + 20);
+    EXPECT_EQ(grown->get_element(count + 19, nullptr), 19000u);
+    ExpectOid(grown.get(), grownText);
+    EXPECT_EQ(NumbersOf(grown.get()).size(), count + 20);
+  }
+}
+
+TEST(PmsObjectIdTest, SetSubidsArguments) {
+  Oid oid = Make("1.3.6");
+  EXPECT_EQ(oid->set_subids(nullptr, 2), PMC_E_ARGUMENT);
+  ExpectOid(oid.get(), "1.3.6");
+  EXPECT_EQ(oid->set_subids(nullptr, 0), PMC_OK);
+  ExpectOid(oid.get(), "");
+  EXPECT_EQ(NumbersOf(oid.get()), std::vector<ULONG>{});
+  LONG e = 1;
+  EXPECT_EQ(oid->get_element(0, &e), 0xFFFFFFFFu);
+  EXPECT_EQ(e, PMC_E_EMPTY);
+  // Its own numbers back into it.
+  const ULONG ids[] = {1, 3, 6, 1, 4, 1};
+  ASSERT_EQ(oid->set_subids(ids, 6), PMC_OK);
+  size_t n = 0;
+  const ULONG* own = oid->get_subids(&n, nullptr);
+  ASSERT_EQ(oid->set_subids(own + 1, n - 1), PMC_OK);
+  ExpectOid(oid.get(), "3.6.1.4.1");
 }
 
 }  // namespace
