@@ -11,10 +11,10 @@
 #include "compat/testing/winsock.h"
 #include "compat/timeapi.h"
 #include "compat/winsock.h"
-#include "host/spooler_host.h"
+#include "host/standin/spooler_host.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/status/job_list.h"
 
 namespace jobmon {

@@ -9,11 +9,11 @@
 #include "devquery/testing/fake_agent.h"
 #include "devquery/testing/snmpd_agent.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
-#include "jobmon/status/status_block_builder.h"
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_block_helpers.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {

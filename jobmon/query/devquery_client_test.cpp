@@ -18,7 +18,7 @@
 #include "compat/winsock.h"
 #include "devquery/testing/fake_agent.h"
 #include "devquery/testing/snmpd_agent.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/registry_keys.h"
 
 namespace jobmon {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "devquery/testing/fake_agent.h"
-#include "host/device_sim.h"
+#include "host/standin/device_sim.h"
 #include "jobmon/port/port_data.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/named_values.h"
-#include "jobmon/status/status_block_builder.h"
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_block_helpers.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {

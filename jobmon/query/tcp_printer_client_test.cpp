@@ -16,13 +16,13 @@
 #include "compat/testing/winsock.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
-#include "jobmon/query/tcp_test_peer.h"
+#include "jobmon/testing/fake_tcp_printer.h"
 #include "jobmon/registry_keys.h"
 
 namespace jobmon::testing {
 namespace {
 
-using Then = TcpTestPeer::Then;
+using Then = FakeTcpPrinter::Then;
 
 const std::string kRequest = "\x1b%-12345X@PJL INFO ID\r\n\x1b%-12345X";
 const std::string kReply = "@PJL INFO ID\r\n\"Sendrix TR718 d\"\r\n\f";
@@ -102,7 +102,7 @@ class TcpPrinterClientTest : public ::testing::Test {
   }
 
   compat::testing::TestSystem sys_;
-  TcpTestPeer peer_;
+  FakeTcpPrinter peer_;
 };
 
 TEST_F(TcpPrinterClientTest, ConnectTimeGivesTheKeepAlivePeriod) {
@@ -131,7 +131,7 @@ TEST_F(TcpPrinterClientTest, ConnectTimeGivesTheKeepAlivePeriod) {
 
 TEST_F(TcpPrinterClientTest, ExchangeSendsTheRequestAndReadsTheReplyUntilTheDeviceCloses) {
   for (const char* host : {"127.0.0.1", "localhost"}) {
-    TcpTestPeer peer;
+    FakeTcpPrinter peer;
     ASSERT_TRUE(peer.ok());
     SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
     peer.SetScript({kReply, kRequest.size(), Then::Close});
@@ -189,7 +189,7 @@ TEST_F(TcpPrinterClientTest, BlockingReceiveEndsWithItsTimeOut) {
 TEST_F(TcpPrinterClientTest, AReplyLongerThanTheBufferIsCutAtItsEnd) {
   const std::string longReply(40, 'r');
   for (BOOL blocking : {1, 0}) {
-    TcpTestPeer peer;
+    FakeTcpPrinter peer;
     ASSERT_TRUE(peer.ok());
     SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
     peer.SetScript({longReply, 0, Then::Close});
@@ -260,7 +260,7 @@ TEST_F(TcpPrinterClientTest, KeepAliveFollowsEveryPeriodOfRoundsOverTheObjectsLi
       compat::testing::TestSystem sys;
       sys->clock().SetVirtual();
       SetConnectTime(period);
-      TcpTestPeer peer;
+      FakeTcpPrinter peer;
       ASSERT_TRUE(peer.ok());
       SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
       TcpPrinterClient* client = nullptr;
@@ -298,7 +298,7 @@ TEST_F(TcpPrinterClientTest, WithoutKeepAliveASessionReceivesOnceAndSendsNothing
 
 TEST_F(TcpPrinterClientTest, AResetConnectionFailsTheReceive) {
   for (BOOL blocking : {1, 0}) {
-    TcpTestPeer peer;
+    FakeTcpPrinter peer;
     ASSERT_TRUE(peer.ok());
     SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
     peer.SetScript({"", kRequest.size(), Then::Reset});

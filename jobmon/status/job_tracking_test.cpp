@@ -20,12 +20,12 @@
 #include "jobmon/monitor_state.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/reply_parser.h"
-#include "jobmon/status/status_test_support.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/status_fixture.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
@@ -608,7 +608,7 @@ TEST_F(PrinterNodeSyncTest, RegisteredPrintersBindAndOnlyBidiOnesGetTheFullSet) 
   compat::System& sys = compat::System::Current();
   ASSERT_TRUE(sys.registry().CreateKey(HKEY_LOCAL_MACHINE, std::u16string(kMonitorPrintersKey) +
                                                                u"\\Sendrix TR718 d PCL 6\\Status Variables"));
-  StatusManagerFake qsm(sys_);
+  FakeQstatmgr qsm(sys_);
   ASSERT_TRUE(qsm.loaded());
   SetBidi(kPrinterA, true);
   AddPrinter(u"Printer B", kDriver, u"USB001", false);
