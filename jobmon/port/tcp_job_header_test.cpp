@@ -55,7 +55,7 @@ class TcpJobHeaderTest : public PortTest {
     ASSERT_TRUE(sys_.AddPrinter(u"Printer A", u"KP Sendrix TR718 d PCL 6", u"IP_127.0.0.1"));
     InstallBuiltDevQuery(sys_);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    SetDevQueryEndpointForTests(agent_->port(), 1000);
+    UseDeviceServices({{agent_->port(), 1000}, {}});
     compat::SpoolerJob job;
     job.document = u"doc";
     job.userName = u"alice";
@@ -69,7 +69,6 @@ class TcpJobHeaderTest : public PortTest {
     // The port's poll thread queries the agent until the port is closed.
     if (h_) Close(h_);
     h_ = nullptr;
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
   }
 

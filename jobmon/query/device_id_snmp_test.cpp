@@ -29,7 +29,7 @@ class DeviceIdSnmpTest : public StatusTest {
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
+    UseDeviceServices({{agent_.port(), 300}, {}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
@@ -38,7 +38,6 @@ class DeviceIdSnmpTest : public StatusTest {
     ASSERT_NE(Ctx(tcp_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     StatusTest::TearDown();
   }
@@ -97,7 +96,7 @@ class DeviceIdSnmpdTest : public StatusTest {
     RegCloseKey(key);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_->port(), 1000);
+    UseDeviceServices({{agent_->port(), 1000}, {}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
@@ -105,7 +104,6 @@ class DeviceIdSnmpdTest : public StatusTest {
     ASSERT_NE(Ctx(tcp_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     StatusTest::TearDown();
   }

@@ -36,8 +36,7 @@ class NetworkNamedValueTest : public StatusTest {
     device_.SetPjlAnswers(true);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
-    SetTcpPrinterEndpointForTests(device_.port(), kReceiveTimeoutMs);
+    UseDeviceServices({{agent_.port(), 300}, {device_.port(), kReceiveTimeoutMs}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
@@ -45,8 +44,6 @@ class NetworkNamedValueTest : public StatusTest {
     ASSERT_TRUE(Ctx(tcp_).endpoint.kind & kKindTcpIp);
   }
   void TearDown() override {
-    SetTcpPrinterEndpointForTests(0, 0);
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     StatusTest::TearDown();
   }

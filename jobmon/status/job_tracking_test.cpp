@@ -325,7 +325,7 @@ class DeviceJobTableTest : public JobTrackingTest {
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
+    UseDeviceServices({{agent_.port(), 300}, {}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcpHandle_ = Open(u"IP_127.0.0.1");
@@ -337,7 +337,6 @@ class DeviceJobTableTest : public JobTrackingTest {
   // The port's nodes call into fakeB_ until the port is closed.
   void TearDown() override {
     if (tcpHandle_) Close(tcpHandle_);
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     JobTrackingTest::TearDown();
   }
@@ -455,7 +454,7 @@ TEST_F(DeviceJobTableTest, UnfinishedJobEndsTheScan) {
 }
 
 TEST_F(DeviceJobTableTest, SilentDeviceFindsNothing) {
-  SetDevQueryEndpointForTests(agent_.port() == 1 ? 2 : 1, 50);  // nobody answers there
+  ChangeDeviceServices(*tcp_, {{static_cast<USHORT>(agent_.port() == 1 ? 2 : 1), 50}, {}});  // nobody answers there
   JobNode& a = Job(kJcidA);
   DeviceRow(1, kJcidA, 14);
   EXPECT_EQ(ScanDeviceJobTable(*tcp_), 0);

@@ -336,8 +336,7 @@ class TcpToolTest : public ToolTest {
     ASSERT_TRUE(peer_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
-    SetTcpPrinterEndpointForTests(peer_.port(), kReceiveTimeoutMs);
+    UseDeviceServices({{agent_.port(), 300}, {peer_.port(), kReceiveTimeoutMs}});
     agent_.SetValue(DeviceIdOid(), AgentValue::Text(StatusBlockBuilder().DeviceId()));
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     OpenWithNode(u"IP_127.0.0.1");
@@ -345,8 +344,6 @@ class TcpToolTest : public ToolTest {
   }
   void TearDown() override {
     ToolTest::TearDown();
-    SetTcpPrinterEndpointForTests(0, 0);
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
   }
   // Ms of virtual time that `f` took.
@@ -407,7 +404,7 @@ TEST_F(TcpToolTest, CommandWithoutAnswerSendsAndCloses) {
   EXPECT_FALSE(manager_.HasValue(kPrinter, kToolAnswerValue));
 
   // No device listening: the connection fails.
-  SetTcpPrinterEndpointForTests(1, kReceiveTimeoutMs);
+  ChangeDeviceServices(*port(), {{agent_.port(), 300}, {1, kReceiveTimeoutMs}});  // no device listens there
   EXPECT_EQ(Ask(u"Trovekit2:"), kToolIoFailed);
   EXPECT_EQ(Result(), kToolIoFailed);
 }
@@ -469,7 +466,7 @@ TEST_F(TcpToolTest, StartFormsChooseKeepAliveAndAFailedConnectionOpensNothing) {
     EXPECT_EQ(port()->tool.client->KeepsAlive(), c.keepAlive);
     EXPECT_EQ(Ask(u"TrovekitUstatusEnd:"), kToolDone);
   }
-  SetTcpPrinterEndpointForTests(1, kReceiveTimeoutMs);
+  ChangeDeviceServices(*port(), {{agent_.port(), 300}, {1, kReceiveTimeoutMs}});  // no device listens there
   EXPECT_EQ(Ask(u"TrovekitUstatusStart:"), kToolIoFailed);
   EXPECT_FALSE(port()->tool.open);
   EXPECT_EQ(port()->tool.client, nullptr);

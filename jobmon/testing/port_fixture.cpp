@@ -53,6 +53,18 @@ void PortTest::AddTcpIpPort(const std::u16string& name, const std::u16string& ad
   ASSERT_TRUE(sys_->spooler().AddPort(port));
 }
 
+void PortTest::UseDeviceServices(const DeviceServices& services) {
+  Shutdown(monitor_);
+  monitor_ = nullptr;
+  table_ = InitializeMonitor(&init_, &monitor_, services);
+  ASSERT_NE(table_, nullptr);
+}
+
+void PortTest::ChangeDeviceServices(PortContext& port, const DeviceServices& services) {
+  PortSection section(port);
+  port.endpoint.services = services;
+}
+
 void PortTest::SetWindowsVersion(DWORD major, DWORD minor) {
   compat::OsVersionSettings v = sys_->osVersion();
   v.major = major;

@@ -17,6 +17,7 @@
 #include "compat/testing/test_system.h"
 #include "compat/win_types.h"
 #include "host/standin/port_monitor.h"
+#include "jobmon/device_services.h"
 #include "jobmon/monitor_state.h"
 #include "jobmon/port/monitor_entry.h"
 #include "jobmon/port/port_context.h"
@@ -40,6 +41,12 @@ class PortTest : public ::testing::Test {
 
   void SetWindowsVersion(DWORD major, DWORD minor);
 
+  // Initialises the monitor again with `services`: the ports opened from
+  // now on reach their devices there (a loopback agent or device of the
+  // test); the ports already open keep theirs.
+  void UseDeviceServices(const DeviceServices& services);
+  // Points the clients that an open port makes from now on at `services`.
+  static void ChangeDeviceServices(PortContext& port, const DeviceServices& services);
 
   compat::testing::TestSystem sys_;
   kphost::PortMonitor ports_;
