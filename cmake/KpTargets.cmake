@@ -122,9 +122,11 @@ endfunction()
 # kp_framework_without_tsan(): in a ThreadSanitizer tree, the framework's
 # targets are compiled without it and unoptimised. The framework runs on its
 # caller's thread; the threaded code (compat, devquery, jobmon, the host's
-# spooler and port monitor) keeps the instrumentation. The monitor's tests
-# link the framework only through the host library, and it is the largest
-# part of what that tree builds.
+# stand-in spooler and port monitor) keeps the instrumentation. The
+# monitor's tests do not link the framework (only the host's stand-ins), so
+# a tree that builds just their programs builds no framework code; what else
+# in that tree links the framework (the host program, the framework's own
+# tests) need not be checked for races.
 function(kp_framework_without_tsan)
   kp_all_targets(targets ${PROJECT_SOURCE_DIR}/framework)
   foreach(t ${targets})

@@ -1,4 +1,4 @@
-// kp-fuzz-link: kp_core_helper
+// kp-fuzz-link: kphost_standin
 // Any bytes as a stand-in core driver's feature tables: the reader either
 // refuses them with a line number, or gives tables from which both helpers
 // are built. The same bytes are then a DEVMODE given to the helpers: every
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(error.rfind("line ", 0) == 0);
     return 0;
   }
-  kphost::FakeCoreHelperUni uni(tables);
-  kphost::FakeCoreHelperPS ps(tables);
+  kphost::StandInCoreHelperUni uni(tables);
+  kphost::StandInCoreHelperPS ps(tables);
   Exercise(uni, data, size);
   Exercise(ps, data, size);
   return 0;

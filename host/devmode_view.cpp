@@ -12,8 +12,8 @@
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/dm_lite_access.h"
 #include "framework/settings/plugin_devmode_section.h"
-#include "host/core_helper/core_tables.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_tables.h"
+#include "host/standin/core_helper.h"
 #include "host/job_header_view.h"
 
 namespace kphost {
@@ -33,7 +33,7 @@ void ShowPublic(const DEVMODEW& dm, std::ostream& out) {
       << dm.dmICMIntent << "\n";
 }
 
-void Show(const char* title, FakeCoreHelperUni& helper, const CoreTables& tables, std::vector<BYTE>& bytes,
+void Show(const char* title, StandInCoreHelperUni& helper, const CoreTables& tables, std::vector<BYTE>& bytes,
           Kppf::PluginDevmodeHeader* section, Kppf::CDMLiteAccess& access, std::ostream& out) {
   auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
   out << title << "\n";
@@ -68,7 +68,7 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
     err << "kphost: cannot read the core driver's features " << tablesPath << ": " << error << "\n";
     return false;
   }
-  FakeCoreHelperUni helper(tables);
+  StandInCoreHelperUni helper(tables);
 
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
   try {

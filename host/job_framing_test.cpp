@@ -19,9 +19,9 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
-#include "host/device_sim.h"
-#include "host/spooler_host.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "host/standin/device_sim.h"
+#include "host/standin/spooler_host.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace kphost {
 namespace {
@@ -97,7 +97,7 @@ class JobFramingTest : public ::testing::Test {
   }
 
   compat::testing::TestSystem sys_;
-  jobmon::testing::StatusManagerFake statusManager_{sys_};  // the printer's status manager binds
+  jobmon::testing::FakeQstatmgr statusManager_{sys_};  // the printer's status manager binds
   SpoolerHost host_{*sys_};
   DeviceSimulator device_;
   HANDLE port_ = nullptr;

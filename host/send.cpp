@@ -6,7 +6,7 @@
 #include "compat/codepage.h"
 #include "compat/monitor.h"
 #include "compat/testing/system.h"
-#include "host/spooler_host.h"
+#include "host/standin/spooler_host.h"
 
 namespace kphost {
 

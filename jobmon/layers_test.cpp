@@ -1,7 +1,8 @@
 // The folders of the monitor are layers: a production file includes the
 // monitor's headers of its own folder and of the folders below it only, so
 // that no two folders include each other (the order is written at the top of
-// jobmon/CMakeLists.txt). Tests and their support may include any layer.
+// jobmon/CMakeLists.txt). Tests and their support (testing/) may include any
+// layer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,11 +18,9 @@ namespace fs = std::filesystem;
 // Each folder's layer, lowest first; "" is the monitor's own folder.
 const std::map<std::string, int> kLayers = {{"", 0}, {"query", 1}, {"pjl", 2}, {"status", 3}, {"port", 4}};
 
+// Tests sit beside the code as *_test.cpp; their support lies in testing/.
 bool IsTestCode(const fs::path& relative) {
-  const std::string name = relative.filename().string();
-  return relative.begin()->string() == "testing" || name.ends_with("_test.cpp") ||
-         name.ends_with("_test_support.h") || name.ends_with("_fake.h") || name == "status_block_builder.h" ||
-         name == "tcp_test_peer.h";
+  return relative.begin()->string() == "testing" || relative.filename().string().ends_with("_test.cpp");
 }
 
 // The folder of a path below jobmon/ ("" for the monitor's own folder).

@@ -7,7 +7,7 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
-#include "host/spooler_host.h"
+#include "host/standin/spooler_host.h"
 #include "jobmon/monitor_printer.h"
 #include "jobmon/monitor_state.h"
 

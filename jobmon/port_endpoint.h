@@ -1,14 +1,18 @@
-// What a port is and where its device is: the port's name, its kind and,
-// for a Standard TCP/IP port, the device's host and the SNMP client that
-// asks it.
+// What a port is and where its device is: the port's name, its kind, where
+// the device's services answer and, for a Standard TCP/IP port, the
+// device's host and the SNMP client that asks it.
 //
-// Locks: `name` and `kind` are set while OpenPortEx makes the port, before
-// any other thread sees it, and never change. `hostName` and `devQuery` are
-// read and replaced under the port's per-port critical section; ClosePort
-// frees them once no thread of the port is left.
+// Locks: `name`, `kind` and `services` are set while OpenPortEx makes the
+// port, before any other thread sees it; `name` and `kind` never change,
+// and the monitor never changes `services` either (a test that points a
+// port elsewhere does so under the port's per-port critical section; the
+// clients copy it when they are made). `hostName` and `devQuery` are read
+// and replaced under the per-port critical section; ClosePort frees them
+// once no thread of the port is left.
 #pragma once
 
 #include "compat/win_types.h"
+#include "jobmon/device_services.h"
 #include "jobmon/heap.h"
 
 namespace jobmon {
@@ -29,6 +33,7 @@ struct PortEndpoint {
   DWORD kind = 0;         // kKind* bits
   HeapText hostName;      // a Standard TCP/IP port's device address, as its port gives it
   DevQueryClient* devQuery = nullptr;  // a Standard TCP/IP port's SNMP client; null without devquery
+  DeviceServices services;             // the monitor handle's, given at the open
 
   bool IsUsb() const { return kind & kKindUsb; }
   bool IsCom() const { return kind & kKindCom; }

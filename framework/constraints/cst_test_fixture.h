@@ -199,7 +199,7 @@ class DescriptionBuilder {
 struct CstModelOptions {
   bool unidrv = true;  // else the PostScript core
   std::string cfg;     // the driver's preconfiguration file, when not empty
-  // The core driver's table (host/core_helper/core_tables.h).
+  // The core driver's table (host/standin/core_tables.h).
   std::string core = "feature Resolution\noption Option300dpi\noption Option600dpi\n";
 };
 

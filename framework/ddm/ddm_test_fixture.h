@@ -67,10 +67,10 @@ class DdmModelTest : public ::testing::Test {
     manager_ = options.registration ? std::make_unique<CDeviceModelMgrDdm>(options.registration)
                                     : std::make_unique<CDeviceModelMgrDdm>();
     if (options.unidrv) {
-      uni_ = std::make_unique<kphost::FakeCoreHelperUni>(tables);
+      uni_ = std::make_unique<kphost::StandInCoreHelperUni>(tables);
       manager_->SetCoreHelperUni(uni_.get());
     } else {
-      ps_ = std::make_unique<kphost::FakeCoreHelperPS>(tables);
+      ps_ = std::make_unique<kphost::StandInCoreHelperPS>(tables);
       manager_->SetCoreHelperPS(ps_.get());
     }
     manager_->SetPrinter(printer_);
@@ -105,8 +105,8 @@ class DdmModelTest : public ::testing::Test {
   int starts_ = 0;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
-  std::unique_ptr<kphost::FakeCoreHelperUni> uni_;
-  std::unique_ptr<kphost::FakeCoreHelperPS> ps_;
+  std::unique_ptr<kphost::StandInCoreHelperUni> uni_;
+  std::unique_ptr<kphost::StandInCoreHelperPS> ps_;
   // Destroyed before the description and the helpers it borrows.
   std::unique_ptr<CDeviceModelMgrDdm> manager_;
 };

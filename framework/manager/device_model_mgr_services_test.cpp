@@ -17,7 +17,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace Kppf {
 namespace {
@@ -130,7 +130,7 @@ class ManagerServicesTest : public ::testing::Test {
     ASSERT_NE(printer_, nullptr);
     std::string error;
     ASSERT_TRUE(kphost::ParseCoreTables(kCoreTables, tables_, error)) << error;
-    helper_ = std::make_unique<kphost::FakeCoreHelperUni>(tables_);
+    helper_ = std::make_unique<kphost::StandInCoreHelperUni>(tables_);
     description_ = Describe(kDescription);
     mgr_ = Start<RecordingMgr>();
   }
@@ -193,7 +193,7 @@ class ManagerServicesTest : public ::testing::Test {
   HANDLE printer_ = nullptr;
   std::vector<HANDLE> printers_;
   kphost::CoreTables tables_;
-  std::unique_ptr<kphost::FakeCoreHelperUni> helper_;
+  std::unique_ptr<kphost::StandInCoreHelperUni> helper_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   // Makes no handler unless a test scripts one; outlives the manager, whose
   // handlers keep a pointer to their script.

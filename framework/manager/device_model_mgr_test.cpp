@@ -241,7 +241,7 @@ TEST_F(ManagerInitTest, LaterInitialisationsOnlyRepointTheModels) {
   kphost::CoreTables tables;
   std::string error;
   ASSERT_TRUE(kphost::ParseCoreTables(testing::kManagerCoreTables, tables, error)) << error;
-  kphost::FakeCoreHelperPS other(tables);
+  kphost::StandInCoreHelperPS other(tables);
   const PRINT_FEATURE_OPTION pair{"Resolution", "300dpi"};
   DWORD written = 0, result = 0;
   ASSERT_EQ(other.SetOptions(nullptr, 0, FALSE, &pair, 1, &written, &result), S_OK);

@@ -21,7 +21,7 @@
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/feature.h"
 #include "framework/settings/plugin_devmode_section.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace Kppf::testing {
 
@@ -161,8 +161,8 @@ class ManagerTest : public ::testing::Test {
     kphost::CoreTables tables;
     std::string error;
     ASSERT_TRUE(kphost::ParseCoreTables(text, tables, error)) << error;
-    uni_ = std::make_unique<kphost::FakeCoreHelperUni>(tables);
-    ps_ = std::make_unique<kphost::FakeCoreHelperPS>(tables);
+    uni_ = std::make_unique<kphost::StandInCoreHelperUni>(tables);
+    ps_ = std::make_unique<kphost::StandInCoreHelperPS>(tables);
   }
 
   // A manager with the description, the public DEVMODE, the printer and the
@@ -194,8 +194,8 @@ class ManagerTest : public ::testing::Test {
   std::u16string dir_;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
-  std::unique_ptr<kphost::FakeCoreHelperUni> uni_;
-  std::unique_ptr<kphost::FakeCoreHelperPS> ps_;
+  std::unique_ptr<kphost::StandInCoreHelperUni> uni_;
+  std::unique_ptr<kphost::StandInCoreHelperPS> ps_;
   DEVMODEW publicDevmode_{};
   IConstraintEngine* constraintEngine_ = nullptr;
   // Destroyed first: the managers borrow everything above.

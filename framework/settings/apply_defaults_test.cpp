@@ -17,7 +17,7 @@
 #include "framework/settings/scripted_lite_access_test_util.h"
 #include "framework/settings/dm_lite_access.h"
 #include "framework/settings/store_test_fixture.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace Kppf {
 namespace {
@@ -649,7 +649,7 @@ TEST_F(ApplyDefaultsRealTest, FirstUseOverTheRealAccessAndCore) {
     kphost::CoreTables tables;
     std::string error;
     ASSERT_TRUE(kphost::ParseCoreTables("feature PaperSize\noption A4\noption Letter\n", tables, error)) << error;
-    kphost::FakeCoreHelperUni helper(tables);
+    kphost::StandInCoreHelperUni helper(tables);
     const DWORD sectionSize = kPluginDevmodeHeaderSize + 2;
     std::vector<BYTE> bytes = helper.MakeDevmode(sectionSize);
     auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());

@@ -16,15 +16,15 @@
 #include "framework/platform/printer_data.h"
 #include "framework/settings/favorite_reg_info.h"
 #include "framework/settings/favorite_test_fixture.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace Kppf {
 namespace {
 
 using kphost::CoreCall;
 using kphost::CoreTables;
-using kphost::FakeCoreHelperPS;
-using kphost::FakeCoreHelperUni;
+using kphost::StandInCoreHelperPS;
+using kphost::StandInCoreHelperUni;
 
 // Duplex is also a public-DEVMODE feature; Option1 is in the installable
 // options group.
@@ -66,15 +66,15 @@ std::string CurrentOption(CDeviceModel& model, const char* feature) {
 
 // Both models over their helper, for the behaviour they share.
 struct Models {
-  FakeCoreHelperUni uni{Tables()};
-  FakeCoreHelperPS ps{Tables()};
+  StandInCoreHelperUni uni{Tables()};
+  StandInCoreHelperPS ps{Tables()};
   CDeviceModel_Gpd gpd{&uni};
   CDeviceModel_Ppd ppd{&ps};
   struct Pair {
     const char* name;
     CDeviceModel_GpdPpd* model;
-    kphost::FakeCoreHelper<IPrintCoreHelperUni>* uni;
-    kphost::FakeCoreHelper<IPrintCoreHelperPS>* ps;
+    kphost::StandInCoreHelper<IPrintCoreHelperUni>* uni;
+    kphost::StandInCoreHelper<IPrintCoreHelperPS>* ps;
     int Calls(CoreCall call) const { return uni ? uni->Calls(call) : ps->Calls(call); }
     int TotalCalls() const { return uni ? uni->TotalCalls() : ps->TotalCalls(); }
     void Fault(CoreCall call) const { uni ? uni->RaiseAccessViolation(call) : ps->RaiseAccessViolation(call); }
@@ -232,7 +232,7 @@ TEST(CoreDeviceModelTest, GuardContainsAnAccessViolationOnlyInGetOptionAndSetOpt
 }
 
 TEST(CoreDeviceModelTest, PostScriptDisplayNameOfACoreFeatureIsItsWidenedKeyword) {
-  FakeCoreHelperPS helper(Tables());
+  StandInCoreHelperPS helper(Tables());
   CDeviceModel_Ppd model(&helper);
   DWORD type = 77, size = 88;
   const void* data = nullptr;
@@ -277,7 +277,7 @@ TEST(CoreDeviceModelTest, PostScriptDisplayNameOfACoreFeatureIsItsWidenedKeyword
 }
 
 TEST(CoreDeviceModelTest, UnidrvModelAnswersNoAttribute) {
-  FakeCoreHelperUni helper(Tables());
+  StandInCoreHelperUni helper(Tables());
   CDeviceModel_Gpd model(&helper);
   DWORD type = 0, size = 0;
   const void* data = nullptr;
@@ -291,7 +291,7 @@ TEST(CoreDeviceModelTest, UnidrvModelAnswersNoAttribute) {
 TEST(CoreDeviceModelTest, FavoriteFeaturesLeaveOutPublicFeaturesAndInstallableOptions) {
   {
     // Duplex (public), Resolution, and one installable option.
-    FakeCoreHelperPS helper(Tables(
+    StandInCoreHelperPS helper(Tables(
         "feature Duplex\noption None\nfeature Resolution\noption 600dpi\n"
         "feature Option1\nfeature-attribute OpenGroupType ascii InstallableOptions\noption False\n"));
     CDeviceModel_Ppd model(&helper);
@@ -309,8 +309,8 @@ TEST(CoreDeviceModelTest, FavoriteFeaturesLeaveOutPublicFeaturesAndInstallableOp
       "feature Tray3\nfeature-attribute OpenGroupType ascii InstallableOptions2\noption X\n"
       "feature Tray4\nfeature-attribute OpenGroupType dword 1\noption X\n"
       "feature Finisher\nfeature-attribute OpenGroupType ascii InstallableOptions\noption X\n";
-  FakeCoreHelperPS ps(Tables(text));
-  FakeCoreHelperUni uni(Tables(text));
+  StandInCoreHelperPS ps(Tables(text));
+  StandInCoreHelperUni uni(Tables(text));
   CDeviceModel_Ppd ppd(&ps);
   CDeviceModel_Gpd gpd(&uni);
   std::vector<std::string> features;
@@ -355,9 +355,9 @@ TEST(CoreDeviceModelTest, FavoriteFeaturesDropOnlyTheFirstOfARepeatedPublicName)
 }
 
 TEST(CoreDeviceModelContainerTest, FirstHelperFixesTheModelKind) {
-  FakeCoreHelperPS ps(Tables());
-  FakeCoreHelperPS ps2(Tables("feature Staple\noption None\n"));
-  FakeCoreHelperUni uni(Tables());
+  StandInCoreHelperPS ps(Tables());
+  StandInCoreHelperPS ps2(Tables("feature Staple\noption None\n"));
+  StandInCoreHelperUni uni(Tables());
   const char** list = nullptr;
   DWORD count = 0, type = 0, size = 0;
   const void* data = nullptr;
@@ -438,7 +438,7 @@ class CoreFavoriteTest : public testing::FavoritePrintersTest {
 };
 
 TEST_F(CoreFavoriteTest, SavesAndLoadsTheCoreOptionsPerPrinter) {
-  FakeCoreHelperPS helper(Tables());
+  StandInCoreHelperPS helper(Tables());
   CDeviceModel_Ppd model(&helper);
   PRINT_FEATURE_OPTION pairs[] = {{"Resolution", "300dpi"}, {"%PageOrder", "BackToFront"}, {"Duplex", "DuplexTumble"}};
   for (const auto& pair : pairs) ASSERT_EQ(model.SetOption(&pair, nullptr), S_OK);
@@ -473,7 +473,7 @@ TEST_F(CoreFavoriteTest, SavesAndLoadsTheCoreOptionsPerPrinter) {
 }
 
 TEST_F(CoreFavoriteTest, SavesNothingWithoutNameOrFeaturesAndSkipsUnreadableOptions) {
-  FakeCoreHelperUni helper(Tables());
+  StandInCoreHelperUni helper(Tables());
   CDeviceModel_Gpd model(&helper);
   model.SaveFavorite(p1_, u"");
   model.SaveFavorite(nullptr, u"Draft");

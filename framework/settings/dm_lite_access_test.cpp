@@ -11,7 +11,7 @@
 #include "framework/settings/preservation_printer_data.h"
 #include "framework/settings/printer_driver_settings.h"
 #include "framework/settings/store_test_fixture.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace Kppf {
 namespace {
@@ -372,14 +372,14 @@ void ExerciseCoreFeature(CDeviceDescription_PlugIn* description, HANDLE printer,
 
 TEST_F(LiteTest, CoreFeatureGoesThroughTheUnidrvHelper) {
   UseDescription(kCore);
-  kphost::FakeCoreHelperUni helper(Tables("feature Duplex\noption NONE\noption VERTICAL\n"));
+  kphost::StandInCoreHelperUni helper(Tables("feature Duplex\noption NONE\noption VERTICAL\n"));
   ExerciseCoreFeature(description_.get(), admin_, helper, "VERTICAL");
 }
 
 TEST_F(LiteTest, CoreFeatureGoesThroughThePostScriptHelper) {
   PostScriptCoreFlag = kCorePostScript;
   UseDescription(kCore);
-  kphost::FakeCoreHelperPS helper(Tables("feature Duplex\noption None\noption DuplexNoTumble\n"));
+  kphost::StandInCoreHelperPS helper(Tables("feature Duplex\noption None\noption DuplexNoTumble\n"));
   ExerciseCoreFeature(description_.get(), admin_, helper, "DuplexNoTumble");
 }
 

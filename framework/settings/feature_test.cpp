@@ -16,15 +16,15 @@
 #include "framework/settings/device_model_gpdppd.h"
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/device_model_public.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace Kppf {
 namespace {
 
 using compat::testing::TestSystem;
 using kphost::CoreTables;
-using kphost::FakeCoreHelperPS;
-using kphost::FakeCoreHelperUni;
+using kphost::StandInCoreHelperPS;
+using kphost::StandInCoreHelperUni;
 
 // The manager as the features see it: whether the build is customised, and
 // the description handed to the constraint engine.
@@ -99,8 +99,8 @@ class FeatureTest : public ::testing::Test {
   void Build(const std::string& description, CoreKind core = CoreKind::kUnidrv, DEVMODEW* publicDevmode = nullptr) {
     features_.clear();
     models_ = std::make_unique<CDeviceModelContainer>();
-    uni_ = std::make_unique<FakeCoreHelperUni>(Tables());
-    ps_ = std::make_unique<FakeCoreHelperPS>(Tables());
+    uni_ = std::make_unique<StandInCoreHelperUni>(Tables());
+    ps_ = std::make_unique<StandInCoreHelperPS>(Tables());
     description_ = testing::MakeDescription(sys_, description);
     manager_.description = description_.get();
     ASSERT_TRUE(models_->AddModel(kModelPlugIn,
@@ -160,8 +160,8 @@ class FeatureTest : public ::testing::Test {
   TestManager manager_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   // The helpers outlive the models that borrow them.
-  std::unique_ptr<FakeCoreHelperUni> uni_;
-  std::unique_ptr<FakeCoreHelperPS> ps_;
+  std::unique_ptr<StandInCoreHelperUni> uni_;
+  std::unique_ptr<StandInCoreHelperPS> ps_;
   std::unique_ptr<CDeviceModelContainer> models_;
   std::vector<std::unique_ptr<CFeature>> features_;
 };

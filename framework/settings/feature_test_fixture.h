@@ -20,7 +20,7 @@
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/feature.h"
 #include "framework/settings/plugin_devmode_section.h"
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 namespace Kppf::testing {
 
@@ -52,7 +52,7 @@ class FeatureTest : public ::testing::Test {
   // The manager over `description` (preceded by a registry sub key, so the
   // printer's per-user key path exists) under the Unidrv or the PostScript
   // core driver; a non-empty `cfg` becomes the driver's ".cfg" file, and
-  // `core` is the core driver's table (host/core_helper/core_tables.h). Each
+  // `core` is the core driver's table (host/standin/core_tables.h). Each
   // call makes a new printer of a new driver (and drops the last manager).
   void Start(const std::string& description, bool unidrv = true, const std::string& cfg = "",
              const std::string& core = "feature Resolution\noption Option300dpi\noption Option600dpi\n") {
@@ -78,10 +78,10 @@ class FeatureTest : public ::testing::Test {
     manager_ = std::make_unique<FeatureTestManager>();
     manager_->SetConstraintEngine(constraintEngine_);
     if (unidrv) {
-      uni_ = std::make_unique<kphost::FakeCoreHelperUni>(tables);
+      uni_ = std::make_unique<kphost::StandInCoreHelperUni>(tables);
       manager_->SetCoreHelperUni(uni_.get());
     } else {
-      ps_ = std::make_unique<kphost::FakeCoreHelperPS>(tables);
+      ps_ = std::make_unique<kphost::StandInCoreHelperPS>(tables);
       manager_->SetCoreHelperPS(ps_.get());
     }
     manager_->SetPrinter(printer_);
@@ -112,8 +112,8 @@ class FeatureTest : public ::testing::Test {
   HANDLE printer_ = nullptr;
   IConstraintEngine* constraintEngine_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
-  std::unique_ptr<kphost::FakeCoreHelperUni> uni_;
-  std::unique_ptr<kphost::FakeCoreHelperPS> ps_;
+  std::unique_ptr<kphost::StandInCoreHelperUni> uni_;
+  std::unique_ptr<kphost::StandInCoreHelperPS> ps_;
   // Destroyed before the description and the helpers it borrows.
   std::unique_ptr<FeatureTestManager> manager_;
 };

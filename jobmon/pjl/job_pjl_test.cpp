@@ -8,7 +8,7 @@
 #include "compat/testing/spooler.h"
 #include "jobmon/pjl/job_stream_scan.h"
 #include "jobmon/pjl/pjl_value.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
 #include "jobmon/status/status_variables.h"

@@ -12,12 +12,12 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
@@ -93,7 +93,7 @@ class JobPathTest : public PortTest {
     });
   }
 
-  StatusManagerFake statusManager_{sys_};  // the printer's manager binds
+  FakeQstatmgr statusManager_{sys_};  // the printer's manager binds
   HANDLE h_ = nullptr;
   DWORD jobId_ = 0;
   std::u16string printer_ = u"Printer A", doc_ = u"doc", type_ = u"RAW";

@@ -31,6 +31,7 @@ constexpr WORD kWinsockVersion = 0x0101;
 // What the monitor handle points at.
 struct MonitorBlock {
   PMONITORINIT init;
+  DeviceServices services;
 };
 
 BOOL Fail(DWORD error) {
@@ -71,7 +72,7 @@ const MONITOR2& MonitorTable() {
   return table;
 }
 
-LPMONITOR2 InitializeMonitor(PMONITORINIT init, PHANDLE phMonitor) {
+LPMONITOR2 InitializeMonitor(PMONITORINIT init, PHANDLE phMonitor, const DeviceServices& services) {
   if (!init || !init->hSpooler || !init->hckRegistry || !init->pMonitorReg || !phMonitor) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -79,6 +80,7 @@ LPMONITOR2 InitializeMonitor(PMONITORINIT init, PHANDLE phMonitor) {
   auto* block = static_cast<MonitorBlock*>(HeapZeroAlloc(sizeof(MonitorBlock)));
   if (!block) return nullptr;
   block->init = init;
+  block->services = services;
   Monitor().init = init;
   ReadWindowsVersion();
   *phMonitor = block;
@@ -94,7 +96,7 @@ void Shutdown(HANDLE hMonitor) {
   HeapFreeBlock(hMonitor);
 }
 
-BOOL OpenPortEx(HANDLE, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterName, PHANDLE pHandle,
+BOOL OpenPortEx(HANDLE hMonitor, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterName, PHANDLE pHandle,
                 LPMONITOR2 pMonitor2) {
   if (!pPortName || !pHandle || !pMonitor2 || !pMonitor2->pfnOpenPort) return Fail(ERROR_INVALID_PARAMETER);
   if (std::u16string_view(pPortName) == u"NExx:") return Fail(ERROR_INVALID_PRINT_MONITOR);
@@ -114,6 +116,7 @@ BOOL OpenPortEx(HANDLE, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterNa
     WSAStartup(kWinsockVersion, &data);
   }
   std::memcpy(&port->monitor.table, pMonitor2, sizeof(MONITOR2));
+  if (hMonitor) port->endpoint.services = static_cast<MonitorBlock*>(hMonitor)->services;
   ClassifyPort(*port);
   InitPrinterExtStatus(*port);
   SetPrinterStatus(*port, 0, (port->endpoint.kind & kKindBidi) ? kPrinterStatusBidi : kPrinterStatusNotBidi, 0);

@@ -5,6 +5,7 @@
 
 #include "compat/monitor.h"
 #include "compat/win_types.h"
+#include "jobmon/device_services.h"
 
 namespace jobmon {
 
@@ -15,10 +16,12 @@ const MONITOR2& MonitorTable();
 
 // Keeps `init` (the spooler keeps it alive), reads the Windows version and
 // sets the job-status mask, and stores the monitor handle (a heap block that
-// holds only the `init` pointer) through `phMonitor`. Null with
+// holds the `init` pointer and `services`) through `phMonitor`. The ports
+// opened through the handle reach their devices' services there
+// (InitializePrintMonitor2 gives the devices' own). Null with
 // ERROR_INVALID_PARAMETER when `init`, its hSpooler, hckRegistry or
 // pMonitorReg, or `phMonitor` is null; null when the block cannot be had.
-LPMONITOR2 InitializeMonitor(PMONITORINIT init, PHANDLE phMonitor);
+LPMONITOR2 InitializeMonitor(PMONITORINIT init, PHANDLE phMonitor, const DeviceServices& services = {});
 // The MONITORINIT of a monitor handle; null for null.
 PMONITORINIT MonitorInitOf(HANDLE hMonitor);
 
@@ -27,7 +30,8 @@ void Shutdown(HANDLE hMonitor);
 
 // Opens `pPortName` for `pPrinterName` through the port monitor below
 // (`pMonitor2`, whose port handle is `hMonitorPort`'s OpenPort answer). The
-// port handle is the new PortContext. Failures: "NExx:" gives
+// port handle is the new PortContext; its endpoint takes the device services
+// of `hMonitor` (the devices' own for a null handle). Failures: "NExx:" gives
 // ERROR_INVALID_PRINT_MONITOR, a port already open ERROR_BUSY, a failing
 // OpenPort of the port monitor its error; null arguments
 // ERROR_INVALID_PARAMETER.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "compat/kernel.h"
 #include "compat/registry.h"
@@ -11,11 +12,13 @@
 #include "compat/testing/winsock.h"
 #include "compat/timeapi.h"
 #include "compat/winsock.h"
-#include "host/spooler_host.h"
+#include "host/standin/spooler_host.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_io.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/query/devquery_client.h"
 #include "jobmon/status/job_list.h"
+#include "jobmon/testing/devquery_helpers.h"
+#include "jobmon/testing/port_fixture.h"
 
 namespace jobmon {
 namespace {
@@ -58,6 +61,42 @@ TEST_F(PortTest, InitializeRefusesMissingFields) {
   }
   ASSERT_NE(table_, nullptr);
   EXPECT_EQ(MonitorInitOf(monitor_), &init_);
+}
+
+// The SNMP port and time-out, the raw printing port and its receive time-out.
+std::tuple<USHORT, LONG, USHORT, DWORD> Fields(const DeviceServices& s) {
+  return {s.snmp.port, s.snmp.timeoutMs, s.raw.port, s.raw.receiveTimeoutMs};
+}
+
+// A port reaches its device where the monitor handle it was opened through
+// says; the spooler's handle (and a null one) give the devices' own
+// services: SNMP on UDP 161 with 3,000 ms a try, raw printing on TCP 9100
+// with a receive time-out of 10,000 ms.
+TEST_F(PortTest, PortsReachTheDeviceServicesOfTheirMonitorHandle) {
+  const std::tuple<USHORT, LONG, USHORT, DWORD> devicesOwn{161, 3000, 9100, 10000};
+  testing::InstallBuiltDevQuery(sys_);
+  AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
+  ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
+  ports_.AddFilePort(u"LPT1:", sys_.Host(u"C:\\lpt1.prn"));
+  ports_.AddFilePort(u"LPT2:", sys_.Host(u"C:\\lpt2.prn"));
+  HANDLE plain = Open(u"LPT1:");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(Fields(Ctx(plain).endpoint.services), devicesOwn);
+
+  UseDeviceServices({{40161, 250}, {40100, 400}});
+  HANDLE tcp = Open(u"IP_127.0.0.1");
+  ASSERT_NE(tcp, nullptr);
+  EXPECT_EQ(Fields(Ctx(tcp).endpoint.services), std::make_tuple(USHORT{40161}, LONG{250}, USHORT{40100}, DWORD{400}));
+  ASSERT_NE(Ctx(tcp).endpoint.devQuery, nullptr);
+  EXPECT_EQ(Ctx(tcp).endpoint.devQuery->service.port, 40161);
+  EXPECT_EQ(Ctx(tcp).endpoint.devQuery->service.timeoutMs, 250);
+  EXPECT_EQ(Fields(Ctx(plain).endpoint.services), devicesOwn);  // opened before
+
+  std::u16string name = u"LPT2:", printer = u"Printer A";
+  HANDLE unbound = nullptr;
+  ASSERT_TRUE(OpenPortEx(nullptr, ports_.handle(), name.data(), printer.data(), &unbound, ports_.table()));
+  EXPECT_EQ(Fields(Ctx(unbound).endpoint.services), devicesOwn);
+  EXPECT_TRUE(ClosePort(unbound));
 }
 
 TEST_F(PortTest, JobStatusMaskFollowsTheWindowsVersion) {

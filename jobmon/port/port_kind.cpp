@@ -94,7 +94,7 @@ void ClassifyPort(PortContext& port) {
   if (IsStandardTcpIpPort(name)) {
     port.endpoint.kind |= kKindTcpIp | kKindBidi;
     port.endpoint.hostName = ReadPortAddress(name);
-    port.endpoint.devQuery = CreateDevQueryClient(port.endpoint.hostName.get());
+    port.endpoint.devQuery = CreateDevQueryClient(port.endpoint.hostName.get(), port.endpoint.services.snmp);
   } else if (IsUsbPortName(name)) {
     port.endpoint.kind |= kKindUsb | kKindBidi;
   } else if (IsComPortName(name)) {

@@ -6,7 +6,7 @@
 #include "compat/registry.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 
 namespace jobmon {
 namespace {

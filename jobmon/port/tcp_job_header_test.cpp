@@ -12,14 +12,14 @@
 #include "compat/testing/spooler.h"
 #include "devquery/testing/snmpd_oracle.h"
 #include "jobmon/port/job_path.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
@@ -55,7 +55,7 @@ class TcpJobHeaderTest : public PortTest {
     ASSERT_TRUE(sys_.AddPrinter(u"Printer A", u"KP Sendrix TR718 d PCL 6", u"IP_127.0.0.1"));
     InstallBuiltDevQuery(sys_);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
-    SetDevQueryEndpointForTests(agent_->port(), 1000);
+    UseDeviceServices({{agent_->port(), 1000}, {}});
     compat::SpoolerJob job;
     job.document = u"doc";
     job.userName = u"alice";
@@ -69,7 +69,6 @@ class TcpJobHeaderTest : public PortTest {
     // The port's poll thread queries the agent until the port is closed.
     if (h_) Close(h_);
     h_ = nullptr;
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
   }
 
@@ -99,7 +98,7 @@ class TcpJobHeaderTest : public PortTest {
   std::string Device() { return compat::testing::ReadHostFile(sys_.Host(u"C:\\tcp.prn")); }
 
   static SnmpdAgent* agent_;
-  StatusManagerFake statusManager_{sys_};  // the printer's manager binds
+  FakeQstatmgr statusManager_{sys_};  // the printer's manager binds
   HANDLE h_ = nullptr;
   DWORD jobId_ = 0;
   std::u16string printer_ = u"Printer A", doc_ = u"doc", type_ = u"RAW";

@@ -9,11 +9,11 @@
 #include "devquery/testing/fake_agent.h"
 #include "devquery/testing/snmpd_oracle.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_id.h"
-#include "jobmon/status/status_block_builder.h"
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_block_helpers.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {
@@ -29,7 +29,7 @@ class DeviceIdSnmpTest : public StatusTest {
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
+    UseDeviceServices({{agent_.port(), 300}, {}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
@@ -38,7 +38,6 @@ class DeviceIdSnmpTest : public StatusTest {
     ASSERT_NE(Ctx(tcp_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     StatusTest::TearDown();
   }
@@ -97,7 +96,7 @@ class DeviceIdSnmpdTest : public StatusTest {
     RegCloseKey(key);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_->port(), 1000);
+    UseDeviceServices({{agent_->port(), 1000}, {}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
@@ -105,7 +104,6 @@ class DeviceIdSnmpdTest : public StatusTest {
     ASSERT_NE(Ctx(tcp_).endpoint.devQuery, nullptr);
   }
   void TearDown() override {
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     StatusTest::TearDown();
   }

@@ -24,8 +24,6 @@ namespace jobmon {
 namespace {
 
 constexpr char kSubPath[] = "\\spool\\drivers\\x64\\3\\";
-constexpr USHORT kSnmpPort = 161;
-constexpr LONG kTimeoutMs = 3000;
 constexpr LONG kRetries = 1;
 constexpr size_t kSecurityNameMax = 32;
 constexpr size_t kPassPhraseMax = 255;
@@ -40,8 +38,6 @@ constexpr char kDefaultDeviceIdOid[] = "1.3.6.1.4.1.32473.1.1.1.0";
 constexpr char kDefaultJobTableOid[] = "1.3.6.1.4.1.32473.1.2.1.3";
 
 std::atomic<LONG> g_version{kSnmpVersionUndecided};
-std::atomic<USHORT> g_testPort{0};
-std::atomic<LONG> g_testTimeout{kTimeoutMs};
 std::atomic<DevQueryLogSink> g_logSink{nullptr};
 
 void Log(int level, const char* line) {
@@ -155,11 +151,8 @@ Query PrepareQuery(DevQueryClient* client, const char* oid, int retry) {
   }
   SnmpV3Params v3 = client->v3;
   const int family = ProbeAddressFamily(client->host);
-  const USHORT testPort = g_testPort.load();
-  const USHORT port = testPort ? testPort : kSnmpPort;
-  const LONG timeout = testPort ? g_testTimeout.load() : kTimeoutMs;
-  if (q->set_target(client->host, family == AF_INET6 ? PMC_ADDR_IPV6 : PMC_ADDR_IPV4, port, version, &v3, timeout,
-                    kRetries, 0) != PMC_OK ||
+  if (q->set_target(client->host, family == AF_INET6 ? PMC_ADDR_IPV6 : PMC_ADDR_IPV4, client->service.port, version,
+                    &v3, client->service.timeoutMs, kRetries, 0) != PMC_OK ||
       q->add_oid(oid, 0) != PMC_OK) {
     q.reset();
   }
@@ -209,10 +202,12 @@ int ProbeAddressFamily(char* host) {
   return family;
 }
 
-DevQueryClient* CreateDevQueryClient(const char* host, const char* community, const char* file) {
+DevQueryClient* CreateDevQueryClient(const char* host, const char* community, const char* file,
+                                     const SnmpService& service) {
   if (!file || !host) return nullptr;
   std::unique_ptr<DevQueryClient> client(new (std::nothrow) DevQueryClient);
   if (!client) return nullptr;
+  client->service = service;
   client->securityName = TextSetting("SNMPv3UserName", kDefaultSnmpV3UserName, kSecurityNameMax);
   client->authPassPhrase = PassPhraseSetting("SNMPv3AuthPassPhrase", kDefaultAuthPassPhrase);
   client->privPassPhrase = PassPhraseSetting("SNMPv3PrivPassPhrase", kDefaultPrivPassPhrase);
@@ -242,7 +237,9 @@ DevQueryClient* CreateDevQueryClient(const char* host, const char* community, co
   return nullptr;
 }
 
-DevQueryClient* CreateDevQueryClient(const char* host) { return CreateDevQueryClient(host, nullptr, kDevQueryLibraryName); }
+DevQueryClient* CreateDevQueryClient(const char* host, const SnmpService& service) {
+  return CreateDevQueryClient(host, nullptr, kDevQueryLibraryName, service);
+}
 
 void FreeDevQueryClient(DevQueryClient* client) {
   if (!client) return;
@@ -260,7 +257,7 @@ bool RenewDevQueryClient(PortEndpoint& endpoint, bool always) {
   // stays loaded: a poll round renews the client every few seconds, and
   // unloading it each time would start the library afresh and lose what its
   // start-up allocated.
-  DevQueryClient* fresh = CreateDevQueryClient(endpoint.hostName.get());
+  DevQueryClient* fresh = CreateDevQueryClient(endpoint.hostName.get(), endpoint.services.snmp);
   FreeDevQueryClient(endpoint.devQuery);
   endpoint.devQuery = fresh;
   return true;
@@ -366,11 +363,6 @@ std::string JobTableColumnOid() { return TextSetting("SNMPJobTableOid", kDefault
 
 LONG DevQuerySnmpVersion() { return g_version.load(); }
 void SetDevQuerySnmpVersion(LONG version) { g_version.store(version); }
-
-void SetDevQueryEndpointForTests(USHORT port, LONG timeoutMs) {
-  g_testTimeout.store(port ? timeoutMs : kTimeoutMs);
-  g_testPort.store(port);
-}
 
 void SetDevQueryLogSink(DevQueryLogSink sink) { g_logSink.store(sink); }
 

@@ -22,8 +22,9 @@
 // Pass phrases are never read from clear text in the registry and are never
 // logged.
 //
-// Port: queries go to UDP 161; tests point them at a loopback agent with
-// SetDevQueryEndpointForTests.
+// Device: queries go to the UDP port of the client's SnmpService
+// (jobmon/device_services.h; the port's, from its endpoint) and each try
+// waits that service's time-out; without one, port 161 and 3,000 ms.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@
 
 #include "compat/win_types.h"
 #include "devquery/query/pmc_get_data.h"
+#include "jobmon/device_services.h"
 
 namespace jobmon {
 
@@ -82,6 +84,7 @@ struct DevQueryClient {
   char host[kDevQueryHostSize] = {};       // rewritten to its numeric form
   char community[kDevQueryHostSize] = {};  // SNMPv1
   SnmpV3Params v3 = {};                    // its texts point into the fields below
+  SnmpService service;                     // where the queries go
   DevQueryWalkEntry* walk = nullptr;       // results of the walks, in order received
   std::string securityName;
   std::string authPassPhrase;
@@ -89,12 +92,14 @@ struct DevQueryClient {
 };
 
 // A client for the device at `host` with `community` (null: "public"),
-// loading `file` from the printer-driver directory. Null for a null file or
-// host, a text too long for its field, a library that cannot be loaded, or
-// one that lacks either factory.
-DevQueryClient* CreateDevQueryClient(const char* host, const char* community, const char* file);
-// The port's client: CreateDevQueryClient(host, null, kDevQueryLibraryName).
-DevQueryClient* CreateDevQueryClient(const char* host);
+// loading `file` from the printer-driver directory, asking the agent of
+// `service`. Null for a null file or host, a text too long for its field, a
+// library that cannot be loaded, or one that lacks either factory.
+DevQueryClient* CreateDevQueryClient(const char* host, const char* community, const char* file,
+                                     const SnmpService& service = {});
+// The port's client: CreateDevQueryClient(host, null, kDevQueryLibraryName,
+// service).
+DevQueryClient* CreateDevQueryClient(const char* host, const SnmpService& service = {});
 // Frees the library, the walk entries still on the chain and the client;
 // null is allowed.
 void FreeDevQueryClient(DevQueryClient* client);
@@ -126,7 +131,8 @@ int DevQueryClearWalk(DevQueryClient* client);
 // current address (jobmon/port_address.h): when that differs from the
 // port's host text (compared without regard to case), or `always` is set,
 // the host text takes the current address and the port's client is
-// recreated from it (the old one is freed first). A current address that
+// recreated from it with the endpoint's SNMP service (the old one is freed
+// first). A current address that
 // cannot be read keeps the host text (recreated from it when `always`).
 // True when the client was recreated (it is null when devquery cannot be
 // bound). The caller holds the per-port critical section.
@@ -145,10 +151,6 @@ std::string JobTableColumnOid();
 // The process-wide SNMP version (one atomic value).
 LONG DevQuerySnmpVersion();
 void SetDevQuerySnmpVersion(LONG version);
-
-// Tests only: queries go to `port` with `timeoutMs` instead of 161 and
-// 3,000 ms; port 0 restores both.
-void SetDevQueryEndpointForTests(USHORT port, LONG timeoutMs);
 
 // Log lines of the binding (level as the framework's trace levels: 3 Warn).
 // Without a sink they go to standard error. Tests install a sink.

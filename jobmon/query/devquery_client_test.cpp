@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/dpapi.h"
@@ -18,7 +20,7 @@
 #include "compat/winsock.h"
 #include "devquery/testing/fake_agent.h"
 #include "devquery/testing/snmpd_oracle.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/registry_keys.h"
 
 namespace jobmon {
@@ -58,7 +60,6 @@ class DevQueryClientTest : public ::testing::Test {
     g_log.clear();
   }
   void TearDown() override {
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQueryLogSink(nullptr);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
   }
@@ -70,8 +71,7 @@ class DevQueryClientTest : public ::testing::Test {
 
   Client ClientFor(const FakeAgent& agent) {
     InstallLibrary();
-    SetDevQueryEndpointForTests(agent.port(), kTestTimeoutMs);
-    return Client(CreateDevQueryClient(agent.address().c_str()));
+    return Client(CreateDevQueryClient(agent.address().c_str(), SnmpService{agent.port(), kTestTimeoutMs}));
   }
 
   static std::vector<std::string> Log() {
@@ -343,15 +343,22 @@ struct V3OnlyQueries {
     static std::vector<LONG> v;
     return v;
   }
+  // The port and time-out of each set_target.
+  static std::vector<std::pair<USHORT, LONG>>& targets() {
+    static std::vector<std::pair<USHORT, LONG>> t;
+    return t;
+  }
 };
 
 class V3OnlyGetData final : public IPmcGetData {
  public:
   void release() override { delete this; }
   LONG set_community(const char*) override { return PMC_OK; }
-  LONG set_target(const char*, LONG, USHORT, LONG version, const SnmpV3Params* v3, LONG, LONG, LONG) override {
+  LONG set_target(const char*, LONG, USHORT port, LONG version, const SnmpV3Params* v3, LONG timeoutMs, LONG,
+                  LONG) override {
     version_ = version;
     V3OnlyQueries::versions().push_back(version);
+    V3OnlyQueries::targets().emplace_back(port, timeoutMs);
     return version == 2 && v3 == nullptr ? -2 : PMC_OK;
   }
   LONG add_oid(const char*, BYTE) override { return PMC_OK; }
@@ -403,13 +410,39 @@ TEST_F(DevQueryClientTest, AnsweringSnmpV3StaysInForce) {
   EXPECT_TRUE(Log().empty());
 }
 
+// Without a service of its own a client asks the device's agent on UDP 161
+// and gives each try 3,000 ms; with one, that service's port and time-out,
+// for the first try and the retry with the other version alike.
+TEST_F(DevQueryClientTest, QueriesGoToTheAgentOfTheClientsService) {
+  compat::ModuleExports exports;
+  exports[kCreateGetDataExport] = compat::ExportOf(&CreateV3OnlyGetData);
+  exports[kCreatePduListExport] = compat::ExportOf(&NoPduList);
+  sys_->modules().AddFakeModule("devquery.DLL", exports);
+  struct Case {
+    std::optional<SnmpService> service;
+    USHORT port;
+    LONG timeoutMs;
+  };
+  const Case cases[] = {{std::nullopt, 161, 3000}, {SnmpService{40123, 250}, 40123, 250}, {SnmpService{2, 1}, 2, 1}};
+  for (const Case& c : cases) {
+    SetDevQuerySnmpVersion(kSnmpVersionUndecided);
+    V3OnlyQueries::targets().clear();
+    Client client(c.service ? CreateDevQueryClient("127.0.0.1", *c.service) : CreateDevQueryClient("127.0.0.1"));
+    ASSERT_NE(client, nullptr);
+    LONG value = 0;
+    ASSERT_EQ(DevQueryGetValue(client.get(), nullptr, &value, "1.3.6.1.2.1.1.7.0"), 1);
+    const std::pair<USHORT, LONG> target{c.port, c.timeoutMs};
+    EXPECT_EQ(V3OnlyQueries::targets(), (std::vector<std::pair<USHORT, LONG>>{target, target})) << c.port;
+  }
+}
+
 TEST_F(DevQueryClientTest, CommunityAndLongTextsOfTheAnswer) {
   FakeAgent agent;
   ASSERT_TRUE(agent.ok());
   agent.SetValue("1.3.6.1.4.1.9999.1.0", AgentValue::Text(std::string(300, 'd')));
   InstallLibrary();
-  SetDevQueryEndpointForTests(agent.port(), kTestTimeoutMs);
-  Client client(CreateDevQueryClient(agent.address().c_str(), "kp-private", kDevQueryLibraryName));
+  Client client(CreateDevQueryClient(agent.address().c_str(), "kp-private", kDevQueryLibraryName,
+                                     SnmpService{agent.port(), kTestTimeoutMs}));
   ASSERT_NE(client, nullptr);
   char text[kDevQueryTextSize + 8];
   std::memset(text, 'z', sizeof text);
@@ -483,8 +516,8 @@ TEST_F(DevQueryClientTest, QueriesARealAgent) {
   SnmpdAgent snmpd;
   ASSERT_TRUE(snmpd.running()) << snmpd.error();
   InstallLibrary();
-  SetDevQueryEndpointForTests(snmpd.port(), 1000);
-  Client client(CreateDevQueryClient("127.0.0.1", SnmpdAgent::kReadCommunity, kDevQueryLibraryName));
+  Client client(CreateDevQueryClient("127.0.0.1", SnmpdAgent::kReadCommunity, kDevQueryLibraryName,
+                                     SnmpService{snmpd.port(), 1000}));
   ASSERT_NE(client, nullptr);
   char text[kDevQueryTextSize];
   ASSERT_EQ(DevQueryGetValue(client.get(), text, nullptr, SnmpdAgent::kSysNameOid), 1);

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "compat/testing/spooler.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 
 namespace jobmon {
 namespace {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "devquery/testing/fake_agent.h"
-#include "host/device_sim.h"
+#include "host/standin/device_sim.h"
 #include "jobmon/port/port_data.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/query/tcp_printer_client.h"
 #include "jobmon/status/named_values.h"
-#include "jobmon/status/status_block_builder.h"
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_block_helpers.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {
@@ -36,8 +36,7 @@ class NetworkNamedValueTest : public StatusTest {
     device_.SetPjlAnswers(true);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
-    SetTcpPrinterEndpointForTests(device_.port(), kReceiveTimeoutMs);
+    UseDeviceServices({{agent_.port(), 300}, {device_.port(), kReceiveTimeoutMs}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcp_ = Open(u"IP_127.0.0.1");
@@ -45,8 +44,6 @@ class NetworkNamedValueTest : public StatusTest {
     ASSERT_TRUE(Ctx(tcp_).endpoint.kind & kKindTcpIp);
   }
   void TearDown() override {
-    SetTcpPrinterEndpointForTests(0, 0);
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     StatusTest::TearDown();
   }

@@ -1,6 +1,5 @@
 #include "jobmon/query/tcp_printer_client.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,16 +13,6 @@
 namespace jobmon {
 
 namespace {
-
-std::atomic<USHORT> g_testPort{0};
-std::atomic<DWORD> g_testReceiveTimeout{kTcpReceiveTimeoutMs};
-
-USHORT ConnectPort() {
-  const USHORT port = g_testPort.load();
-  return port ? port : kRawPrintPort;
-}
-
-DWORD ReceiveTimeout() { return g_testPort.load() ? g_testReceiveTimeout.load() : kTcpReceiveTimeoutMs; }
 
 // Writes `port` into a resolved address of family AF_INET or AF_INET6.
 bool SetPort(sockaddr* address, size_t length, USHORT port) {
@@ -151,8 +140,11 @@ DWORD ReadConnectTime() {
   return value > kMaxConnectTime ? kMaxConnectTime : value;
 }
 
-TcpPrinterClient::TcpPrinterClient(BOOL blocking, BOOL keepAlive)
-    : blocking_(blocking ? 1 : 0), keepAlivePeriod_(ReadConnectTime()), keepAlive_(keepAlive ? 1 : 0) {}
+TcpPrinterClient::TcpPrinterClient(BOOL blocking, BOOL keepAlive, const RawPrintService& service)
+    : blocking_(blocking ? 1 : 0),
+      keepAlivePeriod_(ReadConnectTime()),
+      keepAlive_(keepAlive ? 1 : 0),
+      service_(service) {}
 
 TcpPrinterClient::~TcpPrinterClient() {
   FreeAddresses();
@@ -198,7 +190,7 @@ BOOL TcpPrinterClient::Connect(const char* host) {
     return 0;
   }
   addresses_ = list;
-  const USHORT port = ConnectPort();
+  const USHORT port = service_.port;
   for (addrinfo* a = addresses_; a; a = a->ai_next) {
     if (!a->ai_addr || !SetPort(a->ai_addr, a->ai_addrlen, port)) continue;
     const SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
@@ -208,7 +200,7 @@ BOOL TcpPrinterClient::Connect(const char* host) {
     }
     bool ready;
     if (blocking_) {
-      const DWORD timeout = ReceiveTimeout();
+      const DWORD timeout = service_.receiveTimeoutMs;
       ULONG blockingMode = 0;
       ready = setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) == 0 &&
               ioctlsocket(s, FIONBIO, &blockingMode) == 0;
@@ -340,9 +332,10 @@ BOOL TcpPrinterClient::ReceiveNonBlocking(char* buffer, DWORD size, DWORD* total
   return result;
 }
 
-int TcpExchange(const char* host, const void* request, DWORD length, char* reply, DWORD size, DWORD* total) {
+int TcpExchange(const char* host, const void* request, DWORD length, char* reply, DWORD size, DWORD* total,
+                const RawPrintService& service) {
   if (!total) return 0;
-  HeapObject<TcpPrinterClient> client = MakeHeapObject<TcpPrinterClient>(1, 1);
+  HeapObject<TcpPrinterClient> client = MakeHeapObject<TcpPrinterClient>(1, 1, service);
   if (!client || !client->Connect(host) || !client->Send(request, length)) return 0;
   *total = 0;
   int result = 0;
@@ -354,9 +347,9 @@ int TcpExchange(const char* host, const void* request, DWORD length, char* reply
   return result;
 }
 
-int TcpOpen(TcpPrinterClient** client, const char* host, BOOL keepAlive) {
+int TcpOpen(TcpPrinterClient** client, const char* host, BOOL keepAlive, const RawPrintService& service) {
   if (!client) return 0;
-  HeapObject<TcpPrinterClient> made = MakeHeapObject<TcpPrinterClient>(0, keepAlive);
+  HeapObject<TcpPrinterClient> made = MakeHeapObject<TcpPrinterClient>(0, keepAlive, service);
   *client = made.release();
   if (!*client || !host) return 0;
   return (*client)->Connect(host);
@@ -381,11 +374,6 @@ int TcpReceiveOn(TcpPrinterClient* client, char* buffer, DWORD size, DWORD* tota
 int TcpClose(TcpPrinterClient* client) {
   HeapObject<TcpPrinterClient> owned(client);
   return 1;
-}
-
-void SetTcpPrinterEndpointForTests(USHORT port, DWORD receiveTimeoutMs) {
-  g_testReceiveTimeout.store(port ? receiveTimeoutMs : kTcpReceiveTimeoutMs);
-  g_testPort.store(port);
 }
 
 }  // namespace jobmon

@@ -20,20 +20,22 @@
 // Time: the waits between receive rounds and tries are Sleep on the
 // system's clock (virtual in tests); the blocking receive time-out is the
 // socket's SO_RCVTIMEO and runs in real time.
+//
+// Device: each client connects to the TCP port of the RawPrintService it
+// is given (jobmon/device_services.h; the port's, from its endpoint) and a
+// blocking one takes that service's receive time-out; without one, port
+// 9100 and kTcpReceiveTimeoutMs.
 #pragma once
 
 #include <cstddef>
 
 #include "compat/win_types.h"
 #include "compat/winsock.h"
+#include "jobmon/device_services.h"
 #include "jobmon/heap.h"
 
 namespace jobmon {
 
-// The device's raw printing port.
-constexpr USHORT kRawPrintPort = 9100;
-// SO_RCVTIMEO of a blocking client.
-constexpr DWORD kTcpReceiveTimeoutMs = 10000;
 // Wait between two receive rounds of a non-blocking client, and between two
 // tries of TcpExchange and TcpReceiveOn.
 constexpr DWORD kTcpRoundWaitMs = 1000;
@@ -60,19 +62,19 @@ DWORD ReadConnectTime();
 
 class TcpPrinterClient {
  public:
-  // `blocking` 1: a blocking socket with a receive time-out of
-  // kTcpReceiveTimeoutMs; 0: non-blocking. `keepAlive` (non-blocking only):
-  // Receive makes up to kTcpKeepAliveRounds rounds and sends the keep-alive
-  // command. Reads ConnectTime. No socket yet.
-  TcpPrinterClient(BOOL blocking, BOOL keepAlive);
+  // `blocking` 1: a blocking socket with the receive time-out of `service`;
+  // 0: non-blocking. `keepAlive` (non-blocking only): Receive makes up to
+  // kTcpKeepAliveRounds rounds and sends the keep-alive command. Connect
+  // goes to the TCP port of `service`. Reads ConnectTime. No socket yet.
+  TcpPrinterClient(BOOL blocking, BOOL keepAlive, const RawPrintService& service = {});
   // Frees the address list; the socket is made blocking and closed.
   virtual ~TcpPrinterClient();
   TcpPrinterClient(const TcpPrinterClient&) = delete;
   TcpPrinterClient& operator=(const TcpPrinterClient&) = delete;
 
   // Resolves `host` (getaddrinfo: no service, any family, stream, TCP; the
-  // previous list is freed and the new one kept) and connects to port 9100
-  // of the first address that answers, in the resolver's order. Per
+  // previous list is freed and the new one kept) and connects to the
+  // service's port of the first address that answers, in the resolver's order. Per
   // address: a socket of its family, type and protocol; blocking: receive
   // time-out, then blocking mode; non-blocking: non-blocking mode, and a
   // connect that would block is waited for with select (write and except
@@ -112,6 +114,7 @@ class TcpPrinterClient {
   DWORD KeepAlivePeriod() const { return keepAlivePeriod_; }
   LONG Rounds() const { return rounds_; }
   BOOL KeepsAlive() const { return keepAlive_; }
+  const RawPrintService& Service() const { return service_; }
   // INVALID_SOCKET while not connected.
   SOCKET Socket() const { return socket_; }
 
@@ -128,22 +131,24 @@ class TcpPrinterClient {
   DWORD keepAlivePeriod_ = kDefaultConnectTime;  // 1 to kMaxConnectTime
   LONG rounds_ = 0;                              // non-blocking rounds made so far
   BOOL keepAlive_ = 0;
+  RawPrintService service_;
   SOCKET socket_ = INVALID_SOCKET;
   HeapObject<Resolver> resolver_;  // the functions that made addresses_
 };
 
-// One exchange: a blocking client with keep-alive connects to `host`, sends
+// One exchange: a blocking client with keep-alive of `service` connects to `host`, sends
 // the whole request, sets *total to 0 and makes up to kTcpReceiveTries
 // receives, each after a wait of kTcpRoundWaitMs, until data has arrived or
 // a receive fails; the client is then destroyed. The result of the last
 // receive (1/0), 0 when the client, the connection or the send failed.
-int TcpExchange(const char* host, const void* request, DWORD length, char* reply, DWORD size, DWORD* total);
+int TcpExchange(const char* host, const void* request, DWORD length, char* reply, DWORD size, DWORD* total,
+                const RawPrintService& service = {});
 
-// Opens a port's session: a non-blocking client with `keepAlive`, stored in
+// Opens a port's session: a non-blocking client of `service` with `keepAlive`, stored in
 // *client (null when it cannot be made) even when the connection fails, so
 // that the caller closes it with TcpClose. 1 connected; 0 for a null host
 // (nothing connected), a failed connection or a null `client`.
-int TcpOpen(TcpPrinterClient** client, const char* host, BOOL keepAlive);
+int TcpOpen(TcpPrinterClient** client, const char* host, BOOL keepAlive, const RawPrintService& service = {});
 // Send on the session; 0 for a null client.
 int TcpSendOn(TcpPrinterClient* client, const void* bytes, DWORD length);
 // Sets *total to 0 and makes up to kTcpReceiveTries receives, kTcpRoundWaitMs
@@ -152,9 +157,5 @@ int TcpSendOn(TcpPrinterClient* client, const void* bytes, DWORD length);
 int TcpReceiveOn(TcpPrinterClient* client, char* buffer, DWORD size, DWORD* total);
 // Destroys the session's client when there is one; 1.
 int TcpClose(TcpPrinterClient* client);
-
-// Tests only: connections go to `port` instead of 9100 and a blocking
-// client's receive time-out is `receiveTimeoutMs`; port 0 restores both.
-void SetTcpPrinterEndpointForTests(USHORT port, DWORD receiveTimeoutMs);
 
 }  // namespace jobmon

@@ -16,13 +16,13 @@
 #include "compat/testing/winsock.h"
 #include "compat/timeapi.h"
 #include "jobmon/heap.h"
-#include "jobmon/query/tcp_test_peer.h"
+#include "jobmon/testing/fake_tcp_printer.h"
 #include "jobmon/registry_keys.h"
 
 namespace jobmon::testing {
 namespace {
 
-using Then = TcpTestPeer::Then;
+using Then = FakeTcpPrinter::Then;
 
 const std::string kRequest = "\x1b%-12345X@PJL INFO ID\r\n\x1b%-12345X";
 const std::string kReply = "@PJL INFO ID\r\n\"Sendrix TR718 d\"\r\n\f";
@@ -59,12 +59,12 @@ class TcpPrinterClientTest : public ::testing::Test {
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);
     ASSERT_TRUE(peer_.ok());
-    SetTcpPrinterEndpointForTests(peer_.port(), kTestReceiveTimeoutMs);
+    service_ = ServiceOf(peer_);
   }
-  void TearDown() override {
-    SetTcpPrinterEndpointForTests(0, 0);
-    WSACleanup();
-  }
+  void TearDown() override { WSACleanup(); }
+
+  // The raw printing port of `peer`, with the short receive time-out.
+  static RawPrintService ServiceOf(const FakeTcpPrinter& peer) { return {peer.port(), kTestReceiveTimeoutMs}; }
 
   void SetConnectTime(DWORD value) {
     HKEY key = nullptr;
@@ -102,7 +102,8 @@ class TcpPrinterClientTest : public ::testing::Test {
   }
 
   compat::testing::TestSystem sys_;
-  TcpTestPeer peer_;
+  FakeTcpPrinter peer_;
+  RawPrintService service_;  // where the clients of a test connect
 };
 
 TEST_F(TcpPrinterClientTest, ConnectTimeGivesTheKeepAlivePeriod) {
@@ -131,16 +132,16 @@ TEST_F(TcpPrinterClientTest, ConnectTimeGivesTheKeepAlivePeriod) {
 
 TEST_F(TcpPrinterClientTest, ExchangeSendsTheRequestAndReadsTheReplyUntilTheDeviceCloses) {
   for (const char* host : {"127.0.0.1", "localhost"}) {
-    TcpTestPeer peer;
+    FakeTcpPrinter peer;
     ASSERT_TRUE(peer.ok());
-    SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
+    service_ = ServiceOf(peer);
     peer.SetScript({kReply, kRequest.size(), Then::Close});
     char reply[256];
     std::memset(reply, '#', sizeof reply);
     DWORD total = 77;
     int result = 0;
     // One wait before the first receive, which reads the whole reply.
-    EXPECT_EQ(Elapsed([&] { result = TcpExchange(host, kRequest.data(), kRequest.size(), reply, sizeof reply, &total); }),
+    EXPECT_EQ(Elapsed([&] { result = TcpExchange(host, kRequest.data(), kRequest.size(), reply, sizeof reply, &total, service_); }),
               kTcpRoundWaitMs)
         << host;
     EXPECT_EQ(result, 1) << host;
@@ -156,7 +157,7 @@ TEST_F(TcpPrinterClientTest, ExchangeWithADeviceThatAnswersNothingMakesThreeRece
   char reply[64];
   DWORD total = 5;
   int result = 0;
-  EXPECT_EQ(Elapsed([&] { result = TcpExchange("127.0.0.1", kRequest.data(), kRequest.size(), reply, sizeof reply, &total); }),
+  EXPECT_EQ(Elapsed([&] { result = TcpExchange("127.0.0.1", kRequest.data(), kRequest.size(), reply, sizeof reply, &total, service_); }),
             kTcpReceiveTries * kTcpRoundWaitMs);
   EXPECT_EQ(result, 1);  // each receive met a clean end
   EXPECT_EQ(total, 0u);
@@ -165,7 +166,7 @@ TEST_F(TcpPrinterClientTest, ExchangeWithADeviceThatAnswersNothingMakesThreeRece
 
 TEST_F(TcpPrinterClientTest, BlockingReceiveEndsWithItsTimeOut) {
   peer_.SetScript({"", 0, Then::KeepOpen});
-  TcpPrinterClient client(1, 1);
+  TcpPrinterClient client(1, 1, service_);
   ASSERT_EQ(client.Connect("127.0.0.1"), 1);
   DWORD timeout = 0;
   int length = sizeof timeout;
@@ -180,20 +181,32 @@ TEST_F(TcpPrinterClientTest, BlockingReceiveEndsWithItsTimeOut) {
 
   // The exchange stops at that failed receive.
   int result = 1;
-  EXPECT_EQ(Elapsed([&] { result = TcpExchange("127.0.0.1", kRequest.data(), kRequest.size(), buffer, sizeof buffer, &total); }),
+  EXPECT_EQ(Elapsed([&] { result = TcpExchange("127.0.0.1", kRequest.data(), kRequest.size(), buffer, sizeof buffer, &total, service_); }),
             kTcpRoundWaitMs);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(total, 0u);
 }
 
+TEST_F(TcpPrinterClientTest, BlockingClientTakesTheReceiveTimeOutOfItsService) {
+  for (DWORD ms : {400u, 2500u}) {  // whole ticks of the host's socket clock
+    TcpPrinterClient client(1, 1, {peer_.port(), ms});
+    EXPECT_EQ(client.Service().receiveTimeoutMs, ms);
+    ASSERT_EQ(client.Connect("127.0.0.1"), 1) << ms;
+    DWORD timeout = 0;
+    int length = sizeof timeout;
+    ASSERT_EQ(getsockopt(client.Socket(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&timeout), &length), 0);
+    EXPECT_EQ(timeout, ms);
+  }
+}
+
 TEST_F(TcpPrinterClientTest, AReplyLongerThanTheBufferIsCutAtItsEnd) {
   const std::string longReply(40, 'r');
   for (BOOL blocking : {1, 0}) {
-    TcpTestPeer peer;
+    FakeTcpPrinter peer;
     ASSERT_TRUE(peer.ok());
-    SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
+    service_ = ServiceOf(peer);
     peer.SetScript({longReply, 0, Then::Close});
-    TcpPrinterClient client(blocking, 1);
+    TcpPrinterClient client(blocking, 1, service_);
     ASSERT_EQ(client.Connect("127.0.0.1"), 1);
     ASSERT_TRUE(peer.WaitForReplies(1));
     char buffer[24];
@@ -213,7 +226,7 @@ TEST_F(TcpPrinterClientTest, AReplyLongerThanTheBufferIsCutAtItsEnd) {
 TEST_F(TcpPrinterClientTest, SessionReceivesTheReplyOverItsRounds) {
   peer_.SetScript({kReply, kRequest.size(), Then::KeepOpen});
   TcpPrinterClient* client = nullptr;
-  ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 1), 1);
+  ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 1, service_), 1);
   ASSERT_NE(client, nullptr);
   EXPECT_FALSE(client->IsBlocking());
   EXPECT_EQ(TcpSendOn(client, kRequest.data(), kRequest.size()), 1);
@@ -235,7 +248,7 @@ TEST_F(TcpPrinterClientTest, SessionReceivesTheReplyOverItsRounds) {
 TEST_F(TcpPrinterClientTest, SilentSessionMakesThreeReceivesAndKeepsTheChannelOpen) {
   peer_.SetScript({"", 0, Then::KeepOpen});
   TcpPrinterClient* client = nullptr;
-  ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 1), 1);
+  ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 1, service_), 1);
   ASSERT_EQ(TcpSendOn(client, kRequest.data(), kRequest.size()), 1);
   char buffer[64];
   DWORD total = 3;
@@ -260,11 +273,11 @@ TEST_F(TcpPrinterClientTest, KeepAliveFollowsEveryPeriodOfRoundsOverTheObjectsLi
       compat::testing::TestSystem sys;
       sys->clock().SetVirtual();
       SetConnectTime(period);
-      TcpTestPeer peer;
+      FakeTcpPrinter peer;
       ASSERT_TRUE(peer.ok());
-      SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
+      service_ = ServiceOf(peer);
       TcpPrinterClient* client = nullptr;
-      ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 1), 1);
+      ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 1, service_), 1);
       ASSERT_EQ(client->KeepAlivePeriod(), period);
       char buffer[16];
       for (int i = 0; i < receives; ++i) {
@@ -284,7 +297,7 @@ TEST_F(TcpPrinterClientTest, KeepAliveFollowsEveryPeriodOfRoundsOverTheObjectsLi
 TEST_F(TcpPrinterClientTest, WithoutKeepAliveASessionReceivesOnceAndSendsNothing) {
   peer_.SetScript({"", 0, Then::KeepOpen});
   TcpPrinterClient* client = nullptr;
-  ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 0), 1);
+  ASSERT_EQ(TcpOpen(&client, "127.0.0.1", 0, service_), 1);
   char buffer[16];
   for (int i = 0; i < 7; ++i) {
     DWORD total = 0;
@@ -298,11 +311,11 @@ TEST_F(TcpPrinterClientTest, WithoutKeepAliveASessionReceivesOnceAndSendsNothing
 
 TEST_F(TcpPrinterClientTest, AResetConnectionFailsTheReceive) {
   for (BOOL blocking : {1, 0}) {
-    TcpTestPeer peer;
+    FakeTcpPrinter peer;
     ASSERT_TRUE(peer.ok());
-    SetTcpPrinterEndpointForTests(peer.port(), kTestReceiveTimeoutMs);
+    service_ = ServiceOf(peer);
     peer.SetScript({"", kRequest.size(), Then::Reset});
-    TcpPrinterClient client(blocking, 1);
+    TcpPrinterClient client(blocking, 1, service_);
     ASSERT_EQ(client.Connect("127.0.0.1"), 1);
     ASSERT_EQ(client.Send(kRequest.data(), kRequest.size()), 1);
     ASSERT_TRUE(peer.WaitForClosed(1));
@@ -320,20 +333,19 @@ TEST_F(TcpPrinterClientTest, AnUnresolvableHostUsesNoSocket) {
     sys->clock().SetVirtual();
     // Without "ws2_32" the IPv4-only resolver serves.
     if (!withGetAddrInfo) sys->modules().HideBuiltin("ws2_32");
-    SetTcpPrinterEndpointForTests(peer_.port(), kTestReceiveTimeoutMs);
     const uint64_t sockets = compat::WinsockSocketCalls();
     const size_t connections = peer_.Connections();
-    TcpPrinterClient client(1, 1);
+    TcpPrinterClient client(1, 1, service_);
     EXPECT_EQ(client.Connect("no-such..host"), 0);
     EXPECT_EQ(client.LastError(), WSAHOST_NOT_FOUND);
     EXPECT_EQ(client.Socket(), INVALID_SOCKET);
     char buffer[16];
     DWORD total = 0;
-    EXPECT_EQ(TcpExchange("no-such..host", "x", 1, buffer, sizeof buffer, &total), 0);
+    EXPECT_EQ(TcpExchange("no-such..host", "x", 1, buffer, sizeof buffer, &total, service_), 0);
     EXPECT_EQ(compat::WinsockSocketCalls(), sockets) << withGetAddrInfo;
     EXPECT_EQ(peer_.Connections(), connections);
     // The same machine reaches a device by name.
-    TcpPrinterClient named(0, 0);
+    TcpPrinterClient named(0, 0, service_);
     EXPECT_EQ(named.Connect("localhost"), 1) << withGetAddrInfo;
   }
 }
@@ -343,7 +355,7 @@ TEST_F(TcpPrinterClientTest, ConnectTakesTheFirstAddressThatAnswers) {
   UseFakeResolver({"127.0.0.2", "127.0.0.1"});
   for (BOOL blocking : {1, 0}) {
     const uint64_t sockets = compat::WinsockSocketCalls();
-    TcpPrinterClient client(blocking, 1);
+    TcpPrinterClient client(blocking, 1, service_);
     ASSERT_EQ(client.Connect("printer.test"), 1) << blocking;
     EXPECT_EQ(compat::WinsockSocketCalls() - sockets, 2u);
     sockaddr_in peer{};
@@ -353,13 +365,13 @@ TEST_F(TcpPrinterClientTest, ConnectTakesTheFirstAddressThatAnswers) {
     EXPECT_EQ(ntohs(peer.sin_port), peer_.port());
   }
   UseFakeResolver({"127.0.0.2", "127.0.0.3"});
-  TcpPrinterClient client(1, 1);
+  TcpPrinterClient client(1, 1, service_);
   EXPECT_EQ(client.Connect("printer.test"), 0);
   EXPECT_EQ(client.LastError(), WSAECONNREFUSED);
   EXPECT_EQ(client.Socket(), INVALID_SOCKET);
   char buffer[16];
   DWORD total = 0;
-  EXPECT_EQ(TcpExchange("printer.test", "x", 1, buffer, sizeof buffer, &total), 0);
+  EXPECT_EQ(TcpExchange("printer.test", "x", 1, buffer, sizeof buffer, &total, service_), 0);
 }
 
 TEST_F(TcpPrinterClientTest, CallsWithoutAConnectionOrArgumentsFail) {
@@ -373,7 +385,7 @@ TEST_F(TcpPrinterClientTest, CallsWithoutAConnectionOrArgumentsFail) {
   EXPECT_EQ(TcpReceiveOn(client, buffer, sizeof buffer, &total), 0);
   EXPECT_EQ(TcpClose(client), 1);
   EXPECT_EQ(TcpClose(nullptr), 1);
-  EXPECT_EQ(TcpOpen(nullptr, "127.0.0.1", 1), 0);
+  EXPECT_EQ(TcpOpen(nullptr, "127.0.0.1", 1, service_), 0);
   EXPECT_EQ(TcpSendOn(nullptr, "x", 1), 0);
   EXPECT_EQ(TcpReceiveOn(nullptr, buffer, sizeof buffer, &total), 0);
   EXPECT_EQ(peer_.Connections(), 0u);

@@ -9,9 +9,9 @@
 #include "compat/timeapi.h"
 #include "jobmon/status/device_status_block.h"
 #include "jobmon/status/job_list.h"
-#include "jobmon/status/status_block_builder.h"
+#include "jobmon/testing/status_block_helpers.h"
 #include "jobmon/status/status_mappings.h"
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {

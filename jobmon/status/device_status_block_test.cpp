@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jobmon/status/status_block_builder.h"
+#include "jobmon/testing/status_block_helpers.h"
 
 namespace jobmon {
 namespace {

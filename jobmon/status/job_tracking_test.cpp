@@ -20,12 +20,12 @@
 #include "jobmon/monitor_state.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/reply_parser.h"
-#include "jobmon/status/status_test_support.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/status_fixture.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
@@ -325,7 +325,7 @@ class DeviceJobTableTest : public JobTrackingTest {
     ASSERT_TRUE(agent_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
+    UseDeviceServices({{agent_.port(), 300}, {}});
     AddTcpIpPort(u"IP_127.0.0.1", u"127.0.0.1");
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     tcpHandle_ = Open(u"IP_127.0.0.1");
@@ -337,7 +337,6 @@ class DeviceJobTableTest : public JobTrackingTest {
   // The port's nodes call into fakeB_ until the port is closed.
   void TearDown() override {
     if (tcpHandle_) Close(tcpHandle_);
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     JobTrackingTest::TearDown();
   }
@@ -455,7 +454,7 @@ TEST_F(DeviceJobTableTest, UnfinishedJobEndsTheScan) {
 }
 
 TEST_F(DeviceJobTableTest, SilentDeviceFindsNothing) {
-  SetDevQueryEndpointForTests(agent_.port() == 1 ? 2 : 1, 50);  // nobody answers there
+  ChangeDeviceServices(*tcp_, {{static_cast<USHORT>(agent_.port() == 1 ? 2 : 1), 50}, {}});  // nobody answers there
   JobNode& a = Job(kJcidA);
   DeviceRow(1, kJcidA, 14);
   EXPECT_EQ(ScanDeviceJobTable(*tcp_), 0);
@@ -608,7 +607,7 @@ TEST_F(PrinterNodeSyncTest, RegisteredPrintersBindAndOnlyBidiOnesGetTheFullSet) 
   compat::System& sys = compat::System::Current();
   ASSERT_TRUE(sys.registry().CreateKey(HKEY_LOCAL_MACHINE, std::u16string(kMonitorPrintersKey) +
                                                                u"\\Sendrix TR718 d PCL 6\\Status Variables"));
-  StatusManagerFake qsm(sys_);
+  FakeQstatmgr qsm(sys_);
   ASSERT_TRUE(qsm.loaded());
   SetBidi(kPrinterA, true);
   AddPrinter(u"Printer B", kDriver, u"USB001", false);

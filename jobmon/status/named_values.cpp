@@ -387,7 +387,7 @@ BOOL SendPjlQuery(MonitoredPort& port, std::string_view command, LPBYTE out, DWO
     HeapText host = ReadPortAddress(port.endpoint.name);
     if (!host) return FALSE;
     TcpExchange(host.get(), framed.data(), static_cast<DWORD>(framed.size()), reinterpret_cast<char*>(out), size,
-                &total);
+                &total, port.endpoint.services.raw);
     total = std::min(total, size);
   } else {
     StatusDocument doc(port);

@@ -14,16 +14,16 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
-#include "host/device_sim.h"
+#include "host/standin/device_sim.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_data.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/device_config.h"
 #include "jobmon/status/job_list.h"
-#include "jobmon/status/status_block_builder.h"
+#include "jobmon/testing/status_block_helpers.h"
 #include "jobmon/status/status_variables.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
@@ -344,7 +344,7 @@ class ControlCodeTest : public NamedValueTest {
     });
   }
 
-  StatusManagerFake statusManager_{sys_};  // the printer's manager binds: the job takes the bidirectional path
+  FakeQstatmgr statusManager_{sys_};  // the printer's manager binds: the job takes the bidirectional path
   HANDLE h_ = nullptr;
   DWORD jobId_ = 0;
 };

@@ -19,17 +19,17 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
-#include "host/device_sim.h"
+#include "host/standin/device_sim.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/port/port_data.h"
 #include "jobmon/port/port_io.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
-#include "jobmon/status/status_block_builder.h"
+#include "jobmon/testing/status_block_helpers.h"
 #include "jobmon/status/status_variables.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
@@ -114,7 +114,7 @@ class PollThreadTest : public PortTest {
     return v;
   }
 
-  StatusManagerFake manager_{sys_};
+  FakeQstatmgr manager_{sys_};
   kphost::DeviceSimulator device_;
   HANDLE h_ = nullptr;
   PrinterNode* node_ = nullptr;

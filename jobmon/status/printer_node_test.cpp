@@ -17,8 +17,8 @@
 #include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/job_list.h"
-#include "jobmon/status/status_test_support.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/status_fixture.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
@@ -101,7 +101,7 @@ class PrinterNodeTest : public StatusTest {
     return n;
   }
 
-  StatusManagerFake qsm_{sys_};
+  FakeQstatmgr qsm_{sys_};
 };
 
 TEST_F(PrinterNodeTest, RegisteredPrinterBindsReceivesTheFullSetAndIsWatched) {

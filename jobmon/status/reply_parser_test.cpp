@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "host/device_sim.h"
+#include "host/standin/device_sim.h"
 #include "jobmon/monitor_state.h"
 #include "jobmon/port/port_context.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/status_variables.h"
 

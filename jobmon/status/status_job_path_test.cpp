@@ -10,7 +10,7 @@
 #include "compat/testing/spooler.h"
 #include "jobmon/port/job_path.h"
 #include "jobmon/registry_keys.h"
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {

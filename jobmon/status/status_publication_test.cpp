@@ -8,7 +8,7 @@
 #include "compat/kernel.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/status_mappings.h"
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {

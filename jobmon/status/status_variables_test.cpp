@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "jobmon/status/status_test_support.h"
+#include "jobmon/testing/status_fixture.h"
 
 namespace jobmon::testing {
 namespace {

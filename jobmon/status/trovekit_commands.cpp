@@ -223,14 +223,15 @@ LONG SendOverTcp(MonitoredPort& port, const ToolBlock& block, bool answerWanted,
     char* reply = x.AnswerBuffer();
     if (!reply) return kToolIoFailed;
     DWORD total = 0;
-    TcpExchange(host.get(), block.data.get(), block.size, reply, kToolAnswerSize, &total);
+    TcpExchange(host.get(), block.data.get(), block.size, reply, kToolAnswerSize, &total, port.endpoint.services.raw);
     x.SetAnswerLength(total);
     // A device that answered nothing failed the exchange, whether it kept
     // the connection until the receive time-out or closed it.
     return x.length() ? kToolDone : kToolIoFailed;
   }
   TcpPrinterClient* client = nullptr;
-  const bool sent = TcpOpen(&client, host.get(), TRUE) && TcpSendOn(client, block.data.get(), block.size);
+  const bool sent =
+      TcpOpen(&client, host.get(), TRUE, port.endpoint.services.raw) && TcpSendOn(client, block.data.get(), block.size);
   TcpClose(client);
   return sent ? kToolDone : kToolIoFailed;
 }
@@ -264,7 +265,7 @@ LONG StartSession(MonitoredPort& port, LPCWSTR printerName, bool keepAlive, Tool
     HeapText host = ToolHost(port);
     if (!host) return kToolIoFailed;
     TcpPrinterClient* client = nullptr;
-    if (!TcpOpen(&client, host.get(), keepAlive ? TRUE : FALSE)) {
+    if (!TcpOpen(&client, host.get(), keepAlive ? TRUE : FALSE, port.endpoint.services.raw)) {
       TcpClose(client);
       return kToolIoFailed;
     }

@@ -19,27 +19,27 @@
 #include "compat/testing/spooler.h"
 #include "compat/timeapi.h"
 #include "devquery/testing/fake_agent.h"
-#include "host/device_sim.h"
+#include "host/standin/device_sim.h"
 #include "jobmon/port/port_data.h"
 #include "jobmon/port/port_io.h"
-#include "jobmon/port/port_test_support.h"
+#include "jobmon/testing/port_fixture.h"
 #include "jobmon/query/devquery_client.h"
-#include "jobmon/query/devquery_test_support.h"
+#include "jobmon/testing/devquery_helpers.h"
 #include "jobmon/query/tcp_printer_client.h"
-#include "jobmon/query/tcp_test_peer.h"
+#include "jobmon/testing/fake_tcp_printer.h"
 #include "jobmon/registry_keys.h"
 #include "jobmon/status/job_list.h"
 #include "jobmon/status/printer_node.h"
-#include "jobmon/status/status_block_builder.h"
+#include "jobmon/testing/status_block_helpers.h"
 #include "jobmon/status/status_variables.h"
-#include "jobmon/testing/qstatmgr_fake.h"
+#include "jobmon/testing/fake_qstatmgr.h"
 
 namespace jobmon::testing {
 namespace {
 
 using devquery_testing::AgentValue;
 using devquery_testing::FakeAgent;
-using Then = TcpTestPeer::Then;
+using Then = FakeTcpPrinter::Then;
 
 const std::string kUel = "\x1B%-12345X";
 const std::string kInfoId = kUel + "@PJL INFO ID\r\n" + kUel;
@@ -114,7 +114,7 @@ class ToolTest : public PortTest {
     return n;
   }
 
-  StatusManagerFake manager_{sys_};
+  FakeQstatmgr manager_{sys_};
   HANDLE h_ = nullptr;
   PrinterNode* node_ = nullptr;
   DWORD returned_ = 0;
@@ -336,8 +336,7 @@ class TcpToolTest : public ToolTest {
     ASSERT_TRUE(peer_.ok());
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
     InstallBuiltDevQuery(sys_);
-    SetDevQueryEndpointForTests(agent_.port(), 300);
-    SetTcpPrinterEndpointForTests(peer_.port(), kReceiveTimeoutMs);
+    UseDeviceServices({{agent_.port(), 300}, {peer_.port(), kReceiveTimeoutMs}});
     agent_.SetValue(DeviceIdOid(), AgentValue::Text(StatusBlockBuilder().DeviceId()));
     ports_.AddFilePort(u"IP_127.0.0.1", sys_.Host(u"C:\\tcp.prn"));
     OpenWithNode(u"IP_127.0.0.1");
@@ -345,8 +344,6 @@ class TcpToolTest : public ToolTest {
   }
   void TearDown() override {
     ToolTest::TearDown();
-    SetTcpPrinterEndpointForTests(0, 0);
-    SetDevQueryEndpointForTests(0, 0);
     SetDevQuerySnmpVersion(kSnmpVersionUndecided);
   }
   // Ms of virtual time that `f` took.
@@ -358,13 +355,13 @@ class TcpToolTest : public ToolTest {
   }
 
   FakeAgent agent_;
-  TcpTestPeer peer_;
+  FakeTcpPrinter peer_;
 };
 
 TEST_F(TcpToolTest, CommandGoesToTheRawPrintingPort) {
   struct Case {
     const char* what;
-    TcpTestPeer::Script script;
+    FakeTcpPrinter::Script script;
     LONG result;
     std::string answer;
     uint64_t elapsed;
@@ -407,7 +404,7 @@ TEST_F(TcpToolTest, CommandWithoutAnswerSendsAndCloses) {
   EXPECT_FALSE(manager_.HasValue(kPrinter, kToolAnswerValue));
 
   // No device listening: the connection fails.
-  SetTcpPrinterEndpointForTests(1, kReceiveTimeoutMs);
+  ChangeDeviceServices(*port(), {{agent_.port(), 300}, {1, kReceiveTimeoutMs}});  // no device listens there
   EXPECT_EQ(Ask(u"Trovekit2:"), kToolIoFailed);
   EXPECT_EQ(Result(), kToolIoFailed);
 }
@@ -469,7 +466,7 @@ TEST_F(TcpToolTest, StartFormsChooseKeepAliveAndAFailedConnectionOpensNothing) {
     EXPECT_EQ(port()->tool.client->KeepsAlive(), c.keepAlive);
     EXPECT_EQ(Ask(u"TrovekitUstatusEnd:"), kToolDone);
   }
-  SetTcpPrinterEndpointForTests(1, kReceiveTimeoutMs);
+  ChangeDeviceServices(*port(), {{agent_.port(), 300}, {1, kReceiveTimeoutMs}});  // no device listens there
   EXPECT_EQ(Ask(u"TrovekitUstatusStart:"), kToolIoFailed);
   EXPECT_FALSE(port()->tool.open);
   EXPECT_EQ(port()->tool.client, nullptr);

@@ -6,7 +6,7 @@
 //
 // The entry points the monitor binds have the signatures of
 // jobmon/status/printer_node.h; the control entries (QsmFake*) are the
-// test's, described in jobmon/testing/qstatmgr_fake.h.
+// test's, described in jobmon/testing/fake_qstatmgr.h.
 #include <cstring>
 #include <map>
 #include <memory>

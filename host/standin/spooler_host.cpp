@@ -1,4 +1,4 @@
-#include "host/spooler_host.h"
+#include "host/standin/spooler_host.h"
 
 #include <cstddef>
 #include <system_error>

@@ -12,7 +12,7 @@
 
 #include "compat/monitor.h"
 #include "compat/testing/system.h"
-#include "host/port_monitor.h"
+#include "host/standin/port_monitor.h"
 
 namespace kphost {
 

@@ -1,5 +1,5 @@
-// Test side of the status-manager stand-in (qstatmgr_fake.cpp, built as its
-// own module): installs the built module as "QSTATMGR.DLL" in the test
+// Test side of the status-manager stand-in (fake_qstatmgr_module.cpp, built
+// as its own module): installs the built module as "QSTATMGR.DLL" in the test
 // system's driver directory, holds one reference to it (so its records
 // outlive the monitor's FreeLibrary) and reaches its control entries.
 //
@@ -13,15 +13,10 @@
 // -1 refused.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <filesystem>
-#include <sstream>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "compat/module.h"
 #include "compat/testing/test_system.h"
 #include "compat/win_types.h"
 
@@ -29,34 +24,13 @@ namespace jobmon::testing {
 
 inline constexpr char16_t kQstatmgrDriverPath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QSTATMGR.DLL";
 
-class StatusManagerFake {
+class FakeQstatmgr {
  public:
   // Copies the module into `sys`'s driver directory and loads it.
-  explicit StatusManagerFake(compat::testing::TestSystem& sys) {
-    const auto host = sys.Host(kQstatmgrDriverPath);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_QSTATMGR_FAKE_PATH, host, std::filesystem::copy_options::overwrite_existing);
-    module_ = LoadLibraryW(u"QSTATMGR.DLL");
-    EXPECT_NE(module_, nullptr);
-    if (!module_) return;
-    Bind("QsmFakeReset", reset_);
-    Bind("QsmFakeSetValue", setValue_);
-    Bind("QsmFakeSetText", setText_);
-    Bind("QsmFakeRemoveValue", removeValue_);
-    Bind("QsmFakeRefuseOpen", refuseOpen_);
-    Bind("QsmFakeRefuseUpdate", refuseUpdate_);
-    Bind("QsmFakeHoldUpdate", holdUpdate_);
-    Bind("QsmFakeGetValue", getValue_);
-    Bind("QsmFakeOpenManagers", openManagers_);
-    Bind("QsmFakeRegistrations", registrations_);
-    Bind("QsmFakeLog", log_);
-    if (reset_) reset_();
-  }
-  ~StatusManagerFake() {
-    if (module_) FreeLibrary(module_);
-  }
-  StatusManagerFake(const StatusManagerFake&) = delete;
-  StatusManagerFake& operator=(const StatusManagerFake&) = delete;
+  explicit FakeQstatmgr(compat::testing::TestSystem& sys);
+  ~FakeQstatmgr();
+  FakeQstatmgr(const FakeQstatmgr&) = delete;
+  FakeQstatmgr& operator=(const FakeQstatmgr&) = delete;
 
   bool loaded() const { return module_ && log_; }
 
@@ -78,48 +52,21 @@ class StatusManagerFake {
   void HoldUpdate(const char16_t* printer, const char* name, HANDLE event) { holdUpdate_(printer, name, event); }
 
   // The bytes of a value; empty when there is none.
-  std::vector<BYTE> Value(const char16_t* printer, const char* name) {
-    const LONG n = getValue_(printer, name, nullptr, 0);
-    if (n <= 0) return {};
-    std::vector<BYTE> b(static_cast<size_t>(n));
-    getValue_(printer, name, b.data(), static_cast<DWORD>(b.size()));
-    return b;
-  }
+  std::vector<BYTE> Value(const char16_t* printer, const char* name);
   bool HasValue(const char16_t* printer, const char* name) { return getValue_(printer, name, nullptr, 0) >= 0; }
-  std::vector<DWORD> Words(const char16_t* printer, const char* name) {
-    const std::vector<BYTE> b = Value(printer, name);
-    std::vector<DWORD> w(b.size() / 4);
-    if (!w.empty()) std::memcpy(w.data(), b.data(), w.size() * 4);
-    return w;
-  }
+  std::vector<DWORD> Words(const char16_t* printer, const char* name);
 
   DWORD OpenManagers(const char16_t* printer) { return openManagers_(printer); }
   DWORD Registrations(const char16_t* printer) { return registrations_(printer); }
 
   // The call log, one "<PRINTER>|<call> <details>" per line.
-  std::vector<std::string> Log() {
-    const DWORD n = log_(nullptr, 0);
-    std::string text(n + 1, '\0');
-    log_(text.data(), n + 1);
-    text.resize(n);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> Log();
   // How many log lines are exactly `line`.
-  size_t Count(const std::string& line) {
-    size_t n = 0;
-    for (const std::string& l : Log()) n += l == line;
-    return n;
-  }
+  size_t Count(const std::string& line);
 
  private:
   template <class F>
-  void Bind(const char* name, F*& out) {
-    out = compat::ProcAs<F>(GetProcAddress(module_, name));
-    EXPECT_NE(out, nullptr) << name;
-  }
+  void Bind(const char* name, F*& out);
 
   HMODULE module_ = nullptr;
   void (*reset_)() = nullptr;

@@ -1,4 +1,4 @@
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ HRESULT Set(IPrintCoreHelper& helper, std::vector<BYTE>* devmode, BOOL resolve,
                            resolve, pairs.begin(), static_cast<DWORD>(pairs.size()), written, result);
 }
 
-TEST(FakeCoreHelperTest, DevmodeCarriesTheOptionsInTheCorePrivatePart) {
-  FakeCoreHelperUni uni(Tables());
-  FakeCoreHelperPS ps(Tables());
+TEST(StandInCoreHelperTest, DevmodeCarriesTheOptionsInTheCorePrivatePart) {
+  StandInCoreHelperUni uni(Tables());
+  StandInCoreHelperPS ps(Tables());
   for (IPrintCoreHelper* helper : {static_cast<IPrintCoreHelper*>(&uni), static_cast<IPrintCoreHelper*>(&ps)}) {
     std::vector<BYTE> dm = helper == &uni ? uni.MakeDevmode(40) : ps.MakeDevmode(40);
     EXPECT_EQ(Option(*helper, "Resolution", &dm), "600dpi");  // the table's default
@@ -80,12 +80,12 @@ TEST(FakeCoreHelperTest, DevmodeCarriesTheOptionsInTheCorePrivatePart) {
   EXPECT_EQ(ps.PrivateLength(), 116u + 2 * 3);
 }
 
-TEST(FakeCoreHelperTest, RefusesDevmodesItCannotRead) {
-  FakeCoreHelperUni helper(Tables());
-  FakeCoreHelperUni other(Tables("feature Duplex\noption None\noption DuplexNoTumble\noption DuplexTumble\n"
+TEST(StandInCoreHelperTest, RefusesDevmodesItCannotRead) {
+  StandInCoreHelperUni helper(Tables());
+  StandInCoreHelperUni other(Tables("feature Duplex\noption None\noption DuplexNoTumble\noption DuplexTumble\n"
                                  "feature MediaType\noption Plain\noption Transparency\n"
                                  "feature Resolution\noption 300dpi\noption 1200dpi\n"));
-  FakeCoreHelperPS ps(Tables());
+  StandInCoreHelperPS ps(Tables());
   const size_t part = sizeof(DEVMODEW);
   struct Case {
     const char* what;
@@ -127,8 +127,8 @@ TEST(FakeCoreHelperTest, RefusesDevmodesItCannotRead) {
   EXPECT_EQ(helper.GetOption(nullptr, 4, "Duplex", &option), E_INVALIDARG);
 }
 
-TEST(FakeCoreHelperTest, SetOptionsAppliesPairsInOrderAndReportsConflicts) {
-  FakeCoreHelperPS helper(Tables());
+TEST(StandInCoreHelperTest, SetOptionsAppliesPairsInOrderAndReportsConflicts) {
+  StandInCoreHelperPS helper(Tables());
   DWORD written = 99, result = 99;
   // An unknown option stops the call; the pairs before it stay.
   EXPECT_EQ(Set(helper, nullptr, TRUE, {{"Resolution", "300dpi"}, {"Duplex", "Sideways"}, {"MediaType", "Transparency"}},
@@ -163,8 +163,8 @@ TEST(FakeCoreHelperTest, SetOptionsAppliesPairsInOrderAndReportsConflicts) {
   EXPECT_EQ(Option(helper, "MediaType"), "Transparency");
 }
 
-TEST(FakeCoreHelperTest, ListsFontsAndAttributes) {
-  FakeCoreHelperPS helper(Tables());
+TEST(StandInCoreHelperTest, ListsFontsAndAttributes) {
+  StandInCoreHelperPS helper(Tables());
   const char** list = nullptr;
   DWORD count = 0;
   ASSERT_EQ(helper.EnumFeatures(&list, &count), S_OK);
@@ -203,9 +203,9 @@ TEST(FakeCoreHelperTest, ListsFontsAndAttributes) {
   EXPECT_EQ(helper.GetOptionAttribute("Staple", "None", "DisplayName", &type, &data, &size), E_INVALIDARG);
 }
 
-TEST(FakeCoreHelperTest, AnswersItsInterfacesAndCountsReferences) {
-  FakeCoreHelperUni uni(Tables());
-  FakeCoreHelperPS ps(Tables());
+TEST(StandInCoreHelperTest, AnswersItsInterfacesAndCountsReferences) {
+  StandInCoreHelperUni uni(Tables());
+  StandInCoreHelperPS ps(Tables());
   struct Case {
     IUnknown* object;
     const IID* iid;
@@ -233,8 +233,8 @@ TEST(FakeCoreHelperTest, AnswersItsInterfacesAndCountsReferences) {
   EXPECT_EQ(ps.References(), 1u);
 }
 
-TEST(FakeCoreHelperTest, RaisesAnAccessViolationInTheCallsSwitchedOn) {
-  FakeCoreHelperPS helper(Tables());
+TEST(StandInCoreHelperTest, RaisesAnAccessViolationInTheCallsSwitchedOn) {
+  StandInCoreHelperPS helper(Tables());
   helper.RaiseAccessViolation(CoreCall::kGetOption);
   const char* option = nullptr;
   EXPECT_THROW(helper.GetOption(nullptr, 0, "Duplex", &option), compat::AccessViolation);

@@ -1,4 +1,4 @@
-#include "host/device_sim.h"
+#include "host/standin/device_sim.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

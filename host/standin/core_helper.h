@@ -1,12 +1,12 @@
-// The stand-in core drivers' helpers: FakeCoreHelperUni (the Unidrv core's
-// IPrintCoreHelperUni) and FakeCoreHelperPS (the PostScript core's
+// The stand-in core drivers' helpers: StandInCoreHelperUni (the Unidrv core's
+// IPrintCoreHelperUni) and StandInCoreHelperPS (the PostScript core's
 // IPrintCoreHelperPS), answering from CoreTables. Tests script them (tables,
 // faults) and watch them (call counts, references); the host hands them to
 // the plug-ins as the core drivers would.
 //
 // Current options live in DEVMODEs, in the core driver's private part that
 // starts at dmSize (the plug-ins' own sections may follow it inside
-// dmDriverExtra). The part the fakes write:
+// dmDriverExtra). The part the stand-ins write:
 //
 //   offset 0   4 bytes   "KPCU" (Unidrv) or "KPCP" (PostScript)
 //   offset 4   WORD      number of features of the table
@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "compat/print_core.h"
-#include "host/core_helper/core_tables.h"
+#include "host/standin/core_tables.h"
 
 namespace kphost {
 
@@ -55,14 +55,14 @@ enum class CoreCall : size_t {
   kCount
 };
 
-// The part both fakes share; `Interface` is IPrintCoreHelperUni or
+// The part both stand-ins share; `Interface` is IPrintCoreHelperUni or
 // IPrintCoreHelperPS.
 template <class Interface>
-class FakeCoreHelper : public Interface {
+class StandInCoreHelper : public Interface {
  public:
-  FakeCoreHelper(const FakeCoreHelper&) = delete;
-  FakeCoreHelper& operator=(const FakeCoreHelper&) = delete;
-  virtual ~FakeCoreHelper() = default;
+  StandInCoreHelper(const StandInCoreHelper&) = delete;
+  StandInCoreHelper& operator=(const StandInCoreHelper&) = delete;
+  virtual ~StandInCoreHelper() = default;
 
   // IUnknown. QueryInterface answers IUnknown and the ids of the helper.
   HRESULT QueryInterface(REFIID iid, void** object) override;
@@ -102,7 +102,7 @@ class FakeCoreHelper : public Interface {
 
  protected:
   // `signature` 4 bytes; see the layout above.
-  FakeCoreHelper(CoreTables tables, const char* signature, size_t lengthOffset, size_t headerSize);
+  StandInCoreHelper(CoreTables tables, const char* signature, size_t lengthOffset, size_t headerSize);
   static size_t Index(CoreCall call) { return static_cast<size_t>(call); }
   // Counts the call and raises the fault when it is switched on.
   void Enter(CoreCall call);
@@ -131,17 +131,17 @@ class FakeCoreHelper : public Interface {
   ULONG references_ = 1;  // the owner's
 };
 
-class FakeCoreHelperUni final : public FakeCoreHelper<IPrintCoreHelperUni> {
+class StandInCoreHelperUni final : public StandInCoreHelper<IPrintCoreHelperUni> {
  public:
-  explicit FakeCoreHelperUni(CoreTables tables);
+  explicit StandInCoreHelperUni(CoreTables tables);
 
  protected:
   bool AnswersInterface(REFIID iid) const override;
 };
 
-class FakeCoreHelperPS final : public FakeCoreHelper<IPrintCoreHelperPS> {
+class StandInCoreHelperPS final : public StandInCoreHelper<IPrintCoreHelperPS> {
  public:
-  explicit FakeCoreHelperPS(CoreTables tables);
+  explicit StandInCoreHelperPS(CoreTables tables);
 
   // IPrintCoreHelperPS: the attributes of the tables.
   HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const void** data, DWORD* size) override;
@@ -154,7 +154,7 @@ class FakeCoreHelperPS final : public FakeCoreHelper<IPrintCoreHelperPS> {
   bool AnswersInterface(REFIID iid) const override;
 };
 
-extern template class FakeCoreHelper<IPrintCoreHelperUni>;
-extern template class FakeCoreHelper<IPrintCoreHelperPS>;
+extern template class StandInCoreHelper<IPrintCoreHelperUni>;
+extern template class StandInCoreHelper<IPrintCoreHelperPS>;
 
 }  // namespace kphost

@@ -1,4 +1,4 @@
-#include "host/port_monitor.h"
+#include "host/standin/port_monitor.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "host/core_helper/core_tables.h"
+#include "host/standin/core_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/core_helper/fake_core_helper.h"
+#include "host/standin/core_helper.h"
 
 #include <cstring>
 #include <numeric>
@@ -72,7 +72,7 @@ HRESULT Answer(const CoreAttribute* attribute, DWORD* type, const void** data, D
 }  // namespace
 
 template <class Interface>
-FakeCoreHelper<Interface>::FakeCoreHelper(CoreTables tables, const char* signature, size_t lengthOffset,
+StandInCoreHelper<Interface>::StandInCoreHelper(CoreTables tables, const char* signature, size_t lengthOffset,
                                           size_t headerSize)
     : tables_(std::move(tables)), lengthOffset_(lengthOffset), headerSize_(headerSize), hash_(TableHash(tables_)) {
   std::memcpy(signature_, signature, 4);
@@ -85,7 +85,7 @@ FakeCoreHelper<Interface>::FakeCoreHelper(CoreTables tables, const char* signatu
 }
 
 template <class Interface>
-HRESULT FakeCoreHelper<Interface>::QueryInterface(REFIID iid, void** object) {
+HRESULT StandInCoreHelper<Interface>::QueryInterface(REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   if (iid == IID_IUnknown || AnswersInterface(iid)) {
     *object = static_cast<Interface*>(this);
@@ -97,18 +97,18 @@ HRESULT FakeCoreHelper<Interface>::QueryInterface(REFIID iid, void** object) {
 }
 
 template <class Interface>
-void FakeCoreHelper<Interface>::Enter(CoreCall call) {
+void StandInCoreHelper<Interface>::Enter(CoreCall call) {
   ++calls_[Index(call)];
   if (faults_[Index(call)]) throw compat::AccessViolation();
 }
 
 template <class Interface>
-int FakeCoreHelper<Interface>::TotalCalls() const {
+int StandInCoreHelper<Interface>::TotalCalls() const {
   return std::accumulate(calls_.begin(), calls_.end(), 0);
 }
 
 template <class Interface>
-std::vector<BYTE> FakeCoreHelper<Interface>::MakeDevmode(size_t extra) const {
+std::vector<BYTE> StandInCoreHelper<Interface>::MakeDevmode(size_t extra) const {
   const size_t privateLength = PrivateLength();
   if (privateLength + extra > 0xFFFF) throw std::length_error("dmDriverExtra cannot hold the private part");
   std::vector<BYTE> bytes(sizeof(DEVMODEW) + privateLength + extra, 0);
@@ -128,7 +128,7 @@ std::vector<BYTE> FakeCoreHelper<Interface>::MakeDevmode(size_t extra) const {
 }
 
 template <class Interface>
-BYTE* FakeCoreHelper<Interface>::LocateOptions(const DEVMODEW* devmode, DWORD size) {
+BYTE* StandInCoreHelper<Interface>::LocateOptions(const DEVMODEW* devmode, DWORD size) {
   if (devmode == nullptr) {
     if (size != 0) return nullptr;
     devmode = reinterpret_cast<const DEVMODEW*>(current_.data());
@@ -149,17 +149,17 @@ BYTE* FakeCoreHelper<Interface>::LocateOptions(const DEVMODEW* devmode, DWORD si
 }
 
 template <class Interface>
-void FakeCoreHelper<Interface>::WriteIndex(BYTE* options, size_t feature, size_t option) const {
+void StandInCoreHelper<Interface>::WriteIndex(BYTE* options, size_t feature, size_t option) const {
   PutWord(options + 2 * feature, option);
 }
 
 template <class Interface>
-size_t FakeCoreHelper<Interface>::ReadIndex(const BYTE* options, size_t feature) const {
+size_t StandInCoreHelper<Interface>::ReadIndex(const BYTE* options, size_t feature) const {
   return GetWord(options + 2 * feature);
 }
 
 template <class Interface>
-HRESULT FakeCoreHelper<Interface>::GetOption(const DEVMODEW* devmode, DWORD size, const char* feature,
+HRESULT StandInCoreHelper<Interface>::GetOption(const DEVMODEW* devmode, DWORD size, const char* feature,
                                              const char** option) {
   Enter(CoreCall::kGetOption);
   if (feature == nullptr || option == nullptr) return E_INVALIDARG;
@@ -174,7 +174,7 @@ HRESULT FakeCoreHelper<Interface>::GetOption(const DEVMODEW* devmode, DWORD size
 }
 
 template <class Interface>
-HRESULT FakeCoreHelper<Interface>::SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
+HRESULT StandInCoreHelper<Interface>::SetOptions(DEVMODEW* devmode, DWORD size, BOOL resolve,
                                               const PRINT_FEATURE_OPTION* pairs, DWORD count, DWORD* written,
                                               DWORD* result) {
   Enter(CoreCall::kSetOptions);
@@ -206,7 +206,7 @@ HRESULT FakeCoreHelper<Interface>::SetOptions(DEVMODEW* devmode, DWORD size, BOO
 // default is the conflicting one. Each pass resolves at least one conflict
 // or stops, so the loop ends.
 template <class Interface>
-DWORD FakeCoreHelper<Interface>::CheckConstraints(BYTE* options, BOOL resolve, const std::vector<size_t>& touched) {
+DWORD StandInCoreHelper<Interface>::CheckConstraints(BYTE* options, BOOL resolve, const std::vector<size_t>& touched) {
   auto lastSet = [&](size_t feature) -> ptrdiff_t {
     for (size_t i = touched.size(); i-- > 0;)
       if (touched[i] == feature) return static_cast<ptrdiff_t>(i);
@@ -250,7 +250,7 @@ DWORD FakeCoreHelper<Interface>::CheckConstraints(BYTE* options, BOOL resolve, c
 }
 
 template <class Interface>
-HRESULT FakeCoreHelper<Interface>::EnumFeatures(const char*** features, DWORD* count) {
+HRESULT StandInCoreHelper<Interface>::EnumFeatures(const char*** features, DWORD* count) {
   Enter(CoreCall::kEnumFeatures);
   if (features == nullptr || count == nullptr) return E_INVALIDARG;
   *features = featureList_.data();
@@ -259,7 +259,7 @@ HRESULT FakeCoreHelper<Interface>::EnumFeatures(const char*** features, DWORD* c
 }
 
 template <class Interface>
-HRESULT FakeCoreHelper<Interface>::EnumOptions(const char* feature, const char*** options, DWORD* count) {
+HRESULT StandInCoreHelper<Interface>::EnumOptions(const char* feature, const char*** options, DWORD* count) {
   Enter(CoreCall::kEnumOptions);
   if (feature == nullptr || options == nullptr || count == nullptr) return E_INVALIDARG;
   const size_t f = tables_.FindFeature(feature);
@@ -270,7 +270,7 @@ HRESULT FakeCoreHelper<Interface>::EnumOptions(const char* feature, const char**
 }
 
 template <class Interface>
-HRESULT FakeCoreHelper<Interface>::GetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR** deviceFont) {
+HRESULT StandInCoreHelper<Interface>::GetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR** deviceFont) {
   Enter(CoreCall::kGetFontSubstitution);
   if (trueTypeFont == nullptr || deviceFont == nullptr) return E_INVALIDARG;
   const auto found = tables_.fonts.find(trueTypeFont);
@@ -279,7 +279,7 @@ HRESULT FakeCoreHelper<Interface>::GetFontSubstitution(const WCHAR* trueTypeFont
 }
 
 template <class Interface>
-HRESULT FakeCoreHelper<Interface>::SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) {
+HRESULT StandInCoreHelper<Interface>::SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) {
   Enter(CoreCall::kSetFontSubstitution);
   if (trueTypeFont == nullptr || *trueTypeFont == 0) return E_INVALIDARG;
   if (deviceFont == nullptr || *deviceFont == 0) {
@@ -290,26 +290,26 @@ HRESULT FakeCoreHelper<Interface>::SetFontSubstitution(const WCHAR* trueTypeFont
   return S_OK;
 }
 
-template class FakeCoreHelper<IPrintCoreHelperUni>;
-template class FakeCoreHelper<IPrintCoreHelperPS>;
+template class StandInCoreHelper<IPrintCoreHelperUni>;
+template class StandInCoreHelper<IPrintCoreHelperPS>;
 
-FakeCoreHelperUni::FakeCoreHelperUni(CoreTables tables) : FakeCoreHelper(std::move(tables), "KPCU", 8, 14) {}
+StandInCoreHelperUni::StandInCoreHelperUni(CoreTables tables) : StandInCoreHelper(std::move(tables), "KPCU", 8, 14) {}
 
-bool FakeCoreHelperUni::AnswersInterface(REFIID iid) const {
+bool StandInCoreHelperUni::AnswersInterface(REFIID iid) const {
   return iid == IID_IPrintCoreHelperUni || iid == IID_IPrintCoreHelperUniRender;
 }
 
-FakeCoreHelperPS::FakeCoreHelperPS(CoreTables tables) : FakeCoreHelper(std::move(tables), "KPCP", 114, 116) {}
+StandInCoreHelperPS::StandInCoreHelperPS(CoreTables tables) : StandInCoreHelper(std::move(tables), "KPCP", 114, 116) {}
 
-bool FakeCoreHelperPS::AnswersInterface(REFIID iid) const { return iid == IID_IPrintCoreHelperPS; }
+bool StandInCoreHelperPS::AnswersInterface(REFIID iid) const { return iid == IID_IPrintCoreHelperPS; }
 
-HRESULT FakeCoreHelperPS::GetGlobalAttribute(const char* attribute, DWORD* type, const void** data, DWORD* size) {
+HRESULT StandInCoreHelperPS::GetGlobalAttribute(const char* attribute, DWORD* type, const void** data, DWORD* size) {
   Enter(CoreCall::kGetGlobalAttribute);
   if (attribute == nullptr || type == nullptr || data == nullptr || size == nullptr) return E_INVALIDARG;
   return Answer(Find(tables_.globals, attribute), type, data, size);
 }
 
-HRESULT FakeCoreHelperPS::GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type,
+HRESULT StandInCoreHelperPS::GetFeatureAttribute(const char* feature, const char* attribute, DWORD* type,
                                               const void** data, DWORD* size) {
   Enter(CoreCall::kGetFeatureAttribute);
   if (feature == nullptr || attribute == nullptr || type == nullptr || data == nullptr || size == nullptr)
@@ -319,7 +319,7 @@ HRESULT FakeCoreHelperPS::GetFeatureAttribute(const char* feature, const char* a
   return Answer(Find(tables_.features[f].attributes, attribute), type, data, size);
 }
 
-HRESULT FakeCoreHelperPS::GetOptionAttribute(const char* feature, const char* option, const char* attribute,
+HRESULT StandInCoreHelperPS::GetOptionAttribute(const char* feature, const char* option, const char* attribute,
                                              DWORD* type, const void** data, DWORD* size) {
   Enter(CoreCall::kGetOptionAttribute);
   if (feature == nullptr || option == nullptr || attribute == nullptr || type == nullptr || data == nullptr ||
