@@ -71,6 +71,7 @@ struct ShareKey {
 struct HostInfo {
   bool directory = false;
   bool readOnly = false;
+  mode_t mode = 0;
   uint64_t size = 0;
   FILETIME creation{}, access{}, write{};
   ShareKey key;
@@ -78,6 +79,7 @@ struct HostInfo {
 
 void FillInfo(const struct statx& sx, HostInfo& info) {
   info.directory = S_ISDIR(sx.stx_mode);
+  info.mode = sx.stx_mode;
   info.readOnly = !info.directory && (sx.stx_mode & S_IWUSR) == 0;
   info.size = sx.stx_size;
   info.write = ToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
@@ -403,35 +405,68 @@ DWORD CopyOut(const std::basic_string<Ch>& text, DWORD size, Ch* buffer) {
   return static_cast<DWORD>(text.size() + 1);
 }
 
-}  // namespace
+// The host path of a Windows path (see ResolvePath) with the look-up of it,
+// made once: callers take the file's information from here instead of
+// asking the host again.
+struct Resolved {
+  fs::path host;
+  int error = 0;  // 0 when `info` describes `host`, else the errno of its look-up
+  HostInfo info;
+};
 
-fs::path ResolvePath(std::u16string_view windowsPath) {
-  const System& sys = System::Current();
-  const fs::path host = sys.MapPath(windowsPath);
-  if (Exists(host)) return host;
+// The components of `host` (a mapped path that does not exist as given)
+// matched without regard to case, as ResolvePath describes. An exact match
+// wins at every step, so the longest folder above `host` that exists as
+// given is where the matching starts.
+fs::path MatchCase(const System& sys, const fs::path& host) {
   const fs::path rel = host.lexically_relative(sys.root());
-  if (rel.empty() || *rel.begin() == "..") return host;
-  auto it = rel.begin();
-  fs::path cur = sys.root() / *it++;  // the drive's folder, named in upper case
+  const std::vector<fs::path> parts(rel.begin(), rel.end());
+  if (parts.size() < 2 || parts[0] == "..") return host;  // the drive's folder, named in upper case
+  size_t matched = parts.size() - 1;  // components of `cur`
+  fs::path cur = host.parent_path();
+  while (matched > 1 && !Exists(cur)) {
+    cur = cur.parent_path();
+    --matched;
+  }
   bool lost = false;
-  for (; it != rel.end(); ++it) {
+  for (size_t i = matched; i < parts.size(); ++i) {
     if (!lost) {
-      fs::path exact = cur / *it;
+      fs::path exact = cur / parts[i];
       if (Exists(exact)) {
         cur = std::move(exact);
         continue;
       }
       std::string match;
-      if (FindFolded(cur, it->native(), match)) {
+      if (FindFolded(cur, parts[i].native(), match)) {
         cur /= match;
         continue;
       }
       lost = true;
     }
-    cur /= *it;
+    cur /= parts[i];
   }
   return cur;
 }
+
+// `mapped` is what System::MapPath made of the Windows path.
+Resolved ResolveMapped(fs::path mapped) {
+  Resolved r;
+  r.host = std::move(mapped);
+  r.error = StatPath(r.host, r.info);
+  if (r.error == 0) return r;
+  fs::path matched = MatchCase(System::Current(), r.host);
+  if (matched != r.host) {
+    r.host = std::move(matched);
+    r.error = StatPath(r.host, r.info);
+  }
+  return r;
+}
+
+Resolved Resolve(std::u16string_view windowsPath) { return ResolveMapped(System::Current().MapPath(windowsPath)); }
+
+}  // namespace
+
+fs::path ResolvePath(std::u16string_view windowsPath) { return Resolve(windowsPath).host; }
 
 }  // namespace compat
 
@@ -462,13 +497,38 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  const fs::path host = compat::ResolvePath(path);
+  const int openFlags = O_CLOEXEC | (state.write ? O_RDWR : O_RDONLY);
+  const bool writeAttributes = (access & FILE_WRITE_ATTRIBUTES) != 0;
+  const bool deleteOnClose = (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
 
   std::shared_ptr<FileObject> file;  // released after the lock
   compat::Shares& shares = compat::TheShares();
   std::lock_guard<std::mutex> g(shares.mutex);
-  HostInfo info;
-  const int e = compat::StatPath(host, info);
+  fs::path mapped;  // the path as given, once the open below tried it
+  if (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS) {
+    // A file opened as it is, neither made nor truncated, at the path as
+    // given: the open is the look-up and the information comes from the
+    // opened file. Anything else (no such path, a path that needs its case
+    // matched, a refusal) takes the way below, which gives the answer.
+    mapped = compat::System::Current().MapPath(path);
+    const int fd = ::open(mapped.c_str(), openFlags);
+    if (fd >= 0) {
+      HostInfo info;
+      if (compat::StatFd(fd, info) == 0 && !info.directory && !(info.readOnly && state.write) &&
+          !shares.Conflicts(info.key, state)) {
+        file = std::make_shared<FileObject>(fd, state, writeAttributes, info.key, mapped, deleteOnClose);
+        file->Register(shares);
+        HANDLE h = compat::NewHandle(file);
+        SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return h;
+      }
+      ::close(fd);
+    }
+  }
+  const compat::Resolved resolved = mapped.empty() ? compat::Resolve(path) : compat::ResolveMapped(std::move(mapped));
+  const fs::path& host = resolved.host;
+  const HostInfo& info = resolved.info;
+  const int e = resolved.error;
   const bool existed = e == 0;
   if (!existed && e != ENOENT) {
     SetLastError(e == ENOTDIR ? ERROR_PATH_NOT_FOUND : compat::ErrorFromErrno(e));
@@ -492,7 +552,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     return INVALID_HANDLE_VALUE;
   }
 
-  int flags = O_CLOEXEC | (state.write ? O_RDWR : O_RDONLY);
+  int flags = openFlags;
   if (!existed) flags |= O_CREAT | O_EXCL;
   if (existed && truncates) flags |= O_TRUNC;
   const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
@@ -508,8 +568,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     SetLastError(compat::ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;
   }
-  file = std::make_shared<FileObject>(fd, state, (access & FILE_WRITE_ATTRIBUTES) != 0, opened.key, host,
-                                      (flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0);
+  file = std::make_shared<FileObject>(fd, state, writeAttributes, opened.key, host, deleteOnClose);
   file->Register(shares);
   HANDLE h = compat::NewHandle(file);
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
@@ -708,16 +767,16 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   }
   auto find = std::make_shared<compat::FindObject>();
   if (std::none_of(last.begin(), last.end(), compat::IsWild)) {
-    const fs::path host = compat::ResolvePath(p);
-    HostInfo info;
-    if (const int e = compat::StatPath(host, info); e != 0) {
-      SetLastError(compat::LookupError(e, host));
+    const compat::Resolved r = compat::Resolve(p);
+    if (r.error != 0) {
+      SetLastError(compat::LookupError(r.error, r.host));
       return INVALID_HANDLE_VALUE;
     }
-    find->entries.push_back(compat::FindData(compat::HostName(host), info));
+    find->entries.push_back(compat::FindData(compat::HostName(r.host), r.info));
   } else {
-    const fs::path dirHost = compat::ResolvePath(dir);
-    if (!compat::IsDirectory(dirHost)) {
+    const compat::Resolved r = compat::Resolve(dir);
+    const fs::path& dirHost = r.host;
+    if (r.error != 0 || !r.info.directory) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
@@ -776,38 +835,36 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     SetLastError(ERROR_INVALID_NAME);
     return INVALID_FILE_ATTRIBUTES;
   }
-  const fs::path host = compat::ResolvePath(path);
-  HostInfo info;
-  if (const int e = compat::StatPath(host, info); e != 0) {
-    SetLastError(compat::LookupError(e, host));
+  const compat::Resolved r = compat::Resolve(path);
+  if (r.error != 0) {
+    SetLastError(compat::LookupError(r.error, r.host));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return compat::AttributesOf(info);
+  return compat::AttributesOf(r.info);
 }
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
   if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
-  const fs::path host = compat::ResolvePath(path);
-  struct stat st{};
-  if (::stat(host.c_str(), &st) != 0) return Fail(compat::LookupError(errno, host));
-  if (S_ISDIR(st.st_mode)) return TRUE;
-  const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~static_cast<mode_t>(0222))
-                                                             : (st.st_mode | S_IWUSR);
-  if (::chmod(host.c_str(), mode & 07777) != 0) return Fail(compat::ErrorFromErrno(errno));
+  const compat::Resolved r = compat::Resolve(path);
+  if (r.error != 0) return Fail(compat::LookupError(r.error, r.host));
+  if (r.info.directory) return TRUE;
+  const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (r.info.mode & ~static_cast<mode_t>(0222))
+                                                             : (r.info.mode | S_IWUSR);
+  if (::chmod(r.host.c_str(), mode & 07777) != 0) return Fail(compat::ErrorFromErrno(errno));
   return TRUE;
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
   if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
   if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
-  const fs::path host = compat::ResolvePath(path);
-  if (compat::IsDriveFolder(host)) return Fail(ERROR_ACCESS_DENIED);
   compat::Shares& shares = compat::TheShares();
   std::lock_guard<std::mutex> g(shares.mutex);
-  HostInfo info;
-  if (const int e = compat::StatPath(host, info); e != 0)
-    return Fail(compat::LookupError(e, host));
+  const compat::Resolved r = compat::Resolve(path);
+  const fs::path& host = r.host;
+  const HostInfo& info = r.info;
+  if (compat::IsDriveFolder(host)) return Fail(ERROR_ACCESS_DENIED);
+  if (r.error != 0) return Fail(compat::LookupError(r.error, host));
   if (info.directory || info.readOnly) return Fail(ERROR_ACCESS_DENIED);
   if (shares.Conflicts(info.key, compat::kDeleteAccess)) return Fail(ERROR_SHARING_VIOLATION);
   if (::unlink(host.c_str()) != 0) return Fail(compat::ErrorFromErrno(errno));
@@ -817,9 +874,9 @@ BOOL DeleteFileW(LPCWSTR path) {
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
   if (!path || !*path) return Fail(ERROR_PATH_NOT_FOUND);
   if (!compat::ValidName(path, false)) return Fail(ERROR_INVALID_NAME);
-  const fs::path host = compat::ResolvePath(path);
-  if (compat::Exists(host)) return Fail(ERROR_ALREADY_EXISTS);
-  if (::mkdir(host.c_str(), 0777) != 0) {
+  const compat::Resolved r = compat::Resolve(path);
+  if (r.error == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (::mkdir(r.host.c_str(), 0777) != 0) {
     const int e = errno;
     if (e == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
     return Fail(e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : compat::ErrorFromErrno(e));
@@ -830,17 +887,18 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
   if (!existing || !*existing || !target || !*target) return Fail(ERROR_PATH_NOT_FOUND);
   if (!compat::ValidName(existing, false) || !compat::ValidName(target, false)) return Fail(ERROR_INVALID_NAME);
-  const fs::path src = compat::ResolvePath(existing);
-  fs::path dst = compat::ResolvePath(target);
-  if (compat::IsDriveFolder(src) || compat::IsDriveFolder(dst)) return Fail(ERROR_ACCESS_DENIED);
   compat::Shares& shares = compat::TheShares();
   std::lock_guard<std::mutex> g(shares.mutex);
-  HostInfo from;
-  if (const int e = compat::StatPath(src, from); e != 0)
-    return Fail(compat::LookupError(e, src));
+  const compat::Resolved source = compat::Resolve(existing);
+  compat::Resolved destination = compat::Resolve(target);
+  const fs::path& src = source.host;
+  fs::path& dst = destination.host;
+  if (compat::IsDriveFolder(src) || compat::IsDriveFolder(dst)) return Fail(ERROR_ACCESS_DENIED);
+  const HostInfo& from = source.info;
+  if (source.error != 0) return Fail(compat::LookupError(source.error, src));
   if (shares.Conflicts(from.key, compat::kDeleteAccess)) return Fail(ERROR_SHARING_VIOLATION);
-  HostInfo to;
-  if (compat::StatPath(dst, to) == 0) {
+  const HostInfo& to = destination.info;
+  if (destination.error == 0) {
     if (to.key == from.key) {
       // The same entry named in other case: the name takes the case given.
       dst = dst.parent_path() / compat::System::Current().MapPath(target).filename();
@@ -897,9 +955,10 @@ HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {
   }
   path[0] = 0;
   if (folder.empty() || folder.size() >= MAX_PATH) return E_FAIL;
-  const fs::path host = compat::ResolvePath(folder);
+  const compat::Resolved r = compat::Resolve(folder);
+  const fs::path& host = r.host;
   std::error_code ec;
-  if (!fs::is_directory(host, ec)) {
+  if (r.error != 0 || !r.info.directory) {
     if (!(csidl & CSIDL_FLAG_CREATE)) {
       compat::CopyOut(folder, MAX_PATH, path);
       return S_FALSE;

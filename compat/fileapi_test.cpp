@@ -142,6 +142,91 @@ TEST(FileApiPathTest, ResolveMatchesEachExistingComponentWithoutRegardToCase) {
             sys->root() / "C" / "Program Files" / "NewDir" / "File.Txt");
 }
 
+TEST(FileApiPathTest, ExactNamesWinAtEveryLevelAndTheRestFoldsInByteOrder) {
+  TestSystem sys;
+  const fs::path c = sys->root() / "C";
+  WriteHostFile(c / "Tree" / "Dir" / "Only.txt", "upper dir");
+  WriteHostFile(c / "Tree" / "dir" / "Both.txt", "lower dir");
+  WriteHostFile(c / "Tree" / "Dir" / "Both.txt", "upper dir");
+  WriteHostFile(c / "Tree" / "dir" / "Sub" / "Deep.txt", "deep");
+  WriteHostFile(c / "Tree" / "dir" / "ab.TXT", "ab upper ext");
+  WriteHostFile(c / "Tree" / "dir" / "AB.txt", "AB");
+  struct Case {
+    const char16_t* path;
+    fs::path expected;  // below C
+  };
+  const Case cases[] = {
+      // "dir" exists as given, so Only.txt is not looked for in "Dir".
+      {u"C:\\Tree\\dir\\Only.txt", fs::path("Tree") / "dir" / "Only.txt"},
+      {u"C:\\Tree\\Dir\\only.TXT", fs::path("Tree") / "Dir" / "Only.txt"},
+      // "DIR" matches both folders: the first in byte order ("Dir").
+      {u"C:\\TREE\\DIR\\both.txt", fs::path("Tree") / "Dir" / "Both.txt"},
+      {u"C:\\tree\\dir\\both.txt", fs::path("Tree") / "dir" / "Both.txt"},
+      {u"C:\\Tree\\dir\\SUB\\deep.TXT", fs::path("Tree") / "dir" / "Sub" / "Deep.txt"},
+      {u"C:\\Tree\\Dir\\Sub\\Deep.txt", fs::path("Tree") / "Dir" / "Sub" / "Deep.txt"},
+      {u"C:\\Tree\\dir\\ab.txt", fs::path("Tree") / "dir" / "AB.txt"},  // "AB.txt" < "ab.TXT"
+      {u"C:\\Tree\\dir\\ab.TXT", fs::path("Tree") / "dir" / "ab.TXT"},
+      // Missing components are kept as given, below the last match.
+      {u"C:\\tree\\DIR\\New\\f.txt", fs::path("Tree") / "Dir" / "New" / "f.txt"},
+      {u"C:\\tree\\dir\\sub\\New.txt", fs::path("Tree") / "dir" / "Sub" / "New.txt"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(compat::ResolvePath(k.path), c / k.expected) << Narrow(k.path);
+    // Every call that looks the path up finds that file, or finds nothing.
+    const bool exists = fs::exists(c / k.expected);
+    EXPECT_EQ(GetFileAttributesW(k.path) != INVALID_FILE_ATTRIBUTES, exists) << Narrow(k.path);
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW(k.path, &data);
+    EXPECT_EQ(find != INVALID_HANDLE_VALUE, exists) << Narrow(k.path);
+    if (find != INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(fs::path(std::u16string(data.cFileName)), k.expected.filename()) << Narrow(k.path);
+      FindClose(find);
+    }
+    if (exists) EXPECT_EQ(ReadFileText(k.path), ReadHostFile(c / k.expected)) << Narrow(k.path);
+  }
+}
+
+TEST(FileApiPathTest, OpeningAnExistingFileAnswersWhatItsLookUpFinds) {
+  TestSystem sys;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Dir", nullptr));
+  MakeFile(u"C:\\Dir\\File.txt", "x");
+  MakeFile(u"C:\\Dir\\ReadOnly.txt", "r");
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\Dir\\ReadOnly.txt", FILE_ATTRIBUTE_READONLY));
+  Handle holder(Open(u"C:\\Dir\\File.txt", GENERIC_READ, 0, OPEN_EXISTING));
+  ASSERT_TRUE(holder.valid());
+  struct Case {
+    const char16_t* path;
+    DWORD access;
+    DWORD disposition;
+    DWORD error;  // ERROR_SUCCESS or ERROR_ALREADY_EXISTS: the open succeeds
+  };
+  const Case cases[] = {
+      {u"C:\\Dir", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {u"C:\\dir", GENERIC_READ, OPEN_ALWAYS, ERROR_ACCESS_DENIED},
+      {u"C:\\Dir\\ReadOnly.txt", GENERIC_READ, OPEN_EXISTING, ERROR_SUCCESS},
+      {u"C:\\Dir\\ReadOnly.txt", GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {u"C:\\DIR\\readonly.TXT", GENERIC_WRITE, OPEN_ALWAYS, ERROR_ACCESS_DENIED},
+      {u"C:\\Dir\\File.txt", GENERIC_READ, OPEN_EXISTING, ERROR_SHARING_VIOLATION},
+      {u"C:\\dir\\file.txt", GENERIC_READ, OPEN_ALWAYS, ERROR_SHARING_VIOLATION},
+      {u"C:\\Dir\\ReadOnly.txt", GENERIC_READ, OPEN_ALWAYS, ERROR_ALREADY_EXISTS},
+      {u"C:\\dir\\READONLY.txt", GENERIC_READ, OPEN_EXISTING, ERROR_SUCCESS},
+      {u"C:\\Dir\\Missing.txt", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {u"C:\\Dir\\File.txt\\x", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& k : cases) {
+    SetLastError(12345);
+    Handle h(Open(k.path, k.access, FILE_SHARE_READ, k.disposition));
+    const bool opens = k.error == ERROR_SUCCESS || k.error == ERROR_ALREADY_EXISTS;
+    EXPECT_EQ(h.valid(), opens) << Narrow(k.path) << " disposition " << k.disposition;
+    EXPECT_EQ(GetLastError(), k.error) << Narrow(k.path) << " disposition " << k.disposition;
+    if (opens) EXPECT_EQ(ReadAll(h.get()), "r") << Narrow(k.path);
+  }
+  // A refused open leaves nothing behind: the holder's file opens as soon
+  // as the holder is gone.
+  holder.Reset();
+  EXPECT_TRUE(Handle(Open(u"C:\\Dir\\File.txt", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING)).valid());
+}
+
 TEST(FileApiPathTest, NamesFoldBeyondAsciiAndAnsiNamesUseTheSystemCodePage) {
   TestSystem sys;
   sys->setAnsiCodePage(1252);

@@ -4,6 +4,7 @@
 #include "compat/testing/kernel.h"
 
 #include <mutex>
+#include <pthread.h>
 #include <unordered_map>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,6 +24,16 @@ Table& TheTable() {
 }
 
 thread_local DWORD t_lastError = 0;
+
+// The calling thread's id, asked of the kernel once per thread (0 until
+// then): every critical-section entry reads it. A child made by fork is a
+// new thread of a new process whose only thread is the one that forked, so
+// the handler forgets that thread's id there and the child asks again.
+thread_local DWORD t_threadId = 0;
+
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+[[maybe_unused]] const int g_forkHandler = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild);
 
 }  // namespace
 
@@ -83,5 +94,12 @@ BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, LPHANDLE target, DWORD, BOOL
 
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+DWORD GetCurrentThreadId() {
+  DWORD id = compat::t_threadId;
+  if (id == 0) [[unlikely]] {
+    id = static_cast<DWORD>(syscall(SYS_gettid));
+    compat::t_threadId = id;
+  }
+  return id;
+}
 }

@@ -149,10 +149,10 @@ bool DeviceDescriptionBinary::Build(const CDxdTree& tree) {
 
 bool DeviceDescriptionBinary::Read(const std::u16string& path) {
   MakeEmpty();
-  const DWORD size = FindFileSize(path.c_str());
-  if (size <= kDescriptionHeaderSize) return false;
   CKpFile file;
   if (!file.Open(path.c_str(), 0)) return false;
+  const DWORD size = file.GetSize();
+  if (size <= kDescriptionHeaderSize) return false;
   std::vector<BYTE> data(size);
   DWORD got = 0;
   while (got < size) {

@@ -84,7 +84,7 @@ class DeviceDescriptionBinary {
   // kMaxDescriptionStrings distinct strings or its size does not fit 32 bits.
   bool Build(const CDxdTree& tree);
 
-  // Reads and checks a file (size from its directory entry). Any failure
+  // Reads and checks a file (its size from the opened file). Any failure
   // (missing, 44 bytes or less, short read, inconsistent) leaves the empty
   // form and answers false; nothing is thrown.
   bool Read(const std::u16string& path);
