@@ -14,10 +14,10 @@
 #include "compat/testing/message_box.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/constraints/cst_messages.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
 namespace {

@@ -10,7 +10,7 @@
 #include "compat/testing/test_system.h"
 #include "framework/ddm/ddm_adapter.h"
 #include "framework/ddm/ddm_adapter_registration.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf::testing {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
-#include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/model/forms_database.h"
 #include "framework/settings/feature.h"
+#include "framework/testing/ddm_adapter_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -24,11 +24,11 @@ class PaperSizeDdmTest : public testing::DdmAdapterTest {
  protected:
   void SetUp() override {
     testing::DdmAdapterTest::SetUp();
-    CForm::ResetForTesting();
+    CForm::ReleaseInstance();
   }
   void TearDown() override {
     testing::DdmAdapterTest::TearDown();
-    CForm::ResetForTesting();
+    CForm::ReleaseInstance();
   }
 
   // "Odd" has one code as an output size and another as a paper size;

@@ -8,10 +8,10 @@
 
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
-#include "framework/ddm/ddm_adapter_test_fixture.h"
-#include "framework/ddm/ddm_adpt_test_fixture.h"
 #include "framework/model/forms_database.h"
 #include "framework/settings/feature.h"
+#include "framework/testing/ddm_adapter_fixture.h"
+#include "framework/testing/ddm_model_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -25,11 +25,11 @@ class TrayPaperDdmTest : public testing::DdmAdapterTest {
  protected:
   void SetUp() override {
     testing::DdmAdapterTest::SetUp();
-    CForm::ResetForTesting();
+    CForm::ReleaseInstance();
   }
   void TearDown() override {
     testing::DdmAdapterTest::TearDown();
-    CForm::ResetForTesting();
+    CForm::ReleaseInstance();
   }
 
   // Trays 1 to 8 with every attribute; output sizes, paper types and

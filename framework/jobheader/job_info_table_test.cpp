@@ -13,10 +13,10 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
-#include "framework/jobheader/job_info_block_test_reader.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
-#include "framework/platform/outside_library_test_util.h"
 #include "framework/platform/value_scrambler.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/job_info_block_helpers.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {

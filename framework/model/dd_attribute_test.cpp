@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/model/description_test_util.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -15,7 +15,7 @@ using compat::testing::WriteHostFile;
 class DDAttributeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     const std::u16string dir = system_->driverDirectory() + u"\\";
     WriteHostFile(system_.Host(dir + u"a.dll"), "KPRESOURCE 1\nSTRINGTABLE\n1000 \"Duplex from a\"\nEND\n");
     WriteHostFile(system_.Host(dir + u"b.dll"),
@@ -34,7 +34,7 @@ class DDAttributeTest : public ::testing::Test {
     description_->SetBaseDirectory(path);
     ASSERT_EQ(description_->FindChildByValue(nullptr, &duplex_, "*Feature:", "Duplex"), S_OK);
   }
-  void TearDown() override { CResourceAccess::ResetForTesting(); }
+  void TearDown() override { CResourceAccess::ReleaseModules(); }
 
   TestSystem system_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "framework/model/data_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/model/dxd_access.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/description_cache_test_util.h"
+#include "framework/testing/description_cache_helpers.h"
 
 namespace {
 

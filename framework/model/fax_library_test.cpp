@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/adc_information_control.h"
 #include "framework/platform/data_mgr.h"
-#include "framework/platform/outside_library_test_util.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/system_ui_info.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 

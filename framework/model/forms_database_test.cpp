@@ -11,11 +11,11 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_cache_test_util.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
 namespace {
@@ -87,8 +87,8 @@ class FormsDatabaseTest : public ::testing::Test {
   static bool NoPreConfig(HANDLE, const std::u16string&, std::u16string&) { return false; }
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
+    CResourceAccess::ReleaseModules();
     previous_ = CDXDSingleton::SetPreConfigWriter(&NoPreConfig);
     WriteHostFile(sys_.Host(kDriverDir + u"model.dxd"),
                   "*RegSubKey: \"Kp\\Forms\"\n*DefaultStringDLL: Strings\n"
@@ -103,8 +103,8 @@ class FormsDatabaseTest : public ::testing::Test {
   }
   void TearDown() override {
     forms_.reset();
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
+    CResourceAccess::ReleaseModules();
     CDXDSingleton::SetPreConfigWriter(previous_);
     if (printer_) ClosePrinter(printer_);
   }
@@ -643,7 +643,7 @@ TEST_F(FormsDatabaseTest, LaterBindingsPassThePrinterWithoutReloading) {
 }
 
 TEST_F(FormsDatabaseTest, ProcessWideInstanceIsBoundByEveryCaller) {
-  CForm::ResetForTesting();
+  CForm::ReleaseInstance();
   AddSpoolerForms({Spool(u"First", FORM_USER)});
   CForm* first = CForm::GetInstance(&mgr_);
   ASSERT_NE(first, nullptr);
@@ -654,9 +654,9 @@ TEST_F(FormsDatabaseTest, ProcessWideInstanceIsBoundByEveryCaller) {
   EXPECT_EQ(first->GetStores()[0]->GetDecimalComma(), u";");
   EXPECT_EQ(first->CountCommonForms(), 1u);  // rebound, not reloaded
   // After a reset the next caller gets stores loaded afresh.
-  CForm::ResetForTesting();
+  CForm::ReleaseInstance();
   EXPECT_EQ(CForm::GetInstance(&mgr_)->CountCommonForms(), 2u);
-  CForm::ResetForTesting();
+  CForm::ReleaseInstance();
 }
 
 TEST_F(FormsDatabaseTest, MaximaFromTheDataManager) {

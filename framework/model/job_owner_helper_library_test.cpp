@@ -6,8 +6,8 @@
 #include <string>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
-#include "framework/platform/outside_library_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {

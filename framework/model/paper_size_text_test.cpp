@@ -6,9 +6,9 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_cache_test_util.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/resource_handler.h"
+#include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -24,8 +24,8 @@ class PaperSizeTextTest : public ::testing::Test {
   static bool NoPreConfig(HANDLE, const std::u16string&, std::u16string&) { return false; }
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
+    CResourceAccess::ReleaseModules();
     previous_ = CDXDSingleton::SetPreConfigWriter(&NoPreConfig);
     WriteHostFile(sys_.Host(kDriverDir + u"model.dxd"),
                   "*DefaultStringDLL: Strings\n"
@@ -33,8 +33,8 @@ class PaperSizeTextTest : public ::testing::Test {
     testing::InstallTestDriver(sys_, {kDriverDir + u"model.dxd"}, printer_);
   }
   void TearDown() override {
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
+    CResourceAccess::ReleaseModules();
     CDXDSingleton::SetPreConfigWriter(previous_);
     if (printer_) ClosePrinter(printer_);
   }

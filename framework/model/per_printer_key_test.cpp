@@ -24,7 +24,7 @@ class PerPrinterTest : public ::testing::Test {
   static constexpr char16_t kDescription[] = u"C:\\drv\\model.dxd";
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"A\\B\"\n*Feature: Duplex\n{\n*Option: None\n}\n");
     compat::SpoolerDriver d;
     d.name = u"Driver";
@@ -34,7 +34,7 @@ class PerPrinterTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
   HANDLE Add(const std::u16string& name, DWORD attributes) {
     compat::SpoolerPrinter p;
@@ -77,7 +77,7 @@ TEST_F(PerPrinterTest, KeyPathIsTheRegSubKeyRootAndTheIdentity) {
   ASSERT_TRUE(GetPerPrinterKeyPath(mine_, path));
   EXPECT_EQ(path, u"Software\\A\\B\\" + IdOf(mine_));
 
-  CDXDSingleton::ResetForTesting();
+  CDXDSingleton::ReleaseDescription();
   WriteHostFile(sys_.Host(kDescription), "*Feature: Duplex\n{\n*Option: None\n}\n");
   ASSERT_TRUE(GetPerPrinterKeyPath(mine_, path));
   EXPECT_EQ(path, u"Software\\Undefined\\Print Driver Data\\" + IdOf(mine_));

@@ -7,7 +7,7 @@
 
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
-#include "framework/model/description_test_util.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -21,14 +21,14 @@ constexpr char kDescription[] =
 class SharedFolderPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     description_ = testing::MakeDescription(sys_, kDescription);
     ASSERT_NE(description_, nullptr);
     // Modules load from the driver directory only: the description is taken
     // to lie there.
     description_->SetBaseDirectory(sys_->driverDirectory() + u"\\main.dxd");
   }
-  void TearDown() override { CResourceAccess::ResetForTesting(); }
+  void TearDown() override { CResourceAccess::ReleaseModules(); }
 
   void Strings(const std::string& table) {
     WriteHostFile(sys_.Host(sys_->driverDirectory() + u"\\strings.dll"),
@@ -66,7 +66,7 @@ TEST_F(SharedFolderPathTest, CommonPathJoinsTheFoundParts) {
       {"nothing", u"", "1 \"x\"\n", kFormFolderStringId, u""},
   };
   for (const Case& c : cases) {
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     sys_->setCommonDocumentsPath(c.commonDocuments);
     Strings(c.strings);
     CSharedFolderPath folder(description_.get(), c.folderId);

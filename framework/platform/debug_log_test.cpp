@@ -30,10 +30,10 @@ std::vector<std::string> Lines(const std::string& text) {
 class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetDebugLogForTesting();
+    CloseDebugLog();
     SetDebugLogConfigPath(kConfig);
   }
-  void TearDown() override { ResetDebugLogForTesting(); }
+  void TearDown() override { CloseDebugLog(); }
   void WriteConfig(std::string_view text) { WriteHostFile(sys_.Host(kConfig), text); }
   std::string LogText() { return ReadHostFile(sys_.Host(kLogFile)); }
 
@@ -53,7 +53,7 @@ TEST_F(DebugLogTest, SwitchWordIsDecimalOrHex) {
       {"[Other]\nLog=1\n", 0},
   };
   for (const auto& c : cases) {
-    ResetDebugLogForTesting();
+    CloseDebugLog();
     SetDebugLogConfigPath(kConfig);
     WriteConfig(c.config);
     EXPECT_EQ(GetDebugLogSwitches(), c.want) << c.config;
@@ -79,7 +79,7 @@ TEST_F(DebugLogTest, SwitchWordIsReadOncePerProcess) {
   EXPECT_EQ(GetDebugLogSwitches(), 1u);
   { CLog log; }
   EXPECT_EQ(GetDebugLogSwitches(), 1u);
-  ResetDebugLogForTesting();
+  CloseDebugLog();
   SetDebugLogConfigPath(kConfig);
   EXPECT_EQ(GetDebugLogSwitches(), 2u);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/platform/outside_library_test_util.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -16,10 +16,10 @@ constexpr char kLibraryPath[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\
 
 class DevConfigNetTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDeviceConfigLibraryForTesting(); }
+  void SetUp() override { ReleaseDeviceConfigLibrary(); }
   void TearDown() override {
     if (own_) FreeLibrary(own_);
-    ResetDeviceConfigLibraryForTesting();
+    ReleaseDeviceConfigLibrary();
   }
   // Installs the library and keeps a reference of the test's own.
   void Install() {
@@ -92,7 +92,7 @@ TEST_F(DevConfigNetTest, EveryOperationReachesItsEntryWithItsArguments) {
 
 TEST_F(DevConfigNetTest, WithoutTheLibraryEveryOperationFails) {
   for (bool pathSet : {false, true}) {
-    ResetDeviceConfigLibraryForTesting();
+    ReleaseDeviceConfigLibrary();
     if (pathSet) SetDeviceConfigLibraryPath(kLibraryPath);
     WORD b = 0;
     LONG i = 0;
@@ -121,13 +121,13 @@ TEST_F(DevConfigNetTest, ALibraryWithoutTheEntriesOrOutsideTheDriverDirectoryFai
   EXPECT_EQ(DevConfigGetNumberOfInputTrayInfo(1, &count), 1);
   EXPECT_EQ(GetModuleHandleW(u"EMPTY.DLL"), nullptr);
   // The real library copied to another folder is not loaded from there.
-  ResetDeviceConfigLibraryForTesting();
+  ReleaseDeviceConfigLibrary();
   const auto elsewhere = sys_.Host(u"C:\\Tools\\KPZADC.DLL");
   std::filesystem::create_directories(elsewhere.parent_path());
   std::filesystem::copy_file(KP_DEVCONFIG_FAKE_PATH, elsewhere);
   SetDeviceConfigLibraryPath("C:\\Tools\\KPZADC.DLL");
   EXPECT_EQ(DevConfigOpenDevice("a", "b", 0), 0u);
-  ResetDeviceConfigLibraryForTesting();
+  ReleaseDeviceConfigLibrary();
   SetDeviceConfigLibraryPath("..\\KPZADC.DLL");
   EXPECT_EQ(DevConfigOpenDevice("a", "b", 0), 0u);
 }

@@ -6,16 +6,16 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/platform/debug_log.h"
-#include "framework/platform/outside_library_test_util.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
 
 class PrinterLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetPrinterLibraryForTesting(); }
+  void SetUp() override { UnloadPrinterLibrary(); }
   void TearDown() override {
-    ResetPrinterLibraryForTesting();
+    UnloadPrinterLibrary();
     SetTraceLogThreshold(kTraceNone);
   }
   // A resource module of its own per name: a loaded module keeps its strings.
@@ -71,7 +71,7 @@ TEST_F(PrinterLibraryTest, FailuresAreFalseAndTheMissingLibraryIsTraced) {
     const char* name;  // null: no string 2
   } cases[] = {{nullptr}, {"MISSING"}, {"..\\KPPRN"}};
   for (const auto& c : cases) {
-    ResetPrinterLibraryForTesting();
+    UnloadPrinterLibrary();
     if (c.name) {
       Names(c.name);
     } else {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/platform/preconfig_info.h"
 #include "framework/settings/customize_info.h"
-#include "framework/settings/plugin_devmode_section.h"
-#include "framework/settings/scripted_lite_access_test_util.h"
 #include "framework/settings/dm_lite_access.h"
-#include "framework/settings/store_test_fixture.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/fake_device_model_mgr.h"
+#include "framework/testing/fake_lite_access.h"
+#include "framework/testing/store_fixture.h"
 #include "host/core_helper/fake_core_helper.h"
 
 namespace Kppf {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/model/description_test_util.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {

@@ -12,11 +12,11 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/printer_driver_settings.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -70,9 +70,9 @@ const char kDescription[] =
 class PlugInModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     PostScriptCoreFlag = kCoreUnidrv;
     dir_ = sys_->driverDirectory() + u"\\";
     WriteHostFile(sys_.Host(dir_ + u"model.dll"), kModelStrings);
@@ -94,9 +94,9 @@ class PlugInModelTest : public ::testing::Test {
   }
   void TearDown() override {
     ClosePrinter(printer_);
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
 
   std::unique_ptr<CDeviceDescription_PlugIn_bin> Describe(const std::string& text) {
@@ -115,7 +115,7 @@ class PlugInModelTest : public ::testing::Test {
   // Forgets every loaded or missing module and points the process at the
   // driver directory again, as a fresh process would find it.
   void ReloadModules() {
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     CResourceHandler restore(dir_);
   }
   // A private section with room for the DEVMODE store's data.

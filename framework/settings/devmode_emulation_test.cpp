@@ -12,13 +12,13 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/printer_driver_settings.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -356,9 +356,9 @@ const char kDescription[] =
 class DmeApplyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     PostScriptCoreFlag = kCoreUnidrv;
     const std::u16string dir = sys_->driverDirectory() + u"\\";
     WriteHostFile(sys_.Host(dir + u"model.dxd"), kDescription);
@@ -379,9 +379,9 @@ class DmeApplyTest : public ::testing::Test {
   }
   void TearDown() override {
     ClosePrinter(printer_);
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
   void UseDescription(const std::string& text) {
     description_ = testing::MakeDescription(sys_, text);

@@ -10,7 +10,7 @@
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/preservation_printer_data.h"
 #include "framework/settings/printer_driver_settings.h"
-#include "framework/settings/store_test_fixture.h"
+#include "framework/testing/store_fixture.h"
 #include "host/core_helper/fake_core_helper.h"
 
 namespace Kppf {

@@ -36,7 +36,7 @@ class FavoriteRegInfoTest : public ::testing::Test {
   static constexpr char16_t kDescription[] = u"C:\\drv\\model.dxd";
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"Kp\\Drv\"\n*Feature: Duplex\n{\n*Option: None\n}\n");
     compat::SpoolerDriver d;
     d.name = u"Driver";
@@ -46,7 +46,7 @@ class FavoriteRegInfoTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
   HANDLE Open(const std::u16string& name, bool canSetData) {
     compat::SpoolerPrinter p;

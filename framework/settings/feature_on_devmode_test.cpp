@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "framework/model/description_test_util.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {

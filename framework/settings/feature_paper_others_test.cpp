@@ -8,10 +8,10 @@
 
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/model/forms_database.h"
 #include "framework/platform/resource_handler.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -46,11 +46,11 @@ class PaperOthersTest : public testing::FeatureTest {
  protected:
   void SetUp() override {
     FeatureTest::SetUp();
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
   }
   void TearDown() override {
     FeatureTest::TearDown();
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
   }
   void SetCountry(DWORD country) {
     compat::LocaleSettings locale = sys_->locale();
@@ -247,7 +247,7 @@ TEST_F(PaperOthersTest, SameAsPaperSizeAttributes) {
   DWORD size = 99;
   EXPECT_EQ(UnicodeAttribute("OutputPaperSize", "SameAsPaperSize", "DisplayName", &size), u"");
   EXPECT_EQ(size, 0u);
-  CResourceAccess::ResetForTesting();
+  CResourceAccess::ReleaseModules();
   Start(kStringModule + OutputFeatures());
   Strings("23052 \"Same as paper size\"\n");
   EXPECT_EQ(UnicodeAttribute("OutputPaperSize", "SameAsPaperSize", "DisplayName", &size), u"Same as paper size");
@@ -323,7 +323,7 @@ class PaperListTest : public PaperOthersTest {
     PaperOthersTest::SetUp();
     // The forms database is one per process: it starts over with this
     // test's forms.
-    CForm::ResetForTesting();
+    CForm::ReleaseInstance();
     SetCountry(1);
     compat::LocaleSettings locale = sys_->locale();
     locale.measure = 0;
@@ -347,7 +347,7 @@ class PaperListTest : public PaperOthersTest {
   }
   void TearDown() override {
     PaperOthersTest::TearDown();
-    CForm::ResetForTesting();
+    CForm::ReleaseInstance();
   }
   std::vector<std::string> Options(const char* feature, DWORD flags = 0) {
     std::vector<std::string> options;

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "compat/spooler.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/manager/device_model_mgr.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/value_scrambler.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/device_model_gpdppd.h"
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/device_model_public.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/fake_constraint_engine.h"
 #include "host/core_helper/fake_core_helper.h"
 
 namespace Kppf {

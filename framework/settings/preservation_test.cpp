@@ -13,13 +13,13 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -107,7 +107,7 @@ class OverridingStore : public LocationStore {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
     PostScriptCoreFlag = kCoreUnidrv;
     WriteHostFile(sys_.Host(kDriverFile), kText);
@@ -128,7 +128,7 @@ class StoreTest : public ::testing::Test {
     for (HANDLE h : handles_) ClosePrinter(h);
     PostScriptCoreFlag = kCoreUnidrv;
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
   HANDLE Open(DWORD access) {
     std::u16string name = u"P";

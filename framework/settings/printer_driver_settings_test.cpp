@@ -13,7 +13,6 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
@@ -21,6 +20,7 @@
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/feature_on_devmode.h"
 #include "framework/settings/preservation_doc_user.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -84,7 +84,7 @@ class RecordingStore : public CPreservation {
 class OwnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
     PostScriptCoreFlag = kCoreUnidrv;
     WriteHostFile(sys_.Host(kDriverFile), kText);
@@ -106,7 +106,7 @@ class OwnerTest : public ::testing::Test {
   void TearDown() override {
     ClosePrinter(printer_);
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
   // A private section with room for the DEVMODE store's data.
   std::vector<BYTE> Section(DWORD dataSize) {

@@ -11,7 +11,7 @@
 #include "compat/devmode.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/settings/plugin_devmode_section.h"
-#include "framework/settings/scripted_lite_access_test_util.h"
+#include "framework/testing/fake_lite_access.h"
 
 namespace Kppf {
 namespace {

@@ -12,10 +12,10 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_device_model_mgr.h"
 
 namespace Kppf {
 namespace {
@@ -42,7 +42,7 @@ class VlkInfoTest : public ::testing::Test {
   static constexpr char16_t kDescription[] = u"C:\\drv\\model.dxd";
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"Kp\\Drv\"\n*Feature: Duplex\n{\n*Option: None\n}\n");
     std::filesystem::create_directories(sys_.Host(u"C:\\Windows\\Temp"));
     compat::SpoolerDriver d;
@@ -54,7 +54,7 @@ class VlkInfoTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
   HANDLE Open(const std::u16string& name, bool canSetData) {
     compat::SpoolerPrinter p;
