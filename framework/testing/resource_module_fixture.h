@@ -28,7 +28,6 @@ inline const std::u16string kResourceDriverDir = u"C:\\Windows\\System32\\spool\
 
 class ResourceModuleTest : public FrameworkTest {
  protected:
-
   // Writes `text` as the file `name` of the driver directory.
   void Place(const std::u16string& name, const std::string& text) {
     compat::testing::WriteHostFile(sys_.Host(kResourceDriverDir + u"\\" + name), text);
