@@ -19,6 +19,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/testing/fake_device_model_mgr.h"
 #include "framework/testing/fake_model_answers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -127,7 +128,7 @@ std::u16string ExpectedText(const std::vector<Para>& paragraphs) {
 
 HWND Owner() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x4711)); }
 
-class CstMessagesTest : public ::testing::Test {
+class CstMessagesTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     dm_.featureAttributes[{"UserName", "*MinLength:"}] = {"2"};
@@ -144,7 +145,6 @@ class CstMessagesTest : public ::testing::Test {
   compat::MessageBoxDesk& Desk() { return sys_->messageBoxes(); }
   std::vector<compat::MessageBoxRecord> Shown() { return Desk().Shown(); }
 
-  compat::testing::TestSystem sys_;
   FakeDataMgr dm_;
 };
 

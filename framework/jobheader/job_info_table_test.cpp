@@ -15,6 +15,7 @@
 #include "compat/winsock.h"
 #include "framework/platform/value_scrambler.h"
 #include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 #include "framework/testing/job_info_block_helpers.h"
 #include "framework/testing/outside_library_helpers.h"
 
@@ -44,13 +45,12 @@ std::u16string ReadW(const CJobInfoTable& table, int id) {
   return buffer;
 }
 
-class JobInfoTableTest : public ::testing::Test {
+class JobInfoTableTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     sys_->setUserName(u"alice");
     sys_->setComputerName(u"PRINTPC");
   }
-  compat::testing::TestSystem sys_;
 };
 
 // ---------------------------------------------------------------- block

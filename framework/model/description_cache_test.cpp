@@ -18,6 +18,7 @@
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/printer_data.h"
 #include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -50,10 +51,9 @@ bool WriteTestPreConfig(HANDLE, const std::u16string&, std::u16string& path) {
   return true;
 }
 
-class DescriptionCacheTest : public ::testing::Test {
+class DescriptionCacheTest : public ::Kppf::testing::FrameworkTest {
  public:
   void SetUp() override {
-    CDXDSingleton::ReleaseDescription();
     previous_ = CDXDSingleton::SetPreConfigWriter(&WriteTestPreConfig);
     g_preConfigText.clear();
     g_preConfigCalls = 0;
@@ -63,7 +63,6 @@ class DescriptionCacheTest : public ::testing::Test {
     Install({kMain, kExtra, kCfg});
   }
   void TearDown() override {
-    CDXDSingleton::ReleaseDescription();
     CDXDSingleton::SetPreConfigWriter(previous_);
     if (printer_) ClosePrinter(printer_);
   }
@@ -119,7 +118,6 @@ class DescriptionCacheTest : public ::testing::Test {
     return binary.Read(path) ? binary.Header().sourceHash : 0xFFFFFFFFu;
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
   CDXDSingleton::PreConfigWriter previous_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/system_ui_info.h"
 #include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 #include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
@@ -87,7 +88,7 @@ class FakeUiInfo : public CSystemUIInfo {
   }
 };
 
-class FaxLibraryTest : public ::testing::Test {
+class FaxLibraryTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     g_adc = AdcScript{};
@@ -121,7 +122,6 @@ class FaxLibraryTest : public ::testing::Test {
     return path;
   }
 
-  compat::testing::TestSystem sys_;
   HMODULE own_ = nullptr;
   FakeDataMgr data_;
   FakeUiInfo ui_;

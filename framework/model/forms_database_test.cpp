@@ -16,6 +16,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/testing/description_cache_helpers.h"
 #include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -82,13 +83,11 @@ SpoolerForm Spool(const std::u16string& name, DWORD flags, LONG cx = 100000, LON
   return SpoolerForm{name, flags, {cx, cy}, {1000, 2000, cx - 3000, cy - 4000}};
 }
 
-class FormsDatabaseTest : public ::testing::Test {
+class FormsDatabaseTest : public ::Kppf::testing::FrameworkTest {
  protected:
   static bool NoPreConfig(HANDLE, const std::u16string&, std::u16string&) { return false; }
 
   void SetUp() override {
-    CDXDSingleton::ReleaseDescription();
-    CResourceAccess::ReleaseModules();
     previous_ = CDXDSingleton::SetPreConfigWriter(&NoPreConfig);
     WriteHostFile(sys_.Host(kDriverDir + u"model.dxd"),
                   "*RegSubKey: \"Kp\\Forms\"\n*DefaultStringDLL: Strings\n"
@@ -103,8 +102,6 @@ class FormsDatabaseTest : public ::testing::Test {
   }
   void TearDown() override {
     forms_.reset();
-    CDXDSingleton::ReleaseDescription();
-    CResourceAccess::ReleaseModules();
     CDXDSingleton::SetPreConfigWriter(previous_);
     if (printer_) ClosePrinter(printer_);
   }
@@ -147,7 +144,6 @@ class FormsDatabaseTest : public ::testing::Test {
     ASSERT_TRUE(sys_->spooler().SetRights(u"Test Printer", rights));
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
   CDXDSingleton::PreConfigWriter previous_ = nullptr;
   FormsModelMgr mgr_;

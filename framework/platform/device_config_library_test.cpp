@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
+#include "framework/testing/framework_fixture.h"
 #include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
@@ -14,12 +15,10 @@ namespace {
 
 constexpr char kLibraryPath[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPZADC.DLL";
 
-class DevConfigNetTest : public ::testing::Test {
+class DevConfigNetTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { ReleaseDeviceConfigLibrary(); }
   void TearDown() override {
     if (own_) FreeLibrary(own_);
-    ReleaseDeviceConfigLibrary();
   }
   // Installs the library and keeps a reference of the test's own.
   void Install() {
@@ -33,7 +32,6 @@ class DevConfigNetTest : public ::testing::Test {
     compat::ProcAs<void(char*, DWORD)>(GetProcAddress(own_, "AdcFakeLog"))(out, sizeof(out));
     return out;
   }
-  compat::testing::TestSystem sys_;
   HMODULE own_ = nullptr;
 };
 
@@ -147,7 +145,7 @@ TEST(MediaNames, CodesMapToTheirNames) {
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
-class DevConfigLocalTest : public ::testing::Test {
+class DevConfigLocalTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sys_.AddPrinter(u"P", u"Driver"));
@@ -173,7 +171,6 @@ class DevConfigLocalTest : public ::testing::Test {
     }
     return t;
   }
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
 };
 

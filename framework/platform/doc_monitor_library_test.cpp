@@ -9,6 +9,7 @@
 
 #include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
+#include "framework/testing/framework_fixture.h"
 #include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
@@ -17,12 +18,10 @@ namespace {
 constexpr char16_t kKey[] = u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens";
 constexpr char16_t kProductFile[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
 
-class DocMonitorTest : public ::testing::Test {
+class DocMonitorTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { ReleaseJobLens(); }
   void TearDown() override {
     if (own_) FreeLibrary(own_);
-    ReleaseJobLens();
   }
   // Registers the product (32-bit view) and installs `builtPath` as its
   // library, keeping a reference of the test's own to read the fake's log.
@@ -71,7 +70,6 @@ class DocMonitorTest : public ::testing::Test {
            JobLensCreateClientId(nullptr, id) == 0 && JobLensUninitialize(nullptr) == 0;
   }
 
-  compat::testing::TestSystem sys_;
   HMODULE own_ = nullptr;
 };
 

@@ -6,16 +6,15 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/platform/debug_log.h"
+#include "framework/testing/framework_fixture.h"
 #include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
 
-class PrinterLibraryTest : public ::testing::Test {
+class PrinterLibraryTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { UnloadPrinterLibrary(); }
   void TearDown() override {
-    UnloadPrinterLibrary();
     SetTraceLogThreshold(kTraceNone);
   }
   // A resource module of its own per name: a loaded module keeps its strings.
@@ -29,7 +28,6 @@ class PrinterLibraryTest : public ::testing::Test {
     SetPrinterLibrarySource(resources_, u"");
     return resources_;
   }
-  compat::testing::TestSystem sys_;
   HMODULE resources_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/testing/fake_device_model_mgr.h"
 #include "framework/testing/fake_lite_access.h"
+#include "framework/testing/framework_fixture.h"
 #include "framework/testing/store_fixture.h"
 #include "host/core_helper/fake_core_helper.h"
 
@@ -80,10 +81,8 @@ class TestApplier : public CApplyDefaults {
   }
 };
 
-class ApplyDefaultsTest : public ::testing::Test {
+class ApplyDefaultsTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { PostScriptCoreFlag = kCoreUnidrv; }
-  void TearDown() override { PostScriptCoreFlag = kCoreUnidrv; }
   void SetCountry(DWORD country) {
     compat::LocaleSettings locale = sys_->locale();
     locale.country = country;
@@ -104,7 +103,6 @@ class ApplyDefaultsTest : public ::testing::Test {
     return false;
   }
 
-  compat::testing::TestSystem sys_;
   ScriptedLiteTables tables_;
   RecordingCoreHelper helper_;
   Buffer buffer_;

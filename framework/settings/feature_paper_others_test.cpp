@@ -44,14 +44,6 @@ constexpr char kPsCore[] =
 
 class PaperOthersTest : public testing::FeatureTest {
  protected:
-  void SetUp() override {
-    FeatureTest::SetUp();
-    CResourceAccess::ReleaseModules();
-  }
-  void TearDown() override {
-    FeatureTest::TearDown();
-    CResourceAccess::ReleaseModules();
-  }
   void SetCountry(DWORD country) {
     compat::LocaleSettings locale = sys_->locale();
     locale.country = country;
@@ -321,9 +313,8 @@ class PaperListTest : public PaperOthersTest {
  protected:
   void SetUp() override {
     PaperOthersTest::SetUp();
-    // The forms database is one per process: it starts over with this
-    // test's forms.
-    CForm::ReleaseInstance();
+    // The forms database is one per process: the base fixture released it,
+    // so it starts over with this test's forms.
     SetCountry(1);
     compat::LocaleSettings locale = sys_->locale();
     locale.measure = 0;
@@ -344,10 +335,6 @@ class PaperListTest : public PaperOthersTest {
   void StartPapers(const std::string& extra = "") {
     Start(PaperDescription(extra));
     Strings(kPaperStrings);
-  }
-  void TearDown() override {
-    PaperOthersTest::TearDown();
-    CForm::ReleaseInstance();
   }
   std::vector<std::string> Options(const char* feature, DWORD flags = 0) {
     std::vector<std::string> options;

@@ -522,13 +522,8 @@ class PaperSizeRecordsTest : public PaperSizeCoreTest {
  protected:
   void SetUp() override {
     PaperSizeCoreTest::SetUp();
-    CForm::ReleaseInstance();
     AddForm(u"Letter", 215900, 279400);
     AddForm(u"A4", 210000, 297000);
-  }
-  void TearDown() override {
-    PaperSizeCoreTest::TearDown();
-    CForm::ReleaseInstance();
   }
   void AddForm(const std::u16string& name, int32_t width, int32_t length) {
     compat::SpoolerForm form;

@@ -18,6 +18,8 @@ class FrameworkTest : public ::testing::Test {
   FrameworkTest();
   ~FrameworkTest() override;
 
+ public:
+  // Public, so that the tables of cases of a test can steer it too.
   compat::testing::TestSystem sys_;
 };
 

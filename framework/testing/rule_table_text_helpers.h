@@ -10,11 +10,7 @@
 // A row's fields are masks ("any" for every code) and then value columns.
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,90 +23,20 @@ struct TextRule {
 
 using TextTables = std::map<std::string, std::vector<TextRule>>;
 
-inline std::vector<std::string> SplitWords(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
+// The words of `text`, split at white space.
+std::vector<std::string> SplitWords(const std::string& text);
 
 // Rule numbers of "1 2 8-24": from 1.
-inline std::vector<int> RuleNumbers(const std::string& text) {
-  std::vector<int> numbers;
-  for (const std::string& word : SplitWords(text)) {
-    const size_t dash = word.find('-');
-    if (dash == std::string::npos) {
-      numbers.push_back(std::stoi(word));
-    } else {
-      for (int n = std::stoi(word.substr(0, dash)); n <= std::stoi(word.substr(dash + 1)); ++n) numbers.push_back(n);
-    }
-  }
-  return numbers;
-}
+std::vector<int> RuleNumbers(const std::string& text);
 
-// Reads testdata/<file> of this folder; `maskCount` fields of a row are masks.
-inline TextTables ReadTextTables(const std::string& file, size_t maskCount) {
-  const char* source = std::getenv("KP_SOURCE_DIR");
-  const std::string path = std::string(source ? source : ".") + "/framework/jobheader/testdata/" + file;
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  TextTables tables;
-  std::vector<TextRule>* current = nullptr;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> words = SplitWords(line);
-    if (words[0] == "table") {
-      current = &tables[words.at(1)];
-    } else if (words[0] == "variant") {
-      tables[words.at(1)] = tables.at(words.at(2));
-      current = &tables[words.at(1)];
-    } else if (words[0] == "|") {
-      std::vector<std::string> cells;
-      std::istringstream row(line);
-      for (std::string cell; std::getline(row, cell, '|');) {
-        const std::vector<std::string> parts = SplitWords(cell);
-        if (!parts.empty()) cells.push_back(parts.at(0));
-      }
-      if (cells.size() < maskCount + 2 || std::stoul(cells[0]) != current->size() + 1) {
-        throw std::runtime_error("bad row: " + line);
-      }
-      TextRule rule;
-      rule.masks.assign(cells.begin() + 1, cells.begin() + 1 + static_cast<long>(maskCount));
-      rule.values.assign(cells.begin() + 1 + static_cast<long>(maskCount), cells.end());
-      current->push_back(rule);
-    } else if (words[0] == "values" || words[0] == "masks") {
-      const size_t eq = line.find('=');
-      const std::string rows = line.substr(words[0].size(), eq - words[0].size());
-      const std::vector<std::string> fields = SplitWords(line.substr(eq + 1));
-      for (int n : RuleNumbers(rows)) {
-        TextRule& rule = current->at(static_cast<size_t>(n - 1));
-        if (words[0] == "masks") {
-          if (fields.size() != maskCount) throw std::runtime_error("bad masks: " + line);
-          rule.masks = fields;
-        } else {
-          for (size_t i = 0; i < fields.size(); ++i) rule.values.at(i) = fields[i];
-        }
-      }
-    } else {
-      throw std::runtime_error("bad line: " + line);
-    }
-  }
-  return tables;
-}
+// Reads framework/jobheader/testdata/<file> (below KP_SOURCE_DIR); the first
+// `maskCount` fields of a row are masks.
+TextTables ReadTextTables(const std::string& file, size_t maskCount);
 
 // The three numbers of a value column: "a/b/c" or one number for all three.
-inline std::vector<unsigned> Triple(const std::string& text) {
-  std::vector<unsigned> out;
-  std::istringstream in(text);
-  for (std::string part; std::getline(in, part, '/');) out.push_back(static_cast<unsigned>(std::stoul(part)));
-  if (out.size() == 1) out.assign(3, out[0]);
-  if (out.size() != 3) throw std::runtime_error("bad value column: " + text);
-  return out;
-}
+std::vector<unsigned> Triple(const std::string& text);
 
 // A mask text as a number; "any" is the family's mask for every code.
-inline unsigned MaskValue(const std::string& text, unsigned any) {
-  return text == "any" ? any : static_cast<unsigned>(std::stoul(text));
-}
+unsigned MaskValue(const std::string& text, unsigned any);
 
 }  // namespace Kppf::testing
