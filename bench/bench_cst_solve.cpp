@@ -29,9 +29,9 @@
 #include "framework/constraints/cst_handler.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_device_model_mgr.h"
 
 namespace {
 

@@ -80,7 +80,7 @@ struct Fixture {
     }
   }
   ~Fixture() {
-    Kppf::CDXDSingleton::ResetForTesting();
+    Kppf::CDXDSingleton::ReleaseDescription();
     for (HANDLE printer : printers) ClosePrinter(printer);
     compat::System::Install(nullptr);
     std::error_code ec;
@@ -128,7 +128,7 @@ void BM_ModuleDescriptionCold(benchmark::State& state) {
   const int i = static_cast<int>(state.range(0));
   HANDLE printer = Files().printers[i];
   for (auto _ : state) {
-    Kppf::CDXDSingleton::ResetForTesting();
+    Kppf::CDXDSingleton::ReleaseDescription();
     DeleteFileW(Files().CachePath(i).c_str());
     benchmark::DoNotOptimize(Kppf::CDXDSingleton::Instance().GetDescription(printer));
   }
@@ -140,10 +140,10 @@ BENCHMARK(BM_ModuleDescriptionCold)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecon
 void BM_ModuleDescriptionWarm(benchmark::State& state) {
   const int i = static_cast<int>(state.range(0));
   HANDLE printer = Files().printers[i];
-  Kppf::CDXDSingleton::ResetForTesting();
+  Kppf::CDXDSingleton::ReleaseDescription();
   Kppf::CDXDSingleton::Instance().GetDescription(printer);  // writes the cache
   for (auto _ : state) {
-    Kppf::CDXDSingleton::ResetForTesting();
+    Kppf::CDXDSingleton::ReleaseDescription();
     benchmark::DoNotOptimize(Kppf::CDXDSingleton::Instance().GetDescription(printer));
   }
 }

@@ -320,6 +320,12 @@ class Loader {
     return TRUE;
   }
 
+  uint64_t References(HMODULE h) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    Module* m = ByHandle(h);
+    return m ? m->refs : 0;
+  }
+
   bool FileName(HMODULE h, std::u16string& out) {
     std::lock_guard<std::recursive_mutex> g(mutex_);
     Module* m = h ? ByHandle(h) : program_;
@@ -592,6 +598,8 @@ void RegisterBuiltinModule(std::string_view name, ModuleExports exports) {
 int RegisterModuleFileLoader(ModuleFileLoader loader) { return TheLoader().AddLoader(std::move(loader)); }
 void UnregisterModuleFileLoader(int id) { TheLoader().RemoveLoader(id); }
 std::shared_ptr<ModuleImage> GetModuleImage(HMODULE module) { return TheLoader().Image(module); }
+
+uint64_t ModuleReferenceCount(HMODULE module) { return TheLoader().References(module); }
 
 ModuleSettings::ModuleSettings()
     : serial_(g_settingsSerial.fetch_add(1) + 1), programPath_(u"C:\\Program Files\\kphost\\kphost.exe") {}

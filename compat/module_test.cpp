@@ -354,14 +354,17 @@ TEST_F(ModuleTest, ModuleHandleExCountsAReferenceOrPinsTheModule) {
   ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"kpplugin.dll", &uncounted));
   EXPECT_EQ(uncounted, h);
   // Three references: the load and the two counted look-ups.
+  EXPECT_EQ(compat::ModuleReferenceCount(h), 3u);
   EXPECT_TRUE(FreeLibrary(h));
   EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(compat::ModuleReferenceCount(h), 1u);
   EXPECT_EQ(GetModuleHandleW(u"kpplugin.dll"), h);
   EXPECT_EQ(Log().size(), 1u);  // attached, not detached yet
   EXPECT_TRUE(FreeLibrary(h));
   ASSERT_EQ(Log().size(), 2u);
   EXPECT_EQ(Log()[1].rfind("detach " + Hex(h) + " ", 0), 0u);
   EXPECT_EQ(GetModuleHandleW(u"kpplugin.dll"), nullptr);
+  EXPECT_EQ(compat::ModuleReferenceCount(h), 0u);
 
   HMODULE again = LoadLibraryW(u"kpplugin.dll");
   ASSERT_NE(again, nullptr);

@@ -4,8 +4,8 @@
 #   cmake -DFRAMEWORK_DIR=<framework> -DLAYERS=platform,model,... [-DSTAMP=<file>] -P check_layers.cmake
 #
 # LAYERS is the order, lowest first, separated by commas. Every source and
-# header of a folder is read except the tests and what only tests use
-# (*_test.cpp, *_test_*.h, *_fake.h, *_stub.h and testing/ folders). Each
+# header of a folder is read except its tests (*_test.cpp); the test support
+# lives apart in framework/testing/, which is no layer and is not read. Each
 # include of "framework/<folder>/..." whose folder comes later in LAYERS, and
 # each include of a path outside framework/ and compat/ (another project
 # folder, or a path through ".."), is reported as "<file>:<line>: ..." and
@@ -17,10 +17,11 @@ if(NOT FRAMEWORK_DIR OR NOT LAYERS)
 endif()
 string(REPLACE "," ";" layers "${LAYERS}")
 
-# Every folder of the framework has its place in the order.
+# Every folder of the framework but the test support has its place in the
+# order.
 file(GLOB entries LIST_DIRECTORIES true RELATIVE ${FRAMEWORK_DIR} ${FRAMEWORK_DIR}/*)
 foreach(entry IN LISTS entries)
-  if(IS_DIRECTORY ${FRAMEWORK_DIR}/${entry} AND NOT entry IN_LIST layers)
+  if(IS_DIRECTORY ${FRAMEWORK_DIR}/${entry} AND NOT entry IN_LIST layers AND NOT entry STREQUAL "testing")
     message(FATAL_ERROR "framework/${entry} has no place in the layer order (${LAYERS})")
   endif()
 endforeach()
@@ -29,8 +30,7 @@ set(offences "")
 set(rank 0)
 foreach(layer IN LISTS layers)
   file(GLOB_RECURSE files RELATIVE ${FRAMEWORK_DIR} ${FRAMEWORK_DIR}/${layer}/*.h ${FRAMEWORK_DIR}/${layer}/*.cpp)
-  list(FILTER files EXCLUDE REGEX "(_test\\.cpp|_test_[a-z_]*\\.h|_fake\\.h|_stub\\.h)$")
-  list(FILTER files EXCLUDE REGEX "(^|/)testing/")
+  list(FILTER files EXCLUDE REGEX "_test\\.cpp$")
   list(SORT files)
   foreach(file IN LISTS files)
     set(path ${FRAMEWORK_DIR}/${file})
@@ -41,6 +41,8 @@ foreach(layer IN LISTS layers)
       set(offence "")
       if(header MATCHES "\\.\\.")
         set(offence "${layer} includes a header by a path through \"..\"")
+      elseif(header MATCHES "^framework/testing/")
+        set(offence "${layer} includes the framework's test support")
       elseif(header MATCHES "^framework/([a-z_]+)/")
         set(target ${CMAKE_MATCH_1})
         list(FIND layers ${target} target_rank)

@@ -18,9 +18,9 @@
 #include "framework/constraints/cst_rule.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/device_description_plugin_bin.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/model/dxd_access.h"
 #include "framework/model/dxd_tree.h"
+#include "framework/testing/fake_device_model_mgr.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/constraints/settings_predicates.h"
-#include "framework/model/device_model_mgr_stub.h"
+#include "framework/testing/fake_device_model_mgr.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

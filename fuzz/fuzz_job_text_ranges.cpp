@@ -12,7 +12,7 @@
 
 #include "compat/codepage.h"
 #include "framework/jobheader/job_text_check.h"
-#include "framework/model/device_model_mgr_stub.h"
+#include "framework/testing/fake_device_model_mgr.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/model/paper_info.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,16 +20,16 @@ std::filesystem::path SourceDir() {
 class FeaturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Kppf::CResourceAccess::ResetForTesting();
-    Kppf::CDXDSingleton::ResetForTesting();
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
     root_ = std::filesystem::temp_directory_path() /
             ("kp-features-" + std::to_string(getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(root_);
   }
   void TearDown() override {
-    Kppf::CResourceAccess::ResetForTesting();
-    Kppf::CDXDSingleton::ResetForTesting();
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
     std::filesystem::remove_all(root_);
   }
   std::filesystem::path root_;
@@ -62,8 +62,8 @@ TEST_F(FeaturesTest, TheNextRunTakesTheDescriptionFromItsBinaryCache) {
   std::filesystem::copy(SourceDir() / "data" / "sample", data / "sample");
   const auto main = data / "sample" / "KPSAMPLE.dxd";
   auto run = [&] {
-    Kppf::CDXDSingleton::ResetForTesting();  // each kphost run is a new process
-    Kppf::CResourceAccess::ResetForTesting();
+    Kppf::CDXDSingleton::ReleaseDescription();  // each kphost run is a new process
+    Kppf::CResourceAccess::ReleaseModules();
     std::ostringstream out, err;
     EXPECT_EQ(kphost::RunFeatures({root_ / "system", data}, out, err), 0) << err.str();
     return out.str();

@@ -16,8 +16,9 @@
 #     <pthread.h>, <fcntl.h>, <poll.h>, <netdb.h>, <ifaddrs.h>, <spawn.h>,
 #     <strings.h>, <dirent.h>, <iconv.h>, <sys/...>, <netinet/...>,
 #     <arpa/...>, <net/...>, <linux/...>;
-#   - an include of compat/testing/ (how tests and the host steer the
-#     stand-in);
+#   - an include of a header of any testing/ folder: compat/testing/ (how
+#     tests and the host steer the stand-in) or a library's test support
+#     (framework/testing/, devquery/testing/, ...);
 #   - __attribute__;
 #   - compat::System;
 #   - fopen, std::ifstream, std::ofstream, std::fstream, std::filesystem;
@@ -30,7 +31,7 @@ include='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 patterns=(
   "${include}<(unistd|dlfcn|pthread|fcntl|poll|netdb|ifaddrs|spawn|strings|dirent|iconv)\.h>"
   "${include}<(sys|netinet|arpa|net|linux)/"
-  "${include}\"compat/testing/"
+  "${include}\"([^\"]*/)?testing/"
   '__attribute__'
   'compat::System\b'
   '\bfopen[[:space:]]*\('

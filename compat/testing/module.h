@@ -56,6 +56,11 @@ KP_API void UnregisterModuleFileLoader(int id);
 // The image a loader made for `module`; null for other modules.
 KP_API std::shared_ptr<ModuleImage> GetModuleImage(HMODULE module);
 
+// How many references the process holds on `module` (each LoadLibrary and
+// counted GetModuleHandleEx adds one, each FreeLibrary takes one away); 0
+// when `module` names no loaded module.
+KP_API uint64_t ModuleReferenceCount(HMODULE module);
+
 // The module settings of one System (System::modules()).
 class KP_API ModuleSettings {
  public:

@@ -14,10 +14,11 @@
 #include "compat/testing/message_box.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/constraints/cst_messages.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -68,7 +69,7 @@ std::u16string Line(const char* feature, const char* option) {
   return u"<4106 " + Utf8ToWide(feature) + u"=" + Utf8ToWide(option) + u">";
 }
 
-class ActionTest : public ::testing::Test {
+class ActionTest : public ::Kppf::testing::FrameworkTest {
  protected:
   ActionTest() : handler_(script_, &manager_), creator_(&dm_, u"strings.dll", nullptr) {
     manager_.current = {{"Staple", "Off"}, {"Duplex", "None"}, {"Collate", "Off"}, {"PaperSize", "A4"}};
@@ -110,7 +111,6 @@ class ActionTest : public ::testing::Test {
     script_.outcomes[{"PaperSize", "A3"}] = {true, {{"PaperSize", "A3"}, {"StapleInMenu", "Off"}}};
   }
 
-  compat::testing::TestSystem sys_;
   Manager manager_;
   FakeCstScript script_;
   FakeCstHandler handler_;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_test_fixture.h"
+#include "framework/testing/cst_fixture.h"
 
 namespace Kppf {
 namespace {

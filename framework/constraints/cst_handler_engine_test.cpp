@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "framework/constraints/constraint_action.h"
 #include "compat/testing/message_box.h"
 #include "compat/windows.h"
+#include "framework/constraints/constraint_action.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_messages.h"
-#include "framework/constraints/cst_rule_test_fixture.h"
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/cst_fixture.h"
+#include "framework/testing/cst_rule_fixture.h"
 
 namespace Kppf::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/constraints/constraint_engine_fake.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
 namespace {

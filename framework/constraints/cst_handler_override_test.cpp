@@ -8,7 +8,7 @@
 
 #include "framework/constraints/constraint_action.h"
 #include "framework/constraints/cst_dmm.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
 namespace {

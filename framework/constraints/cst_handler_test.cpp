@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/constraints/constraint_engine.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/constraints/cst_dmm.h"
-#include "framework/model/device_model_mgr_stub.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/fake_device_model_mgr.h"
 
 namespace Kppf {
 namespace {

@@ -13,6 +13,7 @@
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/per_user_registry.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -48,7 +49,7 @@ class StringsDataMgr : public IDataMgr {
   std::vector<std::u16string> lists;  // the list of every lookup
 };
 
-class CMessageTest : public ::testing::Test {
+class CMessageTest : public ::Kppf::testing::FrameworkTest {
  protected:
   CMessageTest() {
     data_.strings[{u"first.dll", 10}] = u"Caption ten";
@@ -58,7 +59,7 @@ class CMessageTest : public ::testing::Test {
   }
   compat::MessageBoxDesk& desk() { return system_->messageBoxes(); }
 
-  compat::testing::TestSystem system_;
+  compat::testing::TestSystem& system_ = sys_;
   StringsDataMgr data_;
   const std::u16string dlls_ = u"first.dll, second.dll";
 };

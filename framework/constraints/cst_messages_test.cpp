@@ -14,10 +14,12 @@
 #include "compat/testing/message_box.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/platform/host_detection.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_device_model_mgr.h"
+#include "framework/testing/fake_model_answers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -43,29 +45,17 @@ std::u16string O(const std::string& feature, const std::string& option) {
   return Utf8ToWide("O" + feature + "." + option);
 }
 
-class FakeDataMgr : public IDataMgr {
+class FakeDataMgr : public IDataMgr, public testing::ScriptedAnswers {
  public:
   HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    auto it = current.find(feature);
-    if (it == current.end()) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = it->second;
-    return S_OK;
+    return AnswerCurrentOption(feature, option);
   }
   HRESULT GetGlobalAttribute(const std::string& keyword, std::string& value) override {
-    auto it = globals.find(keyword);
-    if (it == globals.end()) return E_FAIL;
-    value = it->second;
-    return S_OK;
+    return AnswerGlobalAttribute(keyword, value);
   }
   HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
                               std::vector<std::string>& values) override {
-    auto it = attributes.find({feature, attribute});
-    if (it == attributes.end()) return E_FAIL;
-    values.insert(values.end(), it->second.begin(), it->second.end());
-    return S_OK;
+    return AnswerFeatureAttribute(feature, attribute, values);
   }
   bool LoadStringFromDlls(const std::u16string& list, UINT id, std::u16string& text) override {
     dllLists.push_back(list);
@@ -102,9 +92,7 @@ class FakeDataMgr : public IDataMgr {
     return true;
   }
 
-  std::map<std::string, std::string> current, globals;
   std::map<std::string, std::u16string> currentW, featureNames;
-  std::map<std::pair<std::string, std::string>, std::vector<std::string>> attributes;
   std::map<std::pair<std::string, std::string>, std::u16string> optionNames;
   std::set<std::string> nameless;
   std::set<UINT> missingIds;
@@ -140,24 +128,23 @@ std::u16string ExpectedText(const std::vector<Para>& paragraphs) {
 
 HWND Owner() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x4711)); }
 
-class CstMessagesTest : public ::testing::Test {
+class CstMessagesTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    dm_.attributes[{"UserName", "*MinLength:"}] = {"2"};
-    dm_.attributes[{"UserName", "*MaxLength:"}] = {"8"};
-    dm_.attributes[{"DocName", "*MinLength:"}] = {"1"};
-    dm_.attributes[{"DocName", "*MaxLength:"}] = {"31"};
-    dm_.attributes[{"FormFolder", "*MinLength:"}] = {"3"};
-    dm_.attributes[{"FormFolder", "*MaxLength:"}] = {"31"};
-    dm_.attributes[{"FormName", "*MaxLength:"}] = {"64"};
-    dm_.attributes[{"Passcode", "*MaxLength:"}] = {"12"};
-    dm_.attributes[{"NoMin", "*MaxLength:"}] = {"7"};
+    dm_.featureAttributes[{"UserName", "*MinLength:"}] = {"2"};
+    dm_.featureAttributes[{"UserName", "*MaxLength:"}] = {"8"};
+    dm_.featureAttributes[{"DocName", "*MinLength:"}] = {"1"};
+    dm_.featureAttributes[{"DocName", "*MaxLength:"}] = {"31"};
+    dm_.featureAttributes[{"FormFolder", "*MinLength:"}] = {"3"};
+    dm_.featureAttributes[{"FormFolder", "*MaxLength:"}] = {"31"};
+    dm_.featureAttributes[{"FormName", "*MaxLength:"}] = {"64"};
+    dm_.featureAttributes[{"Passcode", "*MaxLength:"}] = {"12"};
+    dm_.featureAttributes[{"NoMin", "*MaxLength:"}] = {"7"};
   }
 
   compat::MessageBoxDesk& Desk() { return sys_->messageBoxes(); }
   std::vector<compat::MessageBoxRecord> Shown() { return Desk().Shown(); }
 
-  compat::testing::TestSystem sys_;
   FakeDataMgr dm_;
 };
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/constraints/cst_rule_test_fixture.h"
+#include "framework/testing/cst_rule_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_rule_test_fixture.h"
+#include "framework/testing/cst_rule_fixture.h"
 
 namespace Kppf {
 namespace {

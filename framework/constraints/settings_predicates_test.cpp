@@ -9,8 +9,8 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/constraints/cst_handler.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/data_mgr.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
 namespace {

@@ -10,7 +10,8 @@
 #include "compat/testing/test_system.h"
 #include "framework/ddm/ddm_adapter.h"
 #include "framework/ddm/ddm_adapter_registration.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf::testing {
 namespace {
@@ -66,9 +67,8 @@ LOGFONTA SampleFontA(const char* face) {
   return font;
 }
 
-class DdmLogFont : public ::testing::Test {
+class DdmLogFont : public ::Kppf::testing::FrameworkTest {
  protected:
-  compat::testing::TestSystem sys_;
 };
 
 TEST_F(DdmLogFont, WideningAndNarrowingRoundTrip) {

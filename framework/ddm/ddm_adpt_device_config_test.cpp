@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ddm/ddm_adpt_test_fixture.h"
+#include "framework/testing/ddm_model_fixture.h"
 
 namespace Kppf::testing {
 namespace {

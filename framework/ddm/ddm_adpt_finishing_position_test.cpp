@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/settings/feature.h"
+#include "framework/testing/ddm_adapter_fixture.h"
 
 namespace Kppf {
 namespace {

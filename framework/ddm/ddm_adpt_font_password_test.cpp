@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/ddm/ddm_adpt_test_fixture.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
+#include "framework/testing/ddm_model_fixture.h"
 
 namespace Kppf::testing {
 namespace {

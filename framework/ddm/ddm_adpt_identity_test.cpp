@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/ddm/ddm_adpt_test_fixture.h"
+#include "framework/testing/ddm_model_fixture.h"
 
 namespace Kppf::testing {
 namespace {

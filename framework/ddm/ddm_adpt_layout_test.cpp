@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "compat/testing/system.h"
-#include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/settings/feature.h"
+#include "framework/testing/ddm_adapter_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ddm/ddm_adapter_test_fixture.h"
+#include "framework/testing/ddm_adapter_fixture.h"
 
 namespace Kppf {
 namespace {

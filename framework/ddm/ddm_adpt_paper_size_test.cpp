@@ -7,9 +7,9 @@
 
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
-#include "framework/ddm/ddm_adapter_test_fixture.h"
 #include "framework/model/forms_database.h"
 #include "framework/settings/feature.h"
+#include "framework/testing/ddm_adapter_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -20,17 +20,10 @@ void Code(DescriptionBuilder& d, const char* feature, const char* option, const 
   d.Find("*Feature:", feature)->Find("*Option:", option)->With("*DdmMap:", code);
 }
 
+// The forms stores are process-wide: the base fixture releases them around
+// each test.
 class PaperSizeDdmTest : public testing::DdmAdapterTest {
  protected:
-  void SetUp() override {
-    testing::DdmAdapterTest::SetUp();
-    CForm::ResetForTesting();
-  }
-  void TearDown() override {
-    testing::DdmAdapterTest::TearDown();
-    CForm::ResetForTesting();
-  }
-
   // "Odd" has one code as an output size and another as a paper size;
   // "Unlisted" is no paper size and has no code.
   void StartPapers(const std::string& pdl) {

@@ -8,10 +8,10 @@
 
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
-#include "framework/ddm/ddm_adapter_test_fixture.h"
-#include "framework/ddm/ddm_adpt_test_fixture.h"
 #include "framework/model/forms_database.h"
 #include "framework/settings/feature.h"
+#include "framework/testing/ddm_adapter_fixture.h"
+#include "framework/testing/ddm_model_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -21,17 +21,10 @@ using testing::DescriptionBuilder;
 constexpr int kSlots[] = {1, 2, 3, 4, 5, 6, 7, 11};
 std::string Tray(int slot) { return std::to_string(slot == 11 ? 8 : slot); }
 
+// The forms stores are process-wide: the base fixture releases them around
+// each test.
 class TrayPaperDdmTest : public testing::DdmAdapterTest {
  protected:
-  void SetUp() override {
-    testing::DdmAdapterTest::SetUp();
-    CForm::ResetForTesting();
-  }
-  void TearDown() override {
-    testing::DdmAdapterTest::TearDown();
-    CForm::ResetForTesting();
-  }
-
   // Trays 1 to 8 with every attribute; output sizes, paper types and
   // colours with their codes. No "HCFTray" feature when `hcf` is empty.
   void StartTrays(const std::string& trays = "Standard", const std::vector<std::string>& hcf = {},

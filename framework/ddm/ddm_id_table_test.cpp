@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/ddm/ddm_adpt_device_config.h"
-#include "framework/ddm/ddm_adpt_test_fixture.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/ddm_model_fixture.h"
 
 namespace Kppf::testing {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/jobheader/colour_process_writer.h"
 #include "framework/jobheader/job_header_generator.h"
-#include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_info_table.h"
+#include "framework/testing/cst_fixture.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

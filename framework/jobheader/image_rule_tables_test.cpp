@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/jobheader/resolution_rules.h"
-#include "framework/jobheader/rule_table_text_test_util.h"
 #include "framework/jobheader/screen_rules.h"
+#include "framework/testing/rule_table_text_helpers.h"
 
 namespace Kppf {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "framework/jobheader/job_header_generator.h"
-#include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/resolution_writer.h"
 #include "framework/jobheader/screen_writer.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "compat/testing/peers.h"
-#include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_info_table.h"
-#include "framework/jobheader/scramble_oracle_test_util.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
+#include "framework/testing/job_header_fixture.h"
+#include "framework/testing/scramble_oracle.h"
 
 namespace Kppf {
 namespace {

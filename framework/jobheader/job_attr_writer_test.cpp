@@ -6,7 +6,7 @@
 #include <string>
 
 #include "compat/testing/system.h"
-#include "framework/jobheader/job_header_test_fixture.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/jobheader/job_writer_model_test_fixture.h"
+#include "framework/testing/job_writer_model_fixture.h"
 
 namespace Kppf {
 namespace {

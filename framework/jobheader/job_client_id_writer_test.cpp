@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/jobheader/job_writer_model_test_fixture.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/job_writer_model_fixture.h"
 
 namespace Kppf {
 namespace {

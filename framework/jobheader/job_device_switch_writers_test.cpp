@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "framework/jobheader/job_header_generator.h"
-#include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_manual_duplex_writers.h"
 #include "framework/jobheader/job_paper_type_writers.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/constraints/constraint_engine_fake.h"
-#include "framework/jobheader/job_header_test_fixture.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

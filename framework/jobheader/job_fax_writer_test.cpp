@@ -7,7 +7,7 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/jobheader/job_info_table.h"
-#include "framework/jobheader/job_writer_model_test_fixture.h"
+#include "framework/testing/job_writer_model_fixture.h"
 
 namespace Kppf {
 namespace {

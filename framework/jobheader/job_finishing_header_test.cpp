@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "framework/jobheader/job_header_generator.h"
-#include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_info_table.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

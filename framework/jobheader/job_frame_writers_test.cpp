@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/jobheader/job_header_test_fixture.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/jobheader/job_header_generator.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/platform/value_scrambler.h"
-#include "framework/constraints/cst_test_fixture.h"
+#include "framework/testing/cst_fixture.h"
 
 namespace Kppf {
 namespace {

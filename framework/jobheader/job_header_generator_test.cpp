@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/jobheader/job_frame_writers.h"
-#include "framework/jobheader/job_header_test_fixture.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

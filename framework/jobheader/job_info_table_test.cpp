@@ -13,10 +13,11 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
-#include "framework/jobheader/job_info_block_test_reader.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
-#include "framework/platform/outside_library_test_util.h"
 #include "framework/platform/value_scrambler.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/job_info_block_helpers.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -44,13 +45,12 @@ std::u16string ReadW(const CJobInfoTable& table, int id) {
   return buffer;
 }
 
-class JobInfoTableTest : public ::testing::Test {
+class JobInfoTableTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     sys_->setUserName(u"alice");
     sys_->setComputerName(u"PRINTPC");
   }
-  compat::testing::TestSystem sys_;
 };
 
 // ---------------------------------------------------------------- block

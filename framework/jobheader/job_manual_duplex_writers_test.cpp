@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "framework/jobheader/job_header_test_fixture.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/jobheader/job_account_writers.h"
 #include "framework/jobheader/job_client_id_writer.h"
 #include "framework/jobheader/job_fax_writer.h"
 #include "framework/jobheader/job_hold_writers.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/jobheader/job_name_writers.h"
+#include "framework/testing/cst_fixture.h"
 
 namespace Kppf {
 namespace {

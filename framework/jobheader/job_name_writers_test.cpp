@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -13,7 +13,7 @@
 #include "framework/jobheader/job_header_generator.h"
 #include "framework/jobheader/job_punch_writers.h"
 #include "framework/jobheader/job_toner_save_writer.h"
-#include "framework/jobheader/job_writer_model_test_fixture.h"
+#include "framework/testing/job_writer_model_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -7,10 +7,10 @@
 #include "framework/jobheader/job_account_writers.h"
 #include "framework/jobheader/job_header_generator.h"
 #include "framework/jobheader/job_header_order.h"
-#include "framework/jobheader/job_header_test_fixture.h"
 #include "framework/jobheader/job_hold_writers.h"
 #include "framework/jobheader/job_name_writers.h"
 #include "framework/platform/value_scrambler.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/jobheader/job_duplex_finish_writers.h"
 #include "framework/jobheader/job_header_generator.h"
 #include "framework/jobheader/job_info_table.h"
-#include "framework/jobheader/job_writer_model_test_fixture.h"
+#include "framework/testing/cst_fixture.h"
+#include "framework/testing/job_writer_model_fixture.h"
 
 namespace Kppf {
 namespace {

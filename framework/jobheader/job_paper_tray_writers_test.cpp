@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/jobheader/job_header_test_fixture.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

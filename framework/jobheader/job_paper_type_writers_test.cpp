@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/jobheader/job_header_test_fixture.h"
+#include "framework/testing/job_header_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "compat/codepage.h"
 #include "compat/testing/test_system.h"
-#include "framework/model/device_model_mgr_stub.h"
+#include "framework/testing/fake_device_model_mgr.h"
 
 namespace Kppf {
 namespace {

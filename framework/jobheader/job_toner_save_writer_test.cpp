@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/jobheader/job_writer_model_test_fixture.h"
+#include "framework/testing/job_writer_model_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/jobheader/image_writer_test_fixture.h"
-#include "framework/jobheader/rule_table_text_test_util.h"
+#include "framework/testing/image_writer_fixture.h"
+#include "framework/testing/rule_table_text_helpers.h"
 
 namespace Kppf {
 namespace {

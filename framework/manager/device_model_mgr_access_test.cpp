@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/manager/device_model_mgr.h"
-#include "framework/manager/device_model_mgr_test_fixture.h"
+#include "framework/testing/device_model_mgr_fixture.h"
+#include "framework/testing/fake_constraint_engine.h"
 
 namespace Kppf {
 namespace {

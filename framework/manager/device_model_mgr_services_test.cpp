@@ -9,14 +9,14 @@
 
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/fake_constraint_engine.h"
 #include "host/standin/core_helper.h"
 
 namespace Kppf {
@@ -107,9 +107,9 @@ class RecordingMgr : public CDeviceModelMgr {
 class ManagerServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     PostScriptCoreFlag = kCoreUnidrv;
     dir_ = sys_->driverDirectory() + u"\\";
     // The paper sizes are spooler forms; the regional paper is A4.
@@ -137,9 +137,9 @@ class ManagerServicesTest : public ::testing::Test {
   void TearDown() override {
     mgr_.reset();
     for (HANDLE printer : printers_) ClosePrinter(printer);
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
   }
 
   // A printer named `name` whose driver lists `files`; null on failure.

@@ -9,10 +9,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "framework/manager/device_model_mgr_test_fixture.h"
 #include "framework/settings/device_model_gpdppd.h"
 #include "framework/settings/feature.h"
 #include "framework/settings/feature_system.h"
+#include "framework/testing/device_model_mgr_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -10,8 +10,8 @@
 #include "framework/settings/feature_paper_others.h"
 #include "framework/settings/feature_paper_size_core.h"
 #include "framework/settings/feature_paper_source.h"
-#include "framework/settings/feature_test_fixture.h"
-#include "framework/settings/plugin_feature_test_fixture.h"
+#include "framework/testing/feature_fixture.h"
+#include "framework/testing/plugin_feature_fixture.h"
 
 namespace Kppf {
 namespace {

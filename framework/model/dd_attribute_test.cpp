@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/model/description_test_util.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -12,10 +13,9 @@ using compat::testing::WriteHostFile;
 
 // The description and its resource modules sit in the driver directory, the
 // only folder modules load from.
-class DDAttributeTest : public ::testing::Test {
+class DDAttributeTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CResourceAccess::ResetForTesting();
     const std::u16string dir = system_->driverDirectory() + u"\\";
     WriteHostFile(system_.Host(dir + u"a.dll"), "KPRESOURCE 1\nSTRINGTABLE\n1000 \"Duplex from a\"\nEND\n");
     WriteHostFile(system_.Host(dir + u"b.dll"),
@@ -34,9 +34,8 @@ class DDAttributeTest : public ::testing::Test {
     description_->SetBaseDirectory(path);
     ASSERT_EQ(description_->FindChildByValue(nullptr, &duplex_, "*Feature:", "Duplex"), S_OK);
   }
-  void TearDown() override { CResourceAccess::ResetForTesting(); }
 
-  TestSystem system_;
+  compat::testing::TestSystem& system_ = sys_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   DescriptionNodeRef duplex_;
 };

@@ -177,7 +177,7 @@ CDXDSingleton::PreConfigWriter CDXDSingleton::SetPreConfigWriter(PreConfigWriter
   return g_preConfigWriter.exchange(writer ? writer : &WritePreConfigText);
 }
 
-void CDXDSingleton::ResetForTesting() {
+void CDXDSingleton::ReleaseDescription() {
   CCriticalSection2::Lock lock(g_descriptionLock);
   if (g_instance) g_instance->m_description.reset();
 }

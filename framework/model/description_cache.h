@@ -78,9 +78,9 @@ class CDXDSingleton {
   // restores the built-in one, CPreConfigInfo::WriteConstraintFile) and
   // answers the previous one. It is called once per rebuild.
   static PreConfigWriter SetPreConfigWriter(PreConfigWriter writer);
-  // Frees the description, so that the next GetDescription builds again as
-  // a new process would.
-  static void ResetForTesting();
+  // Frees the description (the module's unload, ReleaseFrameworkAtUnload),
+  // so that a GetDescription after it builds again as after a fresh load.
+  static void ReleaseDescription();
 
  private:
   CDXDSingleton() = default;

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/description_cache_test_util.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/model/dxd_file_info.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/printer_data.h"
+#include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -50,10 +51,9 @@ bool WriteTestPreConfig(HANDLE, const std::u16string&, std::u16string& path) {
   return true;
 }
 
-class DescriptionCacheTest : public ::testing::Test {
+class DescriptionCacheTest : public ::Kppf::testing::FrameworkTest {
  public:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
     previous_ = CDXDSingleton::SetPreConfigWriter(&WriteTestPreConfig);
     g_preConfigText.clear();
     g_preConfigCalls = 0;
@@ -63,7 +63,6 @@ class DescriptionCacheTest : public ::testing::Test {
     Install({kMain, kExtra, kCfg});
   }
   void TearDown() override {
-    CDXDSingleton::ResetForTesting();
     CDXDSingleton::SetPreConfigWriter(previous_);
     if (printer_) ClosePrinter(printer_);
   }
@@ -77,7 +76,7 @@ class DescriptionCacheTest : public ::testing::Test {
 
   // A new process: the description is built again.
   CDeviceDescription_PlugIn* Fresh() {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     return CDXDSingleton::Instance().GetDescription(printer_);
   }
   // The default option of feature Duplex, "" without one.
@@ -119,7 +118,6 @@ class DescriptionCacheTest : public ::testing::Test {
     return binary.Read(path) ? binary.Header().sourceHash : 0xFFFFFFFFu;
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
   CDXDSingleton::PreConfigWriter previous_ = nullptr;
 };
@@ -248,7 +246,7 @@ TEST_F(DescriptionCacheTest, AFailedBuildReleasesTheLockKeepsNothingAndTheNextRe
       {"}\n", "too many close braces"},
   };
   for (const auto& c : cases) {
-    CDXDSingleton::ResetForTesting();
+    CDXDSingleton::ReleaseDescription();
     std::error_code ec;
     fs::remove(Host(kCache0), ec);
     Write(kExtra, c.text);
@@ -343,7 +341,7 @@ TEST_F(DescriptionCacheTest, TheHashFollowsNamesAttributesWriteTimesSizesAndTheP
 TEST_F(DescriptionCacheTest, RegistryRootComesFromRegSubKey) {
   EXPECT_EQ(GetDriverRegistryRoot(printer_), u"Software\\Vendor\\Model");
   Write(kMain, "*Feature: Duplex\n{\n*Option: None\n}\n");
-  CDXDSingleton::ResetForTesting();
+  CDXDSingleton::ReleaseDescription();
   EXPECT_EQ(GetDriverRegistryRoot(printer_), u"Software\\Undefined\\Print Driver Data");
 }
 

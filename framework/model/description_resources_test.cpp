@@ -12,8 +12,8 @@
 #include "framework/model/device_description_plugin_bin.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/resource_handler.h"
-#include "framework/platform/resource_module_test_util.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/resource_module_fixture.h"
 
 namespace Kppf {
 namespace {

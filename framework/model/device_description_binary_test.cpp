@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/model/description_test_util.h"
 #include "framework/platform/kp_file.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "framework/model/data_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/model/dxd_access.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -22,7 +23,7 @@ constexpr char kSample[] =
     "*OptionGroup: g\n}\n"
     "*Feature: Duplex\n{\n*Option: None\n*Option: DuplexLongEdge\n*Option: DuplexShortEdge\n*Empty: e\n{\n}\n}\n";
 
-class DescriptionQueryTest : public ::testing::Test {
+class DescriptionQueryTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override { description_ = testing::MakeDescription(system_, kSample); }
   DescriptionNodeRef Feature(const char* name) {
@@ -32,7 +33,7 @@ class DescriptionQueryTest : public ::testing::Test {
   }
   std::string ValueOf(DescriptionNodeRef ref) { return description_->GetNodeValue(&ref); }
 
-  TestSystem system_;
+  compat::testing::TestSystem& system_ = sys_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
 };
 

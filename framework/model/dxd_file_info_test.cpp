@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/description_cache_test_util.h"
+#include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(MyHashTest, MultipliesBy137AndAddsBytesLowFirst) {
   }
 }
 
-class DxdFileInfoTest : public ::testing::Test {
+class DxdFileInfoTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void Install(std::vector<std::u16string> files) {
     Kppf::testing::InstallTestDriver(sys_, std::move(files), printer_);
@@ -43,7 +44,6 @@ class DxdFileInfoTest : public ::testing::Test {
     if (printer_) ClosePrinter(printer_);
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
 };
 

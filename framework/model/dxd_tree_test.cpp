@@ -8,6 +8,7 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/device_description_binary.h"
 #include "framework/platform/kp_file.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -32,7 +33,7 @@ std::string Dump(const CParseNode* first) {
   return out;
 }
 
-class DxdTreeTest : public ::testing::Test {
+class DxdTreeTest : public ::Kppf::testing::FrameworkTest {
  protected:
   // Writes `text` as C:\desc\<name> and answers its Windows path.
   std::u16string Write(const std::u16string& name, const std::string& text) {
@@ -54,7 +55,7 @@ class DxdTreeTest : public ::testing::Test {
     return "";
   }
 
-  TestSystem system_;
+  compat::testing::TestSystem& system_ = sys_;
 };
 
 struct ParseCase {

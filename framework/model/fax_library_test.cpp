@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/adc_information_control.h"
 #include "framework/platform/data_mgr.h"
-#include "framework/platform/outside_library_test_util.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/system_ui_info.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 
@@ -87,7 +88,7 @@ class FakeUiInfo : public CSystemUIInfo {
   }
 };
 
-class FaxLibraryTest : public ::testing::Test {
+class FaxLibraryTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     g_adc = AdcScript{};
@@ -121,7 +122,6 @@ class FaxLibraryTest : public ::testing::Test {
     return path;
   }
 
-  compat::testing::TestSystem sys_;
   HMODULE own_ = nullptr;
   FakeDataMgr data_;
   FakeUiInfo ui_;

@@ -7,7 +7,7 @@
 
 #include "compat/locale.h"
 #include "compat/testing/test_system.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
 namespace {

@@ -357,7 +357,7 @@ CForm* CForm::GetInstance(IDeviceModelMgr* mgr) {
   return g_instance.get();
 }
 
-void CForm::ResetForTesting() {
+void CForm::ReleaseInstance() {
   CCriticalSection2::Lock lock(g_formsLock);
   g_instance.reset();
 }

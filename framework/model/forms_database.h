@@ -224,9 +224,10 @@ class CForm {
   // The process-wide instance (made on first use, destroyed at exit), bound
   // to `mgr`'s printer: the stores work for the printer of the last caller.
   static CForm* GetInstance(IDeviceModelMgr* mgr);
-  // Frees the process-wide instance, so that the next GetInstance makes and
-  // loads new stores (tests with a system of their own).
-  static void ResetForTesting();
+  // Frees the process-wide instance (the module's unload,
+  // ReleaseFrameworkAtUnload), so that a GetInstance after it makes and loads
+  // new stores.
+  static void ReleaseInstance();
 
   // Through the store whose kind is the record's FormType; false when none.
   virtual bool AddForm(const FormRecord& record);

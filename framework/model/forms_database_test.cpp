@@ -11,11 +11,12 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_cache_test_util.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -82,13 +83,11 @@ SpoolerForm Spool(const std::u16string& name, DWORD flags, LONG cx = 100000, LON
   return SpoolerForm{name, flags, {cx, cy}, {1000, 2000, cx - 3000, cy - 4000}};
 }
 
-class FormsDatabaseTest : public ::testing::Test {
+class FormsDatabaseTest : public ::Kppf::testing::FrameworkTest {
  protected:
   static bool NoPreConfig(HANDLE, const std::u16string&, std::u16string&) { return false; }
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
     previous_ = CDXDSingleton::SetPreConfigWriter(&NoPreConfig);
     WriteHostFile(sys_.Host(kDriverDir + u"model.dxd"),
                   "*RegSubKey: \"Kp\\Forms\"\n*DefaultStringDLL: Strings\n"
@@ -103,8 +102,6 @@ class FormsDatabaseTest : public ::testing::Test {
   }
   void TearDown() override {
     forms_.reset();
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
     CDXDSingleton::SetPreConfigWriter(previous_);
     if (printer_) ClosePrinter(printer_);
   }
@@ -147,7 +144,6 @@ class FormsDatabaseTest : public ::testing::Test {
     ASSERT_TRUE(sys_->spooler().SetRights(u"Test Printer", rights));
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
   CDXDSingleton::PreConfigWriter previous_ = nullptr;
   FormsModelMgr mgr_;
@@ -643,7 +639,7 @@ TEST_F(FormsDatabaseTest, LaterBindingsPassThePrinterWithoutReloading) {
 }
 
 TEST_F(FormsDatabaseTest, ProcessWideInstanceIsBoundByEveryCaller) {
-  CForm::ResetForTesting();
+  CForm::ReleaseInstance();
   AddSpoolerForms({Spool(u"First", FORM_USER)});
   CForm* first = CForm::GetInstance(&mgr_);
   ASSERT_NE(first, nullptr);
@@ -654,9 +650,9 @@ TEST_F(FormsDatabaseTest, ProcessWideInstanceIsBoundByEveryCaller) {
   EXPECT_EQ(first->GetStores()[0]->GetDecimalComma(), u";");
   EXPECT_EQ(first->CountCommonForms(), 1u);  // rebound, not reloaded
   // After a reset the next caller gets stores loaded afresh.
-  CForm::ResetForTesting();
+  CForm::ReleaseInstance();
   EXPECT_EQ(CForm::GetInstance(&mgr_)->CountCommonForms(), 2u);
-  CForm::ResetForTesting();
+  CForm::ReleaseInstance();
 }
 
 TEST_F(FormsDatabaseTest, MaximaFromTheDataManager) {

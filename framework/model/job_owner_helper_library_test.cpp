@@ -6,8 +6,9 @@
 #include <string>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
-#include "framework/platform/outside_library_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using testing::InstallDriverLibrary;
 using testing::ScriptedModelMgr;
 
-class JobOwnerHelperLibraryTest : public ::testing::Test {
+class JobOwnerHelperLibraryTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     InstallDriverLibrary(sys_, KP_DHHELPER_FAKE_PATH, u"KPDH.DLL");
@@ -29,7 +30,6 @@ class JobOwnerHelperLibraryTest : public ::testing::Test {
     FreeLibrary(m);
   }
 
-  compat::testing::TestSystem sys_;
   ScriptedModelMgr mgr_;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/description_test_util.h"
+#include "framework/testing/description_helpers.h"
 
 namespace Kppf {
 namespace {

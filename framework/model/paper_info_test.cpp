@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/model/scripted_model_mgr_test_util.h"
+#include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
 namespace {

@@ -6,9 +6,10 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_cache_test_util.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/resource_handler.h"
+#include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -19,13 +20,11 @@ using compat::testing::WriteHostFile;
 // driver directory (the only folder modules load from), whose paper-size
 // templates the tests choose.
 const std::u16string kDriverDir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-class PaperSizeTextTest : public ::testing::Test {
+class PaperSizeTextTest : public ::Kppf::testing::FrameworkTest {
  protected:
   static bool NoPreConfig(HANDLE, const std::u16string&, std::u16string&) { return false; }
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
     previous_ = CDXDSingleton::SetPreConfigWriter(&NoPreConfig);
     WriteHostFile(sys_.Host(kDriverDir + u"model.dxd"),
                   "*DefaultStringDLL: Strings\n"
@@ -33,8 +32,6 @@ class PaperSizeTextTest : public ::testing::Test {
     testing::InstallTestDriver(sys_, {kDriverDir + u"model.dxd"}, printer_);
   }
   void TearDown() override {
-    CDXDSingleton::ResetForTesting();
-    CResourceAccess::ResetForTesting();
     CDXDSingleton::SetPreConfigWriter(previous_);
     if (printer_) ClosePrinter(printer_);
   }
@@ -48,7 +45,6 @@ class PaperSizeTextTest : public ::testing::Test {
     sys_->setLocale(locale);
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
   CDXDSingleton::PreConfigWriter previous_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/printer_data.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -17,14 +18,13 @@ using namespace Kppf;
 using compat::testing::WriteHostFile;
 
 // Printers of one driver whose registry root is Software\A\B.
-class PerPrinterTest : public ::testing::Test {
+class PerPrinterTest : public ::Kppf::testing::FrameworkTest {
  protected:
   static constexpr char16_t kRoot[] = u"Software\\A\\B";
 
   static constexpr char16_t kDescription[] = u"C:\\drv\\model.dxd";
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
     WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"A\\B\"\n*Feature: Duplex\n{\n*Option: None\n}\n");
     compat::SpoolerDriver d;
     d.name = u"Driver";
@@ -34,7 +34,6 @@ class PerPrinterTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
   }
   HANDLE Add(const std::u16string& name, DWORD attributes) {
     compat::SpoolerPrinter p;
@@ -67,7 +66,6 @@ class PerPrinterTest : public ::testing::Test {
   std::vector<std::u16string> Keys() { return reg().SubKeyNames(HKEY_CURRENT_USER, kRoot); }
   compat::Registry& reg() { return sys_->registry(); }
 
-  compat::testing::TestSystem sys_;
   std::vector<HANDLE> handles_;
   HANDLE mine_ = nullptr;
 };
@@ -77,7 +75,7 @@ TEST_F(PerPrinterTest, KeyPathIsTheRegSubKeyRootAndTheIdentity) {
   ASSERT_TRUE(GetPerPrinterKeyPath(mine_, path));
   EXPECT_EQ(path, u"Software\\A\\B\\" + IdOf(mine_));
 
-  CDXDSingleton::ResetForTesting();
+  CDXDSingleton::ReleaseDescription();
   WriteHostFile(sys_.Host(kDescription), "*Feature: Duplex\n{\n*Option: None\n}\n");
   ASSERT_TRUE(GetPerPrinterKeyPath(mine_, path));
   EXPECT_EQ(path, u"Software\\Undefined\\Print Driver Data\\" + IdOf(mine_));

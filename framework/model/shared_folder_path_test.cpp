@@ -7,7 +7,8 @@
 
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
-#include "framework/model/description_test_util.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -18,24 +19,21 @@ constexpr char kDescription[] =
     "*DefaultStringDLL: Strings\n"
     "*Feature: RESDLL\n{\n*Option: Strings\n{\n*Name: \"strings.dll\"\n}\n}\n";
 
-class SharedFolderPathTest : public ::testing::Test {
+class SharedFolderPathTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CResourceAccess::ResetForTesting();
     description_ = testing::MakeDescription(sys_, kDescription);
     ASSERT_NE(description_, nullptr);
     // Modules load from the driver directory only: the description is taken
     // to lie there.
     description_->SetBaseDirectory(sys_->driverDirectory() + u"\\main.dxd");
   }
-  void TearDown() override { CResourceAccess::ResetForTesting(); }
 
   void Strings(const std::string& table) {
     WriteHostFile(sys_.Host(sys_->driverDirectory() + u"\\strings.dll"),
                   "KPRESOURCE 1\nSTRINGTABLE\n" + table + "END\n");
   }
 
-  compat::testing::TestSystem sys_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
 };
 
@@ -66,7 +64,7 @@ TEST_F(SharedFolderPathTest, CommonPathJoinsTheFoundParts) {
       {"nothing", u"", "1 \"x\"\n", kFormFolderStringId, u""},
   };
   for (const Case& c : cases) {
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     sys_->setCommonDocumentsPath(c.commonDocuments);
     Strings(c.strings);
     CSharedFolderPath folder(description_.get(), c.folderId);

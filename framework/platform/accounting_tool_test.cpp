@@ -6,6 +6,7 @@
 #include "compat/testing/combase.h"
 #include "compat/testing/counted_object.h"
 #include "compat/testing/test_system.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -16,7 +17,7 @@ struct Registration {
   bool offersInterface;
 };
 
-class AccountingToolTest : public ::testing::Test {
+class AccountingToolTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void Register(const Registration& r) {
     sys_->com().UnregisterClass(kAccountingToolClass);
@@ -33,7 +34,6 @@ class AccountingToolTest : public ::testing::Test {
     });
   }
 
-  compat::testing::TestSystem sys_;
   int alive_ = 0;
   int created_ = 0;
 };

@@ -153,7 +153,7 @@ std::u16string GetDebugLogFolder() {
   return FolderLocked(s);
 }
 
-void ResetDebugLogForTesting() {
+void CloseDebugLog() {
   DebugLogState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.file != INVALID_HANDLE_VALUE) CloseHandle(s.file);

@@ -62,10 +62,11 @@ std::u16string GetWindowsDriveRoot();
 // returned without the backslash and nothing is cached.
 std::u16string GetDebugLogFolder();
 
-// Forgets everything the debug log has read, cached and opened (the word
-// goes back to 0, the configuration path to empty), so that a test can run
-// the once-per-process initialisation again. Not for use by the plug-ins.
-void ResetDebugLogForTesting();
+// Closes the log file and forgets everything the debug log has read and
+// cached (the word goes back to 0, the configuration path to empty), as the
+// module's unload does (ReleaseFrameworkAtUnload): after it the
+// once-per-process initialisation runs again.
+void CloseDebugLog();
 
 // A narrow output stream onto the debug log, for one writer at a time.
 // Construction runs InitDebugLog and switches on left adjustment of padded

@@ -10,6 +10,7 @@
 
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -27,17 +28,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class DebugLogTest : public ::testing::Test {
+class DebugLogTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    ResetDebugLogForTesting();
     SetDebugLogConfigPath(kConfig);
   }
-  void TearDown() override { ResetDebugLogForTesting(); }
   void WriteConfig(std::string_view text) { WriteHostFile(sys_.Host(kConfig), text); }
   std::string LogText() { return ReadHostFile(sys_.Host(kLogFile)); }
 
-  compat::testing::TestSystem sys_;
 };
 
 TEST_F(DebugLogTest, SwitchWordIsDecimalOrHex) {
@@ -53,7 +51,7 @@ TEST_F(DebugLogTest, SwitchWordIsDecimalOrHex) {
       {"[Other]\nLog=1\n", 0},
   };
   for (const auto& c : cases) {
-    ResetDebugLogForTesting();
+    CloseDebugLog();
     SetDebugLogConfigPath(kConfig);
     WriteConfig(c.config);
     EXPECT_EQ(GetDebugLogSwitches(), c.want) << c.config;
@@ -79,7 +77,7 @@ TEST_F(DebugLogTest, SwitchWordIsReadOncePerProcess) {
   EXPECT_EQ(GetDebugLogSwitches(), 1u);
   { CLog log; }
   EXPECT_EQ(GetDebugLogSwitches(), 1u);
-  ResetDebugLogForTesting();
+  CloseDebugLog();
   SetDebugLogConfigPath(kConfig);
   EXPECT_EQ(GetDebugLogSwitches(), 2u);
 }
@@ -162,7 +160,7 @@ TEST(DumpLineTest, NameIsPaddedToTwentyFiveCharacters) {
 
 // Trace log -------------------------------------------------------------
 
-class TraceLogTest : public ::testing::Test {
+class TraceLogTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     sys_->clock().SetVirtual(133000000000000000ull);  // 2022-06-18 04:26:40 UTC
@@ -175,7 +173,6 @@ class TraceLogTest : public ::testing::Test {
     SetTraceLogBaseName(u"");
   }
   std::string TraceText() { return ReadHostFile(sys_.Host(u"C:\\Windows\\Temp\\kptrace.log")); }
-  compat::testing::TestSystem sys_;
 };
 
 TEST_F(TraceLogTest, LineCarriesStampLevelFileAndFunction) {

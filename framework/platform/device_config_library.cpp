@@ -164,7 +164,7 @@ LONG DevConfigGetInputTrayInfo(ADCDeviceHandle device, WORD index, TrayInfoRecor
   return CallLibrary<LONG>("KPZADC_GetInputTrayInfo", kFailed, device, index, record);
 }
 
-void ResetDeviceConfigLibraryForTesting() { Loader() = LoaderState{}; }
+void ReleaseDeviceConfigLibrary() { Loader() = LoaderState{}; }
 
 LONG CADCIFNet::Initialize(const char* libraryPath) { return SetDeviceConfigLibraryPath(libraryPath); }
 ADCDeviceHandle CADCIFNet::OpenDevice(const char* first, const char* second, DWORD number) {

@@ -130,7 +130,9 @@ LONG DevConfigGetValueString(ADCDeviceHandle device, const char* key, WORD numbe
 LONG DevConfigGetNumberOfInputTrayInfo(ADCDeviceHandle device, DWORD* count);
 LONG DevConfigGetInputTrayInfo(ADCDeviceHandle device, WORD index, TrayInfoRecord* record);
 
-// Forgets the stored path and the loader functions (for tests).
-void ResetDeviceConfigLibraryForTesting();
+// Forgets the stored path and the loader functions, as the module's unload
+// does (ReleaseFrameworkAtUnload); the next SetDeviceConfigLibraryPath sets
+// the path again.
+void ReleaseDeviceConfigLibrary();
 
 }  // namespace Kppf

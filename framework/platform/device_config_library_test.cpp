@@ -7,19 +7,18 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/platform/outside_library_test_util.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
 
 constexpr char kLibraryPath[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPZADC.DLL";
 
-class DevConfigNetTest : public ::testing::Test {
+class DevConfigNetTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { ResetDeviceConfigLibraryForTesting(); }
   void TearDown() override {
     if (own_) FreeLibrary(own_);
-    ResetDeviceConfigLibraryForTesting();
   }
   // Installs the library and keeps a reference of the test's own.
   void Install() {
@@ -33,7 +32,6 @@ class DevConfigNetTest : public ::testing::Test {
     compat::ProcAs<void(char*, DWORD)>(GetProcAddress(own_, "AdcFakeLog"))(out, sizeof(out));
     return out;
   }
-  compat::testing::TestSystem sys_;
   HMODULE own_ = nullptr;
 };
 
@@ -92,7 +90,7 @@ TEST_F(DevConfigNetTest, EveryOperationReachesItsEntryWithItsArguments) {
 
 TEST_F(DevConfigNetTest, WithoutTheLibraryEveryOperationFails) {
   for (bool pathSet : {false, true}) {
-    ResetDeviceConfigLibraryForTesting();
+    ReleaseDeviceConfigLibrary();
     if (pathSet) SetDeviceConfigLibraryPath(kLibraryPath);
     WORD b = 0;
     LONG i = 0;
@@ -121,13 +119,13 @@ TEST_F(DevConfigNetTest, ALibraryWithoutTheEntriesOrOutsideTheDriverDirectoryFai
   EXPECT_EQ(DevConfigGetNumberOfInputTrayInfo(1, &count), 1);
   EXPECT_EQ(GetModuleHandleW(u"EMPTY.DLL"), nullptr);
   // The real library copied to another folder is not loaded from there.
-  ResetDeviceConfigLibraryForTesting();
+  ReleaseDeviceConfigLibrary();
   const auto elsewhere = sys_.Host(u"C:\\Tools\\KPZADC.DLL");
   std::filesystem::create_directories(elsewhere.parent_path());
   std::filesystem::copy_file(KP_DEVCONFIG_FAKE_PATH, elsewhere);
   SetDeviceConfigLibraryPath("C:\\Tools\\KPZADC.DLL");
   EXPECT_EQ(DevConfigOpenDevice("a", "b", 0), 0u);
-  ResetDeviceConfigLibraryForTesting();
+  ReleaseDeviceConfigLibrary();
   SetDeviceConfigLibraryPath("..\\KPZADC.DLL");
   EXPECT_EQ(DevConfigOpenDevice("a", "b", 0), 0u);
 }
@@ -147,7 +145,7 @@ TEST(MediaNames, CodesMapToTheirNames) {
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
-class DevConfigLocalTest : public ::testing::Test {
+class DevConfigLocalTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sys_.AddPrinter(u"P", u"Driver"));
@@ -173,7 +171,6 @@ class DevConfigLocalTest : public ::testing::Test {
     }
     return t;
   }
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
 };
 

@@ -274,15 +274,7 @@ LONG JobLensSetData(void* context, const void* record, size_t size) {
   return result;
 }
 
-HMODULE JobLensModuleForTesting() { return State().module; }
-int32_t JobLensReferencesForTesting() { return State().references; }
-bool JobLensHasExForTesting() { return State().hasEx; }
-bool JobLensAnySlotForTesting() {
-  for (FARPROC slot : State().slots)
-    if (slot) return true;
-  return false;
-}
-void ResetJobLensForTesting() {
+void ReleaseJobLens() {
   auto& s = State();
   if (s.module) FreeLibrary(s.module);
   s = JobLensState{};

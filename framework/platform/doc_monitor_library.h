@@ -74,12 +74,9 @@ size_t JobLensConvertedSize(uint32_t count);
 // no terminator added when a text fills its field.
 bool ConvertJobLensData(const void* record, size_t size, BYTE* block);
 
-// State for tests: the loaded module, the reference count, the Ex flag and
-// whether any entry slot is set.
-HMODULE JobLensModuleForTesting();
-int32_t JobLensReferencesForTesting();
-bool JobLensHasExForTesting();
-bool JobLensAnySlotForTesting();
-void ResetJobLensForTesting();
+// Frees the library whatever references are still counted, clears every
+// entry slot and forgets the registration read, as the module's unload does
+// (ReleaseFrameworkAtUnload).
+void ReleaseJobLens();
 
 }  // namespace Kppf

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
-#include "framework/platform/outside_library_test_util.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
@@ -16,12 +18,10 @@ namespace {
 constexpr char16_t kKey[] = u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens";
 constexpr char16_t kProductFile[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
 
-class DocMonitorTest : public ::testing::Test {
+class DocMonitorTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { ResetJobLensForTesting(); }
   void TearDown() override {
     if (own_) FreeLibrary(own_);
-    ResetJobLensForTesting();
   }
   // Registers the product (32-bit view) and installs `builtPath` as its
   // library, keeping a reference of the test's own to read the fake's log.
@@ -59,7 +59,17 @@ class DocMonitorTest : public ::testing::Test {
     return which;
   }
 
-  compat::testing::TestSystem sys_;
+  // Whether the framework holds the library: a reference besides the
+  // test's own.
+  bool Held() { return compat::ModuleReferenceCount(own_) > 1; }
+  // No entry is bound: calls that a bound library would answer (the fake's
+  // non-zero results) answer 0.
+  bool NoEntryBound() {
+    char id[64] = {};
+    return JobLensExec(nullptr) == 0 && JobLensCreateJobId(nullptr, id) == 0 &&
+           JobLensCreateClientId(nullptr, id) == 0 && JobLensUninitialize(nullptr) == 0;
+  }
+
   HMODULE own_ = nullptr;
 };
 
@@ -140,7 +150,7 @@ TEST_F(DocMonitorTest, AMissingProductFileLoadsNothing) {
   LONG error = 55;
   EXPECT_EQ(JobLensInitializeWithError(1, &error), nullptr);
   EXPECT_EQ(error, 55);
-  EXPECT_EQ(JobLensModuleForTesting(), nullptr);
+  EXPECT_FALSE(Held());
   int inits = 0, uninits = 0, execs = 0;
   Counts(inits, uninits, execs);
   EXPECT_EQ(inits, 0);
@@ -151,9 +161,10 @@ TEST_F(DocMonitorTest, AMissingRequiredEntryFreesTheLibrary) {
   LONG error = 55;
   EXPECT_EQ(JobLensInitializeWithError(1, &error), nullptr);
   EXPECT_EQ(error, kJobLensMissingEntry);
-  EXPECT_EQ(JobLensModuleForTesting(), nullptr);
-  EXPECT_FALSE(JobLensAnySlotForTesting());
-  EXPECT_EQ(JobLensReferencesForTesting(), 0);
+  EXPECT_FALSE(Held());
+  // The test's reference keeps the code mapped: a slot left bound would
+  // answer through it.
+  EXPECT_TRUE(NoEntryBound());
   FreeLibrary(own_);
   own_ = nullptr;
   EXPECT_EQ(GetModuleHandleW(u"QVDAPI.DLL"), nullptr);
@@ -167,7 +178,7 @@ TEST_F(DocMonitorTest, ReferencesKeepTheLibraryLoaded) {
   EXPECT_EQ(error, 0);
   void* second = JobLensInitialize(2);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(JobLensReferencesForTesting(), 2);
+  EXPECT_TRUE(Held());
   EXPECT_EQ(JobLensExec(first), 11);
   char id[64] = {};
   EXPECT_EQ(JobLensCreateJobId(first, id), 1);
@@ -175,11 +186,9 @@ TEST_F(DocMonitorTest, ReferencesKeepTheLibraryLoaded) {
   EXPECT_EQ(JobLensCreateClientId(first, id), 1);
   EXPECT_STREQ(id, "CLIENT-1");
   EXPECT_EQ(JobLensUninitialize(first), 7);
-  EXPECT_NE(JobLensModuleForTesting(), nullptr);
-  EXPECT_EQ(JobLensReferencesForTesting(), 1);
+  EXPECT_TRUE(Held());  // the second context still holds it
   EXPECT_EQ(JobLensUninitialize(second), 7);
-  EXPECT_EQ(JobLensModuleForTesting(), nullptr);
-  EXPECT_FALSE(JobLensAnySlotForTesting());
+  EXPECT_FALSE(Held());
   // Unloaded: the calls do nothing.
   EXPECT_EQ(JobLensUninitialize(first), 0);
   EXPECT_EQ(JobLensExec(first), 0);
@@ -194,21 +203,21 @@ TEST_F(DocMonitorTest, ReferencesKeepTheLibraryLoaded) {
 TEST_F(DocMonitorTest, ARefusedContextDropsItsReference) {
   Install(KP_DOCMON_FAKE_PATH);
   EXPECT_EQ(JobLensInitialize(0), nullptr);
-  EXPECT_EQ(JobLensReferencesForTesting(), 0);
-  EXPECT_EQ(JobLensModuleForTesting(), nullptr);
+  EXPECT_FALSE(Held());
   void* held = JobLensInitialize(1);
   ASSERT_NE(held, nullptr);
   EXPECT_EQ(JobLensInitialize(0), nullptr);
-  EXPECT_EQ(JobLensReferencesForTesting(), 1);
-  EXPECT_NE(JobLensModuleForTesting(), nullptr);
-  JobLensUninitialize(held);
+  EXPECT_TRUE(Held());
+  // The refused context kept no reference: the one held context's end
+  // unloads the library.
+  EXPECT_EQ(JobLensUninitialize(held), 7);
+  EXPECT_FALSE(Held());
 }
 
 TEST_F(DocMonitorTest, ExPassesTheRecordUnchanged) {
   Install(KP_DOCMON_FAKE_PATH);
   void* context = JobLensInitialize(1);
   ASSERT_NE(context, nullptr);
-  EXPECT_TRUE(JobLensHasExForTesting());
   const auto record = Record(3, {6, 4});
   EXPECT_EQ(JobLensSetData(context, record.data(), record.size()), 22);
   std::vector<BYTE> data;
@@ -223,7 +232,6 @@ TEST_F(DocMonitorTest, WithoutExTheRecordIsConverted) {
   Install(KP_DOCMON_NOEX_FAKE_PATH);
   void* context = JobLensInitialize(1);
   ASSERT_NE(context, nullptr);
-  EXPECT_FALSE(JobLensHasExForTesting());
   struct Case {
     uint32_t kind;
     std::vector<uint32_t> destinations;

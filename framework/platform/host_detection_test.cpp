@@ -13,16 +13,16 @@
 #include "compat/testing/test_system.h"
 #include "compat/version.h"
 #include "compat/window.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
 
 LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
-class HostDetectionTest : public ::testing::Test {
+class HostDetectionTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    ResetHostDetectionCaches();
     static const bool registered = [] {
       WNDCLASSW wc{};
       wc.lpfnWndProc = &Proc;
@@ -33,7 +33,6 @@ class HostDetectionTest : public ::testing::Test {
   }
   void TearDown() override {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) DestroyWindow(*it);
-    ResetHostDetectionCaches();
   }
 
   void SetVersion(DWORD major, DWORD minor, DWORD verifiedMajor = 0, DWORD verifiedMinor = 0) {
@@ -75,7 +74,6 @@ class HostDetectionTest : public ::testing::Test {
         << error;
   }
 
-  compat::testing::TestSystem sys_;
   std::vector<HWND> windows_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compat/testing/test_system.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -27,10 +28,9 @@ bool WritableByOthers(const char16_t* path) {
   return true;
 }
 
-class KpFileTest : public ::testing::Test {
+class KpFileTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override { WriteHostFile(sys_.Host(u"C:\\data\\abc.bin"), "ab\xFF"); }
-  TestSystem sys_;
 };
 
 TEST_F(KpFileTest, ReadByteGivesEveryByteThenMinusOneAtTheEnd) {

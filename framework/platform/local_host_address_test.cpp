@@ -11,6 +11,7 @@
 #include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
 #include "compat/winsock.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -106,7 +107,7 @@ compat::ModuleExports FakeExports() {
   };
 }
 
-class LocalHostAddressTest : public ::testing::Test {
+class LocalHostAddressTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     g_host = FakeHost{};
@@ -125,7 +126,6 @@ class LocalHostAddressTest : public ::testing::Test {
     sys_->modules().AddFakeModule("ws2_32.dll", exports);
   }
 
-  compat::testing::TestSystem sys_;
 };
 
 struct AddressCase {

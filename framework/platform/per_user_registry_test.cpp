@@ -10,6 +10,7 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/printer_data.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -24,13 +25,12 @@ std::vector<BYTE> Bytes(std::initializer_list<int> list) {
   return out;
 }
 
-class RegAccessTest : public ::testing::Test {
+class RegAccessTest : public ::Kppf::testing::FrameworkTest {
  protected:
   compat::Registry& reg() { return sys_->registry(); }
   void SetRaw(const std::u16string& path, const std::u16string& name, DWORD type, std::vector<BYTE> data) {
     ASSERT_TRUE(reg().SetValue(HKEY_CURRENT_USER, path, name, type, data));
   }
-  compat::testing::TestSystem sys_;
   CCurrentUserRegAccess access_{kKey};
 };
 

@@ -11,6 +11,7 @@
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::filesystem::path SourceDir() {
   return dir ? dir : ".";
 }
 
-class PreConfigTest : public ::testing::Test {
+class PreConfigTest : public ::Kppf::testing::FrameworkTest {
  protected:
   // A driver named `driverName` whose dependent files are `files`, and a
   // printer using it.
@@ -59,7 +60,6 @@ class PreConfigTest : public ::testing::Test {
     return files;
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
 };
 

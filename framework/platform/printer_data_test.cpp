@@ -6,12 +6,13 @@
 
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
 using namespace Kppf;
 
-class PrinterDataTest : public ::testing::Test {
+class PrinterDataTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     compat::SpoolerDriver d;
@@ -49,7 +50,6 @@ class PrinterDataTest : public ::testing::Test {
     ASSERT_TRUE(sys_->spooler().SetRights(u"Test Printer", rights));
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
   compat::ValueTree snapshot_;
 };

@@ -68,7 +68,7 @@ bool LoadPrinterLibrary() {
 HMODULE PrinterLibraryModule() { return State().module; }
 FARPROC PrinterLibraryEntry() { return State().entry; }
 
-void ResetPrinterLibraryForTesting() {
+void UnloadPrinterLibrary() {
   auto& s = State();
   if (s.module) FreeLibrary(s.module);
   s = PrinterLibraryState{};

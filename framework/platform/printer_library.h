@@ -29,7 +29,8 @@ bool LoadPrinterLibrary();
 HMODULE PrinterLibraryModule();
 FARPROC PrinterLibraryEntry();
 
-// Frees the library and forgets the source (for tests).
-void ResetPrinterLibraryForTesting();
+// Frees the library and forgets the source, as the module's unload does
+// (ReleaseFrameworkAtUnload); a later LoadPrinterLibrary starts afresh.
+void UnloadPrinterLibrary();
 
 }  // namespace Kppf

@@ -6,16 +6,15 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/platform/debug_log.h"
-#include "framework/platform/outside_library_test_util.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/outside_library_helpers.h"
 
 namespace Kppf {
 namespace {
 
-class PrinterLibraryTest : public ::testing::Test {
+class PrinterLibraryTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { ResetPrinterLibraryForTesting(); }
   void TearDown() override {
-    ResetPrinterLibraryForTesting();
     SetTraceLogThreshold(kTraceNone);
   }
   // A resource module of its own per name: a loaded module keeps its strings.
@@ -29,7 +28,6 @@ class PrinterLibraryTest : public ::testing::Test {
     SetPrinterLibrarySource(resources_, u"");
     return resources_;
   }
-  compat::testing::TestSystem sys_;
   HMODULE resources_ = nullptr;
 };
 
@@ -71,7 +69,7 @@ TEST_F(PrinterLibraryTest, FailuresAreFalseAndTheMissingLibraryIsTraced) {
     const char* name;  // null: no string 2
   } cases[] = {{nullptr}, {"MISSING"}, {"..\\KPPRN"}};
   for (const auto& c : cases) {
-    ResetPrinterLibraryForTesting();
+    UnloadPrinterLibrary();
     if (c.name) {
       Names(c.name);
     } else {

@@ -102,7 +102,7 @@ bool CResourceAccess::KeepDefaultList(std::u16string_view kind, std::u16string& 
   return !list.empty();
 }
 
-void CResourceAccess::ResetForTesting() {
+void CResourceAccess::ReleaseModules() {
   CCriticalSection2::Lock lock(g_resourceLock);
   if (g_access) {
     for (const auto& [name, module] : g_access->modules_)

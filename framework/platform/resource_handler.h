@@ -77,10 +77,11 @@ class CResourceAccess {
   // kept then) or an empty list.
   bool KeepDefaultList(std::u16string_view kind, std::u16string& list);
 
-  // For tests: frees every cached module, empties the map and the folder and
-  // forgets the process-wide default module lists, as a fresh process would
-  // have them. Handlers already made stay usable.
-  static void ResetForTesting();
+  // What the module's unload releases (ReleaseFrameworkAtUnload): frees
+  // every cached module, empties the map and the folder and forgets the
+  // process-wide default module lists, as a fresh load has them. Handlers
+  // already made stay usable.
+  static void ReleaseModules();
 
  private:
   CResourceAccess() = default;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/platform/resource_module_test_util.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/resource_module_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -112,7 +112,7 @@ TEST_F(ResourceHandlerTest, LoadedModulesStayCachedAndAreFreedByTheCache) {
   EXPECT_EQ(handler.FindResourceModule(u"a.dll", 0, RT_STRING), a);  // cached under its name
   const std::u16string path = kDriverDir + u"\\a.dll";
   EXPECT_EQ(GetModuleHandleW(path.c_str()), a);
-  CResourceAccess::ResetForTesting();  // what the cache's destruction does at exit
+  CResourceAccess::ReleaseModules();  // what the cache's destruction does at exit
   EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
 }
 

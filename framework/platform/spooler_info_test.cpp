@@ -9,6 +9,7 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/platform/critical_section2.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using namespace Kppf;
 
 constexpr char16_t kDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
-class SpoolerInfoTest : public ::testing::Test {
+class SpoolerInfoTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     compat::SpoolerDriver d;
@@ -33,7 +34,6 @@ class SpoolerInfoTest : public ::testing::Test {
   }
   void TearDown() override { ClosePrinter(printer_); }
 
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -19,7 +20,7 @@ using compat::testing::WriteHostFile;
 
 constexpr char16_t kDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
-class ValueScramblerTest : public ::testing::Test {
+class ValueScramblerTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override { SetScrambleKey(kDefaultScrambleKey); }
   void TearDown() override {
@@ -31,7 +32,6 @@ class ValueScramblerTest : public ::testing::Test {
     WriteHostFile(sys_.Host(path), text);
     return path;
   }
-  compat::testing::TestSystem sys_;
   HANDLE printer_ = nullptr;
 };
 

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/platform/preconfig_info.h"
 #include "framework/settings/customize_info.h"
-#include "framework/settings/plugin_devmode_section.h"
-#include "framework/settings/scripted_lite_access_test_util.h"
 #include "framework/settings/dm_lite_access.h"
-#include "framework/settings/store_test_fixture.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/fake_device_model_mgr.h"
+#include "framework/testing/fake_lite_access.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/store_fixture.h"
 #include "host/standin/core_helper.h"
 
 namespace Kppf {
@@ -80,10 +81,8 @@ class TestApplier : public CApplyDefaults {
   }
 };
 
-class ApplyDefaultsTest : public ::testing::Test {
+class ApplyDefaultsTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override { PostScriptCoreFlag = kCoreUnidrv; }
-  void TearDown() override { PostScriptCoreFlag = kCoreUnidrv; }
   void SetCountry(DWORD country) {
     compat::LocaleSettings locale = sys_->locale();
     locale.country = country;
@@ -104,7 +103,6 @@ class ApplyDefaultsTest : public ::testing::Test {
     return false;
   }
 
-  compat::testing::TestSystem sys_;
   ScriptedLiteTables tables_;
   RecordingCoreHelper helper_;
   Buffer buffer_;

@@ -6,7 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/model/description_test_util.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -17,18 +18,16 @@ const char kText[] =
     "*Feature: A\n{\n*OEMDataType: OEMDM\n*DataType: WORD\n*GPDKeywordMap: Duplex\n*Option: X\n}\n"
     "*Feature: B\n{\n*OEMDataType: TEMPORARY\n*Security: Encrypt\n*Option: Y\n}\n";
 
-class AttributeCacheTest : public ::testing::Test {
+class AttributeCacheTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
     description_ = testing::MakeDescription(system_, kText);
     ASSERT_EQ(description_->FindChildByValue(nullptr, &a_, "*Feature:", "A"), S_OK);
     ASSERT_EQ(description_->FindChildByValue(nullptr, &b_, "*Feature:", "B"), S_OK);
   }
-  void TearDown() override { CAttributeCache_Singleton::Instance(nullptr).Reset(); }
   CAttributeCache_Singleton& Cache() { return CAttributeCache_Singleton::Instance(description_.get()); }
 
-  TestSystem system_;
+  compat::testing::TestSystem& system_ = sys_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   DescriptionNodeRef a_, b_;
 };

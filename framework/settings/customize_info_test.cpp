@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/dm_lite_access.h"
-#include "framework/settings/store_test_fixture.h"
+#include "framework/testing/fake_device_model_mgr.h"
+#include "framework/testing/store_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -12,11 +12,12 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/printer_driver_settings.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -67,13 +68,9 @@ const char kDescription[] =
 
 // The description and the resource modules sit in the driver directory, the
 // only folder modules load from; the printer's driver names the description.
-class PlugInModelTest : public ::testing::Test {
+class PlugInModelTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CResourceAccess::ResetForTesting();
-    PostScriptCoreFlag = kCoreUnidrv;
     dir_ = sys_->driverDirectory() + u"\\";
     WriteHostFile(sys_.Host(dir_ + u"model.dll"), kModelStrings);
     WriteHostFile(sys_.Host(dir_ + u"shared.dll"), kSharedStrings);
@@ -94,9 +91,6 @@ class PlugInModelTest : public ::testing::Test {
   }
   void TearDown() override {
     ClosePrinter(printer_);
-    CResourceAccess::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
   }
 
   std::unique_ptr<CDeviceDescription_PlugIn_bin> Describe(const std::string& text) {
@@ -115,7 +109,7 @@ class PlugInModelTest : public ::testing::Test {
   // Forgets every loaded or missing module and points the process at the
   // driver directory again, as a fresh process would find it.
   void ReloadModules() {
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     CResourceHandler restore(dir_);
   }
   // A private section with room for the DEVMODE store's data.
@@ -137,7 +131,6 @@ class PlugInModelTest : public ::testing::Test {
     return bytes;
   }
 
-  TestSystem sys_;
   std::u16string dir_;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;

@@ -15,7 +15,7 @@
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/favorite_reg_info.h"
-#include "framework/settings/favorite_test_fixture.h"
+#include "framework/testing/favorite_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -7,11 +7,12 @@
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/preservation.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
 
-class DevicePortalTest : public ::testing::Test {
+class DevicePortalTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     compat::SpoolerDriver d;
@@ -51,7 +52,6 @@ class DevicePortalTest : public ::testing::Test {
     return text;
   }
 
-  compat::testing::TestSystem sys_;
   HANDLE admin_ = nullptr;
   HANDLE user_ = nullptr;
 };

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "compat/windows.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/settings/device_model.h"
+#include "framework/testing/fake_device_model_mgr.h"
 
 namespace Kppf {
 namespace {

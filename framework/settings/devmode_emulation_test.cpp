@@ -12,13 +12,14 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "framework/settings/printer_driver_settings.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -45,14 +46,13 @@ int32_t Map(const DmeItem& item, int32_t w) {
   return out;
 }
 
-class DmeLoaderTest : public ::testing::Test {
+class DmeLoaderTest : public ::Kppf::testing::FrameworkTest {
  protected:
   DmeConfigPtr Load(const std::string& text) {
     WriteHostFile(sys_.Host(kCfg), text);
     return DmeConfigPtr(LoadDmeConfig(kCfg));
   }
   DmeConfigPtr Section(const std::string& lines) { return Load("[Other]\nbin.merge=5\n[DME,1]\n" + lines); }
-  TestSystem sys_;
 };
 
 TEST_F(DmeLoaderTest, MissingFileFolderOrOversizedFileGivesNone) {
@@ -353,13 +353,9 @@ const char kDescription[] =
     "*Option: Plain\n{\n*DdmMap: 0\n}\n*Option: Odd\n{\n*DdmMap: x1\n}\n*Option: Thick\n{\n*DdmMap: 1\n}\n"
     "*Option: Film\n{\n*DdmMap: 0x3\n}\n*Option: Film2\n{\n*DdmMap: 3\n}\n}\n";
 
-class DmeApplyTest : public ::testing::Test {
+class DmeApplyTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CResourceAccess::ResetForTesting();
-    PostScriptCoreFlag = kCoreUnidrv;
     const std::u16string dir = sys_->driverDirectory() + u"\\";
     WriteHostFile(sys_.Host(dir + u"model.dxd"), kDescription);
     cfg_ = dir + u"model.cfg";
@@ -379,9 +375,6 @@ class DmeApplyTest : public ::testing::Test {
   }
   void TearDown() override {
     ClosePrinter(printer_);
-    CResourceAccess::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
   }
   void UseDescription(const std::string& text) {
     description_ = testing::MakeDescription(sys_, text);
@@ -435,7 +428,6 @@ class DmeApplyTest : public ::testing::Test {
     return std::vector<BYTE>(p, p + sizeof dm);
   }
 
-  TestSystem sys_;
   std::u16string cfg_;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;

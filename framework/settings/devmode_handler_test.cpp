@@ -14,7 +14,7 @@
 #include "compat/windows.h"
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/dm_lite_access.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -10,7 +10,7 @@
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/preservation_printer_data.h"
 #include "framework/settings/printer_driver_settings.h"
-#include "framework/settings/store_test_fixture.h"
+#include "framework/testing/store_fixture.h"
 #include "host/standin/core_helper.h"
 
 namespace Kppf {
@@ -33,16 +33,6 @@ struct LiteDevmode {
 
 class LiteTest : public StoreTest {
  protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    PostScriptCoreFlag = kCoreUnidrv;
-  }
-  void TearDown() override {
-    PostScriptCoreFlag = kCoreUnidrv;
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    StoreTest::TearDown();
-  }
   std::optional<std::string> Value(CDMLiteAccess& lite, const std::string& feature) {
     std::string text;
     if (lite.GetValue(feature, text) != S_OK) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/printer_data.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -31,12 +32,11 @@ TEST(MakeFavoriteSubKeyTest, WritesEveryUnitAsFourHexDigits) {
 }
 
 // A printer of a driver whose registry root is Software\Kp\Drv.
-class FavoriteRegInfoTest : public ::testing::Test {
+class FavoriteRegInfoTest : public ::Kppf::testing::FrameworkTest {
  protected:
   static constexpr char16_t kDescription[] = u"C:\\drv\\model.dxd";
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
     WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"Kp\\Drv\"\n*Feature: Duplex\n{\n*Option: None\n}\n");
     compat::SpoolerDriver d;
     d.name = u"Driver";
@@ -46,7 +46,6 @@ class FavoriteRegInfoTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
   }
   HANDLE Open(const std::u16string& name, bool canSetData) {
     compat::SpoolerPrinter p;
@@ -77,7 +76,6 @@ class FavoriteRegInfoTest : public ::testing::Test {
   }
   compat::Registry& reg() { return sys_->registry(); }
 
-  compat::testing::TestSystem sys_;
   std::vector<HANDLE> handles_;
   HANDLE printer_ = nullptr;
 };

@@ -9,8 +9,8 @@
 
 #include "framework/platform/resource_handler.h"
 #include "framework/settings/device_model_plugin.h"
-#include "framework/settings/plugin_feature_test_fixture.h"
 #include "framework/settings/printer_driver_settings.h"
+#include "framework/testing/plugin_feature_fixture.h"
 
 namespace Kppf {
 namespace {

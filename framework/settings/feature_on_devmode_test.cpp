@@ -8,9 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "framework/model/description_test_util.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -44,7 +45,7 @@ const char kDescription[] =
 
 constexpr DWORD kOffset = 3;
 
-class FeatureOnDevmodeTest : public ::testing::Test {
+class FeatureOnDevmodeTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
     description_ = testing::MakeDescription(system_, kDescription);
@@ -84,7 +85,7 @@ class FeatureOnDevmodeTest : public ::testing::Test {
     return text;
   }
 
-  TestSystem system_;
+  compat::testing::TestSystem& system_ = sys_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   std::vector<BYTE> block_;
 };

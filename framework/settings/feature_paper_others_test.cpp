@@ -8,10 +8,10 @@
 
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/model/forms_database.h"
 #include "framework/platform/resource_handler.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -44,14 +44,6 @@ constexpr char kPsCore[] =
 
 class PaperOthersTest : public testing::FeatureTest {
  protected:
-  void SetUp() override {
-    FeatureTest::SetUp();
-    CResourceAccess::ResetForTesting();
-  }
-  void TearDown() override {
-    FeatureTest::TearDown();
-    CResourceAccess::ResetForTesting();
-  }
   void SetCountry(DWORD country) {
     compat::LocaleSettings locale = sys_->locale();
     locale.country = country;
@@ -248,7 +240,7 @@ TEST_F(PaperOthersTest, SameAsPaperSizeAttributes) {
   DWORD size = 99;
   EXPECT_EQ(UnicodeAttribute("OutputPaperSize", "SameAsPaperSize", "DisplayName", &size), u"");
   EXPECT_EQ(size, 0u);
-  CResourceAccess::ResetForTesting();
+  CResourceAccess::ReleaseModules();
   Start(kStringModule + OutputFeatures());
   Strings("23052 \"Same as paper size\"\n");
   EXPECT_EQ(UnicodeAttribute("OutputPaperSize", "SameAsPaperSize", "DisplayName", &size), u"Same as paper size");
@@ -322,9 +314,8 @@ class PaperListTest : public PaperOthersTest {
  protected:
   void SetUp() override {
     PaperOthersTest::SetUp();
-    // The forms database is one per process: it starts over with this
-    // test's forms.
-    CForm::ResetForTesting();
+    // The forms database is one per process: the base fixture released it,
+    // so it starts over with this test's forms.
     SetCountry(1);
     compat::LocaleSettings locale = sys_->locale();
     locale.measure = 0;
@@ -345,10 +336,6 @@ class PaperListTest : public PaperOthersTest {
   void StartPapers(const std::string& extra = "") {
     Start(PaperDescription(extra));
     Strings(kPaperStrings);
-  }
-  void TearDown() override {
-    PaperOthersTest::TearDown();
-    CForm::ResetForTesting();
   }
   std::vector<std::string> Options(const char* feature, DWORD flags = 0) {
     std::vector<std::string> options;

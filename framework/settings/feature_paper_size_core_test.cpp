@@ -10,7 +10,7 @@
 
 #include "compat/testing/spooler.h"
 #include "framework/model/forms_database.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -522,13 +522,8 @@ class PaperSizeRecordsTest : public PaperSizeCoreTest {
  protected:
   void SetUp() override {
     PaperSizeCoreTest::SetUp();
-    CForm::ResetForTesting();
     AddForm(u"Letter", 215900, 279400);
     AddForm(u"A4", 210000, 297000);
-  }
-  void TearDown() override {
-    PaperSizeCoreTest::TearDown();
-    CForm::ResetForTesting();
   }
   void AddForm(const std::u16string& name, int32_t width, int32_t length) {
     compat::SpoolerForm form;

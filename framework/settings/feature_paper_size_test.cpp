@@ -15,10 +15,10 @@
 #include "compat/registry.h"
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/model/forms_database.h"
 #include "framework/platform/text_conv.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -12,7 +12,7 @@
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf {
 namespace {

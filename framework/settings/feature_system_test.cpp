@@ -8,9 +8,9 @@
 #include "compat/module.h"
 #include "compat/testing/module.h"
 #include "compat/version.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/platform/host_detection.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "compat/spooler.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/manager/device_model_mgr.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/value_scrambler.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/device_model_gpdppd.h"
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/device_model_public.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/framework_fixture.h"
 #include "host/standin/core_helper.h"
 
 namespace Kppf {
@@ -81,10 +82,9 @@ constexpr char kMirrored[] =
 
 enum class CoreKind { kNone, kUnidrv, kPostScript };
 
-class FeatureTest : public ::testing::Test {
+class FeatureTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
     printer_ = sys_.OpenNewLocalPrinter(u"Feature Printer", u"Feature Driver");
     ASSERT_NE(printer_, nullptr);
   }
@@ -92,7 +92,6 @@ class FeatureTest : public ::testing::Test {
     features_.clear();
     models_.reset();
     ClosePrinter(printer_);
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
   }
 
   // A fresh container over `description` and the chosen core driver.
@@ -155,7 +154,6 @@ class FeatureTest : public ::testing::Test {
     return out;
   }
 
-  TestSystem sys_;
   HANDLE printer_ = nullptr;
   TestManager manager_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;

@@ -8,7 +8,7 @@
 #include "compat/profile.h"
 #include "framework/settings/preservation_printer_data.h"
 #include "framework/settings/printer_driver_settings.h"
-#include "framework/settings/store_test_fixture.h"
+#include "framework/testing/store_fixture.h"
 
 namespace Kppf {
 namespace {

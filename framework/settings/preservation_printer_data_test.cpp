@@ -6,7 +6,7 @@
 
 #include "compat/timeapi.h"
 #include "framework/platform/value_scrambler.h"
-#include "framework/settings/store_test_fixture.h"
+#include "framework/testing/store_fixture.h"
 
 namespace Kppf {
 namespace {

@@ -13,13 +13,14 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/platform/value_scrambler.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -104,12 +105,9 @@ class OverridingStore : public LocationStore {
   std::vector<std::u16string> fallbacks;
 };
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    PostScriptCoreFlag = kCoreUnidrv;
     WriteHostFile(sys_.Host(kDriverFile), kText);
     compat::SpoolerDriver driver;
     driver.name = u"Driver";
@@ -126,9 +124,6 @@ class StoreTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    PostScriptCoreFlag = kCoreUnidrv;
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
   }
   HANDLE Open(DWORD access) {
     std::u16string name = u"P";
@@ -166,7 +161,6 @@ class StoreTest : public ::testing::Test {
     store.SetNamedValue(kNamedDocPropFileName, u"C:\\Windows\\Temp\\doc.ini");
   }
 
-  TestSystem sys_;
   std::vector<HANDLE> handles_;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;

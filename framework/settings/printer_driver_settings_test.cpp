@@ -13,7 +13,6 @@
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
@@ -21,6 +20,8 @@
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/feature_on_devmode.h"
 #include "framework/settings/preservation_doc_user.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -81,12 +82,9 @@ class RecordingStore : public CPreservation {
   bool writeCacheFlag = false;
 };
 
-class OwnerTest : public ::testing::Test {
+class OwnerTest : public ::Kppf::testing::FrameworkTest {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    PostScriptCoreFlag = kCoreUnidrv;
     WriteHostFile(sys_.Host(kDriverFile), kText);
     compat::SpoolerDriver driver;
     driver.name = u"Driver";
@@ -105,8 +103,6 @@ class OwnerTest : public ::testing::Test {
   }
   void TearDown() override {
     ClosePrinter(printer_);
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
   }
   // A private section with room for the DEVMODE store's data.
   std::vector<BYTE> Section(DWORD dataSize) {
@@ -133,7 +129,6 @@ class OwnerTest : public ::testing::Test {
     return text;
   }
 
-  TestSystem sys_;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
 };

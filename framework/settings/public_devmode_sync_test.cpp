@@ -11,7 +11,8 @@
 #include "compat/devmode.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/settings/plugin_devmode_section.h"
-#include "framework/settings/scripted_lite_access_test_util.h"
+#include "framework/testing/fake_lite_access.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -21,10 +22,10 @@ using testing::ScriptedLiteAccess;
 using testing::ScriptedLiteTables;
 using Values = std::map<std::string, std::string>;
 
-class SyncTest : public ::testing::Test {
+// The core-driver kind is process-wide: the base fixture puts it back to
+// Unidrv around each test.
+class SyncTest : public testing::FrameworkTest {
  protected:
-  void SetUp() override { PostScriptCoreFlag = kCoreUnidrv; }
-  void TearDown() override { PostScriptCoreFlag = kCoreUnidrv; }
   std::optional<std::string> Value(const std::string& feature) {
     auto it = tables_.values.find(feature);
     if (it == tables_.values.end()) return std::nullopt;

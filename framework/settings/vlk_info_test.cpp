@@ -12,10 +12,11 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_device_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
 namespace {
@@ -37,12 +38,11 @@ class DocPropManager : public testing::StubDeviceModelMgr {
 
 constexpr char16_t kIni[] = u"C:\\Windows\\Temp\\kp1A2B.tmp";
 
-class VlkInfoTest : public ::testing::Test {
+class VlkInfoTest : public ::Kppf::testing::FrameworkTest {
  protected:
   static constexpr char16_t kDescription[] = u"C:\\drv\\model.dxd";
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
     WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"Kp\\Drv\"\n*Feature: Duplex\n{\n*Option: None\n}\n");
     std::filesystem::create_directories(sys_.Host(u"C:\\Windows\\Temp"));
     compat::SpoolerDriver d;
@@ -54,7 +54,6 @@ class VlkInfoTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
   }
   HANDLE Open(const std::u16string& name, bool canSetData) {
     compat::SpoolerPrinter p;
@@ -99,7 +98,6 @@ class VlkInfoTest : public ::testing::Test {
     return GetPerPrinterDword(printer_, u"VLKInfo", u"VLKInfoSize", size);
   }
 
-  compat::testing::TestSystem sys_;
   std::vector<HANDLE> handles_;
   HANDLE printer_ = nullptr;
   DocPropManager manager_;

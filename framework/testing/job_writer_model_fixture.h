@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/jobheader/job_attr_writer.h"
 #include "framework/jobheader/job_info_table.h"
+#include "framework/testing/cst_fixture.h"
 
 namespace Kppf::testing {
 

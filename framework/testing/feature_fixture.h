@@ -16,10 +16,11 @@
 #include "compat/windows.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/feature.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 #include "host/standin/core_helper.h"
 
 namespace Kppf::testing {
@@ -34,19 +35,12 @@ class FeatureTestManager : public CDeviceModelMgr {
   bool IsCustomizedDriver() override { return m_customizedDriver; }
 };
 
-class FeatureTest : public ::testing::Test {
+class FeatureTest : public FrameworkTest {
  protected:
-  void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    dir_ = sys_->driverDirectory() + u"\\";
-  }
+  void SetUp() override { dir_ = sys_->driverDirectory() + u"\\"; }
   void TearDown() override {
     manager_.reset();
     if (printer_) ClosePrinter(printer_);
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
-    PostScriptCoreFlag = kCoreUnidrv;
   }
 
   // The manager over `description` (preceded by a registry sub key, so the
@@ -106,7 +100,6 @@ class FeatureTest : public ::testing::Test {
     return manager_->GetCurrentOption(feature, option) == S_OK ? option : "<error>";
   }
 
-  compat::testing::TestSystem sys_;
   std::u16string dir_;
   int starts_ = 0;
   HANDLE printer_ = nullptr;

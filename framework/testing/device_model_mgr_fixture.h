@@ -16,11 +16,12 @@
 #include "compat/windows.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/settings/attribute_cache.h"
 #include "framework/settings/feature.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 #include "host/standin/core_helper.h"
 
 namespace Kppf::testing {
@@ -128,13 +129,9 @@ inline std::vector<std::string> ManagerListedFeatures() {
           "Paper",  "Panel",      "Resolution", "PageRegion", "Option1"};
 }
 
-class ManagerTest : public ::testing::Test {
+class ManagerTest : public FrameworkTest {
  protected:
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CResourceAccess::ResetForTesting();
-    PostScriptCoreFlag = kCoreUnidrv;
     dir_ = sys_->driverDirectory() + u"\\";
     printer_ = sys_.OpenNewLocalPrinter(u"Manager Printer", u"Manager Driver", {dir_ + u"model.dxd"});
     ASSERT_NE(printer_, nullptr);
@@ -147,9 +144,6 @@ class ManagerTest : public ::testing::Test {
   void TearDown() override {
     managers_.clear();
     ClosePrinter(printer_);
-    CResourceAccess::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
   }
 
   void UseDescription(const std::string& text) {
@@ -190,7 +184,6 @@ class ManagerTest : public ::testing::Test {
     return m;
   }
 
-  compat::testing::TestSystem sys_;
   std::u16string dir_;
   HANDLE printer_ = nullptr;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;

@@ -15,8 +15,8 @@
 #include "framework/constraints/cst_macro.h"
 #include "framework/constraints/cst_rule.h"
 #include "framework/constraints/cst_target.h"
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/model/dxd_access.h"
+#include "framework/testing/cst_fixture.h"
 
 namespace Kppf::testing {
 

@@ -1,7 +1,7 @@
 // The description builder and the model fixture that the constraint tests
 // stand on: what is built is what the description reader and the manager
 // give back.
-#include "framework/constraints/cst_test_fixture.h"
+#include "framework/testing/cst_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@
 
 #include "framework/constraints/cst_dmm.h"
 #include "framework/model/dxd_access.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf::testing {
 

@@ -1,5 +1,5 @@
 // Test fixture of the plug-in features with rules of their own: the
-// feature fixture (framework/settings/feature_test_fixture.h) with a string
+// feature fixture (framework/testing/feature_fixture.h) with a string
 // module beside the description, a scripted constraint engine, and readers
 // and writers of a feature's stored value and default.
 #pragma once
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "compat/testing/test_system.h"
-#include "framework/constraints/constraint_engine_fake.h"
 #include "framework/platform/resource_handler.h"
-#include "framework/settings/feature_test_fixture.h"
+#include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/feature_fixture.h"
 
 namespace Kppf::testing {
 
@@ -35,12 +35,7 @@ class PlugInFeatureTest : public FeatureTest {
  protected:
   void SetUp() override {
     FeatureTest::SetUp();
-    CResourceAccess::ResetForTesting();
     UseConstraintEngine(&engine_);
-  }
-  void TearDown() override {
-    FeatureTest::TearDown();
-    CResourceAccess::ResetForTesting();
   }
 
   // The string module beside the last started description; the process's
@@ -48,7 +43,7 @@ class PlugInFeatureTest : public FeatureTest {
   void UseStrings(const std::string& table) {
     compat::testing::WriteHostFile(sys_.Host(dir_ + u"strings.dll"), "KPRESOURCE 1\nSTRINGTABLE\n" + table + "END\n");
     description_->SetBaseDirectory(dir_ + u"feature.dxd");
-    CResourceAccess::ResetForTesting();
+    CResourceAccess::ReleaseModules();
     CResourceAccess::Instance().SetFolder(dir_);
   }
 

@@ -1,42 +1,18 @@
-// Test support: a reader of job-information block bytes written apart from
-// the table's own code, straight from the wire layout (16-byte header
-// "IJpK", version, count, rest length; then id, type, length, data).
-#pragma once
-
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include "framework/testing/job_info_block_helpers.h"
 
 namespace Kppf::testing {
 
-struct DecodedEntry {
-  int32_t id;
-  int32_t type;
-  std::string data;
-};
-
-struct DecodedBlock {
-  std::string magic;
-  uint32_t version = 0;
-  uint32_t count = 0;
-  uint32_t restLength = 0;
-  std::vector<DecodedEntry> entries;
-};
-
-inline uint32_t ReadLe32(const std::string& b, size_t at) {
+uint32_t ReadLe32(const std::string& b, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b.at(at + i));
   return v;
 }
 
-inline uint16_t ReadLe16(const std::string& b, size_t at) {
+uint16_t ReadLe16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1)) << 8);
 }
 
-// nullopt when the bytes do not walk exactly to their end.
-inline std::optional<DecodedBlock> DecodeJobInfoBlock(const std::string& bytes) {
+std::optional<DecodedBlock> DecodeJobInfoBlock(const std::string& bytes) {
   if (bytes.size() < 16) return std::nullopt;
   DecodedBlock block;
   block.magic = bytes.substr(0, 4);
@@ -57,8 +33,7 @@ inline std::optional<DecodedBlock> DecodeJobInfoBlock(const std::string& bytes) 
   return block;
 }
 
-// The UTF-16LE text of `chars` units at byte `offset`, up to its first NUL.
-inline std::u16string ReadUtf16Field(const std::string& record, size_t offset, size_t chars) {
+std::u16string ReadUtf16Field(const std::string& record, size_t offset, size_t chars) {
   std::u16string s;
   for (size_t i = 0; i < chars; ++i) {
     const char16_t c = ReadLe16(record, offset + 2 * i);
@@ -68,13 +43,11 @@ inline std::u16string ReadUtf16Field(const std::string& record, size_t offset, s
   return s;
 }
 
-// Builds block bytes by hand for the reader tests.
-inline void AppendLe32(std::string& b, uint32_t v) {
+void AppendLe32(std::string& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
 }
 
-inline std::string MakeJobInfoBlock(const std::vector<DecodedEntry>& entries, const char* magic = "IJpK",
-                                    uint32_t version = 2) {
+std::string MakeJobInfoBlock(const std::vector<DecodedEntry>& entries, const char* magic, uint32_t version) {
   std::string body;
   for (const auto& e : entries) {
     AppendLe32(body, static_cast<uint32_t>(e.id));

@@ -17,8 +17,9 @@
 #include "framework/jobheader/job_attr_writer.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/manager/device_model_mgr.h"
-#include "framework/model/scripted_model_mgr_test_util.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf::testing {
 
@@ -43,7 +44,7 @@ class JobHeaderModel : public ScriptedModelTables<CDeviceModelMgr> {
 };
 
 // A test system, the scripted model and a job-information table over it.
-class JobHeaderTest : public ::testing::Test {
+class JobHeaderTest : public FrameworkTest {
  protected:
   JobHeaderTest() { table.SetModel(&model); }
 
@@ -79,7 +80,7 @@ class JobHeaderTest : public ::testing::Test {
     system->clock().SetVirtual((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
   }
 
-  compat::testing::TestSystem system;
+  compat::testing::TestSystem& system = sys_;
   JobHeaderModel model;
   CJobInfoTable table;
 };

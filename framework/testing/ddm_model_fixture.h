@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/ddm/ddm_adapter_registration.h"
 #include "framework/ddm/device_model_mgr_ddm.h"
+#include "framework/testing/cst_fixture.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf::testing {
 
@@ -31,19 +32,12 @@ struct DdmModelOptions {
   std::string core = "feature Resolution\noption Option300dpi\noption Option600dpi\n";
 };
 
-class DdmModelTest : public ::testing::Test {
+class DdmModelTest : public FrameworkTest {
  protected:
-  void SetUp() override {
-    CDXDSingleton::ResetForTesting();
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    dir_ = sys_->driverDirectory() + u"\\";
-  }
+  void SetUp() override { dir_ = sys_->driverDirectory() + u"\\"; }
   void TearDown() override {
     manager_.reset();
     if (printer_) ClosePrinter(printer_);
-    CAttributeCache_Singleton::Instance(nullptr).Reset();
-    CDXDSingleton::ResetForTesting();
-    PostScriptCoreFlag = kCoreUnidrv;
   }
 
   void Start(const DescriptionBuilder& description, const DdmModelOptions& options = {}) {
@@ -100,7 +94,6 @@ class DdmModelTest : public ::testing::Test {
     EXPECT_EQ(manager_->SetCurrentOption(feature, option), S_OK) << feature << "." << option;
   }
 
-  compat::testing::TestSystem sys_;
   std::u16string dir_;
   int starts_ = 0;
   HANDLE printer_ = nullptr;
@@ -109,6 +102,52 @@ class DdmModelTest : public ::testing::Test {
   std::unique_ptr<kphost::StandInCoreHelperPS> ps_;
   // Destroyed before the description and the helpers it borrows.
   std::unique_ptr<CDeviceModelMgrDdm> manager_;
+};
+
+// A feature whose value is any text, `initial` at first. The settings
+// store keeps only features with a default.
+inline DescNode& TextFeature(DescriptionBuilder& d, const std::string& name, const std::string& initial = {}) {
+  DescNode& feature = d.Feature(name, {}, initial).With("*InputType:", "Text");
+  if (initial.empty()) feature.With("*DefaultOption:", "");
+  return feature;
+}
+
+class DdmIdAdapterTest : public DdmModelTest {
+ protected:
+  void TearDown() override {
+    if (otherPrinter_) ClosePrinter(otherPrinter_);
+    otherPrinter_ = nullptr;
+    DdmModelTest::TearDown();
+  }
+
+  // The value of an id in the current settings, -12345 when the adapter
+  // leaves it alone; `hr` receives the answer.
+  int32_t Value(WORD id, HRESULT* hr = nullptr) {
+    int32_t value = -12345;
+    const HRESULT result = manager_->GetValue(nullptr, 0, id, &value);
+    if (hr != nullptr) *hr = result;
+    return value;
+  }
+  HRESULT SetValue(WORD id, int32_t value) { return manager_->SetValue(nullptr, 0, id, value); }
+  // The id's value list, {-999} when there is none.
+  std::vector<int32_t> List(WORD id) {
+    std::vector<int32_t> values;
+    if (!manager_->GetValueList(id, values)) return {-999};
+    return values;
+  }
+
+  // Gives the manager a printer of a driver named `driver`.
+  void UsePrinterOfDriver(const std::u16string& driver) {
+    if (otherPrinter_) ClosePrinter(otherPrinter_);
+    const std::u16string n(1, static_cast<char16_t>(u'A' + others_++));
+    otherPrinter_ = sys_.OpenNewLocalPrinter(u"Ddm Other Printer " + n, driver);
+    ASSERT_NE(otherPrinter_, nullptr);
+    manager_->SetPrinter(otherPrinter_);
+  }
+
+ private:
+  HANDLE otherPrinter_ = nullptr;
+  int others_ = 0;
 };
 
 }  // namespace Kppf::testing

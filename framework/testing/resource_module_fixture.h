@@ -11,6 +11,7 @@
 
 #include "compat/testing/test_system.h"
 #include "framework/platform/resource_handler.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf::testing {
 
@@ -25,17 +26,12 @@ inline std::string ResourceModule(std::initializer_list<std::pair<int, std::stri
 // The driver directory, the only folder modules load from.
 inline const std::u16string kResourceDriverDir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 
-class ResourceModuleTest : public ::testing::Test {
+class ResourceModuleTest : public FrameworkTest {
  protected:
-  void SetUp() override { CResourceAccess::ResetForTesting(); }
-  void TearDown() override { CResourceAccess::ResetForTesting(); }
-
   // Writes `text` as the file `name` of the driver directory.
   void Place(const std::u16string& name, const std::string& text) {
     compat::testing::WriteHostFile(sys_.Host(kResourceDriverDir + u"\\" + name), text);
   }
-
-  compat::testing::TestSystem sys_;
 };
 
 }  // namespace Kppf::testing

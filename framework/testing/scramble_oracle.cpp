@@ -1,17 +1,10 @@
-// Test support: the scrambled text form of a value computed apart from the
-// project's scrambler, by Python's own XOR and base64.
-#pragma once
+#include "framework/testing/scramble_oracle.h"
 
 #include <cstdio>
-#include <string>
-
-#include "framework/platform/value_scrambler.h"
 
 namespace Kppf::testing {
 
-// XOR of `plain` (at most 120 bytes) with the repeating `key`, then base64;
-// empty when python3 cannot be run.
-inline std::string PythonScramble(const std::string& plain, const ScrambleKey& key) {
+std::string PythonScramble(const std::string& plain, const ScrambleKey& key) {
   char hexPlain[256] = {};
   for (size_t i = 0; i < plain.size() && i < 120; ++i)
     std::snprintf(hexPlain + 2 * i, 3, "%02x", static_cast<unsigned char>(plain[i]));

@@ -15,16 +15,16 @@
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/favorite_reg_info.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf::testing {
 
-class FavoritePrintersTest : public ::testing::Test {
+class FavoritePrintersTest : public FrameworkTest {
  protected:
   static constexpr char16_t kDescription[] = u"C:\\drv\\fav.dxd";
   static constexpr char16_t kDriver[] = u"Fav Driver";
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
     compat::testing::WriteHostFile(sys_.Host(kDescription),
                                    "*RegSubKey: \"Kp\\Fav\"\n*Feature: X\n{\n*Option: A\n}\n");
     compat::SpoolerDriver d;
@@ -34,7 +34,6 @@ class FavoritePrintersTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HANDLE h : handles_) ClosePrinter(h);
-    CDXDSingleton::ResetForTesting();
   }
 
   // A new local printer of the driver, opened, with its printer identity.
@@ -60,7 +59,6 @@ class FavoritePrintersTest : public ::testing::Test {
     return key + u"\\" + MakeFavoriteSubKey(favorite);
   }
 
-  compat::testing::TestSystem sys_;
   std::vector<HANDLE> handles_;
 };
 

@@ -13,32 +13,24 @@
 #include <vector>
 
 #include "compat/print_core.h"
-#include "framework/model/device_model_mgr_stub.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_device_model_mgr.h"
+#include "framework/testing/fake_model_answers.h"
 
 namespace Kppf::testing {
 
 // Answers current options and global, feature and option attributes of any
 // device-model manager type `Base` from tables the test fills.
+// The option attributes are the texts of the string form
+// (GetOptionAttribute).
 template <class Base>
-class ScriptedModelTables : public Base {
+class ScriptedModelTables : public Base, public ScriptedAnswers {
  public:
-  using OptionKey = std::tuple<std::string, std::string, std::string>;  // feature, option, attribute
-
-  std::map<std::string, std::string> current;
-  std::map<std::string, std::string> globals;
-  std::map<std::pair<std::string, std::string>, std::vector<std::string>> featureAttributes;
-  // Texts of the string form (GetOptionAttribute).
-  std::map<OptionKey, std::vector<std::string>> optionAttributes;
+  using ScriptedAnswers::current;
+  using OptionKey = ScriptedAnswers::OptionKey;
 
   HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    auto it = current.find(feature);
-    if (it == current.end()) {
-      option.clear();
-      return E_FAIL;
-    }
-    option = it->second;
-    return S_OK;
+    return AnswerCurrentOption(feature, option);
   }
   HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
     auto it = current.find(feature);
@@ -53,24 +45,15 @@ class ScriptedModelTables : public Base {
     return S_OK;
   }
   HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) override {
-    auto it = globals.find(attribute);
-    if (it == globals.end()) return E_FAIL;
-    value = it->second;
-    return S_OK;
+    return AnswerGlobalAttribute(attribute, value);
   }
   HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
                               std::vector<std::string>& values) override {
-    auto it = featureAttributes.find({feature, attribute});
-    if (it == featureAttributes.end()) return E_FAIL;
-    values.insert(values.end(), it->second.begin(), it->second.end());
-    return S_OK;
+    return AnswerFeatureAttribute(feature, attribute, values);
   }
   HRESULT GetOptionAttribute(const std::string& feature, const std::string& option, const std::string& attribute,
                              std::vector<std::string>& values) override {
-    auto it = optionAttributes.find({feature, option, attribute});
-    if (it == optionAttributes.end()) return E_FAIL;
-    values.insert(values.end(), it->second.begin(), it->second.end());
-    return S_OK;
+    return AnswerOptionAttribute(feature, option, attribute, values);
   }
 };
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/constraints/cst_test_fixture.h"
 #include "framework/ddm/device_model_mgr_ddm.h"
+#include "framework/testing/cst_fixture.h"
 
 namespace Kppf::testing {
 

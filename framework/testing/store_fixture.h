@@ -16,18 +16,19 @@
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
 #include "framework/model/description_cache.h"
-#include "framework/model/description_test_util.h"
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/preservation.h"
+#include "framework/testing/description_helpers.h"
+#include "framework/testing/framework_fixture.h"
 
 namespace Kppf::testing {
 
 inline constexpr char16_t kTestPrinter[] = u"Store Printer";
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public FrameworkTest {
  protected:
   // The description of the printer; a test may call it again before making
   // stores (a new printer identity and key are not needed for that).
@@ -38,7 +39,6 @@ class StoreTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    CDXDSingleton::ResetForTesting();
     const std::u16string path = u"C:\\drv\\store.dxd";
     compat::testing::WriteHostFile(sys_.Host(path), "*RegSubKey: \"Kp\\Store\"\n*Feature: X\n{\n*Option: A\n}\n");
     compat::SpoolerDriver d;
@@ -57,7 +57,6 @@ class StoreTest : public ::testing::Test {
     stores_.clear();
     if (admin_) ClosePrinter(admin_);
     if (user_) ClosePrinter(user_);
-    CDXDSingleton::ResetForTesting();
   }
 
   HANDLE Open(DWORD access) {
@@ -130,7 +129,6 @@ class StoreTest : public ::testing::Test {
     return names;
   }
 
-  compat::testing::TestSystem sys_;
   std::unique_ptr<CDeviceDescription_PlugIn_bin> description_;
   HANDLE admin_ = nullptr;
   HANDLE user_ = nullptr;

@@ -1,41 +1,20 @@
-// Reader of the rule tables that the image-quality writer tests keep as text
-// (testdata/*.txt): a second transcription, independent of the C++ tables,
-// from which the tests derive their expectations.
-//
-//   table NAME            starts a table; rows "| n | field | ... |" follow
-//   variant NAME BASE     starts a copy of table BASE
-//   values ROWS = ...     (in a variant) new values of rows, "8-24" for a range
-//   masks ROW = ...       (in a variant) new masks of one row
-//
-// A row's fields are masks ("any" for every code) and then value columns.
-#pragma once
+#include "framework/testing/rule_table_text_helpers.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
-#include <string>
-#include <vector>
 
 namespace Kppf::testing {
 
-struct TextRule {
-  std::vector<std::string> masks;
-  std::vector<std::string> values;
-};
-
-using TextTables = std::map<std::string, std::vector<TextRule>>;
-
-inline std::vector<std::string> SplitWords(const std::string& text) {
+std::vector<std::string> SplitWords(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> words;
   for (std::string word; in >> word;) words.push_back(word);
   return words;
 }
 
-// Rule numbers of "1 2 8-24": from 1.
-inline std::vector<int> RuleNumbers(const std::string& text) {
+std::vector<int> RuleNumbers(const std::string& text) {
   std::vector<int> numbers;
   for (const std::string& word : SplitWords(text)) {
     const size_t dash = word.find('-');
@@ -48,8 +27,7 @@ inline std::vector<int> RuleNumbers(const std::string& text) {
   return numbers;
 }
 
-// Reads testdata/<file> of this folder; `maskCount` fields of a row are masks.
-inline TextTables ReadTextTables(const std::string& file, size_t maskCount) {
+TextTables ReadTextTables(const std::string& file, size_t maskCount) {
   const char* source = std::getenv("KP_SOURCE_DIR");
   const std::string path = std::string(source ? source : ".") + "/framework/jobheader/testdata/" + file;
   std::ifstream in(path);
@@ -98,8 +76,7 @@ inline TextTables ReadTextTables(const std::string& file, size_t maskCount) {
   return tables;
 }
 
-// The three numbers of a value column: "a/b/c" or one number for all three.
-inline std::vector<unsigned> Triple(const std::string& text) {
+std::vector<unsigned> Triple(const std::string& text) {
   std::vector<unsigned> out;
   std::istringstream in(text);
   for (std::string part; std::getline(in, part, '/');) out.push_back(static_cast<unsigned>(std::stoul(part)));
@@ -108,8 +85,7 @@ inline std::vector<unsigned> Triple(const std::string& text) {
   return out;
 }
 
-// A mask text as a number; "any" is the family's mask for every code.
-inline unsigned MaskValue(const std::string& text, unsigned any) {
+unsigned MaskValue(const std::string& text, unsigned any) {
   return text == "any" ? any : static_cast<unsigned>(std::stoul(text));
 }
 
