@@ -86,10 +86,12 @@ void NetTest::TearDown() {
   EXPECT_EQ(compat::WinsockStartupCount(), baseline_) << "start-ups and clean-ups do not balance";
 }
 
-void NetTest::Reset() {
+void ReleaseNetwork() {
   pmc_address_layer_release();
   NPmcSocketAPI::unload();
 }
+
+void NetTest::Reset() { ReleaseNetwork(); }
 
 void NetTest::RecordingLibrary(bool withAddressInfo) {
   compat::ModuleExports exports = ExportsOf("ws2_32");

@@ -50,6 +50,10 @@ int RecordingSendto(SOCKET s, const char* buf, int len, int flags, const sockadd
 // The exports of a built-in socket library.
 compat::ModuleExports ExportsOf(const char* module);
 
+// Forgets the socket binding and the address layer, as an unload of the
+// library does: what every test of the network code starts and ends with.
+void ReleaseNetwork();
+
 class NetTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -20,11 +20,8 @@
 #include "devquery/net/pmc_address_layer.h"
 #include "devquery/pmc_status.h"
 #include "devquery/testing/fake_appender.h"
+#include "devquery/testing/net_fixture.h"
 #include "devquery/testing/v3_helpers.h"
-
-namespace NPmcSocketAPI {
-void unload();  // pmc_socket_api.h
-}
 
 namespace v3_testing {
 
@@ -46,10 +43,7 @@ class V3Test : public ::testing::Test {
     ResetNet();
   }
   // The address layer and the socket binding belong to this test's System.
-  static void ResetNet() {
-    pmc_address_layer_release();
-    NPmcSocketAPI::unload();
-  }
+  static void ResetNet() { net_testing::ReleaseNetwork(); }
 
   compat::testing::TestSystem sys_;
   LineCapture snmp_;
