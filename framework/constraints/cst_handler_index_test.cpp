@@ -13,7 +13,7 @@
 
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_handler.h"
-#include "framework/constraints/cst_test_fixture.h"
+#include "framework/testing/cst_fixture.h"
 
 namespace Kppf::testing {
 namespace {
