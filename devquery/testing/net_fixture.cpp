@@ -86,11 +86,6 @@ void NetTest::TearDown() {
   EXPECT_EQ(compat::WinsockStartupCount(), baseline_) << "start-ups and clean-ups do not balance";
 }
 
-void ReleaseNetwork() {
-  pmc_address_layer_release();
-  NPmcSocketAPI::unload();
-}
-
 void NetTest::Reset() { ReleaseNetwork(); }
 
 void NetTest::RecordingLibrary(bool withAddressInfo) {

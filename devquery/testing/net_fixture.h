@@ -21,6 +21,7 @@
 #include "devquery/net/pmc_socket_api.h"
 #include "devquery/pmc_status.h"
 #include "devquery/testing/fake_appender.h"
+#include "devquery/testing/net_helpers.h"
 
 namespace net_testing {
 
@@ -49,10 +50,6 @@ int RecordingSendto(SOCKET s, const char* buf, int len, int flags, const sockadd
 
 // The exports of a built-in socket library.
 compat::ModuleExports ExportsOf(const char* module);
-
-// Forgets the socket binding and the address layer, as an unload of the
-// library does: what every test of the network code starts and ends with.
-void ReleaseNetwork();
 
 class NetTest : public ::testing::Test {
  protected:

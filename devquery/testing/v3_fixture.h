@@ -20,7 +20,7 @@
 #include "devquery/net/pmc_address_layer.h"
 #include "devquery/pmc_status.h"
 #include "devquery/testing/fake_appender.h"
-#include "devquery/testing/net_fixture.h"
+#include "devquery/testing/net_helpers.h"
 #include "devquery/testing/v3_helpers.h"
 
 namespace v3_testing {
