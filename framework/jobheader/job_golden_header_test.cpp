@@ -66,19 +66,6 @@ class GoldenHeaderTest : public testing::CstModelTest {
     ASSERT_TRUE(table_->SetString(kJobInfoSecurePasscode, "1234"));
     SetLocalTime(2026, 3, 9, 14, 5, 7);
   }
-  void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-    SYSTEMTIME st{};
-    st.wYear = year;
-    st.wMonth = month;
-    st.wDay = day;
-    st.wHour = hour;
-    st.wMinute = minute;
-    st.wSecond = second;
-    FILETIME ft{};
-    ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
-    sys_->clock().SetLocalOffsetMinutes(0);
-    sys_->clock().SetVirtual((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-  }
   std::unique_ptr<CJobInfoTable> table_;
 };
 

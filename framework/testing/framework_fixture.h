@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/testing/test_system.h"
+#include "compat/win_types.h"
 
 namespace Kppf::testing {
 
@@ -17,6 +18,10 @@ class FrameworkTest : public ::testing::Test {
  protected:
   FrameworkTest();
   ~FrameworkTest() override;
+
+  // Stops the system's clock at this local time (what GetLocalTime answers,
+  // the job header's source of date and time).
+  void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second);
 
  public:
   // Public, so that the tables of cases of a test can steer it too.

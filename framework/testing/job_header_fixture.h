@@ -64,21 +64,6 @@ class JobHeaderTest : public FrameworkTest {
 
   void SetJobType(const char* type) { ASSERT_TRUE(table.SetString(kJobInfoJobType, type)); }
 
-  // Stops the system's clock at this local time (what GetLocalTime answers,
-  // the writers' source of date and time).
-  void SetLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-    SYSTEMTIME st{};
-    st.wYear = year;
-    st.wMonth = month;
-    st.wDay = day;
-    st.wHour = hour;
-    st.wMinute = minute;
-    st.wSecond = second;
-    FILETIME ft{};
-    ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
-    system->clock().SetLocalOffsetMinutes(0);
-    system->clock().SetVirtual((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-  }
 
   compat::testing::TestSystem& system = sys_;
   JobHeaderModel model;
