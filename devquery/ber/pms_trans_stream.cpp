@@ -104,6 +104,9 @@ class BackWriter {
 
 class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisitor {
  public:
+  // Public: the factory also runs one on the stack.
+  ~CPmsBerEncoder() override = default;
+
   // ------------------------------------------------- IPmsTargetVisitor
   LONG visit_community_target(IPmsCommunityTarget* target) override {
     BYTE* mark = w_.pos();
@@ -266,7 +269,6 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   LONG visit_exception(IPmsValue* value) override { return WriteEmpty(static_cast<BYTE>(value->get_type())); }
 
  private:
-  ~CPmsBerEncoder() override = default;
 
   LONG Status() const { return w_.overflow() ? PMC_E_TOO_BIG : PMC_OK; }
 
@@ -332,6 +334,9 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
 
 class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisitor {
  public:
+  // Public: the factory also runs one on the stack.
+  ~CPmsBerDecoder() override = default;
+
   // ------------------------------------------------- IPmsTargetVisitor
   LONG visit_community_target(IPmsCommunityTarget* target) override {
     LONG version = 0;
@@ -584,7 +589,6 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   LONG visit_exception(IPmsValue*) override { return contentLength_ == 0 ? PMC_OK : Malformed("exception value"); }
 
  private:
-  ~CPmsBerDecoder() override = default;
 
   static bool IsValueTag(BYTE tag) {
     switch (tag) {
@@ -727,6 +731,20 @@ class CPmsTransStreamFactory final : public IPmsTranslatorFactory {
   const char* get_name() override { return "TransStream"; }
   IPmsTranslatorWorker* create_encoder(LONG* status) override { return Make<CPmsBerEncoder>(status); }
   IPmsTranslatorWorker* create_decoder(LONG* status) override { return Make<CPmsBerDecoder>(status); }
+  // Workers on the stack: no heap object per message.
+  LONG run_encoder(IPmsSnmpPacket* packet, PmsRawPacket* raw, size_t* count) override {
+    CPmsBerEncoder encoder;
+    encoder.set_raw_packet(raw);
+    const LONG rc = encoder.process_packet(packet);
+    if (count) *count = encoder.get_encoded_count();
+    return rc;
+  }
+  LONG run_decoder(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG targetKind, bool headerOnly) override {
+    CPmsBerDecoder decoder;
+    decoder.set_raw_packet(raw);
+    decoder.set_decode_options(targetKind, headerOnly);
+    return decoder.process_packet(packet);
+  }
 
  private:
   template <class T>

@@ -54,6 +54,13 @@ class IPmsTranslatorFactory {
   // 1, 2: a new worker owned by the caller; null and the code on failure.
   virtual IPmsTranslatorWorker* create_encoder(LONG* status) = 0;
   virtual IPmsTranslatorWorker* create_decoder(LONG* status) = 0;
+  // 3: encodes `packet` into `raw` with a worker that lives for this call
+  // and reports the bindings encoded (count may be null). By default
+  // through create_encoder; a factory may keep the worker off the heap.
+  virtual LONG run_encoder(IPmsSnmpPacket* packet, PmsRawPacket* raw, size_t* count);
+  // 4: the same for decoding `raw` into `packet` with the decoder's
+  // options (set_decode_options).
+  virtual LONG run_decoder(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG targetKind, bool headerOnly);
 
  protected:
   ~IPmsTranslatorFactory() = default;
