@@ -348,9 +348,17 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     if (LONG rc = ReadElement(PMS_OCTET_STRING, end_, n); rc != PMC_OK) return rc;
     const void* zero = std::memchr(pos_, 0, n);
     const size_t used = zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - pos_) : n;
-    CPmcStringBuffer community;
-    if (!community.Assign(reinterpret_cast<const char*>(pos_), used) && used) return PMC_E_MEMORY;
+    // A usual community goes through the stack, a long one through a block.
+    const char* start = reinterpret_cast<const char*>(pos_);
     pos_ += n;
+    if (used < kLocalCommunity) {
+      char local[kLocalCommunity];
+      std::memcpy(local, start, used);
+      local[used] = '\0';
+      return target->set_community(local);
+    }
+    CPmcStringBuffer community;
+    if (!community.Assign(start, used)) return PMC_E_MEMORY;
     return target->set_community(community.Text());
   }
   LONG visit_v3_target(IPmsV3Target*) override { return PMC_E_NOT_APPLICABLE; }
@@ -625,6 +633,27 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   LONG Malformed(const char* what) {
     Log()->Log(LOG_ERROR, "decode error: malformed %s.", what);
     return PMC_E_DECODE;
+  }
+
+  // The number of whole elements (tag, definite length, content) from p on
+  // before `limit`; the count stops at the first one that does not fit.
+  static size_t CountElements(const BYTE* p, const BYTE* limit) {
+    size_t count = 0;
+    while (limit - p >= 2) {
+      ++p;  // tag
+      const BYTE first = *p++;
+      size_t length = first;
+      if (first >= 0x80) {
+        const size_t bytes = first & 0x7F;
+        if (bytes == 0 || bytes > 4 || bytes > static_cast<size_t>(limit - p)) break;
+        length = 0;
+        for (size_t i = 0; i < bytes; ++i) length = (length << 8) | *p++;
+      }
+      if (length > static_cast<size_t>(limit - p)) break;
+      p += length;
+      ++count;
+    }
+    return count;
   }
 
   // A definite length whose bytes lie before `limit`.
