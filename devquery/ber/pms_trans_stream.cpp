@@ -441,6 +441,11 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     size_t length = 0;
     if (LONG rc = ReadLength(end_, length); rc != PMC_OK) return rc;
     if (length != static_cast<size_t>(end_ - pos_)) return Fail("decode error: length of var bind list is wrong.");
+    // Room for the bindings the list can be seen to hold, so that it does
+    // not grow step by step; a malformed one is refused below as before.
+    if (const size_t seen = CountElements(pos_, end_); seen > list->get_count()) {
+      if (LONG rc = list->reserve(seen); rc != PMC_OK) return rc;
+    }
     size_t i = 0;
     for (; pos_ < end_; ++i) {
       IPmsVarBind* binding = list->get_at(i);
@@ -728,6 +733,9 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     pos_ = end;
     return oid->set_subids(ids, count);
   }
+
+  // Community texts shorter than this are copied on the stack.
+  static constexpr size_t kLocalCommunity = 256;
 
   // Components an OID of up to this many decodes on the stack.
   static constexpr size_t kLocalSubIds = 128;

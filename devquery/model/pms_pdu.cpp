@@ -1,5 +1,6 @@
 #include "devquery/model/pms_pdu.h"
 
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -195,6 +196,15 @@ class CPmsVarBindList final : public IPmsVarBindList {
 
   void mark_all(LONG status) override {
     for (IPmsVarBind* b : bindings_) b->set_status(status);
+  }
+
+  LONG reserve(size_t count) override {
+    try {
+      bindings_.reserve(count);
+    } catch (const std::exception&) {  // bad_alloc, or length_error beyond max_size
+      return PMC_E_MEMORY;
+    }
+    return PMC_OK;
   }
 
  private:
