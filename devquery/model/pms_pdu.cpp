@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "devquery/model/pms_small_block.h"
 #include "devquery/pmc_status.h"
 
 namespace {
@@ -31,7 +32,7 @@ IPmsValue* CloneValue(IPmsValue* value, LONG& rc) {
 
 // ------------------------------------------------------------ CPmsVarBind
 
-class CPmsVarBind final : public IPmsVarBind {
+class CPmsVarBind final : public IPmsVarBind, public PmsSmallObject {
  public:
   void release() override { delete this; }
 
@@ -119,7 +120,7 @@ class CPmsVarBind final : public IPmsVarBind {
 
 // -------------------------------------------------------- CPmsVarBindList
 
-class CPmsVarBindList final : public IPmsVarBindList {
+class CPmsVarBindList final : public IPmsVarBindList, public PmsSmallObject {
  public:
   void release() override { delete this; }
 
@@ -260,7 +261,7 @@ class CPmsVarBindList final : public IPmsVarBindList {
 
 // ----------------------------------------------------------------- CPmsPdu
 
-class CPmsPdu final : public IPmsPdu {
+class CPmsPdu final : public IPmsPdu, public PmsSmallObject {
  public:
   void release() override { delete this; }
 
