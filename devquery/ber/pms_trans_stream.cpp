@@ -95,6 +95,21 @@ class BackWriter {
     Byte(static_cast<BYTE>(v & 0x7F));
     for (v >>= 7; v; v >>= 7) Byte(static_cast<BYTE>(0x80 | (v & 0x7F)));
   }
+  // ids[n - 1] down to ids[first], each as SubId; without a check per byte
+  // when the room left holds five bytes for each.
+  void SubIds(const ULONG* ids, size_t n, size_t first) {
+    if (static_cast<size_t>(pos_ - start_) / 5 < n) {
+      for (size_t i = n; i-- > first;) SubId(ids[i]);
+      return;
+    }
+    BYTE* p = pos_;
+    for (size_t i = n; i-- > first;) {
+      uint32_t v = ids[i];
+      *--p = static_cast<BYTE>(v & 0x7F);
+      for (v >>= 7; v; v >>= 7) *--p = static_cast<BYTE>(0x80 | (v & 0x7F));
+    }
+    pos_ = p;
+  }
 
  private:
   BYTE* start_ = nullptr;
@@ -317,7 +332,7 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     }
     BYTE* mark = w_.pos();
     if (n != 0) {
-      for (size_t i = n - 1; i >= 2; --i) w_.SubId(ids[i]);
+      w_.SubIds(ids, n, 2);
       w_.SubId(ids[0] * 40u + ids[1]);
     }
     w_.Header(PMS_OBJECT_ID, mark);
@@ -715,6 +730,10 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     size_t count = 0;
     while (p < end) {
       BYTE b = *p++;
+      if (!(b & 0x80) && count != 0) {  // the usual one-byte sub-identifier
+        ids[count++] = b;
+        continue;
+      }
       uint64_t v = b & 0x7F;
       while (b & 0x80) {
         if (p == end) return Fail("decode error. oid format is wrong.");
