@@ -11,6 +11,7 @@
 // malformed datagram.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "compat/win_types.h"
@@ -114,5 +115,7 @@ class PmsTranslatorRegistry {
   };
 
   CPmcPtrList<IPmsTranslatorFactory, NonOwningTraits> factories_;
-  IPmsTranslatorFactory* current_ = nullptr;
+  // Changed under the registry's lock; read without it by every encode
+  // and decode.
+  std::atomic<IPmsTranslatorFactory*> current_{nullptr};
 };

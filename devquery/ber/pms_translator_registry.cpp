@@ -126,14 +126,14 @@ PmsTranslatorRegistry::~PmsTranslatorRegistry() = default;
 LONG PmsTranslatorRegistry::register_factory(IPmsTranslatorFactory* factory) {
   std::lock_guard<std::mutex> g(RegistryLock());
   if (LONG rc = factories_.add_head(factory); rc != PMC_OK) return rc;
-  current_ = factory;
+  current_.store(factory, std::memory_order_release);
   return PMC_OK;
 }
 
 LONG PmsTranslatorRegistry::select_translator(const char* name) {
   std::lock_guard<std::mutex> g(RegistryLock());
   if (!name) {
-    current_ = nullptr;
+    current_.store(nullptr, std::memory_order_release);
     return PMC_OK;
   }
   LONG rc = PMC_OK;
@@ -142,7 +142,7 @@ LONG PmsTranslatorRegistry::select_translator(const char* name) {
   LONG result = PMC_E_ARGUMENT;
   for (IPmsTranslatorFactory* f; (f = factories_.get_at(pos)) != nullptr; factories_.get_next(pos)) {
     if (std::strcmp(f->get_name(), name) == 0) {
-      current_ = f;
+      current_.store(f, std::memory_order_release);
       result = PMC_OK;
       break;
     }
@@ -153,7 +153,8 @@ LONG PmsTranslatorRegistry::select_translator(const char* name) {
 
 const char* PmsTranslatorRegistry::get_translator_name() {
   std::lock_guard<std::mutex> g(RegistryLock());
-  return current_ ? current_->get_name() : nullptr;
+  IPmsTranslatorFactory* factory = current_.load(std::memory_order_acquire);
+  return factory ? factory->get_name() : nullptr;
 }
 
 LONG PmsTranslatorRegistry::encode(IPmsPdu* pdu, IPmsSnmpTarget* target, PmsRawPacket* raw, size_t* count) {
@@ -165,11 +166,7 @@ LONG PmsTranslatorRegistry::encode(IPmsPdu* pdu, IPmsSnmpTarget* target, PmsRawP
 
 LONG PmsTranslatorRegistry::encode_packet(IPmsSnmpPacket* packet, PmsRawPacket* raw, size_t* count) {
   if (count) *count = 0;
-  IPmsTranslatorFactory* factory;
-  {
-    std::lock_guard<std::mutex> g(RegistryLock());
-    factory = current_;
-  }
+  IPmsTranslatorFactory* const factory = current_.load(std::memory_order_acquire);
   if (!factory) return PMC_E_NO_TRANSLATOR;
   if (!packet || !raw) return PMC_E_ARGUMENT;
   return factory->run_encoder(packet, raw, count);
@@ -182,22 +179,14 @@ LONG PmsTranslatorRegistry::decode(PmsRawPacket* raw, IPmsPdu* pdu, IPmsSnmpTarg
 }
 
 LONG PmsTranslatorRegistry::decode_packet(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG kind) {
-  IPmsTranslatorFactory* factory;
-  {
-    std::lock_guard<std::mutex> g(RegistryLock());
-    factory = current_;
-  }
+  IPmsTranslatorFactory* const factory = current_.load(std::memory_order_acquire);
   if (!factory) return PMC_E_NO_TRANSLATOR;
   if (!raw || !packet) return PMC_E_ARGUMENT;
   return factory->run_decoder(raw, packet, kind, false);
 }
 
 LONG PmsTranslatorRegistry::peek_header(PmsRawPacket* raw, LONG* errorStatus, LONG* requestId, LONG kind) {
-  IPmsTranslatorFactory* factory;
-  {
-    std::lock_guard<std::mutex> g(RegistryLock());
-    factory = current_;
-  }
+  IPmsTranslatorFactory* const factory = current_.load(std::memory_order_acquire);
   if (!factory) return PMC_E_NO_TRANSLATOR;
   if (!raw) return PMC_E_ARGUMENT;
   LentPacket packet(nullptr, nullptr);
