@@ -95,6 +95,21 @@ class BackWriter {
     Byte(static_cast<BYTE>(v & 0x7F));
     for (v >>= 7; v; v >>= 7) Byte(static_cast<BYTE>(0x80 | (v & 0x7F)));
   }
+  // ids[n - 1] down to ids[first], each as SubId; without a check per byte
+  // when the room left holds five bytes for each.
+  void SubIds(const ULONG* ids, size_t n, size_t first) {
+    if (static_cast<size_t>(pos_ - start_) / 5 < n) {
+      for (size_t i = n; i-- > first;) SubId(ids[i]);
+      return;
+    }
+    BYTE* p = pos_;
+    for (size_t i = n; i-- > first;) {
+      uint32_t v = ids[i];
+      *--p = static_cast<BYTE>(v & 0x7F);
+      for (v >>= 7; v; v >>= 7) *--p = static_cast<BYTE>(0x80 | (v & 0x7F));
+    }
+    pos_ = p;
+  }
 
  private:
   BYTE* start_ = nullptr;
@@ -104,6 +119,9 @@ class BackWriter {
 
 class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisitor {
  public:
+  // Public: the factory also runs one on the stack.
+  ~CPmsBerEncoder() override = default;
+
   // ------------------------------------------------- IPmsTargetVisitor
   LONG visit_community_target(IPmsCommunityTarget* target) override {
     BYTE* mark = w_.pos();
@@ -266,7 +284,6 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   LONG visit_exception(IPmsValue* value) override { return WriteEmpty(static_cast<BYTE>(value->get_type())); }
 
  private:
-  ~CPmsBerEncoder() override = default;
 
   LONG Status() const { return w_.overflow() ? PMC_E_TOO_BIG : PMC_OK; }
 
@@ -315,7 +332,7 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     }
     BYTE* mark = w_.pos();
     if (n != 0) {
-      for (size_t i = n - 1; i >= 2; --i) w_.SubId(ids[i]);
+      w_.SubIds(ids, n, 2);
       w_.SubId(ids[0] * 40u + ids[1]);
     }
     w_.Header(PMS_OBJECT_ID, mark);
@@ -332,6 +349,9 @@ class CPmsBerEncoder final : public IPmsTranslatorWorker, public IPmsValueVisito
 
 class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisitor {
  public:
+  // Public: the factory also runs one on the stack.
+  ~CPmsBerDecoder() override = default;
+
   // ------------------------------------------------- IPmsTargetVisitor
   LONG visit_community_target(IPmsCommunityTarget* target) override {
     LONG version = 0;
@@ -343,9 +363,17 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     if (LONG rc = ReadElement(PMS_OCTET_STRING, end_, n); rc != PMC_OK) return rc;
     const void* zero = std::memchr(pos_, 0, n);
     const size_t used = zero ? static_cast<size_t>(static_cast<const BYTE*>(zero) - pos_) : n;
-    CPmcStringBuffer community;
-    if (!community.Assign(reinterpret_cast<const char*>(pos_), used) && used) return PMC_E_MEMORY;
+    // A usual community goes through the stack, a long one through a block.
+    const char* start = reinterpret_cast<const char*>(pos_);
     pos_ += n;
+    if (used < kLocalCommunity) {
+      char local[kLocalCommunity];
+      std::memcpy(local, start, used);
+      local[used] = '\0';
+      return target->set_community(local);
+    }
+    CPmcStringBuffer community;
+    if (!community.Assign(start, used)) return PMC_E_MEMORY;
     return target->set_community(community.Text());
   }
   LONG visit_v3_target(IPmsV3Target*) override { return PMC_E_NOT_APPLICABLE; }
@@ -428,6 +456,11 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     size_t length = 0;
     if (LONG rc = ReadLength(end_, length); rc != PMC_OK) return rc;
     if (length != static_cast<size_t>(end_ - pos_)) return Fail("decode error: length of var bind list is wrong.");
+    // Room for the bindings the list can be seen to hold, so that it does
+    // not grow step by step; a malformed one is refused below as before.
+    if (const size_t seen = CountElements(pos_, end_); seen > list->get_count()) {
+      if (LONG rc = list->reserve(seen); rc != PMC_OK) return rc;
+    }
     size_t i = 0;
     for (; pos_ < end_; ++i) {
       IPmsVarBind* binding = list->get_at(i);
@@ -584,7 +617,6 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   LONG visit_exception(IPmsValue*) override { return contentLength_ == 0 ? PMC_OK : Malformed("exception value"); }
 
  private:
-  ~CPmsBerDecoder() override = default;
 
   static bool IsValueTag(BYTE tag) {
     switch (tag) {
@@ -621,6 +653,27 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
   LONG Malformed(const char* what) {
     Log()->Log(LOG_ERROR, "decode error: malformed %s.", what);
     return PMC_E_DECODE;
+  }
+
+  // The number of whole elements (tag, definite length, content) from p on
+  // before `limit`; the count stops at the first one that does not fit.
+  static size_t CountElements(const BYTE* p, const BYTE* limit) {
+    size_t count = 0;
+    while (limit - p >= 2) {
+      ++p;  // tag
+      const BYTE first = *p++;
+      size_t length = first;
+      if (first >= 0x80) {
+        const size_t bytes = first & 0x7F;
+        if (bytes == 0 || bytes > 4 || bytes > static_cast<size_t>(limit - p)) break;
+        length = 0;
+        for (size_t i = 0; i < bytes; ++i) length = (length << 8) | *p++;
+      }
+      if (length > static_cast<size_t>(limit - p)) break;
+      p += length;
+      ++count;
+    }
+    return count;
   }
 
   // A definite length whose bytes lie before `limit`.
@@ -677,6 +730,10 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     size_t count = 0;
     while (p < end) {
       BYTE b = *p++;
+      if (!(b & 0x80) && count != 0) {  // the usual one-byte sub-identifier
+        ids[count++] = b;
+        continue;
+      }
       uint64_t v = b & 0x7F;
       while (b & 0x80) {
         if (p == end) return Fail("decode error. oid format is wrong.");
@@ -695,6 +752,9 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
     pos_ = end;
     return oid->set_subids(ids, count);
   }
+
+  // Community texts shorter than this are copied on the stack.
+  static constexpr size_t kLocalCommunity = 256;
 
   // Components an OID of up to this many decodes on the stack.
   static constexpr size_t kLocalSubIds = 128;
@@ -727,6 +787,20 @@ class CPmsTransStreamFactory final : public IPmsTranslatorFactory {
   const char* get_name() override { return "TransStream"; }
   IPmsTranslatorWorker* create_encoder(LONG* status) override { return Make<CPmsBerEncoder>(status); }
   IPmsTranslatorWorker* create_decoder(LONG* status) override { return Make<CPmsBerDecoder>(status); }
+  // Workers on the stack: no heap object per message.
+  LONG run_encoder(IPmsSnmpPacket* packet, PmsRawPacket* raw, size_t* count) override {
+    CPmsBerEncoder encoder;
+    encoder.set_raw_packet(raw);
+    const LONG rc = encoder.process_packet(packet);
+    if (count) *count = encoder.get_encoded_count();
+    return rc;
+  }
+  LONG run_decoder(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG targetKind, bool headerOnly) override {
+    CPmsBerDecoder decoder;
+    decoder.set_raw_packet(raw);
+    decoder.set_decode_options(targetKind, headerOnly);
+    return decoder.process_packet(packet);
+  }
 
  private:
   template <class T>

@@ -124,6 +124,37 @@ TEST_F(TransStreamTest, LargestMessageSizeBoundsTheEncoding) {
   EXPECT_EQ(e.count, 2u);
 }
 
+// Identifiers with sub-identifiers of one to five bytes, encoded into every
+// largest size from the full message down: each size that holds the message
+// gives the same bytes as a roomy buffer, each smaller one is refused, and
+// the bytes decode back to the same identifiers.
+TEST_F(TransStreamTest, IdentifiersEncodeTheSameAtEveryRoomLeft) {
+  const std::initializer_list<const char*> names = {"1.3.6.1.4.1.127.128.16383.16384.2097151.2097152.4294967295",
+                                                    "2.999.268435455.268435456.0.1", "1.3.6.1.2.1.1.1.0"};
+  auto pdu = Pdu(PMS_PDU_GET, 7, names);
+  Encoded roomy = Encode(pdu.get(), Target(PMS_SNMP_V2C, "public", 1400).get());
+  ASSERT_EQ(roomy.rc, PMC_OK);
+  const size_t full = roomy.bytes.size();
+  for (size_t size = full + 3; size + 40 > full && size > 0; --size) {
+    Encoded e = Encode(pdu.get(), Target(PMS_SNMP_V2C, "public", size).get());
+    if (size >= full) {
+      ASSERT_EQ(e.rc, PMC_OK) << size;
+      EXPECT_EQ(ToHex(e.bytes), ToHex(roomy.bytes)) << size;
+    } else {
+      EXPECT_EQ(e.rc, PMC_E_TOO_BIG) << size;
+    }
+  }
+  auto back = Pdu(PMS_PDU_GET, 0, {});
+  ASSERT_EQ(Decode(roomy.bytes, back.get(), Target(PMS_SNMP_V2C, "").get()), PMC_OK);
+  IPmsVarBindList* list = back->get_var_bind_list();
+  ASSERT_EQ(list->get_count(), names.size());
+  size_t i = 0;
+  for (const char* name : names) {
+    PmcStringPtr text(list->get_at(i++)->get_oid()->get_text(nullptr));
+    EXPECT_STREQ(text->c_str(), name);
+  }
+}
+
 // Each value as the only binding of a GetRequest: the message ends with
 // the value's encoding, and it decodes back to an equal value.
 TEST_F(TransStreamTest, ValueEncodings) {

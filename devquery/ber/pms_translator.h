@@ -11,6 +11,7 @@
 // malformed datagram.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "compat/win_types.h"
@@ -54,6 +55,13 @@ class IPmsTranslatorFactory {
   // 1, 2: a new worker owned by the caller; null and the code on failure.
   virtual IPmsTranslatorWorker* create_encoder(LONG* status) = 0;
   virtual IPmsTranslatorWorker* create_decoder(LONG* status) = 0;
+  // 3: encodes `packet` into `raw` with a worker that lives for this call
+  // and reports the bindings encoded (count may be null). By default
+  // through create_encoder; a factory may keep the worker off the heap.
+  virtual LONG run_encoder(IPmsSnmpPacket* packet, PmsRawPacket* raw, size_t* count);
+  // 4: the same for decoding `raw` into `packet` with the decoder's
+  // options (set_decode_options).
+  virtual LONG run_decoder(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG targetKind, bool headerOnly);
 
  protected:
   ~IPmsTranslatorFactory() = default;
@@ -107,5 +115,7 @@ class PmsTranslatorRegistry {
   };
 
   CPmcPtrList<IPmsTranslatorFactory, NonOwningTraits> factories_;
-  IPmsTranslatorFactory* current_ = nullptr;
+  // Changed under the registry's lock; read without it by every encode
+  // and decode.
+  std::atomic<IPmsTranslatorFactory*> current_{nullptr};
 };

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "devquery/ber/pms_trans_stream.h"
@@ -12,34 +13,80 @@ std::mutex& RegistryLock() {
   return lock;
 }
 
-// A packet that lends the caller's PDU and target for one call and hands
-// them back before it goes.
-class LentPacket {
+// A packet on the stack that lends the caller's PDU and target for one
+// call. What the decoder sets in it (a target it made when none was lent)
+// is the packet's own and released when it goes; what was lent is not.
+class LentPacket final : public IPmsSnmpPacket {
  public:
-  LentPacket(IPmsPdu* pdu, IPmsSnmpTarget* target) : packet_(pms_create_snmp_packet(&status_)) {
-    if (packet_) {
-      packet_->set_pdu(pdu);
-      packet_->set_target(target);
-      target_ = target;
-    }
-  }
-  ~LentPacket() {
-    if (!packet_) return;
-    packet_->take_pdu();
-    // A target the decoder made (none was lent) is the packet's to release.
-    if (packet_->get_target() == target_) packet_->take_target();
-    packet_->release();
+  LentPacket(IPmsPdu* pdu, IPmsSnmpTarget* target) : pdu_(pdu), target_(target) {}
+  ~LentPacket() override {
+    if (ownTarget_ && target_) target_->release();
+    if (ownPdu_ && pdu_) pdu_->release();
   }
   LentPacket(const LentPacket&) = delete;
   LentPacket& operator=(const LentPacket&) = delete;
 
-  IPmsSnmpPacket* get() { return packet_; }
-  LONG status() const { return status_; }
+  // Never handed out to be released: a stack object.
+  void release() override {}
+  IPmsSnmpPacket* clone(LONG* status) override {
+    LONG rc = PMC_OK;
+    IPmsSnmpPacket* copy = pms_create_snmp_packet(&rc);
+    if (!copy) return PmcReport(status, rc), nullptr;
+    if (target_) {
+      IPmsSnmpTarget* t = target_->clone(&rc);
+      if (t) copy->set_target(t);
+    }
+    if (rc == PMC_OK && pdu_) {
+      IPmsPdu* p = pdu_->clone(&rc);
+      if (p) copy->set_pdu(p);
+    }
+    if (rc != PMC_OK) {
+      copy->release();
+      return PmcReport(status, rc), nullptr;
+    }
+    PmcReport(status, PMC_OK);
+    return copy;
+  }
+  bool matches(IPmsSnmpPacket* other) override {
+    if (!other) return false;
+    IPmsPdu* pdu = other->get_pdu();
+    IPmsSnmpTarget* target = other->get_target();
+    const bool pdus = pdu_ ? pdu_->matches(pdu) : !pdu;
+    const bool targets = target_ ? target_->matches(target) : !target;
+    return pdus && targets;
+  }
+  LONG set_target(IPmsSnmpTarget* target) override {
+    if (ownTarget_ && target_ && target_ != target) target_->release();
+    target_ = target;
+    ownTarget_ = true;
+    return PMC_OK;
+  }
+  LONG set_pdu(IPmsPdu* pdu) override {
+    if (ownPdu_ && pdu_ && pdu_ != pdu) pdu_->release();
+    pdu_ = pdu;
+    ownPdu_ = true;
+    return PMC_OK;
+  }
+  IPmsSnmpTarget* take_target() override {
+    IPmsSnmpTarget* t = target_;
+    target_ = nullptr;
+    ownTarget_ = false;
+    return t;
+  }
+  IPmsPdu* take_pdu() override {
+    IPmsPdu* p = pdu_;
+    pdu_ = nullptr;
+    ownPdu_ = false;
+    return p;
+  }
+  IPmsSnmpTarget* get_target() override { return target_; }
+  IPmsPdu* get_pdu() override { return pdu_; }
 
  private:
-  LONG status_ = PMC_OK;
-  IPmsSnmpPacket* packet_;
-  IPmsSnmpTarget* target_ = nullptr;
+  IPmsPdu* pdu_;
+  IPmsSnmpTarget* target_;
+  bool ownPdu_ = false;
+  bool ownTarget_ = false;
 };
 
 struct WorkerReleaser {
@@ -47,6 +94,26 @@ struct WorkerReleaser {
 };
 
 }  // namespace
+
+LONG IPmsTranslatorFactory::run_encoder(IPmsSnmpPacket* packet, PmsRawPacket* raw, size_t* count) {
+  if (count) *count = 0;
+  LONG rc = PMC_OK;
+  std::unique_ptr<IPmsTranslatorWorker, WorkerReleaser> encoder(create_encoder(&rc));
+  if (!encoder) return rc;
+  encoder->set_raw_packet(raw);
+  rc = encoder->process_packet(packet);
+  if (count) *count = encoder->get_encoded_count();
+  return rc;
+}
+
+LONG IPmsTranslatorFactory::run_decoder(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG targetKind, bool headerOnly) {
+  LONG rc = PMC_OK;
+  std::unique_ptr<IPmsTranslatorWorker, WorkerReleaser> decoder(create_decoder(&rc));
+  if (!decoder) return rc;
+  decoder->set_raw_packet(raw);
+  decoder->set_decode_options(targetKind, headerOnly);
+  return decoder->process_packet(packet);
+}
 
 PmsTranslatorRegistry& PmsTranslatorRegistry::Instance() {
   static PmsTranslatorRegistry registry;
@@ -59,14 +126,14 @@ PmsTranslatorRegistry::~PmsTranslatorRegistry() = default;
 LONG PmsTranslatorRegistry::register_factory(IPmsTranslatorFactory* factory) {
   std::lock_guard<std::mutex> g(RegistryLock());
   if (LONG rc = factories_.add_head(factory); rc != PMC_OK) return rc;
-  current_ = factory;
+  current_.store(factory, std::memory_order_release);
   return PMC_OK;
 }
 
 LONG PmsTranslatorRegistry::select_translator(const char* name) {
   std::lock_guard<std::mutex> g(RegistryLock());
   if (!name) {
-    current_ = nullptr;
+    current_.store(nullptr, std::memory_order_release);
     return PMC_OK;
   }
   LONG rc = PMC_OK;
@@ -75,7 +142,7 @@ LONG PmsTranslatorRegistry::select_translator(const char* name) {
   LONG result = PMC_E_ARGUMENT;
   for (IPmsTranslatorFactory* f; (f = factories_.get_at(pos)) != nullptr; factories_.get_next(pos)) {
     if (std::strcmp(f->get_name(), name) == 0) {
-      current_ = f;
+      current_.store(f, std::memory_order_release);
       result = PMC_OK;
       break;
     }
@@ -86,78 +153,47 @@ LONG PmsTranslatorRegistry::select_translator(const char* name) {
 
 const char* PmsTranslatorRegistry::get_translator_name() {
   std::lock_guard<std::mutex> g(RegistryLock());
-  return current_ ? current_->get_name() : nullptr;
+  IPmsTranslatorFactory* factory = current_.load(std::memory_order_acquire);
+  return factory ? factory->get_name() : nullptr;
 }
 
 LONG PmsTranslatorRegistry::encode(IPmsPdu* pdu, IPmsSnmpTarget* target, PmsRawPacket* raw, size_t* count) {
   if (count) *count = 0;
   if (!pdu || !target || !raw) return PMC_E_ARGUMENT;
   LentPacket packet(pdu, target);
-  if (!packet.get()) return packet.status();
-  return encode_packet(packet.get(), raw, count);
+  return encode_packet(&packet, raw, count);
 }
 
 LONG PmsTranslatorRegistry::encode_packet(IPmsSnmpPacket* packet, PmsRawPacket* raw, size_t* count) {
   if (count) *count = 0;
-  IPmsTranslatorFactory* factory;
-  {
-    std::lock_guard<std::mutex> g(RegistryLock());
-    factory = current_;
-  }
+  IPmsTranslatorFactory* const factory = current_.load(std::memory_order_acquire);
   if (!factory) return PMC_E_NO_TRANSLATOR;
   if (!packet || !raw) return PMC_E_ARGUMENT;
-  LONG rc = PMC_OK;
-  std::unique_ptr<IPmsTranslatorWorker, WorkerReleaser> encoder(factory->create_encoder(&rc));
-  if (!encoder) return rc;
-  encoder->set_raw_packet(raw);
-  rc = encoder->process_packet(packet);
-  if (count) *count = encoder->get_encoded_count();
-  return rc;
+  return factory->run_encoder(packet, raw, count);
 }
 
 LONG PmsTranslatorRegistry::decode(PmsRawPacket* raw, IPmsPdu* pdu, IPmsSnmpTarget* target, LONG kind) {
   if (!raw || !pdu) return PMC_E_ARGUMENT;
   LentPacket packet(pdu, target);
-  if (!packet.get()) return packet.status();
-  return decode_packet(raw, packet.get(), kind);
+  return decode_packet(raw, &packet, kind);
 }
 
 LONG PmsTranslatorRegistry::decode_packet(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG kind) {
-  IPmsTranslatorFactory* factory;
-  {
-    std::lock_guard<std::mutex> g(RegistryLock());
-    factory = current_;
-  }
+  IPmsTranslatorFactory* const factory = current_.load(std::memory_order_acquire);
   if (!factory) return PMC_E_NO_TRANSLATOR;
   if (!raw || !packet) return PMC_E_ARGUMENT;
-  LONG rc = PMC_OK;
-  std::unique_ptr<IPmsTranslatorWorker, WorkerReleaser> decoder(factory->create_decoder(&rc));
-  if (!decoder) return rc;
-  decoder->set_raw_packet(raw);
-  decoder->set_decode_options(kind, false);
-  return decoder->process_packet(packet);
+  return factory->run_decoder(raw, packet, kind, false);
 }
 
 LONG PmsTranslatorRegistry::peek_header(PmsRawPacket* raw, LONG* errorStatus, LONG* requestId, LONG kind) {
-  IPmsTranslatorFactory* factory;
-  {
-    std::lock_guard<std::mutex> g(RegistryLock());
-    factory = current_;
-  }
+  IPmsTranslatorFactory* const factory = current_.load(std::memory_order_acquire);
   if (!factory) return PMC_E_NO_TRANSLATOR;
   if (!raw) return PMC_E_ARGUMENT;
-  LONG rc = PMC_OK;
-  std::unique_ptr<IPmsTranslatorWorker, WorkerReleaser> decoder(factory->create_decoder(&rc));
-  if (!decoder) return rc;
-  IPmsSnmpPacket* packet = pms_create_snmp_packet(&rc);
-  if (!packet) return rc;
-  decoder->set_raw_packet(raw);
-  decoder->set_decode_options(kind, true);
-  rc = decoder->process_packet(packet);
-  if (rc == PMC_OK && packet->get_pdu()) {
-    if (errorStatus) *errorStatus = packet->get_pdu()->get_error_status();
-    if (requestId) *requestId = packet->get_pdu()->get_request_id();
+  LentPacket packet(nullptr, nullptr);
+  const LONG rc = factory->run_decoder(raw, &packet, kind, true);
+  if (rc == PMC_OK && packet.get_pdu()) {
+    if (errorStatus) *errorStatus = packet.get_pdu()->get_error_status();
+    if (requestId) *requestId = packet.get_pdu()->get_request_id();
   }
-  packet->release();
   return rc;
 }

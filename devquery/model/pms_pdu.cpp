@@ -1,8 +1,10 @@
 #include "devquery/model/pms_pdu.h"
 
+#include <exception>
 #include <new>
 #include <vector>
 
+#include "devquery/model/pms_small_block.h"
 #include "devquery/pmc_status.h"
 
 namespace {
@@ -30,7 +32,7 @@ IPmsValue* CloneValue(IPmsValue* value, LONG& rc) {
 
 // ------------------------------------------------------------ CPmsVarBind
 
-class CPmsVarBind final : public IPmsVarBind {
+class CPmsVarBind final : public IPmsVarBind, public PmsSmallObject {
  public:
   void release() override { delete this; }
 
@@ -118,7 +120,7 @@ class CPmsVarBind final : public IPmsVarBind {
 
 // -------------------------------------------------------- CPmsVarBindList
 
-class CPmsVarBindList final : public IPmsVarBindList {
+class CPmsVarBindList final : public IPmsVarBindList, public PmsSmallObject {
  public:
   void release() override { delete this; }
 
@@ -197,6 +199,15 @@ class CPmsVarBindList final : public IPmsVarBindList {
     for (IPmsVarBind* b : bindings_) b->set_status(status);
   }
 
+  LONG reserve(size_t count) override {
+    try {
+      bindings_.reserve(count);
+    } catch (const std::exception&) {  // bad_alloc, or length_error beyond max_size
+      return PMC_E_MEMORY;
+    }
+    return PMC_OK;
+  }
+
  private:
   ~CPmsVarBindList() override {
     for (IPmsVarBind* b : bindings_) b->release();
@@ -250,7 +261,7 @@ class CPmsVarBindList final : public IPmsVarBindList {
 
 // ----------------------------------------------------------------- CPmsPdu
 
-class CPmsPdu final : public IPmsPdu {
+class CPmsPdu final : public IPmsPdu, public PmsSmallObject {
  public:
   void release() override { delete this; }
 

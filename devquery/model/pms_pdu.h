@@ -110,6 +110,11 @@ class IPmsVarBindList {
  protected:
   // 16.
   virtual ~IPmsVarBindList() = default;
+
+ public:
+  // 17: room for `count` bindings without growing again (nothing when the
+  // list holds as many); -3 without memory (the list stays as it was).
+  virtual LONG reserve(size_t count) = 0;
 };
 
 class IPmsPdu {

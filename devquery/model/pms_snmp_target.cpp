@@ -138,6 +138,8 @@ class CPmsCommunityTarget final : public CPmsSnmpTargetBase, public IPmsCommunit
   }
 
   LONG set_community(const char* community) override {
+    // The same text again (a session's replies) changes nothing.
+    if (community && community_.get() && std::strcmp(community_.get(), community) == 0) return PMC_OK;
     Community c;
     if (!c.set(community)) return PMC_E_MEMORY;
     community_ = std::move(c);

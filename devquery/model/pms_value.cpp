@@ -343,13 +343,14 @@ class CPmsException final : public CPmsValueBase {
 // ---------------------------------------------------------- octet family
 
 // OCTET STRING; the base of Opaque and of the fixed-size addresses, whose
-// FixedSize() is not 0. The buffer grows in steps of 128 bytes.
+// FixedSize() is not 0. Up to 40 bytes live inside the value; beyond, the
+// buffer grows in steps of 128 bytes.
 class CPmsOctetString : public CPmsValueBase {
  public:
   CPmsOctetString() = default;
   CPmsOctetString(const CPmsOctetString&) = delete;
   CPmsOctetString& operator=(const CPmsOctetString&) = delete;
-  ~CPmsOctetString() override { std::free(data_); }
+  ~CPmsOctetString() override { FreeBlock(); }
 
   LONG init() override {
     const size_t n = FixedSize();
@@ -506,16 +507,31 @@ class CPmsOctetString : public CPmsValueBase {
   }
 
  private:
-  // Makes room for n bytes: (n / 128 + 1) * 128 when the capacity is
-  // smaller. The old bytes stay when no block can be had.
+  // Storage for n bytes: the bytes inside the value while none is in use
+  // and n fits them, else a block of (n / 128 + 1) * 128 bytes; null
+  // without memory.
+  BYTE* NewBlock(size_t n, size_t& capacity) {
+    if (!data_ && n <= kInlineBytes) {
+      capacity = kInlineBytes;
+      return inline_;
+    }
+    if (n > kAll / 2) return nullptr;
+    capacity = (n / 128 + 1) * 128;
+    return static_cast<BYTE*>(std::malloc(capacity));
+  }
+  void FreeBlock() {
+    if (data_ != inline_) std::free(data_);
+  }
+
+  // Makes room for n bytes when the capacity is smaller. The old bytes
+  // stay when no block can be had.
   bool Reserve(size_t n) {
     if (n <= capacity_) return true;
-    if (n > kAll / 2) return false;
-    const size_t capacity = (n / 128 + 1) * 128;
-    auto* block = static_cast<BYTE*>(std::malloc(capacity));
+    size_t capacity = 0;
+    BYTE* block = NewBlock(n, capacity);
     if (!block) return false;
     if (length_) std::memcpy(block, data_, length_);
-    std::free(data_);
+    FreeBlock();
     data_ = block;
     capacity_ = capacity;
     return true;
@@ -523,12 +539,11 @@ class CPmsOctetString : public CPmsValueBase {
   bool Store(const BYTE* bytes, size_t n) {
     if (n > capacity_) {
       // A new block, filled before the old one goes: `bytes` may lie in it.
-      if (n > kAll / 2) return false;
-      const size_t capacity = (n / 128 + 1) * 128;
-      auto* block = static_cast<BYTE*>(std::malloc(capacity));
+      size_t capacity = 0;
+      BYTE* block = NewBlock(n, capacity);
       if (!block) return false;
       std::memcpy(block, bytes, n);
-      std::free(data_);
+      FreeBlock();
       data_ = block;
       capacity_ = capacity;
     } else if (n) {
@@ -538,9 +553,13 @@ class CPmsOctetString : public CPmsValueBase {
     return true;
   }
 
+  // Short strings (most replies) and the fixed-size addresses need no block.
+  static constexpr size_t kInlineBytes = 40;
+
   BYTE* data_ = nullptr;
   size_t length_ = 0;
   size_t capacity_ = 0;
+  BYTE inline_[kInlineBytes];
 };
 
 class CPmsOpaque final : public CPmsOctetString {

@@ -19,6 +19,7 @@
 
 #include "compat/win_types.h"
 #include "devquery/model/pmc_string.h"
+#include "devquery/model/pms_small_block.h"
 
 class IPmsOid;
 class IPmsValue;
@@ -164,7 +165,8 @@ class IPmsValuePrivate {
 };
 
 // The defaults of every slot: not applicable (-5) unless said otherwise.
-class CPmsValueBase : public virtual IPmsValue, public IPmsValuePrivate {
+// Values are made in the thread's small blocks (pms_small_block.h).
+class CPmsValueBase : public virtual IPmsValue, public IPmsValuePrivate, public PmsSmallObject {
  public:
   LONG init() override;
   void release() override;

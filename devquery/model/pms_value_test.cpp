@@ -335,6 +335,54 @@ TEST(PmsValueTest, OctetsOfTheOctetFamily) {
   EXPECT_EQ(udp->set_octets(four, 4), PMC_E_ARGUMENT);
 }
 
+// Short contents stay inside the value and longer ones move to a block:
+// the bytes survive every move across that line, in both directions, from
+// outside or from the value's own bytes, and byte by byte.
+TEST(PmsValueTest, OctetStringKeepsItsBytesAcrossEverySize) {
+  auto pattern = [](size_t n, int seed) {
+    std::string out(n, '\0');
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(seed + 7 * i);
+    return out;
+  };
+  auto content = [](IPmsValue* v) {
+    size_t n = 0;
+    const BYTE* b = v->get_octets(&n, nullptr);
+    return std::string(reinterpret_cast<const char*>(b), b ? n : 0);
+  };
+  Value s = Make(PMS_OCTET_STRING);
+  const size_t sizes[] = {1, 10, 39, 40, 41, 5, 200, 40, 0, 129, 3};
+  int seed = 1;
+  for (size_t n : sizes) {
+    const std::string want = pattern(n, seed++);
+    ASSERT_EQ(s->set_octets(reinterpret_cast<const BYTE*>(want.data()), want.size()), PMC_OK) << n;
+    EXPECT_EQ(content(s.get()), want) << n;
+    Value copy(s->clone(nullptr));
+    ASSERT_NE(copy, nullptr);
+    // The value's own bytes less the first one.
+    if (n > 1) {
+      size_t m = 0;
+      const BYTE* own = s->get_octets(&m, nullptr);
+      ASSERT_EQ(s->set_octets(own + 1, m - 1), PMC_OK) << n;
+      EXPECT_EQ(content(s.get()), want.substr(1)) << n;
+    }
+    EXPECT_EQ(content(copy.get()), want) << n;  // the clone has bytes of its own
+  }
+
+  // Byte by byte from an index, past the inside bytes.
+  Oid index(pms_create_empty_oid(nullptr));
+  std::string want;
+  for (ULONG i = 0; i < 60; ++i) {
+    ASSERT_EQ(index->append_subid(200 - i), PMC_OK);
+    want.push_back(static_cast<char>(200 - i));
+  }
+  Value t = Make(PMS_OCTET_STRING);
+  ASSERT_EQ(t->set_from_index(index.get(), true, static_cast<size_t>(-1)), PMC_OK);
+  EXPECT_EQ(content(t.get()), want);
+  Value back = Make(PMS_OCTET_STRING);
+  ASSERT_EQ(back->copy_from(t.get()), PMC_OK);
+  EXPECT_EQ(content(back.get()), want);
+}
+
 TEST(PmsValueTest, CloneAndCopyKeepTypeAndData) {
   const struct {
     ULONG tag;
