@@ -89,6 +89,15 @@ std::vector<uint8_t> OurEncoding(IPmsPdu* pdu) {
   return {raw->get_data(), raw->get_data() + raw->get_data_size()};
 }
 
+// A raw packet that owns a copy of `bytes`, as a datagram received.
+Ptr<PmsRawPacket> ReceivedPacket(const std::vector<uint8_t>& bytes) {
+  Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
+  auto* buffer = static_cast<BYTE*>(std::malloc(bytes.size()));
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  raw->attach(buffer, bytes.size(), PMS_RAW_OWN_C);
+  return raw;
+}
+
 void InitNetSnmp() {
   static bool done = [] {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
@@ -219,10 +228,7 @@ void BM_DevqueryDecodeResponse(benchmark::State& state) {
   const std::vector<uint8_t> bytes = OurEncoding(Response().get());
   auto pdu = Request();
   auto target = Target();
-  Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
-  auto* buffer = static_cast<BYTE*>(std::malloc(bytes.size()));
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  raw->attach(buffer, bytes.size(), PMS_RAW_OWN_C);
+  Ptr<PmsRawPacket> raw = ReceivedPacket(bytes);
   PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
   for (auto _ : state) {
     if (registry.decode(raw.get(), pdu.get(), target.get(), -1) != 0) state.SkipWithError("decode failed");
@@ -252,10 +258,7 @@ BENCHMARK(BM_NetSnmpParseResponse);
 void BM_DevqueryDecodeResponseFreshPdu(benchmark::State& state) {
   const std::vector<uint8_t> bytes = OurEncoding(Response().get());
   auto target = Target();
-  Ptr<PmsRawPacket> raw(pms_create_raw_packet(nullptr));
-  auto* buffer = static_cast<BYTE*>(std::malloc(bytes.size()));
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  raw->attach(buffer, bytes.size(), PMS_RAW_OWN_C);
+  Ptr<PmsRawPacket> raw = ReceivedPacket(bytes);
   PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
   for (auto _ : state) {
     Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
@@ -274,10 +277,7 @@ void BM_DevqueryEncodeAndDecode(benchmark::State& state) {
   auto request = Request();
   auto target = Target();
   Ptr<PmsRawPacket> out(pms_create_raw_packet(nullptr));
-  Ptr<PmsRawPacket> in(pms_create_raw_packet(nullptr));
-  auto* buffer = static_cast<BYTE*>(std::malloc(bytes.size()));
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  in->attach(buffer, bytes.size(), PMS_RAW_OWN_C);
+  Ptr<PmsRawPacket> in = ReceivedPacket(bytes);
   PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
   for (auto _ : state) {
     size_t count = 0;

@@ -48,12 +48,7 @@ class LentPacket final : public IPmsSnmpPacket {
     return copy;
   }
   bool matches(IPmsSnmpPacket* other) override {
-    if (!other) return false;
-    IPmsPdu* pdu = other->get_pdu();
-    IPmsSnmpTarget* target = other->get_target();
-    const bool pdus = pdu_ ? pdu_->matches(pdu) : !pdu;
-    const bool targets = target_ ? target_->matches(target) : !target;
-    return pdus && targets;
+    return PmsPacketMatches(pdu_, target_, other);
   }
   LONG set_target(IPmsSnmpTarget* target) override {
     if (ownTarget_ && target_ && target_ != target) target_->release();

@@ -460,12 +460,7 @@ class CPmsSnmpPacket final : public IPmsSnmpPacket {
   }
 
   bool matches(IPmsSnmpPacket* other) override {
-    if (!other) return false;
-    IPmsPdu* pdu = other->get_pdu();
-    IPmsSnmpTarget* target = other->get_target();
-    const bool pdus = pdu_ ? pdu_->matches(pdu) : !pdu;
-    const bool targets = target_ ? target_->matches(target) : !target;
-    return pdus && targets;
+    return PmsPacketMatches(pdu_, target_, other);
   }
 
   LONG set_target(IPmsSnmpTarget* target) override {
@@ -516,3 +511,12 @@ IPmsVarBind* pms_create_var_bind(LONG* status) { return Make<CPmsVarBind>(status
 IPmsSnmpPacket* pms_create_snmp_packet(LONG* status) { return Make<CPmsSnmpPacket>(status); }
 IPmsSnmpPacketList* pms_create_snmp_packet_list(LONG* status) { return pmc_create_ptr_list<IPmsSnmpPacket>(status); }
 IPmcPtrList<IPmsPdu>* pms_create_pdu_list(LONG* status) { return pmc_create_ptr_list<IPmsPdu>(status); }
+
+bool PmsPacketMatches(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacket* other) {
+  if (!other) return false;
+  IPmsPdu* otherPdu = other->get_pdu();
+  IPmsSnmpTarget* otherTarget = other->get_target();
+  const bool pdus = pdu ? pdu->matches(otherPdu) : !otherPdu;
+  const bool targets = target ? target->matches(otherTarget) : !otherTarget;
+  return pdus && targets;
+}

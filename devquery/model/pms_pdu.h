@@ -201,6 +201,9 @@ class IPmsSnmpPacket {
   virtual ~IPmsSnmpPacket() = default;
 };
 
+// What IPmsSnmpPacket::matches answers for a packet of `pdu` and `target`.
+bool PmsPacketMatches(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacket* other);
+
 using IPmsSnmpPacketList = IPmcPtrList<IPmsSnmpPacket>;
 
 // Factories: the new object, or null with -3 when memory runs out.
