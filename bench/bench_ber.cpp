@@ -253,6 +253,15 @@ void BM_NetSnmpParseResponse(benchmark::State& state) {
 }
 BENCHMARK(BM_NetSnmpParseResponse);
 
+// One decode of `raw` into a new PDU, checked for its bindings.
+void DecodeIntoFreshPdu(PmsTranslatorRegistry& registry, PmsRawPacket* raw, IPmsSnmpTarget* target,
+                        benchmark::State& state) {
+  Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
+  if (registry.decode(raw, pdu.get(), target, -1) != 0 || pdu->get_var_bind_list()->get_count() != kBindings)
+    state.SkipWithError("decode failed");
+  benchmark::DoNotOptimize(pdu->get_var_bind_list());
+}
+
 // Into a new PDU each time, as snmp_parse fills a new one; the target (as
 // Net-SNMP's session) is kept.
 void BM_DevqueryDecodeResponseFreshPdu(benchmark::State& state) {
@@ -261,10 +270,7 @@ void BM_DevqueryDecodeResponseFreshPdu(benchmark::State& state) {
   Ptr<PmsRawPacket> raw = ReceivedPacket(bytes);
   PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
   for (auto _ : state) {
-    Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
-    if (registry.decode(raw.get(), pdu.get(), target.get(), -1) != 0 || pdu->get_var_bind_list()->get_count() != kBindings)
-      state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(pdu->get_var_bind_list());
+    DecodeIntoFreshPdu(registry, raw.get(), target.get(), state);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
@@ -284,10 +290,7 @@ void BM_DevqueryEncodeAndDecode(benchmark::State& state) {
     if (registry.encode(request.get(), target.get(), out.get(), &count) != 0 || count != kBindings)
       state.SkipWithError("encode failed");
     benchmark::DoNotOptimize(out->get_data());
-    Ptr<IPmsPdu> pdu(pms_create_pdu(nullptr));
-    if (registry.decode(in.get(), pdu.get(), target.get(), -1) != 0 || pdu->get_var_bind_list()->get_count() != kBindings)
-      state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(pdu->get_var_bind_list());
+    DecodeIntoFreshPdu(registry, in.get(), target.get(), state);
   }
 }
 BENCHMARK(BM_DevqueryEncodeAndDecode);

@@ -60,8 +60,9 @@ const char kRules[] =
     "*ForcedConstraintsArray: TrayForResolution\n{\n"
     "*Constraint: LIST(InputSlot.LIST(Tray1),CHANGE,Resolution.600dpi)\n}\n";
 
-// The sample's settings as a fresh installation has them.
-class SampleManager : public Kppf::testing::StubDeviceModelMgr {
+// A manager whose settings are the feature-to-option map `current`.
+template <class Map>
+class MapManager : public Kppf::testing::StubDeviceModelMgr {
  public:
   HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
     auto it = current.find(feature);
@@ -74,9 +75,16 @@ class SampleManager : public Kppf::testing::StubDeviceModelMgr {
     return S_OK;
   }
 
-  std::map<std::string, std::string> current{{"Duplex", "DuplexLongEdge"}, {"Orientation", "Portrait"},
-                                             {"Resolution", "1200dpi"},    {"PaperSize", "A4"},
-                                             {"InputSlot", "Auto"},        {"JobOwnerName_User", ""}};
+  Map current;
+};
+
+// The sample's settings as a fresh installation has them.
+class SampleManager : public MapManager<std::map<std::string, std::string>> {
+ public:
+  SampleManager() {
+    current = {{"Duplex", "DuplexLongEdge"}, {"Orientation", "Portrait"}, {"Resolution", "1200dpi"},
+               {"PaperSize", "A4"},          {"InputSlot", "Auto"},       {"JobOwnerName_User", ""}};
+  }
 };
 
 // A description built from a text file written under the system's root.
@@ -160,21 +168,7 @@ BENCHMARK(BM_RefreshFeatureStates)->Unit(benchmark::kMicrosecond);
 // a forced group too. K0.on changes K1, K2 and K3 in a chain; All.on
 // changes every F<i> to o1, one group per feature.
 // Settings in a hashed map, as the device-model manager keeps its features.
-class GeneratedManager : public Kppf::testing::StubDeviceModelMgr {
- public:
-  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    auto it = current.find(feature);
-    if (it == current.end()) return E_FAIL;
-    option = it->second;
-    return S_OK;
-  }
-  HRESULT GetFeatureList(std::list<std::string>& features) override {
-    for (const auto& [name, option] : current) features.push_back(name);
-    return S_OK;
-  }
-
-  std::unordered_map<std::string, std::string> current;
-};
+using GeneratedManager = MapManager<std::unordered_map<std::string, std::string>>;
 
 struct GeneratedModel {
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description;
