@@ -103,7 +103,32 @@ void CCstDMM::RemoveTrial(const std::string& feature) { m_trials.erase(feature);
 
 void CCstDMM::ClearTrials() { m_trials.clear(); }
 
-const std::map<std::string, std::string>& CCstDMM::GetTrials() const { return m_trials; }
+void CCstDMM::GetTrialsInOrder(std::vector<const Trial*>& trials) const {
+  // Sorted by the first eight bytes of the name as a big-endian number
+  // (missing bytes as zero), which orders names as their bytes do whenever
+  // the numbers differ; equal numbers compare the whole names (std::string
+  // compares bytes as unsigned char). The numbers sit in one array, so most
+  // comparisons never reach the names.
+  std::vector<std::pair<uint64_t, const Trial*>> keyed;
+  keyed.reserve(m_trials.size());
+  for (const Trial& trial : m_trials) {
+    const std::string& name = trial.first;
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    keyed.emplace_back(key, &trial);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return a.second->first < b.second->first;
+  });
+  trials.clear();
+  trials.reserve(keyed.size());
+  for (const auto& [key, trial] : keyed) trials.push_back(trial);
+}
+
+std::map<std::string, std::string> CCstDMM::GetTrials() const {
+  return std::map<std::string, std::string>(m_trials.begin(), m_trials.end());
+}
 
 IDeviceModelMgr* CCstDMM::GetDeviceModelMgr() { return m_manager; }
 

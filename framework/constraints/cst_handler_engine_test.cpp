@@ -54,7 +54,7 @@ class CstHandlerTest : public CstModelTest {
     ASSERT_NE(handler_, nullptr);
   }
   ICstHandler& H() { return *handler_; }
-  const std::map<std::string, std::string>& Trials() { return handler_->GetCstDMM()->GetTrials(); }
+  std::map<std::string, std::string> Trials() { return handler_->GetCstDMM()->GetTrials(); }
 
   struct Solved {
     bool result;
