@@ -101,7 +101,16 @@ HRESULT CCstDMM::SetTrial(const std::string& feature, const std::string& option)
 
 void CCstDMM::RemoveTrial(const std::string& feature) { m_trials.erase(feature); }
 
-void CCstDMM::ClearTrials() { m_trials.clear(); }
+void CCstDMM::ClearTrials() {
+  // clear() zeroes every bucket too: after a solve that set many features
+  // that would cost each later small one (and each clear of no values) a
+  // pass over the buckets, so a few values go one by one.
+  if (m_trials.size() * 8 < m_trials.bucket_count()) {
+    for (auto it = m_trials.begin(); it != m_trials.end();) it = m_trials.erase(it);
+  } else {
+    m_trials.clear();
+  }
+}
 
 void CCstDMM::GetTrialsInOrder(std::vector<const Trial*>& trials) const {
   // Sorted by the first eight bytes of the name as a big-endian number

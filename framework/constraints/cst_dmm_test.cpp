@@ -311,6 +311,25 @@ TEST(CstDMMTest, TrialsInOrderFollowTheBytesOfTheWholeName) {
   }
 }
 
+// Clearing after many values, then after a few in the grown table, leaves
+// none behind.
+TEST(CstDMMTest, ClearingRemovesEveryTrialWhateverTheTableHeldBefore) {
+  CCstDMM overlay(nullptr);
+  std::string option;
+  for (const int count : {0, 1, 2, 3, 200, 1, 5, 40, 0, 2}) {
+    for (int i = 0; i < count; ++i) overlay.SetTrial("F" + std::to_string(i), "on");
+    EXPECT_EQ(overlay.GetTrials().size(), static_cast<size_t>(count));
+    overlay.ClearTrials();
+    EXPECT_TRUE(overlay.GetTrials().empty()) << count;
+    std::vector<const CCstDMM::Trial*> trials;
+    overlay.GetTrialsInOrder(trials);
+    EXPECT_TRUE(trials.empty()) << count;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(overlay.GetCurrentOption("F" + std::to_string(i), option), E_FAIL) << count << " F" << i;
+    }
+  }
+}
+
 TEST(CstDMMTest, WithoutAManagerOnlyTrialValuesAndPageOrderAnswer) {
   CCstDMM overlay(nullptr);
   std::string option = "stale";
