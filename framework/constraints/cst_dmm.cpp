@@ -101,9 +101,43 @@ HRESULT CCstDMM::SetTrial(const std::string& feature, const std::string& option)
 
 void CCstDMM::RemoveTrial(const std::string& feature) { m_trials.erase(feature); }
 
-void CCstDMM::ClearTrials() { m_trials.clear(); }
+void CCstDMM::ClearTrials() {
+  // clear() zeroes every bucket too: after a solve that set many features
+  // that would cost each later small one (and each clear of no values) a
+  // pass over the buckets, so a few values go one by one.
+  if (m_trials.size() * 8 < m_trials.bucket_count()) {
+    for (auto it = m_trials.begin(); it != m_trials.end();) it = m_trials.erase(it);
+  } else {
+    m_trials.clear();
+  }
+}
 
-const std::map<std::string, std::string>& CCstDMM::GetTrials() const { return m_trials; }
+void CCstDMM::GetTrialsInOrder(std::vector<const Trial*>& trials) const {
+  // Sorted by the first eight bytes of the name as a big-endian number
+  // (missing bytes as zero), which orders names as their bytes do whenever
+  // the numbers differ; equal numbers compare the whole names (std::string
+  // compares bytes as unsigned char). The numbers sit in one array, so most
+  // comparisons never reach the names.
+  std::vector<std::pair<uint64_t, const Trial*>> keyed;
+  keyed.reserve(m_trials.size());
+  for (const Trial& trial : m_trials) {
+    const std::string& name = trial.first;
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = (key << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    keyed.emplace_back(key, &trial);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return a.second->first < b.second->first;
+  });
+  trials.clear();
+  trials.reserve(keyed.size());
+  for (const auto& [key, trial] : keyed) trials.push_back(trial);
+}
+
+std::map<std::string, std::string> CCstDMM::GetTrials() const {
+  return std::map<std::string, std::string>(m_trials.begin(), m_trials.end());
+}
 
 IDeviceModelMgr* CCstDMM::GetDeviceModelMgr() { return m_manager; }
 

@@ -1,8 +1,9 @@
 // CCstDMM: the constraint engine's view of the device-model manager. Every
 // read and enumeration of the engine goes through it; it keeps trial values
-// (feature -> option, narrow UTF-8, one per feature, in byte order of the
-// feature name) that hide the manager's current options until they are
-// cleared. Nothing here writes to the manager.
+// (feature -> option, narrow UTF-8, one per feature) that hide the manager's
+// current options until they are cleared. They are kept hashed, so a solve
+// that sets many of them pays the same for each; they are read out in byte
+// order of the feature name. Nothing here writes to the manager.
 //
 // Results are the manager's HRESULTs.
 #pragma once
@@ -11,6 +12,8 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "compat/win_types.h"
@@ -22,6 +25,9 @@ class IDeviceModelMgr;
 
 class CCstDMM {
  public:
+  // One trial value: the feature and its option.
+  using Trial = std::pair<const std::string, std::string>;
+
   // `manager` is borrowed and must outlive the view.
   explicit CCstDMM(IDeviceModelMgr* manager);
   CCstDMM(const CCstDMM&) = delete;
@@ -55,12 +61,16 @@ class CCstDMM {
   virtual HRESULT SetTrialW(const std::string& feature, const std::u16string& value);
   // Sets the decimal text of `value`.
   virtual HRESULT SetTrialInt(const std::string& feature, int32_t value);
-  // Sets or replaces the feature's trial value; S_OK. The map is ordered by
-  // the bytes of the feature name (unsigned), one value per feature.
+  // Sets or replaces the feature's trial value (one value per feature); S_OK.
   virtual HRESULT SetTrial(const std::string& feature, const std::string& option);
   virtual void RemoveTrial(const std::string& feature);
   virtual void ClearTrials();
-  virtual const std::map<std::string, std::string>& GetTrials() const;
+  // Replaces `trials` with the trial values in order of the bytes of the
+  // feature name (unsigned): pointers into the overlay, valid until its
+  // trial values next change.
+  virtual void GetTrialsInOrder(std::vector<const Trial*>& trials) const;
+  // A copy of the trial values, in the same order.
+  virtual std::map<std::string, std::string> GetTrials() const;
   virtual IDeviceModelMgr* GetDeviceModelMgr();
   // Installs (or, with null, removes) the switch map; not owned.
   virtual void SetMacroSwitchMap(CMacroSwitchMap* map);
@@ -68,7 +78,7 @@ class CCstDMM {
 
  private:
   IDeviceModelMgr* m_manager;
-  std::map<std::string, std::string> m_trials;
+  std::unordered_map<std::string, std::string> m_trials;
   CMacroSwitchMap* m_switchMap = nullptr;
 };
 

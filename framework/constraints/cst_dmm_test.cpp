@@ -271,6 +271,65 @@ TEST_F(CstDMMModelTest, TrialsAreOrderedByTheBytesOfTheFeatureName) {
   EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "Z", "a", "ab", "b", "\xC3\xA9t\xC3\xA9"}));
 }
 
+// The ordered read-out of the trial values, names set in a shuffled order.
+TEST(CstDMMTest, TrialsInOrderFollowTheBytesOfTheWholeName) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::vector<std::string> set;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"case and bytes above 0x7F", {"b", "\xC3\xA9t\xC3\xA9", "B", "a", "Z", "ab", "A"},
+       {"A", "B", "Z", "a", "ab", "b", "\xC3\xA9t\xC3\xA9"}},
+      {"names alike in their first eight bytes",
+       {"PaperSizeB", "PaperSize", "PaperSizeAB", "PaperSiz", "Paper", "PaperSizeA"},
+       {"Paper", "PaperSiz", "PaperSize", "PaperSizeA", "PaperSizeAB", "PaperSizeB"}},
+      {"bytes above 0x7F among the first eight", {"B", "A\xC3\xA9", "Ab", "A"}, {"A", "Ab", "A\xC3\xA9", "B"}},
+      {"a byte above 0x7F after the eighth", {"Resolutio\xC3\xA9", "Resolution", "ResolutioZ"},
+       {"ResolutioZ", "Resolution", "Resolutio\xC3\xA9"}},
+      {"NUL bytes inside a name", {"A\0B"s, "\xFF", "A\x01", "A", "A\0"s}, {"A", "A\0"s, "A\0B"s, "A\x01", "\xFF"}},
+      {"numbers of different lengths", {"F10", "F9", "F100", "F1", "F0", "F99"},
+       {"F0", "F1", "F10", "F100", "F9", "F99"}},
+  };
+  for (const Case& c : cases) {
+    CCstDMM overlay(nullptr);
+    for (const std::string& feature : c.set) overlay.SetTrial(feature, "old " + feature);
+    for (const std::string& feature : c.set) overlay.SetTrial(feature, "new " + feature);
+    std::vector<const CCstDMM::Trial*> trials;
+    // A second read replaces the first.
+    for (int read = 0; read < 2; ++read) overlay.GetTrialsInOrder(trials);
+    std::vector<std::string> names, options;
+    for (const CCstDMM::Trial* trial : trials) {
+      names.push_back(trial->first);
+      options.push_back(trial->second);
+    }
+    EXPECT_EQ(names, c.order) << c.name;
+    for (size_t i = 0; i < options.size() && i < c.order.size(); ++i) {
+      EXPECT_EQ(options[i], "new " + c.order[i]) << c.name;
+    }
+  }
+}
+
+// Clearing after many values, then after a few in the grown table, leaves
+// none behind.
+TEST(CstDMMTest, ClearingRemovesEveryTrialWhateverTheTableHeldBefore) {
+  CCstDMM overlay(nullptr);
+  std::string option;
+  for (const int count : {0, 1, 2, 3, 200, 1, 5, 40, 0, 2}) {
+    for (int i = 0; i < count; ++i) overlay.SetTrial("F" + std::to_string(i), "on");
+    EXPECT_EQ(overlay.GetTrials().size(), static_cast<size_t>(count));
+    overlay.ClearTrials();
+    EXPECT_TRUE(overlay.GetTrials().empty()) << count;
+    std::vector<const CCstDMM::Trial*> trials;
+    overlay.GetTrialsInOrder(trials);
+    EXPECT_TRUE(trials.empty()) << count;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(overlay.GetCurrentOption("F" + std::to_string(i), option), E_FAIL) << count << " F" << i;
+    }
+  }
+}
+
 TEST(CstDMMTest, WithoutAManagerOnlyTrialValuesAndPageOrderAnswer) {
   CCstDMM overlay(nullptr);
   std::string option = "stale";

@@ -17,10 +17,12 @@ namespace {
 // A chain of changes has at most this many levels (depths 0 to 19).
 constexpr int kMaxSolveDepth = 20;
 
-// Copies every trial value into the solutions, in the overlay's byte order
-// of feature names.
+// Copies every trial value into the solutions, in byte order of the feature
+// names.
 void CopyTrials(const CCstDMM& overlay, CFinalSolutionsInfo& solutions) {
-  for (const auto& [feature, option] : overlay.GetTrials()) solutions.SetSolution(feature, option);
+  std::vector<const CCstDMM::Trial*> trials;
+  overlay.GetTrialsInOrder(trials);
+  for (const CCstDMM::Trial* trial : trials) solutions.SetSolution(trial->first, trial->second);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class CstHandlerTest : public CstModelTest {
     ASSERT_NE(handler_, nullptr);
   }
   ICstHandler& H() { return *handler_; }
-  const std::map<std::string, std::string>& Trials() { return handler_->GetCstDMM()->GetTrials(); }
+  std::map<std::string, std::string> Trials() { return handler_->GetCstDMM()->GetTrials(); }
 
   struct Solved {
     bool result;
@@ -282,6 +282,52 @@ TEST_F(CstHandlerTest, SolverFollowsChangesAndEndsCycles) {
     std::string option;
     EXPECT_EQ(Manager().GetCurrentOption("A", option), S_OK);
     EXPECT_EQ(option, "z") << c.name;
+  }
+}
+
+// The solutions of the first phase come out in byte order of the feature
+// names, whatever order the rules changed them in; those the forced rules
+// add follow, in byte order among themselves.
+TEST_F(CstHandlerTest, SolutionsComeOutInByteOrderOfTheFeatureNames) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> normal;
+    std::vector<std::string> forced;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"a chain through shuffled names",
+       {Rule("Zeta", "on", "CHANGE", "alpha.on"), Rule("alpha", "on", "CHANGE", "PaperSizeB.on"),
+        Rule("PaperSizeB", "on", "CHANGE", "B9.on"), Rule("B9", "on", "SILENTCHANGE", "Paper.on"),
+        Rule("Paper", "on", "CHANGE", "PaperSizeA.on"), Rule("PaperSizeA", "on", "CHANGE", "B10.on")},
+       {},
+       {"B10", "B9", "Paper", "PaperSizeA", "PaperSizeB", "Zeta", "alpha"}},
+      {"one rule changing many, listed backwards",
+       {Rule("Zeta", "on", "CHANGE", "LIST(alpha.on,PaperSizeB.on,PaperSizeA.on,Paper.on,Middle.on,B9.on,B10.on)")},
+       {},
+       {"B10", "B9", "Middle", "Paper", "PaperSizeA", "PaperSizeB", "Zeta", "alpha"}},
+      {"forced changes are appended after the first phase's",
+       {Rule("Zeta", "on", "CHANGE", "alpha.on"), Rule("alpha", "on", "CHANGE", "PaperSizeB.on")},
+       {Rule("alpha", "on", "CHANGE", "LIST(Middle.on,Aaaa.on)"), Rule("PaperSizeB", "on", "CHANGE", "B10.on")},
+       {"PaperSizeB", "Zeta", "alpha", "Aaaa", "B10", "Middle"}},
+  };
+  for (const Case& c : cases) {
+    DescriptionBuilder d;
+    for (const char* name : {"Zeta", "alpha", "PaperSizeB", "PaperSizeA", "Paper", "B9", "B10", "Aaaa", "Middle"}) {
+      d.Feature(name, {"off", "on"});
+    }
+    int n = 0;
+    for (const std::string& rule : c.normal) d.Rules("N" + std::to_string(n++), {rule});
+    for (const std::string& rule : c.forced) d.Rules("F" + std::to_string(n++), {rule}, true);
+    Make(d);
+    const Solved solved = Solve("Zeta", "on");
+    EXPECT_TRUE(solved.result) << c.name;
+    std::vector<std::string> order;
+    for (const auto& [feature, option] : solved.solutions) {
+      order.push_back(feature);
+      EXPECT_EQ(option, "on") << c.name << " " << feature;
+    }
+    EXPECT_EQ(order, c.order) << c.name;
   }
 }
 
