@@ -1,7 +1,15 @@
 // kphost: the program that plays the platform around the deliverables.
+//
+// Every command checks its arguments before it does any work. A usage error
+// is one line "kphost: <what is wrong>" first on standard error, then the
+// command's usage, and exit code 2; a command that fails at its work exits 1.
+// Every command takes --help: its usage on standard output, exit code 0.
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/demo.h"
 #include "host/features.h"
@@ -13,38 +21,109 @@
 
 namespace {
 
+struct Command {
+  const char* name;
+  const char* synopsis;
+  const char* description;
+};
+
+const Command kCommands[] = {
+    {"demo", "kphost demo --root DIR --data DIR [--set FEATURE=OPTION]",
+     "  install the bundled sample model (DIR/sample of --data) on the stand-in system at\n"
+     "  --root, show what the driver framework reads of it, build and show the printer's\n"
+     "  default DEVMODE, change one option in it (--set, else Resolution=1200dpi), show the\n"
+     "  DEVMODE that results and the PJL job header and trailer of those settings\n"},
+    {"features", "kphost features --root DIR --data DIR",
+     "  install the sample model as demo does and list the features and options of its\n"
+     "  device description with their display names\n"},
+    {"send", "kphost send --root DIR --port NAME (--device HOST:PORT | --to FILE) [--monitor LIB] FILE",
+     "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
+     "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
+};
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+std::string CommandNames() {
+  std::string names;
+  for (const Command& c : kCommands) names += (names.empty() ? "" : ", ") + std::string(c.name);
+  return names;
+}
+
 int Usage(std::ostream& os, int code) {
-  os << "usage: kphost demo --root DIR --data DIR [--set FEATURE=OPTION]\n"
-        "       kphost features --root DIR --data DIR\n"
-        "       kphost send --root DIR --port NAME (--device HOST:PORT | --to FILE) [--monitor LIB] FILE\n"
-        "  demo      install the bundled sample model on the stand-in system at DIR and\n"
-        "            show what the driver framework reads of it, build and show the\n"
-        "            printer's default DEVMODE, change one option in it (--set, else\n"
-        "            Resolution=1200dpi) and show the DEVMODE that results\n"
-        "  features  install the sample model and list the features and options of its\n"
-        "            device description with their display names\n"
-        "  send      send FILE as one job through the language monitor to the port NAME:\n"
-        "            a Standard TCP/IP port of the device at HOST:PORT, or a local port\n"
-        "            that writes to FILE\n";
+  const char* lead = "usage: ";
+  for (const Command& c : kCommands) {
+    os << lead << c.synopsis << "\n";
+    lead = "       ";
+  }
+  for (const Command& c : kCommands) os << c.name << ":\n" << c.description;
+  os << "Each command takes --help.\n";
   return code;
 }
 
-// demo and features take the same two folders.
-int Model(const std::string& command, int argc, char** argv) {
+int CommandHelp(const Command& command) {
+  std::cout << "usage: " << command.synopsis << "\n" << command.description;
+  return 0;
+}
+
+// A usage error of `command` (null: of the program as a whole).
+int UsageError(const Command* command, const std::string& message) {
+  std::cerr << "kphost: " << message << "\n";
+  if (!command) return Usage(std::cerr, 2);
+  std::cerr << "usage: " << command->synopsis << "\n";
+  return 2;
+}
+
+// demo and features take the same two folders; demo also takes --set.
+int Model(const Command& command, int argc, char** argv) {
+  const std::string name = command.name;
   kphost::DemoOptions options;
+  std::string root, data, set;
+  struct Option {
+    const char* flag;
+    const char* value;
+    std::string* target;
+  };
+  std::vector<Option> known = {{"--root", "DIR", &root}, {"--data", "DIR", &data}};
+  if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
+  std::vector<std::string> given;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--root" || arg == "--data") && i + 1 < argc) {
-      (arg == "--root" ? options.root : options.data) = argv[++i];
-    } else if (arg == "--set" && command == "demo" && i + 1 < argc) {
-      options.set = argv[++i];
-    } else {
-      std::cerr << "kphost: unknown argument " << arg << "\n";
-      return Usage(std::cerr, 2);
-    }
+    const Option* option = nullptr;
+    for (const Option& o : known)
+      if (arg == o.flag) option = &o;
+    if (!option && !arg.empty() && arg[0] == '-') return UsageError(&command, name + ": unknown option " + arg);
+    if (!option) return UsageError(&command, name + ": unexpected argument '" + arg + "' (it takes no file)");
+    for (const std::string& g : given)
+      if (g == arg) return UsageError(&command, name + ": " + arg + " is given more than once");
+    if (i + 1 >= argc || argv[i + 1][0] == '\0' || std::strncmp(argv[i + 1], "--", 2) == 0)
+      return UsageError(&command, name + ": " + arg + " needs a value (" + option->value + ")");
+    given.push_back(arg);
+    *option->target = argv[++i];
   }
-  if (options.root.empty() || options.data.empty()) return Usage(std::cerr, 2);
-  if (command == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
+  std::string missing;
+  for (const Option& o : known) {
+    if (o.target == &set || !o.target->empty()) continue;
+    missing += (missing.empty() ? "" : " and ") + std::string(o.flag) + " " + o.value;
+  }
+  if (!missing.empty())
+    return UsageError(&command, name + ": " + missing + (missing.find(" and ") == std::string::npos ? " is" : " are") +
+                                    " missing");
+  if (!set.empty()) {
+    const size_t eq = set.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == set.size())
+      return UsageError(&command, name + ": --set takes FEATURE=OPTION (e.g. Resolution=1200dpi), not '" + set + "'");
+  }
+  options.root = root;
+  options.data = data;
+  options.set = set;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.data / "sample", ec))
+    return UsageError(&command, name + ": --data " + data + " holds no sample model (no folder 'sample' in it)");
+  if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);
 }
 
@@ -75,10 +154,13 @@ int Send(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage(std::cerr, 2);
-  const std::string command = argv[1];
-  if (command == "--help" || command == "-h") return Usage(std::cout, 0);
-  if (command == "demo" || command == "features") return Model(command, argc, argv);
-  if (command == "send") return Send(argc, argv);
-  return Usage(std::cerr, 2);
+  if (argc < 2) return UsageError(nullptr, "no command given (the commands: " + CommandNames() + ")");
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h") return Usage(std::cout, 0);
+  const Command* command = FindCommand(name);
+  if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
+  for (int i = 2; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
+  if (name == "send") return Send(argc, argv);
+  return Model(*command, argc, argv);
 }

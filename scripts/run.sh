@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the main job of kphost.
+# The main job: installs what building kphost needs (when missing), builds
+# kphost in build/ with what it loads at run time (the stand-in platform, the
+# language monitor) and no test program or benchmark, then runs its demo
+# with the arguments given (e.g. --set FEATURE=OPTION).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-bash scripts/setup.sh
-bash scripts/build.sh build
+echo "run.sh: setting up, building kphost in build/ (a first build: about 10 minutes on 2 cores), then running kphost demo"
+bash scripts/setup.sh --main-job
+bash scripts/build.sh build -DKP_TESTS=OFF -DKP_BENCH=OFF -- kphost
 exec build/host/kphost demo --root "${KP_SYSTEM_ROOT:-$here/build/system}" --data "$here/data" "$@"

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the main job need.
+# setup.sh [--main-job]: installs the Debian packages the build, the tests
+# and the main job need; with --main-job only those that building and
+# running kphost needs (GCC, CMake, Ninja and the libraries the build links).
 # Only missing packages are installed; apt's lists are refreshed once.
 set -euo pipefail
 
+MAIN_JOB_PACKAGES=(
+  build-essential cmake ninja-build ccache
+  libsnmp-dev libssl-dev
+)
 # The tests' outside programs: snmpd and snmp (Net-SNMP's agent and tools),
 # python3 (the job-header scrambling cross-checks), ghostscript.
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsnmp-dev snmpd snmp
-  libjpeg62-turbo-dev libxml2-dev libssl-dev
+  snmpd snmp
+  libjpeg62-turbo-dev libxml2-dev
   ghostscript python3
   netbase
 )
+
+case "${1:-}" in
+  "") ;;
+  --main-job) PACKAGES=("${MAIN_JOB_PACKAGES[@]}") ;;
+  *) echo "setup.sh: unknown option $1 (usage: setup.sh [--main-job])" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,351 @@
+// The built kphost program run as a process: what its command lines give
+// (exit codes, the first line of standard error, nothing done on a usage
+// error), and every command of the README run as the README shows it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/standin/device_sim.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path SourceDir() {
+  const char* dir = std::getenv("KP_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A folder of its own for one test, removed at the end.
+class Scratch {
+ public:
+  Scratch() {
+    static int serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kp-program-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~Scratch() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Ran {
+  int code = -1;
+  std::string out, err;
+  std::string FirstErrorLine() const { return err.substr(0, err.find('\n')); }
+};
+
+// Runs the built kphost with `args`; its standard output and error go to
+// files in `scratch`.
+Ran RunKphost(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+  const std::string outPath = (scratch / "stdout").string(), errPath = (scratch / "stderr").string();
+  std::vector<std::string> all = {KP_KPHOST_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Ran run;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+    return run;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "waitpid failed";
+    return run;
+  }
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadFile(outPath);
+  run.err = ReadFile(errPath);
+  return run;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+// Command lines good and bad. "{root}" stands for a system root that does
+// not exist yet, "{data}" for the bundled sample's folder.
+TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    // Usage errors (2): words the first line of standard error names.
+    // Success (0): text on standard output.
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, {"usage: kphost demo ", "kphost features ", "kphost send "}},
+      {{"demo", "--help"}, 0, {"usage: kphost demo ", "--set FEATURE=OPTION"}},
+      {{"features", "--help"}, 0, {"usage: kphost features "}},
+      {{"send", "--help"}, 0, {"usage: kphost send "}},
+      {{"demo", "--root", "{root}", "-h"}, 0, {"usage: kphost demo "}},
+      {{"demo", "--root", "{root}", "--data", "{data}"},
+       0,
+       {"default DEVMODE", "after Resolution=1200dpi", "job header"}},
+      {{"demo", "--data", "{data}", "--set", "Orientation=Landscape", "--root", "{root}"},
+       0,
+       {"after Orientation=Landscape"}},
+      {{"features", "--root", "{root}", "--data", "{data}"}, 0, {"Resolution", "1200dpi"}},
+
+      {{}, 2, {"no command"}},
+      {{"nosuchverb"}, 2, {"nosuchverb", "demo", "features", "send"}},
+      {{"--root", "{root}"}, 2, {"--root", "demo"}},
+      {{"demo", "--data", "{data}"}, 2, {"--root", "missing"}},
+      {{"demo", "--root", "{root}"}, 2, {"--data", "missing"}},
+      {{"features"}, 2, {"--root", "--data", "missing"}},
+      {{"demo", "--root"}, 2, {"--root", "value"}},
+      {{"demo", "--root", "--data", "{data}"}, 2, {"--root", "value"}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set"}, 2, {"--set", "value"}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "Resolution"}, 2, {"FEATURE=OPTION", "Resolution"}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "=600dpi"}, 2, {"FEATURE=OPTION", "=600dpi"}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "Resolution="}, 2, {"FEATURE=OPTION", "Resolution="}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--bogus"}, 2, {"--bogus"}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "job.prn"}, 2, {"job.prn"}},
+      {{"demo", "--root", "{root}", "--root", "{root}", "--data", "{data}"}, 2, {"--root", "more than once"}},
+      {{"demo", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
+      {{"features", "--root", "{root}", "--data", "{data}", "--set", "Resolution=1200dpi"}, 2, {"--set"}},
+      {{"send", "--root", "{root}", "--bogus"}, 2, {"--bogus"}},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    const std::filesystem::path root = scratch.path() / "root";
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+      args.push_back(a == "{root}" ? root.string() : a == "{data}" ? (SourceDir() / "data").string() : a);
+    const Ran run = RunKphost(args, scratch.path());
+    const std::string what = "kphost " + Joined(c.args) + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
+    EXPECT_EQ(run.code, c.code) << what;
+    if (c.code == 0) {
+      EXPECT_EQ(run.err, "") << what;
+      for (const std::string& s : c.shown) EXPECT_NE(run.out.find(s), std::string::npos) << s << "\n" << what;
+    } else {
+      const std::string first = run.FirstErrorLine();
+      EXPECT_EQ(first.rfind("kphost: ", 0), 0u) << what;
+      for (const std::string& s : c.shown) EXPECT_NE(first.find(s), std::string::npos) << s << "\n" << what;
+      // Refused before any work: nothing printed, nothing installed.
+      EXPECT_EQ(run.out, "") << what;
+      EXPECT_FALSE(std::filesystem::exists(root)) << what;
+    }
+  }
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) {
+    if (w[0] == '#') break;
+    words.push_back(w);
+  }
+  return words;
+}
+
+// The lines of the demo's output under the title line that starts with
+// `title` (the indented lines up to the next title); `found` tells whether
+// the title is there.
+std::string Block(const std::string& out, const std::string& title, bool& found) {
+  std::istringstream in(out);
+  std::string block;
+  found = false;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool isTitle = !line.empty() && line[0] != ' ';
+    if (isTitle && inside) break;
+    if (isTitle && line.rfind(title, 0) == 0) {
+      found = inside = true;
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  return block;
+}
+
+// What the README says of the demo: the default DEVMODE, the DEVMODE after
+// the one change, which shows something changed, and the job header and
+// trailer.
+void CheckDemo(const std::string& change, const Ran& run, const std::string& what) {
+  ASSERT_EQ(run.code, 0) << what;
+  EXPECT_EQ(run.err, "") << what;
+  bool haveDefault = false, haveAfter = false, haveHeader = false, haveTrailer = false;
+  const std::string before = Block(run.out, "default DEVMODE", haveDefault);
+  const std::string after = Block(run.out, "after " + change, haveAfter);
+  Block(run.out, "job header", haveHeader);
+  Block(run.out, "job trailer", haveTrailer);
+  EXPECT_TRUE(haveDefault && haveAfter && haveHeader && haveTrailer) << what;
+  EXPECT_NE(before, "") << what;
+  EXPECT_NE(before, after) << "the change shows nothing\n" << what;
+}
+
+// The README's commands and examples, each run as the README shows it (from
+// the checkout's root) and checked for what the README says it does; the
+// system root of each is a fresh folder, and the device of `send` the
+// loopback device.
+TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
+  const std::string readme = ReadFile(SourceDir() / "README.md");
+  ASSERT_NE(readme, "");
+  // What scripts/run.sh runs once the machine is set up and kphost built:
+  // its last line, `exec build/host/kphost ... "$@"`.
+  std::vector<std::string> runScript;
+  {
+    std::istringstream in(ReadFile(SourceDir() / "scripts/run.sh"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("exec ", 0) == 0) runScript = Words(line.substr(5));
+  }
+  ASSERT_FALSE(runScript.empty()) << "scripts/run.sh runs no program";
+
+  std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
+  std::vector<std::string> featureLists;
+  bool ranScript = false, ranDemo = false, ranSend = false;
+  std::istringstream in(readme);
+  bool blank = true, code = false;
+  for (std::string line; std::getline(in, line);) {
+    code = line.rfind("    ", 0) == 0 && (blank || code);
+    blank = line.empty();
+    if (!code) continue;
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    std::vector<std::string> command;
+    if (words.size() >= 2 && words[0] == "bash" && words[1] == "scripts/run.sh") {
+      for (const std::string& w : runScript) {
+        if (w == "\"$@\"") {
+          command.insert(command.end(), words.begin() + 2, words.end());
+        } else {
+          std::string unquoted = w;
+          std::erase(unquoted, '"');
+          command.push_back(unquoted);
+        }
+      }
+      ranScript = true;
+    } else if (words == std::vector<std::string>{"bash", "scripts/test.sh"}) {
+      continue;  // sets up the machine and runs every test: not from inside one
+    } else {
+      command = words;
+    }
+    const std::string what = "README: " + line;
+    ASSERT_EQ(command[0], "build/host/kphost") << "a README command this test cannot check\n" << what;
+    ASSERT_GE(command.size(), 2u) << what;
+
+    Scratch scratch;
+    const std::string job = "\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n) HP-PCL XL;3;0\r\n";
+    std::ofstream(scratch.path() / "job.prn", std::ios::binary) << job;
+    kphost::DeviceSimulator device;
+    std::string error;
+    std::filesystem::path toFile;
+    bool toDevice = false;
+    std::vector<std::string> args;
+    for (size_t i = 1; i < command.size(); ++i) {
+      const std::string& w = command[i];
+      const std::string option = i > 1 ? command[i - 1] : "";
+      if (option == "--root") {
+        args.push_back((scratch.path() / "root").string());
+      } else if (option == "--data") {
+        // The sample of this checkout, whichever folder names it.
+        const std::filesystem::path given = w;
+        ASSERT_EQ(given.filename(), "data") << what;
+        args.push_back((SourceDir() / "data").string());
+      } else if (option == "--device") {
+        ASSERT_EQ(w.rfind("127.0.0.1:", 0), 0u) << what;
+        ASSERT_TRUE(device.Start(&error)) << error;
+        args.push_back("127.0.0.1:" + std::to_string(device.port()));
+        toDevice = true;
+      } else if (option == "--to") {
+        toFile = scratch.path() / std::filesystem::path(w).filename();
+        args.push_back(toFile.string());
+      } else if (command[1] == "send" && w == "job.prn") {
+        args.push_back((scratch.path() / "job.prn").string());
+      } else {
+        args.push_back(w);
+      }
+    }
+    const Ran run = RunKphost(args, scratch.path());
+    const std::string shown = what + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
+    if (command[1] == "demo") {
+      // The change the README's line asks for, else the one the README says
+      // the demo makes.
+      std::string change = "Resolution=1200dpi";
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--set") settings.push_back(change = words[i + 1]);
+      CheckDemo(change, run, shown);
+      ranDemo = true;
+    } else if (command[1] == "features") {
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      featureLists.push_back(run.out);
+    } else if (command[1] == "send") {
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      if (toDevice) {
+        ASSERT_TRUE(device.WaitForClosedSessions(1, 5s)) << shown;
+        EXPECT_EQ(device.Received(), job) << shown;
+      } else {
+        EXPECT_EQ(ReadFile(toFile), job) << shown;
+      }
+      ranSend = true;
+    } else {
+      ADD_FAILURE() << "a README command this test cannot check\n" << what;
+    }
+  }
+  EXPECT_TRUE(ranScript) << "the README shows no scripts/run.sh";
+  EXPECT_TRUE(ranDemo);
+  EXPECT_TRUE(ranSend);
+
+  // Each feature and option the examples set is in the list the README's
+  // features command gives: a line that starts with the feature, then one
+  // of its options.
+  ASSERT_FALSE(featureLists.empty()) << "the README lists no features command";
+  for (const std::string& list : featureLists) {
+    for (const std::string& setting : settings) {
+      const std::string feature = setting.substr(0, setting.find('='));
+      const std::string option = setting.substr(setting.find('=') + 1);
+      std::istringstream lines(list);
+      bool inFeature = false, found = false;
+      for (std::string l; std::getline(lines, l) && !found;) {
+        const std::vector<std::string> w = Words(l);
+        if (w.empty()) continue;
+        std::string first = w[0];
+        if (first.back() == ':') first.pop_back();
+        if (l[0] != ' ')
+          inFeature = first == feature;
+        else
+          found = inFeature && first == option;
+      }
+      EXPECT_TRUE(found) << setting << " is not in the features list:\n" << list;
+    }
+  }
+}
+
+}  // namespace
