@@ -47,6 +47,8 @@ bool InstallFiles(compat::System& system, const std::filesystem::path& from, std
 bool InstallSampleModel(compat::System& system, const std::filesystem::path& data, std::vector<std::u16string>& files,
                         std::ostream& err) {
   if (!InstallFiles(system, data / "sample", files, err)) return false;
+  // The forms database a fresh system starts with.
+  system.spooler().AddBuiltInForms();
   compat::SpoolerDriver driver;
   driver.name = kSampleDriver;
   driver.dependentFiles = files;

@@ -45,8 +45,18 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   ASSERT_LT(before, after);
   const std::string first = text.substr(before, after - before);
   const std::string second = text.substr(after);
-  EXPECT_NE(first.find("    Resolution = 600dpi\n"), std::string::npos) << first;
-  EXPECT_NE(second.find("    Resolution = 1200dpi\n"), std::string::npos) << second;
+  // The plug-in's resolution is the core driver's (the description maps
+  // it): the core driver filled the public part from its defaults, and the
+  // change reached its option and the public fields of the DEVMODE shown.
+  EXPECT_NE(first.find(" Resolution=Option600dpi "), std::string::npos) << first;
+  EXPECT_NE(first.find("dmPrintQuality 600, dmYResolution 600\n"), std::string::npos) << first;
+  EXPECT_NE(second.find(" Resolution=Option1200dpi "), std::string::npos) << second;
+  EXPECT_NE(second.find("dmPrintQuality 1200, dmYResolution 1200\n"), std::string::npos) << second;
+  for (const std::string& block : {first, second}) {
+    EXPECT_EQ(block.find("dmFields 0x00000000"), std::string::npos) << block;
+    EXPECT_NE(block.find("dmCopies 1,"), std::string::npos) << block;
+    EXPECT_NE(block.find("dmDuplex 1,"), std::string::npos) << block;
+  }
   for (const std::string& block : {first, second}) {
     EXPECT_NE(block.find("dmICMIntent 1\n"), std::string::npos) << block;
     EXPECT_NE(block.find("initialFlag 0"), std::string::npos) << block;
@@ -64,6 +74,12 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
   };
   const Case cases[] = {
       {"Resolution=600dpi", 0, "after Resolution=600dpi:\n"},
+      // Where the option lands: the core driver's option and the public
+      // field, also for a field the plug-in writes (merged into the core).
+      {"Orientation=Landscape", 0, " Orientation=LANDSCAPE_CC90 "},
+      {"Orientation=Landscape", 0, "    dmOrientation 2,"},
+      {"Duplex=DuplexLongEdge", 0, " Duplex=VERTICAL "},
+      {"Duplex=DuplexLongEdge", 0, "dmDuplex 2,"},
       {"Resolution", 2, "--set takes FEATURE=OPTION"},
       {"=600dpi", 2, "--set takes FEATURE=OPTION"},
       {"Resolution=", 2, "--set takes FEATURE=OPTION"},

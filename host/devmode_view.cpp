@@ -14,6 +14,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/standin/core_tables.h"
 #include "host/standin/core_helper.h"
+#include "host/demo.h"
 #include "host/job_header_view.h"
 
 namespace kphost {
@@ -44,8 +45,10 @@ void Show(const char* title, StandInCoreHelperUni& helper, const CoreTables& tab
     if (helper.GetOption(devmode, static_cast<DWORD>(bytes.size()), f.keyword.c_str(), &option) == S_OK && option)
       out << " " << f.keyword << "=" << option;
   }
-  out << "\n  plug-in section: " << section->size << " bytes, initialFlag " << int{section->initialFlag}
-      << ", letterLocaleFlag " << int{section->letterLocaleFlag} << "\n";
+  out << "\n  plug-in section: " << section->size << " bytes, first-use defaults still to apply: "
+      << (section->initialFlag ? "yes" : "no") << " (initialFlag " << int{section->initialFlag}
+      << "), made under a Letter-paper locale: " << (section->letterLocaleFlag ? "yes" : "no")
+      << " (letterLocaleFlag " << int{section->letterLocaleFlag} << ")\n";
   access.SetDevmode(devmode, section);
   for (const Kppf::LiteFeatureEntry& e : access.DevmodeTable()) {
     std::string text;
@@ -69,6 +72,10 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
     return false;
   }
   StandInCoreHelperUni helper(tables);
+  // The core driver looks its paper sizes up in the forms database and
+  // names its DEVMODEs after the printer.
+  helper.SetForms(ReadForms(printer));
+  helper.SetDeviceName(kSamplePrinter);
 
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
   try {
@@ -91,6 +98,9 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
   auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
   auto* section = reinterpret_cast<Kppf::PluginDevmodeHeader*>(bytes.data() + bytes.size() - sectionSize);
   Kppf::WriteNewPluginHeader(section, sectionSize);
+  // The DEVMODE the core driver works on: what the plug-in reads and
+  // changes through the helper without naming a DEVMODE.
+  helper.BindCurrentDevmode(devmode, static_cast<DWORD>(bytes.size()));
 
   Kppf::CDeviceModelMgr manager;
   manager.SetDeviceDescription(description);
@@ -133,6 +143,9 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
         << std::dec << ")\n";
     return false;
   }
+  // The application hands the DEVMODE back and the core driver merges it:
+  // a public field the plug-in changed goes into the core driver's option.
+  helper.MergeDevmode(devmode, static_cast<DWORD>(bytes.size()), devmode, static_cast<DWORD>(bytes.size()));
   Show(("after " + options.feature + "=" + options.option + ":").c_str(), helper, tables, bytes, section, access,
        out);
   return ShowJobHeader(manager, printer, out, err);
