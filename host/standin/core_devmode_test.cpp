@@ -144,6 +144,7 @@ TEST_F(SampleCoreTest, PublicFieldsAndCoreOptionsStayInStepBothWays) {
       {"PaperSize", "LEGAL", offsetof(DEVMODEW, dmPaperSize), DM_PAPERSIZE, DMPAPER_LEGAL},
       {"PaperSize", "A4", offsetof(DEVMODEW, dmPaperSize), DM_PAPERSIZE, DMPAPER_A4},
       {"PaperSize", "A5", offsetof(DEVMODEW, dmPaperSize), DM_PAPERSIZE, DMPAPER_A5},
+      {"PaperSize", "A3", offsetof(DEVMODEW, dmPaperSize), DM_PAPERSIZE, DMPAPER_A3},
       {"InputBin", "AUTO", offsetof(DEVMODEW, dmDefaultSource), DM_DEFAULTSOURCE, DMBIN_AUTO},
       {"InputBin", "TRAY1", offsetof(DEVMODEW, dmDefaultSource), DM_DEFAULTSOURCE, DMBIN_USER + 1},
       {"InputBin", "TRAY2", offsetof(DEVMODEW, dmDefaultSource), DM_DEFAULTSOURCE, DMBIN_USER + 2},
@@ -204,7 +205,7 @@ TEST_F(SampleCoreTest, PaperComesByNumberByNameOrBySize) {
       {"number wins over the name", DM_PAPERSIZE | DM_FORMNAME, DMPAPER_A5, 0, 0, u"Letter", "A5"},
       {"name alone", DM_FORMNAME, 0, 0, 0, u"letter", "LETTER"},
       {"custom size of a form", DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, DMPAPER_USER, 1480, 2100, u"", "A5"},
-      {"form not offered", DM_PAPERSIZE, DMPAPER_A3, 0, 0, u"", "A4"},
+      {"form not offered", DM_PAPERSIZE, 2, 0, 0, u"", "A4"},  // Letter Small
       {"size offered by no option", DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, DMPAPER_USER, 1000, 1000, u"",
        "A4"},
   };
@@ -336,7 +337,7 @@ TEST_F(SampleCoreTest, MergeRefusesWhatItCannotReadAndUsesTheDefaults) {
   AsDevmode(cases[4].bytes)->dmDriverExtra = static_cast<WORD>(helper_->PrivateLength() - 1);
   AsDevmode(cases[5].bytes)->dmDriverExtra = 0xFFFF;
   cases[6].bytes[part + 1] ^= 0x20;
-  cases[8].bytes[part + 14 + 2 * 1] = 9;  // PaperSize has four options
+  cases[8].bytes[part + 14 + 2 * 1] = 9;  // PaperSize has five options
   const std::vector<BYTE> defaults = helper_->MakeDevmode(10);
   for (Case& c : cases) {
     const DWORD size = c.size ? c.size : static_cast<DWORD>(c.bytes.size());
