@@ -1,6 +1,10 @@
 #include "host/demo.h"
 
+#include <cstdlib>
 #include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 #include "compat/testing/spooler.h"
@@ -62,8 +66,24 @@ bool InstallSampleModel(compat::System& system, const std::filesystem::path& dat
   return true;
 }
 
+namespace {
+
+// The login name of the user running kphost (empty when it cannot be told).
+std::string LoginName() {
+  if (const char* name = std::getenv("USER"); name != nullptr && *name != 0) return name;
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+  return {};
+}
+
+}  // namespace
+
 HostSystem::HostSystem(const std::filesystem::path& root)
-    : system_(std::make_unique<compat::System>(root)), previous_(compat::System::Install(system_.get())) {}
+    : system_(std::make_unique<compat::System>(root)), previous_(compat::System::Install(system_.get())) {
+  // The stand-in system's user is the one who runs kphost: jobs carry the
+  // login name as their owner.
+  const std::string login = LoginName();
+  if (!login.empty()) system_->setUserName(Kppf::Utf8ToWide(login));
+}
 
 HostSystem::~HostSystem() { compat::System::Install(previous_); }
 

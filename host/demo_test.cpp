@@ -7,6 +7,14 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "compat/testing/system.h"
+#include "framework/model/description_cache.h"
+#include "framework/platform/resource_handler.h"
+#include "host/features.h"
+
 namespace {
 
 std::filesystem::path SourceDir() {
@@ -92,6 +100,93 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     const std::string& where = c.code == 0 ? out.str() : err.str();
     EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
   }
+  std::filesystem::remove_all(root);
+}
+
+// The part of the output from `title` to the next block (the first line
+// left out); empty when there is no such block.
+std::string Block(const std::string& text, const std::string& title, const std::string& next) {
+  const size_t at = text.find(title);
+  if (at == std::string::npos) return {};
+  const size_t body = at + title.size();
+  return text.substr(body, text.find(next, body) - body);
+}
+
+// Every feature and option `kphost features` lists can be set in the demo;
+// an option other than the default shows in the DEVMODE shown.
+TEST(DemoTest, EveryListedOptionCanBeSet) {
+  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-all-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  std::ostringstream listing, listingErr;
+  ASSERT_EQ(kphost::RunFeatures({root, SourceDir() / "data"}, listing, listingErr), 0) << listingErr.str();
+  Kppf::CResourceAccess::ReleaseModules();
+  Kppf::CDXDSingleton::ReleaseDescription();
+  struct Listed {
+    std::string feature, option;
+    bool isDefault;
+  };
+  std::vector<Listed> listed;
+  std::istringstream lines(listing.str());
+  std::string line, feature, defaultOption;
+  bool hasOptions = true;
+  auto closeFeature = [&] {
+    // A feature without a list takes a text.
+    if (!feature.empty() && !hasOptions) listed.push_back({feature, "alice", false});
+  };
+  while (std::getline(lines, line)) {
+    if (line.rfind("description:", 0) == 0) continue;
+    if (line.rfind("  ", 0) == 0) {
+      const std::string option = line.substr(2, line.find(':') == std::string::npos ? std::string::npos : line.find(':') - 2);
+      listed.push_back({feature, option, option == defaultOption});
+      hasOptions = true;
+      continue;
+    }
+    closeFeature();
+    feature = line.substr(0, line.find(':'));
+    const size_t d = line.find("[default ");
+    defaultOption = d == std::string::npos ? "" : line.substr(d + 9, line.find(']', d) - d - 9);
+    hasOptions = false;
+  }
+  closeFeature();
+  ASSERT_GE(listed.size(), 10u) << listing.str();
+
+  for (const Listed& l : listed) {
+    const std::string set = l.feature + "=" + l.option;
+    std::filesystem::remove_all(root);
+    std::ostringstream out, err;
+    ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data", set}, out, err), 0) << set << ": " << err.str();
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
+    const std::string text = out.str();
+    const std::string before = Block(text, "default DEVMODE:\n", "after ");
+    const std::string after = Block(text, "after " + set + ":\n", "job header");
+    ASSERT_FALSE(before.empty()) << set << "\n" << text;
+    ASSERT_FALSE(after.empty()) << set << "\n" << text;
+    if (l.isDefault) {
+      EXPECT_EQ(after, before) << set;
+    } else if (l.option != "alice") {
+      EXPECT_NE(after, before) << set;
+    }
+  }
+  std::filesystem::remove_all(root);
+}
+
+// The jobs' owner is the user who runs kphost.
+TEST(DemoTest, TheLoginUserOwnsTheJob) {
+  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-user-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  const char* saved = std::getenv("USER");
+  const std::string previous = saved ? saved : "";
+  setenv("USER", "kp-tester", 1);
+  std::ostringstream out, err;
+  const int code = kphost::RunDemo({root, SourceDir() / "data", ""}, out, err);
+  if (saved) {
+    setenv("USER", previous.c_str(), 1);
+  } else {
+    unsetenv("USER");
+  }
+  ASSERT_EQ(code, 0) << err.str();
+  EXPECT_NE(out.str().find("@LUNA=kp-tester\"<CR>\n"), std::string::npos) << out.str();
   std::filesystem::remove_all(root);
 }
 
