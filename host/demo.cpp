@@ -128,7 +128,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     view.feature = options.set.substr(0, eq);
     view.option = options.set.substr(eq + 1);
   }
-  return ShowDefaultDevmode(h.get(), view, out, err) ? 0 : 1;
+  return ShowDefaultDevmode(h.get(), view, out, err);
 }
 
 }  // namespace kphost

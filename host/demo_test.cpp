@@ -91,7 +91,10 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       {"Resolution", 2, "--set takes FEATURE=OPTION"},
       {"=600dpi", 2, "--set takes FEATURE=OPTION"},
       {"Resolution=", 2, "--set takes FEATURE=OPTION"},
-      {"NoSuchFeature=On", 1, "NoSuchFeature=On cannot be set"},
+      // Unknown names are named, with the valid ones.
+      {"NoSuchFeature=On", 2, "kphost: unknown feature NoSuchFeature (the features: "},
+      {"NoSuchFeature=On", 2, ", Resolution, "},
+      {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(root);
@@ -99,6 +102,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     EXPECT_EQ(kphost::RunDemo({root, SourceDir() / "data", c.set}, out, err), c.code) << c.set << err.str();
     const std::string& where = c.code == 0 ? out.str() : err.str();
     EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
+    // A refused name: one line, the first on the errors.
+    if (c.code == 2) EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
   }
   std::filesystem::remove_all(root);
 }

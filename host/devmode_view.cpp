@@ -1,5 +1,6 @@
 #include "host/devmode_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -57,9 +58,35 @@ void Show(const char* title, StandInCoreHelperUni& helper, const CoreTables& tab
   }
 }
 
+std::string Join(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+// Whether the manager offers `feature` and, when the feature has a list,
+// `option` in it; otherwise the one line that names what is unknown and the
+// valid names goes to `err`.
+bool KnownChange(Kppf::CDeviceModelMgr& manager, const std::string& feature, const std::string& option,
+                 std::ostream& err) {
+  std::vector<std::string> features;
+  if (manager.EnumFeatures(features) != S_OK) features.clear();
+  if (std::find(features.begin(), features.end(), feature) == features.end()) {
+    err << "kphost: unknown feature " << feature << " (the features: " << Join(features) << ")\n";
+    return false;
+  }
+  std::vector<std::string> options;
+  if (manager.EnumOptions(feature, options, 0) == S_OK && !options.empty() &&
+      std::find(options.begin(), options.end(), option) == options.end()) {
+    err << "kphost: " << feature << " has no option " << option << " (its options: " << Join(options) << ")\n";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::ostream& out, std::ostream& err) {
+int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::ostream& out, std::ostream& err) {
   Kppf::PostScriptCoreFlag = Kppf::kCoreUnidrv;
   const std::filesystem::path tablesPath = options.data / "sample" / "KPSAMPLE_UNIDRV.features";
   std::ifstream in(tablesPath, std::ios::binary);
@@ -69,7 +96,7 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
   std::string error;
   if (!in || !ParseCoreTables(text.str(), tables, error)) {
     err << "kphost: cannot read the core driver's features " << tablesPath << ": " << error << "\n";
-    return false;
+    return 1;
   }
   StandInCoreHelperUni helper(tables);
   // The core driver looks its paper sizes up in the forms database and
@@ -82,11 +109,11 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
     description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
   } catch (const std::exception& e) {
     err << "kphost: cannot read the description: " << e.what() << "\n";
-    return false;
+    return 1;
   }
   if (!description) {
     err << "kphost: the sample printer has no description\n";
-    return false;
+    return 1;
   }
 
   // The core driver's DEVMODE without the plug-in's section, then with room
@@ -110,7 +137,7 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
   manager.SetPrivateDevmode(section);
   if (manager.Initialize(true) != S_OK) {
     err << "kphost: the device model cannot be initialised\n";
-    return false;
+    return 1;
   }
 
   OEMDMPARAM params{};
@@ -122,33 +149,34 @@ bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::
   params.cbBufSize = sectionSize;
   if (handler.BuildDefault(&params, &manager) != S_OK) {
     err << "kphost: the default DEVMODE cannot be built\n";
-    return false;
+    return 1;
   }
   handler.ApplyPublicDevmode(devmode, section, &helper);
 
   Kppf::CDMLiteAccess access(printer, description, devmode, section, &helper);
   if (!access.Load()) {
     err << "kphost: the DEVMODE cannot be read\n";
-    return false;
+    return 1;
   }
   Show("default DEVMODE:", helper, tables, bytes, section, access, out);
 
-  if (options.feature.empty()) return ShowJobHeader(manager, printer, out, err);
+  if (options.feature.empty()) return ShowJobHeader(manager, printer, out, err) ? 0 : 1;
   manager.SetPublicDevmode(devmode);
   manager.SetPrivateDevmode(section);
   manager.Initialize(true);
+  if (!KnownChange(manager, options.feature, options.option, err)) return 2;
   const HRESULT hr = manager.SetCurrentOption(options.feature, options.option);
   if (hr != S_OK) {
     err << "kphost: " << options.feature << "=" << options.option << " cannot be set (0x" << std::hex << hr
         << std::dec << ")\n";
-    return false;
+    return 1;
   }
   // The application hands the DEVMODE back and the core driver merges it:
   // a public field the plug-in changed goes into the core driver's option.
   helper.MergeDevmode(devmode, static_cast<DWORD>(bytes.size()), devmode, static_cast<DWORD>(bytes.size()));
   Show(("after " + options.feature + "=" + options.option + ":").c_str(), helper, tables, bytes, section, access,
        out);
-  return ShowJobHeader(manager, printer, out, err);
+  return ShowJobHeader(manager, printer, out, err) ? 0 : 1;
 }
 
 }  // namespace kphost
