@@ -592,6 +592,21 @@ bool Spooler::AddForm(SpoolerForm form) {
   return true;
 }
 
+void Spooler::AddBuiltInForms() {
+  struct Builtin {
+    const char16_t* name;
+    LONG width, length;  // micrometres
+  };
+  static constexpr Builtin kForms[] = {
+      {u"Letter", 215900, 279400},    {u"Letter Small", 215900, 279400}, {u"Tabloid", 279400, 431800},
+      {u"Ledger", 431800, 279400},    {u"Legal", 215900, 355600},        {u"Statement", 139700, 215900},
+      {u"Executive", 184150, 266700}, {u"A3", 297000, 420000},           {u"A4", 210000, 297000},
+      {u"A4 Small", 210000, 297000},  {u"A5", 148000, 210000},
+  };
+  for (const Builtin& b : kForms)
+    AddForm(SpoolerForm{b.name, FORM_BUILTIN, SIZEL{b.width, b.length}, RECTL{0, 0, b.width, b.length}});
+}
+
 bool Spooler::RemoveForm(std::u16string_view name) {
   std::lock_guard<std::mutex> g(shared_->mutex);
   auto& forms = shared_->state.forms;

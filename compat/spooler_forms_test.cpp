@@ -260,3 +260,37 @@ TEST_F(SpoolerFormsTest, HostInterfaceRefusesDuplicatesAndRemovesByName) {
 }
 
 }  // namespace
+
+// A fresh system's database: the forms sit at their paper numbers.
+TEST(SpoolerBuiltInFormsTest, StandAtTheirPaperNumbersAndCannotBeDeleted) {
+  compat::testing::TestSystem sys;
+  sys->spooler().AddBuiltInForms();
+  const std::vector<SpoolerForm> forms = sys->spooler().Forms();
+  ASSERT_EQ(forms.size(), 11u);
+  struct Case {
+    SHORT paper;
+    const char16_t* name;
+    LONG cx, cy;
+  };
+  for (const Case& c : {Case{DMPAPER_LETTER, u"Letter", 215900, 279400}, Case{DMPAPER_LEGAL, u"Legal", 215900, 355600},
+                        Case{DMPAPER_A3, u"A3", 297000, 420000}, Case{DMPAPER_A4, u"A4", 210000, 297000},
+                        Case{DMPAPER_A5, u"A5", 148000, 210000}}) {
+    const SpoolerForm& f = forms[static_cast<size_t>(c.paper - 1)];
+    EXPECT_EQ(f.name, c.name);
+    EXPECT_EQ(f.flags, FORM_BUILTIN);
+    EXPECT_EQ(f.size.cx, c.cx);
+    EXPECT_EQ(f.size.cy, c.cy);
+  }
+  // A second call adds nothing; a user's form keeps its place after them.
+  ASSERT_TRUE(sys->spooler().AddForm(Form(u"Mine", FORM_USER, 90000, 80000)));
+  sys->spooler().AddBuiltInForms();
+  EXPECT_EQ(sys->spooler().Forms().size(), 12u);
+
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  HANDLE server = nullptr;
+  ASSERT_TRUE(OpenPrinterW(nullptr, &server, &defaults));
+  std::u16string a4 = u"A4";
+  EXPECT_FALSE(DeleteFormW(server, a4.data()));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ClosePrinter(server);
+}

@@ -1,6 +1,10 @@
 #include "host/demo.h"
 
+#include <cstdlib>
 #include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 #include "compat/testing/spooler.h"
@@ -47,6 +51,8 @@ bool InstallFiles(compat::System& system, const std::filesystem::path& from, std
 bool InstallSampleModel(compat::System& system, const std::filesystem::path& data, std::vector<std::u16string>& files,
                         std::ostream& err) {
   if (!InstallFiles(system, data / "sample", files, err)) return false;
+  // The forms database a fresh system starts with.
+  system.spooler().AddBuiltInForms();
   compat::SpoolerDriver driver;
   driver.name = kSampleDriver;
   driver.dependentFiles = files;
@@ -60,8 +66,24 @@ bool InstallSampleModel(compat::System& system, const std::filesystem::path& dat
   return true;
 }
 
+namespace {
+
+// The login name of the user running kphost (empty when it cannot be told).
+std::string LoginName() {
+  if (const char* name = std::getenv("USER"); name != nullptr && *name != 0) return name;
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+  return {};
+}
+
+}  // namespace
+
 HostSystem::HostSystem(const std::filesystem::path& root)
-    : system_(std::make_unique<compat::System>(root)), previous_(compat::System::Install(system_.get())) {}
+    : system_(std::make_unique<compat::System>(root)), previous_(compat::System::Install(system_.get())) {
+  // The stand-in system's user is the one who runs kphost: jobs carry the
+  // login name as their owner.
+  const std::string login = LoginName();
+  if (!login.empty()) system_->setUserName(Kppf::Utf8ToWide(login));
+}
 
 HostSystem::~HostSystem() { compat::System::Install(previous_); }
 
@@ -106,7 +128,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     view.feature = options.set.substr(0, eq);
     view.option = options.set.substr(eq + 1);
   }
-  return ShowDefaultDevmode(h.get(), view, out, err) ? 0 : 1;
+  return ShowDefaultDevmode(h.get(), view, out, err);
 }
 
 }  // namespace kphost

@@ -7,6 +7,14 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "compat/testing/system.h"
+#include "framework/model/description_cache.h"
+#include "framework/platform/resource_handler.h"
+#include "host/features.h"
+
 namespace {
 
 std::filesystem::path SourceDir() {
@@ -45,8 +53,18 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   ASSERT_LT(before, after);
   const std::string first = text.substr(before, after - before);
   const std::string second = text.substr(after);
-  EXPECT_NE(first.find("    Resolution = 600dpi\n"), std::string::npos) << first;
-  EXPECT_NE(second.find("    Resolution = 1200dpi\n"), std::string::npos) << second;
+  // The plug-in's resolution is the core driver's (the description maps
+  // it): the core driver filled the public part from its defaults, and the
+  // change reached its option and the public fields of the DEVMODE shown.
+  EXPECT_NE(first.find(" Resolution=Option600dpi "), std::string::npos) << first;
+  EXPECT_NE(first.find("dmPrintQuality 600, dmYResolution 600\n"), std::string::npos) << first;
+  EXPECT_NE(second.find(" Resolution=Option1200dpi "), std::string::npos) << second;
+  EXPECT_NE(second.find("dmPrintQuality 1200, dmYResolution 1200\n"), std::string::npos) << second;
+  for (const std::string& block : {first, second}) {
+    EXPECT_EQ(block.find("dmFields 0x00000000"), std::string::npos) << block;
+    EXPECT_NE(block.find("dmCopies 1,"), std::string::npos) << block;
+    EXPECT_NE(block.find("dmDuplex 1,"), std::string::npos) << block;
+  }
   for (const std::string& block : {first, second}) {
     EXPECT_NE(block.find("dmICMIntent 1\n"), std::string::npos) << block;
     EXPECT_NE(block.find("initialFlag 0"), std::string::npos) << block;
@@ -64,10 +82,19 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
   };
   const Case cases[] = {
       {"Resolution=600dpi", 0, "after Resolution=600dpi:\n"},
+      // Where the option lands: the core driver's option and the public
+      // field, also for a field the plug-in writes (merged into the core).
+      {"Orientation=Landscape", 0, " Orientation=LANDSCAPE_CC90 "},
+      {"Orientation=Landscape", 0, "    dmOrientation 2,"},
+      {"Duplex=DuplexLongEdge", 0, " Duplex=VERTICAL "},
+      {"Duplex=DuplexLongEdge", 0, "dmDuplex 2,"},
       {"Resolution", 2, "--set takes FEATURE=OPTION"},
       {"=600dpi", 2, "--set takes FEATURE=OPTION"},
       {"Resolution=", 2, "--set takes FEATURE=OPTION"},
-      {"NoSuchFeature=On", 1, "NoSuchFeature=On cannot be set"},
+      // Unknown names are named, with the valid ones.
+      {"NoSuchFeature=On", 2, "kphost: unknown feature NoSuchFeature (the features: "},
+      {"NoSuchFeature=On", 2, ", Resolution, "},
+      {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(root);
@@ -75,7 +102,96 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     EXPECT_EQ(kphost::RunDemo({root, SourceDir() / "data", c.set}, out, err), c.code) << c.set << err.str();
     const std::string& where = c.code == 0 ? out.str() : err.str();
     EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
+    // A refused name: one line, the first on the errors.
+    if (c.code == 2) EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
   }
+  std::filesystem::remove_all(root);
+}
+
+// The part of the output from `title` to the next block (the first line
+// left out); empty when there is no such block.
+std::string Block(const std::string& text, const std::string& title, const std::string& next) {
+  const size_t at = text.find(title);
+  if (at == std::string::npos) return {};
+  const size_t body = at + title.size();
+  return text.substr(body, text.find(next, body) - body);
+}
+
+// Every feature and option `kphost features` lists can be set in the demo;
+// an option other than the default shows in the DEVMODE shown.
+TEST(DemoTest, EveryListedOptionCanBeSet) {
+  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-all-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  std::ostringstream listing, listingErr;
+  ASSERT_EQ(kphost::RunFeatures({root, SourceDir() / "data"}, listing, listingErr), 0) << listingErr.str();
+  Kppf::CResourceAccess::ReleaseModules();
+  Kppf::CDXDSingleton::ReleaseDescription();
+  struct Listed {
+    std::string feature, option;
+    bool isDefault;
+  };
+  std::vector<Listed> listed;
+  std::istringstream lines(listing.str());
+  std::string line, feature, defaultOption;
+  bool hasOptions = true;
+  auto closeFeature = [&] {
+    // A feature without a list takes a text.
+    if (!feature.empty() && !hasOptions) listed.push_back({feature, "alice", false});
+  };
+  while (std::getline(lines, line)) {
+    if (line.rfind("description:", 0) == 0) continue;
+    if (line.rfind("  ", 0) == 0) {
+      const std::string option = line.substr(2, line.find(':') == std::string::npos ? std::string::npos : line.find(':') - 2);
+      listed.push_back({feature, option, option == defaultOption});
+      hasOptions = true;
+      continue;
+    }
+    closeFeature();
+    feature = line.substr(0, line.find(':'));
+    const size_t d = line.find("[default ");
+    defaultOption = d == std::string::npos ? "" : line.substr(d + 9, line.find(']', d) - d - 9);
+    hasOptions = false;
+  }
+  closeFeature();
+  ASSERT_GE(listed.size(), 10u) << listing.str();
+
+  for (const Listed& l : listed) {
+    const std::string set = l.feature + "=" + l.option;
+    std::filesystem::remove_all(root);
+    std::ostringstream out, err;
+    ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data", set}, out, err), 0) << set << ": " << err.str();
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
+    const std::string text = out.str();
+    const std::string before = Block(text, "default DEVMODE:\n", "after ");
+    const std::string after = Block(text, "after " + set + ":\n", "job header");
+    ASSERT_FALSE(before.empty()) << set << "\n" << text;
+    ASSERT_FALSE(after.empty()) << set << "\n" << text;
+    if (l.isDefault) {
+      EXPECT_EQ(after, before) << set;
+    } else if (l.option != "alice") {
+      EXPECT_NE(after, before) << set;
+    }
+  }
+  std::filesystem::remove_all(root);
+}
+
+// The jobs' owner is the user who runs kphost.
+TEST(DemoTest, TheLoginUserOwnsTheJob) {
+  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-user-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  const char* saved = std::getenv("USER");
+  const std::string previous = saved ? saved : "";
+  setenv("USER", "kp-tester", 1);
+  std::ostringstream out, err;
+  const int code = kphost::RunDemo({root, SourceDir() / "data", ""}, out, err);
+  if (saved) {
+    setenv("USER", previous.c_str(), 1);
+  } else {
+    unsetenv("USER");
+  }
+  ASSERT_EQ(code, 0) << err.str();
+  EXPECT_NE(out.str().find("@LUNA=kp-tester\"<CR>\n"), std::string::npos) << out.str();
   std::filesystem::remove_all(root);
 }
 

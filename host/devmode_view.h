@@ -21,8 +21,10 @@ struct DevmodeViewOptions {
 };
 
 // Runs on the printer `printer` of the installed sample model (the stand-in
-// system current). Writes the two DEVMODEs to `out`; false, with the reason
-// on `err`, when a step fails.
-bool ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::ostream& out, std::ostream& err);
+// system current). Writes the two DEVMODEs to `out` and answers 0; 2, with
+// one line naming the unknown feature or option and the valid names on
+// `err`, when the manager offers no such feature or option; 1, with the
+// reason on `err`, when a step fails.
+int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kphost

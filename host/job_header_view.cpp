@@ -31,7 +31,11 @@ bool ShowJobHeader(Kppf::CDeviceModelMgr& manager, HANDLE printer, std::ostream&
     err << "kphost: the job header cannot be built\n";
     return false;
   }
-  out << "job header (PDL kind " << generator.GetPdlKind() << "):\n" << ShowPjlBytes(header);
+  static constexpr const char* kLanguages[] = {"PostScript", "PCL", "QWL", "TRNL"};
+  const int32_t kind = generator.GetPdlKind();
+  out << "job header (page description language "
+      << (kind >= 0 && kind < 4 ? kLanguages[kind] : "unknown") << ", PDL kind " << kind << "):\n"
+      << ShowPjlBytes(header);
   out << "job trailer:\n" << ShowPjlBytes(trailer);
   return true;
 }

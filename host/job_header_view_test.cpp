@@ -34,10 +34,10 @@ TEST(JobHeaderView, MainJobShowsHeaderAndTrailer) {
   std::ostringstream out, err;
   ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data", ""}, out, err), 0) << err.str();
   const std::string text = out.str();
-  const size_t at = text.find("job header (PDL kind 0):\n");
+  const size_t at = text.find("job header (page description language PostScript, PDL kind 0):\n");
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_GT(at, text.find("after Resolution=1200dpi:\n"));
-  const std::string shown = text.substr(at + std::string("job header (PDL kind 0):\n").size());
+  const std::string shown = text.substr(at + std::string("job header (page description language PostScript, PDL kind 0):\n").size());
   const size_t trailerAt = shown.find("job trailer:\n");
   ASSERT_NE(trailerAt, std::string::npos) << shown;
   const std::string header = shown.substr(0, trailerAt);

@@ -198,6 +198,10 @@ class KP_API Spooler {
   // one in use (compared without regard to case). RemoveForm is false when
   // there is none. Forms() lists them in enumeration order.
   bool AddForm(SpoolerForm form);
+  // Appends the built-in forms a system's database starts with, from Letter
+  // (position 1) to A5 (position 11), each at its DMPAPER_ position when the
+  // database was empty; names already in use are skipped.
+  void AddBuiltInForms();
   bool RemoveForm(std::u16string_view name);
   std::vector<SpoolerForm> Forms() const;
 

@@ -14,6 +14,7 @@
 #include "framework/settings/customize_info.h"
 #include "framework/settings/dm_lite_access.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/settings/public_devmode_sync.h"
 #include "framework/testing/fake_device_model_mgr.h"
 #include "framework/testing/fake_lite_access.h"
 #include "framework/testing/framework_fixture.h"
@@ -672,6 +673,40 @@ TEST_F(ApplyDefaultsRealTest, FirstUseOverTheRealAccessAndCore) {
     EXPECT_EQ(check.GetValue("TrueTypeFont", text), S_OK);
     EXPECT_EQ(text, c.trueTypeFont) << c.country;
   }
+}
+
+// The TrueType rule over the real access and a DEVMODE the
+// stand-in core driver filled (its default TrueType option, with a font
+// substitution table, is DMTT_SUBDEV).
+TEST_F(ApplyDefaultsRealTest, TrueTypeRuleOverTheDevmodeTheCoreFilled) {
+  UseDescription(kPclDescription);
+  kphost::CoreTables tables;
+  std::string error;
+  ASSERT_TRUE(kphost::ParseCoreTables("feature PaperSize\noption A4\noption Letter\nfont Arial = Helvetica\n", tables,
+                                      error))
+      << error;
+  kphost::StandInCoreHelperUni helper(tables);
+  const DWORD sectionSize = kPluginDevmodeHeaderSize + 2;
+  std::vector<BYTE> bytes = helper.MakeDevmode(sectionSize);
+  auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+  auto* section = reinterpret_cast<PluginDevmodeHeader*>(bytes.data() + bytes.size() - sectionSize);
+  WriteNewPluginHeader(section, sectionSize);
+  PluginFeatureData(section)[1] = 1;  // TrueTypeFont: UseTrueTypeFont
+  ASSERT_EQ(devmode->dmTTOption, DMTT_SUBDEV);
+  ASSERT_NE(devmode->dmFields & DM_TTOPTION, 0u);
+
+  CDMLiteAccess access(admin_, description_.get(), devmode, section, &helper);
+  ASSERT_TRUE(access.Load());
+  CModifyDevmode rules(nullptr, &access);
+  EXPECT_TRUE(rules.SyncTrueTypeOption("TTOption"));
+  EXPECT_EQ(devmode->dmTTOption, DMTT_BITMAP);
+  // Once in step, the rule changes nothing.
+  const std::vector<BYTE> synced = bytes;
+  EXPECT_TRUE(rules.SyncTrueTypeOption("TTOption"));
+  EXPECT_EQ(bytes, synced);
+  // The rest of the filled public part is left as the core driver made it.
+  EXPECT_EQ(devmode->dmCopies, 1);
+  EXPECT_EQ(devmode->dmScale, 100);
 }
 
 }  // namespace

@@ -529,10 +529,11 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
     return out;
   };
   // Under Unidrv the features with a GPD keyword map live in the core
-  // driver's part; PaperSize has neither *DataType: (a DWORD) nor *DMOrder:
-  // (sorts first), and "11" and "12" sort before "9".
-  EXPECT_EQ(layout(uni), "Resolution@0 ");
-  EXPECT_EQ(uniSize, 2u);
+  // driver's part (all of them: Resolution maps to the GPD's); PaperSize has
+  // neither *DataType: (a DWORD) nor *DMOrder: (sorts first), and "11" and
+  // "12" sort before "9".
+  EXPECT_EQ(layout(uni), "");
+  EXPECT_EQ(uniSize, 0u);
   EXPECT_EQ(layout(ps), "PaperSize@0 Resolution@4 InputSlot@6 Duplex@7 ");
   EXPECT_EQ(psSize, 8u);
 

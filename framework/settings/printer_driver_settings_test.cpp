@@ -444,14 +444,16 @@ TEST_F(OwnerTest, SampleModelFeaturesLandInTheirStoresAndTheDevmodeLayoutIsTheSe
     CPreservation& devmode = *settings.Store(kStoreDevmode);
     EXPECT_EQ(devmode.GetDataSize(), size) << core;
     ASSERT_EQ(devmode.Records().size(), layout.size()) << core;
-    EXPECT_EQ(std::memcmp(devmode.Records().data(), layout.data(), layout.size() * sizeof(FeatureDataRecord)), 0);
-    // Duplex carries a core keyword map: only the PostScript core leaves it
-    // to the plug-in. The public-DEVMODE feature is in no store.
+    if (!layout.empty())
+      EXPECT_EQ(std::memcmp(devmode.Records().data(), layout.data(), layout.size() * sizeof(FeatureDataRecord)), 0);
+    // Duplex and Resolution carry a core keyword map: only the PostScript
+    // core leaves them to the plug-in. The public-DEVMODE feature is in no
+    // store.
     for (int32_t i = 0; i < kStoreCount; ++i) {
       CPreservation& store = *settings.Store(i);
       EXPECT_EQ(store.FindFeature("Duplex") != nullptr, i == kStoreDevmode && core == kCorePostScript) << i;
       EXPECT_EQ(store.FindFeature("Orientation"), nullptr) << i;
-      EXPECT_EQ(store.FindFeature("Resolution") != nullptr, i == kStoreDevmode) << i;
+      EXPECT_EQ(store.FindFeature("Resolution") != nullptr, i == kStoreDevmode && core == kCorePostScript) << i;
       EXPECT_EQ(store.FindFeature("JobOwnerName_User") != nullptr, i == kStorePopup) << i;
     }
   }

@@ -1,5 +1,6 @@
 #include "host/standin/core_helper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -72,9 +73,14 @@ HRESULT Answer(const CoreAttribute* attribute, DWORD* type, const void** data, D
 }  // namespace
 
 template <class Interface>
-StandInCoreHelper<Interface>::StandInCoreHelper(CoreTables tables, const char* signature, size_t lengthOffset,
-                                          size_t headerSize)
-    : tables_(std::move(tables)), lengthOffset_(lengthOffset), headerSize_(headerSize), hash_(TableHash(tables_)) {
+StandInCoreHelper<Interface>::StandInCoreHelper(CoreTables tables, CoreKind kind, const char* signature,
+                                                size_t lengthOffset, size_t headerSize)
+    : tables_(std::move(tables)),
+      kind_(kind),
+      public_(tables_, kind),
+      lengthOffset_(lengthOffset),
+      headerSize_(headerSize),
+      hash_(TableHash(tables_)) {
   std::memcpy(signature_, signature, 4);
   for (const CoreFeature& f : tables_.features) {
     featureList_.push_back(f.keyword.c_str());
@@ -82,6 +88,29 @@ StandInCoreHelper<Interface>::StandInCoreHelper(CoreTables tables, const char* s
     for (const CoreOption& o : f.options) list.push_back(o.keyword.c_str());
   }
   current_ = MakeDevmode();
+}
+
+template <class Interface>
+void StandInCoreHelper<Interface>::BindCurrentDevmode(DEVMODEW* devmode, DWORD size) {
+  bound_ = devmode;
+  boundSize_ = devmode == nullptr ? 0 : size;
+}
+
+template <class Interface>
+void StandInCoreHelper<Interface>::Rebuild() {
+  current_ = MakeDevmode();
+}
+
+template <class Interface>
+void StandInCoreHelper<Interface>::SetForms(std::vector<CoreForm> forms) {
+  public_ = CorePublicFields(tables_, kind_, std::move(forms));
+  Rebuild();
+}
+
+template <class Interface>
+void StandInCoreHelper<Interface>::SetDeviceName(std::u16string name) {
+  deviceName_ = std::move(name);
+  Rebuild();
 }
 
 template <class Interface>
@@ -113,26 +142,144 @@ std::vector<BYTE> StandInCoreHelper<Interface>::MakeDevmode(size_t extra) const 
   if (privateLength + extra > 0xFFFF) throw std::length_error("dmDriverExtra cannot hold the private part");
   std::vector<BYTE> bytes(sizeof(DEVMODEW) + privateLength + extra, 0);
   DEVMODEW dm{};
-  dm.dmSpecVersion = 0x0401;
+  std::copy_n(deviceName_.begin(), std::min<size_t>(deviceName_.size(), CCHDEVICENAME - 1), dm.dmDeviceName);
+  dm.dmSpecVersion = DM_SPECVERSION;
   dm.dmSize = sizeof(DEVMODEW);
   dm.dmDriverExtra = static_cast<WORD>(privateLength + extra);
+  std::vector<size_t> defaults;
+  for (const CoreFeature& f : tables_.features) defaults.push_back(f.defaultOption);
+  public_.WriteDefaults(dm);
+  public_.Write(defaults, public_.MappedFeatures(), dm);
   std::memcpy(bytes.data(), &dm, sizeof dm);
   BYTE* part = bytes.data() + sizeof(DEVMODEW);
   std::memcpy(part + kSignatureOffset, signature_, 4);
   PutWord(part + kCountOffset, tables_.features.size());
   PutDword(part + kHashOffset, hash_);
   PutWord(part + lengthOffset_, privateLength);
-  for (size_t f = 0; f < tables_.features.size(); ++f)
-    WriteIndex(part + headerSize_, f, tables_.features[f].defaultOption);
+  for (size_t f = 0; f < tables_.features.size(); ++f) WriteIndex(part + headerSize_, f, defaults[f]);
   return bytes;
+}
+
+template <class Interface>
+std::vector<size_t> StandInCoreHelper<Interface>::ReadAll(const BYTE* options) const {
+  std::vector<size_t> all(tables_.features.size());
+  for (size_t f = 0; f < all.size(); ++f) all[f] = ReadIndex(options, f);
+  return all;
+}
+
+template <class Interface>
+void StandInCoreHelper<Interface>::WritePublic(DEVMODEW* devmode, const BYTE* options,
+                                               const std::vector<size_t>& features) const {
+  std::vector<size_t> all = ReadAll(options);
+  // A feature whose index is out of range keeps its field.
+  std::vector<size_t> valid;
+  for (size_t f : features)
+    if (all[f] < tables_.features[f].options.size()) valid.push_back(f);
+  if (valid.empty()) return;
+  const size_t publicSize =
+      std::min<size_t>(DevmodeWord(devmode, offsetof(DEVMODEW, dmSize)), sizeof(DEVMODEW));
+  DEVMODEW dm{};
+  std::memcpy(&dm, devmode, publicSize);
+  public_.Write(all, valid, dm);
+  std::memcpy(devmode, &dm, publicSize);
+}
+
+template <class Interface>
+bool StandInCoreHelper<Interface>::ReadInput(const DEVMODEW* devmode, DWORD size, std::vector<size_t>& options) {
+  if (devmode == nullptr || size < sizeof(DEVMODEW)) return false;
+  if (DevmodeWord(devmode, offsetof(DEVMODEW, dmSize)) != sizeof(DEVMODEW)) return false;
+  const BYTE* located = LocateOptions(devmode, size);
+  if (located == nullptr) return false;
+  options = ReadAll(located);
+  for (size_t f = 0; f < options.size(); ++f)
+    if (options[f] >= tables_.features[f].options.size()) return false;
+  return true;
+}
+
+template <class Interface>
+void StandInCoreHelper<Interface>::ResetToDefaults(DEVMODEW* out, BYTE* options) const {
+  const std::vector<BYTE> fresh = MakeDevmode();
+  DEVMODEW dm;
+  std::memcpy(&dm, fresh.data(), sizeof dm);
+  dm.dmDriverExtra = DevmodeWord(out, offsetof(DEVMODEW, dmDriverExtra));
+  std::memcpy(out, &dm, sizeof dm);
+  for (size_t f = 0; f < tables_.features.size(); ++f) WriteIndex(options, f, tables_.features[f].defaultOption);
+}
+
+template <class Interface>
+BOOL StandInCoreHelper<Interface>::MergeDevmode(const DEVMODEW* in, DWORD inSize, DEVMODEW* out, DWORD outSize) {
+  BYTE* outOptions = out != nullptr && outSize >= sizeof(DEVMODEW) &&
+                             DevmodeWord(out, offsetof(DEVMODEW, dmSize)) == sizeof(DEVMODEW)
+                         ? LocateOptions(out, outSize)
+                         : nullptr;
+  if (outOptions == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (in == nullptr) return TRUE;
+  std::vector<size_t> options;
+  if (!ReadInput(in, inSize, options)) {
+    ResetToDefaults(out, outOptions);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DEVMODEW given, merged;
+  std::memcpy(&given, in, sizeof given);
+  std::memcpy(&merged, out, sizeof merged);
+  const std::vector<size_t> touched = public_.Take(given, options);
+  for (size_t f = 0; f < options.size(); ++f) WriteIndex(outOptions, f, options[f]);
+  CheckConstraints(outOptions, TRUE, touched);
+  options = ReadAll(outOptions);
+
+  if ((given.dmFields & DM_COPIES) != 0 && given.dmCopies >= 1 && given.dmCopies <= 9999)
+    merged.dmCopies = given.dmCopies;
+  if ((given.dmFields & DM_SCALE) != 0 && given.dmScale >= 1 && given.dmScale <= 1000) merged.dmScale = given.dmScale;
+  if ((given.dmFields & DM_TTOPTION) != 0 && given.dmTTOption >= DMTT_BITMAP && given.dmTTOption <= DMTT_DOWNLOAD_OUTLINE)
+    merged.dmTTOption = given.dmTTOption;
+  if ((given.dmFields & DM_ORIENTATION) != 0 && tables_.FindFeature(kind_ == CoreKind::kUnidrv ? "Orientation"
+                                                                                               : "%Orientation") ==
+                                                   CoreTables::npos &&
+      (given.dmOrientation == DMORIENT_PORTRAIT || given.dmOrientation == DMORIENT_LANDSCAPE))
+    merged.dmOrientation = given.dmOrientation;
+  public_.Write(options, public_.MappedFeatures(), merged);
+  std::memcpy(out, &merged, sizeof merged);
+  return TRUE;
+}
+
+template <class Interface>
+BOOL StandInCoreHelper<Interface>::ConvertDevmode(const DEVMODEW* in, DWORD inSize, DEVMODEW* out, DWORD outSize) {
+  BYTE* outOptions = out != nullptr && outSize >= sizeof(DEVMODEW) &&
+                             DevmodeWord(out, offsetof(DEVMODEW, dmSize)) == sizeof(DEVMODEW)
+                         ? LocateOptions(out, outSize)
+                         : nullptr;
+  std::vector<size_t> options;
+  if (outOptions == nullptr || in == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!ReadInput(in, inSize, options)) {
+    ResetToDefaults(out, outOptions);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  constexpr size_t kFrom = offsetof(DEVMODEW, dmFields);
+  std::memmove(reinterpret_cast<BYTE*>(out) + kFrom, reinterpret_cast<const BYTE*>(in) + kFrom,
+               sizeof(DEVMODEW) - kFrom);
+  for (size_t f = 0; f < options.size(); ++f) WriteIndex(outOptions, f, options[f]);
+  return TRUE;
 }
 
 template <class Interface>
 BYTE* StandInCoreHelper<Interface>::LocateOptions(const DEVMODEW* devmode, DWORD size) {
   if (devmode == nullptr) {
     if (size != 0) return nullptr;
-    devmode = reinterpret_cast<const DEVMODEW*>(current_.data());
-    size = static_cast<DWORD>(current_.size());
+    if (bound_ != nullptr) {
+      devmode = bound_;
+      size = boundSize_;
+    } else {
+      devmode = reinterpret_cast<const DEVMODEW*>(current_.data());
+      size = static_cast<DWORD>(current_.size());
+    }
   }
   constexpr size_t kFixed = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
   if (size < kFixed) return nullptr;
@@ -182,6 +329,17 @@ HRESULT StandInCoreHelper<Interface>::SetOptions(DEVMODEW* devmode, DWORD size, 
   if (pairs == nullptr || count == 0) return E_INVALIDARG;
   BYTE* options = LocateOptions(devmode, size);
   if (options == nullptr) return E_INVALIDARG;
+  DEVMODEW* target = devmode != nullptr ? devmode
+                     : bound_ != nullptr ? bound_
+                                         : reinterpret_cast<DEVMODEW*>(current_.data());
+  const std::vector<size_t> before = ReadAll(options);
+  // The public fields follow the features whose option changed.
+  auto syncPublic = [&] {
+    std::vector<size_t> changed;
+    for (size_t f = 0; f < before.size(); ++f)
+      if (ReadIndex(options, f) != before[f]) changed.push_back(f);
+    if (!changed.empty()) WritePublic(target, options, changed);
+  };
   std::vector<size_t> touched;
   for (DWORD i = 0; i < count; ++i) {
     const PRINT_FEATURE_OPTION& pair = pairs[i];
@@ -189,6 +347,7 @@ HRESULT StandInCoreHelper<Interface>::SetOptions(DEVMODEW* devmode, DWORD size, 
     const size_t o = pair.pszOption ? tables_.FindOption(f, pair.pszOption) : CoreTables::npos;
     if (f == CoreTables::npos || o == CoreTables::npos) {
       if (result != nullptr) *result = CheckConstraints(options, resolve, touched);
+      syncPublic();
       return E_INVALIDARG;
     }
     WriteIndex(options, f, o);
@@ -197,6 +356,7 @@ HRESULT StandInCoreHelper<Interface>::SetOptions(DEVMODEW* devmode, DWORD size, 
   }
   const DWORD conflicts = CheckConstraints(options, resolve, touched);
   if (result != nullptr) *result = conflicts;
+  syncPublic();
   return S_OK;
 }
 
@@ -293,13 +453,15 @@ HRESULT StandInCoreHelper<Interface>::SetFontSubstitution(const WCHAR* trueTypeF
 template class StandInCoreHelper<IPrintCoreHelperUni>;
 template class StandInCoreHelper<IPrintCoreHelperPS>;
 
-StandInCoreHelperUni::StandInCoreHelperUni(CoreTables tables) : StandInCoreHelper(std::move(tables), "KPCU", 8, 14) {}
+StandInCoreHelperUni::StandInCoreHelperUni(CoreTables tables)
+    : StandInCoreHelper(std::move(tables), CoreKind::kUnidrv, "KPCU", 8, 14) {}
 
 bool StandInCoreHelperUni::AnswersInterface(REFIID iid) const {
   return iid == IID_IPrintCoreHelperUni || iid == IID_IPrintCoreHelperUniRender;
 }
 
-StandInCoreHelperPS::StandInCoreHelperPS(CoreTables tables) : StandInCoreHelper(std::move(tables), "KPCP", 114, 116) {}
+StandInCoreHelperPS::StandInCoreHelperPS(CoreTables tables)
+    : StandInCoreHelper(std::move(tables), CoreKind::kPostScript, "KPCP", 114, 116) {}
 
 bool StandInCoreHelperPS::AnswersInterface(REFIID iid) const { return iid == IID_IPrintCoreHelperPS; }
 

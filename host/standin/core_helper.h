@@ -22,8 +22,14 @@
 // or the signature, count, hash or length do not match this table; an
 // option index out of range is refused for that feature.
 //
+// The public part is kept in step with the options (core_public.h): a new
+// DEVMODE has the public fields of the defaults, SetOptions writes the
+// fields of the features it changed, and a merge takes the fields an
+// application set into the options.
+//
 // The "current settings" (calls with a null DEVMODE) are a DEVMODE the
-// helper owns, made with the defaults at construction.
+// helper owns, made with the defaults at construction, or the DEVMODE the
+// core driver works on (BindCurrentDevmode).
 //
 // The core driver owns its helper object: AddRef and Release only count (a
 // test can see that a plug-in gave back what it took), the object is
@@ -37,6 +43,7 @@
 #include <vector>
 
 #include "compat/print_core.h"
+#include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 
 namespace kphost {
@@ -80,12 +87,42 @@ class StandInCoreHelper : public Interface {
 
   // A new DEVMODE with this table's defaults: the 220-byte public part
   // (dmSize 220, dmSpecVersion 0x0401, dmDriverExtra the private part's
-  // length, the rest 0) and the private part, followed by `extra` zero bytes
-  // (counted in dmDriverExtra) for the plug-ins. std::length_error when
-  // dmDriverExtra cannot hold that.
+  // length, the device name, dmFields and the fields of the defaults, the
+  // rest 0) and the private part, followed by `extra` zero bytes (counted in
+  // dmDriverExtra) for the plug-ins. std::length_error when dmDriverExtra
+  // cannot hold that.
   std::vector<BYTE> MakeDevmode(size_t extra = 0) const;
-  // The DEVMODE of the current settings (a null DEVMODE in the calls).
+  // The DEVMODE of the current settings (a null DEVMODE in the calls) when
+  // none is bound.
   std::vector<BYTE>& CurrentDevmode() { return current_; }
+  // Makes `devmode` (`size` bytes, not owned; null: the helper's own) the
+  // current settings, as the core driver does with the DEVMODE it works on.
+  void BindCurrentDevmode(DEVMODEW* devmode, DWORD size);
+  // The forms database the paper sizes are looked up in (core_public.h) and
+  // the name new DEVMODEs carry; both make the helper's own current settings
+  // again.
+  void SetForms(std::vector<CoreForm> forms);
+  void SetDeviceName(std::u16string name);
+
+  // The core driver's merge of the DEVMODE `in` (`inSize` bytes; null:
+  // nothing to merge) into `out` (a DEVMODE of this core driver, its plug-in
+  // bytes left alone): the options of `in`'s private part, then the public
+  // fields `in` sets (its dmFields) taken into the options (conflicts
+  // resolved for the features they changed), copies, scale and TrueType
+  // option copied, and the public fields written from the options. `in` is
+  // refused when `inSize` does not cover dmSize + dmDriverExtra, dmSize is
+  // not 220, dmDriverExtra does not hold the private part, or the private
+  // part does not match this table (signature, count, hash, length, an
+  // option index out of range): then `out` gets the defaults (public part
+  // and options) and the answer is FALSE with ERROR_INVALID_PARAMETER. FALSE
+  // with ERROR_INVALID_PARAMETER and nothing written when `out` is not a
+  // full DEVMODE of this core driver.
+  BOOL MergeDevmode(const DEVMODEW* in, DWORD inSize, DEVMODEW* out, DWORD outSize);
+  // The core driver's convert: the public fields from dmFields on and the
+  // options of `in` copied into `out` as they are (out keeps its name,
+  // versions, dmSize and dmDriverExtra). Refused as MergeDevmode refuses.
+  BOOL ConvertDevmode(const DEVMODEW* in, DWORD inSize, DEVMODEW* out, DWORD outSize);
+
   // Length of the private part and where its length WORD sits.
   size_t PrivateLength() const { return headerSize_ + 2 * tables_.features.size(); }
   size_t LengthOffset() const { return lengthOffset_; }
@@ -102,7 +139,7 @@ class StandInCoreHelper : public Interface {
 
  protected:
   // `signature` 4 bytes; see the layout above.
-  StandInCoreHelper(CoreTables tables, const char* signature, size_t lengthOffset, size_t headerSize);
+  StandInCoreHelper(CoreTables tables, CoreKind kind, const char* signature, size_t lengthOffset, size_t headerSize);
   static size_t Index(CoreCall call) { return static_cast<size_t>(call); }
   // Counts the call and raises the fault when it is switched on.
   void Enter(CoreCall call);
@@ -118,7 +155,24 @@ class StandInCoreHelper : public Interface {
   size_t ReadIndex(const BYTE* options, size_t feature) const;
   // Resolves (or reports) the conflicts after `touched` features were set.
   DWORD CheckConstraints(BYTE* options, BOOL resolve, const std::vector<size_t>& touched);
+  // The options of a merge's input, every index in range; false when the
+  // DEVMODE is refused.
+  bool ReadInput(const DEVMODEW* devmode, DWORD size, std::vector<size_t>& options);
+  std::vector<size_t> ReadAll(const BYTE* options) const;
+  // Writes the public fields of `features` from `options` into the public
+  // part of `devmode` (its first min(dmSize, 220) bytes).
+  void WritePublic(DEVMODEW* devmode, const BYTE* options, const std::vector<size_t>& features) const;
+  // Puts the defaults into `out` (validated: a full public part and this
+  // table's private part at `options`).
+  void ResetToDefaults(DEVMODEW* out, BYTE* options) const;
+  // The helper's own current settings made again with the defaults.
+  void Rebuild();
 
+  CoreKind kind_;
+  CorePublicFields public_;
+  std::u16string deviceName_;
+  DEVMODEW* bound_ = nullptr;
+  DWORD boundSize_ = 0;
   char signature_[4];
   size_t lengthOffset_;
   size_t headerSize_;
