@@ -54,23 +54,18 @@ struct Entry {
 };
 
 struct Cache {
-  std::mutex mutex;
   std::deque<Entry> entries;  // oldest first
   BYTE salt[kSaltLength] = {};
-  bool salted = false;
-  uint64_t derivations = 0;
 
-  void WipeAll() {
-    entries.clear();  // each entry wipes itself
-    Wipe(salt, sizeof salt);
-    salted = false;
-  }
+  ~Cache() { Wipe(salt, sizeof salt); }  // each entry wipes itself
 };
 
-Cache& TheCache() {
-  static Cache* cache = new Cache;  // outlives every static destructor that might unload
-  return *cache;
-}
+// The cache is made by the first derivation and deleted by the wipe, so
+// that an unloaded library leaves nothing behind; the lock and the count
+// are constant-initialised and need no construction.
+std::mutex g_mutex;
+Cache* g_cache = nullptr;
+uint64_t g_derivations = 0;
 
 // Zeroes a digest on every way out.
 struct DigestBuffer {
@@ -88,12 +83,16 @@ int cached_Ku(const KeyOwner& owner, const BYTE* phrase, size_t phrase_length, B
       (!owner.user && owner.user_length) || (!owner.engine_id && owner.engine_id_length))
     return derive();  // generate_Ku's own answer for what it refuses
 
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> guard(c.mutex);
-  if (!c.salted) {
-    if (!capi_random(c.salt, sizeof c.salt)) return derive();
-    c.salted = true;
+  std::lock_guard<std::mutex> guard(g_mutex);
+  if (!g_cache) {
+    auto* made = new Cache;
+    if (!capi_random(made->salt, sizeof made->salt)) {
+      delete made;
+      return derive();
+    }
+    g_cache = made;
   }
+  Cache& c = *g_cache;
   DigestBuffer digest;
   size_t n = sizeof digest.bytes;
   if (!capi_hmac(CALG_SHA1, c.salt, sizeof c.salt, phrase, phrase_length, digest.bytes, &n) || n != kDigestLength)
@@ -108,7 +107,7 @@ int cached_Ku(const KeyOwner& owner, const BYTE* phrase, size_t phrase_length, B
   }
 
   const int rc = derive();
-  ++c.derivations;
+  ++g_derivations;
   if (rc != 0 || *key_length > kKeyMax) return rc;
   if (c.entries.size() >= kKeyCacheEntries) c.entries.pop_front();
   Entry& e = c.entries.emplace_back();
@@ -125,21 +124,19 @@ int cached_Ku(const KeyOwner& owner, const BYTE* phrase, size_t phrase_length, B
 }
 
 void key_cache_wipe() {
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> guard(c.mutex);
-  c.WipeAll();
+  std::lock_guard<std::mutex> guard(g_mutex);
+  delete g_cache;
+  g_cache = nullptr;
 }
 
 size_t key_cache_size() {
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> guard(c.mutex);
-  return c.entries.size();
+  std::lock_guard<std::mutex> guard(g_mutex);
+  return g_cache ? g_cache->entries.size() : 0;
 }
 
 uint64_t key_cache_derivations() {
-  Cache& c = TheCache();
-  std::lock_guard<std::mutex> guard(c.mutex);
-  return c.derivations;
+  std::lock_guard<std::mutex> guard(g_mutex);
+  return g_derivations;
 }
 
 }  // namespace NPmcEngine
