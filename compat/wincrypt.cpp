@@ -7,6 +7,7 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -59,10 +60,25 @@ Library& Lib() {
   return *lib;
 }
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+// An RSA key pair with its public- and private-key operation contexts,
+// each set up at its first use and kept with the pair (as a provider keeps
+// its key's state): an import then costs one private-key operation and no
+// set-up. One operation at a time uses a context.
+struct RsaPair {
+  explicit RsaPair(EVP_PKEY* k) : key(k) {}
+  ~RsaPair() {
+    EVP_PKEY_CTX_free(encrypt);
+    EVP_PKEY_CTX_free(decrypt);
+    EVP_PKEY_free(key);
+  }
+  RsaPair(const RsaPair&) = delete;
+  RsaPair& operator=(const RsaPair&) = delete;
+  EVP_PKEY* key;
+  std::mutex mutex;
+  EVP_PKEY_CTX* encrypt = nullptr;
+  EVP_PKEY_CTX* decrypt = nullptr;
 };
-using Pkey = std::shared_ptr<EVP_PKEY>;
+using Pkey = std::shared_ptr<RsaPair>;
 
 // --- Objects behind the handles.
 
@@ -237,26 +253,48 @@ bool Blocks(SessionKeyObject& k, bool encrypt, BYTE* data, size_t n) {
   return true;
 }
 
+std::atomic<uint64_t> g_pairsMade{0};
+std::atomic<uint64_t> g_privateOperations{0};
+
 Pkey NewRsaPair() {
   EVP_PKEY* k = EVP_PKEY_Q_keygen(Lib().ctx, nullptr, "RSA", static_cast<size_t>(1024));
-  return k ? Pkey(k, PkeyFree()) : nullptr;
+  if (!k) return nullptr;
+  ++g_pairsMade;
+  return std::make_shared<RsaPair>(k);
 }
 
-size_t ModulusBytes(const Pkey& k) { return static_cast<size_t>(EVP_PKEY_get_size(k.get())); }
+size_t ModulusBytes(const Pkey& k) { return static_cast<size_t>(EVP_PKEY_get_size(k->key)); }
 
+// PKCS #1 v1.5 encryption with the public key or decryption with the
+// private key, on the pair's kept context (made here at its first use; a
+// context whose operation failed is dropped and made again next time).
 bool Rsa(const Pkey& k, bool encrypt, const BYTE* in, size_t n, std::vector<BYTE>& out) {
-  EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_from_pkey(Lib().ctx, k.get(), nullptr);
-  if (!c) return false;
+  std::lock_guard<std::mutex> lock(k->mutex);
+  EVP_PKEY_CTX*& c = encrypt ? k->encrypt : k->decrypt;
+  if (!c) {
+    c = EVP_PKEY_CTX_new_from_pkey(Lib().ctx, k->key, nullptr);
+    if (c && ((encrypt ? EVP_PKEY_encrypt_init(c) : EVP_PKEY_decrypt_init(c)) != 1 ||
+              EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) != 1)) {
+      EVP_PKEY_CTX_free(c);
+      c = nullptr;
+    }
+    if (!c) {
+      ERR_clear_error();
+      return false;
+    }
+  }
+  if (!encrypt) ++g_privateOperations;
   size_t len = 0;
-  bool ok = (encrypt ? EVP_PKEY_encrypt_init(c) : EVP_PKEY_decrypt_init(c)) == 1 &&
-            EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) == 1;
-  if (ok) ok = (encrypt ? EVP_PKEY_encrypt(c, nullptr, &len, in, n) : EVP_PKEY_decrypt(c, nullptr, &len, in, n)) == 1;
+  bool ok = (encrypt ? EVP_PKEY_encrypt(c, nullptr, &len, in, n) : EVP_PKEY_decrypt(c, nullptr, &len, in, n)) == 1;
   if (ok) {
     out.resize(len);
     ok = (encrypt ? EVP_PKEY_encrypt(c, out.data(), &len, in, n) : EVP_PKEY_decrypt(c, out.data(), &len, in, n)) == 1;
     out.resize(ok ? len : 0);
   }
-  EVP_PKEY_CTX_free(c);
+  if (!ok) {
+    EVP_PKEY_CTX_free(c);
+    c = nullptr;
+  }
   ERR_clear_error();
   return ok;
 }
@@ -362,6 +400,10 @@ void CryptoProviders::ClearLog() {
 bool CryptoProviders::DesAvailable() { return Lib().des != nullptr; }
 
 std::string CryptoProviders::DesUnavailableReason() { return Lib().desProblem; }
+
+uint64_t CryptoProviders::KeyPairsMade() { return g_pairsMade.load(); }
+
+uint64_t CryptoProviders::PrivateKeyOperations() { return g_privateOperations.load(); }
 
 }  // namespace compat
 

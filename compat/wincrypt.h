@@ -141,7 +141,8 @@ KP_API BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY
 // encrypted with `hPubKey` (an exchange key of this stand-in, byte order
 // reversed as CryptEncrypt gives it). The key's length must be the
 // algorithm's (8 for DES, 16 for AES-128). A new session key is in CBC mode
-// with a zero IV.
+// with a zero IV. The import is one private-key operation: the pair keeps
+// its operation contexts from its first use, and no pair is made here.
 KP_API BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYPTKEY hPubKey, DWORD dwFlags,
                            HCRYPTKEY* phKey);
 // KP_MODE (CRYPT_MODE_CBC, CRYPT_MODE_ECB) and KP_IV (the block size) of a

@@ -265,6 +265,57 @@ TEST_F(WinCryptTest, TheExchangeKeyStaysInItsContainer) {
   CryptReleaseContext(q, 0);
 }
 
+// Imports on one context reuse the container's pair: the first makes it,
+// and each import is one private-key operation; keys imported one after
+// the other (and after a refused blob) each encrypt as they should.
+TEST_F(WinCryptTest, AnImportIsOnePrivateKeyOperationOnTheContainersPair) {
+  using compat::CryptoProviders;
+  struct Vector {
+    const char* key;
+    const char* cipher;  // of the block 00112233445566778899aabbccddeeff
+  } vectors[] = {
+      {"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
+      {"2b7e151628aed2a6abf7158809cf4f3c", "8df4e9aac5c7573a27d8d055d6e4d64b"},
+  };
+  HCRYPTPROV p = Acquire(kAes, PROV_RSA_AES);
+  const uint64_t pairs = CryptoProviders::KeyPairsMade();
+  const uint64_t privateOps = CryptoProviders::PrivateKeyOperations();
+  constexpr int kImports = 6;
+  for (int i = 0; i < kImports; ++i) {
+    const Vector& v = vectors[i % 2];
+    HCRYPTKEY k = Import(p, CALG_AES_128, Hex(v.key));
+    ASSERT_NE(k, 0u) << i;
+    Bytes block = Hex("00112233445566778899aabbccddeeff");
+    DWORD n = 16;
+    ASSERT_TRUE(CryptEncrypt(k, 0, FALSE, 0, block.data(), &n, 16));
+    EXPECT_EQ(block, Hex(v.cipher)) << i;
+    CryptDestroyKey(k);
+  }
+  EXPECT_EQ(CryptoProviders::KeyPairsMade() - pairs, 1u);  // the first import's
+  EXPECT_EQ(CryptoProviders::PrivateKeyOperations() - privateOps, static_cast<uint64_t>(kImports));
+
+  // A blob that does not unwrap is refused; the next import works.
+  HCRYPTKEY x = 0;
+  ASSERT_TRUE(CryptGetUserKey(p, AT_KEYEXCHANGE, &x));
+  Bytes blob(12 + 128, 0x5A);
+  BLOBHEADER h{SIMPLEBLOB, CUR_BLOB_VERSION, 0, CALG_AES_128};
+  const ALG_ID wrap = CALG_RSA_KEYX;
+  std::memcpy(blob.data(), &h, 8);
+  std::memcpy(blob.data() + 8, &wrap, 4);
+  HCRYPTKEY bad = 0;
+  EXPECT_FALSE(CryptImportKey(p, blob.data(), static_cast<DWORD>(blob.size()), x, 0, &bad));
+  CryptDestroyKey(x);
+  HCRYPTKEY k = Import(p, CALG_AES_128, Hex(vectors[1].key));
+  ASSERT_NE(k, 0u);
+  Bytes block = Hex("00112233445566778899aabbccddeeff");
+  DWORD n = 16;
+  ASSERT_TRUE(CryptEncrypt(k, 0, FALSE, 0, block.data(), &n, 16));
+  EXPECT_EQ(block, Hex(vectors[1].cipher));
+  EXPECT_EQ(CryptoProviders::KeyPairsMade() - pairs, 1u);
+  CryptDestroyKey(k);
+  CryptReleaseContext(p, 0);
+}
+
 TEST_F(WinCryptTest, RandomBytesDiffer) {
   HCRYPTPROV p = Acquire(nullptr, PROV_RSA_FULL);
   Bytes a(32, 0), b(32, 0);

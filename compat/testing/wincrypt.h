@@ -3,6 +3,7 @@
 // an algorithm away from it, and reads the log of acquire attempts.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,11 @@ class KP_API CryptoProviders {
   // fails with NTE_BAD_ALGID.
   static bool DesAvailable();
   static std::string DesUnavailableReason();
+
+  // Process-wide counts of RSA key pairs made and of private-key
+  // operations (an import's unwrapping) since the process started.
+  static uint64_t KeyPairsMade();
+  static uint64_t PrivateKeyOperations();
 
   struct State;
   State& state() { return *state_; }

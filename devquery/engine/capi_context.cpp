@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "devquery/engine/key_cache.h"
+
 namespace NPmcEngine {
 namespace {
 
@@ -184,6 +186,7 @@ void capi_teardown_all() {
   g_aes.teardown();
   g_des.teardown();
   g_general.teardown();
+  key_cache_wipe();
 }
 
 void EngineLock::create() {

@@ -40,8 +40,9 @@ struct CapiContext {
 CapiContext& capi_general();
 CapiContext& capi_des();
 CapiContext& capi_aes();
-// Tears the AES, DES and general contexts down, in that order (the
-// library's unload; tests use it to start from fresh contexts).
+// Tears the AES, DES and general contexts down, in that order, then wipes
+// the keys derived from pass phrases (key_cache.h) (the library's unload;
+// tests use it to start from fresh contexts).
 void capi_teardown_all();
 
 // The provider rows of the ciphers, ended by a row of type 0.

@@ -25,7 +25,8 @@ struct StartupObject {
 //     static), 4 the socket library (freed at unload),
 //   5 the address-layer lock (its own static), 6 the address layer (freed
 //     at unload), 7 engine globals group 0, 8 the general, DES and AES
-//     CryptoAPI contexts (torn down at unload), 9 engine globals group 1,
+//     CryptoAPI contexts (torn down, and the derived keys wiped, at unload),
+//     9 engine globals group 1,
 //   10 EngineLock (created, deleted), 11 engine globals group 2,
 //   12 the per-thread store and its registry (destroyed at unload),
 //   13 engine globals group 3, 14 the "snmp" logger handle, 15 the

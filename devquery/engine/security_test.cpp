@@ -197,6 +197,29 @@ TEST_F(SecurityTest, AesCfbKeepsTheLengthAndRoundTrips) {
   EXPECT_EQ(back, plain);
 }
 
+// The key-exchange pair of each cipher's context is made once, by its first
+// use, however many keys are imported through it afterwards.
+TEST_F(SecurityTest, EachCipherContextMakesItsExchangePairOnce) {
+  const uint64_t pairs = compat::CryptoProviders::KeyPairsMade();
+  const Bytes key = Hex("0123456789abcdef0123456789abcdef"), iv = Hex("fedcba9876543210fedcba9876543210");
+  for (int round = 0; round < 3; ++round) {
+    for (const EngineOid* protocol : {kDesPrivProtocol, kAesPrivProtocol}) {
+      const Bytes plain(100, static_cast<BYTE>(0x30 + round));
+      Bytes cipher(104, 0), back(104, 0);
+      size_t n = cipher.size();
+      ASSERT_EQ(sc_encrypt(protocol, kProtocolOidLength, key.data(), key.size(), iv.data(), iv.size(), plain.data(),
+                           plain.size(), cipher.data(), &n),
+                0);
+      size_t m = back.size();
+      ASSERT_EQ(sc_decrypt(protocol, kProtocolOidLength, key.data(), key.size(), iv.data(), iv.size(), cipher.data(),
+                           n, back.data(), &m),
+                0);
+      EXPECT_EQ(Bytes(back.begin(), back.begin() + 100), plain) << round;
+    }
+  }
+  EXPECT_EQ(compat::CryptoProviders::KeyPairsMade() - pairs, 2u);  // the DES context's and the AES context's
+}
+
 TEST_F(SecurityTest, WithoutAesProvidersBothAesRowsAreTriedAndEncryptFails) {
   auto& providers = system_->cryptoProviders();
   ASSERT_EQ(providers.RemoveType(PROV_RSA_AES), 1);

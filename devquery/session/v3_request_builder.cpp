@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "devquery/engine/key_cache.h"
 #include "devquery/engine/security.h"
 #include "devquery/pmc_status.h"
 #include "devquery/session/v3_engine_link.h"
@@ -37,14 +38,14 @@ bool PrivProtocol(LONG number, Protocol* out) {
   return true;
 }
 
-// Ku of `phrase` by the authentication protocol into key/length: 0 or the
-// mapped code (with its error line). An empty phrase leaves the key empty.
-LONG DeriveKey(const Protocol& auth, const char* phrase, u_char* key, size_t* length) {
+// Ku of `phrase` by the authentication protocol into key/length, kept for
+// `owner` (engine/key_cache.h): 0 or the mapped code (with its error
+// line). An empty phrase leaves the key empty.
+LONG DeriveKey(const NPmcEngine::KeyOwner& owner, const char* phrase, u_char* key, size_t* length) {
   *length = 0;
   if (!phrase || !*phrase) return PMC_OK;
   size_t n = USM_AUTH_KU_LEN;
-  const int rc = NPmcEngine::generate_Ku(auth.id, auth.length, reinterpret_cast<const BYTE*>(phrase),
-                                         std::strlen(phrase), key, &n);
+  const int rc = NPmcEngine::cached_Ku(owner, reinterpret_cast<const BYTE*>(phrase), std::strlen(phrase), key, &n);
   if (rc != 0) {
     V3LogStepError("generate_Ku", 0, rc, snmp_api_errstring(rc));
     return V3MapSnmpError(rc);
@@ -153,21 +154,33 @@ LONG V3RequestBuilder::visit_v3_target(IPmsV3Target* target) {
   const int level = SecurityLevel(target->get_security_level());
   if (level < 0) return PMC_E_ARGUMENT;
   config.securityLevel = level;
+  // The engine id the target names (none: the session learns it).
+  std::vector<u_char> engine;
+  if (IPmcString* id = target->get_engine_id(); id && id->get_length() != 0)
+    engine.assign(id->c_str(), id->c_str() + id->get_length());
   if (level != SNMP_SEC_LEVEL_NOAUTH) {
     Protocol auth;
     if (!AuthProtocol(target->get_auth_protocol(), &auth)) return PMC_E_ARGUMENT;
     config.securityAuthProto = const_cast<oid*>(auth.id);
     config.securityAuthProtoLen = auth.length;
-    if (LONG rc = DeriveKey(auth, target->get_auth_pass_phrase(), config.securityAuthKey, &config.securityAuthKeyLen);
+    Protocol priv{nullptr, 0};
+    const bool withPriv = level == SNMP_SEC_LEVEL_AUTHPRIV && PrivProtocol(target->get_priv_protocol(), &priv);
+    NPmcEngine::KeyOwner owner;
+    owner.user = name.data();
+    owner.user_length = name.size();
+    owner.auth_protocol = auth.id;
+    owner.priv_protocol = withPriv ? priv.id : nullptr;
+    owner.engine_id = engine.data();
+    owner.engine_id_length = engine.size();
+    if (LONG rc = DeriveKey(owner, target->get_auth_pass_phrase(), config.securityAuthKey, &config.securityAuthKeyLen);
         rc != PMC_OK)
       return rc;
     if (level == SNMP_SEC_LEVEL_AUTHPRIV) {
-      Protocol priv;
-      if (!PrivProtocol(target->get_priv_protocol(), &priv)) return PMC_E_ARGUMENT;
+      if (!withPriv) return PMC_E_ARGUMENT;
       config.securityPrivProto = const_cast<oid*>(priv.id);
       config.securityPrivProtoLen = priv.length;
-      if (LONG rc =
-              DeriveKey(auth, target->get_priv_pass_phrase(), config.securityPrivKey, &config.securityPrivKeyLen);
+      owner.role = NPmcEngine::KeyRole::Priv;
+      if (LONG rc = DeriveKey(owner, target->get_priv_pass_phrase(), config.securityPrivKey, &config.securityPrivKeyLen);
           rc != PMC_OK)
         return rc;
     }
@@ -180,9 +193,7 @@ LONG V3RequestBuilder::visit_v3_target(IPmsV3Target* target) {
   if (LONG rc = V3PeerName(target->get_address(), target->get_port(), &peerName_); rc != PMC_OK) return rc;
   config.peername = peerName_.data();
 
-  std::vector<u_char> engine;
-  if (IPmcString* id = target->get_engine_id(); id && id->get_length() != 0) {
-    engine.assign(id->c_str(), id->c_str() + id->get_length());
+  if (!engine.empty()) {
     config.securityEngineID = engine.data();
     config.securityEngineIDLen = engine.size();
   }

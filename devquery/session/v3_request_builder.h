@@ -9,7 +9,9 @@
 // v3_link::EngineUse. Destroying it frees an engine PDU it still holds,
 // closes its session and forgets what the engine learned for the session's
 // user (its keys and the engine's time), so that nothing of one request
-// carries over to the next.
+// carries over to the next in the engine. Only the keys derived from the
+// pass phrases are kept, by the library (engine/key_cache.h), found again
+// only with the same user, protocols, pass phrase and engine id.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +43,8 @@ class V3RequestBuilder final : public IPmsTargetVisitor, public IPmsValueVisitor
   // other than 1 (DES) or 2 (AES) at level 2, no usable address (see
   // V3PeerName), or an open that fails (a peer the engine's transports
   // cannot reach). Keys are derived from non-empty pass phrases (an empty
-  // one leaves the key empty); a failed derivation answers its mapped code.
+  // one leaves the key empty), or taken from the library's key cache when
+  // derived before; a failed derivation answers its mapped code.
   // The open sends nothing: a session without an engine id probes its peer
   // at the first request, except in probe mode.
   LONG visit_v3_target(IPmsV3Target* target) override;

@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "devquery/engine/key_cache.h"
 #include "devquery/session/v3_engine_bracket.h"
 #include "devquery/session/v3_request_builder.h"
+#include "devquery/testing/netsnmp_crypto_oracle.h"
 #include "devquery/testing/v3_fixture.h"
 
 namespace {
@@ -185,6 +189,108 @@ TEST_F(V3BuilderTest, RefusesWhatNoSessionCanBeOpenedFor) {
   V3RequestBuilder builder;
   EXPECT_EQ(community->accept(&builder), PMC_E_NOT_APPLICABLE);
   EXPECT_EQ(builder.build_pdu(nullptr), PMC_E_ARGUMENT);
+}
+
+// The authentication and privacy keys of the session a builder opens for
+// `target` (empty when the open fails).
+struct SessionKeys {
+  std::vector<u_char> auth, priv;
+  bool operator==(const SessionKeys&) const = default;
+};
+SessionKeys KeysOf(IPmsSnmpTarget* target) {
+  V3RequestBuilder builder(true);
+  if (target->accept(&builder) != PMC_OK) return {};
+  netsnmp_session* s = snmp_sess_session(builder.session());
+  if (!s) return {};
+  return {{s->securityAuthKey, s->securityAuthKey + s->securityAuthKeyLen},
+          {s->securityPrivKey, s->securityPrivKey + s->securityPrivKeyLen}};
+}
+
+// The keys Net-SNMP derives for a user (privacy key by the authentication
+// protocol).
+SessionKeys OracleKeys(const V3User& u) {
+  const auto hash = u.auth == PMS_AUTH_HMAC_MD5 ? netsnmp_crypto_oracle::Hash::Md5 : netsnmp_crypto_oracle::Hash::Sha1;
+  const auto auth = netsnmp_crypto_oracle::Ku(hash, u.authPass), priv = netsnmp_crypto_oracle::Ku(hash, u.privPass);
+  return {{auth.begin(), auth.end()}, {priv.begin(), priv.end()}};
+}
+
+TEST_F(V3BuilderTest, KeptKeysFollowThePassPhrasesAndTheEngineId) {
+  Engine();
+  const V3User first{"kpkept", PMS_SEC_AUTH_PRIV, PMS_AUTH_HMAC_SHA1, "kept auth one", PMS_PRIV_AES, "kept priv one"};
+  V3User changedAuth = first;
+  changedAuth.authPass = "kept auth two";
+  V3User swapped = first;  // the same phrases, each in the other's place
+  std::swap(swapped.authPass, swapped.privPass);
+  struct Step {
+    const char* label;
+    V3User user;
+    const char* engineId;  // null: none
+    uint64_t derived;      // keys derived afresh by this step
+  } steps[] = {
+      {"first request", first, nullptr, 2},
+      {"same user again", first, nullptr, 0},
+      {"changed authentication pass phrase", changedAuth, nullptr, 1},
+      {"pass phrases swapped", swapped, nullptr, 2},
+      {"an engine id named", first, "\x80\x00\x1f\x88\x04kp", 2},
+      {"the first again", first, nullptr, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    auto target = V3Target("127.0.0.1", PMC_ADDR_IPV4, 9, step.user);
+    if (step.engineId)
+      v3_testing::V3View(target.get())
+          ->set_engine_id(reinterpret_cast<const BYTE*>(step.engineId), std::strlen(step.engineId));
+    const uint64_t before = NPmcEngine::key_cache_derivations();
+    EXPECT_EQ(KeysOf(target.get()), OracleKeys(step.user));
+    EXPECT_EQ(NPmcEngine::key_cache_derivations() - before, step.derived);
+  }
+}
+
+// Requests on several threads, each with its own builders (as jobmon's
+// threads make their own query objects), and lookups of the same keys
+// outside any request, all at once: every one gets its user's keys.
+TEST_F(V3BuilderTest, ThreadsShareTheKeptKeys) {
+  const V3User users[] = {
+      {"kpthread1", PMS_SEC_AUTH_PRIV, PMS_AUTH_HMAC_SHA1, "thread auth one", PMS_PRIV_AES, "thread priv one"},
+      {"kpthread2", PMS_SEC_AUTH_PRIV, PMS_AUTH_HMAC_MD5, "thread auth two", PMS_PRIV_DES, "thread priv two"},
+  };
+  const SessionKeys expected[] = {OracleKeys(users[0]), OracleKeys(users[1])};
+  std::atomic<int> wrong{0}, done{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 6; ++i) {
+        const int u = (t + i) % 2;
+        auto target = V3Target("127.0.0.1", PMC_ADDR_IPV4, 9, users[u]);
+        V3EngineBracket bracket;
+        if (!(KeysOf(target.get()) == expected[u])) ++wrong;
+        ++done;
+      }
+    });
+  }
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string& name = users[t].name;
+      const std::string& phrase = users[t].authPass;
+      NPmcEngine::KeyOwner owner;
+      owner.user = name.data();
+      owner.user_length = name.size();
+      owner.auth_protocol = t == 0 ? NPmcEngine::kHmacShaAuthProtocol : NPmcEngine::kHmacMd5AuthProtocol;
+      owner.priv_protocol = t == 0 ? NPmcEngine::kAesPrivProtocol : NPmcEngine::kDesPrivProtocol;
+      for (int i = 0; i < 6; ++i) {
+        u_char key[USM_AUTH_KU_LEN];
+        size_t n = sizeof key;
+        if (NPmcEngine::cached_Ku(owner, reinterpret_cast<const BYTE*>(phrase.data()), phrase.size(), key, &n) != 0 ||
+            std::vector<u_char>(key, key + n) != expected[t].auth)
+          ++wrong;
+        NPmcEngine::key_cache_size();
+        ++done;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(done.load(), 36);
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // A builder with an open probe-mode session (nothing is sent).
