@@ -606,6 +606,23 @@ TEST_F(TransStreamTest, PeekHeaderReadsOnlyTheHeader) {
   EXPECT_TRUE(capture_.Saw("decode error: unknown asn type."));
 }
 
+TEST_F(TransStreamTest, PeekHeaderTellsThePduType) {
+  const struct {
+    uint8_t tag;
+    LONG type;
+  } cases[] = {{0xA0, PMS_PDU_GET},      {0xA1, PMS_PDU_GET_NEXT}, {0xA2, PMS_PDU_RESPONSE}, {0xA3, PMS_PDU_SET},
+               {0xA5, PMS_PDU_GET_BULK}, {0xA6, PMS_PDU_INFORM},   {0xA8, PMS_PDU_REPORT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Ptr<PmsRawPacket> raw = Raw(Message(1, {c.tag}, Header(9, 0, 0), Binding(Hex("2B 06 01 01"), Tlv(0x05, {}))));
+    LONG type = PMS_PDU_NONE, id = -1;
+    ASSERT_EQ(PmsTranslatorRegistry::Instance().peek_header(raw.get(), nullptr, &id, PMS_TARGET_COMMUNITY, &type),
+              PMC_OK);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(id, 9);
+  }
+}
+
 TEST_F(TransStreamTest, MalformedDatagramsAreRefused) {
   const Bytes good = Message(1, {0xA2}, Header(1, 0, 0), Binding(Hex("2B 06 01 01"), Tlv(0x02, {5})));
   auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {

@@ -64,6 +64,11 @@ bool AcceptsBroadcastSender(CPmcNetworkAddress* target, CPmcNetworkAddress* send
   return std::strlen(network) >= kIpxNetworkLength && std::strncmp(network, TextOf(sender), kIpxNetworkLength) == 0;
 }
 
+void LogNotAResponse(LONG type) {
+  Log()->Log(LOG_DEBUG, "[RequestSession::check_received_raw_packet] pdu type not match. received pdu type[%d].",
+             static_cast<int>(type));
+}
+
 }  // namespace
 
 // ================================================================ transport
@@ -179,7 +184,6 @@ LONG RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, size
   const LONG timeout = target->get_timeout();
   const LONG retries = target->get_retries();
   CPmcNetworkAddress* destination = target->get_address();
-  PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
   Log()->Log(LOG_INFO, "_send_and_receive(): timeout= %d, retries=%d", timeout, retries);
 
   LONG last = PMC_E_TIMEOUT;
@@ -206,44 +210,59 @@ LONG RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, size
       Owned<PmsRawPacket> raw(rawIn);
       PmcAddressPtr from(fromIn);
       Log()->Log(LOG_DEBUG, "_send_and_receive(): receive from %s", TextOf(destination));
-
-      // Only the target itself answers a unicast request.
-      if (!destination->equals(from.get())) {
-        Log()->Log(LOG_DEBUG,
-                   "[RequestSession::check_received_raw_packet] sender not match. destination[%s]:received from[%s].",
-                   TextOf(destination), TextOf(from.get()));
-        last = PMC_E_OTHER_ANSWER;
-        continue;
-      }
-      LONG errorStatus = 0;
-      LONG requestId = 0;
-      if (registry.peek_header(raw.get(), &errorStatus, &requestId, target->get_kind()) != PMC_OK) {
-        last = PMC_E_DECODE;
-        continue;
-      }
-      if (requestId != pdu->get_request_id()) {
-        Log()->Log(LOG_DEBUG,
-                   "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "
-                   "packet[%ud].",
-                   static_cast<unsigned>(pdu->get_request_id()), static_cast<unsigned>(requestId));
-        last = PMC_E_OTHER_ANSWER;
-        continue;
-      }
-      if (errorStatus == kTooBigStatus) {
-        Log()->Log(LOG_DEBUG, "_send_and_receive(): receive packet is too big.");
-        *pieces = 2;
-        return PMC_E_ANSWER_TOO_BIG;
-      }
-      rc = transport_.decode(raw.get(), pdu, target);
-      if (rc == PMC_E_DECODE) {
-        last = rc;
-        continue;
-      }
-      if (rc == PMC_OK) rc = target->set_address(from.get());
-      return rc;
+      if (take_reply(raw.get(), from.get(), pdu, target, &last, &rc, pieces)) return rc;
     }
   }
   return last;
+}
+
+bool RequestSession::take_reply(PmsRawPacket* raw, CPmcNetworkAddress* from, IPmsPdu* pdu, IPmsSnmpTarget* target,
+                                LONG* last, LONG* rc, size_t* pieces) {
+  CPmcNetworkAddress* destination = target->get_address();
+  // Only the target itself answers a unicast request.
+  if (!destination || !destination->equals(from)) {
+    Log()->Log(LOG_DEBUG,
+               "[RequestSession::check_received_raw_packet] sender not match. destination[%s]:received from[%s].",
+               TextOf(destination), TextOf(from));
+    *last = PMC_E_OTHER_ANSWER;
+    return false;
+  }
+  LONG errorStatus = 0;
+  LONG requestId = 0;
+  LONG type = PMS_PDU_NONE;
+  if (PmsTranslatorRegistry::Instance().peek_header(raw, &errorStatus, &requestId, target->get_kind(), &type) !=
+      PMC_OK) {
+    *last = PMC_E_DECODE;
+    return false;
+  }
+  if (requestId != pdu->get_request_id()) {
+    Log()->Log(LOG_DEBUG,
+               "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "
+               "packet[%ud].",
+               static_cast<unsigned>(pdu->get_request_id()), static_cast<unsigned>(requestId));
+    *last = PMC_E_OTHER_ANSWER;
+    return false;
+  }
+  // Only a Response answers: anything else with the request's id (the
+  // request echoed, a request of the peer's own) is no answer at all, and
+  // the try goes on waiting for one.
+  if (type != PMS_PDU_RESPONSE) {
+    LogNotAResponse(type);
+    return false;
+  }
+  if (errorStatus == kTooBigStatus) {
+    Log()->Log(LOG_DEBUG, "_send_and_receive(): receive packet is too big.");
+    *pieces = 2;
+    *rc = PMC_E_ANSWER_TOO_BIG;
+    return true;
+  }
+  const LONG decoded = SessionTransport::decode(raw, pdu, target);
+  if (decoded == PMC_E_DECODE) {
+    *last = decoded;
+    return false;
+  }
+  *rc = decoded == PMC_OK ? target->set_address(from) : decoded;
+  return true;
 }
 
 LONG RequestSession::fragment_process(IPmsPdu* pdu, IPmsSnmpTarget* target, size_t n) {
@@ -369,12 +388,17 @@ LONG RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, 
       if (!AcceptsBroadcastSender(destination, from.get())) continue;
       // Any device may answer, but only to this request.
       LONG requestId = 0;
-      if (registry.peek_header(raw.get(), nullptr, &requestId, target->get_kind()) != PMC_OK) continue;
+      LONG type = PMS_PDU_NONE;
+      if (registry.peek_header(raw.get(), nullptr, &requestId, target->get_kind(), &type) != PMC_OK) continue;
       if (requestId != pdu->get_request_id()) {
         Log()->Log(LOG_DEBUG,
                    "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "
                    "packet[%ud].",
                    static_cast<unsigned>(pdu->get_request_id()), static_cast<unsigned>(requestId));
+        continue;
+      }
+      if (type != PMS_PDU_RESPONSE) {
+        LogNotAResponse(type);
         continue;
       }
       // search_new_packet: one packet per responding address.

@@ -437,6 +437,28 @@ TEST_F(BroadcastTest, AnswersToAnotherRequestAreNotCollected) {
   EXPECT_EQ(Responders(list.get()), (std::vector<std::string>{"127.0.0.3"}));
 }
 
+TEST_F(BroadcastTest, OnlyResponsesAreCollected) {
+  FakeAgent agent("127.0.0.1", {"127.0.0.2", "127.0.0.3", "127.0.0.4"});
+  ASSERT_TRUE(agent.ok());
+  agent.SetEchoUnknown(true);
+  agent.SetHandler([&agent](const AgentRequest& r, size_t) {
+    AgentReply echo = agent.Answer(r);
+    echo.from = "127.0.0.2";
+    echo.raw = r.datagram;
+    AgentReply request = agent.Answer(r);
+    request.from = "127.0.0.3";
+    request.pduTag = devquery_testing::kAgentGet;
+    AgentReply good = agent.Answer(r);
+    good.from = "127.0.0.4";
+    return std::vector<AgentReply>{echo, request, good};
+  });
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
+  IPmsSnmpPacketList* raw = nullptr;
+  ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
+  Ptr<IPmsSnmpPacketList> list(raw);
+  EXPECT_EQ(Responders(list.get()), (std::vector<std::string>{"127.0.0.4"}));
+}
+
 TEST_F(BroadcastTest, AnAnswerThatDoesNotDecodeIsDroppedAndTheOthersKept) {
   FakeAgent agent("127.0.0.1", {"127.0.0.2", "127.0.0.3"});
   ASSERT_TRUE(agent.ok());
