@@ -73,19 +73,34 @@ void LogNotAResponse(LONG type) {
 
 // ================================================================ transport
 
-SessionTransport::~SessionTransport() = default;
+SessionTransport::~SessionTransport() { close(); }
+
+void SessionTransport::close() {
+  if (socket_ && reusable_) {
+    pmc_keep_socket(socket_.release());
+  } else {
+    socket_.reset();
+  }
+  reusable_ = false;
+}
 
 LONG SessionTransport::open(LONG addressType, USHORT localPort) {
-  socket_.reset();
+  close();
   DataGramSocket* s = nullptr;
-  const int rc = localPort == 0 ? pmc_create_socket_any_port(addressType, &s) : pmc_create_socket(addressType, localPort, &s);
+  const int rc = localPort == 0 ? pmc_take_socket_any_port(addressType, &s) : pmc_create_socket(addressType, localPort, &s);
   if (rc != PMC_OK) return rc;
   socket_.reset(s);
+  reusable_ = localPort == 0;
   return PMC_OK;
+}
+
+void SessionTransport::settle(bool answered) {
+  if (!answered) reusable_ = false;
 }
 
 LONG SessionTransport::set_broadcast(bool flag) {
   if (!socket_) return PMC_E_ARGUMENT;
+  reusable_ = false;
   return socket_->set_broadcast(flag);
 }
 
@@ -189,7 +204,10 @@ LONG RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, size
   LONG last = PMC_E_TIMEOUT;
   for (LONG attempt = 0; attempt <= retries; ++attempt) {
     Log()->Log(LOG_DEBUG, "_send_and_receive(): try %d, destination=%s", attempt, TextOf(destination));
-    if ((rc = transport_.send(&request_, destination)) != PMC_OK) return rc;
+    if ((rc = transport_.send(&request_, destination)) != PMC_OK) {
+      transport_.settle(false);
+      return rc;
+    }
     const DWORD start = GetTickCount();
     // A try that sees nothing ends without an answer, also when the
     // time-out is 0 or below.
@@ -205,14 +223,21 @@ LONG RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, size
       }
       if (rc != PMC_OK) {
         Log()->Log(LOG_ERROR, "_send_and_receive(): error=%d.", rc);
+        transport_.settle(false);
         return rc;
       }
       Owned<PmsRawPacket> raw(rawIn);
       PmcAddressPtr from(fromIn);
       Log()->Log(LOG_DEBUG, "_send_and_receive(): receive from %s", TextOf(destination));
-      if (take_reply(raw.get(), from.get(), pdu, target, &last, &rc, pieces)) return rc;
+      if (take_reply(raw.get(), from.get(), pdu, target, &last, &rc, pieces)) {
+        // After an answer to the first try nothing more is on its way to
+        // the socket; after a retry an earlier try's answer may still come.
+        transport_.settle(attempt == 0);
+        return rc;
+      }
     }
   }
+  transport_.settle(false);
   return last;
 }
 

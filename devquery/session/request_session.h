@@ -14,7 +14,9 @@
 // result of the try: without a real answer it ends in the time-out code.
 //
 // A session has no lock: one session runs one call at a time (its socket
-// is replaced at every call).
+// is replaced at every call). A socket of any local port whose exchanges
+// were all answered outlives the session among the process's idle sockets
+// (devquery/net/data_gram_socket.h), so the next session need not make one.
 #pragma once
 
 #include <cstddef>
@@ -31,10 +33,19 @@ class SessionTransport {
   SessionTransport(const SessionTransport&) = delete;
   SessionTransport& operator=(const SessionTransport&) = delete;
 
-  // Releases the previous socket and opens one of the address type bound to
-  // `localPort` (0: any port). The socket's codes (-2, -10, -201, -202).
+  // Closes the previous socket and opens one of the address type bound to
+  // `localPort` (0: any port: an idle socket the process kept, see
+  // pmc_take_socket_any_port). The socket's codes (-2, -10, -201, -202).
   LONG open(LONG addressType, USHORT localPort);
-  // SO_BROADCAST on the open socket: 0 or -1; -2 without a socket.
+  // Lets the socket go: an any-port socket whose every exchange was
+  // settled as answered goes back to the process's idle sockets, any other
+  // is released.
+  void close();
+  // Ends an exchange: `answered` when the answer to its only datagram
+  // came, so that no further datagram is on its way to the socket.
+  void settle(bool answered);
+  // SO_BROADCAST on the open socket: 0 or -1; -2 without a socket. The
+  // socket is not kept afterwards.
   LONG set_broadcast(bool flag);
   // Sends the data of `raw` (data start, data size) to `to`: 0, -2 (no
   // socket, null arguments), -205.
@@ -56,6 +67,7 @@ class SessionTransport {
 
  private:
   PmcSocketPtr socket_;
+  bool reusable_ = false;  // an any-port socket, every exchange answered
 };
 
 class RequestSession final : public IPmsSession {

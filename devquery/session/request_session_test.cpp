@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "compat/testing/winsock.h"
+#include "devquery/net/data_gram_socket.h"
 #include "devquery/testing/session_fixture.h"
 
 namespace {
@@ -237,6 +239,45 @@ TEST_F(RequestSessionTest, ADatagramLongerThanTheReceiveBufferEndsTheExchange) {
   EXPECT_EQ(session_->send_sync(pdu.get(), target.get()), PMC_E_NO_RESPONSE);
   EXPECT_EQ(agent.ReceivedCount(), 1u);  // no further try
   EXPECT_TRUE(snmp_.Saw("_send_and_receive(): error=-204."));
+}
+
+// A socket goes on to the next session only when its exchange was answered
+// at the first try: later, nothing more can be on its way to it.
+TEST_F(RequestSessionTest, OnlyAnAnsweredSocketServesTheNextSession) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetEchoUnknown(true);
+  const struct {
+    const char* what;
+    int drop;
+    LONG timeoutMs, retries;
+    LONG rc;
+    bool kept;
+  } cases[] = {
+      {"answered at once", 0, 1000, 0, PMC_OK, true},
+      {"answered at the second try", 1, 100, 1, PMC_OK, false},
+      {"not answered", 1, 50, 0, PMC_E_TIMEOUT, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pmc_release_idle_sockets();
+    agent.DropNext(c.drop);
+    {
+      Ptr<IPmsSession> first(pms_create_request_session(nullptr));
+      auto pdu = GetRequest(Oids(1));
+      auto target = Target(agent, PMS_SNMP_V2C, c.timeoutMs, c.retries);
+      ASSERT_EQ(first->send_sync(pdu.get(), target.get()), c.rc);
+    }
+    const uint64_t made = compat::WinsockSocketCalls();
+    Ptr<IPmsSession> next(pms_create_request_session(nullptr));
+    auto pdu = GetRequest(Oids(1));
+    auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
+    ASSERT_EQ(next->send_sync(pdu.get(), target.get()), PMC_OK);
+    EXPECT_EQ(compat::WinsockSocketCalls() - made, c.kept ? 0u : 1u);
+    const auto received = agent.Received();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[received.size() - 1].fromPort == received[received.size() - 2].fromPort, c.kept);
+  }
 }
 
 // ---------------------------------------------------------- splitting
@@ -502,6 +543,23 @@ TEST_F(BroadcastTest, ArgumentsAndARequestThatDoesNotFit) {
   EXPECT_EQ(session_->send_broad_cast_sync(pdu.get(), target.get(), &list), PMC_E_TOO_BIG);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(agent.ReceivedCount(), 0u);
+}
+
+TEST_F(BroadcastTest, ABroadcastSocketDoesNotServeTheNextSession) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetEchoUnknown(true);
+  pmc_release_idle_sockets();
+  auto target = Target(agent, PMS_SNMP_V2C, 50, 0);
+  IPmsSnmpPacketList* raw = nullptr;
+  ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
+  Ptr<IPmsSnmpPacketList> list(raw);
+  session_.reset(pms_create_request_session(nullptr));
+  const uint64_t made = compat::WinsockSocketCalls();
+  auto pdu = GetRequest(Oids(1));
+  auto unicast = Target(agent, PMS_SNMP_V2C, 1000, 0);
+  ASSERT_EQ(session_->send_sync(pdu.get(), unicast.get()), PMC_OK);
+  EXPECT_EQ(compat::WinsockSocketCalls() - made, 1u);
 }
 
 }  // namespace
