@@ -2,7 +2,9 @@
 // SNMP v1/v2c datagrams of any shape: the BER decoder answers one of its
 // codes and never reads past the datagram (the input sits in a buffer of
 // exactly its size). A datagram that decodes into a fresh PDU encodes again
-// and decodes to a PDU that matches it.
+// and decodes to a PDU that matches it. As the reply to a request session's
+// request (its id and the sender's address matching), only a Response ends
+// the wait, and an answer taken is a Response.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +13,9 @@
 
 #include "devquery/ber/pms_translator.h"
 #include "devquery/model/pms_pdu.h"
+#include "devquery/net/pmc_network_address.h"
 #include "devquery/pmc_status.h"
+#include "devquery/session/request_session.h"
 
 namespace {
 
@@ -40,6 +44,41 @@ Ptr<PmsRawPacket> Raw(const uint8_t* data, size_t size) {
   return raw;
 }
 
+// The datagram as the reply to a GET of three bindings whose request id is
+// the datagram's own, from the target's address.
+void AsReplyToRequest(PmsRawPacket* raw) {
+  LONG id = 0, type = PMS_PDU_NONE;
+  const bool header =
+      PmsTranslatorRegistry::Instance().peek_header(raw, nullptr, &id, PMS_TARGET_COMMUNITY, &type) == PMC_OK;
+  Ptr<IPmsPdu> request(pms_create_pdu(nullptr));
+  request->set_type(PMS_PDU_GET);
+  request->set_request_id(id);
+  for (const char* oid : {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.25.3.2.1.5.1"})
+    request->add_var_bind(pms_create_oid(oid, nullptr), nullptr);
+  Ptr<IPmsCommunityTarget> target(pms_create_community_target(nullptr));
+  target->set_community("public");
+  Ptr<CPmcNetworkAddress> address(pmc_create_address_from_text("127.0.0.1", 161, nullptr));
+  Ptr<CPmcNetworkAddress> from(pmc_create_address_from_text("127.0.0.1", 161, nullptr));
+  Check(address && from && target->set_address(address.get()) == PMC_OK);
+
+  LONG last = PMC_E_TIMEOUT, rc = 1;
+  size_t pieces = 0;
+  const bool taken = RequestSession::take_reply(raw, from.get(), request.get(), target.get(), &last, &rc, &pieces);
+  if (!header || type != PMS_PDU_RESPONSE) {
+    Check(!taken);
+    Check(last == (header ? PMC_E_TIMEOUT : PMC_E_DECODE));
+    Check(request->get_type() == PMS_PDU_GET);
+    return;
+  }
+  if (!taken) {
+    Check(last == PMC_E_DECODE);
+    return;
+  }
+  Check(rc == PMC_OK || rc == PMC_E_ANSWER_TOO_BIG || rc == PMC_E_ARGUMENT || rc == PMC_E_NOT_APPLICABLE);
+  Check((rc == PMC_E_ANSWER_TOO_BIG) == (pieces == 2));
+  if (rc == PMC_OK) Check(request->get_type() == PMS_PDU_RESPONSE && request->get_request_id() == id);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   LONG status = -1, id = -1;
   Check(Known(registry.peek_header(raw.get(), &status, &id, PMS_TARGET_COMMUNITY)));
+
+  AsReplyToRequest(raw.get());
 
   // Into a request of three bindings, as a session does.
   Ptr<IPmsPdu> request(pms_create_pdu(nullptr));

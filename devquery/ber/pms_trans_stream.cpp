@@ -103,8 +103,21 @@ class BackWriter {
       return;
     }
     BYTE* p = pos_;
-    for (size_t i = n; i-- > first;) {
-      uint32_t v = ids[i];
+    for (size_t i = n; i > first;) {
+      // Four sub-identifiers below 128 at once: one byte each.
+      if (i - first >= 4) {
+        const ULONG a = ids[i - 4], b = ids[i - 3], c = ids[i - 2], d = ids[i - 1];
+        if ((a | b | c | d) < 0x80) {
+          p -= 4;
+          p[0] = static_cast<BYTE>(a);
+          p[1] = static_cast<BYTE>(b);
+          p[2] = static_cast<BYTE>(c);
+          p[3] = static_cast<BYTE>(d);
+          i -= 4;
+          continue;
+        }
+      }
+      uint32_t v = ids[--i];
       *--p = static_cast<BYTE>(v & 0x7F);
       for (v >>= 7; v; v >>= 7) *--p = static_cast<BYTE>(0x80 | (v & 0x7F));
     }
@@ -727,30 +740,49 @@ class CPmsBerDecoder final : public IPmsTranslatorWorker, public IPmsValueVisito
       if (!large) return PMC_E_MEMORY;
       ids = large.get();
     }
-    size_t count = 0;
-    while (p < end) {
-      BYTE b = *p++;
-      if (!(b & 0x80) && count != 0) {  // the usual one-byte sub-identifier
-        ids[count++] = b;
-        continue;
-      }
-      uint64_t v = b & 0x7F;
+    ULONG* out = ids;
+    // One sub-identifier that starts with `b`; false when the content ends
+    // inside it or it needs more than 32 bits.
+    auto readLong = [&p, end](BYTE b, uint64_t& v) {
+      v = b & 0x7F;
       while (b & 0x80) {
-        if (p == end) return Fail("decode error. oid format is wrong.");
+        if (p == end) return false;
         b = *p++;
         v = (v << 7) | (b & 0x7F);
-        if (v > 0xFFFFFFFFu) return Fail("decode error. oid format is wrong.");
+        if (v > 0xFFFFFFFFu) return false;
       }
-      if (count == 0) {
-        const uint64_t arc = v < 40 ? 0 : v < 80 ? 1 : 2;
-        ids[count++] = static_cast<ULONG>(arc);
-        ids[count++] = static_cast<ULONG>(v - 40 * arc);
-      } else {
-        ids[count++] = static_cast<ULONG>(v);
+      return true;
+    };
+    if (p < end) {
+      uint64_t v = 0;
+      if (!readLong(*p++, v)) return Fail("decode error. oid format is wrong.");
+      const uint64_t arc = v < 40 ? 0 : v < 80 ? 1 : 2;
+      *out++ = static_cast<ULONG>(arc);
+      *out++ = static_cast<ULONG>(v - 40 * arc);
+    }
+    while (p < end) {
+      // The usual run of one-byte sub-identifiers, eight bytes at once.
+      if (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (!(word & 0x8080808080808080ull)) {
+          for (int k = 0; k < 8; ++k) out[k] = p[k];
+          out += 8;
+          p += 8;
+          continue;
+        }
       }
+      const BYTE b = *p++;
+      if (!(b & 0x80)) {
+        *out++ = b;
+        continue;
+      }
+      uint64_t v = 0;
+      if (!readLong(b, v)) return Fail("decode error. oid format is wrong.");
+      *out++ = static_cast<ULONG>(v);
     }
     pos_ = end;
-    return oid->set_subids(ids, count);
+    return oid->set_subids(ids, static_cast<size_t>(out - ids));
   }
 
   // Community texts shorter than this are copied on the stack.

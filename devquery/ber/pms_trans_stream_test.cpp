@@ -478,6 +478,15 @@ TEST_F(TransStreamTest, IdentifierEdgesDecodeAsNameAndValue) {
       {"several 0x80 lead bytes", "2B 80 80 80 80 80 80 8F FF FF FF 7F", "1.3.4294967295", "2B 8F FF FF FF 7F"},
       {"overlong first", "80 2B 06", "1.3.6", "2B 06"},
       {"empty", "", "", nullptr},
+      {"eight one-byte ones, then a long one", "2B 01 02 03 04 05 06 07 08 81 00", "1.3.1.2.3.4.5.6.7.8.128",
+       nullptr},
+      {"a long one inside a run of eight", "2B 01 02 03 81 00 04 05 06 07 08 09", "1.3.1.2.3.128.4.5.6.7.8.9",
+       nullptr},
+      {"a long one last in a run of eight", "2B 01 02 03 04 05 06 07 81 00", "1.3.1.2.3.4.5.6.7.128", nullptr},
+      {"sixteen one-byte ones", "2B 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 7F",
+       "1.3.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.127", nullptr},
+      {"ends inside one after a run of eight", "2B 01 02 03 04 05 06 07 08 81", nullptr, nullptr},
+      {"past the largest after a run of eight", "2B 01 02 03 04 05 06 07 08 90 80 80 80 00", nullptr, nullptr},
       {"later one past the largest", "2B 90 80 80 80 00", nullptr, nullptr},
       {"first one past the largest", "90 80 80 80 00", nullptr, nullptr},
       {"overlong and one past the largest", "2B 80 90 80 80 80 00", nullptr, nullptr},
@@ -604,6 +613,23 @@ TEST_F(TransStreamTest, PeekHeaderReadsOnlyTheHeader) {
   auto pdu = Pdu(PMS_PDU_GET, 0x55, {"1.3.6.1.1"});
   EXPECT_EQ(Decode(msg, pdu.get(), Target(-1, nullptr).get()), PMC_E_DECODE);
   EXPECT_TRUE(capture_.Saw("decode error: unknown asn type."));
+}
+
+TEST_F(TransStreamTest, PeekHeaderTellsThePduType) {
+  const struct {
+    uint8_t tag;
+    LONG type;
+  } cases[] = {{0xA0, PMS_PDU_GET},      {0xA1, PMS_PDU_GET_NEXT}, {0xA2, PMS_PDU_RESPONSE}, {0xA3, PMS_PDU_SET},
+               {0xA5, PMS_PDU_GET_BULK}, {0xA6, PMS_PDU_INFORM},   {0xA8, PMS_PDU_REPORT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Ptr<PmsRawPacket> raw = Raw(Message(1, {c.tag}, Header(9, 0, 0), Binding(Hex("2B 06 01 01"), Tlv(0x05, {}))));
+    LONG type = PMS_PDU_NONE, id = -1;
+    ASSERT_EQ(PmsTranslatorRegistry::Instance().peek_header(raw.get(), nullptr, &id, PMS_TARGET_COMMUNITY, &type),
+              PMC_OK);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(id, 9);
+  }
 }
 
 TEST_F(TransStreamTest, MalformedDatagramsAreRefused) {

@@ -92,9 +92,10 @@ class PmsTranslatorRegistry {
   // 5: decodes the data of `raw` into the packet's PDU (made when missing)
   // and target (made of `kind` when missing).
   virtual LONG decode_packet(PmsRawPacket* raw, IPmsSnmpPacket* packet, LONG kind);
-  // 6: decodes up to the PDU header and hands out the error status and
-  // request id; either pointer may be null.
-  virtual LONG peek_header(PmsRawPacket* raw, LONG* errorStatus, LONG* requestId, LONG kind);
+  // 6: decodes up to the PDU header and hands out the error status, the
+  // request id and the PDU type (PMS_PDU_*); any pointer may be null.
+  virtual LONG peek_header(PmsRawPacket* raw, LONG* errorStatus, LONG* requestId, LONG kind,
+                           LONG* pduType = nullptr);
 
   // Adds a factory at the head (the registry does not own it) and makes it
   // current. -2 for null.

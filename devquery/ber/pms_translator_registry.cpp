@@ -180,7 +180,8 @@ LONG PmsTranslatorRegistry::decode_packet(PmsRawPacket* raw, IPmsSnmpPacket* pac
   return factory->run_decoder(raw, packet, kind, false);
 }
 
-LONG PmsTranslatorRegistry::peek_header(PmsRawPacket* raw, LONG* errorStatus, LONG* requestId, LONG kind) {
+LONG PmsTranslatorRegistry::peek_header(PmsRawPacket* raw, LONG* errorStatus, LONG* requestId, LONG kind,
+                                        LONG* pduType) {
   IPmsTranslatorFactory* const factory = current_.load(std::memory_order_acquire);
   if (!factory) return PMC_E_NO_TRANSLATOR;
   if (!raw) return PMC_E_ARGUMENT;
@@ -189,6 +190,7 @@ LONG PmsTranslatorRegistry::peek_header(PmsRawPacket* raw, LONG* errorStatus, LO
   if (rc == PMC_OK && packet.get_pdu()) {
     if (errorStatus) *errorStatus = packet.get_pdu()->get_error_status();
     if (requestId) *requestId = packet.get_pdu()->get_request_id();
+    if (pduType) *pduType = packet.get_pdu()->get_type();
   }
   return rc;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -352,6 +353,67 @@ int pmc_create_socket(LONG type, USHORT port, DataGramSocket** out) {
 }
 
 int pmc_create_socket_any_port(LONG type, DataGramSocket** out) { return pmc_create_socket(type, 0, out); }
+
+// ---- idle sockets
+
+namespace {
+
+// Room for every type's kept sockets; trivially destructible and constant
+// initialised, so it outlives the socket library's unload at exit.
+constexpr size_t kIdleRoom = 3 * kPmcIdleSocketsPerType;
+std::mutex g_idleLock;
+DataGramSocket* g_idle[kIdleRoom] = {};  // the last given back at the end
+size_t g_idleCount = 0;
+
+LONG TypeOf(DataGramSocket* socket) {
+  CPmcNetworkAddress* local = socket->get_local_address();
+  return local ? local->get_addr_type() : 0;
+}
+
+}  // namespace
+
+int pmc_take_socket_any_port(LONG type, DataGramSocket** out) {
+  if (!out) return PMC_E_ARGUMENT;
+  *out = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_idleLock);
+    for (size_t i = g_idleCount; i-- > 0;) {
+      if (TypeOf(g_idle[i]) != type) continue;
+      *out = g_idle[i];
+      std::copy(g_idle + i + 1, g_idle + g_idleCount, g_idle + i);
+      g_idle[--g_idleCount] = nullptr;
+      return PMC_OK;
+    }
+  }
+  return pmc_create_socket_any_port(type, out);
+}
+
+void pmc_keep_socket(DataGramSocket* socket) {
+  if (!socket) return;
+  const LONG type = TypeOf(socket);
+  {
+    std::lock_guard<std::mutex> g(g_idleLock);
+    const auto same = std::count_if(g_idle, g_idle + g_idleCount, [type](DataGramSocket* s) { return TypeOf(s) == type; });
+    if (static_cast<size_t>(same) < kPmcIdleSocketsPerType && g_idleCount < kIdleRoom) {
+      g_idle[g_idleCount++] = socket;
+      return;
+    }
+  }
+  socket->release();
+}
+
+void pmc_release_idle_sockets() {
+  DataGramSocket* all[kIdleRoom] = {};
+  size_t count = 0;
+  {
+    std::lock_guard<std::mutex> g(g_idleLock);
+    count = g_idleCount;
+    std::copy(g_idle, g_idle + count, all);
+    std::fill(g_idle, g_idle + count, nullptr);
+    g_idleCount = 0;
+  }
+  for (size_t i = 0; i < count; ++i) all[i]->release();
+}
 
 // ---- IPv6 group texts
 

@@ -118,3 +118,17 @@ struct PmcSocketReleaser {
   void operator()(DataGramSocket* s) const { s->release(); }
 };
 using PmcSocketPtr = std::unique_ptr<DataGramSocket, PmcSocketReleaser>;
+
+// Idle sockets of any local port, kept by the process for later exchanges,
+// so that a request does not pay for creating, binding and closing a
+// socket each time. pmc_take_socket_any_port hands out the socket of the
+// type given back last, else makes one as pmc_create_socket_any_port does
+// (its codes). pmc_keep_socket takes back a socket made that way that
+// nothing changed since (no broadcast, no group) and that expects no
+// further datagram; up to kPmcIdleSocketsPerType of a type are kept, the
+// others released. pmc_release_idle_sockets releases every kept socket;
+// the socket library's unload calls it before the library goes. Any thread.
+constexpr size_t kPmcIdleSocketsPerType = 4;
+int pmc_take_socket_any_port(LONG type, DataGramSocket** out);
+void pmc_keep_socket(DataGramSocket* socket);
+void pmc_release_idle_sockets();

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "compat/testing/module.h"
 #include "compat/testing/winsock.h"
+#include "devquery/net/pmc_socket_api.h"
 #include "devquery/testing/net_fixture.h"
 
 namespace {
@@ -336,6 +338,64 @@ TEST_F(SocketTest, SocketsBalanceTheirStartUps) {
   DataGramSocket* raw = nullptr;
   EXPECT_EQ(pmc_create_socket(PMC_ADDR_IPX, 0, &raw), PMC_E_SOCKET);
   EXPECT_EQ(compat::WinsockStartupCount(), before);  // the failed one cleaned up too
+}
+
+TEST_F(SocketTest, IdleSocketsAreHandedOutAgainByType) {
+  const bool ipv6 = HasIpv6Loopback();
+  const int baseline = compat::WinsockStartupCount();
+  DataGramSocket* first = nullptr;
+  ASSERT_EQ(pmc_take_socket_any_port(PMC_ADDR_IPV4, &first), PMC_OK);
+  const USHORT port = first->get_local_address()->get_addr_port();
+  pmc_keep_socket(first);
+  const uint64_t made = compat::WinsockSocketCalls();
+
+  // Another type makes its own; the same type gets the kept one back.
+  uint64_t others = 0;
+  if (ipv6) {
+    const uint64_t before = compat::WinsockSocketCalls();
+    DataGramSocket* other = nullptr;
+    ASSERT_EQ(pmc_take_socket_any_port(PMC_ADDR_IPV6, &other), PMC_OK);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->get_local_address()->get_addr_type(), PMC_ADDR_IPV6);
+    other->release();
+    others = compat::WinsockSocketCalls() - before;
+  }
+  DataGramSocket* again = nullptr;
+  ASSERT_EQ(pmc_take_socket_any_port(PMC_ADDR_IPV4, &again), PMC_OK);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->get_local_address()->get_addr_port(), port);
+  EXPECT_EQ(compat::WinsockSocketCalls(), made + others);  // no new IPv4 socket
+
+  // Taken out, it is the caller's alone: the next take makes a new one.
+  DataGramSocket* fresh = nullptr;
+  ASSERT_EQ(pmc_take_socket_any_port(PMC_ADDR_IPV4, &fresh), PMC_OK);
+  EXPECT_NE(fresh, again);
+  EXPECT_NE(fresh->get_local_address()->get_addr_port(), port);
+  fresh->release();
+  again->release();
+  EXPECT_EQ(compat::WinsockStartupCount(), baseline);
+}
+
+TEST_F(SocketTest, IdleSocketsAreKeptUpToTheLimitAndGoWithTheLibrary) {
+  const int baseline = compat::WinsockStartupCount();
+  std::vector<DataGramSocket*> taken(kPmcIdleSocketsPerType + 2, nullptr);
+  for (DataGramSocket*& s : taken) ASSERT_EQ(pmc_take_socket_any_port(PMC_ADDR_IPV4, &s), PMC_OK);
+  for (DataGramSocket* s : taken) pmc_keep_socket(s);
+  // Each socket holds one start-up of the library: the surplus went.
+  EXPECT_EQ(compat::WinsockStartupCount(), baseline + static_cast<int>(kPmcIdleSocketsPerType));
+  // The last ones given back are handed out first.
+  DataGramSocket* next = nullptr;
+  ASSERT_EQ(pmc_take_socket_any_port(PMC_ADDR_IPV4, &next), PMC_OK);
+  EXPECT_EQ(next, taken[kPmcIdleSocketsPerType - 1]);
+  pmc_keep_socket(next);
+
+  NPmcSocketAPI::unload();
+  EXPECT_EQ(compat::WinsockStartupCount(), baseline);
+  // Nothing is handed out after the unload: the next take makes a socket.
+  const uint64_t made = compat::WinsockSocketCalls();
+  ASSERT_EQ(pmc_take_socket_any_port(PMC_ADDR_IPV4, &next), PMC_OK);
+  EXPECT_EQ(compat::WinsockSocketCalls(), made + 1);
+  next->release();
 }
 
 TEST(ParseIPv6GroupText, Table) {

@@ -6,6 +6,7 @@
 
 #include "compat/module.h"
 #include "devquery/log/logger_handle.h"
+#include "devquery/net/data_gram_socket.h"
 #include "devquery/pmc_library.h"
 #include "devquery/pmc_status.h"
 
@@ -144,6 +145,8 @@ void cleanup() {
 // loader's lock, which load_library takes (LoadLibrary) while holding
 // g_loadLock; taking it here would invert that order.
 void unload() {
+  // The kept sockets close while the functions are still bound.
+  if (g_module.load(std::memory_order_acquire)) pmc_release_idle_sockets();
   HMODULE module = g_module.exchange(nullptr, std::memory_order_acq_rel);
   if (!module) return;
   Unbind();

@@ -324,6 +324,80 @@ TEST_F(GetDataTest, NoAnswerGivesTheTimeOut) {
   EXPECT_EQ(agent.ReceivedCount(), 2u);  // one retry
 }
 
+// What a peer sends back instead of a Response, with the request's id.
+enum class Stray { kEcho, kGetRequest, kGetNext, kSetRequest, kReport };
+
+AgentReply StrayReply(FakeAgent& agent, const AgentRequest& request, Stray kind) {
+  AgentReply reply = agent.Answer(request);
+  switch (kind) {
+    case Stray::kEcho:
+      reply.raw = request.datagram;
+      break;
+    case Stray::kGetRequest:
+      reply.pduTag = devquery_testing::kAgentGet;
+      break;
+    case Stray::kGetNext:
+      reply.pduTag = devquery_testing::kAgentGetNext;
+      break;
+    case Stray::kSetRequest:
+      reply.pduTag = devquery_testing::kAgentSet;
+      break;
+    case Stray::kReport:
+      reply.pduTag = 0xA8;
+      break;
+  }
+  return reply;
+}
+
+TEST_F(GetDataTest, OnlyAResponseAnswersGetAndSet) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetValue("1.3.6.1.2.1.1.7.0", AgentValue::Integer(72));
+  Stray kind = Stray::kEcho;
+  bool thenResponse = false;
+  agent.SetHandler([&](const AgentRequest& request, size_t) {
+    std::vector<AgentReply> replies{StrayReply(agent, request, kind)};
+    if (thenResponse) replies.push_back(agent.Answer(request));
+    return replies;
+  });
+  // Short tries where nothing but the stray reply comes (the socket waits
+  // run on real time); a long one where the Response follows.
+  auto query = [&agent](LONG timeoutMs) {
+    Ptr<CPmcGetData> q(static_cast<CPmcGetData*>(pmc_create_get_data(nullptr)));
+    EXPECT_EQ(q->set_target(agent.address().c_str(), PMC_ADDR_IPV4, agent.port(), 1, nullptr, timeoutMs, 1, 0),
+              PMC_OK);
+    return q;
+  };
+  const Stray kinds[] = {Stray::kEcho, Stray::kGetRequest, Stray::kGetNext, Stray::kSetRequest, Stray::kReport};
+  for (const Stray k : kinds) {
+    SCOPED_TRACE(static_cast<int>(k));
+    kind = k;
+    thenResponse = false;
+    const size_t before = agent.ReceivedCount();
+    // Alone, the stray reply is no answer: every try waits out its time.
+    Ptr<CPmcGetData> get = query(60);
+    ASSERT_EQ(get->add_oid("1.3.6.1.2.1.1.7", 1), PMC_OK);
+    LONG value = -1;
+    EXPECT_EQ(get->get_integer(&value), PMC_E_TIMEOUT);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(get->pdu()->get_type(), PMS_PDU_GET);
+    Ptr<CPmcGetData> set = query(60);
+    ASSERT_EQ(set->add_integer_oid("1.3.6.1.2.1.1.7", "0", 9), PMC_OK);
+    EXPECT_EQ(set->set_request(), PMC_E_TIMEOUT);
+    EXPECT_EQ(agent.ReceivedCount() - before, 4u);  // both tries of both requests
+
+    // Followed by the agent's Response, that one is taken in the same try.
+    thenResponse = true;
+    Ptr<CPmcGetData> answered = query(kTimeoutMs);
+    ASSERT_EQ(answered->add_oid("1.3.6.1.2.1.1.7", 1), PMC_OK);
+    EXPECT_EQ(answered->get_integer(&value), PMC_OK);
+    EXPECT_EQ(value, 72);
+    EXPECT_EQ(agent.ReceivedCount() - before, 5u);
+  }
+  EXPECT_TRUE(snmp_.Saw("pdu type not match. received pdu type[0]."));
+  EXPECT_TRUE(snmp_.Saw("pdu type not match. received pdu type[8]."));
+}
+
 // ------------------------------------------------------------ walks
 
 // A fake agent holding the OIDs of `oids` as INTEGERs 1, 2, ...

@@ -64,23 +64,43 @@ bool AcceptsBroadcastSender(CPmcNetworkAddress* target, CPmcNetworkAddress* send
   return std::strlen(network) >= kIpxNetworkLength && std::strncmp(network, TextOf(sender), kIpxNetworkLength) == 0;
 }
 
+void LogNotAResponse(LONG type) {
+  Log()->Log(LOG_DEBUG, "[RequestSession::check_received_raw_packet] pdu type not match. received pdu type[%d].",
+             static_cast<int>(type));
+}
+
 }  // namespace
 
 // ================================================================ transport
 
-SessionTransport::~SessionTransport() = default;
+SessionTransport::~SessionTransport() { close(); }
+
+void SessionTransport::close() {
+  if (socket_ && reusable_) {
+    pmc_keep_socket(socket_.release());
+  } else {
+    socket_.reset();
+  }
+  reusable_ = false;
+}
 
 LONG SessionTransport::open(LONG addressType, USHORT localPort) {
-  socket_.reset();
+  close();
   DataGramSocket* s = nullptr;
-  const int rc = localPort == 0 ? pmc_create_socket_any_port(addressType, &s) : pmc_create_socket(addressType, localPort, &s);
+  const int rc = localPort == 0 ? pmc_take_socket_any_port(addressType, &s) : pmc_create_socket(addressType, localPort, &s);
   if (rc != PMC_OK) return rc;
   socket_.reset(s);
+  reusable_ = localPort == 0;
   return PMC_OK;
+}
+
+void SessionTransport::settle(bool answered) {
+  if (!answered) reusable_ = false;
 }
 
 LONG SessionTransport::set_broadcast(bool flag) {
   if (!socket_) return PMC_E_ARGUMENT;
+  reusable_ = false;
   return socket_->set_broadcast(flag);
 }
 
@@ -179,13 +199,15 @@ LONG RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, size
   const LONG timeout = target->get_timeout();
   const LONG retries = target->get_retries();
   CPmcNetworkAddress* destination = target->get_address();
-  PmsTranslatorRegistry& registry = PmsTranslatorRegistry::Instance();
   Log()->Log(LOG_INFO, "_send_and_receive(): timeout= %d, retries=%d", timeout, retries);
 
   LONG last = PMC_E_TIMEOUT;
   for (LONG attempt = 0; attempt <= retries; ++attempt) {
     Log()->Log(LOG_DEBUG, "_send_and_receive(): try %d, destination=%s", attempt, TextOf(destination));
-    if ((rc = transport_.send(&request_, destination)) != PMC_OK) return rc;
+    if ((rc = transport_.send(&request_, destination)) != PMC_OK) {
+      transport_.settle(false);
+      return rc;
+    }
     const DWORD start = GetTickCount();
     // A try that sees nothing ends without an answer, also when the
     // time-out is 0 or below.
@@ -201,49 +223,71 @@ LONG RequestSession::send_and_receive(IPmsPdu* pdu, IPmsSnmpTarget* target, size
       }
       if (rc != PMC_OK) {
         Log()->Log(LOG_ERROR, "_send_and_receive(): error=%d.", rc);
+        transport_.settle(false);
         return rc;
       }
       Owned<PmsRawPacket> raw(rawIn);
       PmcAddressPtr from(fromIn);
       Log()->Log(LOG_DEBUG, "_send_and_receive(): receive from %s", TextOf(destination));
-
-      // Only the target itself answers a unicast request.
-      if (!destination->equals(from.get())) {
-        Log()->Log(LOG_DEBUG,
-                   "[RequestSession::check_received_raw_packet] sender not match. destination[%s]:received from[%s].",
-                   TextOf(destination), TextOf(from.get()));
-        last = PMC_E_OTHER_ANSWER;
-        continue;
+      if (take_reply(raw.get(), from.get(), pdu, target, &last, &rc, pieces)) {
+        // After an answer to the first try nothing more is on its way to
+        // the socket; after a retry an earlier try's answer may still come.
+        transport_.settle(attempt == 0);
+        return rc;
       }
-      LONG errorStatus = 0;
-      LONG requestId = 0;
-      if (registry.peek_header(raw.get(), &errorStatus, &requestId, target->get_kind()) != PMC_OK) {
-        last = PMC_E_DECODE;
-        continue;
-      }
-      if (requestId != pdu->get_request_id()) {
-        Log()->Log(LOG_DEBUG,
-                   "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "
-                   "packet[%ud].",
-                   static_cast<unsigned>(pdu->get_request_id()), static_cast<unsigned>(requestId));
-        last = PMC_E_OTHER_ANSWER;
-        continue;
-      }
-      if (errorStatus == kTooBigStatus) {
-        Log()->Log(LOG_DEBUG, "_send_and_receive(): receive packet is too big.");
-        *pieces = 2;
-        return PMC_E_ANSWER_TOO_BIG;
-      }
-      rc = transport_.decode(raw.get(), pdu, target);
-      if (rc == PMC_E_DECODE) {
-        last = rc;
-        continue;
-      }
-      if (rc == PMC_OK) rc = target->set_address(from.get());
-      return rc;
     }
   }
+  transport_.settle(false);
   return last;
+}
+
+bool RequestSession::take_reply(PmsRawPacket* raw, CPmcNetworkAddress* from, IPmsPdu* pdu, IPmsSnmpTarget* target,
+                                LONG* last, LONG* rc, size_t* pieces) {
+  CPmcNetworkAddress* destination = target->get_address();
+  // Only the target itself answers a unicast request.
+  if (!destination || !destination->equals(from)) {
+    Log()->Log(LOG_DEBUG,
+               "[RequestSession::check_received_raw_packet] sender not match. destination[%s]:received from[%s].",
+               TextOf(destination), TextOf(from));
+    *last = PMC_E_OTHER_ANSWER;
+    return false;
+  }
+  LONG errorStatus = 0;
+  LONG requestId = 0;
+  LONG type = PMS_PDU_NONE;
+  if (PmsTranslatorRegistry::Instance().peek_header(raw, &errorStatus, &requestId, target->get_kind(), &type) !=
+      PMC_OK) {
+    *last = PMC_E_DECODE;
+    return false;
+  }
+  if (requestId != pdu->get_request_id()) {
+    Log()->Log(LOG_DEBUG,
+               "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "
+               "packet[%ud].",
+               static_cast<unsigned>(pdu->get_request_id()), static_cast<unsigned>(requestId));
+    *last = PMC_E_OTHER_ANSWER;
+    return false;
+  }
+  // Only a Response answers: anything else with the request's id (the
+  // request echoed, a request of the peer's own) is no answer at all, and
+  // the try goes on waiting for one.
+  if (type != PMS_PDU_RESPONSE) {
+    LogNotAResponse(type);
+    return false;
+  }
+  if (errorStatus == kTooBigStatus) {
+    Log()->Log(LOG_DEBUG, "_send_and_receive(): receive packet is too big.");
+    *pieces = 2;
+    *rc = PMC_E_ANSWER_TOO_BIG;
+    return true;
+  }
+  const LONG decoded = SessionTransport::decode(raw, pdu, target);
+  if (decoded == PMC_E_DECODE) {
+    *last = decoded;
+    return false;
+  }
+  *rc = decoded == PMC_OK ? target->set_address(from) : decoded;
+  return true;
 }
 
 LONG RequestSession::fragment_process(IPmsPdu* pdu, IPmsSnmpTarget* target, size_t n) {
@@ -369,12 +413,17 @@ LONG RequestSession::send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, 
       if (!AcceptsBroadcastSender(destination, from.get())) continue;
       // Any device may answer, but only to this request.
       LONG requestId = 0;
-      if (registry.peek_header(raw.get(), nullptr, &requestId, target->get_kind()) != PMC_OK) continue;
+      LONG type = PMS_PDU_NONE;
+      if (registry.peek_header(raw.get(), nullptr, &requestId, target->get_kind(), &type) != PMC_OK) continue;
       if (requestId != pdu->get_request_id()) {
         Log()->Log(LOG_DEBUG,
                    "[RequestSession::check_received_raw_packet] request id not match. sended packet[%ud]:received "
                    "packet[%ud].",
                    static_cast<unsigned>(pdu->get_request_id()), static_cast<unsigned>(requestId));
+        continue;
+      }
+      if (type != PMS_PDU_RESPONSE) {
+        LogNotAResponse(type);
         continue;
       }
       // search_new_packet: one packet per responding address.

@@ -5,13 +5,18 @@
 // answers with tooBig, is split into pieces that are sent one after the
 // other and merged back into the request PDU.
 //
-// An answer is accepted only when its request id is the request's and, for
-// a unicast request, it comes from the target's address; every other
-// datagram is dropped and the wait goes on. Broadcast answers may come from
-// any address but must carry the request id.
+// An answer is accepted only when it is a Response PDU, its request id is
+// the request's and, for a unicast request, it comes from the target's
+// address; every other datagram is dropped and the wait goes on. Broadcast
+// answers may come from any address but must carry the request id and be
+// Responses. A datagram with the request's id that is no Response (the
+// request echoed, a GetRequest of the peer's own) does not change the
+// result of the try: without a real answer it ends in the time-out code.
 //
 // A session has no lock: one session runs one call at a time (its socket
-// is replaced at every call).
+// is replaced at every call). A socket of any local port whose exchanges
+// were all answered outlives the session among the process's idle sockets
+// (devquery/net/data_gram_socket.h), so the next session need not make one.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +33,19 @@ class SessionTransport {
   SessionTransport(const SessionTransport&) = delete;
   SessionTransport& operator=(const SessionTransport&) = delete;
 
-  // Releases the previous socket and opens one of the address type bound to
-  // `localPort` (0: any port). The socket's codes (-2, -10, -201, -202).
+  // Closes the previous socket and opens one of the address type bound to
+  // `localPort` (0: any port: an idle socket the process kept, see
+  // pmc_take_socket_any_port). The socket's codes (-2, -10, -201, -202).
   LONG open(LONG addressType, USHORT localPort);
-  // SO_BROADCAST on the open socket: 0 or -1; -2 without a socket.
+  // Lets the socket go: an any-port socket whose every exchange was
+  // settled as answered goes back to the process's idle sockets, any other
+  // is released.
+  void close();
+  // Ends an exchange: `answered` when the answer to its only datagram
+  // came, so that no further datagram is on its way to the socket.
+  void settle(bool answered);
+  // SO_BROADCAST on the open socket: 0 or -1; -2 without a socket. The
+  // socket is not kept afterwards.
   LONG set_broadcast(bool flag);
   // Sends the data of `raw` (data start, data size) to `to`: 0, -2 (no
   // socket, null arguments), -205.
@@ -44,7 +58,7 @@ class SessionTransport {
   LONG receive(LONG timeoutMs, PmsRawPacket** raw, CPmcNetworkAddress** from);
   // The data of `raw` decoded into the PDU and the target (decoder kind -1:
   // the caller brings the target).
-  LONG decode(PmsRawPacket* raw, IPmsPdu* pdu, IPmsSnmpTarget* target);
+  static LONG decode(PmsRawPacket* raw, IPmsPdu* pdu, IPmsSnmpTarget* target);
 
   // The open socket (lent), null before the first open.
   DataGramSocket* socket() { return socket_.get(); }
@@ -53,6 +67,7 @@ class SessionTransport {
 
  private:
   PmcSocketPtr socket_;
+  bool reusable_ = false;  // an any-port socket, every exchange answered
 };
 
 class RequestSession final : public IPmsSession {
@@ -71,6 +86,17 @@ class RequestSession final : public IPmsSession {
   // 4: -2 without the target's address, the PDU or the list pointer. The
   // request is encoded once (no splitting: -211 ends the call).
   LONG send_broad_cast_sync(IPmsPdu* pdu, IPmsSnmpTarget* target, IPmsSnmpPacketList** list) override;
+
+  // The judgement on one datagram `raw` from `from` received while waiting
+  // for the answer to the unicast request `pdu` sent to `target`. false:
+  // dropped, the wait goes on; *last is what the try ends with when no
+  // answer follows (-251 another sender or request id, -250 a header that
+  // does not decode or an answer that does not; a PDU other than a Response
+  // leaves it as it was). true: the wait ends with *rc: 0 the answer decoded
+  // into `pdu` and the sender set as the target's address; -210 the answer
+  // is tooBig (*pieces 2); else the failing step's code.
+  static bool take_reply(PmsRawPacket* raw, CPmcNetworkAddress* from, IPmsPdu* pdu, IPmsSnmpTarget* target,
+                         LONG* last, LONG* rc, size_t* pieces);
 
   RequestSession();
   RequestSession(const RequestSession&) = delete;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "compat/testing/winsock.h"
+#include "devquery/net/data_gram_socket.h"
 #include "devquery/testing/session_fixture.h"
 
 namespace {
@@ -239,6 +241,45 @@ TEST_F(RequestSessionTest, ADatagramLongerThanTheReceiveBufferEndsTheExchange) {
   EXPECT_TRUE(snmp_.Saw("_send_and_receive(): error=-204."));
 }
 
+// A socket goes on to the next session only when its exchange was answered
+// at the first try: later, nothing more can be on its way to it.
+TEST_F(RequestSessionTest, OnlyAnAnsweredSocketServesTheNextSession) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetEchoUnknown(true);
+  const struct {
+    const char* what;
+    int drop;
+    LONG timeoutMs, retries;
+    LONG rc;
+    bool kept;
+  } cases[] = {
+      {"answered at once", 0, 1000, 0, PMC_OK, true},
+      {"answered at the second try", 1, 100, 1, PMC_OK, false},
+      {"not answered", 1, 50, 0, PMC_E_TIMEOUT, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pmc_release_idle_sockets();
+    agent.DropNext(c.drop);
+    {
+      Ptr<IPmsSession> first(pms_create_request_session(nullptr));
+      auto pdu = GetRequest(Oids(1));
+      auto target = Target(agent, PMS_SNMP_V2C, c.timeoutMs, c.retries);
+      ASSERT_EQ(first->send_sync(pdu.get(), target.get()), c.rc);
+    }
+    const uint64_t made = compat::WinsockSocketCalls();
+    Ptr<IPmsSession> next(pms_create_request_session(nullptr));
+    auto pdu = GetRequest(Oids(1));
+    auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
+    ASSERT_EQ(next->send_sync(pdu.get(), target.get()), PMC_OK);
+    EXPECT_EQ(compat::WinsockSocketCalls() - made, c.kept ? 0u : 1u);
+    const auto received = agent.Received();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[received.size() - 1].fromPort == received[received.size() - 2].fromPort, c.kept);
+  }
+}
+
 // ---------------------------------------------------------- splitting
 
 // tooBig for more than `most` bindings; echo otherwise.
@@ -437,6 +478,28 @@ TEST_F(BroadcastTest, AnswersToAnotherRequestAreNotCollected) {
   EXPECT_EQ(Responders(list.get()), (std::vector<std::string>{"127.0.0.3"}));
 }
 
+TEST_F(BroadcastTest, OnlyResponsesAreCollected) {
+  FakeAgent agent("127.0.0.1", {"127.0.0.2", "127.0.0.3", "127.0.0.4"});
+  ASSERT_TRUE(agent.ok());
+  agent.SetEchoUnknown(true);
+  agent.SetHandler([&agent](const AgentRequest& r, size_t) {
+    AgentReply echo = agent.Answer(r);
+    echo.from = "127.0.0.2";
+    echo.raw = r.datagram;
+    AgentReply request = agent.Answer(r);
+    request.from = "127.0.0.3";
+    request.pduTag = devquery_testing::kAgentGet;
+    AgentReply good = agent.Answer(r);
+    good.from = "127.0.0.4";
+    return std::vector<AgentReply>{echo, request, good};
+  });
+  auto target = Target(agent, PMS_SNMP_V2C, 1000, 0);
+  IPmsSnmpPacketList* raw = nullptr;
+  ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
+  Ptr<IPmsSnmpPacketList> list(raw);
+  EXPECT_EQ(Responders(list.get()), (std::vector<std::string>{"127.0.0.4"}));
+}
+
 TEST_F(BroadcastTest, AnAnswerThatDoesNotDecodeIsDroppedAndTheOthersKept) {
   FakeAgent agent("127.0.0.1", {"127.0.0.2", "127.0.0.3"});
   ASSERT_TRUE(agent.ok());
@@ -480,6 +543,23 @@ TEST_F(BroadcastTest, ArgumentsAndARequestThatDoesNotFit) {
   EXPECT_EQ(session_->send_broad_cast_sync(pdu.get(), target.get(), &list), PMC_E_TOO_BIG);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(agent.ReceivedCount(), 0u);
+}
+
+TEST_F(BroadcastTest, ABroadcastSocketDoesNotServeTheNextSession) {
+  FakeAgent agent;
+  ASSERT_TRUE(agent.ok());
+  agent.SetEchoUnknown(true);
+  pmc_release_idle_sockets();
+  auto target = Target(agent, PMS_SNMP_V2C, 50, 0);
+  IPmsSnmpPacketList* raw = nullptr;
+  ASSERT_EQ(Broadcast(target.get(), &raw), PMC_OK);
+  Ptr<IPmsSnmpPacketList> list(raw);
+  session_.reset(pms_create_request_session(nullptr));
+  const uint64_t made = compat::WinsockSocketCalls();
+  auto pdu = GetRequest(Oids(1));
+  auto unicast = Target(agent, PMS_SNMP_V2C, 1000, 0);
+  ASSERT_EQ(session_->send_sync(pdu.get(), unicast.get()), PMC_OK);
+  EXPECT_EQ(compat::WinsockSocketCalls() - made, 1u);
 }
 
 }  // namespace
