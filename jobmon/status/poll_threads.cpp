@@ -147,13 +147,14 @@ void ClearRequests(MonitoredPort& port) {
   port.poll.errorWatchTick = 0;
 }
 
-// Clears the running state, tells the stoppers and releases the lock when
-// it is held. The context outlives these last uses: it is freed only after
-// the thread has been joined (JoinPollThread).
+// Releases the lock when it is held, clears the running state and tells the
+// stoppers. The lock goes first: a stopper that sees the thread ended may
+// close the port and its lock at once. The stopped event outlives this last
+// use: it is closed only after the thread has been joined (JoinPollThread).
 void FinishThread(MonitoredPort& port, bool locked) {
+  if (locked) ReleasePortLock(port);
   port.poll.state.Clear(kPollMayRun | kPollRunning);
   SetEvent(port.poll.stopped);
-  if (locked) ReleasePortLock(port);
 }
 
 // The round counter: the printer nodes are refreshed every third round.

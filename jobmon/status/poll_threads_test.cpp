@@ -417,6 +417,9 @@ TEST_F(PollThreadTest, ThreadsStartOnlyOnUsbComAndStandardTcpIpPorts) {
   const DWORD kinds[] = {kKindAny | kKindLocal, kKindAny | kKindNetConnection};
   const DWORD own = port()->endpoint.kind;
   const size_t watchThreads = clock().Workers();  // the node's
+  // The node's watch thread reads the port's kind once as it starts: let it
+  // get past that before the kind changes under it.
+  Settle();
   for (DWORD kind : kinds) {
     port()->endpoint.kind = kind;
     EXPECT_FALSE(StartPortPollThread(*port())) << kind;
