@@ -147,8 +147,9 @@ void BM_BinaryFileBytes(benchmark::State& state) {
   for (auto _ : state) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const DWORD size = static_cast<DWORD>(buffer.size());
     DWORD got = 0;
-    if (file == INVALID_HANDLE_VALUE || !ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+    if (file == INVALID_HANDLE_VALUE || !ReadFile(file, buffer.data(), size, &got, nullptr))
       state.SkipWithError("read failed");
     CloseHandle(file);
     benchmark::DoNotOptimize(got);

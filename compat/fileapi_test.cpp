@@ -152,7 +152,8 @@ TEST(FileApiPathTest, MappedPathsOfEachSpelling) {
       {u"\\top\\f", fs::path("D") / "top" / "f"},
       {u"y\\z", fs::path("D") / "Work" / "sub" / "y" / "z"},
       {u"..\\..\\..\\q", fs::path("D") / "q"},
-      {u"C:\\Gr\u00fc\u00dfe\\\u65e5\u672c.txt", fs::path("C") / "Gr\xc3\xbc\xc3\x9f" "e" / "\xe6\x97\xa5\xe6\x9c\xac.txt"},
+      {u"C:\\Gr\u00fc\u00dfe\\\u65e5\u672c.txt",
+       fs::path("C") / "Gr\xc3\xbc\xc3\x9f" "e" / "\xe6\x97\xa5\xe6\x9c\xac.txt"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sys->MapPath(c.path), sys->root() / c.expected) << Narrow(c.path);
