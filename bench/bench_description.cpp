@@ -2,6 +2,8 @@
 // description loaded from its binary form, side by side; for the bundled
 // sample model (range 0) and a generated large model (range 1), plus the
 // hashed feature and option lookups that sheets repeat thousands of times.
+// The load from the binary file is also split into its two halves: the
+// checks of bytes in memory, and the file's bytes through the system.
 // The module's description as a process gets it (CDXDSingleton) cold, built
 // from the text and written to the cache, against warm, from the cache.
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
@@ -121,6 +124,39 @@ void BM_DescriptionFromBinary(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DescriptionFromBinary)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The two halves of the load above. The checks and the copy of bytes
+// already in memory (no file at all):
+void BM_DescriptionFromBinaryImage(benchmark::State& state) {
+  Kppf::DeviceDescriptionBinary loaded;
+  if (!loaded.Read(Files().BinaryPath(static_cast<int>(state.range(0))))) state.SkipWithError("read failed");
+  const std::vector<BYTE> bytes = loaded.Bytes();
+  for (auto _ : state) {
+    Kppf::DeviceDescriptionBinary binary;
+    if (!binary.ReadImage(bytes.data(), bytes.size())) state.SkipWithError("check failed");
+    Kppf::CDeviceDescription_PlugIn_bin description(std::move(binary));
+    benchmark::DoNotOptimize(description.Binary().RecordCount());
+  }
+}
+BENCHMARK(BM_DescriptionFromBinaryImage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// and the file's bytes alone: open, one read past its end, close.
+void BM_BinaryFileBytes(benchmark::State& state) {
+  const std::u16string path = Files().BinaryPath(static_cast<int>(state.range(0)));
+  std::vector<BYTE> buffer(1 << 20);
+  for (auto _ : state) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    DWORD got = 0;
+    if (file == INVALID_HANDLE_VALUE || !ReadFile(file, buffer.data(), size, &got, nullptr))
+      state.SkipWithError("read failed");
+    CloseHandle(file);
+    benchmark::DoNotOptimize(got);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+}
+BENCHMARK(BM_BinaryFileBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A new process without a cache: the sources are parsed, the binary form
 // built and written.

@@ -70,6 +70,7 @@ struct ShareKey {
 
 struct HostInfo {
   bool directory = false;
+  bool regular = false;  // a regular file (not a folder, device or pipe)
   bool readOnly = false;
   mode_t mode = 0;
   uint64_t size = 0;
@@ -79,6 +80,7 @@ struct HostInfo {
 
 void FillInfo(const struct statx& sx, HostInfo& info) {
   info.directory = S_ISDIR(sx.stx_mode);
+  info.regular = S_ISREG(sx.stx_mode);
   info.mode = sx.stx_mode;
   info.readOnly = !info.directory && (sx.stx_mode & S_IWUSR) == 0;
   info.size = sx.stx_size;
@@ -240,9 +242,9 @@ const OpenState kDeleteAccess{false, false, true, FILE_SHARE_READ | FILE_SHARE_W
 
 class FileObject final : public KernelObject {
  public:
-  FileObject(int fd, OpenState state, bool writeAttributes, ShareKey key, fs::path path, bool deleteOnClose)
-      : fd_(fd), state_(state), writeAttributes_(writeAttributes), key_(key), path_(std::move(path)),
-        deleteOnClose_(deleteOnClose) {}
+  FileObject(int fd, OpenState state, bool writeAttributes, const HostInfo& opened, fs::path path, bool deleteOnClose)
+      : fd_(fd), state_(state), writeAttributes_(writeAttributes), regular_(opened.regular), key_(opened.key),
+        path_(std::move(path)), deleteOnClose_(deleteOnClose) {}
 
   ~FileObject() override {
     {
@@ -269,6 +271,8 @@ class FileObject final : public KernelObject {
   }
 
   int fd() const { return fd_; }
+  // A regular file: a read that comes back short has reached its end.
+  bool regular() const { return regular_; }
   const OpenState& state() const { return state_; }
   bool writeAttributes() const { return writeAttributes_ || state_.write; }
 
@@ -287,10 +291,14 @@ class FileObject final : public KernelObject {
   int fd_;
   OpenState state_;
   bool writeAttributes_;
+  bool regular_;
   ShareKey key_;
   fs::path path_;
   bool deleteOnClose_;
 };
+
+// The most the host moves in one read or write call.
+constexpr DWORD kMaxReadAtOnce = 0x7FFFF000u;
 
 std::shared_ptr<FileObject> FileOf(HANDLE h) {
   auto f = HandleAs<FileObject>(h);
@@ -504,19 +512,21 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
   std::shared_ptr<FileObject> file;  // released after the lock
   compat::Shares& shares = compat::TheShares();
   std::lock_guard<std::mutex> g(shares.mutex);
-  fs::path mapped;  // the path as given, once the open below tried it
+  std::string mapped;  // the host path as given, once the open below tried it
   if (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS) {
     // A file opened as it is, neither made nor truncated, at the path as
     // given: the open is the look-up and the information comes from the
     // opened file. Anything else (no such path, a path that needs its case
     // matched, a refusal) takes the way below, which gives the answer.
-    mapped = compat::System::Current().MapPath(path);
+    mapped = compat::System::Current().MapPathText(path);
     const int fd = ::open(mapped.c_str(), openFlags);
     if (fd >= 0) {
       HostInfo info;
       if (compat::StatFd(fd, info) == 0 && !info.directory && !(info.readOnly && state.write) &&
           !shares.Conflicts(info.key, state)) {
-        file = std::make_shared<FileObject>(fd, state, writeAttributes, info.key, mapped, deleteOnClose);
+        // Only a handle that deletes its file on close needs the path.
+        fs::path kept = deleteOnClose ? fs::path(std::move(mapped)) : fs::path();
+        file = std::make_shared<FileObject>(fd, state, writeAttributes, info, std::move(kept), deleteOnClose);
         file->Register(shares);
         HANDLE h = compat::NewHandle(file);
         SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -525,7 +535,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
       ::close(fd);
     }
   }
-  const compat::Resolved resolved = mapped.empty() ? compat::Resolve(path) : compat::ResolveMapped(std::move(mapped));
+  const compat::Resolved resolved =
+      mapped.empty() ? compat::Resolve(path) : compat::ResolveMapped(fs::path(std::move(mapped)));
   const fs::path& host = resolved.host;
   const HostInfo& info = resolved.info;
   const int e = resolved.error;
@@ -568,7 +579,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
     SetLastError(compat::ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;
   }
-  file = std::make_shared<FileObject>(fd, state, writeAttributes, opened.key, host, deleteOnClose);
+  file = std::make_shared<FileObject>(fd, state, writeAttributes, opened, host, deleteOnClose);
   file->Register(shares);
   HANDLE h = compat::NewHandle(file);
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
@@ -589,7 +600,8 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED o
   DWORD done = 0;
   int err = 0;
   while (done < count) {
-    const ssize_t n = ::pread(f->fd(), out + done, count - done, static_cast<off_t>(start + done));
+    const DWORD asked = count - done;
+    const ssize_t n = ::pread(f->fd(), out + done, asked, static_cast<off_t>(start + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -597,6 +609,9 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED o
     }
     if (n == 0) break;
     done += static_cast<DWORD>(n);
+    // A regular file gives fewer bytes than asked only at its end (or when
+    // one call may not move that much): asking again would only learn that.
+    if (f->regular() && static_cast<DWORD>(n) < asked && asked <= compat::kMaxReadAtOnce) break;
   }
   f->position = start + done;
   if (read) *read = done;

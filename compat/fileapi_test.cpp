@@ -132,6 +132,40 @@ TEST(FileApiPathTest, DotDotNeverLeavesTheDriveFolder) {
   EXPECT_EQ(ReadHostFile(sys->root() / "C" / "escape.txt"), "e");
 }
 
+TEST(FileApiPathTest, MappedPathsOfEachSpelling) {
+  TestSystem sys;
+  sys->setCurrentDirectory(u"d:\\Work\\sub");
+  struct Case {
+    const char16_t* path;
+    fs::path expected;  // below the root
+  };
+  const Case cases[] = {
+      {u"C:\\a\\b.txt", fs::path("C") / "a" / "b.txt"},
+      {u"c:/a//b.txt\\", fs::path("C") / "a" / "b.txt"},
+      {u"e:", fs::path("E")},
+      {u"C:\\", fs::path("C")},
+      {u"C:\\.\\a\\.\\b", fs::path("C") / "a" / "b"},
+      {u"C:\\a\\..\\..\\b", fs::path("C") / "b"},
+      {u"C:\\a\\b\\..\\c\\..", fs::path("C") / "a"},
+      {u"\\\\server\\share\\f.txt", fs::path("UNC") / "server" / "share" / "f.txt"},
+      {u"\\\\server\\..\\..\\x", fs::path("UNC") / "x"},
+      {u"\\top\\f", fs::path("D") / "top" / "f"},
+      {u"y\\z", fs::path("D") / "Work" / "sub" / "y" / "z"},
+      {u"..\\..\\..\\q", fs::path("D") / "q"},
+      {u"C:\\Gr\u00fc\u00dfe\\\u65e5\u672c.txt",
+       fs::path("C") / "Gr\xc3\xbc\xc3\x9f" "e" / "\xe6\x97\xa5\xe6\x9c\xac.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sys->MapPath(c.path), sys->root() / c.expected) << Narrow(c.path);
+    EXPECT_EQ(sys->MapPathText(c.path), (sys->root() / c.expected).native()) << Narrow(c.path);
+  }
+
+  // A root given with a final separator gets no second one.
+  const fs::path rootDir = sys->root() / "other";
+  compat::System slashed(fs::path(rootDir.native() + "/"));
+  EXPECT_EQ(slashed.MapPathText(u"C:\\a"), rootDir.native() + "/C/a");
+}
+
 TEST(FileApiPathTest, ResolveMatchesEachExistingComponentWithoutRegardToCase) {
   TestSystem sys;
   WriteHostFile(sys->root() / "C" / "Program Files" / "Vendor" / "Data.BIN", "x");
@@ -437,6 +471,35 @@ TEST(FileApiIoTest, ReadWriteAndAccessChecks) {
   ASSERT_TRUE(ReadFile(r.get(), b, 3, &n, &at));
   EXPECT_EQ(std::string(b, n), "wor");
   EXPECT_EQ(SetFilePointer(r.get(), 0, nullptr, FILE_CURRENT), 9u);
+}
+
+// What the host file holds when it is asked, not when it was opened.
+TEST(FileApiIoTest, ReadsAndSizesFollowChangesAfterTheOpen) {
+  TestSystem sys;
+  MakeFile(u"C:\\grow.txt", "abc");
+  Handle h(Open(u"C:\\grow.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  ASSERT_TRUE(h.valid());
+  EXPECT_EQ(GetFileSize(h.get(), nullptr), 3u);
+  std::ofstream(sys.Host(u"C:\\grow.txt"), std::ios::binary | std::ios::app) << "defgh";
+  EXPECT_EQ(GetFileSize(h.get(), nullptr), 8u);
+  EXPECT_EQ(SetFilePointer(h.get(), 0, nullptr, FILE_END), 8u);
+
+  // A read that asks for more than there is gets the rest at once.
+  char b[100];
+  DWORD n = 0;
+  ASSERT_EQ(SetFilePointer(h.get(), 1, nullptr, FILE_BEGIN), 1u);
+  ASSERT_TRUE(ReadFile(h.get(), b, sizeof b, &n, nullptr));
+  EXPECT_EQ(std::string(b, n), "bcdefgh");
+  EXPECT_EQ(SetFilePointer(h.get(), 0, nullptr, FILE_CURRENT), 8u);
+  ASSERT_TRUE(ReadFile(h.get(), b, sizeof b, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+
+  // Cut on the host to two bytes: the size and a read from the start say so.
+  fs::resize_file(sys.Host(u"C:\\grow.txt"), 2);
+  EXPECT_EQ(GetFileSize(h.get(), nullptr), 2u);
+  OVERLAPPED at{};
+  ASSERT_TRUE(ReadFile(h.get(), b, sizeof b, &n, &at));
+  EXPECT_EQ(std::string(b, n), "ab");
 }
 
 TEST(FileApiIoTest, FilePointerMoves) {

@@ -68,47 +68,73 @@ System& System::Current() {
 
 System* System::Install(System* system) { return g_current.exchange(system); }
 
-std::filesystem::path System::MapPath(std::u16string_view path) const {
-  std::u16string full;
-  if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
-    // UNC: \\server\share\rest
-    full = u"UNC";
-    full += path.substr(1);
-  } else if (path.size() >= 2 && path[1] == u':' &&
-             ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'))) {
-    full = static_cast<char16_t>(path[0] & ~0x20);
-    full += u'\\';
-    full += path.substr(2);
-  } else if (!path.empty() && IsSep(path[0])) {
-    const std::u16string cwd = currentDirectory();
-    full = static_cast<char16_t>(cwd[0] & ~0x20);
-    full += u'\\';
-    full += path;
-  } else {
-    std::u16string cwd = currentDirectory();
-    full = static_cast<char16_t>(cwd[0] & ~0x20);
-    full += u'\\';
-    full += cwd.substr(2);
-    full += u'\\';
-    full += path;
-  }
-  // Split into components, resolve "." and "..", never above the drive.
-  std::vector<std::u16string> parts;
+namespace {
+
+// Appends the components of `path` to the host path `out` (see MapPath);
+// `count` is how many components `out` has below the root.
+void AppendComponents(std::string& out, size_t& count, std::u16string_view path) {
   size_t i = 0;
-  while (i < full.size()) {
+  while (i < path.size()) {
     size_t j = i;
-    while (j < full.size() && !IsSep(full[j])) ++j;
-    std::u16string part = full.substr(i, j - i);
+    bool ascii = true;
+    while (j < path.size() && !IsSep(path[j])) {
+      ascii = ascii && path[j] < 0x80;
+      ++j;
+    }
+    const std::u16string_view part = path.substr(i, j - i);
     i = j + 1;
     if (part.empty() || part == u".") continue;
     if (part == u"..") {
-      if (parts.size() > 1) parts.pop_back();
+      // The drive's folder stays. Names hold no '/', so the last one starts
+      // after the last '/', which was put before it.
+      if (count > 1) {
+        out.resize(out.rfind('/'));
+        --count;
+      }
       continue;
     }
-    parts.push_back(std::move(part));
+    if (!out.empty() && out.back() != '/') out += '/';
+    if (ascii) {
+      for (const char16_t c : part) out += static_cast<char>(c);
+    } else {
+      out += Utf16ToUtf8(part);
+    }
+    ++count;
   }
-  std::filesystem::path out = root_;
-  for (const auto& p : parts) out /= Utf16ToUtf8(p);
+}
+
+}  // namespace
+
+std::filesystem::path System::MapPath(std::u16string_view path) const {
+  return std::filesystem::path(MapPathText(path));
+}
+
+std::string System::MapPathText(std::u16string_view path) const {
+  std::string out = root_.native();
+  out.reserve(out.size() + path.size() + 8);
+  size_t count = 0;
+  const auto drive = [&](char16_t letter) {
+    const char16_t upper = static_cast<char16_t>(letter & ~0x20);
+    AppendComponents(out, count, std::u16string_view(&upper, 1));
+  };
+  if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
+    // UNC: \\server\share\rest
+    AppendComponents(out, count, u"UNC");
+    AppendComponents(out, count, path.substr(1));
+  } else if (path.size() >= 2 && path[1] == u':' &&
+             ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'))) {
+    drive(path[0]);
+    AppendComponents(out, count, path.substr(2));
+  } else if (!path.empty() && IsSep(path[0])) {
+    const std::u16string cwd = currentDirectory();
+    drive(cwd[0]);
+    AppendComponents(out, count, path);
+  } else {
+    const std::u16string cwd = currentDirectory();
+    drive(cwd[0]);
+    AppendComponents(out, count, std::u16string_view(cwd).substr(2));
+    AppendComponents(out, count, path);
+  }
   return out;
 }
 

@@ -81,6 +81,8 @@ class KP_API System {
   // ".." never climbs above the drive's folder. UNC paths ("\\server\share")
   // map below root()/"UNC".
   std::filesystem::path MapPath(std::u16string_view windowsPath) const;
+  // MapPath's host path as its native text.
+  std::string MapPathText(std::u16string_view windowsPath) const;
   // The reverse of MapPath for paths inside root(); empty otherwise.
   std::u16string UnmapPath(const std::filesystem::path& hostPath) const;
 

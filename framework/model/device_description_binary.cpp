@@ -1,5 +1,7 @@
 #include "framework/model/device_description_binary.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -21,11 +23,35 @@ WORD DescriptionStringHash(std::string_view text) {
 
 DeviceDescriptionBinary::DeviceDescriptionBinary() { MakeEmpty(); }
 
+DeviceDescriptionBinary::DeviceDescriptionBinary(DeviceDescriptionBinary&& other) noexcept
+    : m_image(std::move(other.m_image)),
+      m_size(other.m_size),
+      m_emptyHeader(other.m_emptyHeader),
+      m_records(other.m_records),
+      m_offsets(other.m_offsets),
+      m_pool(other.m_pool) {
+  other.MakeEmpty();
+}
+
+DeviceDescriptionBinary& DeviceDescriptionBinary::operator=(DeviceDescriptionBinary&& other) noexcept {
+  if (this != &other) {
+    m_image = std::move(other.m_image);
+    m_size = other.m_size;
+    m_emptyHeader = other.m_emptyHeader;
+    m_records = other.m_records;
+    m_offsets = other.m_offsets;
+    m_pool = other.m_pool;
+    other.MakeEmpty();
+  }
+  return *this;
+}
+
 void DeviceDescriptionBinary::MakeEmpty() {
-  m_image.assign(kDescriptionHeaderSize / 4, 0);
+  m_image.reset();
   m_size = kDescriptionHeaderSize;
-  header()->sourceHash = 0xFFFFFFFFu;
-  header()->totalSize = kDescriptionHeaderSize;
+  m_emptyHeader = DeviceDescriptionCacheHeader{};
+  m_emptyHeader.sourceHash = 0xFFFFFFFFu;
+  m_emptyHeader.totalSize = kDescriptionHeaderSize;
   m_records = nullptr;
   m_offsets = nullptr;
   m_pool = nullptr;
@@ -121,8 +147,10 @@ bool DeviceDescriptionBinary::Build(const CDxdTree& tree) {
   const uint64_t total = poolStart + pool.size();
   if (total > std::numeric_limits<DWORD>::max()) return false;
 
-  std::vector<DWORD> image((total + 3) / 4, 0);
-  BYTE* out = reinterpret_cast<BYTE*>(image.data());
+  const size_t words = static_cast<size_t>((total + 3) / 4);
+  Image image(static_cast<DWORD*>(std::calloc(words, sizeof(DWORD))));
+  if (!image) return false;
+  BYTE* out = reinterpret_cast<BYTE*>(image.get());
   DeviceDescriptionCacheHeader h{};
   h.magic = kDescriptionMagic;
   h.version = 1;
@@ -147,21 +175,61 @@ bool DeviceDescriptionBinary::Build(const CDxdTree& tree) {
 
 // -------------------------------------------------------------------- read
 
+namespace {
+
+// The first read asks for this much; most descriptions fit, so one read
+// that comes back short gets the whole file.
+constexpr size_t kFirstRead = 64 * 1024;
+// Sizes are 32-bit: a larger file is no form.
+constexpr size_t kMaxImage = std::numeric_limits<DWORD>::max();
+
+// A read-mode file whose reads tell a failure from the end of the file.
+class CImageFile : public CKpFile {
+ public:
+  // The bytes read into `*got`; false when the read fails.
+  bool ReadSome(void* buffer, DWORD count, DWORD* got) {
+    *got = 0;
+    return m_handle && ReadFile(m_handle, buffer, count, got, nullptr);
+  }
+};
+
+}  // namespace
+
 bool DeviceDescriptionBinary::Read(const std::u16string& path) {
   MakeEmpty();
-  CKpFile file;
+  CImageFile file;
   if (!file.Open(path.c_str(), 0)) return false;
-  const DWORD size = file.GetSize();
-  if (size <= kDescriptionHeaderSize) return false;
-  std::vector<BYTE> data(size);
-  DWORD got = 0;
-  while (got < size) {
-    const DWORD n = file.Read(data.data() + got, size - got);
-    if (n == 0) break;
+  size_t capacity = kFirstRead;
+  Image image(static_cast<DWORD*>(std::malloc(capacity)));
+  if (!image) return false;
+  size_t got = 0;
+  for (;;) {
+    DWORD n = 0;
+    if (!file.ReadSome(reinterpret_cast<BYTE*>(image.get()) + got, static_cast<DWORD>(capacity - got), &n)) {
+      return false;
+    }
     got += n;
+    if (got < capacity) break;  // a short read: the end of the file
+    // The buffer is full: the file may go on. Grow to its size and one
+    // byte more, so that the read of the rest comes back short.
+    if (capacity > kMaxImage) return false;
+    const size_t size = file.GetSize();
+    const size_t grown = std::min(std::max(size + 1, capacity * 2), kMaxImage + 1);
+    DWORD* bigger = static_cast<DWORD*>(std::realloc(image.get(), grown));
+    if (!bigger) return false;
+    (void)image.release();
+    image.reset(bigger);
+    capacity = grown;
   }
-  if (got < size) return false;
-  return ReadImage(data.data(), data.size());
+  if (got <= kDescriptionHeaderSize) return false;
+  // Keep only the file's bytes, the last word's padding cleared.
+  const size_t words = (got + 3) / 4;
+  if (DWORD* fitted = static_cast<DWORD*>(std::realloc(image.get(), words * sizeof(DWORD)))) {
+    (void)image.release();
+    image.reset(fitted);
+  }
+  std::memset(reinterpret_cast<BYTE*>(image.get()) + got, 0, words * sizeof(DWORD) - got);
+  return Adopt(std::move(image), got);
 }
 
 bool DeviceDescriptionBinary::CheckSizes(size_t size) const {
@@ -192,13 +260,14 @@ bool DeviceDescriptionBinary::CheckLayout() const {
   }
   // The runs must follow one another in the order a breadth-first walk meets
   // them: each first-child field names the next run not yet laid out. That
-  // makes the records a tree, every record part of exactly one run.
-  std::deque<DWORD> runs{1};
-  DWORD expected = 1;
-  while (!runs.empty()) {
-    DWORD i = runs.front();
-    runs.pop_front();
-    if (i != expected) return false;
+  // makes the records a tree, every record part of exactly one run. The walk
+  // meets the runs in table order, so the queue of runs it would keep is the
+  // first-child fields met so far, in table order: `named` goes through
+  // them, behind the run being checked.
+  DWORD start = 1;  // the run being checked
+  DWORD named = 1;  // the records before it have named their runs
+  for (;;) {
+    DWORD i = start;
     for (;; ++i) {
       if (i >= count) return false;
       const DeviceDescriptionNode& r = m_records[i];
@@ -208,18 +277,29 @@ bool DeviceDescriptionBinary::CheckLayout() const {
         break;
       }
       if (r.keyIndex >= strings || r.valueIndex >= strings) return false;
-      if (r.firstChild != 0) runs.push_back(r.firstChild);
     }
-    expected = i + 1;
+    const DWORD next = i + 1;  // where the next run must start
+    // The next run is the one the first record not yet taken names, among
+    // the records checked so far; without one the runs are all there.
+    while (named < next && m_records[named].firstChild == 0) ++named;
+    if (named == next) return next == count;
+    if (m_records[named].firstChild != next) return false;
+    ++named;
+    start = next;
   }
-  return expected == count;
 }
 
 bool DeviceDescriptionBinary::ReadImage(const BYTE* data, size_t size) {
   MakeEmpty();
-  if (data == nullptr || size <= kDescriptionHeaderSize || size > std::numeric_limits<DWORD>::max()) return false;
-  std::vector<DWORD> image((size + 3) / 4, 0);
-  std::memcpy(image.data(), data, size);
+  if (data == nullptr || size <= kDescriptionHeaderSize || size > kMaxImage) return false;
+  const size_t words = (size + 3) / 4;
+  Image image(static_cast<DWORD*>(std::calloc(words, sizeof(DWORD))));
+  if (!image) return false;
+  std::memcpy(image.get(), data, size);
+  return Adopt(std::move(image), size);
+}
+
+bool DeviceDescriptionBinary::Adopt(Image image, size_t size) {
   m_image = std::move(image);
   m_size = size;
   if (CheckSizes(size)) {

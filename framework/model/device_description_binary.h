@@ -18,6 +18,8 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +74,9 @@ class DeviceDescriptionBinary {
   // and total size 44, with no records, offsets or pool. It is never
   // queried; readers treat it as "no description".
   DeviceDescriptionBinary();
-  DeviceDescriptionBinary(DeviceDescriptionBinary&&) = default;
-  DeviceDescriptionBinary& operator=(DeviceDescriptionBinary&&) = default;
+  // A moved-from form is the empty form.
+  DeviceDescriptionBinary(DeviceDescriptionBinary&& other) noexcept;
+  DeviceDescriptionBinary& operator=(DeviceDescriptionBinary&& other) noexcept;
   DeviceDescriptionBinary(const DeviceDescriptionBinary&) = delete;
   DeviceDescriptionBinary& operator=(const DeviceDescriptionBinary&) = delete;
   ~DeviceDescriptionBinary() = default;
@@ -84,9 +87,11 @@ class DeviceDescriptionBinary {
   // kMaxDescriptionStrings distinct strings or its size does not fit 32 bits.
   bool Build(const CDxdTree& tree);
 
-  // Reads and checks a file (its size from the opened file). Any failure
-  // (missing, 44 bytes or less, short read, inconsistent) leaves the empty
-  // form and answers false; nothing is thrown.
+  // Reads the whole file and checks it as ReadImage does. The file is read
+  // until a read comes back short (its end), so a file that grows or shrinks
+  // while it is read is taken as it ends. Any failure (missing, 44 bytes or
+  // less, a failed read, inconsistent, larger than 32-bit sizes allow)
+  // leaves the empty form and answers false; nothing is thrown.
   bool Read(const std::u16string& path);
   // The same checks on bytes in memory (a copy is kept). Besides the size
   // rules of the header (record count = record 0's first-child field,
@@ -124,17 +129,27 @@ class DeviceDescriptionBinary {
   DWORD Write(CKpFile& file) const;
 
  private:
+  struct FreeImage {
+    void operator()(DWORD* p) const noexcept { std::free(p); }
+  };
+  using Image = std::unique_ptr<DWORD[], FreeImage>;
+
+  // The image's header, or the empty form's own when there is no image.
   DeviceDescriptionCacheHeader* header() const {
-    return reinterpret_cast<DeviceDescriptionCacheHeader*>(const_cast<DWORD*>(m_image.data()));
+    return m_image ? reinterpret_cast<DeviceDescriptionCacheHeader*>(m_image.get()) : &m_emptyHeader;
   }
-  const BYTE* bytes() const { return reinterpret_cast<const BYTE*>(m_image.data()); }
+  const BYTE* bytes() const { return reinterpret_cast<const BYTE*>(header()); }
   void MakeEmpty();
+  // Takes `image` (`size` bytes, at least a header, allocated with malloc)
+  // as the form when it passes the checks; otherwise the empty form.
+  bool Adopt(Image image, size_t size);
   void PointIntoImage();
   bool CheckSizes(size_t size) const;
   bool CheckLayout() const;
 
-  std::vector<DWORD> m_image;  // the file image, DWORD-aligned; 44 bytes for the empty form
-  size_t m_size = 0;           // bytes of the image
+  Image m_image;  // the file image, DWORD-aligned; null for the empty form
+  size_t m_size = 0;  // bytes of the image (44 for the empty form)
+  mutable DeviceDescriptionCacheHeader m_emptyHeader{};
   const DeviceDescriptionNode* m_records = nullptr;
   const DWORD* m_offsets = nullptr;
   const char* m_pool = nullptr;

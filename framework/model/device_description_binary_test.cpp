@@ -191,6 +191,43 @@ TEST(DeviceDescriptionBinaryTest, MissingOrShortFilesReadAsTheEmptyForm) {
   EXPECT_EQ(d.Header().sourceHash, 0xFFFFFFFFu);
 }
 
+// Files of about 64 KiB and larger: a form of each size is read whole, and
+// the same bytes with one byte more or less are refused.
+TEST(DeviceDescriptionBinaryTest, ReadsLargeFilesWhole) {
+  TestSystem system;
+  // One top-level node whose value is `length` letters: the form grows by
+  // one byte per letter.
+  const auto build = [&](size_t length) {
+    return BuildDescription(system, "*ModelName: " + std::string(length, 'm') + "\n").Bytes();
+  };
+  const size_t fixed = build(1).size() - 1;
+  for (const size_t size : {size_t{65535}, size_t{65536}, size_t{65537}, size_t{131072}, size_t{300001}}) {
+    const std::vector<BYTE> image = build(size - fixed);
+    ASSERT_EQ(image.size(), size);
+    const struct {
+      const char* name;
+      std::vector<BYTE> bytes;
+      bool accepted;
+    } files[] = {
+        {"the form", image, true},
+        {"one byte more", [&] { auto b = image; b.push_back(0); return b; }(), false},
+        {"one byte less", std::vector<BYTE>(image.begin(), image.end() - 1), false},
+    };
+    for (const auto& f : files) {
+      compat::testing::WriteHostFile(system.Host(u"C:\\desc\\large.dxdc"),
+                                     std::string(f.bytes.begin(), f.bytes.end()));
+      DeviceDescriptionBinary d;
+      EXPECT_EQ(d.Read(u"C:\\desc\\large.dxdc"), f.accepted) << size << ": " << f.name;
+      if (f.accepted) {
+        EXPECT_EQ(d.Bytes(), image) << size;
+        EXPECT_EQ(d.StringAt(d.Records()[1].valueIndex), std::string(size - fixed, 'm')) << size;
+      } else {
+        EXPECT_TRUE(d.IsEmpty()) << size << ": " << f.name;
+      }
+    }
+  }
+}
+
 TEST(DeviceDescriptionBinaryTest, InconsistentImagesAreRefused) {
   TestSystem system;
   const std::vector<BYTE> good = SampleImage(system);
@@ -230,6 +267,17 @@ TEST(DeviceDescriptionBinaryTest, InconsistentImagesAreRefused) {
       {"terminator with a value", [&](auto& b) { PutU16(b, recordAt + 12 * 3 + 2, 1); }, false},
       {"run without a terminator",
        [&](auto& b) { PutU16(b, recordAt + 12 * (records - 1), 1); }, false},
+      // Records: 1 Duplex (block at 4), 2 ModelName, 3 end; 4 None, 5 Long
+      // (its empty block at 7), 6 end; 7 end.
+      {"the empty block moved to a record of the top level",
+       [&](auto& b) { PutU32(b, recordAt + 12 * 2 + 8, 7); PutU32(b, recordAt + 12 * 5 + 8, 0); }, true},
+      {"two blocks named in the other order",
+       [&](auto& b) { PutU32(b, recordAt + 12 * 1 + 8, 7); PutU32(b, recordAt + 12 * 2 + 8, 4);
+                      PutU32(b, recordAt + 12 * 5 + 8, 0); }, false},
+      {"a record naming the run it is in", [&](auto& b) { PutU32(b, recordAt + 12 * 5 + 8, 4); }, false},
+      {"a record of each level naming the empty block",
+       [&](auto& b) { PutU32(b, recordAt + 12 * 2 + 8, 7); }, false},
+      {"a last run nobody names", [&](auto& b) { PutU32(b, recordAt + 12 * 5 + 8, 0); }, false},
   };
   for (const auto& c : cases) {
     std::vector<BYTE> image = good;
@@ -239,6 +287,13 @@ TEST(DeviceDescriptionBinaryTest, InconsistentImagesAreRefused) {
     EXPECT_EQ(d.IsEmpty(), !c.accepted) << c.name;
     if (!c.accepted) {
       EXPECT_EQ(d.Header().totalSize, 44u) << c.name;
+    }
+    // The same bytes as a file.
+    compat::testing::WriteHostFile(system.Host(u"C:\\desc\\case.dxdc"), std::string(image.begin(), image.end()));
+    DeviceDescriptionBinary fromFile;
+    EXPECT_EQ(fromFile.Read(u"C:\\desc\\case.dxdc"), c.accepted) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(fromFile.Bytes(), image) << c.name;
     }
   }
 }
