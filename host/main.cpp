@@ -2,6 +2,9 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "host/demo.h"
 #include "host/features.h"
@@ -49,27 +52,8 @@ int Model(const std::string& command, int argc, char** argv) {
 }
 
 int Send(int argc, char** argv) {
-  kphost::SendOptions options;
-  options.monitor = KP_JOBMON_PATH;
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--root" && hasValue) options.root = argv[++i];
-    else if (arg == "--port" && hasValue) options.port = argv[++i];
-    else if (arg == "--device" && hasValue) options.device = argv[++i];
-    else if (arg == "--to" && hasValue) options.toFile = argv[++i];
-    else if (arg == "--monitor" && hasValue) options.monitor = argv[++i];
-    else if (arg == "--printer" && hasValue) options.printer = argv[++i];
-    else if (!arg.empty() && arg[0] != '-' && options.file.empty()) options.file = arg;
-    else {
-      std::cerr << "kphost: unknown argument " << arg << "\n";
-      return Usage(std::cerr, 2);
-    }
-  }
-  if (options.root.empty() || options.port.empty() || options.file.empty() || options.monitor.empty() ||
-      options.device.empty() == options.toFile.empty())
-    return Usage(std::cerr, 2);
-  return kphost::RunSend(options, std::cout, std::cerr);
+  return kphost::SendCommand(std::vector<std::string>(argv + 2, argv + argc), KP_JOBMON_PATH, std::cout, std::cerr,
+                             ::isatty(STDERR_FILENO) == 1);
 }
 
 }  // namespace
