@@ -168,20 +168,20 @@ TEST_F(DevicePortTest, DeviceThatNeverReadsAgainFailsTheJobAfterTheRetriesWithWh
   const std::string job = Job(kBigJob);
   device_.Stall(true);
   StartSending(job, policy);
-  int timeouts = 0;
-  while (WriterLooked()) {
-    // Just short of the time-out nothing fails; at the time-out the write does.
+  // Until the job ends: just short of the time-out nothing fails; at the
+  // time-out the write does. (The connection may still take a little now
+  // and then as its buffers grow: each such piece starts the time-out anew.)
+  for (int rounds = 0; WriterLooked(); ++rounds) {
+    ASSERT_LT(rounds, 50);
     clock().Advance(kDefaultPortTimeoutMs - 1000);
     ASSERT_TRUE(WriterLooked());
     clock().Advance(1000);
-    ++timeouts;
-    ASSERT_LE(timeouts, 3);
   }
   Finish();
-  EXPECT_EQ(timeouts, 3);  // the first write and two retries
+  EXPECT_EQ(stats_.failedInARow, 3u);  // the first write and two retries
   EXPECT_FALSE(sent_);
   EXPECT_EQ(stats_.error, ERROR_TIMEOUT);
-  EXPECT_EQ(stats_.retries, 2u);
+  EXPECT_GE(stats_.retries, 2u);
   EXPECT_GT(stats_.bytesTaken, 0u);
   EXPECT_LT(stats_.bytesTaken, job.size());
   EXPECT_NE(error_.find("error 1460"), std::string::npos) << error_;
@@ -198,12 +198,14 @@ TEST_F(DevicePortTest, PortTimeoutIsTheDevicePortsSetting) {
   policy.retries = 0;
   device_.Stall(true);
   StartSending(Job(kBigJob), policy);
-  ASSERT_TRUE(WriterLooked());
-  clock().Advance(4900);
-  ASSERT_TRUE(WriterLooked());
-  clock().Advance(100);
-  EXPECT_FALSE(WriterLooked());
+  for (int rounds = 0; WriterLooked(); ++rounds) {
+    ASSERT_LT(rounds, 50);
+    clock().Advance(4900);
+    ASSERT_TRUE(WriterLooked());  // not yet
+    clock().Advance(100);
+  }
   Finish();
+  EXPECT_EQ(stats_.failedInARow, 1u);
   EXPECT_FALSE(sent_);
   EXPECT_EQ(stats_.error, ERROR_TIMEOUT);
 }
@@ -243,7 +245,8 @@ TEST_F(DevicePortTest, DeviceThatKeepsTalkingAfterTheJobIsCutOff) {
     {
       std::unique_lock<std::mutex> g(mutex_);
       // The slow talker: the end waits until the clock passes its bound.
-      while (!doneCv_.wait_for(g, 10ms, [&] { return done_; })) clock().Advance(100);
+      while (!doneCv_.wait_for(g, 10ms, [&] { return done_; }))
+        if (c.piece) clock().Advance(100);
     }
     Finish();
     EXPECT_TRUE(sent_) << error_;

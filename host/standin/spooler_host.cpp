@@ -241,8 +241,10 @@ bool SpoolerHost::SendFrom(HANDLE port, std::u16string_view printer, DWORD jobId
   for (int failures = 0;; ++failures) {
     if (monitor_->pfnStartDocPort(port, printerName.data(), jobId, 1, reinterpret_cast<LPBYTE>(&info))) break;
     const DWORD e = GetLastError();
-    if (failures >= policy.retries || e == ERROR_PRINT_CANCELLED || e == ERROR_CANCELLED)
+    if (failures >= policy.retries || e == ERROR_PRINT_CANCELLED || e == ERROR_CANCELLED) {
+      stats->failedInARow = static_cast<size_t>(failures) + 1;
       return fail("StartDocPort", e);
+    }
     ++stats->retries;
     Sleep(policy.retryWaitMs);
   }
@@ -269,6 +271,7 @@ bool SpoolerHost::SendFrom(HANDLE port, std::u16string_view printer, DWORD jobId
       if (took && policy.progress) policy.progress(stats->bytesTaken);
       if (!ok) {
         if (failures >= policy.retries || e != ERROR_TIMEOUT) {
+          stats->failedInARow = static_cast<size_t>(failures) + 1;
           monitor_->pfnEndDocPort(port);
           return fail("WritePort", e);
         }

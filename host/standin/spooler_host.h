@@ -27,6 +27,7 @@ struct JobSendStats {
   size_t shortWrites = 0;  // calls that took less than offered (the rest was offered again)
   size_t zeroWrites = 0;   // calls that took nothing
   size_t retries = 0;      // failed calls offered again after the retry wait
+  size_t failedInARow = 0;  // the failed calls in a row that ended the job (0 when none did)
   uint64_t bytesTaken = 0;  // of the job's bytes, what the monitor took
   DWORD error = 0;          // why the job stopped (0 when it did not)
 };
