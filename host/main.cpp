@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/demo.h"
 #include "host/features.h"
 #include "host/send.h"
@@ -36,7 +38,7 @@ const Command kCommands[] = {
     {"features", "kphost features --root DIR --data DIR",
      "  install the sample model as demo does and list the features and options of its\n"
      "  device description with their display names\n"},
-    {"send", "kphost send --root DIR --port NAME (--device HOST:PORT | --to FILE) [--monitor LIB] FILE",
+    {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
 };
@@ -128,27 +130,8 @@ int Model(const Command& command, int argc, char** argv) {
 }
 
 int Send(int argc, char** argv) {
-  kphost::SendOptions options;
-  options.monitor = KP_JOBMON_PATH;
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--root" && hasValue) options.root = argv[++i];
-    else if (arg == "--port" && hasValue) options.port = argv[++i];
-    else if (arg == "--device" && hasValue) options.device = argv[++i];
-    else if (arg == "--to" && hasValue) options.toFile = argv[++i];
-    else if (arg == "--monitor" && hasValue) options.monitor = argv[++i];
-    else if (arg == "--printer" && hasValue) options.printer = argv[++i];
-    else if (!arg.empty() && arg[0] != '-' && options.file.empty()) options.file = arg;
-    else {
-      std::cerr << "kphost: unknown argument " << arg << "\n";
-      return Usage(std::cerr, 2);
-    }
-  }
-  if (options.root.empty() || options.port.empty() || options.file.empty() || options.monitor.empty() ||
-      options.device.empty() == options.toFile.empty())
-    return Usage(std::cerr, 2);
-  return kphost::RunSend(options, std::cout, std::cerr);
+  return kphost::SendCommand(std::vector<std::string>(argv + 2, argv + argc), KP_JOBMON_PATH, std::cout, std::cerr,
+                             ::isatty(STDERR_FILENO) == 1);
 }
 
 }  // namespace
@@ -159,8 +142,9 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
+  // send reads its own arguments and help.
+  if (name == "send") return Send(argc, argv);
   for (int i = 2; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
-  if (name == "send") return Send(argc, argv);
   return Model(*command, argc, argv);
 }

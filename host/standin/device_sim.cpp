@@ -140,6 +140,8 @@ KP_DEVICE_SETTER(SetPjlAnswers, bool, pjl_ = v)
 KP_DEVICE_SETTER(SetModel, std::string, model_ = std::move(v))
 KP_DEVICE_SETTER(SetPages, int, pages_ = v)
 KP_DEVICE_SETTER(Stall, bool, stalled_ = v)
+KP_DEVICE_SETTER(AllowRead, size_t, allowance_ += v)
+KP_DEVICE_SETTER(TalkAfterEnd, bool, talkAfterEnd_ = v)
 KP_DEVICE_SETTER(DropAfter, size_t, dropAfter_ = v)
 KP_DEVICE_SETTER(SetServiceTag, std::string, serviceTag_ = std::move(v))
 KP_DEVICE_SETTER(SetDisplayLanguage, std::string, displayLanguage_ = std::move(v))
@@ -217,15 +219,22 @@ void DeviceSimulator::AnswerPjl(std::string& input) {
 
 void DeviceSimulator::Run() {
   int client = -1;
+  std::string pending;  // taken from queued_, not yet taken by the connection
+  bool senderDone = false;  // the connection's sender ended its side
   auto nextPiece = std::chrono::steady_clock::now();
   for (;;) {
-    bool stalled = false, paced = false;
+    bool stalled = false, paced = false, sending = false;
     {
       std::lock_guard<std::mutex> g(mutex_);
-      stalled = stalled_;
+      stalled = stalled_ && allowance_ == 0;
       paced = pieceBytes_ > 0 && !queued_.empty() && client >= 0;
+      sending = !pending.empty() || (pieceBytes_ == 0 && !queued_.empty());
     }
-    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}, {client, stalled ? short(0) : short(POLLIN), 0}};
+    short events = stalled || senderDone ? short(0) : short(POLLIN);
+    if (sending) events |= POLLOUT;
+    // A stalled device that has nothing to send does not look at its
+    // connection at all (not even at its end).
+    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}, {events ? client : -1, events, 0}};
     const nfds_t count = client >= 0 ? 3 : 2;
     // While a connection is open the next one waits in the backlog.
     if (client >= 0) fds[1].fd = -1;
@@ -240,7 +249,6 @@ void DeviceSimulator::Run() {
       while (::read(wake_[0], drain, sizeof drain) > 0) {
       }
     }
-    std::string toSend;
     bool drop = false;
     {
       std::lock_guard<std::mutex> g(mutex_);
@@ -268,11 +276,18 @@ void DeviceSimulator::Run() {
         changed_.notify_all();
       }
     }
-    if (client >= 0 && count == 3 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (client >= 0 && count == 3 && !stalled && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
       char buf[4096];
-      const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+      size_t ask = sizeof buf;
+      {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (stalled_) ask = std::min(ask, allowance_);
+      }
+      const ssize_t n = ask ? ::recv(client, buf, ask, MSG_DONTWAIT) : -1;
+      if (n < 0 && (errno == EAGAIN || errno == EINTR || ask == 0)) continue;
       std::lock_guard<std::mutex> g(mutex_);
       if (n > 0) {
+        if (stalled_) allowance_ -= std::min(allowance_, static_cast<size_t>(n));
         size_t keep = static_cast<size_t>(n);
         std::string& session = sessions_.back();
         if (dropAfter_ && session.size() + keep >= dropAfter_) keep = dropAfter_ - std::min(dropAfter_, session.size());
@@ -288,29 +303,50 @@ void DeviceSimulator::Run() {
           CloseFd(client);
           ++closed_;
         }
+      } else if (n == 0 && talkAfterEnd_ && (!pending.empty() || !queued_.empty())) {
+        senderDone = true;  // it sent its end; the replies still go out
       } else {
         CloseFd(client);
         ++closed_;
       }
       changed_.notify_all();
     }
-    if (client >= 0) {
+    if (client < 0) {
+      pending.clear();
+      senderDone = false;
+    }
+    if (client >= 0 && pending.empty()) {
       std::lock_guard<std::mutex> g(mutex_);
       if (pieceBytes_ == 0) {
-        toSend.swap(queued_);
+        pending.swap(queued_);
       } else if (!queued_.empty() && std::chrono::steady_clock::now() >= nextPiece) {
         const size_t n = std::min(pieceBytes_, queued_.size());
-        toSend = queued_.substr(0, n);
+        pending = queued_.substr(0, n);
         queued_.erase(0, n);
         nextPiece = std::chrono::steady_clock::now() + pieceDelay_;
       }
     }
-    if (client >= 0 && !toSend.empty()) {
+    if (client >= 0 && !pending.empty()) {
       size_t at = 0;
-      while (at < toSend.size()) {
-        const ssize_t n = ::send(client, toSend.data() + at, toSend.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) break;
+      bool failed = false;
+      while (at < pending.size()) {
+        const ssize_t n = ::send(client, pending.data() + at, pending.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n <= 0) {
+          failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+          break;
+        }
         at += static_cast<size_t>(n);
+      }
+      pending.erase(0, at);
+      if (failed) pending.clear();  // the connection is gone
+    }
+    if (client >= 0 && senderDone) {
+      std::lock_guard<std::mutex> g(mutex_);
+      if (pending.empty() && queued_.empty()) {
+        CloseFd(client);
+        ++closed_;
+        senderDone = false;
+        changed_.notify_all();
       }
     }
   }

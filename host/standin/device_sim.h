@@ -20,11 +20,17 @@
 //   "@PJL USTATUS JOB\r\nSTART\r\nNAME=\"n\"\r\n\f" and "@PJL EOJ NAME=\"n\""
 //   "@PJL USTATUS JOB\r\nEND\r\nNAME=\"n\"\r\nPAGES=<pages>\r\n\f".
 //
+// Replies go out as the connection takes them: a sender that does not read
+// does not keep the device from reading.
+//
 // Faults a test can script: Stall (stop reading; with the small receive
-// buffer the sender soon blocks), DropConnection (close the open connection
-// now) or DropAfter (close it once a connection has received that many
-// bytes), and SetReplyPacing (replies sent in pieces of `bytes`, `delay`
-// apart).
+// buffer the sender soon blocks) and AllowRead (while stalled, read that
+// many more bytes, then stall again: a slow reader at the test's pace),
+// DropConnection (close the open connection now) or DropAfter (close it
+// once a connection has received that many bytes), SetReplyPacing
+// (replies sent in pieces of `bytes`, `delay` apart), and TalkAfterEnd (a
+// connection whose sender has ended its side stays open until the queued
+// replies are out, instead of closing at once).
 #pragma once
 
 #include <chrono>
@@ -79,6 +85,8 @@ class DeviceSimulator {
 
   // Scripted faults; see above. DropAfter(0) turns it off.
   void Stall(bool stalled);
+  void AllowRead(size_t bytes);
+  void TalkAfterEnd(bool on);
   void DropConnection();
   void DropAfter(size_t bytes);
   void SetReplyPacing(size_t bytes, std::chrono::milliseconds delay);
@@ -111,6 +119,8 @@ class DeviceSimulator {
   std::string lineBuffer_;
 
   bool stalled_ = false;
+  size_t allowance_ = 0;
+  bool talkAfterEnd_ = false;
   bool dropNow_ = false;
   size_t dropAfter_ = 0;
   size_t pieceBytes_ = 0;

@@ -2,17 +2,22 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <poll.h>
-#include <sys/time.h>
+#include <sys/ioctl.h>
 #include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 
 #include "compat/codepage.h"
+#include "compat/timeapi.h"
+#include "compat/winsock_errors.h"
 
 namespace kphost {
 
@@ -21,13 +26,18 @@ struct PortMonitor::Port {
   std::u16string name;
   bool device = false;
   std::filesystem::path file;
+  bool replaceFile = false;
   std::string address;
   uint16_t tcpPort = 0;
+  bool network = false;
+  DWORD timeoutMs = kDefaultPortTimeoutMs;
   std::string deviceId;
   DWORD failOpen = 0, failStartDoc = 0, failRead = 0, failWrite = 0, writeLimit = 0;
   std::vector<COMMTIMEOUTS> timeouts;
   bool open = false;
   bool docOpen = false;
+  bool writeFailed = false;  // a write of this document timed out or found the connection reset
+  uint64_t docSent = 0;      // bytes of this document handed to the connection
   int fd = -1;
   std::ofstream out;
 };
@@ -36,11 +46,12 @@ namespace {
 
 constexpr DWORD kReadWaitCapMs = 200;
 constexpr DWORD kReadWaitFloorMs = 50;
-constexpr int kDrainMs = 500;
-constexpr DWORD kConnectionReset = 10054;  // WSAECONNRESET
-// A small send buffer, so that a device that stops reading holds the writer
-// back after a few kilobytes.
-constexpr int kSendBuffer = 4096;
+// The longest a wait for the device blocks in one piece of real time, so
+// that a move of a virtual clock is seen.
+constexpr int kWaitSliceMs = 50;
+// Ending a connection stops reading once the device has said nothing for
+// this long.
+constexpr int kDrainIdleMs = 500;
 
 std::string Utf8(std::u16string_view s) { return compat::Utf16ToUtf8(s); }
 
@@ -51,34 +62,52 @@ BOOL Fail(DWORD error) {
 
 std::u16string Text(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
-int Connect(const std::string& address, uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+ULONGLONG Now() { return GetTickCount64(); }
+
+int SliceUntil(ULONGLONG deadline) {
+  const ULONGLONG now = Now();
+  return now >= deadline ? 0 : static_cast<int>(std::min<ULONGLONG>(deadline - now, kWaitSliceMs));
+}
+
+// A connection to address:port; -1 with the reason in `error` (a WinSock
+// code) when it cannot be made within `timeoutMs`.
+int Connect(const std::string& address, uint16_t port, DWORD timeoutMs, DWORD& error) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
-  if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
+  if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+    error = ERROR_NOT_READY;
     return -1;
   }
-  return fd;
-}
-
-// Ends a connection: no more sending, then what the device still says is
-// read and dropped until it closes, so that it sees a clean end.
-void Disconnect(int& fd) {
-  if (fd < 0) return;
-  ::shutdown(fd, SHUT_WR);
-  char buf[512];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kDrainMs) <= 0) break;
-    if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error = ERROR_NOT_READY;
+    return -1;
   }
-  ::close(fd);
-  fd = -1;
+  auto fail = [&](int e) {
+    error = e == ECONNREFUSED ? static_cast<DWORD>(WSAECONNREFUSED)
+            : e == ETIMEDOUT  ? static_cast<DWORD>(WSAETIMEDOUT)
+            : e == EHOSTUNREACH || e == ENETUNREACH ? static_cast<DWORD>(WSAEHOSTUNREACH)
+                                                    : static_cast<DWORD>(ERROR_NOT_READY);
+    ::close(fd);
+    return -1;
+  };
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (errno != EINPROGRESS) return fail(errno);
+    const ULONGLONG deadline = Now() + timeoutMs;
+    for (;;) {
+      pollfd p{fd, POLLOUT, 0};
+      const int r = ::poll(&p, 1, SliceUntil(deadline));
+      if (r < 0 && errno != EINTR) return fail(errno);
+      if (r > 0) break;
+      if (Now() >= deadline) return fail(ETIMEDOUT);
+    }
+    int soError = 0;
+    socklen_t len = sizeof soError;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+    if (soError != 0) return fail(soError);
+  }
+  return fd;
 }
 
 }  // namespace
@@ -87,6 +116,87 @@ struct PortMonitorEntries {
   static PortMonitor::Port* PortOf(HANDLE h) { return static_cast<PortMonitor::Port*>(h); }
 
   static void Log(PortMonitor::Port& p, std::string line) { p.owner->calls_.push_back(std::move(line)); }
+
+  // Bytes sent on `fd` that the device's side has not acknowledged yet.
+  static int Unacknowledged(int fd) {
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? n : 0;
+  }
+
+  static bool Unread(int fd) {
+    int n = 0;
+    return ::ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+  }
+
+  // Ends a connection: no more sending, then what the device still says is
+  // read and dropped until it closes, so that it sees a clean end; a device
+  // that keeps talking is no longer read after kDrainMaxBytes or kDrainMaxMs.
+  // The connection is closed once the device has taken every byte of the
+  // job (or has taken none for the port's time-out, or a write of the job
+  // failed): closed with unread bytes, it is reset, and what the device has
+  // not taken yet would be lost. The caller holds the owner's lock.
+  //
+  // False when the device reset the connection before it had acknowledged
+  // every byte sent to it (the job did not all arrive).
+  static bool Disconnect(PortMonitor::Port& p) {
+    int& fd = p.fd;
+    if (fd < 0) return true;
+    ::shutdown(fd, SHUT_WR);
+    char buf[4096];
+    size_t total = 0;
+    const ULONGLONG drainEnd = Now() + kDrainMaxMs;
+    int idleMs = 0;
+    bool ended = false;  // the device closed its side, or the connection failed
+    bool reset = false;
+    int outstanding = Unacknowledged(fd);
+    ULONGLONG takeEnd = Now() + p.timeoutMs;
+    for (;;) {
+      const int now = Unacknowledged(fd);
+      if (now != outstanding) {
+        outstanding = now;
+        takeEnd = Now() + p.timeoutMs;
+      }
+      const bool reading = !ended && total < kDrainMaxBytes && Now() < drainEnd && idleMs < kDrainIdleMs;
+      // Without unread bytes the close is orderly: what the device has not
+      // taken yet still goes out after it. With them, the close resets.
+      if (!reading && (ended || p.writeFailed || outstanding == 0 || Now() >= takeEnd || !Unread(fd))) break;
+      pollfd pfd{fd, static_cast<short>(reading ? POLLIN : 0), 0};
+      const int slice = reading ? std::min(SliceUntil(drainEnd), kDrainIdleMs - idleMs) : SliceUntil(takeEnd);
+      const int r = ::poll(&pfd, 1, slice);
+      if (r < 0 && errno != EINTR) break;
+      if (r <= 0) {
+        if (reading) idleMs += slice;
+        continue;
+      }
+      if (!(pfd.revents & POLLIN)) {
+        if (pfd.revents & (POLLERR | POLLHUP)) ended = true;
+        continue;
+      }
+      const ssize_t n = ::recv(fd, buf, std::min(sizeof buf, kDrainMaxBytes - total), MSG_DONTWAIT);
+      if (n < 0 && (errno == ECONNRESET || errno == EPIPE)) reset = true;
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) ended = true;
+      if (n > 0) {
+        total += static_cast<size_t>(n);
+        idleMs = 0;
+      }
+    }
+    p.owner->drained_ += total;
+    int soError = 0;
+    socklen_t len = sizeof soError;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && (soError == ECONNRESET || soError == EPIPE))
+      reset = true;
+    bool arrived = true;
+    if (reset) {
+      tcp_info info{};
+      socklen_t infoLen = sizeof info;
+      arrived = ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoLen) == 0 &&
+                infoLen >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked &&
+                info.tcpi_bytes_acked >= p.docSent;
+    }
+    ::close(fd);
+    fd = -1;
+    return arrived;
+  }
 
   static BOOL OpenPort(HANDLE hMonitor, LPWSTR pName, PHANDLE pHandle) {
     auto* self = static_cast<PortMonitor*>(hMonitor);
@@ -124,13 +234,16 @@ struct PortMonitorEntries {
     p->owner->docs_.push_back(doc);
     if (p->failStartDoc) return Fail(p->failStartDoc);
     if (p->docOpen) return Fail(ERROR_BUSY);
+    p->writeFailed = false;
+    p->docSent = 0;
     if (p->device) {
-      p->fd = Connect(p->address, p->tcpPort);
-      if (p->fd < 0) return Fail(ERROR_NOT_READY);
+      DWORD error = 0;
+      p->fd = Connect(p->address, p->tcpPort, p->timeoutMs, error);
+      if (p->fd < 0) return Fail(error);
     } else {
       std::error_code ec;
       std::filesystem::create_directories(p->file.parent_path(), ec);
-      p->out.open(p->file, std::ios::binary | std::ios::app);
+      p->out.open(p->file, std::ios::binary | (p->replaceFile ? std::ios::trunc : std::ios::app));
       if (!p->out) return Fail(ERROR_ACCESS_DENIED);
     }
     p->docOpen = true;
@@ -140,40 +253,89 @@ struct PortMonitorEntries {
   static BOOL WritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
     PortMonitor::Port* p = PortOf(hPort);
     if (!p || !pcbWritten) return Fail(ERROR_INVALID_PARAMETER);
-    std::lock_guard<std::mutex> g(p->owner->mutex_);
+    std::unique_lock<std::mutex> g(p->owner->mutex_);
     *pcbWritten = 0;
     Log(*p, "WritePort " + Utf8(p->name) + " " + std::to_string(cbBuf));
     if (!p->docOpen) return Fail(ERROR_INVALID_HANDLE);
     if (p->failWrite) return Fail(p->failWrite);
     const DWORD n = p->writeLimit ? std::min(cbBuf, p->writeLimit) : cbBuf;
-    if (p->device) {
-      // A device that takes nothing within the write time-out (at least 50,
-      // at most 200 ms of real time) gives ERROR_TIMEOUT with what it took;
-      // one that dropped the connection gives WSAECONNRESET.
-      const DWORD asked = p->timeouts.empty() ? kReadWaitCapMs : p->timeouts.back().WriteTotalTimeoutConstant;
-      const DWORD wait = std::clamp(asked, kReadWaitFloorMs, kReadWaitCapMs);
-      timeval tv{0, static_cast<suseconds_t>(wait) * 1000};
-      ::setsockopt(p->fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-      DWORD at = 0;
-      int error = 0;
-      while (at < n) {
-        const ssize_t sent = ::send(p->fd, pBuffer + at, n - at, MSG_NOSIGNAL);
-        if (sent <= 0) {
-          error = sent < 0 ? errno : EPIPE;
-          break;
-        }
-        at += static_cast<DWORD>(sent);
-      }
-      *pcbWritten = at;
-      if (at < n) {
-        if (error == EAGAIN || error == EWOULDBLOCK) return Fail(ERROR_TIMEOUT);
-        if (error == ECONNRESET || error == EPIPE) return Fail(kConnectionReset);
-        return Fail(ERROR_WRITE_FAULT);
-      }
-    } else {
+    if (!p->device) {
       p->out.write(reinterpret_cast<const char*>(pBuffer), n);
       if (!p->out) return Fail(ERROR_WRITE_FAULT);
       *pcbWritten = n;
+      return TRUE;
+    }
+    // The caller does not end the document while it writes; the lock is
+    // not held while the device is waited for.
+    const int fd = p->fd;
+    const DWORD timeoutMs = p->timeoutMs;
+    const bool network = p->network;
+    PortMonitor* owner = p->owner;
+    g.unlock();
+    DWORD at = 0;
+    int error = 0;
+    ULONGLONG deadline = Now() + timeoutMs;
+    int outstanding = -1;  // what a local device has not acknowledged yet
+    for (;;) {
+      short events = POLLOUT;
+      if (at < n) {
+        const ssize_t sent = ::send(fd, pBuffer + at, n - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+          at += static_cast<DWORD>(sent);
+          deadline = Now() + timeoutMs;
+          continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+          error = sent < 0 ? errno : EPIPE;
+          break;
+        }
+      } else {
+        if (network) break;
+        // A local device's write ends once the device has taken its bytes.
+        const int left = Unacknowledged(fd);
+        if (left == 0) break;
+        if (left != outstanding) {
+          if (outstanding >= 0) deadline = Now() + timeoutMs;
+          outstanding = left;
+        }
+        events = 0;  // only its errors
+      }
+      {
+        std::lock_guard<std::mutex> l(owner->mutex_);
+        ++owner->writeWaits_;
+        owner->changed_.notify_all();
+      }
+      if (Now() >= deadline) {
+        error = ETIMEDOUT;
+        break;
+      }
+      pollfd pfd{fd, events, 0};
+      const int r = ::poll(&pfd, 1, SliceUntil(deadline));
+      if (r < 0 && errno != EINTR) {
+        error = errno;
+        break;
+      }
+      if (r > 0 && (pfd.revents & (POLLERR | POLLHUP)) && at >= n) {
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+        error = soError ? soError : EPIPE;
+        break;
+      }
+    }
+    // A local device that did not take all of it took what it acknowledged.
+    if (error && !network && at == n && outstanding > 0) at -= std::min<DWORD>(at, static_cast<DWORD>(outstanding));
+    *pcbWritten = at;
+    {
+      std::lock_guard<std::mutex> l(owner->mutex_);
+      p->docSent += at;
+      if (error) p->writeFailed = true;
+    }
+    if (error) {
+      if (error == ETIMEDOUT) return Fail(ERROR_TIMEOUT);
+      if (error == ECONNRESET || error == EPIPE) return Fail(static_cast<DWORD>(WSAECONNRESET));
+      return Fail(ERROR_WRITE_FAULT);
     }
     return TRUE;
   }
@@ -205,9 +367,11 @@ struct PortMonitorEntries {
     std::lock_guard<std::mutex> g(p->owner->mutex_);
     Log(*p, "EndDocPort " + Utf8(p->name));
     if (!p->docOpen) return Fail(ERROR_INVALID_HANDLE);
-    if (p->device) Disconnect(p->fd);
+    bool arrived = true;
+    if (p->device) arrived = Disconnect(*p);
     else p->out.close();
     p->docOpen = false;
+    if (!arrived) return Fail(static_cast<DWORD>(WSAECONNRESET));
     return TRUE;
   }
 
@@ -218,7 +382,7 @@ struct PortMonitorEntries {
     Log(*p, "ClosePort " + Utf8(p->name));
     if (!p->open) return Fail(ERROR_INVALID_HANDLE);
     if (p->docOpen) {
-      if (p->device) Disconnect(p->fd);
+      if (p->device) Disconnect(*p);
       else p->out.close();
       p->docOpen = false;
     }
@@ -286,17 +450,19 @@ PortMonitor::Port& PortMonitor::FindOrAdd(std::u16string_view name) {
   return p;
 }
 
-void PortMonitor::AddFilePort(std::u16string_view name, std::filesystem::path file) {
+void PortMonitor::AddFilePort(std::u16string_view name, std::filesystem::path file, bool replace) {
   std::lock_guard<std::mutex> g(mutex_);
   Port* p = &FindOrAdd(name);
   p->device = false;
   p->file = std::move(file);
+  p->replaceFile = replace;
 }
 
-void PortMonitor::AddDevicePort(std::u16string_view name, std::string address, uint16_t port) {
+void PortMonitor::AddDevicePort(std::u16string_view name, std::string address, uint16_t port, bool network) {
   std::lock_guard<std::mutex> g(mutex_);
   Port* p = &FindOrAdd(name);
   p->device = true;
+  p->network = network;
   p->address = std::move(address);
   p->tcpPort = port;
 }
@@ -312,6 +478,7 @@ KP_PORT_SETTER(FailStartDoc, failStartDoc, DWORD)
 KP_PORT_SETTER(FailRead, failRead, DWORD)
 KP_PORT_SETTER(FailWrite, failWrite, DWORD)
 KP_PORT_SETTER(LimitWrite, writeLimit, DWORD)
+KP_PORT_SETTER(SetPortTimeout, timeoutMs, DWORD)
 #undef KP_PORT_SETTER
 
 std::vector<std::string> PortMonitor::Calls() const {
@@ -334,6 +501,21 @@ std::vector<COMMTIMEOUTS> PortMonitor::Timeouts(std::u16string_view name) const 
 size_t PortMonitor::OpenPorts() const {
   std::lock_guard<std::mutex> g(mutex_);
   return open_;
+}
+
+size_t PortMonitor::WriteWaits() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return writeWaits_;
+}
+
+bool PortMonitor::WaitForWriteWaits(size_t count, std::chrono::milliseconds realTimeout) const {
+  std::unique_lock<std::mutex> g(mutex_);
+  return changed_.wait_for(g, realTimeout, [&] { return writeWaits_ >= count; });
+}
+
+uint64_t PortMonitor::DrainedBytes() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return drained_;
 }
 
 void PortMonitor::ClearRecords() {

@@ -3,15 +3,33 @@
 // over loopback TCP. It records what the monitor above asks of it, and tests
 // can make its calls fail.
 //
-// File port: each document is appended to the port's host file; reads give
-// no bytes. Device port: StartDocPort connects to the device, WritePort
-// sends (ERROR_TIMEOUT with the bytes taken when the device takes nothing
-// within the write time-out constant, at least 50 and at most 200 ms of real
-// time; WSAECONNRESET when it dropped the connection), ReadPort waits for the device's bytes (as long as the read time-out
-// constant asks, but at least 50 and at most 200 ms of real time: a loopback
-// device answers within that), EndDocPort ends the connection. Port names are compared without regard to case.
+// File port: each document is appended to the port's host file, or (a
+// print-to-file port) replaces it; reads give no bytes.
+//
+// Device port (a Standard TCP/IP port, or a local port such as USB, over
+// loopback TCP all the same): StartDocPort connects to the device
+// (WSAECONNREFUSED when nothing listens, WSAETIMEDOUT when the connection is
+// not made within the port's time-out). WritePort sends every byte it is
+// given: while the device is connected and not reading it waits, up to the
+// port's time-out (90 s unless set; measured on the system's clock, so that
+// a test with a virtual clock moves it) since the device last took a byte,
+// then fails with ERROR_TIMEOUT and the count of bytes the device took;
+// WSAECONNRESET when the device dropped the connection. A local port's
+// write also waits, the same way, until the device has acknowledged every
+// byte, as a write to a local port ends when the device has taken it. The
+// sockets keep the system's default buffer sizes. ReadPort waits for the device's bytes (as
+// long as the read time-out constant asks, but at least 50 and at most 200
+// ms of real time: a loopback device answers within that). EndDocPort ends
+// the connection: no more sending, then what the device still says is read
+// and dropped until it closes, for at most 1 MiB and 2 s of the system's
+// clock; it waits for the device to take the rest of the job (up to the
+// time-out) only when it leaves unread bytes, as the close then resets, and
+// fails with WSAECONNRESET when the device reset the connection before it
+// had acknowledged every byte. Port names are compared without regard to case.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,6 +44,13 @@
 #include "compat/win_types.h"
 
 namespace kphost {
+
+// How long a device port's writes and connection wait for the device, unless
+// set.
+inline constexpr DWORD kDefaultPortTimeoutMs = 90000;
+// What ending a connection reads of the device at most.
+inline constexpr size_t kDrainMaxBytes = 1 << 20;
+inline constexpr DWORD kDrainMaxMs = 2000;
 
 // One StartDocPort as the port monitor saw it.
 struct DocRecord {
@@ -46,8 +71,17 @@ class PortMonitor {
   PortMonitor& operator=(const PortMonitor&) = delete;
 
   // Ports. Adding a name again replaces its settings.
-  void AddFilePort(std::u16string_view name, std::filesystem::path file);
-  void AddDevicePort(std::u16string_view name, std::string address, uint16_t port);
+  // A file port appends each document to `file`; with `replace` (a
+  // print-to-file port) each document writes the file anew.
+  void AddFilePort(std::u16string_view name, std::filesystem::path file, bool replace = false);
+  // `address` is a dotted IPv4 address. A `network` port (a Standard TCP/IP
+  // port) lets the connection hold what the device has not taken yet; the
+  // write of a local one (a USB port, say) ends once the device has taken
+  // its bytes.
+  void AddDevicePort(std::u16string_view name, std::string address, uint16_t port, bool network = false);
+  // The device port's time-out for a connection and for a device that takes
+  // nothing (kDefaultPortTimeoutMs until set).
+  void SetPortTimeout(std::u16string_view name, DWORD ms);
   // The IEEE 1284 device ID that GetPrinterDataFromPort answers for
   // IOCTL_PAR_QUERY_DEVICE_ID (narrow text, without NUL).
   void SetDeviceId(std::u16string_view name, std::string deviceId);
@@ -77,6 +111,16 @@ class PortMonitor {
   size_t OpenPorts() const;
   void ClearRecords();
 
+  // Times a device port's write looked at the device (and at the clock) and
+  // found it not reading, over all ports: while the device does not read, a
+  // waiting write looks again at least every 50 ms of real time.
+  // WaitForWriteWaits waits (in real time, a guard against a hang only)
+  // until there were at least `count`.
+  size_t WriteWaits() const;
+  bool WaitForWriteWaits(size_t count, std::chrono::milliseconds realTimeout) const;
+  // Bytes that ending connections read and dropped, over all ports.
+  uint64_t DrainedBytes() const;
+
   struct Port;
   struct Open;
 
@@ -90,6 +134,9 @@ class PortMonitor {
   std::vector<std::string> calls_;
   std::vector<DocRecord> docs_;
   size_t open_ = 0;
+  size_t writeWaits_ = 0;
+  uint64_t drained_ = 0;
+  mutable std::condition_variable changed_;
 
   friend struct PortMonitorEntries;
 };

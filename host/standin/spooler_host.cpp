@@ -1,12 +1,16 @@
 #include "host/standin/spooler_host.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "compat/codepage.h"
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/timeapi.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 
@@ -132,12 +136,12 @@ bool SpoolerHost::LoadMonitor(std::string* error, std::u16string_view fileName) 
   return true;
 }
 
-bool SpoolerHost::AddFilePort(std::u16string_view name, const std::filesystem::path& file) {
+bool SpoolerHost::AddFilePort(std::u16string_view name, const std::filesystem::path& file, bool replace) {
   compat::SpoolerPort port;
   port.name = name;
   port.description = u"Local Port";
   if (!system_.spooler().AddPort(port)) return false;
-  portMonitor_.AddFilePort(name, file);
+  portMonitor_.AddFilePort(name, file, replace);
   return true;
 }
 
@@ -151,7 +155,7 @@ bool SpoolerHost::AddDevicePort(std::u16string_view name, const std::string& add
     port.xcvData[u"IPAddress"] = compat::Utf8ToUtf16(address);
   }
   if (!system_.spooler().AddPort(port)) return false;
-  portMonitor_.AddDevicePort(name, address, tcpPort);
+  portMonitor_.AddDevicePort(name, address, tcpPort, standardTcpIp);
   return true;
 }
 
@@ -190,44 +194,101 @@ HANDLE SpoolerHost::OpenPort(std::u16string_view port, std::u16string_view print
 }
 
 bool SpoolerHost::SendJob(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
-                          std::string_view data, std::string* error, SendStats* stats) {
+                          std::string_view data, std::string* error, SendStats* stats, const SendPolicy& policy) {
+  size_t at = 0;
+  auto read = [&](char* buffer, size_t capacity) {
+    const size_t n = std::min(capacity, data.size() - at);
+    std::memcpy(buffer, data.data() + at, n);
+    at += n;
+    return n;
+  };
+  return SendFrom(port, printer, jobId, document, read, error, stats, policy);
+}
+
+bool SpoolerHost::SendJob(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
+                          std::istream& data, std::string* error, SendStats* stats, const SendPolicy& policy) {
+  bool readFailed = false;
+  auto read = [&](char* buffer, size_t capacity) -> size_t {
+    if (!data.good()) return 0;
+    data.read(buffer, static_cast<std::streamsize>(capacity));
+    if (data.bad()) readFailed = true;
+    return static_cast<size_t>(data.gcount());
+  };
+  const bool sent = SendFrom(port, printer, jobId, document, read, error, stats, policy);
+  if (sent && readFailed) {
+    if (error) *error = "reading the job failed";
+    return false;
+  }
+  return sent;
+}
+
+bool SpoolerHost::SendFrom(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
+                           const std::function<size_t(char*, size_t)>& read, std::string* error, SendStats* stats,
+                           const SendPolicy& policy) {
   SendStats local;
   if (!stats) stats = &local;
   *stats = SendStats{};
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what + " failed with error " + std::to_string(GetLastError());
+  auto fail = [&](const std::string& what, DWORD e) {
+    stats->error = e;
+    if (error)
+      *error = what + " failed with error " + std::to_string(e) + " after " + std::to_string(stats->bytesTaken) +
+               " bytes were taken";
+    SetLastError(e);
     return false;
   };
   std::u16string printerName(printer), doc(document), type = u"RAW";
   DOC_INFO_1W info{doc.data(), nullptr, type.data()};
-  if (!monitor_->pfnStartDocPort(port, printerName.data(), jobId, 1, reinterpret_cast<LPBYTE>(&info)))
-    return fail("StartDocPort");
-  size_t at = 0;
+  for (int failures = 0;; ++failures) {
+    if (monitor_->pfnStartDocPort(port, printerName.data(), jobId, 1, reinterpret_cast<LPBYTE>(&info))) break;
+    const DWORD e = GetLastError();
+    if (failures >= policy.retries || e == ERROR_PRINT_CANCELLED || e == ERROR_CANCELLED) {
+      stats->failedInARow = static_cast<size_t>(failures) + 1;
+      return fail("StartDocPort", e);
+    }
+    ++stats->retries;
+    Sleep(policy.retryWaitMs);
+  }
+  const size_t chunkBytes = std::max<size_t>(1, std::min<size_t>(policy.chunkBytes, 0xFFFFFFFFu));
+  std::vector<char> buffer(chunkBytes);
   // A device that takes nothing for this many calls in a row ends the job.
   constexpr int kMaxIdleWrites = 100;
-  int idle = 0;
-  while (at < data.size()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - at, 0x10000));
-    if (!monitor_->pfnWritePort(port, reinterpret_cast<LPBYTE>(const_cast<char*>(data.data() + at)), chunk,
-                                &written)) {
-      const DWORD e = GetLastError();
-      monitor_->pfnEndDocPort(port);
-      SetLastError(e);
-      return fail("WritePort");
-    }
-    ++stats->writeCalls;
-    if (written < chunk) ++stats->shortWrites;
-    if (!written) ++stats->zeroWrites;
-    at += std::min<size_t>(written, chunk);
-    idle = written ? 0 : idle + 1;
-    if (idle >= kMaxIdleWrites) {
-      monitor_->pfnEndDocPort(port);
-      SetLastError(ERROR_TIMEOUT);
-      return fail("WritePort");
+  int idle = 0, failures = 0;
+  for (;;) {
+    const size_t length = read(buffer.data(), buffer.size());
+    if (length == 0) break;
+    size_t at = 0;
+    while (at < length) {
+      DWORD written = 0;
+      const DWORD offered = static_cast<DWORD>(length - at);
+      const BOOL ok = monitor_->pfnWritePort(port, reinterpret_cast<LPBYTE>(buffer.data() + at), offered, &written);
+      const DWORD e = ok ? 0 : GetLastError();
+      ++stats->writeCalls;
+      const size_t took = std::min<size_t>(written, offered);
+      if (took < offered) ++stats->shortWrites;
+      if (!took) ++stats->zeroWrites;
+      at += took;
+      stats->bytesTaken += took;
+      if (took && policy.progress) policy.progress(stats->bytesTaken);
+      if (!ok) {
+        if (failures >= policy.retries || e != ERROR_TIMEOUT) {
+          stats->failedInARow = static_cast<size_t>(failures) + 1;
+          monitor_->pfnEndDocPort(port);
+          return fail("WritePort", e);
+        }
+        ++failures;
+        ++stats->retries;
+        Sleep(policy.retryWaitMs);
+        continue;
+      }
+      failures = 0;
+      idle = took ? 0 : idle + 1;
+      if (idle >= kMaxIdleWrites) {
+        monitor_->pfnEndDocPort(port);
+        return fail("WritePort", ERROR_TIMEOUT);
+      }
     }
   }
-  if (!monitor_->pfnEndDocPort(port)) return fail("EndDocPort");
+  if (!monitor_->pfnEndDocPort(port)) return fail("EndDocPort", GetLastError());
   return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,33 @@ namespace kphost {
 
 // The monitor's file name in the driver directory.
 inline constexpr char16_t kMonitorFileName[] = u"jobmon.dll";
+
+// What SendJob saw of the monitor's WritePort calls.
+struct JobSendStats {
+  size_t writeCalls = 0;
+  size_t shortWrites = 0;  // calls that took less than offered (the rest was offered again)
+  size_t zeroWrites = 0;   // calls that took nothing
+  size_t retries = 0;      // failed calls offered again after the retry wait
+  size_t failedInARow = 0;  // the failed calls in a row that ended the job (0 when none did)
+  uint64_t bytesTaken = 0;  // of the job's bytes, what the monitor took
+  DWORD error = 0;          // why the job stopped (0 when it did not)
+};
+
+// How SendJob meets a failing call, as the spooler does: a StartDocPort
+// that fails (but for a cancelled job), or a WritePort that timed out with
+// the device still connected, is tried again after `retryWaitMs` (on the
+// system's clock), up to `retries` times in a row; then the job ends with
+// that call's error. Any other failing WritePort (the connection was reset,
+// the job cancelled) ends the job at once: the device lost what was in
+// flight, and the rest sent again would arrive as a job of its own. `chunkBytes` is the most one WritePort is offered and
+// what is read of a job stream at a time. `progress`, when set, is told
+// the bytes taken so far after every call that took some.
+struct JobSendPolicy {
+  int retries = 3;
+  DWORD retryWaitMs = 5000;
+  size_t chunkBytes = 0x10000;
+  std::function<void(uint64_t)> progress;
+};
 
 class SpoolerHost {
  public:
@@ -50,7 +79,9 @@ class SpoolerHost {
   // Ports on both the spooler's list and the port monitor. A device port
   // that is `standardTcpIp` is listed with the monitor name "TCPMON.DLL" and
   // answers XcvDataW "IPAddress" with `address`.
-  bool AddFilePort(std::u16string_view name, const std::filesystem::path& file);
+  // A file port appends each document to `file`; with `replace` (a
+  // print-to-file port) each document writes it anew.
+  bool AddFilePort(std::u16string_view name, const std::filesystem::path& file, bool replace = false);
   bool AddDevicePort(std::u16string_view name, const std::string& address, uint16_t port, bool standardTcpIp);
 
   // Registry set-up the monitor reads. RegisterMonitorDriver marks a driver
@@ -66,23 +97,31 @@ class SpoolerHost {
   // the last error set when it fails.
   HANDLE OpenPort(std::u16string_view port, std::u16string_view printer);
 
-  // What SendJob saw of the monitor's WritePort calls.
-  struct SendStats {
-    size_t writeCalls = 0;
-    size_t shortWrites = 0;  // calls that took less than offered (the rest was offered again)
-    size_t zeroWrites = 0;   // calls that took nothing
-  };
+  using SendStats = JobSendStats;
+  using SendPolicy = JobSendPolicy;
 
   // One job as the spooler sends it: StartDocPort (level 1, data type
   // "RAW"), WritePort until every byte is taken (while a call reports fewer
   // bytes written than offered, the rest is offered again; 100 calls in a
   // row that take nothing end the job with ERROR_TIMEOUT), EndDocPort. A
-  // failing WritePort still ends the document. False with the reason in
-  // `error`; `stats` (may be null) counts the calls.
+  // failing WritePort is retried by `policy`; when the job ends on it, the
+  // document is still ended. False with the reason in `error` (the call,
+  // its error and how many bytes were taken); `stats` (may be null) counts
+  // the calls. The stream form reads the job `policy.chunkBytes` at a time,
+  // so that memory stays bounded whatever the job's size.
   bool SendJob(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
-               std::string_view data, std::string* error, SendStats* stats = nullptr);
+               std::string_view data, std::string* error, SendStats* stats = nullptr,
+               const SendPolicy& policy = SendPolicy{});
+  bool SendJob(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
+               std::istream& data, std::string* error, SendStats* stats = nullptr,
+               const SendPolicy& policy = SendPolicy{});
 
  private:
+  // The job's bytes come from `read(buffer, capacity)`, 0 at the end.
+  bool SendFrom(HANDLE port, std::u16string_view printer, DWORD jobId, std::u16string_view document,
+                const std::function<size_t(char*, size_t)>& read, std::string* error, SendStats* stats,
+                const SendPolicy& policy);
+
   compat::System& system_;
   PortMonitor portMonitor_;
   HMODULE module_ = nullptr;
