@@ -207,11 +207,15 @@ void StandInCoreHelper<Interface>::ResetToDefaults(DEVMODEW* out, BYTE* options)
 }
 
 template <class Interface>
+BYTE* StandInCoreHelper<Interface>::OutputOptions(DEVMODEW* out, DWORD outSize) {
+  if (out == nullptr || outSize < sizeof(DEVMODEW) || DevmodeWord(out, offsetof(DEVMODEW, dmSize)) != sizeof(DEVMODEW))
+    return nullptr;
+  return LocateOptions(out, outSize);
+}
+
+template <class Interface>
 BOOL StandInCoreHelper<Interface>::MergeDevmode(const DEVMODEW* in, DWORD inSize, DEVMODEW* out, DWORD outSize) {
-  BYTE* outOptions = out != nullptr && outSize >= sizeof(DEVMODEW) &&
-                             DevmodeWord(out, offsetof(DEVMODEW, dmSize)) == sizeof(DEVMODEW)
-                         ? LocateOptions(out, outSize)
-                         : nullptr;
+  BYTE* outOptions = OutputOptions(out, outSize);
   if (outOptions == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -248,10 +252,7 @@ BOOL StandInCoreHelper<Interface>::MergeDevmode(const DEVMODEW* in, DWORD inSize
 
 template <class Interface>
 BOOL StandInCoreHelper<Interface>::ConvertDevmode(const DEVMODEW* in, DWORD inSize, DEVMODEW* out, DWORD outSize) {
-  BYTE* outOptions = out != nullptr && outSize >= sizeof(DEVMODEW) &&
-                             DevmodeWord(out, offsetof(DEVMODEW, dmSize)) == sizeof(DEVMODEW)
-                         ? LocateOptions(out, outSize)
-                         : nullptr;
+  BYTE* outOptions = OutputOptions(out, outSize);
   std::vector<size_t> options;
   if (outOptions == nullptr || in == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -151,6 +151,9 @@ class StandInCoreHelper : public Interface {
   // The option indices of a DEVMODE (null: the current settings); null when
   // the DEVMODE is refused.
   BYTE* LocateOptions(const DEVMODEW* devmode, DWORD size);
+  // The core record of a DEVMODE given for output, or null when it is no
+  // DEVMODE of this size or holds no record.
+  BYTE* OutputOptions(DEVMODEW* out, DWORD outSize);
   void WriteIndex(BYTE* options, size_t feature, size_t option) const;
   size_t ReadIndex(const BYTE* options, size_t feature) const;
   // Resolves (or reports) the conflicts after `touched` features were set.

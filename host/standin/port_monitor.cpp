@@ -49,6 +49,9 @@ constexpr DWORD kReadWaitFloorMs = 50;
 // The longest a wait for the device blocks in one piece of real time, so
 // that a move of a virtual clock is seen.
 constexpr int kWaitSliceMs = 50;
+// How often a write looks at once whether a local device has acknowledged
+// its bytes before it waits between looks.
+constexpr int kAckChecksAtOnce = 200;
 // Ending a connection stops reading once the device has said nothing for
 // this long.
 constexpr int kDrainIdleMs = 500;
@@ -276,6 +279,7 @@ struct PortMonitorEntries {
     int error = 0;
     ULONGLONG deadline = Now() + timeoutMs;
     int outstanding = -1;  // what a local device has not acknowledged yet
+    int ackChecks = 0;     // looks at the acknowledgement so far
     for (;;) {
       short events = POLLOUT;
       if (at < n) {
@@ -310,8 +314,17 @@ struct PortMonitorEntries {
         error = ETIMEDOUT;
         break;
       }
+      // An acknowledgement wakes no poll: it is looked for again at once a
+      // few times (it comes within microseconds from a device that reads),
+      // then after waits that grow to the slice.
+      int waitMs = SliceUntil(deadline);
+      if (events == 0) {
+        if (ackChecks < kAckChecksAtOnce) waitMs = 0;
+        else waitMs = std::min(waitMs, 1 << std::min(ackChecks - kAckChecksAtOnce, 5));
+        ++ackChecks;
+      }
       pollfd pfd{fd, events, 0};
-      const int r = ::poll(&pfd, 1, SliceUntil(deadline));
+      const int r = ::poll(&pfd, 1, waitMs);
       if (r < 0 && errno != EINTR) {
         error = errno;
         break;
