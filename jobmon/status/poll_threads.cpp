@@ -240,11 +240,15 @@ LONG QueryDevice(MonitoredPort& port, LPCWSTR printerName, DWORD groups) {
     opened = true;
   }
   DrainBackChannel(false, port);
-  std::string block(kUel);
-  if (groups & kRefreshDisplayLang) block += kDinquireLang;
-  if (groups & kRefreshInfoStatus) block += kInfoStatus;
-  if (groups & kRefreshServiceTag) block += kInfoServiceTag;
-  block += kUel;
+  // Room for every part first: GCC 12 at -O3 otherwise sees the appends
+  // reach past the string's short buffer (a false -Warray-bounds).
+  std::string block;
+  block.reserve(2 * sizeof kUel + sizeof kDinquireLang + sizeof kInfoStatus + sizeof kInfoServiceTag);
+  block.append(kUel, sizeof kUel - 1);
+  if (groups & kRefreshDisplayLang) block.append(kDinquireLang, sizeof kDinquireLang - 1);
+  if (groups & kRefreshInfoStatus) block.append(kInfoStatus, sizeof kInfoStatus - 1);
+  if (groups & kRefreshServiceTag) block.append(kInfoServiceTag, sizeof kInfoServiceTag - 1);
+  block.append(kUel, sizeof kUel - 1);
   port.tool.replyAwaited = TRUE;
   LONG code = kRefreshBusy;
   if (WriteWhole(port, block)) {
