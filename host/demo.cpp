@@ -119,16 +119,19 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   out << "preconfiguration file: " << (cfg.empty() ? "(none)" : Kppf::WideToUtf8(cfg)) << "\n";
 
   DevmodeViewOptions view{options.data, "Resolution", "1200dpi"};
-  if (!options.set.empty()) {
-    const size_t eq = options.set.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == options.set.size()) {
-      err << "kphost: --set takes FEATURE=OPTION\n";
-      return 2;
-    }
-    view.feature = options.set.substr(0, eq);
-    view.option = options.set.substr(eq + 1);
+  if (!options.set.empty() && !SplitSetting(options.set, view.feature, view.option)) {
+    err << "kphost: --set takes FEATURE=OPTION\n";
+    return 2;
   }
   return ShowDefaultDevmode(h.get(), view, out, err);
+}
+
+bool SplitSetting(const std::string& text, std::string& feature, std::string& option) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) return false;
+  feature = text.substr(0, eq);
+  option = text.substr(eq + 1);
+  return true;
 }
 
 }  // namespace kphost

@@ -24,6 +24,10 @@ struct DemoOptions {
   std::string set;
 };
 
+// Splits a --set value FEATURE=OPTION; false when either side is empty or
+// there is no '='.
+bool SplitSetting(const std::string& text, std::string& feature, std::string& option);
+
 // Names of the sample model on the stand-in system.
 inline constexpr char16_t kSampleDriver[] = u"KP Sample Driver";
 inline constexpr char16_t kSamplePrinter[] = u"KP Sample";

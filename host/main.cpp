@@ -114,11 +114,9 @@ int Model(const Command& command, int argc, char** argv) {
   if (!missing.empty())
     return UsageError(&command, name + ": " + missing + (missing.find(" and ") == std::string::npos ? " is" : " are") +
                                     " missing");
-  if (!set.empty()) {
-    const size_t eq = set.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == set.size())
-      return UsageError(&command, name + ": --set takes FEATURE=OPTION (e.g. Resolution=1200dpi), not '" + set + "'");
-  }
+  std::string feature, option;
+  if (!set.empty() && !kphost::SplitSetting(set, feature, option))
+    return UsageError(&command, name + ": --set takes FEATURE=OPTION (e.g. Resolution=1200dpi), not '" + set + "'");
   options.root = root;
   options.data = data;
   options.set = set;
