@@ -31,13 +31,47 @@ bool Started() {
   return false;
 }
 
-// A SOCKET is the host's descriptor number.
-bool Fd(SOCKET s, int& fd) {
-  if (s > static_cast<SOCKET>(INT_MAX) || !ws::IsSocket(static_cast<int>(s))) {
+// The descriptors this library made as sockets (socket, accept) and has not
+// closed. A call on one of them skips the host's check that a descriptor is
+// a socket, a system call that would otherwise come before every call.
+class OwnSockets {
+ public:
+  void Add(int fd) {
+    if (Tracked(fd)) words_[Word(fd)].fetch_or(Bit(fd), std::memory_order_release);
+  }
+  void Remove(int fd) {
+    if (Tracked(fd)) words_[Word(fd)].fetch_and(~Bit(fd), std::memory_order_release);
+  }
+  bool Has(int fd) const {
+    return Tracked(fd) && (words_[Word(fd)].load(std::memory_order_acquire) & Bit(fd)) != 0;
+  }
+
+ private:
+  static constexpr int kTracked = 1 << 16;
+  static bool Tracked(int fd) { return fd >= 0 && fd < kTracked; }
+  static size_t Word(int fd) { return static_cast<size_t>(fd) / 64; }
+  static uint64_t Bit(int fd) { return uint64_t{1} << (fd % 64); }
+  std::atomic<uint64_t> words_[kTracked / 64]{};
+};
+
+OwnSockets g_ownSockets;
+
+// A SOCKET is the host's descriptor number. `strict` asks the host even for
+// a descriptor this library made, for the calls the host would carry out on
+// any descriptor (closing above all): one closed behind the library's back
+// may have been reused for something else. The other calls reach the host's
+// socket calls, which refuse a descriptor that is not a socket themselves.
+bool Fd(SOCKET s, int& fd, bool strict = false) {
+  if (s > static_cast<SOCKET>(INT_MAX)) {
     SetLastError(WSAENOTSOCK);
     return false;
   }
-  fd = static_cast<int>(s);
+  const int n = static_cast<int>(s);
+  if ((strict || !g_ownSockets.Has(n)) && !ws::IsSocket(n)) {
+    SetLastError(WSAENOTSOCK);
+    return false;
+  }
+  fd = n;
   return true;
 }
 
@@ -196,13 +230,15 @@ int WSAGetLastError() { return static_cast<int>(GetLastError()); }
 
 int closesocket(SOCKET s) {
   int fd = -1, err = 0;
-  if (!Fd(s, fd)) return SOCKET_ERROR;
+  if (!Fd(s, fd, /*strict=*/true)) return SOCKET_ERROR;
+  g_ownSockets.Remove(fd);
   return Result(ws::Close(fd, err), err);
 }
 
 int ioctlsocket(SOCKET s, LONG cmd, ULONG* argp) {
   int fd = -1, err = 0;
-  if (!Fd(s, fd)) return SOCKET_ERROR;
+  // Strict: the host answers both of its commands for any descriptor.
+  if (!Fd(s, fd, /*strict=*/true)) return SOCKET_ERROR;
   if (!argp) return Fail(WSAEFAULT);
   if (cmd == FIONBIO) return Result(ws::SetNonBlocking(fd, *argp != 0, err), err);
   if (cmd == FIONREAD) {
@@ -225,6 +261,7 @@ SOCKET socket(int af, int type, int protocol) {
     SetLastError(static_cast<DWORD>(err));
     return INVALID_SOCKET;
   }
+  g_ownSockets.Add(fd);
   return static_cast<SOCKET>(fd);
 }
 
@@ -252,6 +289,7 @@ SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
   if (addr && !addrlen) return Fail(WSAEFAULT), INVALID_SOCKET;
   const int client = ws::Accept(fd, addr, addrlen, err);
   if (client < 0) return Fail(err), INVALID_SOCKET;
+  g_ownSockets.Add(client);
   return static_cast<SOCKET>(client);
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "compat/module.h"
 #include "compat/testing/module.h"
 #include "compat/testing/system.h"
@@ -88,6 +91,62 @@ TEST(WinsockStartup, IsCountedAndGatesSockets) {
   EXPECT_EQ(WSACleanup(), 0);
   EXPECT_EQ(WSACleanup(), 0);
   EXPECT_EQ(compat::WinsockStartupCount(), 0);
+}
+
+// A descriptor number that was a socket of this library and now names
+// something else (closed by closesocket, or closed behind the library's
+// back) is refused by every call, and closesocket leaves the new descriptor
+// open.
+TEST_F(WinsockTest, ReusedDescriptorNumberIsNotTakenForASocket) {
+  for (const bool closedBehindItsBack : {false, true}) {
+    SCOPED_TRACE(closedBehindItsBack ? "closed with close()" : "closed with closesocket");
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    const int fd = static_cast<int>(s);
+    if (closedBehindItsBack) {
+      ASSERT_EQ(::close(fd), 0);
+    } else {
+      ASSERT_EQ(closesocket(s), 0);
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(pipeFds[0], fd) << "the lowest free number is the socket's";
+
+    char byte = 'x';
+    sockaddr_in a = Loopback4(htons(9));
+    sockaddr_storage local{};
+    int len = sizeof local;
+    ULONG waiting = 0;
+    int on = 1;
+    const struct {
+      const char* call;
+      int result;
+    } calls[] = {
+        {"send", send(s, &byte, 1, 0)},
+        {"recv", recv(s, &byte, 1, 0)},
+        {"bind", bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a)},
+        {"getsockname", getsockname(s, reinterpret_cast<sockaddr*>(&local), &len)},
+        {"setsockopt", setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on)},
+        {"ioctlsocket", ioctlsocket(s, FIONREAD, &waiting)},
+        {"closesocket", closesocket(s)},
+    };
+    if (!closedBehindItsBack) {
+      ws_fd_set readable;
+      WS_FD_ZERO(&readable);
+      WS_FD_SET(s, &readable);
+      timeval none{0, 0};
+      EXPECT_EQ(select(0, &readable, nullptr, nullptr, &none), SOCKET_ERROR) << "select";
+      EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    }
+    for (const auto& c : calls) {
+      EXPECT_EQ(c.result, SOCKET_ERROR) << c.call;
+    }
+    EXPECT_EQ(closesocket(s), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_NE(::fcntl(pipeFds[0], F_GETFD), -1) << "closesocket closed a pipe";
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+  }
 }
 
 TEST_F(WinsockTest, UdpRoundTripInPlatformLayout) {
