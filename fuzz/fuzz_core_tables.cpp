@@ -1,4 +1,5 @@
 // kp-fuzz-link: kphost_standin
+// This target guards host/'s stand-in core driver only, no product code.
 // Any bytes as a stand-in core driver's feature tables: the reader either
 // refuses them with a line number, or gives tables from which both helpers
 // are built. The same bytes are then a DEVMODE given to the helpers: every

@@ -3,7 +3,10 @@
 # trees:
 #   build-asan     clang: every test under AddressSanitizer and
 #                  UndefinedBehaviorSanitizer, and a short run of each fuzz
-#                  target (the libraries carry libFuzzer's coverage);
+#                  target (the libraries carry libFuzzer's coverage), the
+#                  targets side by side (scripts/fuzz.sh: seeds in
+#                  fuzz/corpus/<target>/, a target's own libFuzzer flags such
+#                  as -max_len in fuzz/corpus/<target>.options);
 #   build-tsan     clang: every test of the threaded libraries (the monitor's
 #                  status, port and query tests, devquery's sessions) under
 #                  ThreadSanitizer;
@@ -12,7 +15,8 @@
 # python3, ...) is missing or does not work fails instead of skipping.
 #
 # KP_TEST_NORMAL=1 also builds and tests the plain optimised tree (build/).
-# KP_FUZZ_SECONDS: seconds per fuzz target (default 3).
+# KP_FUZZ_SECONDS: seconds per fuzz target (default 3); the fuzz step runs as
+# many targets at once as there are processors.
 # KP_TSAN_PROGRAMS: the test programs run under ThreadSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,24 +66,8 @@ step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -j"$jobs" --output-on-failure --timeout 600 --no-tests=error)
 
-step "fuzz targets (${fuzz_seconds}s each)"
-ran=0
-for target in build-asan/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  corpus="build-asan/corpus/$name"
-  mkdir -p "$corpus"
-  seeds=()
-  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  echo "-- $name"
-  # -jobs would fork; one process per target keeps the total bounded.
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 | tail -n 2
-  ran=$((ran + 1))
-done
-if ((ran == 0)); then
-  echo "no fuzz target was built" >&2
-  exit 1
-fi
+step "fuzz targets (${fuzz_seconds}s each, $jobs at once)"
+KP_FUZZ_SECONDS=$fuzz_seconds KP_FUZZ_JOBS=$jobs bash scripts/fuzz.sh build-asan
 
 step "build: ThreadSanitizer (the threaded libraries' tests)"
 read -r -a tsan_targets <<< "$tsan_programs"

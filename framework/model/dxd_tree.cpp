@@ -311,7 +311,8 @@ CDxdTree::CharClass CDxdTree::ClassOf(int c) const {
     case '{': return CharClass::OpenBrace;
     case '}': return CharClass::CloseBrace;
     case ' ':
-    case '\t': return CharClass::Blank;
+    case '\t':
+    case '\0': return CharClass::Blank;  // the binary form's strings end at a NUL
     case '\r':
     case '\n': return CharClass::LineBreak;
     case '%': return CharClass::Percent;
@@ -434,6 +435,7 @@ CDxdTree::State CDxdTree::OnParenChar(int c, CharClass cls, bool&) {
 }
 
 CDxdTree::State CDxdTree::OnQuotedChar(int c, CharClass cls, bool&) {
+  if (c == '\0') return State::Quoted;  // dropped, an escape before it still pending
   if (cls == CharClass::Quote && !m_escape) {
     ++m_tokenIndex;
     return State::Blank;

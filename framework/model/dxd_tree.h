@@ -7,7 +7,9 @@
 // "}" on their own, "*INCLUDE:"/"#INCLUDE" with a file name, "#DEFINE" with
 // a name and its replacement. Comments start with "*%" or "//"; a quoted
 // token keeps blanks and line breaks, and '%' in it makes the next byte
-// literal; a parenthesised token drops its blanks.
+// literal; a parenthesised token drops its blanks. A NUL byte is never
+// part of a token (the binary form's strings end at one): it separates
+// tokens as a blank does, and a quoted or parenthesised token drops it.
 //
 // Errors are std::invalid_argument with exactly one of the messages
 //   "<path in UTF-8> is not found"   a source or included file cannot be opened

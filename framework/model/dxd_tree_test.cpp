@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <stdexcept>
 #include <string>
 
 #include "compat/testing/test_system.h"
 #include "framework/model/device_description_binary.h"
+#include "framework/model/device_description_plugin_bin.h"
 #include "framework/platform/kp_file.h"
 #include "framework/testing/framework_fixture.h"
 
@@ -113,6 +115,33 @@ TEST_F(DxdTreeTest, StatementsAndMerges) {
   }
 }
 
+TEST_F(DxdTreeTest, NulBytesAreNoPartOfAnyToken) {
+  using namespace std::string_literals;
+  const ParseCase cases[] = {
+      {"NUL inside a keyword splits it", "*Feature: F\n{\n*Default\0\0Option: C\n*Name: n\n}\n"s,
+       "*Feature:=F{*Name:=n}"},
+      {"NUL after the colon", "*A:\0x\n"s, "*A:=x"},
+      {"NUL ends an unquoted value", "*A: x\0y\n*B: z\n"s, "*A:=x;*B:=z"},
+      {"a quoted value drops it", "*A: \"a\0b\"\n"s, "*A:=ab"},
+      {"an escape before it stays pending", "*A: \"a%\0\"b\"\n"s, "*A:=a\"b"},
+      {"a parenthesised value drops it", "*P: (1\0, 2)\n"s, "*P:=(1,2)"},
+      {"NUL alone on a line", "\0\n*A: 1\n"s, "*A:=1"},
+  };
+  for (const ParseCase& c : cases) {
+    EXPECT_EQ(Parse(c.text), c.tree) << c.name;
+  }
+  // The binary form built from such a text answers what the tree holds.
+  CDxdTree tree(Write(u"nul.dxd", "*Name: \"a\0b\"\n*Feature: F\0G\n"s));
+  DeviceDescriptionBinary binary;
+  ASSERT_TRUE(binary.Build(tree));
+  CDeviceDescription_PlugIn_bin description(std::move(binary));
+  std::list<std::string> values;
+  description.GetChildValues(nullptr, values, "", true);
+  EXPECT_EQ(values, (std::list<std::string>{"ab", "F"}));
+  DescriptionNodeRef feature;
+  EXPECT_EQ(description.FindChildByValue(nullptr, &feature, "*Feature:", "F"), S_OK);
+}
+
 TEST_F(DxdTreeTest, BraceAfterThreeTokensIsDropped) {
   // The brace is dropped, so the block's content lands on the top level and
   // its closing brace has no block to close.
@@ -181,14 +210,14 @@ TEST_F(DxdTreeTest, NestingIsBounded) {
 }
 
 TEST_F(DxdTreeTest, SourceOfMoreThan44BytesWithTwoZeroBytesIsBinary) {
-  // Read as text, the bytes below give one node whose key begins with the
-  // two zero bytes; taken as a binary description they fail its checks and
-  // add nothing.
+  // Read as text, the bytes below give one node (the two zero bytes read as
+  // blanks); taken as a binary description they fail its checks and add
+  // nothing.
   std::string text("\0\0*X: y\n", 8);
   text += std::string(44 - text.size() - 1, ' ') + "\n";
   ASSERT_EQ(text.size(), 44u);
   CDxdTree tree(Write(u"text44.dxd", text));
-  EXPECT_EQ(Dump(tree.GetRoot()), std::string("\0\0*X:=y", 7));
+  EXPECT_EQ(Dump(tree.GetRoot()), "*X:=y");
   EXPECT_FALSE(tree.IsBinaryFile(u"C:\\desc\\text44.dxd"));
 
   CDxdTree other(Write(u"bin45.dxd", text + " "));
