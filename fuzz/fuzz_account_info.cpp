@@ -1,39 +1,38 @@
 // kp-fuzz-link: kppf
-// The device portal's "OEMJobAccountInfo" entries: any list of strings
-// (the input's UTF-16 units split at NUL) is taken without a crash, only
-// portal names are held, the five flag names are all set or all left alone,
-// and the list built again from what was taken reads back to the same.
+// The device portal's "OEMJobAccountInfo" entries: any bytes stored as that
+// printer-data value (a REG_MULTI_SZ) are read by the portal's Load without
+// a crash, only portal names are held, the five flag names are all set or
+// all left alone, and the list built again from what was taken, stored and
+// loaded once more, reads back to the same.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "framework/platform/printer_data.h"
 #include "framework/settings/device_portal.h"
+#include "fuzz/fuzz_printer.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kpfuzz::Check;
+
+HANDLE FuzzPrinter() { return kpfuzz::Printer("account", "*Feature: X\n{\n*Option: A\n}\n").printer; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
-  std::u16string units(size / 2, u'\0');
-  std::memcpy(units.data(), data, units.size() * 2);
-  std::vector<std::u16string> list;
-  size_t start = 0;
-  for (size_t i = 0; i <= units.size(); ++i) {
-    if (i == units.size() || units[i] == u'\0') {
-      list.push_back(units.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const HANDLE printer = FuzzPrinter();
+  const std::u16string key = Kppf::PrinterDataKey(u"");
+  DeletePrinterDataExW(printer, key.c_str(), Kppf::kAccountModeValueName);
+  std::vector<BYTE> bytes(data, data + size);
+  Check(SetPrinterDataExW(printer, key.c_str(), Kppf::kAccountInfoValueName, REG_MULTI_SZ,
+                          bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS);
 
   Kppf::CDevicePortal portal;
-  portal.ApplyAccountInfo(list);
+  Check(portal.Load(printer));
   size_t flagNames = 0;
   for (const auto& [name, text] : portal.Values()) {
     Check(Kppf::IsPortalName(name));
@@ -50,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.password && portal.Values().count(e.name) && !portal.Values().at(e.name).empty()) return 0;
   std::vector<std::u16string> built;
   Check(portal.BuildAccountInfo(built));
+  Check(Kppf::SetPrinterDataMultiSz(printer, u"", Kppf::kAccountInfoValueName, built));
   Kppf::CDevicePortal again;
-  again.ApplyAccountInfo(built);
+  Check(again.Load(printer));
   for (const auto& e : Kppf::kPortalInfoTable) {
     auto a = portal.Values().find(e.name);
     auto b = again.Values().find(e.name);

@@ -316,6 +316,9 @@ bool CFeatureOnDevmode_pickOne::SetValueText(std::span<BYTE> data, const char* t
     }
     if (IsUnsignedType(m_record.dataType)) {
       if (number < 0 || number > std::numeric_limits<DWORD>::max()) return false;
+      // A BOOL holds 0 or 1: any other number would be stored as 1 and read
+      // back as the option numbered 1.
+      if (m_record.dataType == kDataTypeBool && number > 1) return false;
       return SetUnsigned(data, static_cast<DWORD>(number));
     }
     return false;

@@ -195,7 +195,8 @@ class CFeatureOnDevmode {
 // replaces the running number, which then goes on from it. When two options
 // get the same number the first keeps it. The number is stored with
 // SetSigned for CHAR, SHORT and LONG and with SetUnsigned for BOOL, BYTE,
-// WORD and DWORD; other types neither read nor write.
+// WORD and DWORD; other types neither read nor write. An option whose number
+// the type cannot hold as it is (a BOOL holds only 0 and 1) is refused.
 class CFeatureOnDevmode_pickOne : public CFeatureOnDevmode {
  public:
   using CFeatureOnDevmode::CFeatureOnDevmode;

@@ -443,6 +443,25 @@ TEST_F(FeatureOnDevmodeTest, PickOneSignedAndUnusableTypes) {
   EXPECT_EQ(Text(*s), "<fail>");
 }
 
+TEST_F(FeatureOnDevmodeTest, PickOneBoolTakesOnlyTheNumbersABoolHolds) {
+  // A BOOL stores 1 for any number but 0, so an option numbered 2 would be
+  // stored as the option numbered 1 and read back as that one.
+  description_ = testing::MakeDescription(
+      system_,
+      "*Feature: PickBool\n{\n*DataType: BOOL\n*InputType: PickOne\n*Option: Off\n{\n*Value: 0\n}\n"
+      "*Option: On\n*Option: Two\n*Option: Big\n{\n*Value: 4294967296\n}\n}\n");
+  auto f = Make("PickBool");
+  ASSERT_TRUE(f->IsPickOne());
+  for (const char* option : {"Off", "On"}) {
+    ASSERT_TRUE(f->SetValueText(Data(), option)) << option;
+    EXPECT_EQ(Text(*f), option);
+  }
+  for (const char* option : {"Two", "Big"}) {
+    EXPECT_FALSE(f->SetValueText(Data(), option)) << option;
+    EXPECT_EQ(Text(*f), "On") << option;  // the field is left as it was
+  }
+}
+
 TEST_F(FeatureOnDevmodeTest, DefaultTextAndState) {
   auto f = Make("Text8");
   std::string text;
