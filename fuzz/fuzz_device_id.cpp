@@ -10,7 +10,8 @@
 // is of the supported model.
 //
 // Checks: every text stored from a field lies within the device ID and
-// ends within its row; the tray and option records keep their layouts
+// ends within its row; a field without a key and blanks put before the
+// first field change neither the names read nor the model recognised; the tray and option records keep their layouts
 // (counts within the device's slots, options in ascending order); the full
 // reader and the names-only reader store the same manufacturer and model;
 // an accepted device ID of the recognised model is understood by the poll
@@ -175,6 +176,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* row : {"PrinterManufacturer", "PrinterModel"})
     Check(RowBytes(*full, row) == RowBytes(*names, row));
 
+  // A field without a key in front, and blanks before the first key, change
+  // nothing: neither the names read nor the model recognised.
+  const std::string shifted = "KP; \t" + id;
+  jobmon::PortContext* again = NewPort(mode);
+  again->device.modelMask = polled->device.modelMask;
+  jobmon::ParseDeviceIdNames(shifted, *again);
+  for (const char* row : {"PrinterManufacturer", "PrinterModel"})
+    Check(RowBytes(*again, row) == RowBytes(*names, row));
+  jobmon::PortContext* matchA = NewPort(mode);
+  jobmon::PortContext* matchB = NewPort(mode);
+  Check(jobmon::MatchModel(*matchA, id) == jobmon::MatchModel(*matchB, shifted));
+  Check(matchA->device.modelMask == matchB->device.modelMask);
+
   // The poll reads the text up to its first NUL, of at most 2,047 bytes.
   const bool whole = id.size() < jobmon::kDeviceIdBufferSize && id.find('\0') == std::string::npos;
   if (whole && jobmon::AcceptDeviceId(id) && polled->device.modelRecognised) {
@@ -188,8 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::strcmp(polled->device.config.systemName, full->device.config.systemName) == 0);
   }
 
-  Free(polled);
-  Free(full);
-  Free(names);
+  for (jobmon::PortContext* port : {polled, full, names, again, matchA, matchB}) Free(port);
   return 0;
 }
