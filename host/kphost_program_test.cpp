@@ -228,6 +228,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   ASSERT_FALSE(runScript.empty()) << "scripts/run.sh runs no program";
 
   std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
+  std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false;
   std::istringstream in(readme);
@@ -300,6 +301,10 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       for (size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i] == "--set") settings.push_back(change = words[i + 1]);
       CheckDemo(change, run, shown);
+      if (settings.size() > changed.size()) {
+        bool found = false;
+        changed.push_back(Block(run.out, "after " + change, found));
+      }
       ranDemo = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
@@ -325,25 +330,37 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one
-  // of its options.
+  // of its options. The demo shows the change by the same names, spelt as
+  // that list spells them: the feature's line, then the option's.
   ASSERT_FALSE(featureLists.empty()) << "the README lists no features command";
   for (const std::string& list : featureLists) {
-    for (const std::string& setting : settings) {
+    for (size_t s = 0; s < settings.size(); ++s) {
+      const std::string& setting = settings[s];
       const std::string feature = setting.substr(0, setting.find('='));
       const std::string option = setting.substr(setting.find('=') + 1);
       std::istringstream lines(list);
       bool inFeature = false, found = false;
+      std::string featureLine, optionLine;
       for (std::string l; std::getline(lines, l) && !found;) {
         const std::vector<std::string> w = Words(l);
         if (w.empty()) continue;
         std::string first = w[0];
         if (first.back() == ':') first.pop_back();
-        if (l[0] != ' ')
+        if (l[0] != ' ') {
           inFeature = first == feature;
-        else
+          // The list's own note of the default is not part of the name.
+          featureLine = l.substr(0, l.find(" [default "));
+        } else {
           found = inFeature && first == option;
+          optionLine = l.substr(2);
+        }
       }
       EXPECT_TRUE(found) << setting << " is not in the features list:\n" << list;
+      if (found && s < changed.size())
+        EXPECT_NE(changed[s].find("    " + featureLine + "\n      " + optionLine + "  ["), std::string::npos)
+            << setting << " is not shown as the features list names it:\n"
+            << changed[s] << "--- list ---\n"
+            << list;
     }
   }
 }
