@@ -94,6 +94,11 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // Unknown names are named, with the valid ones.
       {"NoSuchFeature=On", 2, "kphost: unknown feature NoSuchFeature (the features: "},
       {"NoSuchFeature=On", 2, ", Resolution, "},
+      // The description's features once each, as `kphost features` lists
+      // them; the core driver's own after them, labelled.
+      {"NoSuchFeature=On", 2,
+       "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, JobOwnerName_User; the core driver's "
+       "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
@@ -104,6 +109,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
     // A refused name: one line, the first on the errors.
     if (c.code == 2) EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
+    // Refused: nothing shown.
+    if (c.code == 2) EXPECT_EQ(out.str(), "") << c.set;
   }
   std::filesystem::remove_all(root);
 }

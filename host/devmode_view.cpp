@@ -200,13 +200,28 @@ std::string Join(const std::vector<std::string>& names) {
 
 // Whether the manager offers `feature` and, when the feature has a list,
 // `option` in it; otherwise the one line that names what is unknown and the
-// valid names goes to `err`.
-bool KnownChange(Kppf::CDeviceModelMgr& manager, const std::string& feature, const std::string& option,
-                 std::ostream& err) {
+// valid names goes to `err`: the description's features as `kphost
+// features` lists them, then, labelled, the core driver's own.
+bool KnownChange(Kppf::CDeviceModelMgr& manager, Kppf::CDeviceDescription_PlugIn& description,
+                 const std::string& feature, const std::string& option, std::ostream& err) {
   std::vector<std::string> features;
   if (manager.EnumFeatures(features) != S_OK) features.clear();
   if (std::find(features.begin(), features.end(), feature) == features.end()) {
-    err << "kphost: unknown feature " << feature << " (the features: " << Join(features) << ")\n";
+    std::list<Kppf::DescriptionNodeRef> nodes;
+    description.EnumChildren(nullptr, "*Feature:", nodes);
+    std::vector<std::string> described, core;
+    for (Kppf::DescriptionNodeRef node : nodes) {
+      const std::string name = description.GetNodeValue(&node);
+      if (name != "RESDLL" && std::find(described.begin(), described.end(), name) == described.end())
+        described.push_back(name);
+    }
+    for (const std::string& name : features)
+      if (name != "RESDLL" && std::find(described.begin(), described.end(), name) == described.end() &&
+          std::find(core.begin(), core.end(), name) == core.end())
+        core.push_back(name);
+    err << "kphost: unknown feature " << feature << " (the features: " << Join(described);
+    if (!core.empty()) err << "; the core driver's own: " << Join(core);
+    err << ")\n";
     return false;
   }
   std::vector<std::string> options;
@@ -273,6 +288,9 @@ int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::o
     err << "kphost: the device model cannot be initialised\n";
     return 1;
   }
+  // A name the model does not know is refused before anything is shown.
+  if (!options.feature.empty() && !KnownChange(manager, *description, options.feature, options.option, err))
+    return 2;
 
   OEMDMPARAM params{};
   params.cbSize = sizeof params;
@@ -300,7 +318,6 @@ int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::o
   manager.SetPublicDevmode(devmode);
   manager.SetPrivateDevmode(section);
   manager.Initialize(true);
-  if (!KnownChange(manager, options.feature, options.option, err)) return 2;
   const HRESULT hr = manager.SetCurrentOption(options.feature, options.option);
   if (hr != S_OK) {
     err << "kphost: " << options.feature << "=" << options.option << " cannot be set (0x" << std::hex << hr

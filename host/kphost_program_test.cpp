@@ -107,6 +107,9 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
     // Usage errors (2): words the first line of standard error names.
     // Success (0): text on standard output.
     std::vector<std::string> shown;
+    // A name the installed description refuses: the sample is installed
+    // before it is refused, still with nothing shown.
+    bool installs = false;
   };
   const Case cases[] = {
       {{"--help"}, 0, {"usage: kphost demo ", "kphost features ", "kphost send "}},
@@ -139,6 +142,14 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"demo", "--root", "{root}", "--root", "{root}", "--data", "{data}"}, 2, {"--root", "more than once"}},
       {{"demo", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
       {{"features", "--root", "{root}", "--data", "{data}", "--set", "Resolution=1200dpi"}, 2, {"--set"}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "Tray=Tray1"},
+       2,
+       {"unknown feature Tray", "InputSlot", "Resolution"},
+       true},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "InputSlot=TRAY1"},
+       2,
+       {"InputSlot has no option TRAY1", "Auto, Tray1, Tray2, Bypass"},
+       true},
       {{"send", "--root", "{root}", "--bogus"}, 2, {"--bogus"}},
   };
   for (const Case& c : cases) {
@@ -157,9 +168,10 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       const std::string first = run.FirstErrorLine();
       EXPECT_EQ(first.rfind("kphost: ", 0), 0u) << what;
       for (const std::string& s : c.shown) EXPECT_NE(first.find(s), std::string::npos) << s << "\n" << what;
-      // Refused before any work: nothing printed, nothing installed.
+      // Refused before any work: nothing printed, nothing installed (but
+      // for a name only the installed description can check).
       EXPECT_EQ(run.out, "") << what;
-      EXPECT_FALSE(std::filesystem::exists(root)) << what;
+      if (!c.installs) EXPECT_FALSE(std::filesystem::exists(root)) << what;
     }
   }
 }
