@@ -139,7 +139,8 @@ void ShowFeature(View& v, Kppf::DescriptionNodeRef feature, const DEVMODEW& dm, 
   const size_t core = CoreFeatureOf(v, feature, keyword, bits);
   std::string fields;
   for (const ShownField& f : kShownFields)
-    if ((bits & f.bit) != 0) fields += (fields.empty() ? "" : ", ") + std::string(f.name) + " " + std::to_string(FieldValue(dm, f));
+    if ((bits & f.bit) != 0)
+      fields += (fields.empty() ? "" : ", ") + std::string(f.name) + " " + std::to_string(FieldValue(dm, f));
   if (!fields.empty()) places.push_back("public field " + fields);
   if (const Kppf::LiteFeatureEntry* e = Entry(v.access.DevmodeTable(), keyword))
     places.push_back("plug-in section, at byte " + std::to_string(e->offset));
