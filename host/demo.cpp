@@ -1,6 +1,7 @@
 #include "host/demo.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <system_error>
 
 #include <pwd.h>
@@ -97,7 +98,14 @@ HANDLE OpenSamplePrinter(DWORD access, std::ostream& err) {
   return printer;
 }
 
-int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+namespace {
+
+int ShowDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+  DevmodeViewOptions view{options.data, "Resolution", "1200dpi"};
+  if (!options.set.empty() && !SplitSetting(options.set, view.feature, view.option)) {
+    err << "kphost: --set takes FEATURE=OPTION\n";
+    return 2;
+  }
   HostSystem system(options.root);
   std::vector<std::u16string> files;
   if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
@@ -118,12 +126,17 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   const std::u16string cfg = Kppf::GetDependentFileByExtension(h.get(), u".cfg");
   out << "preconfiguration file: " << (cfg.empty() ? "(none)" : Kppf::WideToUtf8(cfg)) << "\n";
 
-  DevmodeViewOptions view{options.data, "Resolution", "1200dpi"};
-  if (!options.set.empty() && !SplitSetting(options.set, view.feature, view.option)) {
-    err << "kphost: --set takes FEATURE=OPTION\n";
-    return 2;
-  }
   return ShowDefaultDevmode(h.get(), view, out, err);
+}
+
+}  // namespace
+
+int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+  // What is shown waits for the answer: a refused option (2) shows nothing.
+  std::ostringstream shown;
+  const int code = ShowDemo(options, shown, err);
+  if (code != 2) out << shown.str();
+  return code;
 }
 
 bool SplitSetting(const std::string& text, std::string& feature, std::string& option) {

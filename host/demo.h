@@ -77,6 +77,10 @@ bool InstallSampleModel(compat::System& system, const std::filesystem::path& dat
 // driver and the printer, reports what the framework sees of them on `out`,
 // builds and shows the printer's default DEVMODE, changes one option in it
 // and shows the DEVMODE that results. Returns the process exit code (0 on success); errors go to `err`.
+// An option to change that is not FEATURE=OPTION, or that names a feature
+// or option the model does not know, is refused with 2 and nothing shown on
+// `out` (a known name needs the installed description, so the sample is
+// installed by then).
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kphost

@@ -56,9 +56,9 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   // The plug-in's resolution is the core driver's (the description maps
   // it): the core driver filled the public part from its defaults, and the
   // change reached its option and the public fields of the DEVMODE shown.
-  EXPECT_NE(first.find(" Resolution=Option600dpi "), std::string::npos) << first;
+  EXPECT_NE(first.find("core driver's keyword Resolution=Option600dpi]"), std::string::npos) << first;
   EXPECT_NE(first.find("dmPrintQuality 600, dmYResolution 600\n"), std::string::npos) << first;
-  EXPECT_NE(second.find(" Resolution=Option1200dpi "), std::string::npos) << second;
+  EXPECT_NE(second.find("core driver's keyword Resolution=Option1200dpi]"), std::string::npos) << second;
   EXPECT_NE(second.find("dmPrintQuality 1200, dmYResolution 1200\n"), std::string::npos) << second;
   for (const std::string& block : {first, second}) {
     EXPECT_EQ(block.find("dmFields 0x00000000"), std::string::npos) << block;
@@ -68,7 +68,7 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   for (const std::string& block : {first, second}) {
     EXPECT_NE(block.find("dmICMIntent 1\n"), std::string::npos) << block;
     EXPECT_NE(block.find("initialFlag 0"), std::string::npos) << block;
-    EXPECT_NE(block.find(" Duplex=NONE "), std::string::npos) << block;
+    EXPECT_NE(block.find("core driver's keyword Duplex=NONE]"), std::string::npos) << block;
   }
   std::filesystem::remove_all(root);
 }
@@ -84,9 +84,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       {"Resolution=600dpi", 0, "after Resolution=600dpi:\n"},
       // Where the option lands: the core driver's option and the public
       // field, also for a field the plug-in writes (merged into the core).
-      {"Orientation=Landscape", 0, " Orientation=LANDSCAPE_CC90 "},
+      {"Orientation=Landscape", 0, "core driver's keyword Orientation=LANDSCAPE_CC90]"},
       {"Orientation=Landscape", 0, "    dmOrientation 2,"},
-      {"Duplex=DuplexLongEdge", 0, " Duplex=VERTICAL "},
+      {"Duplex=DuplexLongEdge", 0, "core driver's keyword Duplex=VERTICAL]"},
       {"Duplex=DuplexLongEdge", 0, "dmDuplex 2,"},
       {"Resolution", 2, "--set takes FEATURE=OPTION"},
       {"=600dpi", 2, "--set takes FEATURE=OPTION"},
@@ -94,6 +94,11 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // Unknown names are named, with the valid ones.
       {"NoSuchFeature=On", 2, "kphost: unknown feature NoSuchFeature (the features: "},
       {"NoSuchFeature=On", 2, ", Resolution, "},
+      // The description's features once each, as `kphost features` lists
+      // them; the core driver's own after them, labelled.
+      {"NoSuchFeature=On", 2,
+       "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, JobOwnerName_User; the core driver's "
+       "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
@@ -104,6 +109,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
     // A refused name: one line, the first on the errors.
     if (c.code == 2) EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
+    // Refused: nothing shown.
+    if (c.code == 2) EXPECT_EQ(out.str(), "") << c.set;
   }
   std::filesystem::remove_all(root);
 }
@@ -169,10 +176,113 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
     ASSERT_FALSE(after.empty()) << set << "\n" << text;
     if (l.isDefault) {
       EXPECT_EQ(after, before) << set;
-    } else if (l.option != "alice") {
+    } else {
       EXPECT_NE(after, before) << set;
     }
   }
+  std::filesystem::remove_all(root);
+}
+
+// USER set to `name` for the object's lifetime.
+class ScopedUser {
+ public:
+  explicit ScopedUser(const char* name) {
+    const char* saved = std::getenv("USER");
+    had_ = saved != nullptr;
+    if (had_) saved_ = saved;
+    setenv("USER", name, 1);
+  }
+  ~ScopedUser() {
+    if (had_) {
+      setenv("USER", saved_.c_str(), 1);
+    } else {
+      unsetenv("USER");
+    }
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A changed option shows once, by the description's names (keyword and
+// display name, as `kphost features` lists them); the core driver's own
+// spelling of it shows only with its label, never as a second bare one.
+TEST(DemoTest, AChangedOptionShowsOneSpelling) {
+  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-names-" + std::to_string(getpid()));
+  struct Case {
+    const char* set;
+    const char* feature;  // the description's keyword: display name
+    const char* option;   //   and those of the option set
+    const char* core;     // the core driver's keyword=option for it
+  };
+  const Case cases[] = {
+      {"Resolution=1200dpi", "Resolution: Resolution", "1200dpi: 1200 dpi", "Resolution=Option1200dpi"},
+      {"InputSlot=Tray1", "InputSlot: Paper Source", "Tray1: Tray 1", "InputBin=TRAY1"},
+      {"Orientation=Landscape", "Orientation: Orientation", "Landscape: Landscape", "Orientation=LANDSCAPE_CC90"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root);
+    std::ostringstream out, err;
+    ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data", c.set}, out, err), 0) << c.set << err.str();
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
+    const std::string text = out.str();
+    const std::string after = Block(text, "after " + std::string(c.set) + ":\n", "job header");
+    const std::string shown = "    " + std::string(c.feature) + "\n      " + c.option + "  [";
+    const size_t at = after.find(shown);
+    EXPECT_NE(at, std::string::npos) << c.set << "\n" << text;
+    EXPECT_EQ(after.find(shown, at + 1), std::string::npos) << c.set << "\n" << text;
+    const std::string core = c.core;
+    const std::string label = "core driver's keyword " + core;
+    EXPECT_NE(after.find(label), std::string::npos) << c.set << "\n" << text;
+    const std::string coreFeature = core.substr(0, core.find('=') + 1), coreOption = core.substr(core.find('=') + 1);
+    for (const std::string& line : Lines(text)) {
+      if (line.rfind("after ", 0) == 0) continue;  // the title repeats the command line
+      if (line.find(coreOption) != std::string::npos)
+        EXPECT_NE(line.find(label), std::string::npos) << c.set << ": unlabelled: " << line;
+      if (line.find(coreFeature) != std::string::npos)
+        EXPECT_NE(line.find("core driver's keyword " + coreFeature), std::string::npos)
+            << c.set << ": unlabelled: " << line;
+    }
+  }
+  std::filesystem::remove_all(root);
+}
+
+// An owner name entered for the job shows where it is kept: in none of the
+// DEVMODE's parts, with the user's own settings. The sample turns on no job
+// accounting, so its job header names the login user, never the entered
+// owner.
+TEST(DemoTest, TheEnteredOwnerNameShowsWhereItIsKept) {
+  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-owner-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  const ScopedUser user("kp-tester");
+  std::ostringstream out, err;
+  ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data", "JobOwnerName_User=alice"}, out, err), 0) << err.str();
+  Kppf::CResourceAccess::ReleaseModules();
+  Kppf::CDXDSingleton::ReleaseDescription();
+  const std::string text = out.str();
+  const std::string before = Block(text, "default DEVMODE:\n", "after ");
+  const std::string after = Block(text, "after JobOwnerName_User=alice:\n", "job header");
+  const std::string feature = "    JobOwnerName_User: User Name\n      ";
+  const std::string kept = " (a text)  [not in the DEVMODE: one of the user's own settings]\n";
+  EXPECT_NE(before.find(feature + "\"\"" + kept), std::string::npos) << text;
+  EXPECT_NE(after.find(feature + "\"alice\"" + kept), std::string::npos) << text;
+  // Nothing else of the DEVMODE changed.
+  std::string rest = after;
+  rest.replace(rest.find("\"alice\""), 7, "\"\"");
+  EXPECT_EQ(rest, before) << text;
+  const size_t header = text.find("job header");
+  ASSERT_NE(header, std::string::npos) << text;
+  EXPECT_NE(text.find("@LUNA=kp-tester\"", header), std::string::npos) << text;
+  EXPECT_EQ(text.find("alice", header), std::string::npos) << text;
   std::filesystem::remove_all(root);
 }
 

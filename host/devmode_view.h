@@ -4,6 +4,19 @@
 // are pushed into it, and it is shown; then one option is changed through
 // the device-model manager over that DEVMODE and the result is shown, with
 // the PJL job header and trailer of those settings.
+//
+// A DEVMODE is shown as its public fields, then every feature of the
+// description by the description's names, as `kphost features` lists them:
+//
+//     InputSlot: Paper Source
+//       Tray1: Tray 1  [public field dmDefaultSource 257; core driver's keyword InputBin=TRAY1]
+//
+// The brackets say where the option is kept: the public fields it lands in,
+// its place in the plug-in section or printer data, and the core driver's
+// own spelling of it, which only ever shows with that label; a feature kept
+// in none of them is "not in the DEVMODE". The core driver's features that
+// no feature of the description stands for follow on one labelled line,
+// then the plug-in section's header.
 #pragma once
 
 #include <filesystem>

@@ -14,18 +14,19 @@
 #include "host/demo.h"
 
 namespace kphost {
-namespace {
-
-// "<keyword>: <display name>", or the keyword alone without a name.
-std::string Label(Kppf::CDeviceDescription_PlugIn& description, Kppf::DescriptionNodeRef node) {
-  std::string label = description.GetNodeValue(&node);
+std::string DisplayName(Kppf::CDeviceDescription_PlugIn& description, Kppf::DescriptionNodeRef node) {
   Kppf::CDDAttribute attribute(&description, node);
   std::vector<std::string> names;
-  if (attribute.GetStringsA("*rcNameID:", names) == S_OK && !names.empty()) label += ": " + names.front();
-  return label;
+  if (attribute.GetStringsA("*rcNameID:", names) == S_OK && !names.empty()) return names.front();
+  return {};
 }
 
-}  // namespace
+std::string KeywordAndName(Kppf::CDeviceDescription_PlugIn& description, Kppf::DescriptionNodeRef node) {
+  std::string label = description.GetNodeValue(&node);
+  const std::string name = DisplayName(description, node);
+  if (!name.empty()) label += ": " + name;
+  return label;
+}
 
 int RunFeatures(const FeaturesOptions& options, std::ostream& out, std::ostream& err) {
   HostSystem system(options.root);
@@ -56,7 +57,7 @@ int RunFeatures(const FeaturesOptions& options, std::ostream& out, std::ostream&
   description.EnumChildren(nullptr, "*Feature:", features);
   for (Kppf::DescriptionNodeRef feature : features) {
     if (std::string(description.GetNodeValue(&feature)) == "RESDLL") continue;
-    out << Label(description, feature);
+    out << KeywordAndName(description, feature);
     const char* defaultOption = nullptr;
     int length = 0;
     if (description.GetNthChildValue(&feature, &defaultOption, &length, "*DefaultOption:", 0) == S_OK) {
@@ -65,7 +66,7 @@ int RunFeatures(const FeaturesOptions& options, std::ostream& out, std::ostream&
     out << "\n";
     std::list<Kppf::DescriptionNodeRef> choices;
     description.EnumChildren(&feature, "*Option:", choices);
-    for (Kppf::DescriptionNodeRef option : choices) out << "  " << Label(description, option) << "\n";
+    for (Kppf::DescriptionNodeRef option : choices) out << "  " << KeywordAndName(description, option) << "\n";
   }
   return 0;
 }

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+
+#include "framework/model/device_description_plugin.h"
 
 namespace kphost {
 
@@ -26,6 +29,14 @@ struct FeaturesOptions {
 // without one the keyword stands alone. The pseudo-feature RESDLL is left
 // out. Returns the process exit code (0 on success); errors, the
 // description reader's included, go to `err`.
+// The display name of a feature or option node of `description`: its first
+// "*rcNameID:" string from the resource modules the description names;
+// empty without one. Every kphost command that shows a feature or option
+// shows it as "<keyword>: <display name>" (the keyword alone without one).
+std::string DisplayName(Kppf::CDeviceDescription_PlugIn& description, Kppf::DescriptionNodeRef node);
+// "<keyword>: <display name>" of the node, or its keyword alone.
+std::string KeywordAndName(Kppf::CDeviceDescription_PlugIn& description, Kppf::DescriptionNodeRef node);
+
 int RunFeatures(const FeaturesOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kphost

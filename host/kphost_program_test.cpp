@@ -107,6 +107,9 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
     // Usage errors (2): words the first line of standard error names.
     // Success (0): text on standard output.
     std::vector<std::string> shown;
+    // A name the installed description refuses: the sample is installed
+    // before it is refused, still with nothing shown.
+    bool installs = false;
   };
   const Case cases[] = {
       {{"--help"}, 0, {"usage: kphost demo ", "kphost features ", "kphost send "}},
@@ -139,6 +142,14 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"demo", "--root", "{root}", "--root", "{root}", "--data", "{data}"}, 2, {"--root", "more than once"}},
       {{"demo", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
       {{"features", "--root", "{root}", "--data", "{data}", "--set", "Resolution=1200dpi"}, 2, {"--set"}},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "Tray=Tray1"},
+       2,
+       {"unknown feature Tray", "InputSlot", "Resolution"},
+       true},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "InputSlot=TRAY1"},
+       2,
+       {"InputSlot has no option TRAY1", "Auto, Tray1, Tray2, Bypass"},
+       true},
       {{"send", "--root", "{root}", "--bogus"}, 2, {"--bogus"}},
   };
   for (const Case& c : cases) {
@@ -157,9 +168,10 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       const std::string first = run.FirstErrorLine();
       EXPECT_EQ(first.rfind("kphost: ", 0), 0u) << what;
       for (const std::string& s : c.shown) EXPECT_NE(first.find(s), std::string::npos) << s << "\n" << what;
-      // Refused before any work: nothing printed, nothing installed.
+      // Refused before any work: nothing printed, nothing installed (but
+      // for a name only the installed description can check).
       EXPECT_EQ(run.out, "") << what;
-      EXPECT_FALSE(std::filesystem::exists(root)) << what;
+      if (!c.installs) EXPECT_FALSE(std::filesystem::exists(root)) << what;
     }
   }
 }
@@ -228,6 +240,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   ASSERT_FALSE(runScript.empty()) << "scripts/run.sh runs no program";
 
   std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
+  std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false;
   std::istringstream in(readme);
@@ -300,6 +313,10 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       for (size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i] == "--set") settings.push_back(change = words[i + 1]);
       CheckDemo(change, run, shown);
+      if (settings.size() > changed.size()) {
+        bool found = false;
+        changed.push_back(Block(run.out, "after " + change, found));
+      }
       ranDemo = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
@@ -325,25 +342,37 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one
-  // of its options.
+  // of its options. The demo shows the change by the same names, spelt as
+  // that list spells them: the feature's line, then the option's.
   ASSERT_FALSE(featureLists.empty()) << "the README lists no features command";
   for (const std::string& list : featureLists) {
-    for (const std::string& setting : settings) {
+    for (size_t s = 0; s < settings.size(); ++s) {
+      const std::string& setting = settings[s];
       const std::string feature = setting.substr(0, setting.find('='));
       const std::string option = setting.substr(setting.find('=') + 1);
       std::istringstream lines(list);
       bool inFeature = false, found = false;
+      std::string featureLine, optionLine;
       for (std::string l; std::getline(lines, l) && !found;) {
         const std::vector<std::string> w = Words(l);
         if (w.empty()) continue;
         std::string first = w[0];
         if (first.back() == ':') first.pop_back();
-        if (l[0] != ' ')
+        if (l[0] != ' ') {
           inFeature = first == feature;
-        else
+          // The list's own note of the default is not part of the name.
+          featureLine = l.substr(0, l.find(" [default "));
+        } else {
           found = inFeature && first == option;
+          optionLine = l.substr(2);
+        }
       }
       EXPECT_TRUE(found) << setting << " is not in the features list:\n" << list;
+      if (found && s < changed.size())
+        EXPECT_NE(changed[s].find("    " + featureLine + "\n      " + optionLine + "  ["), std::string::npos)
+            << setting << " is not shown as the features list names it:\n"
+            << changed[s] << "--- list ---\n"
+            << list;
     }
   }
 }

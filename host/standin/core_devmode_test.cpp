@@ -442,5 +442,47 @@ TEST(CorePublicFieldsTest, OptionsOfBothCoresAndUnknownOnes) {
                               DM_YRESOLUTION | DM_COLLATE);
 }
 
+// Which public fields each feature writes, by the core's keywords: a feature
+// of the other core's spelling, or of no field, writes none.
+TEST(CorePublicFieldsTest, FieldsOfEachFeature) {
+  const CoreTables tables = Tables(
+      "feature Orientation\noption PORTRAIT\n"
+      "feature PaperSize\noption A4\n"
+      "feature InputBin\noption AUTO\n"
+      "feature Resolution\noption Option600dpi\n"
+      "feature Duplex\noption NONE\n"
+      "feature Collate\noption ON\n"
+      "feature ColorMode\noption Mono\n"
+      "feature MediaType\noption PLAIN\n"
+      "feature InputSlot\noption Upper\n"
+      "feature ColorModel\noption Gray\n");
+  const struct {
+    CoreKind kind;
+    const char* feature;
+    DWORD fields;
+  } cases[] = {
+      {CoreKind::kUnidrv, "Orientation", DM_ORIENTATION},
+      {CoreKind::kUnidrv, "PaperSize", DM_PAPERSIZE},
+      {CoreKind::kUnidrv, "InputBin", DM_DEFAULTSOURCE},
+      {CoreKind::kUnidrv, "Resolution", DM_PRINTQUALITY | DM_YRESOLUTION},
+      {CoreKind::kUnidrv, "Duplex", DM_DUPLEX},
+      {CoreKind::kUnidrv, "Collate", DM_COLLATE},
+      {CoreKind::kUnidrv, "ColorMode", DM_COLOR},
+      {CoreKind::kUnidrv, "MediaType", 0},
+      {CoreKind::kUnidrv, "InputSlot", 0},
+      {CoreKind::kUnidrv, "ColorModel", 0},
+      {CoreKind::kPostScript, "InputSlot", DM_DEFAULTSOURCE},
+      {CoreKind::kPostScript, "ColorModel", DM_COLOR},
+      {CoreKind::kPostScript, "InputBin", 0},
+      {CoreKind::kPostScript, "PaperSize", 0},
+      {CoreKind::kPostScript, "Orientation", 0},
+  };
+  for (const auto& c : cases) {
+    const CorePublicFields fields(tables, c.kind);
+    EXPECT_EQ(fields.FieldsOf(tables.FindFeature(c.feature)), c.fields) << c.feature;
+  }
+  EXPECT_EQ(CorePublicFields(tables, CoreKind::kUnidrv).FieldsOf(CoreTables::npos), 0u);
+}
+
 }  // namespace
 }  // namespace kphost

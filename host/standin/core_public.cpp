@@ -209,6 +209,19 @@ std::vector<size_t> CorePublicFields::MappedFeatures() const {
   return features;
 }
 
+DWORD CorePublicFields::FieldsOf(size_t feature) const {
+  if (feature == CoreTables::npos) return 0;
+  DWORD fields = 0;
+  if (feature == orientation_.feature) fields |= DM_ORIENTATION;
+  if (feature == paperFeature_) fields |= DM_PAPERSIZE;
+  if (feature == bin_.feature) fields |= DM_DEFAULTSOURCE;
+  if (feature == resolutionFeature_) fields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+  if (feature == duplex_.feature) fields |= DM_DUPLEX;
+  if (feature == collate_.feature) fields |= DM_COLLATE;
+  if (feature == color_.feature) fields |= DM_COLOR;
+  return fields;
+}
+
 void CorePublicFields::Write(const std::vector<size_t>& options, const std::vector<size_t>& features,
                              DEVMODEW& dm) const {
   auto wanted = [&](size_t feature) {

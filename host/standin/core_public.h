@@ -74,6 +74,11 @@ class CorePublicFields {
   std::vector<size_t> Take(const DEVMODEW& dm, std::vector<size_t>& options) const;
   // The features that stand for a public field.
   std::vector<size_t> MappedFeatures() const;
+  // The dmFields bits of the public fields feature `feature` (an index into
+  // the table) writes: DM_PAPERSIZE for the paper (its form name and size
+  // come with it), DM_PRINTQUALITY | DM_YRESOLUTION for the resolution; 0
+  // for a feature that stands for no field.
+  DWORD FieldsOf(size_t feature) const;
 
  private:
   struct Field {
