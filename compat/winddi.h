@@ -589,7 +589,9 @@ KP_DRVFN_TYPE(DrvEscape);
 // not compile.
 template <ULONG iFunc>
 constexpr DRVFN MakeDrvFn(typename DrvFnType<iFunc>::type fn) {
-  return DRVFN{iFunc, reinterpret_cast<PFN>(fn)};
+  // Through the type without arguments and result, which converts to and
+  // from every function type without a warning.
+  return DRVFN{iFunc, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn))};
 }
 
 // The function of a table entry as the exact type of index `iFunc`; null when
@@ -597,7 +599,7 @@ constexpr DRVFN MakeDrvFn(typename DrvFnType<iFunc>::type fn) {
 template <ULONG iFunc>
 typename DrvFnType<iFunc>::type DrvFnAs(const DRVFN& entry) {
   if (entry.iFunc != iFunc || entry.pfn == nullptr) return nullptr;
-  return reinterpret_cast<typename DrvFnType<iFunc>::type>(entry.pfn);
+  return reinterpret_cast<typename DrvFnType<iFunc>::type>(reinterpret_cast<void (*)()>(entry.pfn));
 }
 
 }  // namespace compat
