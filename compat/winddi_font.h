@@ -130,7 +130,6 @@ struct IFIMETRICS {
   BYTE ajReserved[2];
   ULONG_PTR ulReserved;
 };
-using PIFIMETRICS = IFIMETRICS*;
 static_assert(sizeof(IFIMETRICS) == 192);
 
 // One simulated variant of a font: the metrics that change.
@@ -327,8 +326,8 @@ KP_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
 KP_API PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile);
 // The glyph data of `cGlyph` glyphs in `iMode` FO_GLYPHBITS: *ppvGlyph
 // receives the GLYPHDATA of the first (its gdf.pgb the bitmap at the font's
-// transform and simulations); the data stays valid while the font object
-// lives. The result is the number of glyphs given, 1; 0 for another mode, a
+// transform and simulations; a glyph without ink is one blank pixel at its
+// origin); the data stays valid while the font object lives. The result is the number of glyphs given, 1; 0 for another mode, a
 // device font, an unknown glyph handle, a count of 0 or a null argument.
 KP_API ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
 
