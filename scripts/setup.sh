@@ -7,17 +7,18 @@ set -euo pipefail
 
 MAIN_JOB_PACKAGES=(
   build-essential cmake ninja-build ccache
-  libsnmp-dev libssl-dev
+  libsnmp-dev libssl-dev libfreetype-dev
 )
 # The tests' outside programs: snmpd and snmp (Net-SNMP's agent and tools),
-# python3 (the job-header scrambling cross-checks), ghostscript.
+# python3 (the job-header scrambling cross-checks), ghostscript, and the
+# DejaVu fonts that the engine's TrueType font tests read.
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
   libjpeg62-turbo-dev libxml2-dev
-  ghostscript python3
+  ghostscript python3 fonts-dejavu-core
   netbase
 )
 
