@@ -47,6 +47,32 @@ class RawPrintJobTest : public ::testing::Test {
   HANDLE printer_ = nullptr;
 };
 
+// The spooler's faults of one kind.
+SpoolerDocumentFaults StartDocFails(DWORD error) {
+  SpoolerDocumentFaults f;
+  f.startDocError = error;
+  return f;
+}
+SpoolerDocumentFaults StartPageFails(DWORD error) {
+  SpoolerDocumentFaults f;
+  f.startPageError = error;
+  return f;
+}
+// The first `good` writes work, later ones fail with `error`.
+SpoolerDocumentFaults WritesFailAfter(DWORD good, DWORD error) {
+  SpoolerDocumentFaults f;
+  f.writesBeforeFault = good;
+  f.writeError = error;
+  return f;
+}
+// The first `good` writes work, later ones take at most `take` bytes.
+SpoolerDocumentFaults WritesShortAfter(DWORD good, DWORD take) {
+  SpoolerDocumentFaults f;
+  f.writesBeforeFault = good;
+  f.shortWrite = take;
+  return f;
+}
+
 // Bytes that differ from piece to piece, so a piece written twice or
 // skipped shows.
 std::vector<BYTE> Pattern(size_t n) {
@@ -163,8 +189,8 @@ TEST_F(RawPrintJobTest, FailedStartsCloseTheSecondHandle) {
     SpoolerDocumentFaults faults;
     std::vector<DWORD> commands;  // what the queue saw of a job
   } kCases[] = {
-      {"the document does not start", {.startDocError = ERROR_NOT_ENOUGH_MEMORY}, {}},
-      {"the page does not start", {.startPageError = ERROR_DISK_FULL}, {JOB_CONTROL_DELETE}},
+      {"the document does not start", StartDocFails(ERROR_NOT_ENOUGH_MEMORY), {}},
+      {"the page does not start", StartPageFails(ERROR_DISK_FULL), {JOB_CONTROL_DELETE}},
   };
   for (const auto& c : kCases) {
     Fail(c.faults);
@@ -241,15 +267,15 @@ TEST_F(RawPrintJobTest, FailedOrShortWrites) {
     DWORD written;
     std::vector<DWORD> taken;  // what each successful call took
   } kCases[] = {
-      {"the first piece fails", {.writeError = ERROR_DISK_FULL}, kTwoAndAHalf, FALSE, 0, {}},
-      {"the second piece fails", {.writesBeforeFault = 1, .writeError = ERROR_DISK_FULL}, kTwoAndAHalf, FALSE, 0,
+      {"the first piece fails", WritesFailAfter(0, ERROR_DISK_FULL), kTwoAndAHalf, FALSE, 0, {}},
+      {"the second piece fails", WritesFailAfter(1, ERROR_DISK_FULL), kTwoAndAHalf, FALSE, 0,
        {1'000'000}},
-      {"the first piece is taken in part", {.shortWrite = 999'999}, kTwoAndAHalf, FALSE, 0, {999'999}},
-      {"the last call fails", {.writesBeforeFault = 2, .writeError = ERROR_PRINT_CANCELLED}, kTwoAndAHalf, FALSE, 0,
+      {"the first piece is taken in part", WritesShortAfter(0, 999'999), kTwoAndAHalf, FALSE, 0, {999'999}},
+      {"the last call fails", WritesFailAfter(2, ERROR_PRINT_CANCELLED), kTwoAndAHalf, FALSE, 0,
        {1'000'000, 1'000'000}},
-      {"the last call is taken in part: its answer, and the total", {.writesBeforeFault = 2, .shortWrite = 100},
+      {"the last call is taken in part: its answer, and the total", WritesShortAfter(2, 100),
        kTwoAndAHalf, TRUE, 2'000'100, {1'000'000, 1'000'000, 100}},
-      {"a single call fails", {.writeError = ERROR_DISK_FULL}, 10, FALSE, 0, {}},
+      {"a single call fails", WritesFailAfter(0, ERROR_DISK_FULL), 10, FALSE, 0, {}},
   };
   for (const auto& c : kCases) {
     HANDLE job = StartJob();
