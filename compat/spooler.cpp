@@ -68,6 +68,10 @@ class PrinterHandle : public KernelObject {
   // refuses it; only XcvDataW and ClosePrinter take it.
   bool xcv = false;
   std::u16string xcvPort;
+  // The job of the document open on this handle (0 for none), and whether
+  // a page of it is open.
+  DWORD docJob = 0;
+  bool pageOpen = false;
 };
 
 constexpr char16_t kXcvPortPrefix[] = u",XcvPort ";
@@ -528,6 +532,22 @@ bool Spooler::EditPrinter(std::u16string_view name, const std::function<void(Spo
   return true;
 }
 
+bool Spooler::SetDocumentFaults(std::u16string_view printerName, const SpoolerDocumentFaults& faults) {
+  return EditPrinter(printerName, [&](SpoolerPrinter& p) {
+    p.documentFaults = faults;
+    p.documentFaults.writesSeen = 0;
+  });
+}
+
+std::optional<SpoolerJob> Spooler::FindJob(std::u16string_view printerName, DWORD jobId) const {
+  std::lock_guard<std::mutex> g(shared_->mutex);
+  SpoolerPrinter* p = shared_->FindByName(printerName);
+  if (!p) return std::nullopt;
+  const ptrdiff_t i = JobIndex(*p, jobId);
+  if (i < 0) return std::nullopt;
+  return p->jobs[static_cast<size_t>(i)];
+}
+
 bool Spooler::SetRights(std::u16string_view printerName, const PrinterRights& rights) {
   return EditPrinter(printerName, [&](SpoolerPrinter& p) { p.rights = rights; });
 }
@@ -633,6 +653,22 @@ void Spooler::Restore(SpoolerState state) {
   shared_->state = std::move(state);
   shared_->serials.clear();
   for (size_t i = 0; i < shared_->state.printers.size(); ++i) shared_->serials.push_back(shared_->nextSerial++);
+}
+
+// The job of the document open on `r`'s handle; null with the last error set
+// when there is none (ERROR_SPL_NO_STARTDOC) or it was deleted
+// (ERROR_PRINT_CANCELLED).
+SpoolerJob* OpenDocument(const Resolved& r) {
+  if (r.handle->docJob == 0) {
+    SetLastError(ERROR_SPL_NO_STARTDOC);
+    return nullptr;
+  }
+  const ptrdiff_t i = JobIndex(*r.printer, r.handle->docJob);
+  if (i < 0) {
+    SetLastError(ERROR_PRINT_CANCELLED);
+    return nullptr;
+  }
+  return &r.printer->jobs[static_cast<size_t>(i)];
 }
 
 }  // namespace compat
@@ -1022,6 +1058,102 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
     case JOB_CONTROL_RELEASE: job.status &= ~JOB_STATUS_RETAINED; break;
     default: break;
   }
+  return TRUE;
+}
+
+// --- Documents -------------------------------------------------------------
+
+
+DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+  Resolved r = Resolve(hPrinter, true);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (Level != 1) return compat::Fail(ERROR_INVALID_LEVEL);
+  if (!pDocInfo) return compat::Fail(ERROR_INVALID_PARAMETER);
+  if (r.handle->docJob != 0) return compat::Fail(ERROR_INVALID_PRINTER_STATE);
+  const auto& info = *reinterpret_cast<const DOC_INFO_1W*>(pDocInfo);
+  const std::u16string name = compat::Text(info.pDocName);
+  if (name.size() > kMaxDocumentName) return compat::Fail(ERROR_INVALID_PARAMETER);
+  if (info.pDatatype && !EqualNoCase(info.pDatatype, u"RAW")) return compat::Fail(ERROR_INVALID_DATATYPE);
+  if (info.pOutputFile) return compat::Fail(ERROR_NOT_SUPPORTED);
+  if (const DWORD e = r.printer->documentFaults.startDocError) return compat::Fail(e);
+
+  compat::System& system = compat::System::Current();
+  compat::SpoolerJob job;
+  job.document = name;
+  job.dataType = u"RAW";
+  job.userName = system.userName();
+  job.machineName = u"\\" + system.computerName();
+  job.notifyName = job.userName;
+  job.status = JOB_STATUS_SPOOLING;
+  job.devMode = r.printer->devMode;
+  const uint64_t ft = system.clock().UtcFileTime();
+  const FILETIME f{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
+  FileTimeToSystemTime(&f, &job.submitted);
+  job.id = r.shared().state.nextJobId++;
+  r.printer->jobs.push_back(std::move(job));
+  r.handle->docJob = r.printer->jobs.back().id;
+  r.handle->pageOpen = false;
+  return r.handle->docJob;
+}
+
+BOOL StartPagePrinter(HANDLE hPrinter) {
+  Resolved r = Resolve(hPrinter, true);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  compat::SpoolerJob* job = compat::OpenDocument(r);
+  if (!job) return FALSE;
+  if (const DWORD e = r.printer->documentFaults.startPageError) return compat::Fail(e);
+  ++job->totalPages;
+  r.handle->pageOpen = true;
+  return TRUE;
+}
+
+BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
+  if (!pcWritten) return compat::Fail(ERROR_INVALID_PARAMETER);
+  *pcWritten = 0;
+  if (!pBuf && cbBuf) return compat::Fail(ERROR_INVALID_PARAMETER);
+  Resolved r = Resolve(hPrinter, true);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  compat::SpoolerJob* job = compat::OpenDocument(r);
+  if (!job) return FALSE;
+  compat::SpoolerDocumentFaults& faults = r.printer->documentFaults;
+  DWORD take = cbBuf;
+  if (faults.writesSeen++ >= faults.writesBeforeFault) {
+    if (faults.writeError) return compat::Fail(faults.writeError);
+    if (faults.shortWrite) take = std::min(take, *faults.shortWrite);
+  }
+  const auto* bytes = static_cast<const BYTE*>(pBuf);
+  job->data.insert(job->data.end(), bytes, bytes + take);
+  job->writeSizes.push_back(take);
+  job->size = static_cast<DWORD>(job->data.size());
+  *pcWritten = take;
+  return TRUE;
+}
+
+BOOL EndPagePrinter(HANDLE hPrinter) {
+  Resolved r = Resolve(hPrinter, true);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  compat::SpoolerJob* job = compat::OpenDocument(r);
+  if (!job) return FALSE;
+  if (!r.handle->pageOpen) return compat::Fail(ERROR_INVALID_PARAMETER);
+  r.handle->pageOpen = false;
+  ++job->pagesEnded;
+  return TRUE;
+}
+
+BOOL EndDocPrinter(HANDLE hPrinter) {
+  Resolved r = Resolve(hPrinter, true);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  compat::SpoolerJob* job = compat::OpenDocument(r);
+  if (!job) {
+    // A deleted job still ends the handle's document.
+    r.handle->docJob = 0;
+    r.handle->pageOpen = false;
+    return FALSE;
+  }
+  r.handle->pageOpen = false;
+  job->status &= ~JOB_STATUS_SPOOLING;
+  job->documentEnded = true;
+  r.handle->docJob = 0;
   return TRUE;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "compat/devmode.h"
+#include "compat/monitor.h"  // DOC_INFO_1W
 #include "compat/value_tree.h"
 #include "compat/win_types.h"
 
@@ -339,6 +340,14 @@ struct FORM_INFO_1W {
 };
 using PFORM_INFO_1W = FORM_INFO_1W*;
 
+// The longest document name StartDocPrinterW keeps, in UTF-16 units without
+// the NUL; a longer one fails the call rather than being cut.
+constexpr size_t kMaxDocumentName = MAX_PATH - 1;
+
+// Errors of the document functions.
+constexpr DWORD ERROR_INVALID_DATATYPE = 1804;
+constexpr DWORD ERROR_SPL_NO_STARTDOC = 3003;
+
 static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
 static_assert(sizeof(PRINTER_INFO_1W) == 32);
 static_assert(sizeof(PRINTER_INFO_2W) == 136);
@@ -449,6 +458,38 @@ KP_API BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level
 // status, priority and position (level 2 also notify name, print processor,
 // parameters, start and until times). Level 0 with no command does nothing.
 KP_API BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+
+// --- Documents -------------------------------------------------------------
+
+// A printer handle carries at most one document at a time; its job is queued
+// on the printer (JOB_STATUS_SPOOLING until EndDocPrinter) and keeps every
+// byte WritePrinter took, with each call's size (compat::SpoolerJob).
+//
+// StartDocPrinterW, level 1 only (ERROR_INVALID_LEVEL): the new job's id, 0
+// on failure. The data type must be "RAW" (without regard to case) or null
+// (ERROR_INVALID_DATATYPE); an output file is not supported
+// (ERROR_NOT_SUPPORTED); a document name longer than kMaxDocumentName fails
+// with ERROR_INVALID_PARAMETER, as does a null record; a handle with a
+// document open fails with ERROR_INVALID_PRINTER_STATE; ERROR_INVALID_HANDLE
+// for the server or a handle of a removed printer. The job's user is the
+// system's user, its submission time the clock's.
+KP_API DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+// A page of the open document (the job's TotalPages counts them).
+// ERROR_SPL_NO_STARTDOC without a document.
+KP_API BOOL StartPagePrinter(HANDLE hPrinter);
+// Appends cbBuf bytes (or fewer, when a test says so) to the open document's
+// job; *pcWritten receives the count taken, 0 on failure.
+// ERROR_SPL_NO_STARTDOC without a document, ERROR_PRINT_CANCELLED when its
+// job was deleted, ERROR_INVALID_PARAMETER for a null pcWritten or a null
+// buffer with a non-zero size.
+KP_API BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+// Ends the open page; ERROR_SPL_NO_STARTDOC without a document,
+// ERROR_INVALID_PARAMETER without an open page.
+KP_API BOOL EndPagePrinter(HANDLE hPrinter);
+// Ends the open document (and its page): the job loses JOB_STATUS_SPOOLING.
+// ERROR_SPL_NO_STARTDOC without a document. ClosePrinter does not end a
+// document: its job stays as it was, so a test sees the missing end.
+KP_API BOOL EndDocPrinter(HANDLE hPrinter);
 
 // --- Forms -----------------------------------------------------------------
 

@@ -59,7 +59,30 @@ struct SpoolerJob {
   DWORD time = 0;            // milliseconds since it was submitted
   SYSTEMTIME submitted{};    // UTC; a zero year means "now" at AddJob
   std::vector<BYTE> devMode;  // the job's DEVMODE, empty for none
-  // Spooled data (StartDocPrinter, WritePrinter) will be kept here.
+  // A document spooled through StartDocPrinterW: the bytes WritePrinter
+  // took, in order (`size` follows their count), the count each call took
+  // (one entry per successful call, 0 included), the pages ended, and
+  // whether EndDocPrinter ended it.
+  std::vector<BYTE> data;
+  std::vector<DWORD> writeSizes;
+  DWORD pagesEnded = 0;
+  bool documentEnded = false;
+};
+
+// Faults a test makes the document functions of one printer show. Each error
+// that is not 0 is set as the last error of a failed call.
+struct SpoolerDocumentFaults {
+  DWORD startDocError = 0;   // StartDocPrinterW fails (returns 0)
+  DWORD startPageError = 0;  // StartPagePrinter fails
+  // WritePrinter: the first `writesBeforeFault` calls (counted over all the
+  // printer's documents since the faults were set) work; each later one
+  // fails with `writeError` when that is not 0, or else takes at most
+  // `shortWrite` bytes (and succeeds) when that is set.
+  DWORD writesBeforeFault = 0;
+  DWORD writeError = 0;
+  std::optional<DWORD> shortWrite;
+  // Calls of WritePrinter seen since the faults were set.
+  DWORD writesSeen = 0;
 };
 
 struct SpoolerJobCommand {
@@ -114,6 +137,7 @@ struct SpoolerPrinter {
   // printer, in order; also those that removed the job.
   std::vector<SpoolerJobCommand> jobCommands;
   PrinterRights rights;
+  SpoolerDocumentFaults documentFaults;
 };
 
 // One PORT_INFO_3W that a monitor reported for a port.
@@ -182,11 +206,18 @@ class KP_API Spooler {
   // call into the spooler). False when there is no such printer.
   bool EditPrinter(std::u16string_view name, const std::function<void(SpoolerPrinter&)>& edit);
   bool SetRights(std::u16string_view printerName, const PrinterRights& rights);
+  // Replaces the printer's document faults (their writesSeen starts again at
+  // 0); a default SpoolerDocumentFaults clears them. False when there is no
+  // such printer.
+  bool SetDocumentFaults(std::u16string_view printerName, const SpoolerDocumentFaults& faults);
 
   // Jobs. AddJob queues `job` at the end of the printer's queue and returns
   // its new identifier (0 when there is no such printer).
   DWORD AddJob(std::u16string_view printerName, SpoolerJob job);
   bool RemoveJob(std::u16string_view printerName, DWORD jobId);
+  // A copy of a job of the printer (with its spooled data), nullopt when
+  // there is none.
+  std::optional<SpoolerJob> FindJob(std::u16string_view printerName, DWORD jobId) const;
 
   // Ports. AddPort is false for an empty name or one in use (compared
   // without regard to case); RemovePort is false when there is none.

@@ -1,0 +1,101 @@
+#include "render/entry/dll_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "compat/module.h"
+#include "compat/unknwn.h"
+#include "compat/testing/module.h"
+#include "compat/testing/test_system.h"
+
+namespace {
+
+// Class ids the core driver and COM use; the plug-in offers none of them yet.
+constexpr CLSID kPluginClass = {0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+constexpr IID kClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr GUID kNullGuid = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+
+using DllGetClassObjectFn = HRESULT(REFCLSID, REFIID, LPVOID*);
+using DllCanUnloadNowFn = HRESULT();
+
+// The defined dynamic symbols of a shared object, as `nm -D` lists them.
+std::set<std::string> ExportedNames(const std::filesystem::path& object, const std::filesystem::path& scratch) {
+  const std::string command =
+      "nm -D --defined-only --format=posix '" + object.string() + "' > '" + scratch.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  std::istringstream lines(compat::testing::ReadHostFile(scratch));
+  std::set<std::string> names;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    if (fields >> name) names.insert(name);
+  }
+  return names;
+}
+
+TEST(RenderModuleTest, BuiltModuleExportsOnlyItsThreeEntryPoints) {
+  compat::testing::TestSystem sys;
+  const std::filesystem::path scratch = sys.Host(u"C:\\nm.txt");
+  EXPECT_EQ(ExportedNames(KP_RENDERHOOK_PATH, scratch),
+            (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllMain"}));
+}
+
+// The core driver's view: the module loaded by name from the driver
+// directory, its entry points found by name and asked for a factory.
+TEST(RenderModuleTest, LoadedModuleOffersNoClassYetAndCanUnload) {
+  compat::testing::TestSystem sys;
+  const auto dll = sys.Host(sys->driverDirectory() + u"\\renderhook.dll");
+  std::filesystem::copy_file(KP_RENDERHOOK_PATH, dll, std::filesystem::copy_options::overwrite_existing);
+
+  HMODULE module = LoadLibraryW(u"renderhook.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  auto* getClassObject = compat::ProcAs<DllGetClassObjectFn>(GetProcAddress(module, "DllGetClassObject"));
+  auto* canUnloadNow = compat::ProcAs<DllCanUnloadNowFn>(GetProcAddress(module, "DllCanUnloadNow"));
+  ASSERT_NE(getClassObject, nullptr);
+  ASSERT_NE(canUnloadNow, nullptr);
+  EXPECT_NE(GetProcAddress(module, "DllMain"), nullptr);
+
+  const struct {
+    const char* what;
+    CLSID clsid;
+    IID iid;
+  } kCases[] = {
+      {"the plug-in class, its factory", kPluginClass, kClassFactory},
+      {"the plug-in class, IUnknown", kPluginClass, IID_IUnknown},
+      {"another class", IID_IUnknown, kClassFactory},
+      {"the null class", kNullGuid, kClassFactory},
+  };
+  int sentinel = 0;
+  for (const auto& c : kCases) {
+    void* object = &sentinel;  // must be cleared
+    EXPECT_EQ(getClassObject(c.clsid, c.iid, &object), CLASS_E_CLASSNOTAVAILABLE) << c.what;
+    EXPECT_EQ(object, nullptr) << c.what;
+  }
+  EXPECT_EQ(getClassObject(kPluginClass, kClassFactory, nullptr), E_POINTER);
+  EXPECT_EQ(canUnloadNow(), S_OK);
+
+  EXPECT_EQ(compat::ModuleReferenceCount(module), 1u);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(compat::ModuleReferenceCount(module), 0u);
+}
+
+// The attach keeps the handle the loader gives, the detach forgets it.
+TEST(RenderModuleTest, DllMainKeepsTheModuleHandleWhileAttached) {
+  ASSERT_EQ(render::ModuleHandle(), nullptr);
+  const auto handle = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x5140));
+  EXPECT_TRUE(DllMain(handle, DLL_PROCESS_ATTACH, nullptr));
+  EXPECT_EQ(render::ModuleHandle(), handle);
+  // Thread notifications change nothing.
+  EXPECT_TRUE(DllMain(handle, DLL_THREAD_ATTACH, nullptr));
+  EXPECT_TRUE(DllMain(handle, DLL_THREAD_DETACH, nullptr));
+  EXPECT_EQ(render::ModuleHandle(), handle);
+  EXPECT_TRUE(DllMain(handle, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_EQ(render::ModuleHandle(), nullptr);
+}
+
+}  // namespace
