@@ -625,7 +625,8 @@ KP_API void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
 // null; 0xFFFFFFFF for a null object.
 KP_API ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
 // Transforms `cPoints` points: XF_LTOL POINTL to POINTL, XF_LTOFX POINTL to
-// 28.4 POINTFIX, rounded to the nearest.
+// 28.4 POINTFIX, rounded to the nearest (halves away from zero); `pvIn` and
+// `pvOut` may be the same array.
 KP_API BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
 
 // The brush's realization, made with the driver's DrvRealizeBrush when there

@@ -21,6 +21,7 @@ namespace compat {
 
 class ComRuntime;
 class CryptoProviders;
+class GraphicsEngine;
 class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
@@ -151,6 +152,9 @@ class KP_API System {
   // KP_MESSAGE_BOX_REPLY (ParseMessageBoxReply); without it boxes need
   // scripted replies.
   MessageBoxDesk& messageBoxes() { return *messageBoxes_; }
+  // The graphics engine's record of its drawing functions, their results
+  // and its palettes (compat/testing/graphics_engine.h).
+  GraphicsEngine& graphicsEngine() { return *graphicsEngine_; }
 
  private:
   std::filesystem::path root_;
@@ -174,6 +178,7 @@ class KP_API System {
   std::unique_ptr<CryptoProviders> crypto_;
   std::unique_ptr<ComRuntime> com_;
   std::unique_ptr<MessageBoxDesk> messageBoxes_;
+  std::unique_ptr<GraphicsEngine> graphicsEngine_;
 };
 
 }  // namespace compat
