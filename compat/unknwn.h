@@ -22,3 +22,25 @@ struct IUnknown {
   ~IUnknown() = default;
 };
 using LPUNKNOWN = IUnknown*;
+
+// IClassFactory {00000001-0000-0000-C000-000000000046}: what a module's
+// DllGetClassObject hands out to make the objects of one class.
+inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct IClassFactory : IUnknown {
+  // S_OK and `*object` set to the interface `iid` of a new object (one
+  // reference for the caller); CLASS_E_NOAGGREGATION for a non-null `outer`,
+  // E_POINTER for a null `object`, E_NOINTERFACE when the object lacks `iid`.
+  virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
+  // Keeps the module loaded while `lock` is TRUE (counted: each TRUE needs a
+  // FALSE).
+  virtual HRESULT LockServer(BOOL lock) = 0;
+
+ protected:
+  ~IClassFactory() = default;
+};
+using LPCLASSFACTORY = IClassFactory*;
+
+// The module exports of a COM server, as their callers type them.
+using LPFNGETCLASSOBJECT = HRESULT (*)(REFCLSID clsid, REFIID iid, void** object);
+using LPFNCANUNLOADNOW = HRESULT (*)();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,9 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
     bool installs = false;
   };
   const Case cases[] = {
-      {{"--help"}, 0, {"usage: kphost demo ", "kphost features ", "kphost send "}},
+      {{"--help"}, 0, {"usage: kphost demo ", "kphost features ", "kphost plugin ", "kphost send "}},
+      {{"plugin", "--help"}, 0, {"usage: kphost plugin --root DIR --data DIR"}},
+      {{"plugin", "--data", "{data}", "--root", "{root}", "-h"}, 0, {"usage: kphost plugin "}},
       {{"demo", "--help"}, 0, {"usage: kphost demo ", "--set FEATURE=OPTION"}},
       {{"features", "--help"}, 0, {"usage: kphost features "}},
       {{"send", "--help"}, 0, {"usage: kphost send "}},
@@ -151,6 +154,12 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
        {"InputSlot has no option TRAY1", "Auto, Tray1, Tray2, Bypass"},
        true},
       {{"send", "--root", "{root}", "--bogus"}, 2, {"--bogus"}},
+      {{"plugin"}, 2, {"--root", "--data", "missing"}},
+      {{"plugin", "--root", "{root}"}, 2, {"--data", "missing"}},
+      {{"plugin", "--root", "{root}", "--data"}, 2, {"--data", "value"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "renderhook.dll"}, 2, {"renderhook.dll"}},
+      {{"plugin", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
   };
   for (const Case& c : cases) {
     Scratch scratch;
@@ -172,6 +181,73 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       // for a name only the installed description can check).
       EXPECT_EQ(run.out, "") << what;
       if (!c.installs) EXPECT_FALSE(std::filesystem::exists(root)) << what;
+    }
+  }
+}
+
+// kphost plugin on the recording plug-in (named by KP_PLUGIN_RENDER_FILE in
+// place of the render plug-in), and on a render plug-in that is not there.
+TEST(KphostProgramTest, PluginWalksTheCoreDriversProtocolOrNamesTheMissingPlugin) {
+  struct Case {
+    const char* what;
+    std::string pluginFile;  // KP_PLUGIN_RENDER_FILE
+    int code;
+    std::vector<std::string> out;  // lines standard output holds
+    std::string firstError;        // words of the first error line
+  };
+  const std::string missing = (std::filesystem::temp_directory_path() / "kp-no-such-renderhook.so").string();
+  const Case cases[] = {
+      {"the recording plug-in",
+       KP_RECORDING_PLUGIN_PATH,
+       0,
+       {"render plug-in: renderhook.dll (copied from " + std::string(KP_RECORDING_PLUGIN_PATH) + ")",
+        "DllGetClassObject(CLSID_OEMRENDER, IID_IClassFactory): S_OK",
+        "CreateInstance(IID_IPrintOemUni3): S_OK",
+        "GetInfo(OEMGI_GETSIGNATURE): S_OK, 0x52454350 'RECP'",
+        "GetInfo(OEMGI_GETVERSION): S_OK, 0x10002",
+        "GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES): S_OK, 0x1",
+        "PublishDriverInterface: S_OK",
+        "EnableDriver: S_OK, driver version 0x10000, 25 functions",
+        "  [18] DrvBitBlt",
+        "  [24] DrvEscape",
+        "  [71] DrvAlphaBlend",
+        "DriverDMS: S_OK, 0x109 = HOOK_BITBLT | HOOK_TEXTOUT | HOOK_LINETO",
+        "EnablePDEV: S_OK, plug-in PDEV set; surface 2480 x 3508 pixels at 300 x 300 dpi, 24 bits per pixel; "
+        "graphics caps 0xD",
+        "spool job 1: 37 bytes",
+        "DisablePDEV: S_OK",
+        "DisableDriver: S_OK",
+        "Release: 0 references left",
+        "DllCanUnloadNow: S_OK",
+        "FreeLibrary: TRUE"},
+       ""},
+      {"a missing render plug-in", missing, 1, {}, "renderhook.dll"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    const std::filesystem::path root = scratch.path() / "root";
+    setenv("KP_PLUGIN_RENDER_FILE", c.pluginFile.c_str(), 1);
+    const Ran run = RunKphost({"plugin", "--root", root.string(), "--data", (SourceDir() / "data").string()},
+                              scratch.path());
+    unsetenv("KP_PLUGIN_RENDER_FILE");
+    const std::string what = "stdout:\n" + run.out + "stderr:\n" + run.err;
+    EXPECT_EQ(run.code, c.code) << what;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (const std::string& want : c.out)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << "\n" << what;
+    if (c.code == 0) {
+      EXPECT_EQ(run.err, "") << what;
+      // The plug-in was copied under the name the sample driver lists.
+      EXPECT_TRUE(std::filesystem::exists(root / "C/Windows/System32/spool/drivers/x64/3/renderhook.dll"));
+    } else {
+      const std::string first = run.FirstErrorLine();
+      EXPECT_EQ(first.rfind("kphost: plugin: ", 0), 0u) << what;
+      EXPECT_NE(first.find(c.firstError), std::string::npos) << what;
+      EXPECT_NE(first.find(missing), std::string::npos) << "the missing file is named\n" << what;
+      EXPECT_EQ(run.out, "") << what;
     }
   }
 }

@@ -15,10 +15,15 @@
 
 #include "host/demo.h"
 #include "host/features.h"
+#include "host/plugin_walk.h"
 #include "host/send.h"
 
 #ifndef KP_JOBMON_PATH
 #define KP_JOBMON_PATH ""
+#endif
+// The render plug-in the tree builds; empty when it builds none.
+#ifndef KP_RENDERHOOK_PATH
+#define KP_RENDERHOOK_PATH ""
 #endif
 
 namespace {
@@ -38,6 +43,11 @@ const Command kCommands[] = {
     {"features", "kphost features --root DIR --data DIR",
      "  install the sample model as demo does and list the features and options of its\n"
      "  device description with their display names\n"},
+    {"plugin", "kphost plugin --root DIR --data DIR",
+     "  install the sample model as demo does, copy the render plug-in the sample driver\n"
+     "  lists into the driver directory and run it as the Unidrv core driver does, printing\n"
+     "  each step and the plug-in's answer (signature, version, hook table, hook flags,\n"
+     "  EnablePDEV, a one-page document, the teardown)\n"},
     {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
@@ -79,7 +89,7 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// demo and features take the same two folders; demo also takes --set.
+// demo, features and plugin take the same two folders; demo also takes --set.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
@@ -124,6 +134,8 @@ int Model(const Command& command, int argc, char** argv) {
   if (!std::filesystem::is_directory(options.data / "sample", ec))
     return UsageError(&command, name + ": --data " + data + " holds no sample model (no folder 'sample' in it)");
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
+  if (name == "plugin")
+    return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);
 }
 
