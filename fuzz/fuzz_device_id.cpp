@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_status_block.h"
 #include "compat/testing/system.h"
 #include "jobmon/monitor_state.h"
 #include "jobmon/port/port_context.h"
@@ -39,19 +40,6 @@ namespace {
 #define Check(x) do { if (!(x)) { std::fprintf(stderr, "FAIL %d %s\n", __LINE__, #x); __builtin_trap(); } } while (0)
 [[maybe_unused]] void CheckUnused(bool ok) {
   if (!ok) __builtin_trap();
-}
-
-std::string Encode(std::string_view bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) v |= uint8_t(bytes[i + 2]);
-    const size_t n = (bytes.size() - i < 3 ? bytes.size() - i : 3) + 1;
-    for (size_t k = 0; k < n; ++k) out += kAlphabet[(v >> (18 - 6 * k)) & 63];
-  }
-  return out;
 }
 
 std::string g_deviceAnswer;
@@ -154,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string id =
-      (mode & 0x1) ? "MFG:Kesto Palvane;MDL:Sendrix TR718 d;CMD:PJL;STS:" + Encode(rest) + ";" : std::string(rest);
+      (mode & 0x1) ? "MFG:Kesto Palvane;MDL:Sendrix TR718 d;CMD:PJL;STS:" + StatusBlockText(rest) + ";" : std::string(rest);
 
   // The poll as the product runs it.
   jobmon::PortContext* polled = NewPort(mode);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_status_block.h"
 #include "jobmon/status/device_id.h"
 #include "jobmon/status/device_status_block.h"
 
@@ -17,19 +18,6 @@ namespace {
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
-}
-
-std::string Encode(const std::vector<BYTE>& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t v = uint32_t(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= uint32_t(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= bytes[i + 2];
-    const size_t n = (bytes.size() - i < 3 ? bytes.size() - i : 3) + 1;
-    for (size_t k = 0; k < n; ++k) out += kAlphabet[(v >> (18 - 6 * k)) & 63];
-  }
-  return out;
 }
 
 }  // namespace
@@ -50,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok) {
     Check(block.trayIndex == jobmon::kNoTrayIndex);
     jobmon::DeviceStatusBlock again;
-    Check(jobmon::DecodeStatusBlock(Encode(bytes), &again));
+    Check(jobmon::DecodeStatusBlock(StatusBlockText(bytes), &again));
     Check(again.rawStatus == block.rawStatus && again.paperJam == block.paperJam &&
           again.freeBlocks == block.freeBlocks && again.trays[3].extra == block.trays[3].extra);
   }

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_status_block.h"
 #include "compat/kernel.h"
 #include "compat/spooler.h"
 #include "compat/sync.h"
@@ -106,19 +107,6 @@ LONG SetValue(HANDLE, LPCSTR name, const BYTE* data, DWORD size) {
     g_device.resultValue = v;
   }
   return 0;
-}
-
-std::string Encode(const std::vector<uint8_t>& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t v = uint32_t(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= uint32_t(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) v |= bytes[i + 2];
-    const size_t n = (bytes.size() - i < 3 ? bytes.size() - i : 3) + 1;
-    for (size_t k = 0; k < n; ++k) out += kAlphabet[(v >> (18 - 6 * k)) & 63];
-  }
-  return out;
 }
 
 // {length, bytes}, the length of `lengthBytes` bytes, low byte first.
@@ -212,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_device.reply.assign(reinterpret_cast<const char*>(at), static_cast<size_t>(end - at));
   std::vector<uint8_t> block(80, 0);
   block[12] = 18;
-  g_device.idText = "MFG:Kesto Palvane;MDL:Sendrix TR718 d;CMD:PJL;STS:" + Encode(block) + ";";
+  g_device.idText = "MFG:Kesto Palvane;MDL:Sendrix TR718 d;CMD:PJL;STS:" + StatusBlockText(block) + ";";
 
   // The name as the application's buffer holds it, NUL-terminated.
   std::u16string name;

@@ -205,22 +205,26 @@ HRESULT UnidrvCoreDriver::BuildDevmode() {
 }
 
 HRESULT UnidrvCoreDriver::ConvertDevmode(const std::vector<BYTE>& in, std::vector<BYTE>& out) {
-  if (!plugin_ || sectionSize_ == 0) return E_FAIL;
-  out = helper_.MakeDevmode(sectionSize_);
-  helper_.ConvertDevmode(reinterpret_cast<const DEVMODEW*>(in.data()), static_cast<DWORD>(in.size()),
-                         reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(out.size()));
-  const HRESULT hr = CallDevMode(OEMDM_CONVERT, &in, out);
-  Step("DevMode(OEMDM_CONVERT): " + HresultText(hr));
-  return hr;
+  return ChangeDevmode(OEMDM_CONVERT, in, out);
 }
 
 HRESULT UnidrvCoreDriver::MergeDevmode(const std::vector<BYTE>& in, std::vector<BYTE>& out) {
+  return ChangeDevmode(OEMDM_MERGE, in, out);
+}
+
+// The core's own part first (its convert or merge), then the plug-in's.
+HRESULT UnidrvCoreDriver::ChangeDevmode(DWORD mode, const std::vector<BYTE>& in, std::vector<BYTE>& out) {
   if (!plugin_ || sectionSize_ == 0) return E_FAIL;
   out = helper_.MakeDevmode(sectionSize_);
-  helper_.MergeDevmode(reinterpret_cast<const DEVMODEW*>(in.data()), static_cast<DWORD>(in.size()),
-                       reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(out.size()));
-  const HRESULT hr = CallDevMode(OEMDM_MERGE, &in, out);
-  Step("DevMode(OEMDM_MERGE): " + HresultText(hr));
+  const auto* from = reinterpret_cast<const DEVMODEW*>(in.data());
+  auto* to = reinterpret_cast<DEVMODEW*>(out.data());
+  if (mode == OEMDM_CONVERT) {
+    helper_.ConvertDevmode(from, static_cast<DWORD>(in.size()), to, static_cast<DWORD>(out.size()));
+  } else {
+    helper_.MergeDevmode(from, static_cast<DWORD>(in.size()), to, static_cast<DWORD>(out.size()));
+  }
+  const HRESULT hr = CallDevMode(mode, &in, out);
+  Step(std::string(mode == OEMDM_CONVERT ? "DevMode(OEMDM_CONVERT): " : "DevMode(OEMDM_MERGE): ") + HresultText(hr));
   return hr;
 }
 

@@ -160,6 +160,7 @@ class UnidrvCoreDriver {
   void Step(std::string text) { steps_.push_back(std::move(text)); }
   std::unique_ptr<CorePdev> NewPdev();
   HRESULT CallDevMode(DWORD mode, const std::vector<BYTE>* in, std::vector<BYTE>& out);
+  HRESULT ChangeDevmode(DWORD mode, const std::vector<BYTE>& in, std::vector<BYTE>& out);
   template <ULONG iFunc>
   typename compat::DrvFnType<iFunc>::type Hook(FLONG flag) const;
   template <ULONG iFunc>
