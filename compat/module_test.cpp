@@ -366,14 +366,17 @@ TEST_F(ModuleTest, ModuleHandleExCountsAReferenceOrPinsTheModule) {
   EXPECT_EQ(GetModuleHandleW(u"kpplugin.dll"), nullptr);
   EXPECT_EQ(compat::ModuleReferenceCount(h), 0u);
 
-  HMODULE again = LoadLibraryW(u"kpplugin.dll");
+  // A pinned module stays loaded for the rest of the process, so it is a
+  // copy of its own: later tests load kpplugin.dll afresh.
+  PlacePlugin(std::u16string(kDriverDir) + u"\\kppinned.dll");
+  HMODULE again = LoadLibraryW(u"kppinned.dll");
   ASSERT_NE(again, nullptr);
   HMODULE pinned = nullptr;
   ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                                  reinterpret_cast<LPCWSTR>(GetProcAddress(again, "KpPluginAdd")), &pinned));
   EXPECT_EQ(pinned, again);
   EXPECT_TRUE(FreeLibrary(again));  // the load's reference, the last one
-  EXPECT_EQ(GetModuleHandleW(u"kpplugin.dll"), again);
+  EXPECT_EQ(GetModuleHandleW(u"kppinned.dll"), again);
   EXPECT_EQ(Log().size(), 3u);  // the second attach, and no detach
   EXPECT_EQ(compat::ProcAs<int(int, int)>(GetProcAddress(again, "KpPluginAdd"))(4, 5), 9);
 }
