@@ -10,7 +10,8 @@
 #   build-tsan     clang: every test of the threaded libraries (the monitor's
 #                  status, port and query tests, devquery's sessions) under
 #                  ThreadSanitizer;
-#   build-release  GCC, -O3: the benchmarks, each run once.
+#   build-release  GCC, -O3: every target but the tests (the main job is
+#                  built with GCC); the benchmarks, each run once.
 # With CI set (CI sets CI=true), a test whose outside program (snmpd,
 # python3, ...) is missing or does not work fails instead of skipping.
 #
@@ -80,8 +81,10 @@ tsan_labels="^($(printf '%s|' "${tsan_targets[@]}" | sed 's/|$//'))\$"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest -j"$jobs" --output-on-failure --timeout 600 --no-tests=error -L "$tsan_labels")
 
-step "build: benchmarks (GCC, Release)"
-bash scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKP_TESTS=OFF -DKP_BENCH=ON -DKP_PCH=ON -- benchmarks
+# Every target but the tests: the main job builds kphost and what it loads
+# with GCC, so GCC's warnings (errors here) are checked on all of it.
+step "build: deliverables, kphost and benchmarks (GCC, Release)"
+bash scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DKP_TESTS=OFF -DKP_BENCH=ON -DKP_PCH=ON
 
 step "benchmarks (each once)"
 ran=0

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "compat/codepage.h"
 #include "compat/module.h"
@@ -100,8 +101,8 @@ bool UnidrvCoreDriver::Load(const std::u16string& fileName) {
     Step("LoadLibraryW " + compat::Utf16ToUtf8(path) + ": error " + std::to_string(GetLastError()));
     return false;
   }
-  getClassObject_ = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module_, "DllGetClassObject"));
-  canUnloadNow_ = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module_, "DllCanUnloadNow"));
+  getClassObject_ = compat::ProcAs<std::remove_pointer_t<LPFNGETCLASSOBJECT>>(GetProcAddress(module_, "DllGetClassObject"));
+  canUnloadNow_ = compat::ProcAs<std::remove_pointer_t<LPFNCANUNLOADNOW>>(GetProcAddress(module_, "DllCanUnloadNow"));
   Step("LoadLibraryW " + compat::Utf16ToUtf8(path) + ": loaded; DllGetClassObject " +
        (getClassObject_ ? "found" : "missing") + ", DllCanUnloadNow " + (canUnloadNow_ ? "found" : "missing"));
   return getClassObject_ && canUnloadNow_;
