@@ -287,25 +287,19 @@ Clip::~Clip() { Clips().Remove(&clip_); }
 
 Clip* Clip::Find(CLIPOBJ* clip) { return Clips().Find(clip); }
 
-std::unique_ptr<Clip> Clip::Trivial(RECTL bounds) {
+std::unique_ptr<Clip> Clip::Rectangular(RECTL bounds, BYTE complexity) {
   std::unique_ptr<Clip> c(new Clip());
   c->clip_.iUniq = NextUniq();
   c->clip_.rclBounds = bounds;
-  c->clip_.iDComplexity = DC_TRIVIAL;
+  c->clip_.iDComplexity = complexity;
   c->clip_.iFComplexity = FC_RECT;
   c->clip_.iMode = TC_RECTANGLES;
   return c;
 }
 
-std::unique_ptr<Clip> Clip::Rectangle(RECTL rect) {
-  std::unique_ptr<Clip> c(new Clip());
-  c->clip_.iUniq = NextUniq();
-  c->clip_.rclBounds = rect;
-  c->clip_.iDComplexity = DC_RECT;
-  c->clip_.iFComplexity = FC_RECT;
-  c->clip_.iMode = TC_RECTANGLES;
-  return c;
-}
+std::unique_ptr<Clip> Clip::Trivial(RECTL bounds) { return Rectangular(bounds, DC_TRIVIAL); }
+
+std::unique_ptr<Clip> Clip::Rectangle(RECTL rect) { return Rectangular(rect, DC_RECT); }
 
 std::unique_ptr<Clip> Clip::Complex(const Path& region) {
   std::unique_ptr<Clip> c(new Clip());

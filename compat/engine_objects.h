@@ -136,6 +136,8 @@ class KP_API Clip {
 
  private:
   Clip();
+  // A clip of one rectangle, `bounds`, of the complexity given.
+  static std::unique_ptr<Clip> Rectangular(RECTL bounds, BYTE complexity);
   CLIPOBJ clip_{};
   std::unique_ptr<Path> region_;
 };
