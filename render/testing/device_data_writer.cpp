@@ -150,7 +150,6 @@ std::string FontTextList(const std::vector<DdText>& v) {
 
 // The fields of one record after its id, for a file of format version f.
 struct FieldWriter {
-  uint16_t kind;
   uint32_t f;
   Bytes& b;
 
@@ -382,6 +381,9 @@ void DeviceDataWriter::SetProperty(int id, DdProperty property) {
 DdRecordRef DeviceDataWriter::Add(uint16_t kind, uint16_t id, DdBody body, DdFile file) {
   if (KindSlot(kind) < 0) throw std::invalid_argument("device data: no record kind " + std::to_string(kind));
   if (!Fits(kind, body)) throw std::invalid_argument("device data: the body given is not the shape of kind " + std::to_string(kind));
+  // What the layout cannot hold shows here, with every gated field written.
+  Bytes trial;
+  std::visit(FieldWriter{0xFFFFFFFFu, trial}, body);
   entries_.push_back(Entry{kind, static_cast<uint8_t>(file), id, std::move(body), 0});
   return DdRecordRef{entries_.size() - 1};
 }
@@ -434,7 +436,7 @@ DeviceDataWriter::Built DeviceDataWriter::Build() const {
     Bytes& b = inDdd ? dddRecords : cddRecords;
     out.recordOffsets[i] = static_cast<uint32_t>((inDdd ? at : kHeaderSize) + b.size());
     b.Zeros(4).U16(e.id);
-    std::visit(FieldWriter{e.kind, inDdd ? header.formatVersion : cddH.formatVersion, b}, *e.body);
+    std::visit(FieldWriter{inDdd ? header.formatVersion : cddH.formatVersion, b}, *e.body);
   }
 
   Bytes ddd;
