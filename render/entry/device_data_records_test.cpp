@@ -561,6 +561,27 @@ TEST_F(RecordsTest, ListsAndTextsThatOverrunTheirLengthOrTheFileAreRefused) {
   }
 }
 
+TEST_F(RecordsTest, TextElementsThatOverrunTheListLengthAreRefused) {
+  // Kind 22: seven values (12 bytes), then the list of texts "a" and "b",
+  // each a 16-bit length and 2 stored bytes: 2 + 4 + 4 = 10 bytes after the
+  // list's length field.
+  const DdRecordRef ref = writer_.Add(22, 1, DdValueList{0, 0, 0, 0, 0, 0, 0, {DdText::Plain("a"), DdText::Plain("b")}, {}});
+  const size_t list = writer_.RecordFieldsOffset(ref) + 12;
+  for (uint32_t length : {10u, 9u, 6u}) {
+    std::string ddd = writer_.Ddd();
+    ASSERT_EQ(ddd[list] & 0xFF, 10) << "the list's length as written";
+    PutLe32(ddd, list, length);
+    DeviceDataReader a{}, b{};
+    WritePair(ddd, writer_.Cdd());
+    ASSERT_EQ(OpenDeviceDataFiles(PathOf(u"model.ddd").c_str(), &a, &b), 0);
+    DeviceDataRecord* loaded = nullptr;
+    EXPECT_EQ(LoadDeviceDataRecordById(1, &a, &b, 22, 1, &loaded), length == 10 ? 0 : 1) << length;
+    DeviceDataRecordPtr<> record(loaded);
+    CloseDeviceDataReader(&b);
+    CloseDeviceDataReader(&a);
+  }
+}
+
 TEST_F(RecordsTest, ReadRecordListRefusesAnUnknownFormAndRestoresTheCursor) {
   const DdRecordRef ref = writer_.Add(4, 1, DdSetting{DdText::Plain("D"), 1, 1, 0, {1, 2, 3}, {}, {}, 0, DdText::Empty()});
   ASSERT_EQ(Open(), 0);
