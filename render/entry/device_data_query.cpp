@@ -175,8 +175,10 @@ WORD QueryDeviceData(int full, DeviceDataReader* ddd, DeviceDataReader* cdd, WOR
   WORD key = 0;
   MapDeviceDataItemCode(code, value, &mapped, &key);
   if (mapped == 1) {
-    if (code != kItemCodeHeader && code != kItemCodeHeaderText) return kDeviceDataNotFound;
-    return HeaderText(ddd, result);
+    const WORD status =
+        code == kItemCodeHeader || code == kItemCodeHeaderText ? HeaderText(ddd, result) : kDeviceDataNotFound;
+    if (status != kDeviceDataOk && kind) *kind = 0;
+    return status;
   }
   if ((mapped == 3 || mapped == 4) && value) {
     WORD found = 0;

@@ -31,7 +31,7 @@ void MapDeviceDataItemCode(WORD code, const void* value, WORD* kind, WORD* key);
 
 // The record or text of `code`:
 // - the header codes 1 and 259: a new wide string (GlobalFree), the .ddd's
-//   second description text; *kind is not written;
+//   second description text; *kind is not written (0 on failure);
 // - a setting (kind 3 or 4) with a `value`: the first option of its option
 //   list whose value equals *value by the option's type (1, 4, 5, 10 as
 //   32-bit integers; 2, 3 as 16-bit; 8 as a byte; 6 as NUL-terminated wide

@@ -151,6 +151,14 @@ TEST_F(QueryRecordsTest, NullArgumentsAreRefused) {
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(QueryDeviceData(1, &ddd_, nullptr, 274, nullptr, &kind, &result), 1);
   EXPECT_EQ(QueryDeviceData(1, &ddd_, &cdd_, 274, nullptr, &kind, nullptr), 1);
+  // Readers that are not loaded: the header codes fail too, with kind 0.
+  DeviceDataReader none{}, noCdd{};
+  for (WORD code : {kItemCodeHeaderText, WORD{274}}) {
+    kind = 77;
+    EXPECT_EQ(QueryDeviceData(1, &none, &noCdd, code, nullptr, &kind, &result), 1) << code;
+    EXPECT_EQ(result, nullptr) << code;
+    EXPECT_EQ(kind, code == 274 ? 4 : 0) << code;
+  }
 }
 
 class OptionSearchTest : public DeviceDataTest {
