@@ -160,9 +160,9 @@ size_t Convert(std::u16string& out, const char16_t* format, size_t i, va_list& a
       const bool hex = type == u'x' || type == u'X';
       std::u16string digits = Digits(magnitude, hex, type == u'X');
       if (c.hasPrecision && digits.size() < c.precision) digits.insert(0, c.precision - digits.size(), u'0');
-      std::u16string lead;
+      std::u16string_view lead;
       if (negative) lead = u"-";
-      if (hex && c.prefix && magnitude != 0) lead = type == u'X' ? u"0X" : u"0x";
+      if (hex && c.prefix && magnitude != 0) lead = type == u'X' ? std::u16string_view(u"0X") : u"0x";
       AppendPadded(out, c, lead, digits, true);
       break;
     }
