@@ -19,7 +19,7 @@ TEST(ModuleDirectoryTest, FolderOfTheModuleFileWithItsBackslash) {
     std::u16string programPath;
     std::u16string directory;  // "" when it cannot be read
   } kCases[] = {
-      {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\kphost.exe", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"},
+      {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\kp.dll", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\"},
       {u"D:\\a.exe", u"D:\\"},
       {u"C:\\Program Files\\kp\\", u"C:\\Program Files\\kp\\"},
       {u"kphost.exe", u""},                                    // no backslash
