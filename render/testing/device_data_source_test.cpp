@@ -90,7 +90,10 @@ index 10 2 77 0xFFFFFFF0
   w.Add(11, 1, font, DdFile{7});
   w.Add(9, 2, DdListElement{{{{1, 2, 3, DdValue::Int(4)}, 5}, {{6, 7, 8, DdValue::Text(DdText::Ref(1, 9))}, 10}},
                             {1, 2, 3}});
-  w.Add(7, 3, DdElementLists{{1, 2, 3, DdValue::U16(4)}, 0, DdText::Empty(), {}, {{5, 6, 7, DdValue::Absent(2)}}});
+  DdElementLists lists;
+  lists.element = DdElem517{1, 2, 3, DdValue::U16(4)};
+  lists.list517 = {DdElem517{5, 6, 7, DdValue::Absent(2)}};
+  w.Add(7, 3, lists);
   w.Add(23, 4, DdListPair{{}, {{1, 2, 3}}});
   w.Add(21, 5, DdKeyedList{DdText::Plain("K"), {{1, DdValue::Bool(false)}, {2, DdValue::Text("v")}}});
   w.Add(4, 6, DdRawFields{"\xFF\xEE\x01"});
