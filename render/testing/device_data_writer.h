@@ -315,7 +315,7 @@ struct DdProperty {
 
 // What Add returns: names a record for the offset queries.
 struct DdRecordRef {
-  size_t number = 0;  // 0-based, in the order added
+  size_t number = 0;  // 0-based, in the order added (bare index entries count too)
 };
 
 class DeviceDataWriter {

@@ -226,7 +226,9 @@ TEST(DeviceDataWriterTest, GatedFieldsFollowTheFormatVersionOfTheFileThatHoldsTh
       SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " at 0x" << std::hex << c.version
                                         << (file == DdFile::Ddd ? " in the .ddd" : " in the .cdd"));
       ASSERT_EQ(bytes.size(), ungated + n);
-      if (n) EXPECT_EQ(Hex(bytes, ungated, n), tail);
+      if (n) {
+        EXPECT_EQ(Hex(bytes, ungated, n), tail);
+      }
     }
   }
   // The ungated paper fields themselves.
@@ -286,7 +288,9 @@ TEST(DeviceDataWriterTest, RefusesWhatTheLayoutCannotHold) {
   EXPECT_THROW(w.Add(10, 1, DdTray{}), std::invalid_argument);
   EXPECT_THROW(w.Add(2, 1, DdRawFields{}), std::invalid_argument);
   EXPECT_THROW(w.Add(18, 1, DdAttachment{std::string(0x10000, 'x')}), std::invalid_argument);
-  EXPECT_THROW(w.Add(11, 1, DdFont{.names1 = std::vector<DdText>(0x10000)}), std::invalid_argument);
+  DdFont manyNames;
+  manyNames.names1.resize(0x10000);
+  EXPECT_THROW(w.Add(11, 1, manyNames), std::invalid_argument);
   EXPECT_EQ(w.Ddd(), DeviceDataWriter().Ddd());  // nothing refused was kept
 }
 
