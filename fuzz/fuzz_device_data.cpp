@@ -1,6 +1,7 @@
 // kp-fuzz-link: renderhook_core
-// Any bytes as a device-data pair: a 16-bit little-endian length n, then n
-// bytes of the .ddd and the rest as its .cdd. The pair is opened as the
+// Any bytes as a device-data pair: a 32-bit little-endian length n, then n
+// bytes of the .ddd and the rest as its .cdd (the framing of the seeds,
+// render/testing/device_data_helpers.h). The pair is opened as the
 // plug-in opens it; an opened pair answers its header, every property and
 // every record of every kind by position (with and without the full flag),
 // the first records again by id and through the item codes, without a read
@@ -96,12 +97,13 @@ void ReadEverything(render::DeviceDataReader* ddd, render::DeviceDataReader* cdd
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > 1 << 20) return 0;
-  size_t dddSize = static_cast<size_t>(data[0] | data[1] << 8);
-  if (dddSize > size - 2) dddSize = size - 2;
+  if (size < 4 || size > 1 << 20) return 0;
+  size_t dddSize = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8 |
+                   static_cast<size_t>(data[2]) << 16 | static_cast<size_t>(data[3]) << 24;
+  if (dddSize > size - 4) dddSize = size - 4;
   static const std::u16string folder = compat::System::Current().driverDirectory() + u"\\";
-  WriteFile(folder + u"fuzz.ddd", data + 2, dddSize);
-  WriteFile(folder + u"fuzz.cdd", data + 2 + dddSize, size - 2 - dddSize);
+  WriteFile(folder + u"fuzz.ddd", data + 4, dddSize);
+  WriteFile(folder + u"fuzz.cdd", data + 4 + dddSize, size - 4 - dddSize);
   render::DeviceDataReader ddd{}, cdd{};
   const std::u16string path = folder + u"fuzz.ddd";
   if (render::OpenDeviceDataFiles(path.c_str(), &ddd, &cdd) != 0) {

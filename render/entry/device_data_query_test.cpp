@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <string>
@@ -490,6 +492,98 @@ TEST_F(RegistryPathTest, ADescriptionThatCannotBeReadGivesNoPath) {
   EXPECT_EQ(GetDriverRegistryPath(printer_, &path), 1);
   EXPECT_EQ(path, nullptr);
   EXPECT_EQ(GetDriverRegistryPath(printer_, nullptr), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample model's committed pair and its two string modules, read as
+// the plug-in reads them.
+class SampleModelTest : public DeviceDataTest {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("KP_SOURCE_DIR");
+    const std::filesystem::path sample = std::filesystem::path(dir ? dir : ".") / "data/sample";
+    for (const char* name : {"KPSAMPLE.ddd", "KPSAMPLE.cdd", "KPSMPRES.DLL", "KPSAMPLE.DLL"}) {
+      const std::string bytes = compat::testing::ReadHostFile(sample / name);
+      ASSERT_FALSE(bytes.empty()) << sample / name;
+      const std::string n = name;
+      WriteFile(std::u16string(n.begin(), n.end()), bytes);
+    }
+    ASSERT_EQ(OpenDeviceDataFiles(PathOf(u"KPSAMPLE.ddd").c_str(), &ddd_, &cdd_), 0);
+  }
+
+  DeviceDataRecordPtr<> Query(WORD code, const void* value, WORD expectedKind) {
+    WORD kind = 0;
+    void* result = nullptr;
+    EXPECT_EQ(QueryDeviceData(1, &ddd_, &cdd_, code, value, &kind, &result), 0) << code;
+    EXPECT_EQ(kind, expectedKind) << code;
+    return DeviceDataRecordPtr<>(static_cast<DeviceDataRecord*>(result));
+  }
+};
+
+TEST_F(SampleModelTest, PapersTraysAndTheirTexts) {
+  EXPECT_EQ(Wide(cdd_.fileName), u"KPSAMPLE.cdd");
+  EXPECT_EQ(ddd_.formatVersion, 0x2000u);
+  const WORD a4 = 9;
+  DeviceDataRecordPtr<> paper = Query(kItemCodePaper, &a4, 10);
+  const auto* p = DeviceDataRecordAs<DeviceDataPaperRecord>(paper.get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Wide(p->name.text), u"A4");
+  EXPECT_EQ(p->size.pair1.a, 2100);
+  EXPECT_EQ(p->size.pair1.b, 2970);
+  const DeviceDataPair* left = nullptr;
+  const DeviceDataPair* right = nullptr;
+  ASSERT_EQ(GetPaperRecordTables(paper.get(), &left, &right), 0);
+  EXPECT_EQ(left->a, 42);
+  EXPECT_EQ(right->b, 42);
+
+  // Tray names are references into the model's two string modules.
+  const struct {
+    WORD id;
+    std::u16string name;
+    WORD code;
+  } kTrays[] = {{1, u"Automatic Tray Selection", 1}, {2, u"Tray 1", 4}, {3, u"Tray 2", 5}, {4, u"Multi-Purpose Tray", 3}};
+  for (const auto& t : kTrays) {
+    DeviceDataRecordPtr<> tray = Query(kItemCodeInputTray, &t.id, 5);
+    const auto* r = DeviceDataRecordAs<DeviceDataTrayRecord>(tray.get());
+    ASSERT_NE(r, nullptr) << t.id;
+    EXPECT_EQ(Wide(r->name.text), t.name);
+    EXPECT_EQ(r->code, t.code);
+    EXPECT_EQ(r->listA.count, 3);
+  }
+}
+
+TEST_F(SampleModelTest, SettingsAnswerTheOptionOfAValue) {
+  const int32_t dpi = 1200;
+  DeviceDataRecordPtr<> option = Query(300, &dpi, 14);
+  ASSERT_NE(option, nullptr);
+  EXPECT_EQ(Wide(DeviceDataRecordAs<DeviceDataOptionRecord>(option.get())->name.text), u"1200dpi");
+  option = Query(4100, u"Color", 13);
+  ASSERT_NE(option, nullptr);
+  EXPECT_EQ(Wide(DeviceDataRecordAs<DeviceDataOptionRecord>(option.get())->name.text), u"Color");
+}
+
+TEST_F(SampleModelTest, FontsOfTheCddWithTheirData) {
+  const std::u16string kNames[] = {u"Courier", u"Helvetica", u"Times"};
+  for (WORD position = 1; position <= 3; ++position) {
+    DeviceDataRecordPtr<> font;
+    ASSERT_EQ(Load(11, position, font), 0);
+    const auto* f = DeviceDataRecordAs<DeviceDataFontRecord>(font.get());
+    EXPECT_EQ(f->reader, &cdd_);
+    EXPECT_EQ(Wide(f->name.text), kNames[position - 1]);
+    EXPECT_GT(f->fontDataSize, 133u);
+    WORD size = 0, type = 0;
+    const void* value = nullptr;
+    ASSERT_EQ(GetDeviceDataItem(font.get(), 2, &size, &type, &value), 0);
+    EXPECT_EQ(type, 3);
+    WORD symbolSet = 0;
+    std::memcpy(&symbolSet, value, 2);
+    EXPECT_EQ(symbolSet, 629);
+  }
+  DeviceDataRecordPtr<> font;
+  EXPECT_EQ(Load(11, 4, font), 2);
 }
 
 }  // namespace
