@@ -12,6 +12,7 @@
 #include "compat/registry.h"
 #include "compat/spooler.h"
 #include "compat/testing/combase.h"
+#include "compat/testing/debug_output.h"
 #include "compat/testing/graphics_engine.h"
 #include "compat/testing/kernel.h"
 #include "compat/testing/message_box.h"
@@ -41,7 +42,8 @@ System::System(std::filesystem::path root)
       crypto_(std::make_unique<CryptoProviders>()),
       com_(std::make_unique<ComRuntime>()),
       messageBoxes_(std::make_unique<MessageBoxDesk>()),
-      graphicsEngine_(std::make_unique<GraphicsEngine>()) {
+      graphicsEngine_(std::make_unique<GraphicsEngine>()),
+      debugOutput_(std::make_unique<DebugOutput>()) {
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

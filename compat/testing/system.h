@@ -21,6 +21,7 @@ namespace compat {
 
 class ComRuntime;
 class CryptoProviders;
+class DebugOutput;
 class GraphicsEngine;
 class MessageBoxDesk;
 class ModuleSettings;
@@ -155,6 +156,8 @@ class KP_API System {
   // The graphics engine's record of its drawing functions, their results
   // and its palettes (compat/testing/graphics_engine.h).
   GraphicsEngine& graphicsEngine() { return *graphicsEngine_; }
+  // The texts sent to the debugger (compat/testing/debug_output.h).
+  DebugOutput& debugOutput() { return *debugOutput_; }
 
  private:
   std::filesystem::path root_;
@@ -179,6 +182,7 @@ class KP_API System {
   std::unique_ptr<ComRuntime> com_;
   std::unique_ptr<MessageBoxDesk> messageBoxes_;
   std::unique_ptr<GraphicsEngine> graphicsEngine_;
+  std::unique_ptr<DebugOutput> debugOutput_;
 };
 
 }  // namespace compat
