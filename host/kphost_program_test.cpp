@@ -317,7 +317,7 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
         "  font 2: \"Helvetica\", second name \"Helvetica\", other names \"Arial\"",
         "  font 3: \"Times\", second name \"Times\", other names \"Times New Roman\""}},
       {"items",
-       {"  item 274: status 2 (not found), kind 4",
+       {"  item 274: status 0 (success), kind 4, record 274 of kind 4, name \"Resolution\"",
         "  item 259: status 0 (success), kind 1, text \"KP Sample 3000\"",
         "  item 0x8001 value 9: status 0 (success), kind 10, record 9 of kind 10, name \"A4\"",
         "  item 0x8002 value 2: status 0 (success), kind 5, record 2 of kind 5, name \"Tray 1\"",

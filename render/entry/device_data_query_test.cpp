@@ -557,7 +557,7 @@ TEST_F(SampleModelTest, PapersTraysAndTheirTexts) {
 
 TEST_F(SampleModelTest, SettingsAnswerTheOptionOfAValue) {
   const int32_t dpi = 1200;
-  DeviceDataRecordPtr<> option = Query(300, &dpi, 14);
+  DeviceDataRecordPtr<> option = Query(276, &dpi, 14);  // 274 to 277 name one setting
   ASSERT_NE(option, nullptr);
   EXPECT_EQ(Wide(DeviceDataRecordAs<DeviceDataOptionRecord>(option.get())->name.text), u"1200dpi");
   option = Query(4100, u"Color", 13);
