@@ -14,13 +14,11 @@
 #include "framework/model/description_cache.h"
 #include "framework/platform/resource_handler.h"
 #include "host/features.h"
+#include "compat/testing/source_tree.h"
 
 namespace {
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::SourceDir;
 
 TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   const auto root = std::filesystem::temp_directory_path() / ("kp-demo-" + std::to_string(getpid()));

@@ -12,20 +12,13 @@
 
 #include "render/testing/device_data_source.h"
 #include "render/testing/device_data_writer.h"
+#include "compat/testing/source_tree.h"
 
 namespace {
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::ReadFileBytes;
+using compat::testing::SourceDir;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -125,7 +118,7 @@ class DeviceDataCommandTest : public ::testing::Test {
     std::filesystem::create_directories(sample());
     for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "data/sample"))
       std::filesystem::copy_file(entry.path(), sample() / entry.path().filename());
-    source_ = ReadFile(SourceDir() / "data/sample/KPSAMPLE_devdata.txt");
+    source_ = ReadFileBytes(SourceDir() / "data/sample/KPSAMPLE_devdata.txt");
     ASSERT_NE(source_, "");
   }
   void TearDown() override { std::filesystem::remove_all(scratch_); }
@@ -208,8 +201,8 @@ TEST_F(DeviceDataCommandTest, SetThatCannotBeOpenedFailsWithItsReason) {
       {"a .ddd shorter than its header", nullptr, 100, "cannot open the device-data set"},
       {"no .ddd", "KPSAMPLE.ddd", 0, "lists no .ddd file"},
   };
-  const std::string ddd = ReadFile(sample() / "KPSAMPLE.ddd");
-  const std::string cdd = ReadFile(sample() / "KPSAMPLE.cdd");
+  const std::string ddd = ReadFileBytes(sample() / "KPSAMPLE.ddd");
+  const std::string cdd = ReadFileBytes(sample() / "KPSAMPLE.cdd");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(sample() / "KPSAMPLE.ddd", c.dddBytes ? ddd.substr(0, c.dddBytes) : ddd);

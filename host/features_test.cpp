@@ -9,13 +9,11 @@
 #include "compat/testing/test_system.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/resource_handler.h"
+#include "compat/testing/source_tree.h"
 
 namespace {
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::SourceDir;
 
 class FeaturesTest : public ::testing::Test {
  protected:

@@ -7,13 +7,11 @@
 #include <unistd.h>
 
 #include "host/demo.h"
+#include "compat/testing/source_tree.h"
 
 namespace {
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::SourceDir;
 
 TEST(JobHeaderView, ShowsControlBytes) {
   const std::pair<std::string, std::string> cases[] = {

@@ -19,6 +19,7 @@
 
 #include "host/devicedata.h"
 #include "host/standin/device_sim.h"
+#include "compat/testing/source_tree.h"
 
 extern char** environ;
 
@@ -26,17 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::ReadFileBytes;
+using compat::testing::SourceDir;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A folder of its own for one test, removed at the end.
 class Scratch {
@@ -89,8 +82,8 @@ Ran RunKphost(const std::vector<std::string>& args, const std::filesystem::path&
     return run;
   }
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = ReadFile(outPath);
-  run.err = ReadFile(errPath);
+  run.out = ReadFileBytes(outPath);
+  run.err = ReadFileBytes(errPath);
   return run;
 }
 
@@ -412,13 +405,13 @@ void CheckDemo(const std::string& change, const Ran& run, const std::string& wha
 // system root of each is a fresh folder, and the device of `send` the
 // loopback device.
 TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
-  const std::string readme = ReadFile(SourceDir() / "README.md");
+  const std::string readme = ReadFileBytes(SourceDir() / "README.md");
   ASSERT_NE(readme, "");
   // What scripts/run.sh runs once the machine is set up and kphost built:
   // its last line, `exec build/host/kphost ... "$@"`.
   std::vector<std::string> runScript;
   {
-    std::istringstream in(ReadFile(SourceDir() / "scripts/run.sh"));
+    std::istringstream in(ReadFileBytes(SourceDir() / "scripts/run.sh"));
     for (std::string line; std::getline(in, line);)
       if (line.rfind("exec ", 0) == 0) runScript = Words(line.substr(5));
   }
@@ -535,7 +528,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         ASSERT_TRUE(device.WaitForClosedSessions(1, 5s)) << shown;
         EXPECT_EQ(device.Received(), job) << shown;
       } else {
-        EXPECT_EQ(ReadFile(toFile), job) << shown;
+        EXPECT_EQ(ReadFileBytes(toFile), job) << shown;
       }
       ranSend = true;
     } else {

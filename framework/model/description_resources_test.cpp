@@ -14,6 +14,7 @@
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/resource_module_fixture.h"
+#include "compat/testing/source_tree.h"
 
 namespace Kppf {
 namespace {
@@ -25,10 +26,7 @@ using testing::ResourceModule;
 const std::u16string& kDriverDir = testing::kResourceDriverDir;
 const std::u16string kFolder = kDriverDir + u"\\";  // as the description's base folder ends
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::SourceDir;
 
 class DescriptionResourcesTest : public testing::ResourceModuleTest {
  protected:

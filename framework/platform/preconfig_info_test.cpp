@@ -12,6 +12,7 @@
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/framework_fixture.h"
+#include "compat/testing/source_tree.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ using Map = CPreConfigInfo::OptionMap;
 
 constexpr char16_t kDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::SourceDir;
 
 class PreConfigTest : public ::Kppf::testing::FrameworkTest {
  protected:

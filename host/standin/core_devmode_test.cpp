@@ -14,14 +14,12 @@
 #include "compat/testing/test_system.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
+#include "compat/testing/source_tree.h"
 
 namespace kphost {
 namespace {
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::SourceDir;
 
 CoreTables Tables(const char* text) {
   CoreTables t;

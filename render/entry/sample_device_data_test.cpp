@@ -15,15 +15,13 @@
 #include "render/testing/device_data_helpers.h"
 #include "render/testing/device_data_source.h"
 #include "render/testing/device_data_writer.h"
+#include "compat/testing/source_tree.h"
 
 namespace {
 
 using render::testing::DeviceDataWriter;
 
-std::filesystem::path SourceDir() {
-  const char* dir = std::getenv("KP_SOURCE_DIR");
-  return dir ? dir : ".";
-}
+using compat::testing::SourceDir;
 
 bool Updating() {
   const char* update = std::getenv("KP_UPDATE_SAMPLE");
