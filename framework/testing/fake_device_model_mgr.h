@@ -2,6 +2,9 @@
 // false, 0 or null); a test derives from it and answers what it needs.
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "framework/model/device_model_mgr.h"
 
 namespace Kppf::testing {
@@ -70,5 +73,18 @@ class StubDeviceModelMgr : public IDeviceModelMgr {
   HRESULT GetDeviceFontAttributeA(const char* font, const char* attribute, DWORD* type, const void** data, DWORD* size) override { return E_NOTIMPL; }
 };
 #pragma GCC diagnostic pop
+
+// A model that answers the global attributes (keyword -> value) a test
+// gives it, and nothing else.
+class GlobalAttributeModelMgr : public StubDeviceModelMgr {
+ public:
+  std::map<std::string, std::string> attributes;
+  HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) override {
+    auto it = attributes.find(attribute);
+    if (it == attributes.end()) return E_FAIL;
+    value = it->second;
+    return S_OK;
+  }
+};
 
 }  // namespace Kppf::testing

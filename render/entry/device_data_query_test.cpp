@@ -351,17 +351,7 @@ TEST_F(QueryTest, DeviceDataItemsAreTheRowsOfFontAndTypedListRecords) {
   EXPECT_EQ(GetDeviceDataItem(nullptr, 1, &size, &type, &value), 1);
 }
 
-// A render model that answers the global attributes it is given.
-class KeywordModel : public Kppf::testing::StubDeviceModelMgr {
- public:
-  std::map<std::string, std::string> attributes;
-  HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) override {
-    auto it = attributes.find(attribute);
-    if (it == attributes.end()) return E_FAIL;
-    value = it->second;
-    return S_OK;
-  }
-};
+using KeywordModel = Kppf::testing::GlobalAttributeModelMgr;
 
 TEST(DeviceKeywordTest, ColorDeviceKindAndDeviceModeCompareExactly) {
   const struct {

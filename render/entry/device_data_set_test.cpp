@@ -132,16 +132,7 @@ TEST_F(DeviceDataSetTest, TheModelSettingsFileBesideThePlugInRereadsTheTraceSwit
   FreeDeviceDataSet(set);
 }
 
-class EngineNameModel : public Kppf::testing::StubDeviceModelMgr {
- public:
-  std::map<std::string, std::string> attributes;
-  HRESULT GetGlobalAttribute(const std::string& attribute, std::string& value) override {
-    auto it = attributes.find(attribute);
-    if (it == attributes.end()) return E_FAIL;
-    value = it->second;
-    return S_OK;
-  }
-};
+using EngineNameModel = Kppf::testing::GlobalAttributeModelMgr;
 
 TEST_F(DeviceDataSetTest, DriverFilePathsAreTheDriverFolderAndTheEngineName) {
   EngineNameModel model;
