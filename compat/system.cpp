@@ -12,12 +12,14 @@
 #include "compat/registry.h"
 #include "compat/spooler.h"
 #include "compat/testing/combase.h"
+#include "compat/testing/gdi.h"
 #include "compat/testing/graphics_engine.h"
 #include "compat/testing/kernel.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
+#include "compat/testing/ui_script.h"
 #include "compat/testing/wincrypt.h"
 #include "compat/wincrypt.h"
 
@@ -41,7 +43,9 @@ System::System(std::filesystem::path root)
       crypto_(std::make_unique<CryptoProviders>()),
       com_(std::make_unique<ComRuntime>()),
       messageBoxes_(std::make_unique<MessageBoxDesk>()),
-      graphicsEngine_(std::make_unique<GraphicsEngine>()) {
+      graphicsEngine_(std::make_unique<GraphicsEngine>()),
+      uiScript_(std::make_unique<testing::UiScript>()),
+      display_(std::make_unique<DisplayDevice>()) {
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

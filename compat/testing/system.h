@@ -21,12 +21,16 @@ namespace compat {
 
 class ComRuntime;
 class CryptoProviders;
+class DisplayDevice;
 class GraphicsEngine;
 class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
 class Registry;
 class Spooler;
+namespace testing {
+class UiScript;
+}
 
 // Locale values that GetLocaleInfoW answers for LOCALE_USER_DEFAULT.
 struct LocaleSettings {
@@ -155,6 +159,12 @@ class KP_API System {
   // The graphics engine's record of its drawing functions, their results
   // and its palettes (compat/testing/graphics_engine.h).
   GraphicsEngine& graphicsEngine() { return *graphicsEngine_; }
+  // The scripted user of the window manager: its failure record, message
+  // trace and scripted answers (compat/testing/ui_script.h).
+  testing::UiScript& uiScript() { return *uiScript_; }
+  // The screen: its resolution, GDI objects and what was drawn
+  // (compat/testing/gdi.h).
+  DisplayDevice& display() { return *display_; }
 
  private:
   std::filesystem::path root_;
@@ -179,6 +189,8 @@ class KP_API System {
   std::unique_ptr<ComRuntime> com_;
   std::unique_ptr<MessageBoxDesk> messageBoxes_;
   std::unique_ptr<GraphicsEngine> graphicsEngine_;
+  std::unique_ptr<testing::UiScript> uiScript_;
+  std::unique_ptr<DisplayDevice> display_;
 };
 
 }  // namespace compat
