@@ -447,6 +447,8 @@ BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
   }
 }
 
+BOOL IsDBCSLeadByte(BYTE TestChar) { return IsDBCSLeadByteEx(CP_ACP, TestChar); }
+
 BOOL IsValidCodePage(UINT CodePage) {
   if (CodePage <= CP_THREAD_ACP) return FALSE;
   const PageInfo* page = FindPage(CodePage);

@@ -322,3 +322,16 @@ TEST(CodePageTest, DoubleByteLeadBytesPerPage) {
   sys->setAnsiCodePage(1252);
   EXPECT_FALSE(IsDBCSLeadByteEx(CP_ACP, 0x82));
 }
+
+TEST(CodePageTest, LeadBytesOfTheSystemsAnsiPage) {
+  compat::testing::TestSystem sys;
+  const struct {
+    UINT page;
+    BYTE b;
+    BOOL lead;
+  } cases[] = {{932, 0x82, TRUE}, {932, 0x2C, FALSE}, {936, 0xA1, TRUE}, {1252, 0x82, FALSE}, {1252, 0xA1, FALSE}};
+  for (const auto& c : cases) {
+    sys->setAnsiCodePage(c.page);
+    EXPECT_EQ(IsDBCSLeadByte(c.b), c.lead) << c.page << " 0x" << std::hex << int(c.b);
+  }
+}

@@ -11,9 +11,11 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/testing/activation_context.h"
 #include "compat/testing/combase.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/graphics_engine.h"
+#include "compat/testing/html_help.h"
 #include "compat/testing/kernel.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
@@ -45,7 +47,9 @@ System::System(std::filesystem::path root)
       messageBoxes_(std::make_unique<MessageBoxDesk>()),
       graphicsEngine_(std::make_unique<GraphicsEngine>()),
       uiScript_(std::make_unique<testing::UiScript>()),
-      display_(std::make_unique<DisplayDevice>()) {
+      display_(std::make_unique<DisplayDevice>()),
+      activationContexts_(std::make_unique<ActivationContexts>()),
+      htmlHelp_(std::make_unique<HtmlHelpDesk>()) {
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

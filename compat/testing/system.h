@@ -19,10 +19,12 @@
 
 namespace compat {
 
+class ActivationContexts;
 class ComRuntime;
 class CryptoProviders;
 class DisplayDevice;
 class GraphicsEngine;
+class HtmlHelpDesk;
 class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
@@ -41,6 +43,8 @@ struct LocaleSettings {
   // The user's preferred UI language, a language name that
   // GetUserPreferredUILanguages answers; empty for none.
   std::u16string uiLanguage = u"en-US";
+  // LOCALE_SDECIMAL: the user's decimal separator (one or more units).
+  std::u16string decimalSeparator = u".";
 };
 
 // The Windows version that GetVersionExA/W answer.
@@ -165,6 +169,11 @@ class KP_API System {
   // The screen: its resolution, GDI objects and what was drawn
   // (compat/testing/gdi.h).
   DisplayDevice& display() { return *display_; }
+  // The activation contexts made and each thread's activations
+  // (compat/testing/activation_context.h).
+  ActivationContexts& activationContexts() { return *activationContexts_; }
+  // The record of HTML Help calls and its viewer (compat/testing/html_help.h).
+  HtmlHelpDesk& htmlHelp() { return *htmlHelp_; }
 
  private:
   std::filesystem::path root_;
@@ -191,6 +200,8 @@ class KP_API System {
   std::unique_ptr<GraphicsEngine> graphicsEngine_;
   std::unique_ptr<testing::UiScript> uiScript_;
   std::unique_ptr<DisplayDevice> display_;
+  std::unique_ptr<ActivationContexts> activationContexts_;
+  std::unique_ptr<HtmlHelpDesk> htmlHelp_;
 };
 
 }  // namespace compat
