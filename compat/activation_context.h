@@ -46,6 +46,7 @@ extern "C" {
 // ACTCTX_FLAG_HMODULE_VALID), or ACTCTX_FLAG_RESOURCE_NAME_VALID without a
 // resource name.
 KP_API HANDLE CreateActCtxW(PCACTCTXW context);
+// Adds a reference (nothing for a handle that is no context).
 KP_API void AddRefActCtx(HANDLE context);
 // Drops a reference; the context goes with the last one (an active
 // context holds one).

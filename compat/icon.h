@@ -90,7 +90,9 @@ KP_API BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT st
 // DrawIconEx at SM_CXICON by SM_CYICON with DI_NORMAL.
 KP_API BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
-// The display's cursor: SetCursor answers the one it replaces.
+// The display's cursor: SetCursor answers the one it replaces (null, the
+// cursor unchanged, with ERROR_INVALID_CURSOR_HANDLE for a handle that is
+// no cursor or icon).
 KP_API HCURSOR SetCursor(HCURSOR cursor);
 KP_API HCURSOR GetCursor();
 }

@@ -262,10 +262,12 @@ KP_API HWND GetAncestor(HWND window, UINT flags);
 KP_API HWND GetWindow(HWND window, UINT relation);
 // TRUE when `window` is a descendant of `parent` through parents only.
 KP_API BOOL IsChild(HWND parent, HWND window);
-// The desktop window: it exists, covers the screen and holds the screen's
-// coordinates (MapWindowPoints), and as owner or FindWindowExW parent it
-// stands for "no window"; it is not in the tree (no GetWindow relation
-// reaches it) and cannot be destroyed.
+// The desktop window. IsWindow, GetClassNameW ("#32769"), IsWindowVisible,
+// IsWindowEnabled, GetDC and the geometry functions (it covers the screen;
+// its client coordinates are the screen's) take it; as the owner given to
+// CreateWindowExW or the parent given to FindWindowExW and
+// EnumChildWindows it stands for "no window". It is in nobody's tree (no
+// GetWindow relation reaches it), gets no messages and cannot be destroyed.
 KP_API HWND GetDesktopWindow();
 // The first child of `dialog` whose id is `id`; null with
 // ERROR_CONTROL_ID_NOT_FOUND when there is none.

@@ -28,6 +28,10 @@
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
+// Parameters carry pointers (NMHDR*, DRAWITEMSTRUCT*, ...) and results
+// carry sign-extended HRESULTs.
+static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*) && sizeof(LRESULT) == sizeof(void*));
+
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
@@ -218,8 +222,10 @@ KP_API BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
 KP_API BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax);
 // Hands a message taken from the queue to its window's procedure and
 // returns the result. WM_TIMER with a timer procedure in lParam calls that
-// procedure instead (lParam of the call: the tick count). 0 for a message
-// of no window or of a window that is gone.
+// procedure instead (its last argument: the tick count), when it is the
+// procedure of a live timer of that window and id; any other procedure in
+// a WM_TIMER is not called (0). 0 for a message of no window or of a window
+// that is gone.
 KP_API LRESULT DispatchMessageW(const MSG* msg);
 // Makes no character messages: answers FALSE for every message.
 KP_API BOOL TranslateMessage(const MSG* msg);

@@ -106,8 +106,12 @@ void SetWindowDescriber(const std::u16string& className, WindowDescriber describ
 
 std::string FormatWindowLine(const WindowLine& line) {
   std::string out = line.className;
-  if (line.id) out += " #" + std::to_string(*line.id);
-  out += line.masked ? " ***" : " " + Quote(line.text);
+  if (line.id) {
+    out += " #";
+    out += std::to_string(*line.id);
+  }
+  out += ' ';
+  out += line.masked ? std::string("***") : Quote(line.text);
   out += line.enabled ? " enabled" : " disabled";
   out += line.visible ? " visible" : " hidden";
   if (line.focused) out += " focused";
@@ -120,8 +124,14 @@ std::string FormatWindowLine(const WindowLine& line) {
       out += Quote(line.items[i]);
     }
   }
-  if (line.tooltip) out += " tip: " + Quote(*line.tooltip);
-  for (const std::string& note : line.notes) out += " " + note;
+  if (line.tooltip) {
+    out += " tip: ";
+    out += Quote(*line.tooltip);
+  }
+  for (const std::string& note : line.notes) {
+    out += ' ';
+    out += note;
+  }
   return out;
 }
 
