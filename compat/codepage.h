@@ -97,7 +97,7 @@ KP_API BOOL IsValidCodePage(UINT CodePage);
 // FALSE for every other page, UTF-8 and the multi-byte pages that are not
 // double-byte pages of the platform (EUC, GB 18030) included.
 KP_API BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
-// IsDBCSLeadByteEx of the system's ANSI code page.
+// IsDBCSLeadByteEx of the system's ANSI code page, as it is at the call.
 KP_API BOOL IsDBCSLeadByte(BYTE TestChar);
 
 // Results of CompareStringOrdinal (0 is a failure).

@@ -323,15 +323,19 @@ TEST(CodePageTest, DoubleByteLeadBytesPerPage) {
   EXPECT_FALSE(IsDBCSLeadByteEx(CP_ACP, 0x82));
 }
 
-TEST(CodePageTest, LeadBytesOfTheSystemsAnsiPage) {
+// IsDBCSLeadByte follows the ANSI code page as it is at each call.
+TEST(CodePageTest, LeadBytesOfTheAnsiPage) {
   compat::testing::TestSystem sys;
-  const struct {
-    UINT page;
+  struct Case {
+    UINT ansi;
     BYTE b;
     BOOL lead;
-  } cases[] = {{932, 0x82, TRUE}, {932, 0x2C, FALSE}, {936, 0xA1, TRUE}, {1252, 0x82, FALSE}, {1252, 0xA1, FALSE}};
-  for (const auto& c : cases) {
-    sys->setAnsiCodePage(c.page);
-    EXPECT_EQ(IsDBCSLeadByte(c.b), c.lead) << c.page << " 0x" << std::hex << int(c.b);
+  } cases[] = {
+      {932, 0x82, TRUE},  {932, 0xA0, FALSE}, {932, 0xFC, TRUE},  {936, 0xA0, TRUE},  {949, 0xFE, TRUE},
+      {950, 0x80, FALSE}, {1252, 0x82, FALSE}, {1252, 0xFC, FALSE}, {CP_UTF8, 0xE3, FALSE},
+  };
+  for (const Case& c : cases) {
+    sys->setAnsiCodePage(c.ansi);
+    EXPECT_EQ(IsDBCSLeadByte(c.b), c.lead) << c.ansi << " 0x" << std::hex << int(c.b);
   }
 }

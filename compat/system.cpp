@@ -14,6 +14,7 @@
 #include "compat/testing/activation_context.h"
 #include "compat/testing/combase.h"
 #include "compat/testing/gdi.h"
+#include "compat/testing/debug_output.h"
 #include "compat/testing/graphics_engine.h"
 #include "compat/testing/html_help.h"
 #include "compat/testing/kernel.h"
@@ -49,7 +50,8 @@ System::System(std::filesystem::path root)
       uiScript_(std::make_unique<testing::UiScript>()),
       display_(std::make_unique<DisplayDevice>()),
       activationContexts_(std::make_unique<ActivationContexts>()),
-      htmlHelp_(std::make_unique<HtmlHelpDesk>()) {
+      htmlHelp_(std::make_unique<HtmlHelpDesk>()),
+      debugOutput_(std::make_unique<DebugOutput>()) {
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

@@ -3,6 +3,7 @@
 
 #include "compat/win_types.h"
 #include "compat/codepage.h"
+#include "compat/debugapi.h"
 #include "compat/devmode.h"
 #include "compat/environment.h"
 #include "compat/fileapi.h"
@@ -25,6 +26,7 @@
 #include "compat/value_tree.h"
 #include "compat/version.h"
 #include "compat/wingdi.h"
+#include "compat/wsprintf.h"
 #include "compat/message_box.h"
 #include "compat/activation_context.h"
 #include "compat/commctrl.h"

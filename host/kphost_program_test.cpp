@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/devicedata.h"
 #include "host/standin/device_sim.h"
 
 extern char** environ;
@@ -113,7 +114,13 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
     bool installs = false;
   };
   const Case cases[] = {
-      {{"--help"}, 0, {"usage: kphost demo ", "kphost features ", "kphost plugin ", "kphost send "}},
+      {{"--help"},
+       0,
+       {"usage: kphost demo ", "kphost devicedata ", "kphost features ", "kphost plugin ", "kphost send "}},
+      {{"devicedata", "--help"}, 0, {"usage: kphost devicedata --root DIR --data DIR [--item CODES]", "0x800B"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "0x8001:9", "-h"},
+       0,
+       {"usage: kphost devicedata "}},
       {{"plugin", "--help"}, 0, {"usage: kphost plugin --root DIR --data DIR"}},
       {{"plugin", "--data", "{data}", "--root", "{root}", "-h"}, 0, {"usage: kphost plugin "}},
       {{"demo", "--help"}, 0, {"usage: kphost demo ", "--set FEATURE=OPTION"}},
@@ -160,6 +167,17 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"plugin", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "renderhook.dll"}, 2, {"renderhook.dll"}},
       {{"plugin", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
+      {{"devicedata"}, 2, {"--root", "--data", "missing"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--item"}, 2, {"--item", "value"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "274,,259"}, 2, {"--item", "empty entry"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "259,0x10000"}, 2, {"--item", "'0x10000'"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "274:1"},
+       2,
+       {"'274:1'", "0x8001-0x8003 and 0x800B"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "1", "--item", "2"}, 2, {"more than once"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "KPSAMPLE.ddd"}, 2, {"KPSAMPLE.ddd"}},
+      {{"devicedata", "--root", "{root}", "--data", "{root}", "--item", "259"}, 2, {"--data", "sample"}},
   };
   for (const Case& c : cases) {
     Scratch scratch;
@@ -252,6 +270,97 @@ TEST(KphostProgramTest, PluginWalksTheCoreDriversProtocolOrNamesTheMissingPlugin
   }
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// kphost devicedata on the sample: what the sample's device-data source
+// (data/sample/KPSAMPLE_devdata.txt) describes, read back through the
+// plug-in's reader; tray names come from the model's string modules. A
+// sample whose .cdd is missing cannot be opened.
+TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
+  Scratch scratch;
+  const Ran run = RunKphost({"devicedata", "--root", (scratch.path() / "root").string(), "--data",
+                             (SourceDir() / "data").string(), "--item", "274,259,0x8001:9,0x8002:2,0x8001:7"},
+                            scratch.path());
+  const std::string what = "stdout:\n" + run.out + "stderr:\n" + run.err;
+  ASSERT_EQ(run.code, 0) << what;
+  EXPECT_EQ(run.err, "") << what;
+  const std::vector<std::string> lines = Lines(run.out);
+  // Each block: its title line, then these lines in this order (other
+  // lines may come between them).
+  const struct {
+    std::string title;
+    std::vector<std::string> lines;
+  } blocks[] = {
+      {"header",
+       {"  first description: \"KP device data\"", "  second description: \"KP Sample 3000\"",
+        "  data version: 1.0.0", "  format version: 0x2000", "  .cdd file: KPSAMPLE.cdd"}},
+      {"properties", {"  27: 1 2 3", "  28: \"KPSAMPLE.RES\"", "  35: \"KPSMPRES.DLL\" \"KPSAMPLE.DLL\""}},
+      {"record directory (records in each kind's index)",
+       {"  kind 3: 1", "  kind 4: 1", "  kind 5: 4", "  kind 6: 0", "  kind 10: 3", "  kind 11: 3", "  kind 13: 2",
+        "  kind 14: 2", "  kind 17: 6", "  kind 25: 0"}},
+      {"papers (kind 10; sizes and margins in tenths of a millimetre)",
+       {"  paper 9: \"A4\", code 2, size 2100 x 2970, margins left 42, top 42, right 42, bottom 42",
+        "  paper 1: \"Letter\", code 0, size 2159 x 2794, margins left 42, top 42, right 42, bottom 42",
+        "  paper 8: \"A3\", code 5, size 2970 x 4200, margins left 42, top 42, right 42, bottom 42"}},
+      {"trays (kind 5; sizes in tenths of a millimetre)",
+       {"  tray 1: \"Automatic Tray Selection\", code 1, sizes 1480 x 2100 to 2970 x 4200",
+        "  tray 2: \"Tray 1\", code 4, sizes 1480 x 2100 to 2970 x 4200",
+        "  tray 3: \"Tray 2\", code 5, sizes 1480 x 2100 to 2970 x 4200",
+        "  tray 4: \"Multi-Purpose Tray\", code 3, sizes 900 x 1400 to 2970 x 6000"}},
+      {"fonts (kind 11)",
+       {"  font 1: \"Courier\", second name \"Courier\", other names \"Courier New\"",
+        "  font 2: \"Helvetica\", second name \"Helvetica\", other names \"Arial\"",
+        "  font 3: \"Times\", second name \"Times\", other names \"Times New Roman\""}},
+      {"items",
+       {"  item 274: status 2 (not found), kind 4",
+        "  item 259: status 0 (success), kind 1, text \"KP Sample 3000\"",
+        "  item 0x8001 value 9: status 0 (success), kind 10, record 9 of kind 10, name \"A4\"",
+        "  item 0x8002 value 2: status 0 (success), kind 5, record 2 of kind 5, name \"Tray 1\"",
+        "  item 0x8001 value 7: status 2 (not found), kind 10"}},
+  };
+  EXPECT_EQ(lines.at(0), "device data: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSAMPLE.ddd") << what;
+  for (const auto& block : blocks) {
+    SCOPED_TRACE(block.title);
+    auto at = std::find(lines.begin(), lines.end(), block.title);
+    ASSERT_NE(at, lines.end()) << what;
+    // The block ends at the next title line.
+    const auto end = std::find_if(at + 1, lines.end(), [](const std::string& l) { return l.rfind("  ", 0) != 0; });
+    for (const std::string& want : block.lines) {
+      const auto found = std::find(at, end, want);
+      EXPECT_NE(found, end) << want << "\n" << what;
+      if (found != end) at = found;
+    }
+  }
+  // The sample holds three papers, four trays and three fonts: no more.
+  auto starting = [&](const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(starting("  paper "), 3) << what;
+  EXPECT_EQ(starting("  tray "), 4) << what;
+  EXPECT_EQ(starting("  font "), 3) << what;
+
+  // The sample without its .cdd.
+  Scratch broken;
+  std::filesystem::create_directories(broken.path() / "data/sample");
+  for (const auto& entry : std::filesystem::directory_iterator(SourceDir() / "data/sample"))
+    if (entry.path().filename() != "KPSAMPLE.cdd")
+      std::filesystem::copy_file(entry.path(), broken.path() / "data/sample" / entry.path().filename());
+  const Ran failed = RunKphost(
+      {"devicedata", "--root", (broken.path() / "root").string(), "--data", (broken.path() / "data").string()},
+      broken.path());
+  EXPECT_EQ(failed.code, 1) << failed.err;
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.FirstErrorLine(),
+            "kphost: devicedata: cannot open the device-data set "
+            "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSAMPLE.ddd (it, or the .cdd of the same name "
+            "beside it, is missing or malformed)");
+}
+
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -318,7 +427,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
-  bool ranScript = false, ranDemo = false, ranSend = false;
+  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -394,6 +503,27 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         changed.push_back(Block(run.out, "after " + change, found));
       }
       ranDemo = true;
+    } else if (command[1] == "devicedata") {
+      // Every block of the listing, and a line for each item code asked
+      // (those of the README's --item, else the default ones).
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      const std::vector<std::string> lines = Lines(run.out);
+      for (const char* title : {"header", "properties", "record directory", "papers", "trays", "fonts", "items"}) {
+        const auto titled = [&](const std::string& l) { return l.rfind(title, 0) == 0; };
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(), titled), lines.end()) << title << "\n" << shown;
+      }
+      std::string items = kphost::kDefaultDeviceDataItems;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--item") items = words[i + 1];
+      for (size_t start = 0; start <= items.size();) {
+        const size_t comma = std::min(items.find(',', start), items.size());
+        std::string item = items.substr(start, comma - start);
+        if (const size_t colon = item.find(':'); colon != std::string::npos) item.replace(colon, 1, " value ");
+        EXPECT_NE(run.out.find("\n  item " + item + ": status "), std::string::npos) << item << "\n" << shown;
+        start = comma + 1;
+      }
+      ranDeviceData = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
       EXPECT_EQ(run.err, "") << shown;
@@ -415,6 +545,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranScript) << "the README shows no scripts/run.sh";
   EXPECT_TRUE(ranDemo);
   EXPECT_TRUE(ranSend);
+  EXPECT_TRUE(ranDeviceData) << "the README shows no devicedata command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "host/demo.h"
+#include "host/devicedata.h"
 #include "host/features.h"
 #include "host/plugin_walk.h"
 #include "host/send.h"
@@ -40,6 +41,13 @@ const Command kCommands[] = {
      "  --root, show what the driver framework reads of it, build and show the printer's\n"
      "  default DEVMODE, change one option in it (--set, else Resolution=1200dpi), show the\n"
      "  DEVMODE that results and the PJL job header and trailer of those settings\n"},
+    {"devicedata", "kphost devicedata --root DIR --data DIR [--item CODES]",
+     "  install the sample model as demo does, open the sample printer's device-data set\n"
+     "  (its .ddd file and the .cdd beside it) as the render plug-in does for a PDEV and\n"
+     "  list it: the header, properties 27, 28 and 35, the count of each record kind, the\n"
+     "  papers, trays and fonts, and the answers to the item codes of --item: CODE or\n"
+     "  CODE:VALUE, comma-separated, decimal or 0x hex (a VALUE, the record id, only for\n"
+     "  0x8001-0x8003 and 0x800B; default 274,259,0x8001)\n"},
     {"features", "kphost features --root DIR --data DIR",
      "  install the sample model as demo does and list the features and options of its\n"
      "  device description with their display names\n"},
@@ -89,11 +97,12 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// demo, features and plugin take the same two folders; demo also takes --set.
+// demo, devicedata, features and plugin take the same two folders; demo also
+// takes --set, devicedata --item.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
-  std::string root, data, set;
+  std::string root, data, set, item;
   struct Option {
     const char* flag;
     const char* value;
@@ -101,6 +110,7 @@ int Model(const Command& command, int argc, char** argv) {
   };
   std::vector<Option> known = {{"--root", "DIR", &root}, {"--data", "DIR", &data}};
   if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
+  if (name == "devicedata") known.push_back({"--item", "CODES", &item});
   std::vector<std::string> given;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -118,7 +128,7 @@ int Model(const Command& command, int argc, char** argv) {
   }
   std::string missing;
   for (const Option& o : known) {
-    if (o.target == &set || !o.target->empty()) continue;
+    if (o.target == &set || o.target == &item || !o.target->empty()) continue;
     missing += (missing.empty() ? "" : " and ") + std::string(o.flag) + " " + o.value;
   }
   if (!missing.empty())
@@ -127,12 +137,18 @@ int Model(const Command& command, int argc, char** argv) {
   std::string feature, option;
   if (!set.empty() && !kphost::SplitSetting(set, feature, option))
     return UsageError(&command, name + ": --set takes FEATURE=OPTION (e.g. Resolution=1200dpi), not '" + set + "'");
+  std::vector<kphost::DeviceDataItem> items;
+  std::string itemError;
+  if (name == "devicedata" &&
+      !kphost::ParseDeviceDataItems(item.empty() ? kphost::kDefaultDeviceDataItems : item, items, itemError))
+    return UsageError(&command, name + ": " + itemError);
   options.root = root;
   options.data = data;
   options.set = set;
   std::error_code ec;
   if (!std::filesystem::is_directory(options.data / "sample", ec))
     return UsageError(&command, name + ": --data " + data + " holds no sample model (no folder 'sample' in it)");
+  if (name == "devicedata") return kphost::RunDeviceData({options.root, options.data, items}, std::cout, std::cerr);
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
   if (name == "plugin")
     return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH}, std::cout, std::cerr);

@@ -23,6 +23,7 @@ class ActivationContexts;
 class ComRuntime;
 class CryptoProviders;
 class DisplayDevice;
+class DebugOutput;
 class GraphicsEngine;
 class HtmlHelpDesk;
 class MessageBoxDesk;
@@ -174,6 +175,8 @@ class KP_API System {
   ActivationContexts& activationContexts() { return *activationContexts_; }
   // The record of HTML Help calls and its viewer (compat/testing/html_help.h).
   HtmlHelpDesk& htmlHelp() { return *htmlHelp_; }
+  // The texts sent to the debugger (compat/testing/debug_output.h).
+  DebugOutput& debugOutput() { return *debugOutput_; }
 
  private:
   std::filesystem::path root_;
@@ -202,6 +205,7 @@ class KP_API System {
   std::unique_ptr<DisplayDevice> display_;
   std::unique_ptr<ActivationContexts> activationContexts_;
   std::unique_ptr<HtmlHelpDesk> htmlHelp_;
+  std::unique_ptr<DebugOutput> debugOutput_;
 };
 
 }  // namespace compat

@@ -1,0 +1,11 @@
+// Text for a debugger. There is none: the current System keeps every text
+// it is sent (compat/testing/debug_output.h), and nothing else happens.
+#pragma once
+
+#include "compat/win_types.h"
+
+extern "C" {
+// Hands `text` to the debugger: System::Current().debugOutput() records it
+// as it stands (line ends are the caller's). A null text is ignored.
+KP_API void OutputDebugStringW(LPCWSTR text);
+}
