@@ -18,6 +18,7 @@
 #include "compat/testing/graphics_engine.h"
 #include "compat/testing/html_help.h"
 #include "compat/testing/kernel.h"
+#include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
 #include "compat/testing/registry.h"
@@ -51,7 +52,8 @@ System::System(std::filesystem::path root)
       display_(std::make_unique<DisplayDevice>()),
       activationContexts_(std::make_unique<ActivationContexts>()),
       htmlHelp_(std::make_unique<HtmlHelpDesk>()),
-      debugOutput_(std::make_unique<DebugOutput>()) {
+      debugOutput_(std::make_unique<DebugOutput>()),
+      menus_(std::make_unique<MenuDesk>()) {
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

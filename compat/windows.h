@@ -33,6 +33,7 @@
 #include "compat/gdi.h"
 #include "compat/htmlhelp.h"
 #include "compat/icon.h"
+#include "compat/menu.h"
 #include "compat/system_metrics.h"
 #include "compat/window.h"
 #include "compat/window_geometry.h"

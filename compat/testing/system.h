@@ -26,6 +26,7 @@ class DisplayDevice;
 class DebugOutput;
 class GraphicsEngine;
 class HtmlHelpDesk;
+class MenuDesk;
 class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
@@ -177,6 +178,8 @@ class KP_API System {
   HtmlHelpDesk& htmlHelp() { return *htmlHelp_; }
   // The texts sent to the debugger (compat/testing/debug_output.h).
   DebugOutput& debugOutput() { return *debugOutput_; }
+  // The menus, those alive and those shown (compat/testing/menu.h).
+  MenuDesk& menus() { return *menus_; }
 
  private:
   std::filesystem::path root_;
@@ -206,6 +209,7 @@ class KP_API System {
   std::unique_ptr<ActivationContexts> activationContexts_;
   std::unique_ptr<HtmlHelpDesk> htmlHelp_;
   std::unique_ptr<DebugOutput> debugOutput_;
+  std::unique_ptr<MenuDesk> menus_;
 };
 
 }  // namespace compat
