@@ -15,6 +15,7 @@
 #include "compat/testing/combase.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/debug_output.h"
+#include "compat/testing/file_dialog.h"
 #include "compat/testing/graphics_engine.h"
 #include "compat/testing/html_help.h"
 #include "compat/testing/kernel.h"
@@ -53,7 +54,9 @@ System::System(std::filesystem::path root)
       activationContexts_(std::make_unique<ActivationContexts>()),
       htmlHelp_(std::make_unique<HtmlHelpDesk>()),
       debugOutput_(std::make_unique<DebugOutput>()),
-      menus_(std::make_unique<MenuDesk>()) {
+      menus_(std::make_unique<MenuDesk>()),
+      fileDialogs_(std::make_unique<FileDialogDesk>()) {
+  RegisterFileDialogClasses(*com_);
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

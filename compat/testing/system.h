@@ -24,6 +24,7 @@ class ComRuntime;
 class CryptoProviders;
 class DisplayDevice;
 class DebugOutput;
+class FileDialogDesk;
 class GraphicsEngine;
 class HtmlHelpDesk;
 class MenuDesk;
@@ -180,6 +181,8 @@ class KP_API System {
   DebugOutput& debugOutput() { return *debugOutput_; }
   // The menus, those alive and those shown (compat/testing/menu.h).
   MenuDesk& menus() { return *menus_; }
+  // The record of file dialogs shown (compat/testing/file_dialog.h).
+  FileDialogDesk& fileDialogs() { return *fileDialogs_; }
 
  private:
   std::filesystem::path root_;
@@ -210,6 +213,7 @@ class KP_API System {
   std::unique_ptr<HtmlHelpDesk> htmlHelp_;
   std::unique_ptr<DebugOutput> debugOutput_;
   std::unique_ptr<MenuDesk> menus_;
+  std::unique_ptr<FileDialogDesk> fileDialogs_;
 };
 
 }  // namespace compat
