@@ -364,7 +364,10 @@ std::optional<UINT> Choose(const std::vector<MenuItemRecord>& items, const compa
   Chain chain;
   std::string asked;
   if (!answer.text.empty()) {
-    asked = "\"" + compat::Utf16ToUtf8(answer.text) + "\"";
+    // Appended piece by piece: GCC 12 warns wrongly about "x" + string&&.
+    asked = '"';
+    asked += compat::Utf16ToUtf8(answer.text);
+    asked += '"';
     if (!FindByPath(items, SplitPath(answer.text), 0, chain)) {
       why = "the scripted choice " + asked + " names no item of the menu";
       return std::nullopt;

@@ -5,7 +5,9 @@
 // The scripted user answers a shown menu with a "menu" answer
 // (compat/testing/ui_script.h), made by the helpers below:
 //   ChooseMenuCommand(id)   the first item of that id, in the order of
-//                           MF_BYCOMMAND (compat/menu.h);
+//                           MF_BYCOMMAND (compat/menu.h); an id of 0 is
+//                           DismissMenu (TrackPopupMenu's answer cannot
+//                           tell a command 0 from none);
 //   ChooseMenuPath(text)    the item reached through the texts of the items
 //                           on the way, separated by "/": "Paper/A4" is the
 //                           item "A4" of the sub-menu opened by "Paper".
