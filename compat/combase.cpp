@@ -1,5 +1,6 @@
 #include "compat/combase.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -84,3 +85,9 @@ void CoUninitialize() { compat::System::Current().com().Uninitialize(); }
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object) {
   return compat::System::Current().com().CreateInstance(clsid, outer, context, iid, object);
 }
+
+LPVOID CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
+
+LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes) { return std::realloc(block, bytes == 0 ? 1 : bytes); }
+
+void CoTaskMemFree(LPVOID block) { std::free(block); }

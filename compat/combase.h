@@ -39,5 +39,17 @@ KP_API void CoUninitialize();
 // contexts in `context`, or the factory's failure (E_NOINTERFACE for an
 // interface the class does not offer).
 KP_API HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object);
+
+// The task memory that COM objects hand their callers (the texts of
+// IShellItem::GetDisplayName, ...), freed by the caller with CoTaskMemFree.
+// A new block of `bytes` bytes (a size of 0 gives a block too); null when
+// the memory is not there.
+KP_API LPVOID CoTaskMemAlloc(SIZE_T bytes);
+// The block resized to `bytes` with its contents kept up to the smaller
+// size; a null block is allocated; null when the memory is not there (the
+// block stays as it was).
+KP_API LPVOID CoTaskMemRealloc(LPVOID block, SIZE_T bytes);
+// Frees a block of CoTaskMemAlloc or CoTaskMemRealloc; null is ignored.
+KP_API void CoTaskMemFree(LPVOID block);
 }
 

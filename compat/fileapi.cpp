@@ -14,6 +14,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
+#include "compat/shlwapi.h"
 #include "compat/testing/system.h"
 #include "compat/timeapi.h"
 
@@ -956,6 +957,19 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
 }
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
   return compat::CopyOut(compat::System::Current().currentDirectory(), size, buffer);
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR path) {
+  if (!path || !*path) return Fail(ERROR_INVALID_PARAMETER);
+  compat::System& system = compat::System::Current();
+  std::u16string full = compat::CombinePath(system.currentDirectory(), path);
+  if (full.size() < 3 || full[1] != u':' || full[2] != u'\\') return Fail(ERROR_NOT_SUPPORTED);
+  if (full.size() > 3 && full.back() == u'\\') full.pop_back();
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(ERROR_FILE_NOT_FOUND);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Fail(ERROR_DIRECTORY);
+  system.setCurrentDirectory(std::move(full));
+  return TRUE;
 }
 
 HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path) {

@@ -216,6 +216,13 @@ KP_API UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 KP_API UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 KP_API UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 KP_API DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
+// Makes `path` (a drive path, or one relative to the current directory,
+// made canonical as PathCombineW of compat/shlwapi.h does) the current
+// directory, kept without a final "\" except at a drive's root. FALSE with
+// ERROR_INVALID_PARAMETER for a null or empty path, ERROR_FILE_NOT_FOUND
+// when no folder of that path exists, ERROR_DIRECTORY when it names a file,
+// ERROR_NOT_SUPPORTED for a UNC path.
+KP_API BOOL SetCurrentDirectoryW(LPCWSTR path);
 
 // Makes a temporary file name "<path>\<prefix><hex>.TMP" in `buffer`
 // (MAX_PATH characters), the prefix cut to its first 3 characters and the

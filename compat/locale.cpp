@@ -14,6 +14,18 @@ extern "C" int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData
     return 0;
   }
   const bool asNumber = (type & LOCALE_RETURN_NUMBER) != 0;
+  if (type == LOCALE_SDECIMAL) {
+    const std::u16string& text = settings.decimalSeparator;
+    const int needed = static_cast<int>(text.size()) + 1;
+    if (cchData == 0) return needed;
+    if (cchData < needed) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    std::memcpy(data, text.data(), text.size() * sizeof(WCHAR));
+    data[text.size()] = 0;
+    return needed;
+  }
   DWORD value = 0;
   bool hex = false;
   switch (type & ~LOCALE_RETURN_NUMBER) {

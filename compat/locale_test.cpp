@@ -48,6 +48,25 @@ TEST(GetLocaleInfoW, ReturnNumberWritesADword) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
 }
 
+TEST(GetLocaleInfoW, DecimalSeparatorIsTheUsersText) {
+  compat::testing::TestSystem system;
+  WCHAR buffer[8] = {};
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8), 2);
+  EXPECT_EQ(std::u16string(buffer), u".");
+  compat::LocaleSettings german = system->locale();
+  german.decimalSeparator = u",";
+  system->setLocale(german);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8), 2);
+  EXPECT_EQ(std::u16string(buffer), u",");
+  german.decimalSeparator = u"::";  // two units, as a user may set it
+  system->setLocale(german);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, nullptr, 0), 3);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 2), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL | LOCALE_RETURN_NUMBER, buffer, 8), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);  // text only
+}
+
 TEST(GetLocaleInfoW, RefusesOtherLocalesAndTypes) {
   compat::testing::TestSystem system;
   WCHAR buffer[8];

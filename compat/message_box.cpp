@@ -3,9 +3,11 @@
 #include <cctype>
 #include <utility>
 
+#include "compat/codepage.h"
 #include "compat/registry.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
+#include "compat/testing/ui_script.h"
 
 namespace compat {
 
@@ -104,6 +106,13 @@ std::optional<compat::MessageBoxReply> ShowBox(compat::MessageBoxRecord record) 
   compat::MessageBoxDesk& desk = compat::System::Current().messageBoxes();
   const std::optional<compat::MessageBoxReply> reply = desk.TakeReply();
   if (!reply || !IsButtonOf(record.type, reply->button)) {
+    // The scripted user could not answer: a test that watches the failure
+    // record fails.
+    compat::System::Current().uiScript().AddFailure(
+        std::string(record.withCheck ? "SHMessageBoxCheckW" : "MessageBoxW") +
+        (reply ? ": the scripted reply " + std::to_string(reply->button) + " is no button of the box \""
+               : ": no reply for the box \"") +
+        compat::Utf16ToUtf8(record.caption) + "\": \"" + compat::Utf16ToUtf8(record.text) + "\"");
     SetLastError(ERROR_INVALID_PARAMETER);
     return std::nullopt;
   }

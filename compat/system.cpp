@@ -11,14 +11,20 @@
 #include "compat/module.h"
 #include "compat/registry.h"
 #include "compat/spooler.h"
+#include "compat/testing/activation_context.h"
 #include "compat/testing/combase.h"
+#include "compat/testing/gdi.h"
 #include "compat/testing/debug_output.h"
+#include "compat/testing/file_dialog.h"
 #include "compat/testing/graphics_engine.h"
+#include "compat/testing/html_help.h"
 #include "compat/testing/kernel.h"
+#include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
+#include "compat/testing/ui_script.h"
 #include "compat/testing/wincrypt.h"
 #include "compat/wincrypt.h"
 
@@ -43,7 +49,14 @@ System::System(std::filesystem::path root)
       com_(std::make_unique<ComRuntime>()),
       messageBoxes_(std::make_unique<MessageBoxDesk>()),
       graphicsEngine_(std::make_unique<GraphicsEngine>()),
-      debugOutput_(std::make_unique<DebugOutput>()) {
+      uiScript_(std::make_unique<testing::UiScript>()),
+      display_(std::make_unique<DisplayDevice>()),
+      activationContexts_(std::make_unique<ActivationContexts>()),
+      htmlHelp_(std::make_unique<HtmlHelpDesk>()),
+      debugOutput_(std::make_unique<DebugOutput>()),
+      menus_(std::make_unique<MenuDesk>()),
+      fileDialogs_(std::make_unique<FileDialogDesk>()) {
+  RegisterFileDialogClasses(*com_);
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

@@ -1,8 +1,18 @@
-// GDI types shared by the plug-ins' settings: the logical font records kept
-// as feature values and exchanged by settings-by-id callers.
+// GDI types shared by the plug-ins' settings and the headless screen
+// (compat/gdi.h): colours and the logical font records kept as feature
+// values and exchanged by settings-by-id callers.
 #pragma once
 
 #include "compat/win_types.h"
+
+// A colour: red in the low byte, then green, then blue.
+using COLORREF = DWORD;
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
+constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
+constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 constexpr int LF_FACESIZE = 32;
 

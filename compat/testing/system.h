@@ -19,15 +19,23 @@
 
 namespace compat {
 
+class ActivationContexts;
 class ComRuntime;
 class CryptoProviders;
+class DisplayDevice;
 class DebugOutput;
+class FileDialogDesk;
 class GraphicsEngine;
+class HtmlHelpDesk;
+class MenuDesk;
 class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
 class Registry;
 class Spooler;
+namespace testing {
+class UiScript;
+}
 
 // Locale values that GetLocaleInfoW answers for LOCALE_USER_DEFAULT.
 struct LocaleSettings {
@@ -38,6 +46,8 @@ struct LocaleSettings {
   // The user's preferred UI language, a language name that
   // GetUserPreferredUILanguages answers; empty for none.
   std::u16string uiLanguage = u"en-US";
+  // LOCALE_SDECIMAL: the user's decimal separator (one or more units).
+  std::u16string decimalSeparator = u".";
 };
 
 // The Windows version that GetVersionExA/W answer.
@@ -156,8 +166,23 @@ class KP_API System {
   // The graphics engine's record of its drawing functions, their results
   // and its palettes (compat/testing/graphics_engine.h).
   GraphicsEngine& graphicsEngine() { return *graphicsEngine_; }
+  // The scripted user of the window manager: its failure record, message
+  // trace and scripted answers (compat/testing/ui_script.h).
+  testing::UiScript& uiScript() { return *uiScript_; }
+  // The screen: its resolution, GDI objects and what was drawn
+  // (compat/testing/gdi.h).
+  DisplayDevice& display() { return *display_; }
+  // The activation contexts made and each thread's activations
+  // (compat/testing/activation_context.h).
+  ActivationContexts& activationContexts() { return *activationContexts_; }
+  // The record of HTML Help calls and its viewer (compat/testing/html_help.h).
+  HtmlHelpDesk& htmlHelp() { return *htmlHelp_; }
   // The texts sent to the debugger (compat/testing/debug_output.h).
   DebugOutput& debugOutput() { return *debugOutput_; }
+  // The menus, those alive and those shown (compat/testing/menu.h).
+  MenuDesk& menus() { return *menus_; }
+  // The record of file dialogs shown (compat/testing/file_dialog.h).
+  FileDialogDesk& fileDialogs() { return *fileDialogs_; }
 
  private:
   std::filesystem::path root_;
@@ -182,7 +207,13 @@ class KP_API System {
   std::unique_ptr<ComRuntime> com_;
   std::unique_ptr<MessageBoxDesk> messageBoxes_;
   std::unique_ptr<GraphicsEngine> graphicsEngine_;
+  std::unique_ptr<testing::UiScript> uiScript_;
+  std::unique_ptr<DisplayDevice> display_;
+  std::unique_ptr<ActivationContexts> activationContexts_;
+  std::unique_ptr<HtmlHelpDesk> htmlHelp_;
   std::unique_ptr<DebugOutput> debugOutput_;
+  std::unique_ptr<MenuDesk> menus_;
+  std::unique_ptr<FileDialogDesk> fileDialogs_;
 };
 
 }  // namespace compat

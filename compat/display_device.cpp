@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "compat/codepage.h"
+#include "compat/testing/gdi.h"
+
+namespace compat {
+namespace {
+
+// GDI handles of every System come from one counter, so a handle of one
+// System never names an object of another. They sit above the window
+// handles and are multiples of 4.
+std::atomic<uintptr_t> g_nextHandle{0x400000};
+
+std::u16string IconKey(const IconSource& s) {
+  std::u16string key = s.cursor ? u"C" : u"I";
+  const auto number = [&key](uintptr_t v) {
+    const std::string digits = std::to_string(v);
+    key.append(digits.begin(), digits.end());
+    key += u'|';
+  };
+  number(reinterpret_cast<uintptr_t>(s.module));
+  number(s.id);
+  key += s.name + u'|';
+  number(static_cast<uintptr_t>(s.cx));
+  number(static_cast<uintptr_t>(s.cy));
+  return key;
+}
+
+}  // namespace
+
+DisplaySettings DisplayDevice::settings() const {
+  std::lock_guard lock(mutex_);
+  return settings_;
+}
+
+void DisplayDevice::setSettings(const DisplaySettings& settings) {
+  std::lock_guard lock(mutex_);
+  settings_ = settings;
+}
+
+void DisplayDevice::setDpi(int dpiX, int dpiY) {
+  std::lock_guard lock(mutex_);
+  settings_.dpiX = dpiX;
+  settings_.dpiY = dpiY;
+}
+
+size_t DisplayDevice::CountLive(GdiObject::Kind kind) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<size_t>(std::count_if(objects_.begin(), objects_.end(), [kind](const auto& entry) {
+    const GdiObject& o = entry.second;
+    return o.kind == kind && !o.stock && !(kind == GdiObject::Kind::Icon && o.icon.shared);
+  }));
+}
+
+size_t DisplayDevice::LiveFonts() const { return CountLive(GdiObject::Kind::Font); }
+size_t DisplayDevice::LiveBrushes() const { return CountLive(GdiObject::Kind::Brush); }
+size_t DisplayDevice::LiveDeviceContexts() const { return CountLive(GdiObject::Kind::DeviceContext); }
+size_t DisplayDevice::LiveIcons() const { return CountLive(GdiObject::Kind::Icon); }
+
+std::vector<IconDrawing> DisplayDevice::IconsDrawn() const {
+  std::lock_guard lock(mutex_);
+  return iconsDrawn_;
+}
+
+std::vector<TextDrawing> DisplayDevice::TextsDrawn() const {
+  std::lock_guard lock(mutex_);
+  return textsDrawn_;
+}
+
+void DisplayDevice::ClearDrawn() {
+  std::lock_guard lock(mutex_);
+  iconsDrawn_.clear();
+  textsDrawn_.clear();
+}
+
+HGDIOBJ DisplayDevice::Add(GdiObject object) {
+  const auto handle = reinterpret_cast<HGDIOBJ>(g_nextHandle.fetch_add(4));
+  std::lock_guard lock(mutex_);
+  objects_[handle] = std::move(object);
+  return handle;
+}
+
+std::optional<GdiObject> DisplayDevice::Get(HGDIOBJ handle) const {
+  std::lock_guard lock(mutex_);
+  auto it = objects_.find(handle);
+  if (it == objects_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool DisplayDevice::Put(HGDIOBJ handle, const GdiObject& object) {
+  std::lock_guard lock(mutex_);
+  auto it = objects_.find(handle);
+  if (it == objects_.end()) return false;
+  it->second = object;
+  return true;
+}
+
+bool DisplayDevice::Remove(HGDIOBJ handle) {
+  std::lock_guard lock(mutex_);
+  return objects_.erase(handle) > 0;
+}
+
+bool DisplayDevice::IsSelected(HGDIOBJ object) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(objects_.begin(), objects_.end(), [object](const auto& entry) {
+    const GdiObject& o = entry.second;
+    return o.kind == GdiObject::Kind::DeviceContext && (o.selectedFont == object || o.selectedBrush == object);
+  });
+}
+
+HGDIOBJ DisplayDevice::Stock(int index, GdiObject (*make)(int index, const DisplaySettings&)) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = stock_.find(index);
+    if (it != stock_.end()) return it->second;
+  }
+  GdiObject object = make(index, settings());
+  object.stock = true;
+  const auto handle = reinterpret_cast<HGDIOBJ>(g_nextHandle.fetch_add(4));
+  std::lock_guard lock(mutex_);
+  // Another thread may have made it meanwhile: the first one stays.
+  auto [it, added] = stock_.emplace(index, handle);
+  if (added) objects_[handle] = std::move(object);
+  return it->second;
+}
+
+HICON DisplayDevice::SharedIcon(const IconSource& key) {
+  std::lock_guard lock(mutex_);
+  auto it = sharedIcons_.find(IconKey(key));
+  return it == sharedIcons_.end() ? nullptr : it->second;
+}
+
+void DisplayDevice::AddSharedIcon(const IconSource& key, HICON icon) {
+  std::lock_guard lock(mutex_);
+  sharedIcons_.emplace(IconKey(key), icon);
+}
+
+HCURSOR DisplayDevice::cursor() const {
+  std::lock_guard lock(mutex_);
+  return cursor_;
+}
+
+HCURSOR DisplayDevice::setCursor(HCURSOR cursor) {
+  std::lock_guard lock(mutex_);
+  return std::exchange(cursor_, cursor);
+}
+
+void DisplayDevice::RecordIcon(IconDrawing drawing) {
+  std::lock_guard lock(mutex_);
+  iconsDrawn_.push_back(std::move(drawing));
+}
+
+void DisplayDevice::RecordText(TextDrawing drawing) {
+  std::lock_guard lock(mutex_);
+  textsDrawn_.push_back(std::move(drawing));
+}
+
+}  // namespace compat

@@ -1,0 +1,372 @@
+#include "compat/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compat/testing/gdi.h"
+#include "compat/testing/system.h"
+#include "compat/window.h"
+
+namespace {
+
+using compat::DisplayDevice;
+using compat::DisplaySettings;
+using compat::GdiObject;
+
+DisplayDevice& Display() { return compat::System::Current().display(); }
+
+// The logical font of a stock font, which follows the display's
+// resolution.
+LOGFONTW StockFont(const DisplaySettings& display, const char16_t* face) {
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(12, display.dpiY, 96);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = DEFAULT_CHARSET;
+  for (size_t i = 0; face[i] && i + 1 < LF_FACESIZE; ++i) font.lfFaceName[i] = face[i];
+  return font;
+}
+
+GdiObject MakeStock(int index, const DisplaySettings& display) {
+  GdiObject o;
+  switch (index) {
+    case WHITE_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(255, 255, 255); break;
+    case LTGRAY_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(192, 192, 192); break;
+    case GRAY_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(128, 128, 128); break;
+    case DKGRAY_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(64, 64, 64); break;
+    case BLACK_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(0, 0, 0); break;
+    case NULL_BRUSH: o.kind = GdiObject::Kind::Brush; o.hollow = true; break;
+    case DC_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(255, 255, 255); break;
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case SYSTEM_FIXED_FONT: o.font = StockFont(display, u"Courier New"); break;
+    case ANSI_VAR_FONT: o.font = StockFont(display, u"MS Sans Serif"); break;
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT: o.font = StockFont(display, u"System"); break;
+    case DEFAULT_GUI_FONT: o.font = StockFont(display, u"MS Shell Dlg"); break;
+    default: break;
+  }
+  return o;
+}
+
+bool IsStockIndex(int index) {
+  return (index >= WHITE_BRUSH && index <= NULL_BRUSH) || index == DC_BRUSH ||
+         (index >= OEM_FIXED_FONT && index <= DEVICE_DEFAULT_FONT) || index == SYSTEM_FIXED_FONT ||
+         index == DEFAULT_GUI_FONT;
+}
+
+// A font's logical font as it stands now: a stock font's height follows
+// the display.
+LOGFONTW LogicalFont(const GdiObject& font, const DisplaySettings& display) {
+  LOGFONTW out = font.font;
+  if (font.stock) out.lfHeight = -MulDiv(12, display.dpiY, 96);
+  return out;
+}
+
+// The fixed metrics of compat/gdi.h.
+TEXTMETRICW MetricsOf(const LOGFONTW& font, const DisplaySettings& display) {
+  // Heights from a record may be anything: the cell stays within 1 .. 2^30.
+  int64_t cell = 0;
+  if (font.lfHeight > 0) {
+    cell = font.lfHeight;
+  } else if (font.lfHeight < 0) {
+    cell = (-static_cast<int64_t>(font.lfHeight) * 4 + 1) / 3;  // MulDiv(-h, 4, 3)
+  } else {
+    cell = MulDiv(16, display.dpiY, 96);
+  }
+  cell = std::clamp<int64_t>(cell, 1, 0x40000000);
+  int64_t width = font.lfWidth > 0 ? font.lfWidth : (cell * 7 + 8) / 16;  // MulDiv(cell, 7, 16)
+  width = std::clamp<int64_t>(width, 1, 0x40000000);
+  if (font.lfWeight >= FW_SEMIBOLD) ++width;
+  TEXTMETRICW m{};
+  m.tmHeight = static_cast<LONG>(cell);
+  m.tmDescent = static_cast<LONG>((cell + 2) / 4);
+  m.tmAscent = m.tmHeight - m.tmDescent;
+  m.tmInternalLeading = m.tmHeight - static_cast<LONG>((cell * 3 + 2) / 4);
+  m.tmExternalLeading = 0;
+  m.tmAveCharWidth = static_cast<LONG>(width);
+  m.tmMaxCharWidth = static_cast<LONG>(width);
+  m.tmWeight = font.lfWeight ? font.lfWeight : FW_NORMAL;
+  m.tmDigitizedAspectX = display.dpiX;
+  m.tmDigitizedAspectY = display.dpiY;
+  m.tmFirstChar = 0x20;
+  m.tmLastChar = 0xFFFC;
+  m.tmDefaultChar = u'?';
+  m.tmBreakChar = u' ';
+  m.tmItalic = font.lfItalic;
+  m.tmUnderlined = font.lfUnderline;
+  m.tmStruckOut = font.lfStrikeOut;
+  m.tmPitchAndFamily = static_cast<BYTE>((font.lfPitchAndFamily & 0xF0) | 0x06);  // vector, TrueType
+  m.tmCharSet = font.lfCharSet;
+  return m;
+}
+
+// The device context `dc`, or nullopt (ERROR_INVALID_HANDLE) when it is none.
+std::optional<GdiObject> ContextOf(HDC dc) {
+  std::optional<GdiObject> o = Display().Get(dc);
+  if (!o || o->kind != GdiObject::Kind::DeviceContext) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::nullopt;
+  }
+  return o;
+}
+
+// The metrics of the font selected into a device context.
+bool SelectedMetrics(HDC dc, TEXTMETRICW& out) {
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return false;
+  const DisplaySettings display = Display().settings();
+  std::optional<GdiObject> font = Display().Get(context->selectedFont);
+  if (!font || font->kind != GdiObject::Kind::Font) font = Display().Get(GetStockObject(SYSTEM_FONT));
+  out = MetricsOf(LogicalFont(*font, display), display);
+  return true;
+}
+
+// A text's lines as DrawTextW lays them out, each as its count of
+// character widths.
+std::vector<int64_t> LayOut(std::u16string_view text, UINT format, LONG charWidth, LONG rectWidth) {
+  std::u16string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!(format & DT_NOPREFIX) && text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        shown += u'&';
+        ++i;
+      }
+      continue;
+    }
+    shown += text[i];
+  }
+  const auto widthOf = [&](char16_t c) -> int64_t { return c == u'\t' && (format & DT_EXPANDTABS) ? 8 : 1; };
+  std::vector<std::u16string> lines;
+  if (format & DT_SINGLELINE) {
+    lines.push_back(shown);
+  } else {
+    std::u16string line;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i] == u'\r' || shown[i] == u'\n') {
+        lines.push_back(line);
+        line.clear();
+        if (shown[i] == u'\r' && i + 1 < shown.size() && shown[i + 1] == u'\n') ++i;
+        continue;
+      }
+      line += shown[i];
+    }
+    lines.push_back(line);
+  }
+  std::vector<int64_t> out;
+  const int64_t limit = charWidth > 0 ? std::max<int64_t>(rectWidth, 0) / charWidth : 0;
+  for (const std::u16string& line : lines) {
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
+      int64_t n = 0;
+      for (char16_t c : line) n += widthOf(c);
+      out.push_back(n);
+      continue;
+    }
+    // Greedy word wrap: a word goes on when the line with it still fits.
+    int64_t current = 0;
+    bool any = false;
+    size_t i = 0;
+    while (i < line.size()) {
+      size_t j = i;
+      int64_t blanks = 0;
+      while (j < line.size() && line[j] == u' ') blanks += widthOf(line[j++]);
+      size_t k = j;
+      int64_t word = 0;
+      while (k < line.size() && line[k] != u' ') word += widthOf(line[k++]);
+      if (k == j) {  // blanks at the end of the line
+        current += blanks;
+        break;
+      }
+      if (any && current + blanks + word > limit) {
+        out.push_back(current);  // the blanks at the break are dropped
+        current = word;
+      } else {
+        current += blanks + word;
+      }
+      any = true;
+      i = k;
+    }
+    out.push_back(current);
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+HDC GetDC(HWND window) {
+  if (window && !IsWindow(window)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+  GdiObject dc;
+  dc.kind = GdiObject::Kind::DeviceContext;
+  dc.window = window == GetDesktopWindow() ? nullptr : window;
+  dc.selectedFont = GetStockObject(SYSTEM_FONT);
+  dc.selectedBrush = GetStockObject(WHITE_BRUSH);
+  return static_cast<HDC>(Display().Add(dc));
+}
+
+HDC GetWindowDC(HWND window) { return GetDC(window); }
+
+int ReleaseDC(HWND, HDC dc) {
+  if (!ContextOf(dc)) return 0;
+  return Display().Remove(dc) ? 1 : 0;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  if (!ContextOf(dc)) return 0;
+  const DisplaySettings display = Display().settings();
+  switch (index) {
+    case LOGPIXELSX: return display.dpiX;
+    case LOGPIXELSY: return display.dpiY;
+    case HORZRES: return display.screenWidth;
+    case VERTRES: return display.screenHeight;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    default: return 0;
+  }
+}
+
+HGDIOBJ GetStockObject(int index) {
+  if (!IsStockIndex(index)) return nullptr;
+  return Display().Stock(index, &MakeStock);
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+  if (!font) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  GdiObject o;
+  o.kind = GdiObject::Kind::Font;
+  o.font = *font;
+  return static_cast<HFONT>(Display().Add(o));
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  GdiObject o;
+  o.kind = GdiObject::Kind::Brush;
+  o.color = color & 0x00FFFFFF;
+  return static_cast<HBRUSH>(Display().Add(o));
+}
+
+int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
+  const std::optional<GdiObject> o = Display().Get(object);
+  if (!o) return SetLastError(ERROR_INVALID_HANDLE), 0;
+  if (o->kind == GdiObject::Kind::Font) {
+    if (!out) return static_cast<int>(sizeof(LOGFONTW));
+    const LOGFONTW font = LogicalFont(*o, Display().settings());
+    const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), sizeof font);
+    std::memcpy(out, &font, n);
+    return static_cast<int>(n);
+  }
+  if (o->kind == GdiObject::Kind::Brush) {
+    struct {
+      UINT style;
+      COLORREF color;
+      ULONG_PTR hatch;
+    } brush{o->hollow ? 1u : 0u, o->color, 0};
+    if (!out) return static_cast<int>(sizeof brush);
+    const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), sizeof brush);
+    std::memcpy(out, &brush, n);
+    return static_cast<int>(n);
+  }
+  return SetLastError(ERROR_INVALID_HANDLE), 0;
+}
+
+DWORD GetObjectType(HGDIOBJ object) {
+  const std::optional<GdiObject> o = Display().Get(object);
+  if (!o) return SetLastError(ERROR_INVALID_HANDLE), 0;
+  switch (o->kind) {
+    case GdiObject::Kind::DeviceContext: return OBJ_DC;
+    case GdiObject::Kind::Font: return OBJ_FONT;
+    case GdiObject::Kind::Brush: return OBJ_BRUSH;
+    default: return 0;
+  }
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return nullptr;
+  const std::optional<GdiObject> o = Display().Get(object);
+  if (!o) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  HGDIOBJ old = nullptr;
+  if (o->kind == GdiObject::Kind::Font) {
+    old = std::exchange(context->selectedFont, object);
+  } else if (o->kind == GdiObject::Kind::Brush) {
+    old = std::exchange(context->selectedBrush, object);
+  } else {
+    return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  }
+  Display().Put(dc, *context);
+  return old;
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return nullptr;
+  if (kind == OBJ_FONT) return context->selectedFont;
+  if (kind == OBJ_BRUSH) return context->selectedBrush;
+  return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  const std::optional<GdiObject> o = Display().Get(object);
+  if (!o || (o->kind != GdiObject::Kind::Font && o->kind != GdiObject::Kind::Brush))
+    return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  if (o->stock) return TRUE;
+  if (Display().IsSelected(object)) return SetLastError(ERROR_BUSY), FALSE;
+  return Display().Remove(object) ? TRUE : FALSE;
+}
+
+BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics) {
+  if (!metrics) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  return SelectedMetrics(dc, *metrics) ? TRUE : FALSE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+  if (!size || count < 0 || (count > 0 && !text)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  TEXTMETRICW m;
+  if (!SelectedMetrics(dc, m)) return FALSE;
+  const int64_t width = static_cast<int64_t>(count) * m.tmAveCharWidth;
+  size->cx = static_cast<LONG>(std::min<int64_t>(width, 0x7FFFFFFF));
+  size->cy = m.tmHeight;
+  return TRUE;
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+  if (!text || !rect || count < -1) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  TEXTMETRICW m;
+  if (!SelectedMetrics(dc, m)) return 0;
+  const std::u16string_view view =
+      count == -1 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(count));
+  const std::vector<int64_t> lines = LayOut(view, format, m.tmAveCharWidth, rect->right - rect->left);
+  int64_t widest = 0;
+  for (int64_t n : lines) widest = std::max(widest, n);
+  const auto clamp = [](int64_t v) { return static_cast<LONG>(std::min<int64_t>(v, 0x3FFFFFFF)); };
+  const LONG width = clamp(widest * m.tmAveCharWidth);
+  const LONG height = clamp(static_cast<int64_t>(lines.size()) * m.tmHeight);
+  if (format & DT_CALCRECT) {
+    rect->right = clamp(static_cast<int64_t>(rect->left) + width);
+    rect->bottom = clamp(static_cast<int64_t>(rect->top) + height);
+    return height;
+  }
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return 0;
+  compat::TextDrawing drawing;
+  drawing.window = context->window;
+  drawing.dc = dc;
+  drawing.text = std::u16string(view);
+  drawing.rect = *rect;
+  drawing.format = format;
+  drawing.font = context->selectedFont;
+  Display().RecordText(std::move(drawing));
+  if (format & DT_SINGLELINE) {
+    const LONG box = rect->bottom - rect->top;
+    if (format & DT_BOTTOM) return std::max(box, height);
+    if (format & DT_VCENTER) return (box - height) / 2 + height;
+  }
+  return height;
+}
+
+}  // extern "C"

@@ -1,0 +1,184 @@
+// The GDI of the headless screen: device contexts of windows, the
+// display's resolution, fonts with fixed metrics, solid brushes, and text
+// measured and drawn as recorded calls. No pixels are kept.
+//
+// Objects live in the current System's DisplayDevice
+// (compat/testing/gdi.h), which counts the live ones: every font, brush and
+// device context made must be deleted or released again.
+//
+// Text metrics are fixed and the same for every face, so widths are
+// known in advance. A font has a cell height H:
+//   lfHeight > 0: H = lfHeight; lfHeight < 0: H = MulDiv(-lfHeight, 4, 3)
+//   (the character height is 3/4 of the cell); lfHeight 0: the default,
+//   H = MulDiv(16, LOGPIXELSY, 96).
+// Every character, blanks included, is tmAveCharWidth wide: lfWidth when it
+// is not 0, else MulDiv(H, 7, 16), plus 1 for a weight of FW_SEMIBOLD or
+// more. The stock fonts and a device context's default font have lfHeight
+// -MulDiv(12, LOGPIXELSY, 96): at 96 dpi tmHeight 16 and tmAveCharWidth 7,
+// at 144 dpi 24 and 11.
+#pragma once
+
+#include "compat/win_types.h"
+#include "compat/wingdi.h"
+
+// GetDeviceCaps indexes.
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int NUMCOLORS = 24;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+
+// Font weights.
+constexpr LONG FW_DONTCARE = 0;
+constexpr LONG FW_THIN = 100;
+constexpr LONG FW_LIGHT = 300;
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_MEDIUM = 500;
+constexpr LONG FW_SEMIBOLD = 600;
+constexpr LONG FW_BOLD = 700;
+constexpr LONG FW_HEAVY = 900;
+
+constexpr BYTE DEFAULT_CHARSET = 1;
+
+// GetStockObject indexes. The pens and the palette are not there yet
+// (null).
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int OEM_FIXED_FONT = 10;
+constexpr int ANSI_FIXED_FONT = 11;
+constexpr int ANSI_VAR_FONT = 12;
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEVICE_DEFAULT_FONT = 14;
+constexpr int DEFAULT_PALETTE = 15;
+constexpr int SYSTEM_FIXED_FONT = 16;
+constexpr int DEFAULT_GUI_FONT = 17;
+constexpr int DC_BRUSH = 18;
+constexpr int DC_PEN = 19;
+
+// GetObjectType / GetCurrentObject kinds.
+constexpr UINT OBJ_BRUSH = 2;
+constexpr UINT OBJ_DC = 3;
+constexpr UINT OBJ_FONT = 6;
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+using LPTEXTMETRICW = TEXTMETRICW*;
+
+// DrawTextW formats.
+constexpr UINT DT_TOP = 0x00000000;
+constexpr UINT DT_LEFT = 0x00000000;
+constexpr UINT DT_CENTER = 0x00000001;
+constexpr UINT DT_RIGHT = 0x00000002;
+constexpr UINT DT_VCENTER = 0x00000004;
+constexpr UINT DT_BOTTOM = 0x00000008;
+constexpr UINT DT_WORDBREAK = 0x00000010;
+constexpr UINT DT_SINGLELINE = 0x00000020;
+constexpr UINT DT_EXPANDTABS = 0x00000040;
+constexpr UINT DT_NOCLIP = 0x00000100;
+constexpr UINT DT_CALCRECT = 0x00000400;
+constexpr UINT DT_NOPREFIX = 0x00000800;
+constexpr UINT DT_EDITCONTROL = 0x00002000;
+constexpr UINT DT_PATH_ELLIPSIS = 0x00004000;
+constexpr UINT DT_END_ELLIPSIS = 0x00008000;
+constexpr UINT DT_MODIFYSTRING = 0x00010000;
+constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
+constexpr UINT DT_HIDEPREFIX = 0x00100000;
+
+extern "C" {
+// A device context of the window's client area (null: the screen's), with
+// the default font and the white brush selected. Null with
+// ERROR_INVALID_WINDOW_HANDLE for a handle that names no window.
+KP_API HDC GetDC(HWND window);
+// The same: windows have no frame.
+KP_API HDC GetWindowDC(HWND window);
+// Frees a device context of GetDC; its selected objects are let go. 1 when
+// released, 0 for a handle that is no device context of GetDC.
+KP_API int ReleaseDC(HWND window, HDC dc);
+// LOGPIXELSX, LOGPIXELSY (the display's, 96 unless set), HORZRES, VERTRES
+// (the screen's size), BITSPIXEL (32), PLANES (1), NUMCOLORS (-1); 0 for
+// another index or a handle that is no device context.
+KP_API int GetDeviceCaps(HDC dc, int index);
+
+// The stock object `index` (above); null for an index that has none.
+KP_API HGDIOBJ GetStockObject(int index);
+// A font of the logical font `font`, which GetObjectW gives back. Null with
+// ERROR_INVALID_PARAMETER for a null argument.
+KP_API HFONT CreateFontIndirectW(const LOGFONTW* font);
+// A solid brush of the colour.
+KP_API HBRUSH CreateSolidBrush(COLORREF color);
+// Copies the object's record: a LOGFONTW for a font, a LOGBRUSH-sized
+// {style 0 (solid) or 1 (hollow), colour, hatch 0} for a brush, at most
+// `size` bytes; with a null `out` answers the record's size. 0 for a handle
+// that is no font or brush.
+KP_API int GetObjectW(HGDIOBJ object, int size, LPVOID out);
+// OBJ_DC, OBJ_FONT, OBJ_BRUSH; 0 for another handle.
+KP_API DWORD GetObjectType(HGDIOBJ object);
+// Selects a font or brush into the device context and answers the one it
+// replaces; null for a handle that is no font or brush, or a dc that is no
+// device context.
+KP_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// The font (OBJ_FONT) or brush (OBJ_BRUSH) selected into the context.
+KP_API HGDIOBJ GetCurrentObject(HDC dc, UINT kind);
+// Deletes a font or brush. A stock object answers TRUE and stays. FALSE,
+// the object kept, when it is selected into a device context (the platform
+// leaves that undefined) or the handle is no font or brush.
+KP_API BOOL DeleteObject(HGDIOBJ object);
+
+// The fixed metrics (above) of the context's selected font.
+KP_API BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
+// `count` characters in a line of the selected font: count *
+// tmAveCharWidth by tmHeight.
+KP_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+// Measures (DT_CALCRECT) or draws text in `rect` with the selected font;
+// `count` -1 takes the text to its NUL.
+//   - Unless DT_NOPREFIX, "&&" is one '&' and another '&' is not shown.
+//   - DT_SINGLELINE makes one line; otherwise lines end at CR, LF or CR LF,
+//     and with DT_WORDBREAK a line is broken at blanks before a word that
+//     would end beyond the rectangle's width (a longer word keeps a line of
+//     its own); the blanks at a break are dropped. DT_EXPANDTABS makes a tab
+//     8 characters wide.
+//   - The text is as wide as its widest line and tmHeight per line high;
+//     an empty text is one empty line.
+//   - DT_CALCRECT sets rect->right and rect->bottom to that size from
+//     rect's left and top and draws nothing; otherwise the call is recorded
+//     (compat/testing/gdi.h) with the text as given. The text is never
+//     changed (DT_MODIFYSTRING is not honoured).
+// Answers the text's height; when drawing with DT_SINGLELINE and DT_VCENTER
+// or DT_BOTTOM, the distance from rect->top to the bottom of the text. 0
+// for a handle that is no device context, a null text or rectangle.
+KP_API int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
+
+// number * numerator / denominator rounded to the nearest (halves away from
+// zero); -1 when the denominator is 0 or the result does not fit.
+KP_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
+}

@@ -1,0 +1,244 @@
+#include "compat/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compat/codepage.h"
+#include "compat/testing/gdi.h"
+#include "compat/testing/ui_fixture.h"
+#include "compat/window.h"
+#include "compat/window_state.h"
+
+namespace {
+
+using compat::testing::UiScriptTest;
+
+class GdiTest : public UiScriptTest {
+ protected:
+  compat::DisplayDevice& display() { return system_->display(); }
+
+  LOGFONTW Font(LONG height, LONG weight = FW_NORMAL, LONG width = 0) {
+    LOGFONTW f{};
+    f.lfHeight = height;
+    f.lfWidth = width;
+    f.lfWeight = weight;
+    const char16_t face[] = u"Arial";
+    std::memcpy(f.lfFaceName, face, sizeof face);
+    return f;
+  }
+};
+
+TEST_F(GdiTest, EveryFontMadeIsCountedUntilDeleted) {
+  HWND w = MakeWindow(nullptr, WS_POPUP);
+  ASSERT_EQ(display().LiveFonts(), 0u);
+  const LOGFONTW logical = Font(-12, FW_BOLD);
+  HFONT a = CreateFontIndirectW(&logical);
+  HFONT b = CreateFontIndirectW(&logical);
+  ASSERT_TRUE(a && b && a != b);
+  EXPECT_EQ(display().LiveFonts(), 2u);
+  HDC dc = GetDC(w);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(display().LiveDeviceContexts(), 1u);
+  HGDIOBJ original = SelectObject(dc, a);
+  EXPECT_EQ(original, GetStockObject(SYSTEM_FONT));  // a new context's font
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), a);
+  EXPECT_FALSE(DeleteObject(a));  // still selected: kept
+  EXPECT_EQ(display().LiveFonts(), 2u);
+  EXPECT_EQ(SelectObject(dc, original), a);
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_FALSE(DeleteObject(a));  // gone
+  EXPECT_TRUE(DeleteObject(b));
+  EXPECT_EQ(display().LiveFonts(), 0u);
+  EXPECT_TRUE(DeleteObject(GetStockObject(DEFAULT_GUI_FONT)));  // stock objects stay
+  EXPECT_EQ(GetObjectType(GetStockObject(DEFAULT_GUI_FONT)), OBJ_FONT);
+  EXPECT_EQ(display().LiveFonts(), 0u);
+  EXPECT_EQ(ReleaseDC(w, dc), 1);
+  EXPECT_EQ(ReleaseDC(w, dc), 0);
+  EXPECT_EQ(display().LiveDeviceContexts(), 0u);
+}
+
+TEST_F(GdiTest, FixedTextMetricsFollowTheFontAndTheDisplay) {
+  struct Case {
+    int dpi;
+    bool stock;  // the context's default font, else a font of:
+    LONG height, weight, width;
+    LONG tmHeight, tmAveCharWidth;
+  };
+  const Case cases[] = {
+      {96, true, 0, 0, 0, 16, 7},         {144, true, 0, 0, 0, 24, 11},
+      {120, true, 0, 0, 0, 20, 9},        {96, false, -12, FW_NORMAL, 0, 16, 7},
+      {144, false, -12, FW_NORMAL, 0, 16, 7},  // a font's height is in pixels: the display does not change it
+      {96, false, 20, FW_NORMAL, 0, 20, 9},    {96, false, -12, FW_BOLD, 0, 16, 8},
+      {96, false, -12, FW_SEMIBOLD, 5, 16, 6}, {96, false, 0, FW_NORMAL, 0, 16, 7},
+      {144, false, 0, FW_NORMAL, 0, 24, 11},   {96, false, -2147483647 - 1, 0, 0, 0x40000000, 0x1C000000},
+  };
+  HWND w = MakeWindow(nullptr, WS_POPUP);
+  for (const Case& c : cases) {
+    display().setDpi(c.dpi, c.dpi);
+    HDC dc = GetDC(w);
+    HFONT font = nullptr;
+    if (!c.stock) {
+      const LOGFONTW logical = Font(c.height, c.weight, c.width);
+      font = CreateFontIndirectW(&logical);
+      SelectObject(dc, font);
+    }
+    TEXTMETRICW m{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &m));
+    EXPECT_EQ(m.tmHeight, c.tmHeight) << c.dpi << " " << c.height;
+    EXPECT_EQ(m.tmAveCharWidth, c.tmAveCharWidth) << c.dpi << " " << c.height;
+    EXPECT_EQ(m.tmMaxCharWidth, m.tmAveCharWidth);
+    EXPECT_EQ(m.tmAscent + m.tmDescent, m.tmHeight);
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, u"abcd", 4, &extent));
+    EXPECT_EQ(extent.cx, 4 * c.tmAveCharWidth);
+    EXPECT_EQ(extent.cy, c.tmHeight);
+    ReleaseDC(w, dc);
+    if (font) DeleteObject(font);
+  }
+  EXPECT_EQ(display().LiveFonts(), 0u);
+}
+
+TEST_F(GdiTest, GetObjectGivesTheLogicalFontBack) {
+  LOGFONTW logical = Font(-17, FW_BOLD);
+  logical.lfItalic = 1;
+  HFONT font = CreateFontIndirectW(&logical);
+  EXPECT_EQ(GetObjectW(font, 0, nullptr), static_cast<int>(sizeof(LOGFONTW)));
+  LOGFONTW back{};
+  ASSERT_EQ(GetObjectW(font, sizeof back, &back), static_cast<int>(sizeof(LOGFONTW)));
+  EXPECT_EQ(back.lfHeight, -17);
+  EXPECT_EQ(back.lfWeight, FW_BOLD);
+  EXPECT_EQ(back.lfItalic, 1);
+  EXPECT_EQ(std::u16string(back.lfFaceName), u"Arial");
+  // A short buffer gets what fits, nothing beyond.
+  BYTE part[8];
+  std::memset(part, 0xAB, sizeof part);
+  EXPECT_EQ(GetObjectW(font, 4, part), 4);
+  EXPECT_EQ(part[4], 0xAB);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_EQ(GetObjectW(font, sizeof back, &back), 0);
+  // The stock fonts follow the display.
+  display().setDpi(144, 144);
+  ASSERT_EQ(GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof back, &back), static_cast<int>(sizeof(LOGFONTW)));
+  EXPECT_EQ(back.lfHeight, -18);
+  EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
+}
+
+TEST_F(GdiTest, DrawTextMeasuresWithFixedWidths) {
+  HWND w = MakeWindow(nullptr, WS_POPUP);
+  HDC dc = GetDC(w);
+  struct Case {
+    const char16_t* text;
+    int count;
+    UINT format;
+    LONG width;  // of the rectangle given
+    LONG right, bottom, result;
+  };
+  const UINT calc = DT_CALCRECT | DT_SINGLELINE;
+  const Case cases[] = {
+      {u"Paper", -1, calc, 0, 35, 16, 16},
+      {u"Paper Size", 5, calc, 0, 35, 16, 16},  // a count of characters
+      {u"&Paper", -1, calc, 0, 35, 16, 16},      // an access key is not shown
+      {u"&&A", -1, calc, 0, 14, 16, 16},
+      {u"&Paper", -1, calc | DT_NOPREFIX, 0, 42, 16, 16},
+      {u"", -1, calc, 0, 0, 16, 16},
+      {u"ab\ncde", -1, DT_CALCRECT, 0, 21, 32, 32},
+      {u"ab\r\ncde\r", -1, DT_CALCRECT, 0, 21, 48, 48},
+      {u"ab\ncde", -1, calc, 0, 42, 16, 16},  // one line: the line feed is a character
+      {u"aaa bbb ccc", -1, DT_CALCRECT | DT_WORDBREAK, 50, 49, 32, 32},
+      {u"aaa bbb ccc", -1, DT_CALCRECT | DT_WORDBREAK, 48, 21, 48, 48},
+      {u"aaaaaaaaa b", -1, DT_CALCRECT | DT_WORDBREAK, 30, 63, 32, 32},  // a long word keeps its own line
+      {u"a\tb", -1, calc | DT_EXPANDTABS, 0, 70, 16, 16},
+      {u"a\tb", -1, calc, 0, 21, 16, 16},
+  };
+  for (const Case& c : cases) {
+    RECT r{10, 20, 10 + c.width, 20};
+    EXPECT_EQ(DrawTextW(dc, c.text, c.count, &r, c.format), c.result) << compat::Utf16ToUtf8(c.text);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right, 10 + c.right) << compat::Utf16ToUtf8(c.text);
+    EXPECT_EQ(r.bottom, 20 + c.bottom) << compat::Utf16ToUtf8(c.text);
+  }
+  EXPECT_TRUE(system_->display().TextsDrawn().empty());  // measuring draws nothing
+  // At 144 dpi the context's font is larger.
+  display().setDpi(144, 144);
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, u"Paper", -1, &r, calc);
+  EXPECT_EQ(r.right, 55);
+  EXPECT_EQ(r.bottom, 24);
+  ReleaseDC(w, dc);
+}
+
+TEST_F(GdiTest, DrawTextRecordsWhatItDraws) {
+  HWND w = MakeWindow(nullptr, WS_POPUP);
+  HDC dc = GetDC(w);
+  RECT r{0, 0, 100, 40};
+  EXPECT_EQ(DrawTextW(dc, u"&Copies", -1, &r, DT_SINGLELINE | DT_VCENTER), 28);  // (40 - 16) / 2 + 16
+  EXPECT_EQ(DrawTextW(dc, u"x", 1, &r, DT_SINGLELINE | DT_BOTTOM), 40);
+  EXPECT_EQ(DrawTextW(dc, u"two\nlines", -1, &r, DT_LEFT), 32);
+  const auto drawn = system_->display().TextsDrawn();
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].window, w);
+  EXPECT_EQ(drawn[0].dc, dc);
+  EXPECT_EQ(drawn[0].text, u"&Copies");
+  EXPECT_EQ(drawn[0].format, DT_SINGLELINE | DT_VCENTER);
+  EXPECT_EQ(drawn[0].rect.right, 100);
+  EXPECT_EQ(drawn[0].font, GetStockObject(SYSTEM_FONT));
+  ReleaseDC(w, dc);
+  EXPECT_EQ(DrawTextW(dc, u"x", 1, &r, 0), 0);  // released
+  EXPECT_EQ(DrawTextW(nullptr, u"x", 1, &r, 0), 0);
+}
+
+TEST_F(GdiTest, DeviceCapsFollowTheDisplaySettings) {
+  HWND w = MakeWindow(nullptr, WS_POPUP);
+  HDC dc = GetDC(w);
+  HDC screen = GetDC(nullptr);
+  ASSERT_TRUE(dc && screen);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+  display().setSettings(compat::DisplaySettings{144, 120, 2560, 1440});
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 144);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 120);
+  EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 2560);
+  EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 1440);
+  EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+  EXPECT_EQ(GetDeviceCaps(screen, 9999), 0);
+  ReleaseDC(nullptr, screen);
+  ReleaseDC(w, dc);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 0);
+  HWND gone = MakeWindow(nullptr, WS_POPUP);
+  DestroyWindow(gone);
+  EXPECT_EQ(GetDC(gone), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(GdiTest, BrushesAreCountedAndStockOnesStay) {
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  EXPECT_EQ(display().LiveBrushes(), 1u);
+  struct {
+    UINT style;
+    COLORREF color;
+    ULONG_PTR hatch;
+  } record{};
+  ASSERT_EQ(GetObjectW(brush, sizeof record, &record), static_cast<int>(sizeof record));
+  EXPECT_EQ(record.color, RGB(1, 2, 3));
+  EXPECT_EQ(GetObjectType(brush), OBJ_BRUSH);
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_EQ(display().LiveBrushes(), 0u);
+  EXPECT_EQ(GetStockObject(WHITE_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetStockObject(BLACK_PEN), nullptr);  // no pens yet
+  EXPECT_EQ(GetStockObject(-1), nullptr);
+  ASSERT_EQ(GetObjectW(GetStockObject(NULL_BRUSH), sizeof record, &record), static_cast<int>(sizeof record));
+  EXPECT_EQ(record.style, 1u);  // hollow
+  EXPECT_EQ(display().LiveBrushes(), 0u);
+}
+
+TEST(MulDivTest, RoundsHalvesAwayFromZero) {
+  struct Case {
+    int n, num, den, expected;
+  };
+  const Case cases[] = {{13, 144, 96, 20}, {6, 120, 96, 8}, {-3, 13, 8, -5}, {1, 1, 0, -1}, {0x7FFFFFFF, 2, 1, -1}};
+  for (const Case& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.expected);
+}
+
+}  // namespace

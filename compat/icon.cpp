@@ -1,0 +1,144 @@
+#include "compat/icon.h"
+
+#include <optional>
+#include <utility>
+
+#include "compat/codepage.h"
+#include "compat/gdi.h"
+#include "compat/resource.h"
+#include "compat/system_metrics.h"
+#include "compat/testing/gdi.h"
+#include "compat/testing/system.h"
+
+namespace {
+
+using compat::DisplayDevice;
+using compat::GdiObject;
+using compat::IconSource;
+
+DisplayDevice& Display() { return compat::System::Current().display(); }
+
+bool IsSystemIcon(WORD id) { return id >= 32512 && id <= 32518; }
+
+bool IsSystemCursor(WORD id) {
+  return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32651 && id != 32647);
+}
+
+// Loads an icon or cursor as LoadImageW does; null with the last error set.
+HANDLE Load(HINSTANCE instance, LPCWSTR name, bool cursor, int cx, int cy, bool shared) {
+  if (!name) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  IconSource source;
+  source.module = instance;
+  source.cursor = cursor;
+  if (IS_INTRESOURCE(name)) {
+    source.id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+  } else {
+    source.name = compat::UpcaseText(name);
+  }
+  if (instance) {
+    if (!FindResourceW(instance, name, cursor ? RT_GROUP_CURSOR : RT_GROUP_ICON)) return nullptr;
+  } else if (source.id == 0 || !(cursor ? IsSystemCursor(source.id) : IsSystemIcon(source.id))) {
+    return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
+  }
+  source.cx = cx > 0 ? cx : GetSystemMetrics(cursor ? SM_CXCURSOR : SM_CXICON);
+  source.cy = cy > 0 ? cy : GetSystemMetrics(cursor ? SM_CYCURSOR : SM_CYICON);
+  source.shared = shared;
+  if (shared) {
+    if (HICON icon = Display().SharedIcon(source)) return icon;
+  }
+  GdiObject o;
+  o.kind = GdiObject::Kind::Icon;
+  o.icon = source;
+  const auto icon = static_cast<HICON>(Display().Add(o));
+  if (shared) {
+    Display().AddSharedIcon(source, icon);
+    // Two threads may load the same shared icon at once: the one the
+    // display kept is the answer.
+    const HICON kept = Display().SharedIcon(source);
+    if (kept != icon) Display().Remove(icon);
+    return kept;
+  }
+  return icon;
+}
+
+std::optional<GdiObject> IconOf(HICON icon) {
+  std::optional<GdiObject> o = Display().Get(icon);
+  if (!o || o->kind != GdiObject::Kind::Icon) {
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace
+
+extern "C" {
+
+HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+  if (flags & LR_LOADFROMFILE) return SetLastError(ERROR_NOT_SUPPORTED), nullptr;
+  switch (type) {
+    case IMAGE_ICON: return Load(instance, name, false, cx, cy, (flags & LR_SHARED) != 0);
+    case IMAGE_CURSOR: return Load(instance, name, true, cx, cy, (flags & LR_SHARED) != 0);
+    case IMAGE_BITMAP: return SetLastError(ERROR_CALL_NOT_IMPLEMENTED), nullptr;
+    default: return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  }
+}
+
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+  return static_cast<HICON>(Load(instance, name, false, 0, 0, true));
+}
+
+HRESULT LoadIconWithScaleDown(HINSTANCE instance, PCWSTR name, int cx, int cy, HICON* icon) {
+  if (!icon) return E_INVALIDARG;
+  *icon = static_cast<HICON>(Load(instance, name, false, cx, cy, false));
+  if (*icon) return S_OK;
+  const DWORD error = GetLastError();
+  return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+  return static_cast<HCURSOR>(Load(instance, name, true, 0, 0, true));
+}
+
+BOOL DestroyIcon(HICON icon) {
+  const std::optional<GdiObject> o = IconOf(icon);
+  if (!o) return FALSE;
+  if (o->icon.shared) return TRUE;
+  if (Display().cursor() == icon) Display().setCursor(nullptr);
+  return Display().Remove(icon) ? TRUE : FALSE;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
+
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT flags) {
+  const std::optional<GdiObject> o = IconOf(icon);
+  if (!o) return FALSE;
+  const std::optional<GdiObject> context = Display().Get(dc);
+  if (!context || context->kind != GdiObject::Kind::DeviceContext) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  compat::IconDrawing drawing;
+  drawing.window = context->window;
+  drawing.dc = dc;
+  drawing.icon = icon;
+  drawing.source = o->icon;
+  drawing.x = x;
+  drawing.y = y;
+  const bool standard = (flags & DI_DEFAULTSIZE) != 0;
+  drawing.cx = cx > 0 ? cx : standard ? GetSystemMetrics(SM_CXICON) : o->icon.cx;
+  drawing.cy = cy > 0 ? cy : standard ? GetSystemMetrics(SM_CYICON) : o->icon.cy;
+  drawing.flags = flags;
+  Display().RecordIcon(std::move(drawing));
+  return TRUE;
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+  return DrawIconEx(dc, x, y, icon, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0, nullptr, DI_NORMAL);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  if (cursor && !IconOf(cursor)) return nullptr;
+  return Display().setCursor(cursor);
+}
+
+HCURSOR GetCursor() { return Display().cursor(); }
+
+}  // extern "C"

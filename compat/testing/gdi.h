@@ -1,0 +1,130 @@
+// How tests and the host see the screen of the headless window manager
+// (compat/gdi.h, compat/icon.h): each System keeps one DisplayDevice
+// (System::display()) with the display's settings, the GDI objects made on
+// it (device contexts, fonts, brushes, icons, cursors), the current cursor,
+// and a record of what was drawn: icons and text, as calls (there are no
+// pixels).
+//
+// The objects belong to the System that was current when they were made;
+// a handle made under one System names nothing under another.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compat/wingdi.h"
+
+namespace compat {
+
+// The display, as GetDeviceCaps, GetSystemMetrics and MapDialogRect see it.
+struct DisplaySettings {
+  int dpiX = 96;  // LOGPIXELSX
+  int dpiY = 96;  // LOGPIXELSY
+  int screenWidth = 1920;
+  int screenHeight = 1080;
+};
+
+// What an icon or cursor handle was loaded from.
+struct IconSource {
+  HMODULE module = nullptr;  // null: one of the system's own
+  WORD id = 0;               // the resource id; 0 for a named resource
+  std::u16string name;       // a named resource, upper-cased
+  int cx = 0;
+  int cy = 0;
+  bool cursor = false;
+  bool shared = false;  // LR_SHARED, LoadIconW, LoadCursorW: never destroyed
+};
+
+// One GDI object. Stock objects (GetStockObject, GetSysColorBrush) and
+// shared icons are never deleted and not counted as live.
+struct GdiObject {
+  enum class Kind { DeviceContext, Font, Brush, Icon };
+  Kind kind = Kind::Font;
+  bool stock = false;
+  LOGFONTW font{};         // Font
+  COLORREF color = 0;      // Brush
+  bool hollow = false;     // Brush: NULL_BRUSH
+  IconSource icon;         // Icon (a cursor too)
+  HWND window = nullptr;   // DeviceContext: null for the screen
+  HGDIOBJ selectedFont = nullptr;   // DeviceContext
+  HGDIOBJ selectedBrush = nullptr;  // DeviceContext
+};
+
+// One DrawIconEx or DrawIcon call.
+struct IconDrawing {
+  HWND window = nullptr;  // of the device context; null for the screen
+  HDC dc = nullptr;
+  HICON icon = nullptr;
+  IconSource source;
+  int x = 0;
+  int y = 0;
+  int cx = 0;  // the size drawn
+  int cy = 0;
+  UINT flags = 0;
+};
+
+// One DrawTextW call that drew (DT_CALCRECT only measures).
+struct TextDrawing {
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  std::u16string text;
+  RECT rect{};
+  UINT format = 0;
+  HGDIOBJ font = nullptr;
+};
+
+// One System's screen; thread-safe.
+class KP_API DisplayDevice {
+ public:
+  DisplaySettings settings() const;
+  void setSettings(const DisplaySettings& settings);
+  // LOGPIXELSX and LOGPIXELSY at once (96 by default; 144 is 150 %).
+  void setDpi(int dpiX, int dpiY);
+
+  // Objects made and not deleted yet (stock objects and shared icons not
+  // counted): a test checks that every font it made is deleted.
+  size_t LiveFonts() const;
+  size_t LiveBrushes() const;
+  size_t LiveDeviceContexts() const;
+  size_t LiveIcons() const;  // cursors included
+
+  std::vector<IconDrawing> IconsDrawn() const;
+  std::vector<TextDrawing> TextsDrawn() const;
+  void ClearDrawn();
+
+  // Used by the GDI functions.
+  HGDIOBJ Add(GdiObject object);
+  std::optional<GdiObject> Get(HGDIOBJ handle) const;
+  // Replaces an object that exists; false when there is none.
+  bool Put(HGDIOBJ handle, const GdiObject& object);
+  bool Remove(HGDIOBJ handle);
+  // Whether a live device context has `object` selected.
+  bool IsSelected(HGDIOBJ object) const;
+  // The stock object `index` (made on first use) or the shared icon of
+  // `key`, made by `make` the first time.
+  HGDIOBJ Stock(int index, GdiObject (*make)(int index, const DisplaySettings&));
+  HICON SharedIcon(const IconSource& key);
+  void AddSharedIcon(const IconSource& key, HICON icon);
+  HCURSOR cursor() const;
+  HCURSOR setCursor(HCURSOR cursor);
+  void RecordIcon(IconDrawing drawing);
+  void RecordText(TextDrawing drawing);
+
+ private:
+  size_t CountLive(GdiObject::Kind kind) const;
+
+  mutable std::mutex mutex_;
+  DisplaySettings settings_;
+  std::map<HGDIOBJ, GdiObject> objects_;
+  std::map<int, HGDIOBJ> stock_;
+  std::map<std::u16string, HICON> sharedIcons_;
+  HCURSOR cursor_ = nullptr;
+  std::vector<IconDrawing> iconsDrawn_;
+  std::vector<TextDrawing> textsDrawn_;
+};
+
+}  // namespace compat

@@ -1,0 +1,142 @@
+// The scripted user of the headless window manager: how tests and the host
+// drive windows without a display and see what happened. Each System keeps
+// one UiScript (System::uiScript()) with three parts:
+//
+// 1. The failure record: texts that any stand-in of the user interface adds
+//    when it cannot go on as a user would: a script that ran out of
+//    answers, an answer of the wrong kind, a message pump that hit its
+//    bound, a message box without a reply. Nothing there stops the code
+//    under test (the stand-in answers as the platform does when the user
+//    cancels); a test that uses ExpectNoUiFailures or UiScriptTest
+//    (compat/testing/ui_fixture.h) fails at its end when the record is
+//    not empty.
+// 2. The message trace: while it is on, every SendMessageW, PostMessageW and
+//    PostThreadMessageW, and every message DispatchMessageW hands on, is
+//    recorded {window, message, wParam, lParam, kind}, oldest first, so a
+//    test can check that exactly one WM_APP+1 was posted to a page.
+// 3. The scripted answers: an ordered queue of answers that the stand-ins
+//    of modal user interface (dialogs, menus, file dialogs, ...) take one
+//    by one, each of a kind that the stand-in names ("menu", "file", ...).
+//    A stand-in that needs an answer takes the first one; when the queue is
+//    empty or the first answer is of another kind, it gets none and the
+//    failure record says so. Each answer taken is recorded with who took it.
+//
+// PumpMessages drains the calling thread's queue (compat/window_message.h)
+// as a message loop would, messages posted while it runs included, up to a
+// bound that turns an endless loop into a failure record.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compat/window_message.h"
+
+namespace compat::testing {
+
+enum class MessageKind {
+  Sent,        // SendMessageW, before the procedure runs
+  Posted,      // PostMessageW, PostThreadMessageW
+  Dispatched,  // DispatchMessageW, before the procedure runs
+};
+
+struct TracedMessage {
+  HWND window = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  MessageKind kind = MessageKind::Sent;
+};
+
+// One scripted answer. `kind` says which stand-in takes it; `value` and
+// `text` mean what that stand-in says (a command id, a button, an index;
+// a path, a menu text).
+struct ScriptedAnswer {
+  std::string kind;
+  LONG_PTR value = 0;
+  std::u16string text;
+};
+
+// An answer that was taken, and what took it (the stand-in's own words:
+// "TrackPopupMenu", "GetOpenFileNameW: Open Favorites").
+struct UsedAnswer {
+  ScriptedAnswer answer;
+  std::string takenBy;
+};
+
+// The default bound of one PumpMessages call, in messages dispatched.
+constexpr size_t kDefaultPumpBound = 10000;
+
+// One System's scripted user; thread-safe.
+class KP_API UiScript {
+ public:
+  // --- The failure record.
+  void AddFailure(std::string text);
+  std::vector<std::string> Failures() const;
+  // The record, emptied.
+  std::vector<std::string> TakeFailures();
+
+  // --- The message trace (off at first).
+  void SetTracing(bool on);
+  bool tracing() const;
+  // The messages traced so far, oldest first.
+  std::vector<TracedMessage> Trace() const;
+  // How many traced messages are of `kind` and `message`, to `window`
+  // (null: to any window or none).
+  size_t CountTraced(MessageKind kind, UINT message, HWND window = nullptr) const;
+  void ClearTrace();
+  // Used by the message functions: records when tracing is on.
+  void Record(const TracedMessage& message);
+
+  // --- Scripted answers.
+  void QueueAnswer(ScriptedAnswer answer);
+  void QueueAnswer(std::string kind, LONG_PTR value, std::u16string text = {}) {
+    QueueAnswer(ScriptedAnswer{std::move(kind), value, std::move(text)});
+  }
+  size_t PendingAnswers() const;
+  // Used by the stand-ins: the first answer when it is of `kind`, taken
+  // from the queue and recorded as taken by `takenBy`. nullopt, with a
+  // failure record naming `takenBy`, when the queue is empty or its first
+  // answer is of another kind (which stays queued).
+  std::optional<ScriptedAnswer> TakeAnswer(std::string_view kind, std::string_view takenBy);
+  // The answers taken so far, oldest first.
+  std::vector<UsedAnswer> UsedAnswers() const;
+  // Drops the queued answers and the record of those taken.
+  void ClearAnswers();
+
+  // --- The pump's bound (kDefaultPumpBound unless set; at least 1).
+  void SetPumpBound(size_t messages);
+  size_t pumpBound() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> failures_;
+  bool tracing_ = false;
+  std::vector<TracedMessage> trace_;
+  std::vector<ScriptedAnswer> queued_;  // front first
+  size_t next_ = 0;                     // first queued answer not taken
+  std::vector<UsedAnswer> used_;
+  size_t pumpBound_ = kDefaultPumpBound;
+};
+
+// Drains the calling thread's queue as a message loop does (PeekMessageW
+// with PM_REMOVE, TranslateMessage, DispatchMessageW): posted messages in
+// the order they were posted, those posted while it runs included, then
+// windows that need painting, then each timer that is due, at most once
+// per call (a due timer does not keep a pump going). It returns when
+// nothing is left, leaving a WM_QUIT in the queue for the message loop it
+// belongs to. After `bound` messages (0: the current System's pumpBound())
+// it stops and adds a failure record naming the next message: messages
+// that keep posting themselves end there, not in a hang. Answers the
+// number of messages taken (a message of no window counts, though
+// DispatchMessageW hands it to nobody).
+KP_API size_t PumpMessages(size_t bound = 0);
+
+// Windows that exist, the desktop not counted: a test can check that what
+// it made is gone.
+KP_API size_t LiveWindows();
+
+}  // namespace compat::testing
