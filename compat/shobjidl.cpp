@@ -361,7 +361,9 @@ HRESULT MakeDialog(REFIID iid, void** object) {
 }
 
 [[maybe_unused]] const bool g_registered = [] {
-  compat::RegisterBuiltinModule("shell32.dll",
+  // The file name as the platform spells it: callers compare the module's
+  // base name exactly (the shell's own windows are told by it).
+  compat::RegisterBuiltinModule("SHELL32.dll",
                                 {
                                     {"SHCreateDirectoryExW", compat::ExportOf(&SHCreateDirectoryExW)},
                                     {"SHCreateItemFromParsingName", compat::ExportOf(&SHCreateItemFromParsingName)},
