@@ -31,6 +31,7 @@
 #include "compat/prsht.h"
 #include "compat/activation_context.h"
 #include "compat/commctrl.h"
+#include "compat/compstui.h"
 #include "compat/dialog.h"
 #include "compat/gdi.h"
 #include "compat/htmlhelp.h"
