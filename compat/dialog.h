@@ -156,7 +156,7 @@ KP_API LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 // template that breaks the format (LastDialogTemplateError() says why),
 // ERROR_CANNOT_FIND_WND_CLASS when an item's class is not registered (what
 // was made is destroyed), ERROR_INVALID_WINDOW_HANDLE for a parent that is
-// no window.
+// no window or a WS_CHILD template without a parent.
 KP_API HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC dialogProc,
                                LPARAM initParam);
 
