@@ -110,8 +110,8 @@ struct CommonSheetHost::Impl {
       if (ran || !OwnsPage(handle)) return FALSE;
       for (const PageEntry& p : pages)
         if (p.handle == handle && p.page) dropped.push_back(p.page);
-      pages.erase(std::remove_if(pages.begin(), pages.end(), [handle](const PageEntry& p) { return p.handle == handle; }),
-                  pages.end());
+      const auto ofHandle = [handle](const PageEntry& p) { return p.handle == handle; };
+      pages.erase(std::remove_if(pages.begin(), pages.end(), ofHandle), pages.end());
     }
     for (HPROPSHEETPAGE page : dropped) DestroyPropertySheetPage(page);
     return TRUE;
@@ -249,7 +249,9 @@ class TreePage : public sheet::Page {
     record.answer = answer;
     for (WORD i = 0; i < ui.cOptItem; ++i) {
       OPTITEM& it = ui.pOptItem[i];
-      if (answer == CPSUICB_ACTION_REINIT_ITEMS || (answer == CPSUICB_ACTION_OPTIF_CHANGED && (it.Flags & OPTIF_CHANGED))) {
+      const bool reread = answer == CPSUICB_ACTION_REINIT_ITEMS ||
+                          (answer == CPSUICB_ACTION_OPTIF_CHANGED && (it.Flags & OPTIF_CHANGED));
+      if (reread) {
         it.Flags &= ~OPTIF_CHANGED;
         record.refreshed.push_back(i);
       }
@@ -324,7 +326,8 @@ class TreePage : public sheet::Page {
   void CheckExtension(int index, bool checked, const std::string& what) {
     OPTITEM* item = Reach(index, what);
     if (!item) return;
-    if ((item->Flags & OPTIF_EXT_IS_EXTPUSH) || !item->pExtChkBox || (item->Flags & (OPTIF_EXT_HIDE | OPTIF_EXT_DISABLED))) {
+    const bool unreachable = (item->Flags & (OPTIF_EXT_HIDE | OPTIF_EXT_DISABLED)) != 0;
+    if ((item->Flags & OPTIF_EXT_IS_EXTPUSH) || !item->pExtChkBox || unreachable) {
       Fail(what + ": the item " + std::to_string(index) + " has no extension check box the user can reach");
       return;
     }
@@ -346,7 +349,8 @@ class TreePage : public sheet::Page {
   void PushExtension(int index, const std::string& what) {
     OPTITEM* item = Reach(index, what);
     if (!item) return;
-    if (!(item->Flags & OPTIF_EXT_IS_EXTPUSH) || !item->pExtPush || (item->Flags & (OPTIF_EXT_HIDE | OPTIF_EXT_DISABLED))) {
+    const bool unreachable = (item->Flags & (OPTIF_EXT_HIDE | OPTIF_EXT_DISABLED)) != 0;
+    if (!(item->Flags & OPTIF_EXT_IS_EXTPUSH) || !item->pExtPush || unreachable) {
       Fail(what + ": the item " + std::to_string(index) + " has no extension push button the user can reach");
       return;
     }

@@ -43,6 +43,13 @@ constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 4;
 
+// The longest page record taken: PROPSHEETPAGEW and what a caller appends.
+constexpr DWORD kMaxPageRecord = 64 * 1024;
+
+bool PageRecordSizeOk(const PROPSHEETPAGEW* page) {
+  return page->dwSize >= sizeof(PROPSHEETPAGEW) && page->dwSize <= kMaxPageRecord;
+}
+
 const DWORD kPageStripped = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE;
 
 std::u16string TextOrString(HINSTANCE instance, LPCWSTR value) {
@@ -588,7 +595,7 @@ std::optional<SheetSnapshot> SheetState(HWND sheet) {
 extern "C" {
 
 HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
-  if (!page || page->dwSize < sizeof(PROPSHEETPAGEW)) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!page || !PageRecordSizeOk(page)) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   HPROPSHEETPAGE copy = CopyPage(page);
   CallPageCallback(copy, nullptr, PSPCB_ADDREF);
   return copy;
@@ -621,7 +628,7 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
     const auto* at = reinterpret_cast<const unsigned char*>(header->ppsp);
     for (UINT i = 0; i < header->nPages; ++i) {
       const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(at);
-      if (record->dwSize < sizeof(PROPSHEETPAGEW)) return SetLastError(ERROR_INVALID_PARAMETER), -1;
+      if (!PageRecordSizeOk(record)) return SetLastError(ERROR_INVALID_PARAMETER), -1;
       at += record->dwSize;
     }
     at = reinterpret_cast<const unsigned char*>(header->ppsp);

@@ -407,6 +407,8 @@ TEST_F(PropertySheetTest, RefusesHeadersItCannotRun) {
       {"dwSize", [](PROPSHEETHEADERW& h, PROPSHEETPAGEW*) { h.dwSize = 96 - 8; }},
       {"too many pages", [](PROPSHEETHEADERW& h, PROPSHEETPAGEW*) { h.nPages = MAXPROPPAGES + 1; }},
       {"a short page record", [](PROPSHEETHEADERW&, PROPSHEETPAGEW* p) { p[1].dwSize = 40; }},
+      // Refused before anything is read past the records.
+      {"a page record that claims 64 KiB and more", [](PROPSHEETHEADERW&, PROPSHEETPAGEW* p) { p[0].dwSize = 70000; }},
       {"a wizard", [](PROPSHEETHEADERW& h, PROPSHEETPAGEW*) { h.dwFlags |= PSH_WIZARD; }},
   };
   for (const Case& c : cases) {
@@ -419,6 +421,10 @@ TEST_F(PropertySheetTest, RefusesHeadersItCannotRun) {
   }
   SetLastError(0);
   EXPECT_EQ(PropertySheetW(nullptr), -1);
+  PROPSHEETPAGEW huge = pages_[0];
+  huge.dwSize = 70000;
+  EXPECT_EQ(CreatePropertySheetPageW(&huge), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   // Pages whose templates are missing: nothing can be shown.
   Reset();
   pages_[0].pszTemplate = MAKEINTRESOURCEW(998);

@@ -231,10 +231,11 @@ extern "C" {
 // that with PSM_RESTARTWINDOWS or PSM_REBOOTSYSTEM, 0 when it ended without
 // an apply. -1 with ERROR_INVALID_PARAMETER for a null header, a dwSize
 // that is not sizeof(PROPSHEETHEADERW), more than MAXPROPPAGES pages, a
-// page record whose dwSize is below sizeof(PROPSHEETPAGEW), a null page
-// handle, PSH_WIZARD or PSH_MODELESS (not supported); -1 when no page can
-// be shown (a template that cannot be found or read, a page without a
-// dialog procedure, PSP_DLGINDIRECT: LastDialogTemplateError() says why);
+// page record whose dwSize is below sizeof(PROPSHEETPAGEW) or above 64
+// KiB, a null page handle, PSH_WIZARD or PSH_MODELESS (not supported); -1
+// when no page can be shown (a template that cannot be found or read, a
+// page without a dialog procedure, PSP_DLGINDIRECT:
+// LastDialogTemplateError() says why);
 // and -1 at once, with a failure record, when the script has no step for
 // the sheet or its actions run out before it ends. The handles of phpage
 // are destroyed by the sheet, as DestroyPropertySheetPage does.
@@ -242,8 +243,8 @@ KP_API INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header);
 
 // A page for a sheet's phpage or the print system's common sheet: a copy
 // of the record (dwSize bytes; null with ERROR_INVALID_PARAMETER for a null
-// record or a dwSize below sizeof(PROPSHEETPAGEW)). With PSP_USECALLBACK
-// its callback gets PSPCB_ADDREF.
+// record or a dwSize below sizeof(PROPSHEETPAGEW) or above 64 KiB). With
+// PSP_USECALLBACK its callback gets PSPCB_ADDREF.
 KP_API HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page);
 // Frees a page that no sheet took (PSPCB_RELEASE with PSP_USECALLBACK).
 // FALSE for a null handle.

@@ -87,20 +87,20 @@ struct ScriptedAnswer {
 
 // What a dialog or property sheet that ran showed and answered.
 struct ModalRecord {
-  std::string kind;           // "dialog", "sheet"
-  int templateId = 0;         // a dialog's integer template id, else 0
+  std::string kind;             // "dialog", "sheet"
+  int templateId = 0;           // a dialog's integer template id, else 0
   std::u16string templateName;  // a dialog's named template
-  std::u16string caption;     // the title when it ended
-  INT_PTR result = 0;         // what DialogBoxParamW or PropertySheetW answered
-  bool scripted = true;       // false when the script ran out (result -1)
+  std::u16string caption;       // the title when it ended
+  INT_PTR result = 0;           // what DialogBoxParamW or PropertySheetW answered
+  bool scripted = true;         // false when the script ran out (result -1)
   struct Page {
     std::u16string title;
-    bool made = false;        // its dialog was made (first activation)
-    int activations = 0;      // PSN_SETACTIVE sent
-    int changedCount = 0;     // PSM_CHANGED received from it
-    bool changed = false;     // changed and not applied nor PSM_UNCHANGED since
+    bool made = false;      // its dialog was made (first activation)
+    int activations = 0;    // PSN_SETACTIVE sent
+    int changedCount = 0;   // PSM_CHANGED received from it
+    bool changed = false;   // changed, and neither applied nor PSM_UNCHANGED since
   };
-  std::vector<Page> pages;    // a sheet's, in order
+  std::vector<Page> pages;  // a sheet's, in order
 };
 
 // An answer that was taken, and what took it (the stand-in's own words:
@@ -198,10 +198,10 @@ class KP_API ModalScript {
   ModalScript& Do(UiAction action);
   // Enter: WM_COMMAND (BN_CLICKED) of the default button (DM_GETDEFID; IDOK)
   // to the dialog or sheet, with the item's window. A default item that is
-  // disabled is not pressed: a failure record.
+  // disabled or hidden is not pressed: a failure record.
   ModalScript& PressOK();
   // Escape: WM_COMMAND (IDCANCEL, BN_CLICKED) with the IDCANCEL item; a
-  // failure record when that item is disabled.
+  // failure record when that item is disabled or hidden.
   ModalScript& PressCancel();
   // A sheet's Apply button (a failure record when the sheet has none or it
   // is disabled: it is enabled once a page sent PSM_CHANGED).
