@@ -62,6 +62,12 @@ size_t UiScript::PendingAnswers() const {
   return queued_.size() - next_;
 }
 
+std::optional<ScriptedAnswer> UiScript::PeekAnswer() const {
+  std::lock_guard lock(mutex_);
+  if (next_ == queued_.size()) return std::nullopt;
+  return queued_[next_];
+}
+
 std::optional<ScriptedAnswer> UiScript::TakeAnswer(std::string_view kind, std::string_view takenBy) {
   std::lock_guard lock(mutex_);
   if (next_ == queued_.size()) {
@@ -90,6 +96,21 @@ void UiScript::ClearAnswers() {
   queued_.clear();
   next_ = 0;
   used_.clear();
+}
+
+void UiScript::RecordModal(ModalRecord record) {
+  std::lock_guard lock(mutex_);
+  modals_.push_back(std::move(record));
+}
+
+std::vector<ModalRecord> UiScript::Modals() const {
+  std::lock_guard lock(mutex_);
+  return modals_;
+}
+
+void UiScript::ClearModals() {
+  std::lock_guard lock(mutex_);
+  modals_.clear();
 }
 
 void UiScript::SetPumpBound(size_t messages) {

@@ -153,6 +153,15 @@ struct MSG {
 };
 using LPMSG = MSG*;
 
+// What WM_NOTIFY carries in lParam, alone or at the start of a larger
+// record: the window that sends it, its id and the notification code.
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
+using LPNMHDR = NMHDR*;
+
 // PeekMessageW options.
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;

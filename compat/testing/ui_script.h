@@ -20,6 +20,11 @@
 //    A stand-in that needs an answer takes the first one; when the queue is
 //    empty or the first answer is of another kind, it gets none and the
 //    failure record says so. Each answer taken is recorded with who took it.
+//    A modal dialog or property sheet takes a step made with ModalScript:
+//    an answer that holds the actions the user takes in it, which its loop
+//    runs one by one with a pump after each (compat/dialog.h,
+//    compat/prsht.h). Every dialog and sheet that ran is recorded
+//    (Modals()).
 //
 // PumpMessages drains the calling thread's queue (compat/window_message.h)
 // as a message loop would, messages posted while it runs included, up to a
@@ -27,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,13 +57,50 @@ struct TracedMessage {
   MessageKind kind = MessageKind::Sent;
 };
 
+// The windows that an action of a modal loop works on.
+struct ModalTarget {
+  HWND modal = nullptr;  // the dialog, or the property sheet
+  HWND page = nullptr;   // a sheet's current page; null for a dialog
+  // The window whose items the user sees: the page of a sheet (when one is
+  // shown), else the dialog.
+  HWND items() const { return page ? page : modal; }
+};
+
+// One thing the scripted user does inside a modal loop. `what` names it in
+// failure records ("pressOK", "click 1001").
+struct UiAction {
+  std::string what;
+  std::function<void(const ModalTarget&)> run;
+};
+
 // One scripted answer. `kind` says which stand-in takes it; `value` and
 // `text` mean what that stand-in says (a command id, a button, an index;
-// a path, a menu text).
+// a path, a menu text). The steps of modal loops (kind "dialog": `value` a
+// template id, `text` a caption, each 0 or empty for any; kind "sheet":
+// `text` a caption or empty) carry the actions to run.
 struct ScriptedAnswer {
   std::string kind;
   LONG_PTR value = 0;
   std::u16string text;
+  std::vector<UiAction> actions{};
+};
+
+// What a dialog or property sheet that ran showed and answered.
+struct ModalRecord {
+  std::string kind;             // "dialog", "sheet"
+  int templateId = 0;           // a dialog's integer template id, else 0
+  std::u16string templateName;  // a dialog's named template
+  std::u16string caption;       // the title when it ended
+  INT_PTR result = 0;           // what DialogBoxParamW or PropertySheetW answered
+  bool scripted = true;         // false when the script ran out (result -1)
+  struct Page {
+    std::u16string title;
+    bool made = false;      // its dialog was made (first activation)
+    int activations = 0;    // PSN_SETACTIVE sent
+    int changedCount = 0;   // PSM_CHANGED received from it
+    bool changed = false;   // changed, and neither applied nor PSM_UNCHANGED since
+  };
+  std::vector<Page> pages;  // a sheet's, in order
 };
 
 // An answer that was taken, and what took it (the stand-in's own words:
@@ -97,6 +140,8 @@ class KP_API UiScript {
     QueueAnswer(ScriptedAnswer{std::move(kind), value, std::move(text)});
   }
   size_t PendingAnswers() const;
+  // The first answer not taken yet, left in the queue; nullopt when none.
+  std::optional<ScriptedAnswer> PeekAnswer() const;
   // Used by the stand-ins: the first answer when it is of `kind`, taken
   // from the queue and recorded as taken by `takenBy`. nullopt, with a
   // failure record naming `takenBy`, when the queue is empty or its first
@@ -106,6 +151,11 @@ class KP_API UiScript {
   std::vector<UsedAnswer> UsedAnswers() const;
   // Drops the queued answers and the record of those taken.
   void ClearAnswers();
+
+  // --- Dialogs and sheets that ran, oldest first (recorded when they end).
+  void RecordModal(ModalRecord record);
+  std::vector<ModalRecord> Modals() const;
+  void ClearModals();
 
   // --- The pump's bound (kDefaultPumpBound unless set; at least 1).
   void SetPumpBound(size_t messages);
@@ -119,7 +169,56 @@ class KP_API UiScript {
   std::vector<ScriptedAnswer> queued_;  // front first
   size_t next_ = 0;                     // first queued answer not taken
   std::vector<UsedAnswer> used_;
+  std::vector<ModalRecord> modals_;
   size_t pumpBound_ = kDefaultPumpBound;
+};
+
+// A step for the next modal dialog or property sheet: what it must be (a
+// template id or a caption; any when not given) and the actions the user
+// takes in it, in order. The loop ends the step when the dialog ends; when
+// the actions run out first, the dialog answers -1 and the failure record
+// says so, and actions left when it ended are reported too. Each builder
+// call appends one action and answers the script for chaining:
+//
+//   script.QueueAnswer(ModalScript::Dialog(101).Do("pick A4", pickA4).PressOK());
+//
+// Do() takes any callable on a window (the control helpers of the controls'
+// stand-ins are such callables): it runs on ModalTarget::items(), the
+// dialog or a sheet's current page.
+class KP_API ModalScript {
+ public:
+  // A DialogBoxParamW of the template `templateId` (0: of any template).
+  static ModalScript Dialog(int templateId = 0);
+  // A DialogBoxParamW whose caption after WM_INITDIALOG is `caption`.
+  static ModalScript DialogTitled(std::u16string caption);
+  // A PropertySheetW or common sheet whose caption is `caption` (empty: any).
+  static ModalScript Sheet(std::u16string caption = {});
+
+  ModalScript& Do(std::string what, std::function<void(HWND)> action);
+  ModalScript& Do(UiAction action);
+  // Enter: WM_COMMAND (BN_CLICKED) of the default button (DM_GETDEFID; IDOK)
+  // to the dialog or sheet, with the item's window. A default item that is
+  // disabled or hidden is not pressed: a failure record.
+  ModalScript& PressOK();
+  // Escape: WM_COMMAND (IDCANCEL, BN_CLICKED) with the IDCANCEL item; a
+  // failure record when that item is disabled or hidden.
+  ModalScript& PressCancel();
+  // A sheet's Apply button (a failure record when the sheet has none or it
+  // is disabled: it is enabled once a page sent PSM_CHANGED).
+  ModalScript& PressApply();
+  // PSM_SETCURSEL of the page `index` (a failure record for a dialog or an
+  // index beyond the pages; the current page may refuse to be left).
+  ModalScript& SwitchPage(int index);
+  // Ends the dialog or sheet as the test's way out: its loop answers
+  // `result` at once, without the notifications of a button.
+  ModalScript& Close(INT_PTR result);
+
+  // A step is a scripted answer: UiScript::QueueAnswer takes it as it is.
+  operator ScriptedAnswer() const { return answer_; }
+  const ScriptedAnswer& answer() const { return answer_; }
+
+ private:
+  ScriptedAnswer answer_;
 };
 
 // Drains the calling thread's queue as a message loop does (PeekMessageW
