@@ -30,6 +30,8 @@
 #include "compat/message_box.h"
 #include "compat/activation_context.h"
 #include "compat/commctrl.h"
+#include "compat/common_controls.h"
+#include "compat/controls.h"
 #include "compat/gdi.h"
 #include "compat/htmlhelp.h"
 #include "compat/icon.h"
