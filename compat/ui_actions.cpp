@@ -383,8 +383,9 @@ bool PageTrackbar(HWND trackbar, bool towardsMaximum) {
   const SIZE size = ClientSizeOf(trackbar);
   const LONG along = vertical ? thumb.y : thumb.x;
   const LONG length = vertical ? size.cy : size.cx;
+  // The channel runs from 8 pixels in to 8 pixels before the far edge.
   const LONG press = towardsMaximum ? along + 6 : along - 6;
-  if (press < 0 || press >= length)
+  if (press < 8 || press > length - 8)
     return Fail("PageTrackbar: " + Name(trackbar) + " has no channel beside its thumb on that side");
   return ClickAt(trackbar, vertical ? POINT{thumb.x, press} : POINT{press, thumb.y});
 }
