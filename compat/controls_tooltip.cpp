@@ -212,8 +212,22 @@ std::optional<std::u16string> Tooltip::ShowFor(HWND window, POINT point) {
 }
 
 LRESULT Tooltip::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The messages that carry a TOOLINFOW read it only after this check.
   auto* record = reinterpret_cast<TOOLINFOW*>(lParam);
-  const bool recordOk = record && SizeKnown(record->cbSize);
+  const bool recordOk = [&] {
+    switch (message) {
+      case TTM_ADDTOOLW:
+      case TTM_DELTOOLW:
+      case TTM_NEWTOOLRECTW:
+      case TTM_UPDATETIPTEXTW:
+      case TTM_GETTEXTW:
+      case TTM_GETTOOLINFOW:
+      case TTM_SETTOOLINFOW:
+      case TTM_ENUMTOOLSW:
+      case TTM_GETCURRENTTOOLW: return record && SizeKnown(record->cbSize);
+      default: return false;
+    }
+  }();
   switch (message) {
     case TTM_ADDTOOLW: {
       if (!recordOk) return FALSE;

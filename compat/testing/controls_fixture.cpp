@@ -99,6 +99,7 @@ Notice Read(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
       n.from = hdr->hwndFrom;
       n.id = static_cast<int>(hdr->idFrom);
+      n.idFrom = hdr->idFrom;
       n.code = static_cast<int>(hdr->code);
       const UINT code = hdr->code;
       if (code == UDN_DELTAPOS) n.updown = *reinterpret_cast<const NMUPDOWN*>(lParam);

@@ -20,6 +20,7 @@ struct Notice {
   UINT message = 0;
   HWND from = nullptr;  // the control: lParam, hwndFrom or hwndItem
   int id = 0;
+  UINT_PTR idFrom = 0;  // WM_NOTIFY: the NMHDR's, whole
   // WM_COMMAND: the notification code; WM_NOTIFY: the NMHDR code (signed);
   // WM_HSCROLL and WM_VSCROLL: the scroll code.
   int code = 0;
