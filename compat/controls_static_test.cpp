@@ -106,4 +106,27 @@ TEST_F(StaticTest, ImagesAreKeptForTheStylesThatShowThem) {
   EXPECT_TRUE(Of(WM_CTLCOLORSTATIC).empty());
 }
 
+TEST_F(StaticTest, AFontItsOwnerDeletedIsTakenAsTheDefaultFont) {
+  HWND label = Make(WC_STATICW, SS_LEFT, 1, RECT{10, 10, 110, 30}, u"Copies");
+  LOGFONTW big{};
+  big.lfHeight = 30;
+  HFONT font = CreateFontIndirectW(&big);
+  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  EXPECT_EQ(SendMessageW(label, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+  PumpMessages();
+  system_->display().ClearDrawn();
+  InvalidateRect(label, nullptr, TRUE);
+  UpdateWindow(label);
+  ASSERT_EQ(system_->display().TextsDrawn().size(), 1u);
+  EXPECT_EQ(system_->display().TextsDrawn()[0].font, font);
+  // The owner lets the font go while the static still holds it.
+  EXPECT_TRUE(DeleteObject(font));
+  system_->display().ClearDrawn();
+  InvalidateRect(label, nullptr, TRUE);
+  UpdateWindow(label);
+  ASSERT_EQ(system_->display().TextsDrawn().size(), 1u);
+  EXPECT_NE(system_->display().TextsDrawn()[0].font, font);
+  EXPECT_EQ(system_->display().LiveFonts(), 0u);
+}
+
 }  // namespace
