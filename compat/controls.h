@@ -298,8 +298,12 @@ constexpr WORD EN_VSCROLL = 0x0602;
 // by CB_SETITEMHEIGHT or, for an owner-drawn combo box, by the parent's
 // answer to the two WM_MEASUREITEM (itemID -1 for the field, then 0 for the
 // items) that it sends while it is made. The dropped list lies below the
-// field, max(dropped width, window width) wide and as high as
-// min(count, CB_SETMINVISIBLE's count, 30 by default) items, at least one.
+// field (its top 3 pixels below rcItem's bottom), max(dropped width, window
+// width) wide and as high as min(count, CB_SETMINVISIBLE's count, 30 by
+// default) items and 2, at least one item. It does not scroll: a press
+// below its shown part takes the item that would lie there. The list
+// answers LB_GETCOUNT, LB_GETCURSEL, LB_GETTEXT, LB_GETTEXTLEN,
+// LB_GETITEMDATA and LB_GETITEMHEIGHT from its combo box.
 //
 // The user (compat/testing/ui_actions.h): pressing the mouse on the combo
 // box (on its button for CBS_DROPDOWN) focuses it, then drops the list or

@@ -13,7 +13,9 @@
 // point whose WM_NCHITTEST does not answer HTTRANSPARENT (a static text
 // without SS_NOTIFY, a group box), and from a window that is disabled or
 // transparent to the window below it, its parent, as on the platform. A
-// button released goes to the window that got the press.
+// button released goes to the window that got the press. Only the aimed
+// window and what lies below it count: a top-level window over the point
+// (a dropped list, a tooltip) is aimed at directly.
 //
 // Two kinds of actions:
 //   - Plain input (MouseDown, MouseUp, Click, DoubleClick, RightClick,
