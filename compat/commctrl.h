@@ -1,8 +1,11 @@
 // The common controls library: its initialisation. The control classes
-// themselves ("Button", "Edit", "SysTreeView32", ...) are registered by the
-// stand-ins that provide them; InitCommonControlsEx only checks its record.
+// themselves ("Button", "Edit", "SysTreeView32", ...) are registered from
+// the start (compat/controls.h, compat/common_controls.h, which this header
+// brings as the platform's does); InitCommonControlsEx only checks its
+// record.
 #pragma once
 
+#include "compat/common_controls.h"
 #include "compat/win_types.h"
 
 struct INITCOMMONCONTROLSEX {

@@ -35,6 +35,8 @@
 #include "compat/crt_path.h"
 #include "compat/compstui.h"
 #include "compat/dialog.h"
+#include "compat/common_controls.h"
+#include "compat/controls.h"
 #include "compat/gdi.h"
 #include "compat/htmlhelp.h"
 #include "compat/icon.h"

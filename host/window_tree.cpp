@@ -1,9 +1,11 @@
 #include "host/window_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <utility>
 
 #include "compat/codepage.h"
@@ -11,11 +13,154 @@
 namespace kphost {
 namespace {
 
-// An edit control's ES_PASSWORD style bit.
-constexpr DWORD kEditPasswordStyle = 0x0020;
+std::string Utf8(const std::u16string& text) { return compat::Utf16ToUtf8(text); }
+
+std::string Hex(ULONG_PTR value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
 
 void DescribeEdit(HWND window, WindowLine& line) {
-  if (static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)) & kEditPasswordStyle) line.masked = true;
+  const DWORD style = StyleOf(window);
+  if (style & ES_PASSWORD) line.masked = true;
+  if (style & ES_READONLY) line.notes.push_back("read-only");
+}
+
+void DescribeButton(HWND window, WindowLine& line) {
+  switch (StyleOf(window) & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+      const LRESULT check = SendMessageW(window, BM_GETCHECK, 0, 0);
+      if (check == BST_INDETERMINATE) {
+        line.notes.push_back("indeterminate");
+      } else {
+        line.checked = check == BST_CHECKED;
+      }
+      break;
+    }
+    case BS_DEFPUSHBUTTON: line.notes.push_back("default"); break;
+    default: break;
+  }
+}
+
+// The items of a combo box or list box: their texts (item data for an
+// owner-drawn one without strings) and the selection.
+void DescribeItems(HWND window, WindowLine& line, bool combo, bool withStrings) {
+  const UINT countMessage = combo ? CB_GETCOUNT : LB_GETCOUNT;
+  const UINT lengthMessage = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
+  const UINT textMessage = combo ? CB_GETLBTEXT : LB_GETTEXT;
+  const UINT dataMessage = combo ? CB_GETITEMDATA : LB_GETITEMDATA;
+  const LRESULT count = SendMessageW(window, countMessage, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const auto index = static_cast<WPARAM>(i);
+    if (!withStrings) {
+      line.items.push_back("data " + Hex(static_cast<ULONG_PTR>(SendMessageW(window, dataMessage, index, 0))));
+      continue;
+    }
+    const LRESULT length = SendMessageW(window, lengthMessage, index, 0);
+    std::u16string text(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+    const LRESULT copied = length >= 0 ? SendMessageW(window, textMessage, index, reinterpret_cast<LPARAM>(text.data())) : 0;
+    text.resize(static_cast<size_t>(copied > 0 && copied <= length ? copied : 0));
+    line.items.push_back(Utf8(text));
+  }
+  const LRESULT selection = SendMessageW(window, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+  if (selection >= 0 && selection < count) line.selected = static_cast<size_t>(selection);
+}
+
+void DescribeComboBox(HWND window, WindowLine& line) {
+  const DWORD style = StyleOf(window);
+  const bool withStrings = !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
+  DescribeItems(window, line, true, withStrings);
+  if (SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0)) line.notes.push_back("dropped");
+}
+
+void DescribeListBox(HWND window, WindowLine& line) {
+  const DWORD style = StyleOf(window);
+  const bool withStrings = !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
+  DescribeItems(window, line, false, withStrings);
+}
+
+void DescribeUpDown(HWND window, WindowLine& line) {
+  int low = 0, high = 0;
+  SendMessageW(window, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+  line.notes.push_back("position " + std::to_string(SendMessageW(window, UDM_GETPOS32, 0, 0)));
+  line.notes.push_back("range " + std::to_string(low) + ".." + std::to_string(high));
+}
+
+void DescribeTrackbar(HWND window, WindowLine& line) {
+  line.notes.push_back("position " + std::to_string(SendMessageW(window, TBM_GETPOS, 0, 0)));
+  line.notes.push_back("range " + std::to_string(SendMessageW(window, TBM_GETRANGEMIN, 0, 0)) + ".." +
+                       std::to_string(SendMessageW(window, TBM_GETRANGEMAX, 0, 0)));
+}
+
+void DescribeDateTime(HWND window, WindowLine& line) {
+  SYSTEMTIME time{};
+  if (SendMessageW(window, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) == static_cast<LRESULT>(GDT_NONE))
+    line.notes.push_back("no time");
+}
+
+// Each item of a tree view as its path ("Paper > Size"), depth first.
+void AddTreeItems(HWND window, HTREEITEM parent, const std::string& prefix, HTREEITEM selection, WindowLine& line) {
+  for (auto item = reinterpret_cast<HTREEITEM>(
+           SendMessageW(window, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+       item; item = reinterpret_cast<HTREEITEM>(SendMessageW(window, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                             reinterpret_cast<LPARAM>(item)))) {
+    WCHAR text[260] = {};
+    TVITEMW get{};
+    get.mask = TVIF_TEXT;
+    get.hItem = item;
+    get.pszText = text;
+    get.cchTextMax = 260;
+    SendMessageW(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+    const std::string path = prefix + Utf8(text);
+    if (item == selection) line.selected = line.items.size();
+    line.items.push_back(path);
+    AddTreeItems(window, item, path + " > ", selection, line);
+  }
+}
+
+void DescribeTreeView(HWND window, WindowLine& line) {
+  const auto selection = reinterpret_cast<HTREEITEM>(SendMessageW(window, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  AddTreeItems(window, nullptr, "", selection, line);
+}
+
+// Each row of a list view as its columns' texts joined by " | ".
+void DescribeListView(HWND window, WindowLine& line) {
+  int columns = 0;
+  for (;;) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    if (!SendMessageW(window, LVM_GETCOLUMNW, static_cast<WPARAM>(columns), reinterpret_cast<LPARAM>(&column))) break;
+    ++columns;
+  }
+  const LRESULT rows = SendMessageW(window, LVM_GETITEMCOUNT, 0, 0);
+  for (LRESULT row = 0; row < rows; ++row) {
+    std::string text;
+    for (int sub = 0; sub < std::max(columns, 1); ++sub) {
+      WCHAR buffer[260] = {};
+      LVITEMW get{};
+      get.iSubItem = sub;
+      get.pszText = buffer;
+      get.cchTextMax = 260;
+      SendMessageW(window, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&get));
+      if (sub) text += " | ";
+      text += Utf8(buffer);
+    }
+    line.items.push_back(text);
+  }
+  const LRESULT selected = SendMessageW(window, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+  if (selected >= 0 && selected < rows) line.selected = static_cast<size_t>(selected);
+}
+
+void DescribeTooltip(HWND window, WindowLine& line) {
+  line.notes.push_back("tools " + std::to_string(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0)));
 }
 
 struct DescriberTable {
@@ -28,7 +173,13 @@ DescriberTable& Describers() {
   // The classes the stand-in knows; the common controls add theirs.
   static DescriberTable* table = [] {
     auto* t = new DescriberTable;
-    t->byClass[compat::UpcaseText(u"Edit")] = &DescribeEdit;
+    const std::pair<const char16_t*, WindowDescriber> builtIn[] = {
+        {WC_EDITW, &DescribeEdit},           {WC_BUTTONW, &DescribeButton},       {WC_COMBOBOXW, &DescribeComboBox},
+        {WC_LISTBOXW, &DescribeListBox},     {UPDOWN_CLASSW, &DescribeUpDown},    {TRACKBAR_CLASSW, &DescribeTrackbar},
+        {DATETIMEPICK_CLASSW, &DescribeDateTime}, {WC_TREEVIEWW, &DescribeTreeView}, {WC_LISTVIEWW, &DescribeListView},
+        {TOOLTIPS_CLASSW, &DescribeTooltip},
+    };
+    for (const auto& [name, describer] : builtIn) t->byClass[compat::UpcaseText(name)] = describer;
     return t;
   }();
   return *table;
@@ -64,7 +215,37 @@ std::u16string TextOf(HWND window) {
   return text;
 }
 
-WindowLine LineOf(HWND window) {
+// The tip texts of the tools that are windows (TTF_IDISHWND), from every
+// tooltip of the process: what a tooltip shows or last showed for them.
+using Tips = std::map<HWND, std::string>;
+
+BOOL CollectTips(HWND window, LPARAM out) {
+  WCHAR name[64];
+  const int n = GetClassNameW(window, name, 64);
+  if (!compat::EqualNoCase(std::u16string_view(name, static_cast<size_t>(n > 0 ? n : 0)), TOOLTIPS_CLASSW)) return TRUE;
+  Tips& tips = *reinterpret_cast<Tips*>(out);
+  const LRESULT count = SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    if (!SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool))) break;
+    if (!(tool.uFlags & TTF_IDISHWND)) continue;
+    WCHAR text[1024] = {};
+    tool.lpszText = text;
+    SendMessageW(window, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+    const auto target = reinterpret_cast<HWND>(tool.uId);
+    if (text[0] && !tips.count(target)) tips[target] = Utf8(text);
+  }
+  return TRUE;
+}
+
+Tips AllTips() {
+  Tips tips;
+  EnumChildWindows(nullptr, &CollectTips, reinterpret_cast<LPARAM>(&tips));
+  return tips;
+}
+
+WindowLine LineOf(HWND window, const Tips& tips) {
   WindowLine line;
   WCHAR name[256];
   const int n = GetClassNameW(window, name, 256);
@@ -82,14 +263,15 @@ WindowLine LineOf(HWND window) {
     auto it = table.byClass.find(compat::UpcaseText(std::u16string_view(name, static_cast<size_t>(n > 0 ? n : 0))));
     if (it != table.byClass.end()) describer = it->second;
   }
+  if (auto tip = tips.find(window); tip != tips.end()) line.tooltip = tip->second;
   if (describer) describer(window, line);
   return line;
 }
 
-void Print(HWND window, std::ostream& out, int indent) {
-  out << std::string(static_cast<size_t>(indent) * 2, ' ') << FormatWindowLine(LineOf(window)) << '\n';
+void Print(HWND window, std::ostream& out, int indent, const Tips& tips) {
+  out << std::string(static_cast<size_t>(indent) * 2, ' ') << FormatWindowLine(LineOf(window, tips)) << '\n';
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    Print(child, out, indent + 1);
+    Print(child, out, indent + 1, tips);
 }
 
 }  // namespace
@@ -136,14 +318,15 @@ std::string FormatWindowLine(const WindowLine& line) {
 }
 
 void PrintWindowTree(HWND root, std::ostream& out, int indent) {
+  const Tips tips = AllTips();
   if (!root) {
     for (HWND top = FindWindowExW(nullptr, nullptr, nullptr, nullptr); top;
          top = FindWindowExW(nullptr, top, nullptr, nullptr))
-      Print(top, out, indent);
+      Print(top, out, indent, tips);
     return;
   }
   if (!IsWindow(root) || root == GetDesktopWindow()) return;
-  Print(root, out, indent);
+  Print(root, out, indent, tips);
 }
 
 std::string WindowTreeText(HWND root) {

@@ -4,19 +4,31 @@
 //     KpSheet "Printing Preferences" enabled visible
 //       KpPage #1000 "Paper" enabled visible
 //         Button #1043 "&Collate" enabled visible focused checked
-//         ComboBox #1044 "" disabled visible items: "A4", *"Letter"
+//         ComboBox #1044 "Letter" disabled visible items: "A4", *"Letter"
 //         Edit #1050 *** enabled hidden
 //
 // A line holds the class, the id (child windows only), the text in double
 // quotes (UTF-8; backslash, quote and control characters escaped), then
 // "enabled" or "disabled", "visible" or "hidden" (the window's own
 // WS_VISIBLE, not its parents'), and "focused" for the calling thread's
-// focus. What only a control knows (its check, its items and selection,
-// its tooltip) comes from the describer of its class: a function that fills
-// the line's details, kept in a table by class name. The table holds the
-// "Edit" class, whose ES_PASSWORD windows show *** in place of their text
-// (never their length); the common controls add their describers with
-// SetWindowDescriber.
+// focus. A window that is a tool of a tooltip (TTF_IDISHWND) shows the tip
+// text that tooltip shows or last showed for it. What only a control knows
+// comes from the describer of its class: a function that fills the line's
+// details, kept in a table by class name. The table holds the stand-in's
+// controls (compat/controls.h, compat/common_controls.h):
+//   Edit               ES_PASSWORD windows show *** in place of their text
+//                      (never their length); "read-only"
+//   Button             check boxes and radio buttons "checked", "unchecked"
+//                      or "indeterminate"; a default push button "default"
+//   ComboBox, ListBox  the items with the selection starred (owner-drawn
+//                      items without strings as "data 0x..."); "dropped"
+//   msctls_updown32, msctls_trackbar32
+//                      "position N range LOW..HIGH"
+//   SysDateTimePick32  its text is the time as shown; "no time"
+//   SysTreeView32      the items as paths ("Paper > Size"), depth first
+//   SysListView32      the rows, their columns joined by " | "
+//   tooltips_class32   "tools N"
+// Callers add describers of their own classes with SetWindowDescriber.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compat/testing/ui_actions.h"
 #include "compat/testing/ui_fixture.h"
 
 namespace {
@@ -88,6 +89,65 @@ TEST_F(WindowTreeTest, AllTopLevelWindowsAndNothingForAGoneOne) {
   DestroyWindow(other_);
   EXPECT_EQ(kphost::WindowTreeText(gone), "");
   EXPECT_EQ(kphost::WindowTreeText(GetDesktopWindow()), "");
+}
+
+TEST_F(WindowTreeTest, APageOfControlsShowsWhatTheUserDidToThem) {
+  namespace user = compat::testing::user;
+  sheet_ = CreateWindowExW(0, u"KpTreeSheet", u"Printing Preferences", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                           nullptr, nullptr, nullptr);
+  HWND page = MakeWindow(sheet_, WS_CHILD | WS_VISIBLE, 1000, RECT{0, 0, 400, 260}, u"Paper");
+  const auto control = [&](LPCWSTR cls, DWORD style, int id, RECT rect, LPCWSTR text = u"") {
+    return MakeWindow(page, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, id, rect, text, cls);
+  };
+  HWND collate = control(WC_BUTTONW, BS_AUTOCHECKBOX, 1043, RECT{10, 10, 110, 30}, u"&Collate");
+  HWND paper = control(WC_COMBOBOXW, CBS_DROPDOWNLIST, 1044, RECT{10, 40, 160, 140});
+  for (LPCWSTR item : {u"A4", u"Letter"}) SendMessageW(paper, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  control(WC_EDITW, ES_NUMBER, 1045, RECT{10, 70, 70, 92}, u"1");
+  HWND spin = control(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 1046, RECT{});
+  SendMessageW(spin, UDM_SETRANGE32, 1, 999);
+  SendMessageW(spin, UDM_SETPOS32, 0, 2);
+  control(WC_EDITW, ES_PASSWORD, 1050, RECT{10, 100, 110, 122}, u"1234");
+  HWND zoom = control(TRACKBAR_CLASSW, 0, 1060, RECT{10, 130, 226, 160});
+  SendMessageW(zoom, TBM_SETRANGE, TRUE, MAKELPARAM(25, 400));
+  SendMessageW(zoom, TBM_SETPOS, TRUE, 100);
+  HWND trays = control(WC_LISTBOXW, LBS_NOTIFY, 1070, RECT{200, 10, 300, 60});
+  for (LPCWSTR item : {u"Tray 1", u"Tray 2"}) SendMessageW(trays, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  control(WC_BUTTONW, BS_AUTORADIOBUTTON | WS_GROUP, 1080, RECT{200, 70, 280, 90}, u"Off");
+  HWND on = control(WC_BUTTONW, BS_AUTORADIOBUTTON, 1081, RECT{200, 100, 280, 120}, u"On");
+  const HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, sheet_, nullptr, nullptr,
+                                   nullptr);
+  ASSERT_NE(tip, nullptr);
+  static WCHAR text[] = u"Collate copies";
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = page;
+  tool.uId = reinterpret_cast<UINT_PTR>(collate);
+  tool.lpszText = text;
+  ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+
+  ASSERT_TRUE(user::Select(paper, 1));
+  ASSERT_TRUE(user::Spin(spin, 1));
+  ASSERT_TRUE(user::SelectItem(trays, 1));
+  ASSERT_TRUE(user::Click(on));
+  ASSERT_TRUE(user::Check(collate));
+  const std::string expected =
+      "KpTreeSheet \"Printing Preferences\" enabled visible\n"
+      "  KpPlainWindow #1000 \"Paper\" enabled visible\n"
+      "    Button #1043 \"&Collate\" enabled visible focused checked tip: \"Collate copies\"\n"
+      "    ComboBox #1044 \"Letter\" enabled visible items: \"A4\", *\"Letter\"\n"
+      "    Edit #1045 \"3\" enabled visible\n"
+      "    msctls_updown32 #1046 \"\" enabled visible position 3 range 1..999\n"
+      "    Edit #1050 *** enabled visible\n"
+      "    msctls_trackbar32 #1060 \"\" enabled visible position 100 range 25..400\n"
+      "    ListBox #1070 \"\" enabled visible items: \"Tray 1\", *\"Tray 2\"\n"
+      "    Button #1080 \"Off\" enabled visible unchecked\n"
+      "    Button #1081 \"On\" enabled visible checked\n";
+  EXPECT_EQ(kphost::WindowTreeText(sheet_), expected);
+  // The tooltip lists its tools; it and the combo box's list are windows
+  // of their own, owned by the sheet.
+  EXPECT_EQ(kphost::WindowTreeText(tip), "tooltips_class32 \"\" enabled hidden tools 1\n");
 }
 
 }  // namespace

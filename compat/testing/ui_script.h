@@ -28,7 +28,9 @@
 //
 // PumpMessages drains the calling thread's queue (compat/window_message.h)
 // as a message loop would, messages posted while it runs included, up to a
-// bound that turns an endless loop into a failure record.
+// bound that turns an endless loop into a failure record. What the user
+// does to windows and controls (clicks, typing, choosing, keys) is in
+// compat/testing/ui_actions.h.
 #pragma once
 
 #include <cstdint>
