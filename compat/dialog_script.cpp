@@ -1,11 +1,13 @@
 // The scripted user's steps for modal dialogs and property sheets
 // (compat/testing/ui_script.h).
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "compat/dialog_manager.h"
 #include "compat/prsht.h"
 #include "compat/testing/system.h"
+#include "compat/testing/ui_actions.h"
 #include "compat/testing/ui_script.h"
 #include "compat/window_state.h"
 
@@ -16,14 +18,22 @@ constexpr WORD kBnClicked = 0;
 
 void Fail(const std::string& text) { System::Current().uiScript().AddFailure(text); }
 
-// Clicks the button `id` of `modal` as the user would: WM_COMMAND
-// (id, BN_CLICKED) with the button's window (null when the dialog has no
-// such item), unless the button is disabled or hidden.
+// Presses the button `id` of `modal` as the user would, unless it is
+// disabled or hidden: a push button of the "Button" class is clicked with
+// the mouse (it takes the focus, so the control that had it hears it leave
+// before the button's BN_CLICKED reaches the dialog); an item of another
+// class, or no item at all, makes the dialog get WM_COMMAND (id,
+// BN_CLICKED) with that window (null when there is none).
 void Press(HWND modal, int id, const std::string& what) {
   HWND button = GetDlgItem(modal, id);
   if (button && (!IsWindowEnabled(button) || !IsWindowVisible(button))) {
     Fail(what + ": the button " + std::to_string(id) + " is " + (IsWindowEnabled(button) ? "hidden" : "disabled") +
          "; it was not pressed");
+    return;
+  }
+  WCHAR className[16] = {};
+  if (button && GetClassNameW(button, className, 16) > 0 && std::u16string_view(className) == u"Button") {
+    if (!user::Click(button)) Fail(what + ": the button " + std::to_string(id) + " could not be clicked");
     return;
   }
   SendMessageW(modal, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), kBnClicked), reinterpret_cast<LPARAM>(button));
