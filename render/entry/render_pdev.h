@@ -25,7 +25,10 @@
 #include <string>
 #include <type_traits>
 
+#include "compat/print_core.h"
+#include "compat/print_oem.h"
 #include "compat/win_types.h"
+#include "compat/winddi.h"
 #include "render/entry/device_data_set.h"
 #include "render/entry/device_font_tables.h"
 #include "render/entry/model_queries.h"
@@ -211,12 +214,18 @@ class COemPdev : public COemPdevBase {
   // many bytes as the printer's DEVMODE handler gives the section (under
   // the settings lock). False for null or when memory runs out; the old
   // copy is then kept.
-  bool StorePrivateDevmode(const void* section) override;
+  bool StorePrivateDevmode(const void* section) override { return StorePrivateDevmode(section, 0xFFFFFFFF); }
+  // The same, reading at most `available` bytes at `section` (the bytes of
+  // the DEVMODE from the section on); a copy longer than that is filled up
+  // with zeros.
+  bool StorePrivateDevmode(const void* section, DWORD available);
   Kppf::IDeviceModelMgr* GetModel() override;
   // Copies `section` over the copy when both carry this release's
   // signature, version and section size; false otherwise, changing
   // nothing.
-  bool ValidatePrivateDevmode(const void* section) override;
+  bool ValidatePrivateDevmode(const void* section) override { return ValidatePrivateDevmode(section, 0xFFFFFFFF); }
+  // The same for a section of which `available` bytes can be read.
+  bool ValidatePrivateDevmode(const void* section, DWORD available);
 
   CJobDataReceiver* JobDataReceiver = nullptr;  // owned
   Kppf::CKpFile* JobDataFile = nullptr;         // owned
@@ -230,5 +239,117 @@ class COemPdev : public COemPdevBase {
   ::render::RenderPdev* RenderPdev = nullptr;  // null when it could not be built
   std::string ApplicationColor;  // "OutputColor" kept by ApplyApplicationColor
 };
+
+// ---------------------------------------------------------------------------
+// The lifecycle of the two records.
+
+// The result of the last page-size computation of the plug-in object for
+// GetPDEVAdjustment, in device pixels; EnablePDEV clears it.
+struct PdevSizeCache {
+  int32_t valid;
+  int32_t printableWidth;
+  int32_t printableHeight;
+  int32_t paperWidth;
+  int32_t paperHeight;
+};
+
+// The device-model manager a PDEV (and DevMode's default) makes: a new
+// Kppf::CDeviceModelMgrDdm, or what the maker set by SetDeviceModelMaker
+// makes. Null when memory runs out.
+using DeviceModelMaker = Kppf::CDeviceModelMgrDdm* (*)();
+Kppf::CDeviceModelMgrDdm* MakeDeviceModel();
+// Replaces the maker (null: the built-in one) and answers the one before.
+// For tests that watch how the model is set up.
+DeviceModelMaker SetDeviceModelMaker(DeviceModelMaker maker);
+
+// The COemPdev of a device object (DEVOBJ::pdevOEM), of a surface (its
+// dhpdev is the core driver's PDEV, which starts with the DEVOBJ), and the
+// RenderPdev behind them. Null where a link is missing; the RenderPdev's
+// markers are not checked.
+COemPdev* OemPdevOf(const DEVOBJ* devobj);
+COemPdev* OemPdevOfSurface(const SURFOBJ* surface);
+RenderPdev* RenderPdevOfSurface(const SURFOBJ* surface);
+RenderPdev* RenderPdevOfDhpdev(DHPDEV dhpdev);
+
+// The first steps of EnablePDEV: a new COemPdev for the DC of `devobj`
+// with its printer, the printer's description, a copy of the DEVOBJ's
+// private section, and its model set up over the DEVOBJ's DEVMODEs and
+// `coreHelper` and loaded with the printer's settings. Null for a null
+// `devobj` or when memory runs out.
+COemPdev* NewOemPdev(DEVOBJ* devobj, IPrintCoreHelperUni* coreHelper);
+
+// The body of IPrintOemUni3::EnablePDEV: a new COemPdev for the DC of
+// `devobj` with its model set up from the DEVOBJ's DEVMODEs, printer and
+// `coreHelper`, and its RenderPdev (CreateRenderPdev), which fills the
+// GDIINFO and DEVINFO. Clears `sizeCache`. The COemPdev is returned also
+// when the RenderPdev could not be built (its RenderPdev is then null and
+// every hook refuses the DC). Null for a null `devobj` or when memory runs
+// out.
+COemPdev* EnablePdevBody(DEVOBJ* devobj, PWSTR printerName, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
+                         GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, DRVENABLEDATA* coreTable,
+                         IPrintCoreHelperUni* coreHelper, PdevSizeCache* sizeCache);
+
+// A new RenderPdev on a new private heap for the DC, with its device data,
+// papers and surface: null when a buffer or handle is missing, or when the
+// heap, the device data, the papers, the font-substitution table or the
+// GDIINFO/DEVINFO cannot be had (everything made so far is freed again).
+RenderPdev* CreateRenderPdev(ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize, GDIINFO* gdiInfo,
+                             ULONG devInfoSize, DEVINFO* devInfo, HANDLE engine, PWSTR printerName, HANDLE printer,
+                             COemPdev* owner);
+// The first steps of CreateRenderPdev, shared with the page-size query: a
+// zeroed RenderPdev on a new heap with its engine, printer and owner, the
+// resource module taken when `takeResourceModule` is set, the print
+// margins read (`marginsRead` tells whether the model gave them), the
+// output-colour preconfiguration and the device data loaded under the
+// device-data lock. Null, with everything undone, on failure.
+RenderPdev* NewRenderPdev(HANDLE engine, HANDLE printer, COemPdev* owner, bool takeResourceModule,
+                          bool* marginsRead);
+// Sets the markers, the colour kind, the DDM override cache, the job block,
+// the papers, the copies, the font-substitution table, the resolution and
+// the fax flag. 1; 0 when the job block, the device data, the papers or the
+// substitution table are missing.
+int InitRenderPdev(RenderPdev* pdev);
+// Frees the substitution table, the device data and the papers' records,
+// then destroys the heap, and with it the RenderPdev, its job block and the
+// device-font tables. Nothing for null.
+void FreeRenderPdevResources(RenderPdev* pdev);
+// The body of DisablePDEV for the RenderPdev: releases its job output
+// unless ResetPDEV handed it on (kPdevSuperseded), deletes its palette,
+// frees the font names and then everything FreeRenderPdevResources frees,
+// and drops its user of the resource module. A PDEV whose markers are
+// damaged is not touched beyond that drop (ERROR_INVALID_PARAMETER); null
+// (a DC whose RenderPdev was never built) drops nothing. Always 1.
+int DisableRenderPdev(RenderPdev* pdev);
+// Carries the job of `oldPdev` to `newPdev` when the core driver replaces
+// the PDEV: every job resource moves (it is cleared in the old one, which
+// is marked kPdevSuperseded), the job and page state and the Devmode text
+// are copied. 0 with ERROR_INVALID_PARAMETER when either is missing or
+// damaged; 0 when the job was aborted or a logical page is open in the new
+// one; else 1.
+int ResetRenderPdev(RenderPdev* oldPdev, RenderPdev* newPdev);
+// The body of IPrintOemUni3::ResetPDEV; S_OK, or E_FAIL when the job
+// cannot be carried over (ResetRenderPdev or AdoptFrom failed).
+HRESULT ResetPdevBody(DEVOBJ* oldDevobj, DEVOBJ* newDevobj);
+// The body of IPrintOemUni3::DisablePDEV: DisableRenderPdev, then the
+// COemPdev is deleted. Always S_OK.
+HRESULT DisablePdevBody(DEVOBJ* devobj);
+
+// The bodies of DrvStartPage and DrvSendPage for the RenderPdev of
+// `surface`: FALSE with ERROR_INVALID_PARAMETER when it is missing or
+// damaged.
+BOOL RenderPdevPageStart(SURFOBJ* surface);
+BOOL RenderPdevPageEnd(SURFOBJ* surface);
+
+// True when the printer's attributes (PRINTER_INFO_2) have
+// PRINTER_ATTRIBUTE_RAW_ONLY; false when they cannot be read.
+bool GetPrinterRawOnly(HANDLE printer);
+// Keeps the model's "OutputColor" option in ApplicationColor when
+// "ApplicationSpecifyDmColor" is "On".
+void ApplyApplicationColor(COemPdev* owner);
+
+// The NUL-terminated text that starts at `offset` of a `size`-byte block,
+// read only inside the block: its length without the NUL, or 0 when the
+// block holds no NUL from `offset` on (or `offset` is past its end).
+size_t BoundedTextLength(const BYTE* block, size_t size, size_t offset);
 
 }  // namespace render
