@@ -199,8 +199,9 @@ bool CheckDdmApplicable(RenderPdev* pdev, WORD id) {
 WORD GetDdmValue(WORD id, RenderPdev* pdev, WORD* type, WORD* size, void* value) {
   if (pdev == nullptr || type == nullptr || size == nullptr || value == nullptr) return kDdmFailed;
 
-  // 1. The override cache.
-  if (id != 0) {
+  // 1. The override cache, which holds numbers only: a text read of a
+  // cached id goes on as for any number read as a text.
+  if (id != 0 && !(*size != 0 && *type == kDdmText)) {
     for (const DdmOverrideRow& row : pdev->DdmOverrides.rows) {
       if (row.id == 0) break;
       if (row.valid == 0 || static_cast<WORD>(row.id) != id) continue;

@@ -54,9 +54,10 @@ WORD FindDdmDefault(RenderPdev* pdev, WORD id, DdmDefaultInfo* info);
 // type and size are used (type 3 for an id in no table). On success *type
 // and *size receive the type and size used; *size is the text's bytes with
 // its NUL for a text of the default image and 0 for a number of the default
-// image. Fails for a null argument, for a text read into fewer bytes than a
-// pointer, and for an id that is not applicable whose type has no zero (a
-// text, an 8-byte value).
+// image. A valid row of the override cache answers every read of its id
+// but a text read (see ResetDdmOverrides). Fails for a null argument, for a
+// text read into fewer bytes than a pointer, and for an id that is not
+// applicable whose type has no zero (a text, an 8-byte value).
 WORD GetDdmValue(WORD id, RenderPdev* pdev, WORD* type, WORD* size, void* value);
 
 // Writes `*value` to `id` through the model. kDdmFailed for an id in no
@@ -67,7 +68,10 @@ WORD SetDdmValue(WORD id, RenderPdev* pdev, const int32_t* value);
 // Refills the override cache from its template (every row invalid) and
 // clears kPdevOverridesCached. With `cache`, every row then reads its id
 // (GetDdmValue with the id's own type and size); a row whose read succeeds
-// becomes valid with that value, and kPdevOverridesCached is set.
+// becomes valid with that value, and kPdevOverridesCached is set. Until the
+// next reset a valid row answers the reads of its id without asking the
+// model: a read of 1 to 4 bytes gets that many low bytes of the row's value
+// reported as type 3, any other its value in the row's own type and width.
 void ResetDdmOverrides(RenderPdev* pdev, bool cache);
 
 // The value of `id` read with `type` and `size` (at most the size of a

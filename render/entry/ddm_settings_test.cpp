@@ -444,6 +444,9 @@ TEST_F(DdmSettingsTest, ACachedRowAnswersByTheCallersSize) {
   EXPECT_EQ(own.Number(2), 0x5678u);
   EXPECT_TRUE(own.UntouchedFrom(2));
   EXPECT_EQ(Model().ReadsOf(20), 0);
+  // A text read is no number: the cached value is never handed out as a
+  // pointer.
+  EXPECT_EQ(TextOf(GetDdmValueTyped(Pdev(), 20, kDdmText)), u"");
 }
 
 TEST_F(DdmSettingsTest, ResettingTheCacheWithCachingKeepsTheValuesUntilTheNextReset) {
