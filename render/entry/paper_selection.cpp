@@ -1,8 +1,10 @@
 #include "render/entry/paper_selection.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "framework/ddm/device_model_mgr_ddm.h"
 #include "render/entry/ddm_settings.h"
 #include "render/entry/device_data_query.h"
 #include "render/entry/render_pdev.h"
@@ -76,10 +78,23 @@ void SetDefaultA4(PaperRecord& paper) {
   SetFormName(paper, kName, 2);
 }
 
+// A field of the public DEVMODE the PDEV's model holds, when the DEVMODE
+// sets it (its dmFields bit) and it lies inside dmSize; else the DDM id of
+// the field.
+int16_t DevmodeField(RenderPdev* pdev, DWORD bit, size_t offset, WORD id) {
+  const DEVMODEW* devmode = pdev->Owner && pdev->Owner->Model ? pdev->Owner->Model->GetPublicDevmode() : nullptr;
+  if (devmode && devmode->dmSize >= offset + sizeof(SHORT) && (devmode->dmFields & bit)) {
+    SHORT value = 0;
+    std::memcpy(&value, reinterpret_cast<const BYTE*>(devmode) + offset, sizeof value);
+    return value;
+  }
+  return GetDdmShort(pdev, id);
+}
+
 // The paper of the DEVMODE's paper code, else A4; each call loads its own
 // record.
 void ChoosePaper(RenderPdev* pdev, PaperRecord& paper) {
-  const int16_t code = GetDdmShort(pdev, 8);
+  const int16_t code = DevmodeField(pdev, DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperSize), 8);
   DeviceDataPaperRecord* record = code > 0 ? LoadPaperRecord(pdev, static_cast<WORD>(code)) : nullptr;
   if (!record) record = LoadPaperRecord(pdev, kPaperCodeA4);
   if (record) {
@@ -141,7 +156,7 @@ int ResolvePdevPapers(RenderPdev* pdev) {
   FreePdevPapers(pdev);
   ChoosePaper(pdev, pdev->FormPaper);
   ChoosePaper(pdev, pdev->MediaPaper);
-  if (GetDdmShort(pdev, 7) == 2) TurnPaper(pdev->FormPaper);
+  if (DevmodeField(pdev, DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation), 7) == 2) TurnPaper(pdev->FormPaper);
   return 1;
 }
 

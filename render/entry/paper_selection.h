@@ -54,10 +54,11 @@ int32_t PaperUnitsToTenthsMm(int32_t units);
 int32_t TenthsMmToPixels(int32_t tenths, int32_t dpi);
 
 // Chooses both papers of the PDEV: the paper record whose id is the
-// DEVMODE's paper size (DDM 8), else the A4 record, gives the size and the
+// DEVMODE's paper size (dmPaperSize of the model's public DEVMODE when it
+// sets it, else DDM 8), else the A4 record, gives the size and the
 // printable area (its margins); when the device data has neither, A4
-// without margins. FormPaper is turned when the orientation (DDM 7) is 2;
-// MediaPaper is not. Each paper holds its own copy of the record. 1; 0 for
+// without margins. FormPaper is turned when the orientation (dmOrientation,
+// else DDM 7) is 2; MediaPaper is not. Each paper holds its own copy of the record. 1; 0 for
 // a PDEV without device data.
 int ResolvePdevPapers(RenderPdev* pdev);
 // Frees the records the two papers hold and clears the pointers.
