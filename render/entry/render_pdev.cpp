@@ -403,10 +403,10 @@ int DisableRenderPdev(RenderPdev* pdev) {
     FreeResourceLibrary();
     SetLastError(ERROR_INVALID_PARAMETER);
   } else {
-    if (!(pdev->PdevFlags & kPdevSuperseded)) {
-      ReleaseJobOutput(pdev);
-      FreeDownloadedFonts(pdev);
-    }
+    if (!(pdev->PdevFlags & kPdevSuperseded)) ReleaseJobOutput(pdev);
+    // The fonts this PDEV still lists are its own: a ResetPDEV that handed
+    // its job on took the list with it.
+    FreeDownloadedFonts(pdev);
     if (pdev->DefaultPalette) EngDeletePalette(pdev->DefaultPalette);
     pdev->DefaultPalette = nullptr;
     if (pdev->ModelFontNames) GlobalFree(pdev->ModelFontNames);
