@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "compat/module.h"
 #include "compat/print_oem.h"
@@ -106,6 +108,39 @@ TEST(RenderModuleTest, DllMainKeepsTheModuleHandleWhileAttached) {
   EXPECT_EQ(render::ModuleHandle(), handle);
   EXPECT_TRUE(DllMain(handle, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(render::ModuleHandle(), nullptr);
+}
+
+// The module locks exist from the attach to the detach; each may be taken
+// again on its own thread while held.
+TEST(RenderModuleTest, ModuleLocksLiveBetweenAttachAndDetach) {
+  EXPECT_FALSE(render::ModuleLock(render::ModuleLockId::kDeviceData).held());
+  ASSERT_TRUE(DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr));
+  for (auto id : {render::ModuleLockId::kDeviceData, render::ModuleLockId::kGlyphSet}) {
+    const render::ModuleLock outer(id);
+    EXPECT_TRUE(outer.held());
+    const render::ModuleLock inner(id);
+    EXPECT_TRUE(inner.held());
+  }
+  {
+    // Another thread waits for a held lock.
+    std::atomic<bool> entered{false};
+    std::thread other;
+    {
+      const render::ModuleLock held(render::ModuleLockId::kGlyphSet);
+      other = std::thread([&] {
+        const render::ModuleLock lock(render::ModuleLockId::kGlyphSet);
+        entered = true;
+      });
+      // The other thread cannot enter while this one holds the lock; it
+      // may not have tried yet either, so only its result after the release
+      // is checked.
+      EXPECT_FALSE(entered.load());
+    }
+    other.join();
+    EXPECT_TRUE(entered.load());
+  }
+  ASSERT_TRUE(DllMain(nullptr, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_FALSE(render::ModuleLock(render::ModuleLockId::kGlyphSet).held());
 }
 
 }  // namespace
