@@ -98,7 +98,9 @@ void ShowDdmSettings(UnidrvCoreDriver& driver, const std::vector<uint16_t>& ids,
       line += "no value";
     } else if (known && item.type == 6) {
       const auto* text = reinterpret_cast<const WCHAR*>(value);
-      line += "\"" + (text ? compat::Utf16ToUtf8(text) : std::string()) + "\"";
+      line += '"';
+      if (text) line += compat::Utf16ToUtf8(text);
+      line += '"';
     } else {
       line += std::to_string(value) + " (" + Hex(value) + ")";
     }

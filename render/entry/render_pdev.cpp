@@ -248,12 +248,17 @@ COemPdev* NewOemPdev(DEVOBJ* devobj, IPrintCoreHelperUni* coreHelper) {
   if (!owner) return nullptr;
   owner->Printer = devobj->hPrinter;
   owner->Description = DescriptionOf(owner->Printer);
+  // The model reads every field of its public DEVMODE: one of an older,
+  // shorter layout (a dmSize below the whole public part) is not given to
+  // it, and the model answers from its defaults instead.
+  DEVMODEW* publicDevmode = devobj->pPublicDM;
+  if (publicDevmode && publicDevmode->dmSize < sizeof(DEVMODEW)) publicDevmode = nullptr;
   owner->StorePrivateDevmode(devobj->pOEMDM, Kppf::SectionBytesInside(devobj->pPublicDM, devobj->pOEMDM));
   if (!owner->Model) owner->Model = MakeDeviceModel();
   if (!owner->Model) return nullptr;
   try {
     Kppf::CDeviceModelMgrDdm& model = *owner->Model;
-    model.SetPublicDevmode(devobj->pPublicDM);
+    model.SetPublicDevmode(publicDevmode);
     model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(owner->PrivateDevmode));
     model.SetDeviceDescription(owner->Description);
     model.SetCoreHelperUni(coreHelper);
