@@ -121,8 +121,8 @@ static_assert(sizeof kSpecialHostEncoded == kEncodedHostNameChars + 1);
 
 int EncodeHostName(const BYTE* data, int length, char* output, int* outLength, int capacity) {
   if (!data || !output || !outLength) return -1;
-  // The scrambled bytes: one more than the input, as the encoding of the
-  // stored name was made.
+  // The scrambled bytes go into a work buffer one byte longer than the
+  // input.
   auto* work = static_cast<BYTE*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(length) + 1));
   if (!work) return -10;
   int scrambled = 0;

@@ -72,7 +72,7 @@ const DEVMODEW* AsDevmode(const RenderDevmodeBlock& block) {
 // one) goes first, so that nothing is lost or kept twice.
 template <class Resource>
 void MoveResource(Resource*& from, Resource*& to) {
-  if (!from) return;
+  if (!from || from == to) return;
   if (to) GlobalFree(to);
   to = from;
   from = nullptr;
@@ -435,7 +435,8 @@ HRESULT DisablePdevBody(DEVOBJ* devobj) {
 // --- ResetPDEV --------------------------------------------------------------
 
 int ResetRenderPdev(RenderPdev* oldPdev, RenderPdev* newPdev) {
-  if (!IsValidRenderPdev(oldPdev) || !IsValidRenderPdev(newPdev)) {
+  // A PDEV cannot take over its own job.
+  if (!IsValidRenderPdev(oldPdev) || !IsValidRenderPdev(newPdev) || oldPdev == newPdev) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -577,6 +577,13 @@ TEST_F(RenderPdevTest, ResetPdevWithoutEitherPdevDoesNothing) {
   EXPECT_EQ(Plugin()->ResetPDEV(&bare, &pdev.devobj), S_OK);
   EXPECT_EQ(Plugin()->ResetPDEV(&pdev.devobj, nullptr), S_OK);
   EXPECT_EQ(pdev.pdev()->PdevFlags & (render::kPdevSuperseded | render::kPdevCarriedOver), 0u);
+  // A PDEV cannot take over its own job; nothing of it is given away.
+  const JobResources r = StartJob(pdev.pdev());
+  SetLastError(0);
+  EXPECT_EQ(Plugin()->ResetPDEV(&pdev.devobj, &pdev.devobj), E_FAIL);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(pdev.pdev()->JobResources.Images, r.images);
+  TouchResources(r);
   // A damaged PDEV is refused.
   TestPdev& other = EnableTestPdev();
   other.pdev()->TrailMarker = 0;
