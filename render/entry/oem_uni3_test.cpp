@@ -380,6 +380,9 @@ TEST_F(PluginObjectTest, PdevAdjustmentIsComputedOnceUntilTheNextEnablePdev) {
   // computation.
   first.publicDevmode()->dmPaperSize = 8;
   done = FALSE;
+  ASSERT_EQ(plugin->GetPDEVAdjustment(&devobj, 8, area, sizeof area, &done), S_OK);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(area[2], static_cast<LONG>(first.gdiInfo.ulHorzRes));
   ASSERT_EQ(plugin->GetPDEVAdjustment(&devobj, 16, paper, sizeof paper, &done), S_OK);
   EXPECT_FALSE(done);
   EXPECT_EQ(paper[0], 4961);
