@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -753,6 +754,8 @@ struct ProxyCase {
   DWORD attributes;
   const char* spool;
 };
+
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.what; }
 
 class ProxyHostTest : public RenderPluginTest, public ::testing::WithParamInterface<ProxyCase> {};
 
