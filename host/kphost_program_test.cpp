@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/devicedata.h"
+#include "host/plugin_walk.h"
 #include "host/standin/device_sim.h"
 #include "compat/testing/source_tree.h"
 
@@ -114,7 +115,7 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "0x8001:9", "-h"},
        0,
        {"usage: kphost devicedata "}},
-      {{"plugin", "--help"}, 0, {"usage: kphost plugin --root DIR --data DIR"}},
+      {{"plugin", "--help"}, 0, {"usage: kphost plugin --root DIR --data DIR [--ddm IDS]", "20,21,12,8205"}},
       {{"plugin", "--data", "{data}", "--root", "{root}", "-h"}, 0, {"usage: kphost plugin "}},
       {{"demo", "--help"}, 0, {"usage: kphost demo ", "--set FEATURE=OPTION"}},
       {{"features", "--help"}, 0, {"usage: kphost features "}},
@@ -160,6 +161,12 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"plugin", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "renderhook.dll"}, 2, {"renderhook.dll"}},
       {{"plugin", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm"}, 2, {"--ddm", "value"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "20,,21"}, 2, {"--ddm", "''", "DDM id"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "0"}, 2, {"--ddm", "'0'"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "65536"}, 2, {"--ddm", "'65536'"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "0x14,dpi"}, 2, {"--ddm", "'dpi'"}},
+      {{"devicedata", "--root", "{root}", "--data", "{data}", "--ddm", "20"}, 2, {"--ddm"}},
       {{"devicedata"}, 2, {"--root", "--data", "missing"}},
       {{"devicedata", "--root", "{root}", "--data", "{data}", "--item"}, 2, {"--item", "value"}},
       {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "274,,259"}, 2, {"--item", "empty entry"}},
@@ -260,6 +267,81 @@ TEST(KphostProgramTest, PluginWalksTheCoreDriversProtocolOrNamesTheMissingPlugin
       EXPECT_NE(first.find(missing), std::string::npos) << "the missing file is named\n" << what;
       EXPECT_EQ(run.out, "") << what;
     }
+  }
+}
+
+// kphost plugin on the render plug-in the tree builds: its answers to the
+// core driver's steps and the settings of its PDEV. No document can be
+// printed yet: the plug-in refuses it at DrvStartDoc, and kphost shows that
+// and ends the walk as it should.
+TEST(KphostProgramTest, PluginRunsTheRenderPlugin) {
+  const struct {
+    const char* what;
+    std::vector<std::string> ddm;  // the --ddm argument; none: the default ids
+    std::vector<std::string> settings;
+  } kCases[] = {
+      {"the default ids",
+       {},
+       {"  DDM 20: 600 (0x258), type 2", "  DDM 21: 600 (0x258), type 2", "  DDM 12: 1 (0x1), type 2",
+        "  DDM 8205: "}},
+      {"ids of --ddm", {"--ddm", "0x14,9999"}, {"  DDM 20: 600 (0x258), type 2", "  DDM 9999: 0 (0x0)"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    std::vector<std::string> args = {"plugin", "--root", (scratch.path() / "root").string(), "--data",
+                                     (SourceDir() / "data").string()};
+    args.insert(args.end(), c.ddm.begin(), c.ddm.end());
+    const Ran run = RunKphost(args, scratch.path());
+    const std::string what = "stdout:\n" + run.out + "stderr:\n" + run.err;
+    ASSERT_EQ(run.code, 0) << what;
+    EXPECT_EQ(run.err, "") << what;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // These lines in this order, others between them.
+    std::vector<std::string> want = {
+        "GetInfo(OEMGI_GETSIGNATURE): S_OK, 0x4B505046 'KPPF'",
+        "GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES): S_OK, 0x1",
+        "PublishDriverInterface: S_OK",
+        "DevMode(OEMDM_SIZE): S_OK, a section of ",
+        "DevMode(OEMDM_DEFAULT): S_OK, DEVMODE of ",
+        "EnableDriver: S_OK, driver version 0x10000, 21 functions",
+    };
+    for (const char* hook : {"[12] DrvRealizeBrush", "[14] DrvStrokePath", "[15] DrvFillPath",
+                             "[16] DrvStrokeAndFillPath", "[18] DrvBitBlt", "[19] DrvCopyBits", "[20] DrvStretchBlt",
+                             "[23] DrvTextOut", "[24] DrvEscape", "[26] DrvQueryFont", "[27] DrvQueryFontTree",
+                             "[28] DrvQueryFontData", "[32] DrvSendPage", "[33] DrvStartPage", "[34] DrvEndDoc",
+                             "[35] DrvStartDoc", "[37] DrvGetGlyphMode", "[53] DrvQueryAdvanceWidths",
+                             "[69] DrvStretchBltROP", "[71] DrvAlphaBlend", "[74] DrvTransparentBlt"}) {
+      want.push_back(std::string("  ") + hook);
+    }
+    const std::string flags =
+        "DriverDMS: S_OK, 0x24EB = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH | "
+        "HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP";
+    want.push_back(flags);
+    want.push_back("EnablePDEV: S_OK, plug-in PDEV set; surface ");
+    want.push_back(flags);
+    want.push_back("DDM settings of the PDEV (QueryDdmValue):");
+    want.insert(want.end(), c.settings.begin(), c.settings.end());
+    for (const char* tail : {"DrvStartDoc(job 1): FALSE", "DrvEndDoc: TRUE",
+                             "the plug-in refused the document: no page was sent", "DisablePDEV: S_OK",
+                             "DisableDriver: S_OK", "Release: 0 references left", "DllCanUnloadNow: S_OK",
+                             "FreeLibrary: TRUE"}) {
+      want.push_back(tail);
+    }
+    size_t at = 0;
+    for (const std::string& w : want) {
+      while (at < lines.size() && lines[at].rfind(w, 0) != 0) ++at;
+      EXPECT_LT(at, lines.size()) << "missing, or out of order: " << w << "\n" << what;
+      if (at == lines.size()) break;
+      ++at;
+    }
+    // The surface is the sample's A4 at 600 dpi; the hook table has 21 entries.
+    EXPECT_NE(run.out.find("at 600 x 600 dpi"), std::string::npos) << what;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  [", 0) == 0; }),
+              21)
+        << what;
   }
 }
 
@@ -420,7 +502,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
-  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false;
+  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -517,6 +599,21 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         start = comma + 1;
       }
       ranDeviceData = true;
+    } else if (command[1] == "plugin") {
+      // The walk's end and a line for each DDM id asked (those of the
+      // README's --ddm, else the default ones).
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      EXPECT_NE(run.out.find("\nDllCanUnloadNow: S_OK\n"), std::string::npos) << shown;
+      std::string ids = kphost::kDefaultDdmIds;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--ddm") ids = words[i + 1];
+      std::vector<uint16_t> parsed;
+      std::string error;
+      ASSERT_TRUE(kphost::ParseDdmIds(ids, parsed, error)) << error << "\n" << shown;
+      for (const uint16_t id : parsed)
+        EXPECT_NE(run.out.find("\n  DDM " + std::to_string(id) + ": "), std::string::npos) << id << "\n" << shown;
+      ranPlugin = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
       EXPECT_EQ(run.err, "") << shown;
@@ -539,6 +636,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranDemo);
   EXPECT_TRUE(ranSend);
   EXPECT_TRUE(ranDeviceData) << "the README shows no devicedata command";
+  EXPECT_TRUE(ranPlugin) << "the README shows no plugin command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

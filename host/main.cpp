@@ -51,11 +51,13 @@ const Command kCommands[] = {
     {"features", "kphost features --root DIR --data DIR",
      "  install the sample model as demo does and list the features and options of its\n"
      "  device description with their display names\n"},
-    {"plugin", "kphost plugin --root DIR --data DIR",
+    {"plugin", "kphost plugin --root DIR --data DIR [--ddm IDS]",
      "  install the sample model as demo does, copy the render plug-in the sample driver\n"
      "  lists into the driver directory and run it as the Unidrv core driver does, printing\n"
-     "  each step and the plug-in's answer (signature, version, hook table, hook flags,\n"
-     "  EnablePDEV, a one-page document, the teardown)\n"},
+     "  each step and the plug-in's answer (signature, version, DEVMODE section sizes, hook\n"
+     "  table, hook flags before the PDEV and for it, EnablePDEV, a one-page document, the\n"
+     "  teardown), and the settings of the PDEV with the DDM ids of --ddm as the plug-in\n"
+     "  reads them (comma-separated, decimal or 0x hex; default 20,21,12,8205)\n"},
     {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
@@ -98,11 +100,11 @@ int UsageError(const Command* command, const std::string& message) {
 }
 
 // demo, devicedata, features and plugin take the same two folders; demo also
-// takes --set, devicedata --item.
+// takes --set, devicedata --item, plugin --ddm.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
-  std::string root, data, set, item;
+  std::string root, data, set, item, ddm;
   struct Option {
     const char* flag;
     const char* value;
@@ -111,6 +113,7 @@ int Model(const Command& command, int argc, char** argv) {
   std::vector<Option> known = {{"--root", "DIR", &root}, {"--data", "DIR", &data}};
   if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
   if (name == "devicedata") known.push_back({"--item", "CODES", &item});
+  if (name == "plugin") known.push_back({"--ddm", "IDS", &ddm});
   std::vector<std::string> given;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -128,7 +131,7 @@ int Model(const Command& command, int argc, char** argv) {
   }
   std::string missing;
   for (const Option& o : known) {
-    if (o.target == &set || o.target == &item || !o.target->empty()) continue;
+    if (o.target == &set || o.target == &item || o.target == &ddm || !o.target->empty()) continue;
     missing += (missing.empty() ? "" : " and ") + std::string(o.flag) + " " + o.value;
   }
   if (!missing.empty())
@@ -142,6 +145,10 @@ int Model(const Command& command, int argc, char** argv) {
   if (name == "devicedata" &&
       !kphost::ParseDeviceDataItems(item.empty() ? kphost::kDefaultDeviceDataItems : item, items, itemError))
     return UsageError(&command, name + ": " + itemError);
+  std::vector<uint16_t> ddmIds;
+  std::string ddmError;
+  if (name == "plugin" && !kphost::ParseDdmIds(ddm.empty() ? kphost::kDefaultDdmIds : ddm, ddmIds, ddmError))
+    return UsageError(&command, name + ": " + ddmError);
   options.root = root;
   options.data = data;
   options.set = set;
@@ -151,7 +158,7 @@ int Model(const Command& command, int argc, char** argv) {
   if (name == "devicedata") return kphost::RunDeviceData({options.root, options.data, items}, std::cout, std::cerr);
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
   if (name == "plugin")
-    return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH}, std::cout, std::cerr);
+    return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH, ddmIds}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);
 }
 

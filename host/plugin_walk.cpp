@@ -1,15 +1,20 @@
 #include "host/plugin_walk.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compat/profile.h"
 #include "compat/testing/system.h"
 #include "compat/codepage.h"
+#include "framework/settings/plugin_devmode_section.h"
 #include "host/demo.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
+#include "render/entry/ddm_settings.h"
+#include "render/entry/render_pdev.h"
 
 namespace kphost {
 
@@ -27,7 +32,102 @@ std::u16string ListedRenderPlugin(const std::vector<std::u16string>& files) {
   return {};
 }
 
+bool ParseId(std::string_view text, uint16_t& value) {
+  unsigned base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return false;
+  uint32_t number = 0;
+  for (const char c : text) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    number = number * base + digit;
+    if (number > 0xFFFF) return false;
+  }
+  if (number == 0) return false;
+  value = static_cast<uint16_t>(number);
+  return true;
+}
+
+std::string Hex(uintptr_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// The settings `ids` of the render plug-in's PDEV, one line each, as the
+// plug-in reads them (QueryDdmValue with the id's own type and size).
+//
+// The PDEV lives in the loaded module. It is read here with kphost's own
+// copy of the plug-in's settings code (render/entry, linked in statically):
+// both copies are built from the same sources, so they agree on the layout
+// of the COemPdev and the RenderPdev, and the reads reach the PDEV's model
+// only through its virtual functions, which run the module's own code. No
+// private export of the module is needed for it. The default image is
+// kphost's copy of the same constant data. This holds only for a plug-in of
+// this package, which the signature "KPPF" tells.
+void ShowDdmSettings(UnidrvCoreDriver& driver, const std::vector<uint16_t>& ids, std::ostream& out) {
+  if (ids.empty()) return;
+  if (driver.signature() != Kppf::kPluginDevmodeSignature) {
+    out << "DDM settings: not shown (the plug-in is not this package's render plug-in)\n";
+    return;
+  }
+  auto* owner = static_cast<render::COemPdev*>(driver.devobj() ? driver.devobj()->pdevOEM : nullptr);
+  render::RenderPdev* pdev = owner ? owner->RenderPdev : nullptr;
+  if (!render::IsValidRenderPdev(pdev)) {
+    out << "DDM settings: not shown (the plug-in's PDEV has no render state)\n";
+    return;
+  }
+  out << "DDM settings of the PDEV (QueryDdmValue):\n";
+  for (const uint16_t id : ids) {
+    render::DdmDefaultInfo item;
+    const bool known = render::FindDdmDefault(pdev, id, &item) != 0;
+    const uintptr_t value = render::QueryDdmValue(pdev, id, 0, 0);
+    std::string line = "  DDM " + std::to_string(id) + ": ";
+    if (value == render::kDdmNoValue) {
+      line += "no value";
+    } else if (known && item.type == 6) {
+      const auto* text = reinterpret_cast<const WCHAR*>(value);
+      line += '"';
+      if (text) line += compat::Utf16ToUtf8(text);
+      line += '"';
+    } else {
+      line += std::to_string(value) + " (" + Hex(value) + ")";
+    }
+    if (known) line += ", type " + std::to_string(item.type);
+    out << line << "\n";
+  }
+}
+
 }  // namespace
+
+bool ParseDdmIds(const std::string& text, std::vector<uint16_t>& ids, std::string& error) {
+  ids.clear();
+  for (size_t start = 0;;) {
+    const size_t comma = text.find(',', start);
+    const std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    uint16_t id = 0;
+    if (!ParseId(entry, id)) {
+      ids.clear();
+      error = "--ddm entry '" + entry + "' in '" + text +
+              "' is not a DDM id (1 to 65535, decimal or 0x hexadecimal, separated by single commas)";
+      return false;
+    }
+    ids.push_back(id);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
 
 int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostream& err) {
   HostSystem system(options.root);
@@ -82,9 +182,31 @@ int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostr
     if (!failed && driver.EnableDriver() != S_OK) failed = "EnableDriver";
     if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
     if (!failed && driver.EnablePdev() != S_OK) failed = "EnablePDEV";
-    if (!failed && !(driver.StartDoc(u"kphost plugin") && driver.StartPage() && driver.SendPage() && driver.EndDoc()))
-      failed = "the document";
-    if (!failed) show(), out << "spool job " << driver.jobId() << ": " << driver.JobBytes().size() << " bytes\n";
+    // The hooked calls once more, as the PDEV's settings choose them.
+    if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
+    if (!failed) {
+      show();
+      ShowDdmSettings(driver, options.ddmIds, out);
+    }
+    if (!failed) {
+      if (!driver.StartDoc(u"kphost plugin")) {
+        // Refused at its start: no page is sent and the document is ended
+        // as aborted, as the core driver ends a document that failed.
+        const bool refused = driver.jobId() != 0;
+        driver.EndDoc(ED_ABORTDOC);
+        show();
+        if (refused) {
+          out << "the plug-in refused the document: no page was sent\n";
+        } else {
+          failed = "the document";
+        }
+      } else if (driver.StartPage() && driver.SendPage() && driver.EndDoc()) {
+        show();
+        out << "spool job " << driver.jobId() << ": " << driver.JobBytes().size() << " bytes\n";
+      } else {
+        failed = "the document";
+      }
+    }
     driver.Teardown();
     show();
     if (!failed && driver.canUnload() != S_OK) failed = "DllCanUnloadNow";

@@ -1,10 +1,14 @@
 // kphost plugin: the sample model installed, the render plug-in the sample
 // driver lists copied into the driver directory, and the stand-in Unidrv
-// core driver's protocol walked on it, each step and answer printed.
+// core driver's protocol walked on it, each step and answer printed, with
+// settings of the render plug-in's PDEV read by DDM id.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace kphost {
 
@@ -14,14 +18,25 @@ struct PluginWalkOptions {
   // The built render plug-in to copy under the name the driver lists;
   // empty when the tree does not build one.
   std::filesystem::path plugin;
+  // The DDM ids whose values the render plug-in's PDEV is asked for.
+  std::vector<uint16_t> ddmIds;
 };
+
+// The ids --ddm asks for when it is not given.
+inline constexpr char kDefaultDdmIds[] = "20,21,12,8205";
+
+// Comma-separated DDM ids, decimal or 0x hexadecimal, 1 to 65535. False,
+// with the reason in `error`, for anything else.
+bool ParseDdmIds(const std::string& text, std::vector<uint16_t>& ids, std::string& error);
 
 // The environment variable that names another file to copy in place of the
 // built render plug-in (the tests' recording plug-in).
 inline constexpr char kPluginFileVariable[] = "KP_PLUGIN_RENDER_FILE";
 
 // Returns the process exit code: 0 when every step succeeded, 1 when the
-// plug-in is missing or a step failed (the reason on `err`).
+// plug-in is missing or a step failed (the reason on `err`). A document
+// the plug-in refuses at DrvStartDoc is shown as refused and ended as
+// aborted; it is the plug-in's answer, not a failure of the walk.
 int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace kphost

@@ -288,7 +288,9 @@ HRESULT CDevmodeHandler::Convert(const OEMDMPARAM* params) {
   auto* outBytes = static_cast<BYTE*>(params->pOEMDMOut);
   auto* out = reinterpret_cast<PluginDevmodeHeader*>(outBytes);
   // The output buffer bounds every write and the tail-mark search.
-  const DWORD outSize = std::min(out->size, params->cbBufSize);
+  // The header is packed and may sit at any byte: its size is copied out
+  // before it is compared, never bound by reference.
+  const DWORD outSize = std::min(DWORD{out->size}, params->cbBufSize);
 
   const auto* inBytes = static_cast<const BYTE*>(params->pOEMDMIn);
   const auto* in = reinterpret_cast<const PluginDevmodeHeader*>(inBytes);

@@ -193,7 +193,11 @@ HRESULT UnidrvCoreDriver::BuildDevmode() {
   if (hr == S_OK) {
     sectionSize_ = size.cbBufSize;
     devmode_ = helper_.MakeDevmode(sectionSize_);
+    // The plug-in's default goes into the core driver's default DEVMODE,
+    // which is the input too: the core's part, without a section yet.
+    std::vector<BYTE> coreDefault = helper_.MakeDevmode();
     OEMDMPARAM def = size;
+    def.pPublicDMIn = reinterpret_cast<PDEVMODEW>(coreDefault.data());
     def.pPublicDMOut = reinterpret_cast<PDEVMODEW>(devmode_.data());
     def.pOEMDMOut = SectionOf(devmode_);
     def.cbBufSize = sectionSize_;
@@ -253,10 +257,11 @@ const DEVINFO& UnidrvCoreDriver::devInfo() const { return pdev_->devInfo; }
 
 HRESULT UnidrvCoreDriver::QueryHooks() {
   if (!plugin_) return E_FAIL;
-  // Asked before the PDEV exists: a device object without the plug-in's PDEV.
-  std::unique_ptr<CorePdev> probe = NewPdev();
+  // Asked before the PDEV exists: a device object without the plug-in's
+  // PDEV; once it exists, the PDEV's own.
+  std::unique_ptr<CorePdev> probe = pdev_ ? nullptr : NewPdev();
   DWORD flags = 0, needed = 0;
-  const HRESULT hr = plugin_->DriverDMS(&probe->devobj, &flags, sizeof flags, &needed);
+  const HRESULT hr = plugin_->DriverDMS(pdev_ ? &pdev_->devobj : &probe->devobj, &flags, sizeof flags, &needed);
   hookFlags_ = hr == S_OK ? flags : 0;
   Step("DriverDMS: " + HresultText(hr) + (hr == S_OK ? ", " + Hex(flags) + " = " + HookFlagsText(flags) : ""));
   return hr;

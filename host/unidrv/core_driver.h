@@ -12,10 +12,13 @@
 //                 and IPrintOemDriverUni, whose DrvWriteSpoolBuf writes to the
 //                 spool job of the open document
 //   BuildDevmode  DevMode(OEMDM_SIZE) and DevMode(OEMDM_DEFAULT) into a
-//                 DEVMODE of the core helper with room for the section;
+//                 DEVMODE of the core helper with room for the section (the
+//                 input is the core helper's default DEVMODE without one);
 //                 ConvertDevmode and MergeDevmode on request
 //   EnableDriver  the hook table, indexed by function index
-//   QueryHooks    DriverDMS: the drawing calls the plug-in takes over
+//   QueryHooks    DriverDMS: the drawing calls the plug-in takes over, for
+//                 a device object without the plug-in's PDEV, or once
+//                 EnablePdev made one, for that PDEV
 //   EnablePdev    a core PDEV that begins with a DEVOBJ; zeroed GDIINFO and
 //                 DEVINFO; the plug-in's PDEV goes into DEVOBJ::pdevOEM; the
 //                 device SURFOBJ (dhpdev = the core PDEV, size from GDIINFO)

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
+#include "compat/memory.h"
 #include "compat/testing/module.h"
+#include "compat/testing/peers.h"
 #include "compat/testing/test_system.h"
+#include "framework/platform/value_scrambler.h"
+#include "framework/testing/scramble_oracle.h"
 
 namespace {
 
@@ -95,6 +100,89 @@ TEST(DebugLogFolderTest, AFileInTheWayOfEitherFolderFails) {
     WCHAR buffer[MAX_PATH] = {u'x'};
     EXPECT_EQ(render::EnsureDebugLogFolder(buffer), 0) << std::u16string_view(blocker).size();
     EXPECT_EQ(buffer[0], u'\0');
+  }
+}
+
+TEST(HostProgramTest, NameIsTheFileOfTheFirstArgument) {
+  TestSystem sys;
+  const struct {
+    std::u16string commandLine;
+    std::u16string name;  // "" when there is none
+  } kCases[] = {
+      {u"\"C:\\Program Files\\App\\app.exe\" /p file.txt", u"app.exe"},
+      {u"C:\\Windows\\splwow64.exe 1234", u"splwow64.exe"},
+      {u"notepad", u"notepad"},
+      {u"\"C:\\Tools\\\"", u""},  // the first argument ends in a backslash
+  };
+  for (const auto& c : kCases) {
+    sys->setCommandLine(c.commandLine);
+    WCHAR* name = render::GetHostExeName();
+    EXPECT_EQ(name ? std::u16string(name) : std::u16string(), c.name) << std::string(c.name.begin(), c.name.end());
+    if (name) GlobalFree(name);
+  }
+}
+
+TEST(HostProgramTest, PrintProxyIsRecognisedInAnyCase) {
+  TestSystem sys;
+  const struct {
+    const char16_t* commandLine;
+    bool proxy;
+  } kCases[] = {
+      {u"C:\\Windows\\splwow64.exe", true},  {u"C:\\WINDOWS\\SPLWOW64.EXE", true},
+      {u"C:\\Windows\\SplWow64", true},       {u"C:\\Windows\\splwow64.exe.bak", false},
+      {u"C:\\Windows\\splwow32.exe", false},  {u"C:\\x\\splwow64.com", false},
+  };
+  for (const auto& c : kCases) {
+    sys->setCommandLine(c.commandLine);
+    EXPECT_EQ(render::IsSplwow64Host(), c.proxy) << std::u16string_view(c.commandLine).size();
+  }
+}
+
+// The 18 bytes a host name is encoded from: its first 8 characters, ASCII
+// letters upper-cased, UTF-16 little-endian, then zeros.
+std::string HostNameBytes(const std::string& name) {
+  std::string bytes(18, '\0');
+  for (size_t i = 0; i < name.size() && i < 8; ++i) {
+    bytes[2 * i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  }
+  return bytes;
+}
+
+TEST(HostProgramTest, HostNamesAreEncodedAsTheirScrambledBytesInBase64) {
+  for (const std::string name : {"kpimager", "a.exe", "PRINTHOSTPROGRAM"}) {
+    const std::string bytes = HostNameBytes(name);
+    const std::string expected = Kppf::testing::PythonScramble(bytes, Kppf::kDefaultScrambleKey);
+    if (expected.empty()) KP_MISSING_PEER() << "python3 cannot be run";
+    char encoded[25] = {};
+    int length = 0;
+    ASSERT_EQ(render::EncodeHostName(reinterpret_cast<const BYTE*>(bytes.data()), 18, encoded, &length, 25), 0)
+        << name;
+    EXPECT_EQ(std::string(encoded, static_cast<size_t>(length)), expected) << name;
+  }
+  char small[10] = {};
+  int length = 0;
+  const BYTE bytes[18] = {};
+  EXPECT_NE(render::EncodeHostName(bytes, 18, small, &length, 10), 0) << "24 characters do not fit";
+  EXPECT_NE(render::EncodeHostName(nullptr, 18, small, &length, 10), 0);
+}
+
+TEST(HostProgramTest, SpecialHostIsKnownByItsFirstEightCharacters) {
+  TestSystem sys;
+  const struct {
+    const char16_t* commandLine;
+    bool special;
+  } kCases[] = {
+      {u"\"C:\\Tools\\kpimager.exe\"", true},
+      {u"D:\\KPIMAGER.EXE /quiet", true},
+      {u"D:\\KPImagerPro.exe", true},  // the ninth character on is not looked at
+      {u"D:\\kpimage.exe", false},
+      {u"D:\\kpimager", true},
+      {u"D:\\kpimagex.exe", false},
+      {u"C:\\Program Files\\App\\app.exe", false},
+  };
+  for (const auto& c : kCases) {
+    sys->setCommandLine(c.commandLine);
+    EXPECT_EQ(render::IsSpecialHostProcess(), c.special) << std::u16string_view(c.commandLine).size();
   }
 }
 
