@@ -12,6 +12,7 @@
 #include "compat/windows.h"
 #include "framework/platform/text_conv.h"
 #include "host/demo.h"
+#include "host/number_text.h"
 #include "render/entry/device_data_query.h"
 #include "render/entry/device_data_reader.h"
 #include "render/entry/device_data_records.h"
@@ -24,34 +25,6 @@ namespace {
 bool TakesValue(uint16_t code) {
   return code == render::kItemCodePaper || code == render::kItemCodeInputTray || code == render::kItemCodeKind6 ||
          code == render::kItemCodeKind19;
-}
-
-// A 16-bit number in decimal or "0x" hexadecimal, nothing else around it.
-bool ParseNumber(std::string_view text, uint16_t& value) {
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return false;
-  uint32_t number = 0;
-  for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    number = number * base + digit;
-    // Checked at every digit, so a long run of digits cannot wrap.
-    if (number > 0xFFFF) return false;
-  }
-  value = static_cast<uint16_t>(number);
-  return true;
 }
 
 // A wide text of the reader as UTF-8 in double quotes; a quote, a backslash
@@ -331,8 +304,8 @@ bool ParseDeviceDataItems(const std::string& text, std::vector<DeviceDataItem>& 
     item.text = entry;
     const size_t colon = entry.find(':');
     const bool numbers =
-        ParseNumber(std::string_view(entry).substr(0, colon), item.code) &&
-        (colon == std::string::npos || ParseNumber(std::string_view(entry).substr(colon + 1), item.value));
+        ParseUint16(std::string_view(entry).substr(0, colon), item.code) &&
+        (colon == std::string::npos || ParseUint16(std::string_view(entry).substr(colon + 1), item.value));
     if (!numbers) {
       items.clear();
       error = "--item entry '" + entry + "' in '" + text +

@@ -11,6 +11,7 @@
 #include "compat/codepage.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/demo.h"
+#include "host/number_text.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
 #include "render/entry/ddm_settings.h"
@@ -30,33 +31,6 @@ std::u16string ListedRenderPlugin(const std::vector<std::u16string>& files) {
     if (name[0]) return name;
   }
   return {};
-}
-
-bool ParseId(std::string_view text, uint16_t& value) {
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty()) return false;
-  uint32_t number = 0;
-  for (const char c : text) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    number = number * base + digit;
-    if (number > 0xFFFF) return false;
-  }
-  if (number == 0) return false;
-  value = static_cast<uint16_t>(number);
-  return true;
 }
 
 std::string Hex(uintptr_t value) {
@@ -117,7 +91,7 @@ bool ParseDdmIds(const std::string& text, std::vector<uint16_t>& ids, std::strin
     const size_t comma = text.find(',', start);
     const std::string entry = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     uint16_t id = 0;
-    if (!ParseId(entry, id)) {
+    if (!ParseUint16(entry, id) || id == 0) {
       ids.clear();
       error = "--ddm entry '" + entry + "' in '" + text +
               "' is not a DDM id (1 to 65535, decimal or 0x hexadecimal, separated by single commas)";
