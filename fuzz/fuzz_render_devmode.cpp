@@ -41,7 +41,12 @@ namespace {
 using kpfuzz::Check;
 
 // The sample model of this checkout.
-const std::filesystem::path kSample = std::filesystem::path(__FILE__).parent_path().parent_path() / "data/sample";
+// The sample model of the source tree: KP_SOURCE_DIR (scripts/fuzz.sh sets
+// it), else the tree this file was compiled from.
+const std::filesystem::path kSample = [] {
+  if (const char* dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sample";
+}();
 
 // The core driver's object: the core helper and a driver helper that takes
 // every byte.

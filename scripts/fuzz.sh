@@ -15,6 +15,7 @@
 #
 # KP_FUZZ_SECONDS  seconds each target runs (default 3);
 # KP_FUZZ_JOBS     targets run at once (default: the number of processors).
+# The targets get KP_SOURCE_DIR, this checkout's top folder.
 # Each target's output is printed in one piece when it ends: its last
 # statistics when it passed, all of it when it failed. The script fails when
 # any target fails (a crash, a failed check, a leak, a slow input) or when
@@ -26,6 +27,8 @@ if [ $# -ne 1 ] || [ ! -d "$1" ]; then
   exit 2
 fi
 tree=$(cd "$1" && pwd)
+# Targets that read the sample model find the source tree here.
+export KP_SOURCE_DIR="$here"
 seconds=${KP_FUZZ_SECONDS:-3}
 jobs=${KP_FUZZ_JOBS:-$(nproc)}
 ((jobs >= 1)) || jobs=1
