@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-echo "run.sh: setting up, building kphost in build/ (a first build: about 10 minutes on 2 cores), then running kphost demo"
+echo "run.sh: setting up, building kphost in build/ (a first build: about 14 minutes on 2 cores), then running kphost demo"
 bash scripts/setup.sh --main-job
 bash scripts/build.sh build -DKP_TESTS=OFF -DKP_BENCH=OFF -- kphost
 exec build/host/kphost demo --root "${KP_SYSTEM_ROOT:-$here/build/system}" --data "$here/data" "$@"
