@@ -12,10 +12,16 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "compat/windows.h"
+#include "ui/dialogs/dxd_layout_access.h"
+#include "ui/dialogs/layout_info.h"
+#include "ui/dialogs/layout_interpreter.h"
 
 namespace Kppf {
 class CDeviceDescription_PlugIn;
@@ -135,8 +141,30 @@ class CLayoutHandler : public ILayoutHandler {
   int32_t GetLayoutLevel(const std::string& name) override;
 
   // Appends the descendants of `name` in the hierarchies, depth first (the
-  // walk behind EnumLayoutTree). True.
+  // walk behind EnumLayoutTree). Each hierarchy record is listed at most
+  // once per walk, so a layout that places an item below itself ends. True.
   virtual bool EnumHierarchyChildren(const std::string& name, std::list<std::string>& names);
+
+ private:
+  void BuildLayoutIndex();
+  // Appends to `work` an info for every child of `parent`'s node (the top
+  // level when null) whose keyword has a row of exactly `level`.
+  void AddLayoutInfos(const CLayoutInfo* parent, int level, std::list<CLayoutInfo*>& work);
+  void BuildHierarchy();
+  int AddHierarchyRecords(const Kppf::DescriptionNodeRef& node, int32_t kind, const std::string& parentName,
+                          int depth, std::set<DWORD>& expanded);
+  // The indexed item `name` and the interpreter that answers for it.
+  std::pair<CDXDInterpreter*, const CLayoutInfo*> GetInterpreter(const std::string& name);
+
+  std::unique_ptr<CDXDLayoutAccess> m_access;
+  std::unique_ptr<CRootInterpreter> m_root;
+  std::unique_ptr<CDlgInterpreter> m_dialogs;
+  std::unique_ptr<CCtrlInterpreter> m_controls;
+  // Every info made, the index's and those that lost to an earlier item of
+  // the same name: an item keeps the info it was found in as its parent.
+  std::list<std::unique_ptr<CLayoutInfo>> m_infos;
+  std::map<std::string, const CLayoutInfo*> m_index;
+  std::vector<LayoutHierarchyRecord> m_hierarchy;
 };
 
 }  // namespace sheetui
