@@ -119,6 +119,7 @@ class WatchedDataMgr : public testing::TestDataMgr {
   };
   std::optional<Attribute> needOptionUpdate;
   std::string extraOption;
+  bool failOptions = false;
 
   bool ExecuteConstraintAction(const std::string& feature, const std::string& option, Kppf::ICstHandler* handler,
                                Kppf::CCstMessageCreator* creator) override {
@@ -158,6 +159,7 @@ class WatchedDataMgr : public testing::TestDataMgr {
     return needOptionUpdate->result;
   }
   HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& options, DWORD flags) override {
+    if (failOptions) return E_FAIL;
     const HRESULT hr = TestDataMgr::EnumOptions(feature, options, flags);
     if (SUCCEEDED(hr) && !extraOption.empty()) options.push_back(extraOption);
     return hr;
@@ -482,6 +484,21 @@ TEST_F(DspInfoTest, NeedOptionUpdateFalseKeepsTheOptionsOfTheSameFeature) {
   }
   watched_.needOptionUpdate.reset();
   watched_.extraOption.clear();
+}
+
+TEST_F(DspInfoTest, AFailedOptionReadKeepsTheHeldList) {
+  std::unique_ptr<CDspInfo> info = Bound("Duplex");
+  const uint32_t count = info->GetOptionCount();
+  ASSERT_GT(count, 0u);
+  watched_.failOptions = true;
+  EXPECT_FALSE(static_cast<CDspInfo_Select&>(*info).ReloadOptions());
+  EXPECT_EQ(info->GetOptionCount(), count);
+  // A new feature whose options cannot be read is bound with the old list.
+  EXPECT_TRUE(info->SetFeature("Resolution"));
+  EXPECT_EQ(info->GetOptionName(0), "None");
+  watched_.failOptions = false;
+  EXPECT_TRUE(static_cast<CDspInfo_Select&>(*info).ReloadOptions());
+  EXPECT_EQ(info->GetOptionName(0), "600dpi");
 }
 
 TEST_F(DspInfoTest, SelectionFollowsTheModelsCurrentOption) {
