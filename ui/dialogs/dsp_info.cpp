@@ -1,8 +1,7 @@
 #include "ui/dialogs/dsp_info.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
+#include <cstdint>
 #include <new>
 
 #include "compat/print_core.h"
@@ -174,6 +173,7 @@ bool CDspInfo_Select::UpdateOptions() {
       state = kOptionStateNormal;
     } else {
       switch (record->state) {
+        // The change kinds: silent, change, selection change, selection.
         case 1: state = kOptionStateSilentChange; break;
         case 2: state = warningOn() ? kOptionStateChange : kOptionStateSilentChange; break;
         case 3: state = warningOn() ? kOptionStateSelection : kOptionStateSilentChange; break;
