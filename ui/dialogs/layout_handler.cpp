@@ -122,6 +122,13 @@ bool CLayoutHandler::EnumHierarchyChildren(const std::string& name, std::list<st
   return true;
 }
 
+std::vector<std::string> CLayoutHandler::IndexedNames() const {
+  std::vector<std::string> names;
+  names.reserve(m_index.size());
+  for (const auto& entry : m_index) names.push_back(entry.first);
+  return names;
+}
+
 std::pair<CDXDInterpreter*, const CLayoutInfo*> CLayoutHandler::GetInterpreter(const std::string& name) {
   auto it = m_index.find(name);
   if (it == m_index.end()) throw std::invalid_argument("CLayoutHandler::GetInterpreter()");

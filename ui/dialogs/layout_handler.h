@@ -145,6 +145,9 @@ class CLayoutHandler : public ILayoutHandler {
   // once per walk, so a layout that places an item below itself ends. True.
   virtual bool EnumHierarchyChildren(const std::string& name, std::list<std::string>& names);
 
+  // Every name of the index, in byte order: what a listing or a check walks.
+  std::vector<std::string> IndexedNames() const;
+
  private:
   void BuildLayoutIndex();
   // Appends to `work` an info for every child of `parent`'s node (the top
