@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -655,6 +657,44 @@ TEST_F(DspInfoTest, UpdateRunsAllThreeSteps) {
   script_.featureStates["Duplex"] = Kppf::kCstActionShow;
   EXPECT_TRUE(info->Update("Duplex"));
   EXPECT_EQ(info->GetState(), kDspStateNormal);
+}
+
+// Every control of the sample's sheets that is bound to a feature, found
+// through the data manager's layout questions as a page finds them.
+TEST_F(DspInfoTest, TheSampleLayoutsControlsShowTheirFeatures) {
+  std::list<std::string> pages;
+  ASSERT_TRUE(dataMgr_.EnumLayoutTree("Root", pages, true));
+  std::vector<std::string> pending(pages.begin(), pages.end());
+  std::map<std::string, std::string> bound;  // control -> feature
+  while (!pending.empty()) {
+    const std::string item = pending.back();
+    pending.pop_back();
+    std::list<std::string> children;
+    ASSERT_TRUE(dataMgr_.EnumLayout(item, children, true)) << item;
+    pending.insert(pending.end(), children.begin(), children.end());
+    std::string feature;
+    if (dataMgr_.GetLayoutLevel(item) > 1 && dataMgr_.GetFeature(item, feature)) bound[item] = feature;
+  }
+  ASSERT_FALSE(bound.empty());
+  int selections = 0;
+  for (const auto& [control, feature] : bound) {
+    std::unique_ptr<CDspInfo> info = CreateDspInfo(&dataMgr_, feature, nullptr);
+    ASSERT_NE(info, nullptr) << control;
+    EXPECT_TRUE(info->Update(feature)) << control;
+    info->SyncFromModel();
+    EXPECT_EQ(info->GetState(), kDspStateNormal) << control;  // the sample has no rules
+    std::vector<std::string> options;
+    if (FAILED(manager_->EnumOptions(feature, options, 0)) || options.empty()) continue;
+    ++selections;
+    ASSERT_EQ(info->GetOptionCount(), options.size()) << control;
+    EXPECT_FALSE(info->GetDisplayText().empty()) << control;
+    // The current option's entry; an option the list does not hold selects
+    // the first entry.
+    const auto listed = std::find(options.begin(), options.end(), Current(feature));
+    const uint32_t expected = listed == options.end() ? 0 : static_cast<uint32_t>(listed - options.begin());
+    EXPECT_EQ(info->GetSelectedIndex(), expected) << control << " " << Current(feature);
+  }
+  EXPECT_GT(selections, 0);
 }
 
 TEST(DspInfoParseTest, DecimalNumbersOfTheLayoutKeys) {
