@@ -54,6 +54,16 @@ constexpr DWORD SETOPTIONS_RESULT_NO_CONFLICT = 0;        // no constraint was v
 constexpr DWORD SETOPTIONS_RESULT_CONFLICT_RESOLVED = 1;  // the core changed other features to resolve
 constexpr DWORD SETOPTIONS_RESULT_CONFLICT_REMAINED = 2;  // a conflict stays (resolution was off)
 
+// The core drivers' UI interface that a UI plug-in is handed with a device
+// sheet, and the core driver's UI object that its calls name. Declared only:
+// nothing in the stand-in calls through it yet.
+struct IPrintCoreUI2;
+struct OEMUIOBJ;
+using POEMUIOBJ = OEMUIOBJ*;
+
+// SetOptions flag of the core UI: keep the conflicts the change causes.
+constexpr DWORD SETOPTIONS_FLAG_KEEP_CONFLICT = 2;
+
 // Interface ids the core drivers answer. The Unidrv helper answers both of
 // its ids: the UI plug-in asks for the first, the render plug-in for the
 // second.

@@ -95,7 +95,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // The description's features once each, as `kphost features` lists
       // them; the core driver's own after them, labelled.
       {"NoSuchFeature=On", 2,
-       "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, JobOwnerName_User; the core driver's "
+       "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, JobOwnerName_User, MoreSettingsDialog; "
+       "the core driver's "
        "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
@@ -145,6 +146,8 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
   };
   while (std::getline(lines, line)) {
     if (line.rfind("description:", 0) == 0) continue;
+    // The layout of the sheets follows the features.
+    if (line.rfind("layout ", 0) == 0) break;
     if (line.rfind("  ", 0) == 0) {
       const std::string option = line.substr(2, line.find(':') == std::string::npos ? std::string::npos : line.find(':') - 2);
       listed.push_back({feature, option, option == defaultOption});
@@ -152,6 +155,11 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
       continue;
     }
     closeFeature();
+    // A button's feature holds no setting to set.
+    if (line.find(" [action ") != std::string::npos) {
+      feature.clear();
+      continue;
+    }
     feature = line.substr(0, line.find(':'));
     const size_t d = line.find("[default ");
     defaultOption = d == std::string::npos ? "" : line.substr(d + 9, line.find(']', d) - d - 9);

@@ -24,10 +24,21 @@ struct FeaturesOptions {
 //
 //   Duplex: Duplex Printing [default None]
 //     None: Off
+//   MoreSettingsDialog [action (OpenDialog,DLG_D004_MoreSettings)]
 //
 // A display name comes from the resource modules the description names;
 // without one the keyword stands alone. The pseudo-feature RESDLL is left
-// out. Returns the process exit code (0 on success); errors, the
+// out. Then the layout of the property sheets, as the UI plug-in's layout
+// handler reads it: for each hierarchy ("layout DOCPROP:", "layout
+// DEVPROP:") an indented tree of its items, each followed by its groups and
+// controls and then by the items the hierarchy places below it:
+//
+//   layout DOCPROP:
+//     *Tab: TAB_T002_Basic (resource RESDLL.LayoutRes.101)
+//       *ComboBox: CMB_T002_Duplex -> Duplex (resource RESDLL.LayoutRes.1005)
+//
+// each line the item's keyword and name, its bound feature and its resource
+// reference (either left out when the item has none). Returns the process exit code (0 on success); errors, the
 // description reader's included, go to `err`.
 // The display name of a feature or option node of `description`: its first
 // "*rcNameID:" string from the resource modules the description names;

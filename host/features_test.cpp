@@ -51,7 +51,66 @@ TEST_F(FeaturesTest, ListsTheSampleModelWithDisplayNames) {
       "JobOwnerName_User: User Name [default \"\"]\n",
   };
   for (const char* line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- in ---\n" << text;
-  EXPECT_EQ(text.find("RESDLL"), std::string::npos) << text;
+  // The pseudo-feature is not listed (the layout's resource references,
+  // listed after the features, name it).
+  EXPECT_EQ(text.substr(0, text.find("layout DOCPROP:")).find("RESDLL"), std::string::npos) << text;
+}
+
+// The sample's sheets end the listing, as the layout handler reads them:
+// each item's controls below it in description order, then the dialog the
+// hierarchy places below the tab.
+TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
+  std::ostringstream out, err;
+  ASSERT_EQ(kphost::RunFeatures({root_ / "system", SourceDir() / "data"}, out, err), 0) << err.str();
+  const std::string text = out.str();
+  const size_t at = text.find("layout DOCPROP:\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at),
+            "layout DOCPROP:\n"
+            "  *Tab: TAB_T002_Basic (resource RESDLL.LayoutRes.101)\n"
+            "    *StaticTextWithGroup: ST_T002_PaperGroup (resource RESDLL.LayoutRes.1000)\n"
+            "      *ComboBox: CMB_T002_PaperSize -> PaperSize (resource RESDLL.LayoutRes.1001)\n"
+            "      *ComboBox: CMB_T002_InputSlot -> InputSlot (resource RESDLL.LayoutRes.1003)\n"
+            "    *ComboBox: CMB_T002_Duplex -> Duplex (resource RESDLL.LayoutRes.1005)\n"
+            "    *StaticText: ST_T002_Note (resource RESDLL.LayoutRes.1010)\n"
+            "    *PushButton: BTN_T002_MoreSettings -> MoreSettingsDialog (resource RESDLL.LayoutRes.1007)\n"
+            "    *Dialog: DLG_D004_MoreSettings (resource RESDLL.LayoutRes.201)\n"
+            "      *StaticText: ST_D004_OwnerNote (resource RESDLL.LayoutRes.1200)\n"
+            "      *EditBox: EDT_D004_JobOwnerName -> JobOwnerName_User (resource RESDLL.LayoutRes.1201)\n"
+            "  *Tab: TAB_T004_Layout (resource RESDLL.LayoutRes.102)\n"
+            "    *RadioButtonsWithGroup: RBN_T004_Orientation -> Orientation (resource RESDLL.LayoutRes.1100)\n"
+            "      *RadioButton: RBN_T004_Portrait (resource RESDLL.LayoutRes.1101)\n"
+            "      *RadioButton: RBN_T004_Landscape (resource RESDLL.LayoutRes.1102)\n"
+            "    *ComboBox: CMB_T004_Resolution -> Resolution (resource RESDLL.LayoutRes.1103)\n"
+            "layout DEVPROP:\n"
+            "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
+            "    *StaticText: ST_T005_ModelName (resource RESDLL.LayoutRes.1300)\n"
+            "    *StaticTextDescription: ST_T005_About (resource RESDLL.LayoutRes.1301)\n");
+  // The button's feature holds only its action.
+  EXPECT_NE(text.find("\nMoreSettingsDialog [action (OpenDialog,DLG_D004_MoreSettings)]\n"), std::string::npos)
+      << text;
+}
+
+// A layout that names an item it never defines, places a tab below itself
+// and gives a group the name of its own tab: the listing says so and ends.
+TEST_F(FeaturesTest, ALayoutThatLoopsIsListedOnce) {
+  const auto data = root_ / "data";
+  compat::testing::WriteHostFile(data / "sample" / "LOOP.dxd",
+                                 "*LayoutHierarchy: DOCPROP\n{\n*Tab: TAB_Self\n{\n*Tab: TAB_Self\n{\n}\n}\n"
+                                 "*Dialog: DLG_Missing\n{\n}\n}\n"
+                                 "*Tab: TAB_Self\n{\n*RadioButtons: TAB_Self\n{\n*RadioButton: RBN_One\n{\n}\n}\n}\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(kphost::RunFeatures({root_ / "system", data}, out, err), 0) << err.str();
+  const std::string text = out.str();
+  const size_t at = text.find("layout DOCPROP:\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at),
+            "layout DOCPROP:\n"
+            "  *Tab: TAB_Self\n"
+            "    *Tab: TAB_Self\n"
+            "    *Tab: TAB_Self\n"
+            "      *Tab: TAB_Self\n"
+            "  DLG_Missing (not defined)\n");
 }
 
 TEST_F(FeaturesTest, TheNextRunTakesTheDescriptionFromItsBinaryCache) {

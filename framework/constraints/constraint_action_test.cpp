@@ -17,6 +17,7 @@
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/fake_constraint_engine.h"
+#include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_model_mgr.h"
 #include "framework/testing/framework_fixture.h"
 
@@ -42,7 +43,7 @@ class Manager : public testing::ScriptedModelMgr {
 // Texts that show in the box which string id was loaded; the setting lines
 // (and the setting paragraphs of messages 07 and 08) also show their
 // inserts. Display names are the keywords themselves.
-class TextDataMgr : public IDataMgr {
+class TextDataMgr : public testing::FailingDataMgr {
  public:
   HRESULT GetCurrentOption(const std::string&, std::string& option) override {
     option.clear();

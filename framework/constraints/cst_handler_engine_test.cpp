@@ -18,6 +18,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/testing/cst_fixture.h"
 #include "framework/testing/cst_rule_fixture.h"
+#include "framework/testing/fake_data_mgr.h"
 
 namespace Kppf::testing {
 namespace {
@@ -580,7 +581,7 @@ TEST_F(CstLockedPassTest, MultipleUpDropsALockedImageOrderWhenTheRestStands) {
 }
 
 // Message texts that name the string id they were loaded from.
-class IdTextDataMgr : public IDataMgr {
+class IdTextDataMgr : public FailingDataMgr {
  public:
   HRESULT GetCurrentOption(const std::string&, std::string& option) override {
     option.clear();

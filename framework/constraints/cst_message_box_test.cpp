@@ -13,6 +13,7 @@
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/per_user_registry.h"
+#include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/framework_fixture.h"
 
 namespace Kppf {
@@ -20,7 +21,7 @@ namespace {
 
 // Texts per (DLL, id); the list is searched as the data manager does: each
 // name trimmed of blanks, the first that holds the id wins.
-class StringsDataMgr : public IDataMgr {
+class StringsDataMgr : public testing::FailingDataMgr {
  public:
   HRESULT GetCurrentOption(const std::string&, std::string& option) override {
     option.clear();

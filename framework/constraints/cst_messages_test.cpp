@@ -17,6 +17,7 @@
 #include "framework/platform/host_detection.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_device_model_mgr.h"
 #include "framework/testing/fake_model_answers.h"
 #include "framework/testing/framework_fixture.h"
@@ -45,7 +46,7 @@ std::u16string O(const std::string& feature, const std::string& option) {
   return Utf8ToWide("O" + feature + "." + option);
 }
 
-class FakeDataMgr : public IDataMgr, public testing::ScriptedAnswers {
+class FakeDataMgr : public testing::FailingDataMgr, public testing::ScriptedAnswers {
  public:
   HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
     return AnswerCurrentOption(feature, option);

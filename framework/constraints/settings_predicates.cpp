@@ -134,7 +134,7 @@ bool CanSelectOptionWithoutConflict(IDataMgr& dataMgr, const std::string& featur
   if (IsLockedAway(customize, feature, option)) return false;
 
   CWhyCstInfo why;
-  dataMgr.ExplainConstraint(nullptr, 0, feature, option, why);
+  dataMgr.ApplyRulesAndClear(nullptr, 0, feature, option, why);
   const int32_t kind = why.GetKind();
   if (kind == kCstActionNotAllow || kind == kCstActionDimOut || kind == kCstActionHide) {
     // The option is held back by a setting the administrator fixed.
@@ -143,7 +143,7 @@ bool CanSelectOptionWithoutConflict(IDataMgr& dataMgr, const std::string& featur
   }
 
   CFinalSolutionsInfo solutions;
-  dataMgr.SolveConstraints(nullptr, 0, feature, option, solutions);
+  dataMgr.SolveWithLayoutRules(nullptr, 0, feature, option, solutions);
   for (const CstSolution& change : solutions.GetSolutions())
     if (IsLockedAway(customize, change.feature, change.option)) return false;
   return true;

@@ -10,6 +10,7 @@
 #include "compat/testing/test_system.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/platform/data_mgr.h"
+#include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_model_mgr.h"
 
 namespace Kppf {
@@ -27,7 +28,7 @@ void Put(ScriptedModelMgr& m, const std::string& feature, std::optional<std::str
 
 // A data manager over a scripted manager, whose constraint side answers a
 // scripted explanation and solution list and records what it was asked.
-class ScriptedDataMgr : public IDataMgr {
+class ScriptedDataMgr : public testing::FailingDataMgr {
  public:
   explicit ScriptedDataMgr(ScriptedModelMgr& manager) : manager_(manager) {}
 
@@ -40,8 +41,8 @@ class ScriptedDataMgr : public IDataMgr {
     return manager_.GetCurrentOption(feature, option);
   }
   IDeviceModelMgr* GetDeviceModelMgr() override { return &manager_; }
-  bool ExplainConstraint(const DEVMODEW* devmode, DWORD size, const std::string& feature, const std::string& option,
-                         CWhyCstInfo& why) override {
+  bool ApplyRulesAndClear(const DEVMODEW* devmode, DWORD size, const std::string& feature, const std::string& option,
+                          CWhyCstInfo& why) override {
     EXPECT_EQ(devmode, nullptr);
     EXPECT_EQ(size, 0u);
     explained.emplace_back(feature, option);
@@ -49,8 +50,8 @@ class ScriptedDataMgr : public IDataMgr {
     for (const CstSolution& c : whyCauses) why.AddCause(c.feature, c.option, c.kind);
     return true;
   }
-  bool SolveConstraints(const DEVMODEW* devmode, DWORD size, const std::string& feature, const std::string& option,
-                        CFinalSolutionsInfo& solutions) override {
+  bool SolveWithLayoutRules(const DEVMODEW* devmode, DWORD size, const std::string& feature,
+                            const std::string& option, CFinalSolutionsInfo& solutions) override {
     EXPECT_EQ(devmode, nullptr);
     EXPECT_EQ(size, 0u);
     solves.emplace_back(feature, option);

@@ -13,6 +13,7 @@
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/system_ui_info.h"
+#include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_model_mgr.h"
 #include "framework/testing/framework_fixture.h"
 #include "framework/testing/outside_library_helpers.h"
@@ -55,7 +56,7 @@ std::unique_ptr<CADCInfomationControl> MakeScriptedAdcControl(UINT_PTR ownerOrMo
 
 using testing::ScriptedModelMgr;
 
-class FakeDataMgr : public IDataMgr {
+class FakeDataMgr : public testing::FailingDataMgr {
  public:
   ScriptedModelMgr model;
   std::map<UINT, std::u16string> strings;

@@ -15,6 +15,7 @@
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/description_cache_helpers.h"
+#include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_model_mgr.h"
 #include "framework/testing/framework_fixture.h"
 
@@ -46,7 +47,7 @@ class FormsModelMgr : public testing::ScriptedModelMgr {
   HANDLE GetPrinter() override { return printer; }
 };
 
-class FormsDataMgr : public IDataMgr {
+class FormsDataMgr : public testing::FailingDataMgr {
  public:
   std::optional<std::string> value;
   HRESULT GetCurrentOption(const std::string&, std::string&) override { return E_FAIL; }

@@ -11,6 +11,7 @@
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/text_conv.h"
+#include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/framework_fixture.h"
 #include "compat/testing/source_tree.h"
 
@@ -255,7 +256,7 @@ TEST_F(PreConfigTest, ConstraintFileHoldsTheTextInANewDxdTempFile) {
   EXPECT_NE(info.GeneratePreConfigText().find("PreConfig_OutputColor_display_DIMOUT"), std::string::npos);
 }
 
-class FakeDataMgr : public IDataMgr {
+class FakeDataMgr : public Kppf::testing::FailingDataMgr {
  public:
   std::map<std::string, std::string> current;
   HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {

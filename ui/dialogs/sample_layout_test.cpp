@@ -1,0 +1,213 @@
+// The bundled sample model's layout, read as the plug-in reads it: every
+// page and control, its bound features, strings and dialog-template items.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compat/testing/dialog.h"
+#include "compat/testing/source_tree.h"
+#include "compat/testing/test_system.h"
+#include "framework/model/device_description_binary.h"
+#include "framework/model/device_description_plugin_bin.h"
+#include "framework/model/dxd_tree.h"
+#include "framework/platform/resource_handler.h"
+#include "framework/platform/text_conv.h"
+#include "framework/testing/fake_model_mgr.h"
+#include "framework/testing/resource_module_fixture.h"
+#include "ui/dialogs/layout_handler.h"
+
+namespace sheetui {
+namespace {
+
+using Kppf::testing::kResourceDriverDir;
+using Names = std::list<std::string>;
+
+class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
+ protected:
+  void SetUp() override {
+    const auto sample = compat::testing::SourceDir() / "data" / "sample";
+    for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL", "KPSMPLAY.DLL"}) {
+      const std::string bytes = compat::testing::ReadHostFile(sample / file);
+      ASSERT_FALSE(bytes.empty()) << (sample / file);
+      Place(Kppf::Utf8ToWide(file), bytes);
+    }
+    Kppf::CDxdTree tree(kResourceDriverDir + u"\\KPSAMPLE.dxd");
+    Kppf::DeviceDescriptionBinary binary;
+    ASSERT_TRUE(binary.Build(tree));
+    description_ = std::make_unique<Kppf::CDeviceDescription_PlugIn_bin>(std::move(binary));
+    description_->SetBaseDirectory(kResourceDriverDir + u"\\KPSAMPLE.dxd");
+    resources_ = std::make_unique<Kppf::CResourceHandler>(description_->GetBaseDirectory());
+    ASSERT_TRUE(handler_.Initialize(description_.get(), &model_));
+  }
+
+  // The features of the model: the description's top-level features but
+  // the pseudo-feature of the resource modules.
+  std::set<std::string> ModelFeatures() {
+    std::list<std::string> names;
+    description_->GetChildValues(nullptr, names, "*Feature:", false);
+    std::set<std::string> features(names.begin(), names.end());
+    features.erase("RESDLL");
+    return features;
+  }
+
+  // The ids of the items of dialog template `id` of `module`; fails the
+  // test when the module has no such template or it does not parse.
+  std::set<int> TemplateItems(const std::u16string& module, UINT id) {
+    std::set<int> ids;
+    HMODULE handle = resources_->FindResourceModule(module, id, RT_DIALOG);
+    EXPECT_NE(handle, nullptr) << id;
+    if (!handle) return ids;
+    HRSRC found = FindResourceW(handle, MAKEINTRESOURCEW(id), RT_DIALOG);
+    EXPECT_NE(found, nullptr) << id;
+    if (!found) return ids;
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(handle, found)));
+    compat::DialogTemplate parsed;
+    std::string error;
+    EXPECT_TRUE(compat::ParseDialogTemplate(std::string_view(bytes, SizeofResource(handle, found)), parsed, error))
+        << id << ": " << error;
+    for (const compat::DialogItemTemplate& item : parsed.items) ids.insert(item.id);
+    return ids;
+  }
+
+  // The string that the item's `kind` entry names: it must resolve to the
+  // layout module and be a non-empty string of it.
+  void ExpectString(const std::string& item, const char* kind) {
+    std::u16string module;
+    UINT id = 0;
+    ASSERT_TRUE(handler_.GetResource(item, kind, module, id)) << item << " " << kind;
+    EXPECT_EQ(module, u"KPSMPLAY.DLL") << item;
+    std::u16string text;
+    EXPECT_TRUE(resources_->LoadString(module, id, text)) << item << " string " << id;
+    EXPECT_FALSE(text.empty()) << item;
+  }
+
+  Kppf::testing::ScriptedModelMgr model_;
+  std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description_;
+  std::unique_ptr<Kppf::CResourceHandler> resources_;
+  CLayoutHandler handler_;
+};
+
+TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
+  Names names;
+  ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout"}));
+  names.clear();
+  ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
+  EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
+  names.clear();
+  ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "TAB_T004_Layout", "TAB_T005_Device"}));
+  std::u16string list;
+  ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
+  EXPECT_EQ(list, u"KPSMPLAY.DLL");
+  names.clear();
+  ASSERT_TRUE(handler_.EnumResourceDlls(names));
+  EXPECT_EQ(names, (Names{"KPSMPLAY.DLL", "KPSMPRES.DLL,KPSAMPLE.DLL"}));
+}
+
+// Every page and every control below it: its features are the model's, its
+// strings are the layout module's, and its template items are items of its
+// page's dialog template.
+TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
+  const std::set<std::string> features = ModelFeatures();
+  std::set<std::string> bound;
+  std::set<int32_t> types;
+  std::set<std::string> controls;
+  Names pages;
+  for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
+  ASSERT_EQ(pages.size(), 4u);
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
+    std::u16string module;
+    UINT templateId = 0;
+    ASSERT_TRUE(handler_.GetResource(page, "Resource", module, templateId));
+    EXPECT_EQ(module, u"KPSMPLAY.DLL");
+    const std::set<int> items = TemplateItems(module, templateId);
+    ExpectString(page, "Name");
+    std::set<int> used;
+
+    // Depth first through the page's groups and controls.
+    Names pending;
+    handler_.EnumLayout(page, pending, true);
+    while (!pending.empty()) {
+      const std::string control = pending.front();
+      pending.pop_front();
+      SCOPED_TRACE(control);
+      EXPECT_TRUE(controls.insert(control).second) << "met twice";
+      types.insert(handler_.GetLayoutTypeID(control));
+      std::vector<std::string> list;
+      handler_.GetFeatureList(control, list);
+      for (const std::string& feature : list) {
+        EXPECT_TRUE(features.count(feature)) << feature << " is not a feature of the model";
+        bound.insert(feature);
+      }
+      for (const char* kind : {"Resource", "Title"}) {
+        UINT id = 0;
+        std::u16string itemModule;
+        if (!handler_.GetResource(control, kind, itemModule, id)) {
+          EXPECT_STRNE(kind, "Resource") << "a control without a template item";
+          continue;
+        }
+        EXPECT_EQ(itemModule, u"KPSMPLAY.DLL");
+        EXPECT_TRUE(items.count(static_cast<int>(id))) << kind << " " << id << " is not an item of " << templateId;
+        EXPECT_TRUE(used.insert(static_cast<int>(id)).second) << id << " is used twice";
+      }
+      std::u16string nameModule;
+      UINT nameId = 0;
+      if (handler_.GetResource(control, "Name", nameModule, nameId)) ExpectString(control, "Name");
+      Names children;
+      handler_.EnumLayout(control, children, true);
+      pending.splice(pending.begin(), children);
+    }
+  }
+  EXPECT_EQ(bound, (std::set<std::string>{"Duplex", "InputSlot", "JobOwnerName_User", "MoreSettingsDialog",
+                                          "Orientation", "PaperSize", "Resolution"}));
+  // Group box, static texts, combo boxes, an edit box, a push button, radio
+  // buttons in their group.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17}));
+  EXPECT_EQ(controls.size(), 14u);
+}
+
+TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
+  std::string feature;
+  ASSERT_TRUE(handler_.GetFeature("BTN_T002_MoreSettings", feature));
+  Kppf::DescriptionNodeRef node;
+  ASSERT_EQ(description_->FindChildByValue(nullptr, &node, "*Feature:", feature.c_str()), S_OK);
+  const char* action = nullptr;
+  int length = 0;
+  ASSERT_EQ(description_->GetNthChildValue(&node, &action, &length, "*Action:", 0), S_OK);
+  std::list<std::string> values;
+  ASSERT_TRUE(description_->SplitList(action, values));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values.front(), "OpenDialog");
+  Names below;
+  handler_.EnumLayoutTree("TAB_T002_Basic", below, false);
+  EXPECT_EQ(below, (Names{values.back()}));
+  EXPECT_EQ(handler_.GetLayoutTypeID(values.back()), 2);
+}
+
+TEST_F(SampleLayoutTest, TheOrientationHelpFollowsTheDuplexOption) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DuplexShortEdge", "orientation_short_edge.htm"},
+      {"DuplexLongEdge", "orientation.htm"},
+      {"None", "orientation.htm"},
+  };
+  for (const auto& [duplex, help] : cases) {
+    model_.current["Duplex"] = duplex;
+    EXPECT_EQ(handler_.GetLayoutAttrID("*HelpTopic:", "RBN_T004_Orientation"), help) << duplex;
+  }
+  model_.current.erase("Duplex");
+  EXPECT_EQ(handler_.GetLayoutAttrID("*HelpTopic:", "RBN_T004_Orientation"), "");
+  std::string feature;
+  ASSERT_TRUE(handler_.GetFeature("RBN_T004_Orientation", feature));
+  EXPECT_EQ(feature, "Orientation");
+}
+
+}  // namespace
+}  // namespace sheetui

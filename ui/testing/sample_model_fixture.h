@@ -1,0 +1,108 @@
+// Test fixture of the UI plug-in over the bundled sample model: its files
+// copied into the driver directory of the test's system (its description
+// with any feature entries the test appends), its printer, the stand-in
+// Unidrv core helper over the sample's core features, and the four
+// collaborators the plug-in's data manager serves: a real device-model
+// manager, the main constraint handler, the layout handler and the resource
+// handler, with the test data manager over them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "compat/spooler.h"
+#include "compat/testing/source_tree.h"
+#include "compat/testing/test_system.h"
+#include "framework/constraints/cst_handler.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/model/device_description_binary.h"
+#include "framework/model/device_description_plugin_bin.h"
+#include "framework/model/dxd_tree.h"
+#include "framework/platform/resource_handler.h"
+#include "framework/platform/text_conv.h"
+#include "framework/testing/framework_fixture.h"
+#include "host/standin/core_helper.h"
+#include "host/standin/core_tables.h"
+#include "ui/dialogs/layout_handler.h"
+#include "ui/testing/fake_data_mgr.h"
+
+namespace sheetui::testing {
+
+class SampleModelTest : public Kppf::testing::FrameworkTest {
+ protected:
+  // Installs the sample with `extraEntries` appended to its description and
+  // makes the collaborators and the data manager over it.
+  void Load(const std::string& extraEntries = "") {
+    dir_ = sys_->driverDirectory() + u"\\";
+    const std::filesystem::path sample = compat::testing::SourceDir() / "data" / "sample";
+    for (const auto& entry : std::filesystem::directory_iterator(sample)) {
+      if (!entry.is_regular_file()) continue;
+      const std::filesystem::path target = sys_.Host(dir_ + Kppf::Utf8ToWide(entry.path().filename().string()));
+      std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::u16string main = dir_ + u"KPSAMPLE.dxd";
+    if (!extraEntries.empty()) {
+      const std::filesystem::path host = sys_.Host(main);
+      compat::testing::WriteHostFile(host, compat::testing::ReadHostFile(host) + "\n" + extraEntries + "\n");
+    }
+
+    Kppf::CDxdTree tree(main);
+    Kppf::DeviceDescriptionBinary binary;
+    ASSERT_TRUE(binary.Build(tree));
+    description_ = std::make_unique<Kppf::CDeviceDescription_PlugIn_bin>(std::move(binary));
+    description_->SetBaseDirectory(main);
+
+    kphost::CoreTables tables;
+    std::string error;
+    ASSERT_TRUE(kphost::LoadCoreTables(sample / "KPSAMPLE_UNIDRV.features", tables, error)) << error;
+    uni_ = std::make_unique<kphost::StandInCoreHelperUni>(tables);
+
+    printer_ = sys_.OpenNewLocalPrinter(u"KP Sample", u"KP Sample Driver", {main});
+    ASSERT_NE(printer_, nullptr);
+    std::memset(&publicDevmode_, 0, sizeof publicDevmode_);
+    publicDevmode_.dmSize = sizeof(DEVMODEW);
+    publicDevmode_.dmOrientation = DMORIENT_PORTRAIT;
+
+    manager_ = std::make_unique<Kppf::CDeviceModelMgr>();
+    manager_->SetDeviceDescription(description_.get());
+    manager_->SetPublicDevmode(&publicDevmode_);
+    manager_->SetPrinter(printer_);
+    manager_->SetCoreHelperUni(uni_.get());
+    ASSERT_EQ(manager_->Initialize(true), S_OK);
+
+    cstHandler_ = Kppf::CCstHandler::Create(description_.get(), manager_.get());
+    resources_ = std::make_unique<Kppf::CResourceHandler>(dir_);
+    layout_ = std::make_unique<CLayoutHandler>();
+    ASSERT_TRUE(layout_->Initialize(description_.get(), manager_.get()));
+
+    dataMgr_.SetDeviceModelMgr(manager_.get());
+    dataMgr_.SetConstraintHandler(cstHandler_.get());
+    dataMgr_.SetLayoutHandler(layout_.get());
+    dataMgr_.SetResourceHandler(resources_.get());
+  }
+
+  void TearDown() override {
+    layout_.reset();
+    cstHandler_.reset();
+    manager_.reset();
+    if (printer_) ClosePrinter(printer_);
+    printer_ = nullptr;
+  }
+
+  std::u16string dir_;
+  HANDLE printer_ = nullptr;
+  DEVMODEW publicDevmode_{};
+  std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description_;
+  std::unique_ptr<kphost::StandInCoreHelperUni> uni_;
+  std::unique_ptr<Kppf::CDeviceModelMgr> manager_;
+  std::unique_ptr<Kppf::ICstHandler> cstHandler_;
+  std::unique_ptr<Kppf::CResourceHandler> resources_;
+  std::unique_ptr<CLayoutHandler> layout_;
+  TestDataMgr dataMgr_;
+};
+
+}  // namespace sheetui::testing
