@@ -1,0 +1,367 @@
+#include "render/entry/paper_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compat/testing/graphics_engine.h"
+#include "compat/testing/test_system.h"
+#include "render/entry/ddm_settings.h"
+#include "render/entry/host_process.h"
+#include "render/entry/render_pdev.h"
+#include "render/testing/ddm_pdev_fixture.h"
+#include "render/testing/plugin_fixture.h"
+
+namespace {
+
+using render::PaperRecord;
+using render::RenderPdev;
+using render::TenthsMmToPaperUnits;
+using render::testing::TestPdev;
+
+TEST(PaperUnitsTest, ConversionsTruncateInSinglePrecision) {
+  const struct {
+    int32_t tenths;
+    int32_t units;
+  } cases[] = {
+      {2100, 152390},  // 152,390.55: the formula's value, truncated
+      {2970, 215523},
+      {42, 3047},
+      {0, 0},
+      {1, 72},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tenths);
+    EXPECT_EQ(TenthsMmToPaperUnits(c.tenths), c.units);
+    EXPECT_EQ(render::PaperUnitsToTenthsMm(c.units), c.tenths) << "and back";
+  }
+  EXPECT_EQ(render::MicronsToPaperUnits(210000), 152390);
+  EXPECT_EQ(render::MicronsToTenthsMm(209950), 2100);
+  EXPECT_EQ(render::MicronsToTenthsMm(209949), 2099);
+  // Pixels round half up on the tenths of the remainder.
+  EXPECT_EQ(render::TenthsMmToPixels(2100, 600), 4961);  // 4960.63
+  EXPECT_EQ(render::TenthsMmToPixels(42, 600), 99);      // 99.21
+  EXPECT_EQ(render::TenthsMmToPixels(127, 300), 150);    // exactly 150
+  EXPECT_EQ(render::TenthsMmToPixels(1, 127), 1);        // 0.5
+}
+
+// Papers of the sample printer's PDEVs.
+class PaperSelectionTest : public render::testing::RenderPluginTest {
+ protected:
+  RenderPdev* Enable(void (*edit)(DEVMODEW*) = nullptr) {
+    std::vector<BYTE> devmode = DefaultDevmode();
+    if (edit) edit(reinterpret_cast<DEVMODEW*>(devmode.data()));
+    pdev_ = &EnableTestPdev(devmode);
+    return pdev_->pdev();
+  }
+  TestPdev* pdev_ = nullptr;
+};
+
+TEST_F(PaperSelectionTest, ThePapersFollowTheDevmodesPaper) {
+  InstallSample();
+  const struct {
+    const char* name;
+    short paperSize;
+    WORD record;
+    int32_t width, height;  // tenths
+    const char16_t* formName;
+  } cases[] = {
+      {"A4", 9, 9, 2100, 2970, u"A4"},
+      {"A3", 8, 8, 2970, 4200, u"A3"},
+      {"Letter", 1, 1, 2159, 2794, u"Letter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> devmode = DefaultDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmPaperSize = c.paperSize;
+    dm->dmFields |= DM_PAPERSIZE;
+    RenderPdev* p = EnableTestPdev(devmode).pdev();
+    ASSERT_NE(p, nullptr);
+    const PaperRecord& form = p->FormPaper;
+    ASSERT_NE(form.paperRecord, nullptr);
+    EXPECT_EQ(form.paperRecord->id, c.record);
+    EXPECT_EQ(form.width, TenthsMmToPaperUnits(c.width));
+    EXPECT_EQ(form.height, TenthsMmToPaperUnits(c.height));
+    // The sample's margins are 4.2 mm on every side.
+    EXPECT_EQ(form.left, TenthsMmToPaperUnits(42));
+    EXPECT_EQ(form.right, TenthsMmToPaperUnits(c.width - 42));
+    EXPECT_EQ(form.bottom, TenthsMmToPaperUnits(c.height - 42));
+    EXPECT_EQ(std::u16string(form.formName), c.formName);
+    EXPECT_EQ(form.substituted, 0);
+    // A paper record takes this size: the media paper is the same paper
+    // with its own record.
+    const PaperRecord& media = p->MediaPaper;
+    ASSERT_NE(media.paperRecord, nullptr);
+    EXPECT_NE(media.paperRecord, form.paperRecord);
+    EXPECT_EQ(media.paperRecord->id, c.record);
+    EXPECT_EQ(media.width, form.width);
+    EXPECT_EQ(media.right, form.right);
+    EXPECT_EQ(media.substituted, 0);
+  }
+}
+
+TEST_F(PaperSelectionTest, OverWideUserSizeIsCentredWithTheOddTenthOnTheLeft) {
+  InstallSample();
+  RenderPdev* p = Enable();
+  ASSERT_NE(p, nullptr);
+  // The sample's user sizes print at most 288.6 x 591.6 mm with 4.2 mm
+  // margins.
+  const struct {
+    int32_t width, height;
+    int32_t left, right, top, bottom;  // margins, tenths
+  } cases[] = {
+      {3001, 2000, 58, 57, 42, 42},   // 115 tenths too wide: 58 left, 57 right
+      {3000, 6001, 57, 57, 43, 42},   // and too long: 43 top, 42 bottom
+      {2970, 2000, 42, 42, 42, 42},   // exactly what fits with the margins
+      {1000, 1500, 42, 42, 42, 42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    PaperRecord paper{};
+    ASSERT_EQ(render::SetUserPaperMargins(p, c.width, c.height, &paper), 1);
+    ASSERT_NE(paper.paperRecord, nullptr);
+    EXPECT_EQ(paper.paperRecord->id, render::kUserPaperRecordId);
+    EXPECT_EQ(paper.left, TenthsMmToPaperUnits(c.left));
+    EXPECT_EQ(paper.right, TenthsMmToPaperUnits(c.width - c.right));
+    EXPECT_EQ(paper.top, TenthsMmToPaperUnits(c.top));
+    EXPECT_EQ(paper.bottom, TenthsMmToPaperUnits(c.height - c.bottom));
+    FreeDeviceDataRecord(&paper.paperRecord, -1);
+  }
+}
+
+TEST_F(PaperSelectionTest, UserPaperUnitAddsTheRestToTheRightAndBottom) {
+  render::testing::SampleInstall install;
+  install.extraDescription = "*RMUserPaperUnit: 10\n";
+  InstallSample(install);
+  RenderPdev* p = Enable();
+  ASSERT_NE(p, nullptr);
+  PaperRecord paper{};
+  ASSERT_EQ(render::SetUserPaperMargins(p, 2105, 2973, &paper), 1);
+  EXPECT_EQ(paper.left, TenthsMmToPaperUnits(42));
+  EXPECT_EQ(paper.right, TenthsMmToPaperUnits(2105 - 42 - 5));
+  EXPECT_EQ(paper.bottom, TenthsMmToPaperUnits(2973 - 42 - 3));
+  FreeDeviceDataRecord(&paper.paperRecord, -1);
+}
+
+TEST_F(PaperSelectionTest, SizeRangeAndGeometryOfTheRecords) {
+  InstallSample();
+  RenderPdev* p = Enable();
+  ASSERT_NE(p, nullptr);
+  render::DeviceDataPaperRecord* user = render::LoadPaperRecord(p, render::kUserPaperRecordId, nullptr);
+  ASSERT_NE(user, nullptr);
+  // 90 x 140 mm up to 297 x 600 mm, bounds included.
+  EXPECT_EQ(render::IsSizeWithinPaperLimits(user, TenthsMmToPaperUnits(900), TenthsMmToPaperUnits(1400)), 1);
+  EXPECT_EQ(render::IsSizeWithinPaperLimits(user, TenthsMmToPaperUnits(2970), TenthsMmToPaperUnits(6000)), 1);
+  EXPECT_EQ(render::IsSizeWithinPaperLimits(user, TenthsMmToPaperUnits(2971), TenthsMmToPaperUnits(2000)), 0);
+  EXPECT_EQ(render::IsSizeWithinPaperLimits(user, TenthsMmToPaperUnits(1000), TenthsMmToPaperUnits(1399)), 0);
+  FreeDeviceDataRecord(&user, -1);
+
+  WORD status = 0;
+  EXPECT_EQ(render::LoadPaperRecord(p, 77, &status), nullptr);
+  EXPECT_EQ(status, render::kDeviceDataNotFound);
+
+  const struct {
+    int mode;
+    int32_t margin;
+  } cases[] = {{0, 42}, {1, 0}};
+  for (const auto& c : cases) {
+    PaperRecord paper{};
+    ASSERT_EQ(render::GetPaperGeometry(render::LoadPaperRecord(p, 8, nullptr), &paper, c.mode), 1);
+    EXPECT_EQ(std::u16string(paper.formName), u"A3");
+    EXPECT_EQ(paper.width, TenthsMmToPaperUnits(2970));
+    EXPECT_EQ(paper.left, TenthsMmToPaperUnits(c.margin)) << c.mode;
+    EXPECT_EQ(paper.bottom, TenthsMmToPaperUnits(4200 - c.margin)) << c.mode;
+    FreeDeviceDataRecord(&paper.paperRecord, -1);
+  }
+}
+
+TEST_F(PaperSelectionTest, SurfaceOfTheSamplesA4) {
+  InstallSample();
+  RenderPdev* p = Enable();
+  ASSERT_NE(p, nullptr);
+  const GDIINFO& g = pdev_->gdiInfo;
+  // 210 x 297 mm, 4.2 mm margins, 600 dpi.
+  EXPECT_EQ(g.szlPhysSize.cx, 4961);
+  EXPECT_EQ(g.szlPhysSize.cy, 7016);
+  EXPECT_EQ(g.ptlPhysOffset.x, 99);
+  EXPECT_EQ(g.ptlPhysOffset.y, 99);
+  EXPECT_EQ(g.ulHorzRes, 4762u);  // 201.6 mm
+  EXPECT_EQ(g.ulVertRes, 6817u);  // 288.6 mm
+  EXPECT_EQ(g.ulHorzSize, 202u);  // millimetres, 201.6 rounded
+  EXPECT_EQ(g.ulAspectXY, 848u);
+
+  // The page-size query measures the same page on a PDEV of its own.
+  const int users = render::ResourceLibraryUsers();
+  render::SurfaceSize size{};
+  ASSERT_EQ(render::GetSurfaceSize(pdev_->devobj.hEngine, printer_, pdev_->owner(), &size), 1);
+  EXPECT_EQ(size.printableWidth, 4762);
+  EXPECT_EQ(size.printableHeight, 6817);
+  EXPECT_EQ(size.paperWidth, 4961);
+  EXPECT_EQ(size.paperHeight, 7016);
+  EXPECT_EQ(render::ResourceLibraryUsers(), users) << "the measuring PDEV holds no resource module";
+  EXPECT_EQ(render::GetSurfaceSize(nullptr, printer_, pdev_->owner(), &size), 0);
+  EXPECT_EQ(render::GetSurfaceSize(pdev_->devobj.hEngine, nullptr, pdev_->owner(), &size), 0);
+}
+
+// The surface description of a PDEV whose settings a test sets.
+class SurfaceTest : public render::testing::DdmPdevTest {
+ protected:
+  SurfaceTest() {
+    // A4 with 4.2 mm margins, no paper record.
+    PaperRecord& form = Pdev()->FormPaper;
+    form.width = TenthsMmToPaperUnits(2100);
+    form.height = TenthsMmToPaperUnits(2970);
+    form.left = TenthsMmToPaperUnits(42);
+    form.top = TenthsMmToPaperUnits(42);
+    form.right = TenthsMmToPaperUnits(2058);
+    form.bottom = TenthsMmToPaperUnits(2928);
+    Pdev()->Resolution = 600;
+    Set(20, 600);
+  }
+  void Set(WORD id, int32_t value) {
+    Model().values[id] = value;
+    render::ResetDdmOverrides(Pdev(), false);
+  }
+  GDIINFO Fill() {
+    GDIINFO g{};
+    EXPECT_EQ(render::FillGdiinfo(Pdev(), nullptr, sizeof g, &g), 1);
+    return g;
+  }
+  compat::testing::TestSystem sys_;
+};
+
+TEST_F(SurfaceTest, HalftonePatternAndStyleStepByResolution) {
+  const struct {
+    int32_t dpi;
+    ULONG pattern;
+    LONG styleStep;
+  } cases[] = {{600, 7, 24}, {1200, 11, 48}, {2400, 15, 96}, {1800, 13, 72}, {900, 9, 36},
+               {400, 7, 16}, {399, 5, 15},   {180, 5, 7},    {179, 3, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    Set(20, c.dpi);
+    const GDIINFO g = Fill();
+    EXPECT_EQ(g.ulHTPatternSize, c.pattern);
+    EXPECT_EQ(g.denStyleStep, c.styleStep);
+    EXPECT_EQ(g.ulAspectX, static_cast<ULONG>(c.dpi));
+  }
+}
+
+TEST_F(SurfaceTest, BorderlessPrintsTheWholePaper) {
+  const GDIINFO framed = Fill();
+  EXPECT_EQ(framed.ptlPhysOffset.x, 99);
+  EXPECT_LT(framed.ulHorzRes, static_cast<ULONG>(framed.szlPhysSize.cx));
+  const struct {
+    const char* name;
+    WORD id;
+  } cases[] = {{"borderless", 383}, {"whole page", 473}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model().values.erase(383);
+    Model().values.erase(473);
+    Set(c.id, 1);
+    const GDIINFO g = Fill();
+    EXPECT_EQ(g.ptlPhysOffset.x, 0);
+    EXPECT_EQ(g.ptlPhysOffset.y, 0);
+    EXPECT_EQ(g.ulHorzRes, static_cast<ULONG>(g.szlPhysSize.cx));
+    EXPECT_EQ(g.ulVertRes, static_cast<ULONG>(g.szlPhysSize.cy));
+    EXPECT_EQ(g.szlPhysSize.cx, framed.szlPhysSize.cx);
+  }
+}
+
+TEST_F(SurfaceTest, ModelMarginsAreTakenTurnedUnlessPortrait) {
+  const render::PrintMarginRecord margins{9, 9, 100, 200, 300, 400};  // left, right, top, bottom
+  Set(387, 1);
+  const struct {
+    int32_t orientation;
+    int32_t x, y, width, height;  // tenths
+  } cases[] = {{1, 100, 300, 2100 - 300, 2970 - 700}, {2, 400, 100, 2100 - 700, 2970 - 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    Set(7, c.orientation);
+    GDIINFO g{};
+    ASSERT_EQ(render::FillGdiinfo(Pdev(), &margins, sizeof g, &g), 1);
+    EXPECT_EQ(g.ptlPhysOffset.x, render::TenthsMmToPixels(c.x, 600));
+    EXPECT_EQ(g.ptlPhysOffset.y, render::TenthsMmToPixels(c.y, 600));
+    EXPECT_EQ(g.ulHorzRes, static_cast<ULONG>(render::TenthsMmToPixels(c.width, 600)));
+    EXPECT_EQ(g.ulVertRes, static_cast<ULONG>(render::TenthsMmToPixels(c.height, 600)));
+  }
+}
+
+TEST_F(SurfaceTest, ColoursAndTheDeviceColourInfo) {
+  Set(15, 2);
+  Set(464, 1);
+  GDIINFO g = Fill();
+  EXPECT_EQ(g.cBitsPixel, 24u);
+  EXPECT_EQ(g.ulNumColors, 16777215u);
+  EXPECT_EQ(g.ulHTOutputFormat, 2u);
+  Set(270, 1);
+  EXPECT_EQ(Fill().ulHTOutputFormat, 0u);
+  Set(15, 1);
+  g = Fill();
+  EXPECT_EQ(g.cBitsPixel, 1u);
+  EXPECT_EQ(g.ulNumColors, 2u);
+  EXPECT_EQ(g.flTextCaps, 0x19F7u);
+  EXPECT_EQ(g.flHTFlags, 2u);
+  EXPECT_EQ(g.ciDevice.Red.x, 6380);
+  EXPECT_EQ(g.ciDevice.AlignmentWhite.y, 3290);
+  EXPECT_EQ(g.ciDevice.MagentaInCyanDye, 585);
+  EXPECT_EQ(g.ciDevice.MagentaInYellowDye, 10000);
+}
+
+TEST_F(SurfaceTest, CallerBuffersGetAtMost320And312Bytes) {
+  alignas(8) BYTE buffer[512];
+  const struct {
+    ULONG size;
+    size_t written;
+  } gdi[] = {{512, 320}, {320, 320}, {100, 100}};
+  for (const auto& c : gdi) {
+    SCOPED_TRACE(c.size);
+    std::memset(buffer, 0xCD, sizeof buffer);
+    ASSERT_EQ(render::FillGdiinfo(Pdev(), nullptr, c.size, reinterpret_cast<GDIINFO*>(buffer)), 1);
+    EXPECT_EQ(reinterpret_cast<GDIINFO*>(buffer)->ulVersion, 0x400u);
+    EXPECT_NE(buffer[c.written - 1], 0xCD) << "the last byte written is a field's";
+    for (size_t i = c.written; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0xCD) << i;
+  }
+  const struct {
+    ULONG size;
+    size_t written;
+  } dev[] = {{512, 312}, {200, 200}};
+  for (const auto& c : dev) {
+    SCOPED_TRACE(c.size);
+    std::memset(buffer, 0xCD, sizeof buffer);
+    ASSERT_EQ(render::FillDevinfo(Pdev(), c.size, reinterpret_cast<DEVINFO*>(buffer)), 1);
+    for (size_t i = c.written; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0xCD) << i;
+  }
+  EngDeletePalette(Pdev()->DefaultPalette);
+  Pdev()->DefaultPalette = nullptr;
+}
+
+TEST_F(SurfaceTest, GraphicsCapsAndFontsBySettings) {
+  Pdev()->DeviceFontCount = 5;
+  const struct {
+    int32_t journal;  // DDM 1333
+    int32_t noFonts;  // DDM 292
+    ULONG caps;
+    ULONG fonts;
+  } cases[] = {{0, 0, 0x211F, 5}, {1, 0, 0x11F, 5}, {0, 1, 0x211F, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.journal << c.noFonts);
+    Set(1333, c.journal);
+    Set(292, c.noFonts);
+    DEVINFO d{};
+    ASSERT_EQ(render::FillDevinfo(Pdev(), sizeof d, &d), 1);
+    EXPECT_EQ(d.flGraphicsCaps, c.caps);
+    EXPECT_EQ(d.cFonts, c.fonts);
+    EXPECT_EQ(d.iDitherFormat, static_cast<ULONG>(BMF_24BPP));
+    EXPECT_EQ(d.hpalDefault, Pdev()->DefaultPalette);
+  }
+  EXPECT_EQ(sys_->graphicsEngine().LivePalettes(), 1u) << "each new palette replaces the one before";
+  EngDeletePalette(Pdev()->DefaultPalette);
+  Pdev()->DefaultPalette = nullptr;
+}
+
+}  // namespace
