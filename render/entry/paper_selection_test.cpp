@@ -103,6 +103,48 @@ TEST_F(PaperSelectionTest, ThePapersFollowTheDevmodesPaper) {
   }
 }
 
+// A user-defined size of the DEVMODE: the form paper is that size on the
+// record of user sizes; the media paper is a copy of it while the record
+// takes the size, else the default paper, substituted.
+TEST_F(PaperSelectionTest, UserSizeOfTheDevmodeAndTheMediaPaperForIt) {
+  InstallSample();
+  const struct {
+    short width, length;  // tenths
+    bool mediaIsForm;
+  } cases[] = {{1500, 2500, true}, {2970, 6000, true}, {2980, 2500, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.length);
+    std::vector<BYTE> devmode = DefaultDevmode();
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmPaperSize = DMPAPER_USER;
+    dm->dmPaperWidth = c.width;
+    dm->dmPaperLength = c.length;
+    dm->dmFields = (dm->dmFields | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH) & ~DM_FORMNAME;
+    std::memset(dm->dmFormName, 0, sizeof dm->dmFormName);
+    RenderPdev* p = EnableTestPdev(devmode).pdev();
+    ASSERT_NE(p, nullptr);
+    const PaperRecord& form = p->FormPaper;
+    ASSERT_NE(form.paperRecord, nullptr);
+    EXPECT_EQ(form.paperRecord->id, render::kUserPaperRecordId);
+    EXPECT_EQ(form.width, TenthsMmToPaperUnits(c.width));
+    EXPECT_EQ(form.height, TenthsMmToPaperUnits(c.length));
+    EXPECT_EQ(form.left, TenthsMmToPaperUnits(c.width > 2970 ? (c.width - 2886 + 1) / 2 : 42));
+    const PaperRecord& media = p->MediaPaper;
+    ASSERT_NE(media.paperRecord, nullptr);
+    if (c.mediaIsForm) {
+      EXPECT_EQ(media.paperRecord->id, render::kUserPaperRecordId);
+      EXPECT_EQ(media.width, form.width);
+      EXPECT_EQ(media.substituted, 0);
+    } else {
+      // Wider than any paper the device takes: the default paper.
+      EXPECT_EQ(media.paperRecord->id, 9);
+      EXPECT_EQ(media.width, TenthsMmToPaperUnits(2100));
+      EXPECT_EQ(std::string(media.option), "A4");
+      EXPECT_EQ(media.substituted, 1);
+    }
+  }
+}
+
 TEST_F(PaperSelectionTest, OverWideUserSizeIsCentredWithTheOddTenthOnTheLeft) {
   InstallSample();
   RenderPdev* p = Enable();
