@@ -145,6 +145,41 @@ TEST_F(PaperSelectionTest, UserSizeOfTheDevmodeAndTheMediaPaperForIt) {
   }
 }
 
+// The printer's own forms, found by name without regard to case, give a
+// user size; the built-in forms are not the printer's own.
+TEST_F(PaperSelectionTest, PrintersOwnFormsAreFoundByName) {
+  InstallSample();
+  std::u16string card = u"KP Card";
+  FORM_INFO_1W form{};
+  form.Flags = FORM_USER;
+  form.pName = card.data();
+  form.Size = {100000, 150000};
+  form.ImageableArea = {0, 0, 100000, 150000};
+  ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<BYTE*>(&form)));
+  RenderPdev* p = Enable();
+  ASSERT_NE(p, nullptr);
+
+  PaperRecord paper{};
+  ASSERT_EQ(render::SetPaperByFormName(p, u"kp CARD", &paper), 1);
+  EXPECT_EQ(paper.width, render::MicronsToPaperUnits(100000));
+  EXPECT_EQ(paper.height, render::MicronsToPaperUnits(150000));
+  EXPECT_EQ(paper.left, TenthsMmToPaperUnits(42));
+  EXPECT_EQ(paper.right, TenthsMmToPaperUnits(1000 - 42));
+  ASSERT_NE(paper.paperRecord, nullptr);
+  EXPECT_EQ(paper.paperRecord->id, render::kUserPaperRecordId);
+  FreeDeviceDataRecord(&paper.paperRecord, -1);
+
+  PaperRecord builtIn{};
+  EXPECT_EQ(render::SetPaperByFormName(p, u"A4", &builtIn), 0);
+  EXPECT_EQ(render::SetPaperByFormName(p, u"KP Postcard", &builtIn), 0);
+  EXPECT_EQ(builtIn.paperRecord, nullptr);
+  // With a name that is not found, the size decides.
+  ASSERT_EQ(render::SetPaperBySize(p, 1200, 1800, u"KP Postcard", &builtIn), 1);
+  EXPECT_EQ(builtIn.width, TenthsMmToPaperUnits(1200));
+  FreeDeviceDataRecord(&builtIn.paperRecord, -1);
+  EXPECT_EQ(render::SetPaperBySize(p, 0, 1800, nullptr, &builtIn), 0);
+}
+
 TEST_F(PaperSelectionTest, OverWideUserSizeIsCentredWithTheOddTenthOnTheLeft) {
   InstallSample();
   RenderPdev* p = Enable();
