@@ -481,11 +481,13 @@ int GetFaxSendListValues(HANDLE printer, BYTE** list, DWORD* size) {
   *size = 0;
   DWORD total = 0;
   if (!ReadPrinterData(printer, u"FaxSendListSize", reinterpret_cast<BYTE*>(&total), sizeof total)) return 0;
-  const DWORD pieces = (total + kFaxSendListPieceBytes - 1) / kFaxSendListPieceBytes;
+  // Counted in 64 bits: a stored size near 4 GiB must not wrap to a few
+  // pieces.
+  const uint64_t pieces = (uint64_t{total} + kFaxSendListPieceBytes - 1) / kFaxSendListPieceBytes;
   if (total == 0 || pieces >= 100) return 0;
   auto* buffer = static_cast<BYTE*>(GlobalAlloc(GPTR, total));
   if (!buffer) return 0;
-  for (DWORD i = 0; i < pieces; ++i) {
+  for (DWORD i = 0; i < static_cast<DWORD>(pieces); ++i) {
     const DWORD offset = i * kFaxSendListPieceBytes;
     const DWORD length = std::min(kFaxSendListPieceBytes, total - offset);
     const std::string number = std::to_string(i + 1);

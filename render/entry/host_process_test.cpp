@@ -334,6 +334,7 @@ TEST_F(PrinterHelpersTest, FaxSendListFailsWithoutAnyOfItsPieces) {
     size_t secondPiece;  // bytes stored as piece 2; 0 none
   } cases[] = {
       {"100 pieces", 100 * 768, 768},
+      {"a size that would wrap", 0xFFFFFF00u, 768},
       {"a missing piece", 1536, 0},
       {"a piece shorter than its share", 1536, 700},
       {"a piece longer than the rest", 800, 768},
