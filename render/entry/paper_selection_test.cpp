@@ -12,6 +12,8 @@
 #include "render/entry/host_process.h"
 #include "render/entry/render_pdev.h"
 #include "render/testing/ddm_pdev_fixture.h"
+#include "render/testing/device_data_fixture.h"
+#include "render/testing/fake_ddm_model.h"
 #include "render/testing/plugin_fixture.h"
 
 namespace {
@@ -439,6 +441,103 @@ TEST_F(SurfaceTest, GraphicsCapsAndFontsBySettings) {
   EXPECT_EQ(sys_->graphicsEngine().LivePalettes(), 1u) << "each new palette replaces the one before";
   EngDeletePalette(Pdev()->DefaultPalette);
   Pdev()->DefaultPalette = nullptr;
+}
+
+// The media paper over device data a test writes and a model it scripts:
+// A4 (id 9, 4.2 mm margins), a paper for any size from 100 x 100 mm to
+// 300 x 300 mm (id 5), and a record for any size at all (id 0xFFFF).
+class MediaPaperTest : public render::testing::DeviceDataTest {
+ protected:
+  void SetUp() override {
+    writer_.Add(17, 109, render::testing::DdSizes{2100, 2970, 2100, 2970});
+    writer_.Add(17, 150, render::testing::DdSizes{1000, 1000, 3000, 3000});
+    writer_.Add(17, 200, render::testing::DdSizes{42, 42, 42, 42});
+    writer_.Add(10, 9, render::testing::DdPaper{render::testing::DdText::Plain("A4"), 2, 109, 109, 200});
+    writer_.Add(10, 5, render::testing::DdPaper{render::testing::DdText::Plain("Range"), 81, 150, 150, 200});
+    writer_.Add(10, 0xFFFF, render::testing::DdPaper{render::testing::DdText::Plain("Any"), 81, 150, 150, 200});
+    ASSERT_EQ(Open(), 0);
+    pdev_.LeadMarker = pdev_.TrailMarker = render::kRenderPdevMarker;
+    pdev_.DddFile = &ddd_;
+    pdev_.CddFile = &cdd_;
+    pdev_.Owner = &owner_;
+    model_ = new render::testing::FakeDdmModel();
+    owner_.Model = model_;
+    model_->values[262] = 0;
+    model_->values[383] = 0;
+  }
+  void TearDown() override {
+    render::FreePdevPapers(&pdev_);
+    FreeDeviceDataRecord(&form_.paperRecord, -1);
+  }
+  // The form paper: `width` x `height` tenths on record `id`.
+  void SetForm(WORD id, int32_t width, int32_t height) {
+    FreeDeviceDataRecord(&form_.paperRecord, -1);
+    form_ = PaperRecord{};
+    form_.width = TenthsMmToPaperUnits(width);
+    form_.height = TenthsMmToPaperUnits(height);
+    form_.right = TenthsMmToPaperUnits(width - 42);
+    form_.bottom = TenthsMmToPaperUnits(height - 42);
+    form_.paperRecord = render::LoadPaperRecord(&pdev_, id, nullptr);
+    ASSERT_NE(form_.paperRecord, nullptr);
+  }
+
+  RenderPdev pdev_{};
+  render::COemPdev owner_;
+  render::testing::FakeDdmModel* model_ = nullptr;  // owned by owner_
+  PaperRecord form_{};
+};
+
+TEST_F(MediaPaperTest, TheModelsOutputPaperComesFirst) {
+  SetForm(5, 1500, 1500);
+  model_->current["OutputPaperSize"] = "A4Out";
+  model_->optionAttributes["PaperSize/A4Out/*DdmMap:"] = {"9"};
+  model_->optionAttributes["OutputPaperSize/A4Out/PaperDimension"] = {"210000", "297000"};
+  PaperRecord& media = pdev_.MediaPaper;
+  ASSERT_EQ(render::SelectMediaPaper(&pdev_, &form_, &media), 1);
+  ASSERT_NE(media.paperRecord, nullptr);
+  EXPECT_EQ(media.paperRecord->id, 9);
+  EXPECT_EQ(std::string(media.option), "A4Out");
+  EXPECT_EQ(media.width, render::MicronsToPaperUnits(210000));
+  EXPECT_EQ(media.right, TenthsMmToPaperUnits(2100 - 42));
+  EXPECT_EQ(media.substituted, 0);
+
+  // While the output paper follows the job's paper, the form paper's
+  // record decides.
+  model_->values[262] = render::kFollowPaperCode;
+  render::FreePdevPapers(&pdev_);
+  media = PaperRecord{};
+  ASSERT_EQ(render::SelectMediaPaper(&pdev_, &form_, &media), 1);
+  EXPECT_EQ(media.paperRecord->id, 5);
+}
+
+TEST_F(MediaPaperTest, TheFormPapersRecordOrTheDefaultPaper) {
+  const struct {
+    const char* name;
+    WORD formRecord;
+    int32_t width, height;
+    WORD mediaRecord;
+    bool formSize;  // the media paper has the form's size
+    int32_t substituted;
+  } cases[] = {
+      {"a size the record takes", 5, 1500, 2500, 5, true, 0},
+      {"a size the record does not take", 5, 3500, 2500, 9, false, 1},
+      {"any size, within the default paper", 0xFFFF, 1500, 2500, 9, true, 1},
+      {"any size, beyond the default paper", 0xFFFF, 2500, 3500, 9, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetForm(c.formRecord, c.width, c.height);
+    render::FreePdevPapers(&pdev_);
+    PaperRecord& media = pdev_.MediaPaper;
+    media = PaperRecord{};
+    ASSERT_EQ(render::SelectMediaPaper(&pdev_, &form_, &media), 1);
+    ASSERT_NE(media.paperRecord, nullptr);
+    EXPECT_NE(media.paperRecord, form_.paperRecord) << "the media paper owns its record";
+    EXPECT_EQ(media.paperRecord->id, c.mediaRecord);
+    EXPECT_EQ(media.width, c.formSize ? form_.width : TenthsMmToPaperUnits(2100));
+    EXPECT_EQ(media.height, c.formSize ? form_.height : TenthsMmToPaperUnits(2970));
+    EXPECT_EQ(media.substituted, c.substituted);
+  }
 }
 
 }  // namespace
