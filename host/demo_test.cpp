@@ -95,8 +95,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // The description's features once each, as `kphost features` lists
       // them; the core driver's own after them, labelled.
       {"NoSuchFeature=On", 2,
-       "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, JobOwnerName_User, MoreSettingsDialog; "
-       "the core driver's "
+       "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, PDLKind, JobOwnerName_User, "
+       "MoreSettingsDialog; the core driver's "
        "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
@@ -307,7 +307,7 @@ TEST(DemoTest, TheLoginUserOwnsTheJob) {
     unsetenv("USER");
   }
   ASSERT_EQ(code, 0) << err.str();
-  EXPECT_NE(out.str().find("@LUNA=kp-tester\"<CR>\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("@LUNA=kp-tester\"\n"), std::string::npos) << out.str();
   std::filesystem::remove_all(root);
 }
 

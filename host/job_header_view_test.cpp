@@ -24,31 +24,31 @@ TEST(JobHeaderView, ShowsControlBytes) {
 }
 
 // The main job ends with the header and trailer of the sample printer's
-// settings. The sample description names no PDL kind, so the generator keeps
-// PostScript's: CR LF line ends and the PostScript language switch.
+// settings. The sample's PDL kind is PCL: the PCL XL job's LF line ends and
+// language switch.
 TEST(JobHeaderView, MainJobShowsHeaderAndTrailer) {
   const auto root = std::filesystem::temp_directory_path() / ("kp-jobheader-" + std::to_string(getpid()));
   std::filesystem::remove_all(root);
   std::ostringstream out, err;
   ASSERT_EQ(kphost::RunDemo({root, SourceDir() / "data", ""}, out, err), 0) << err.str();
   const std::string text = out.str();
-  const size_t at = text.find("job header (page description language PostScript, PDL kind 0):\n");
+  const size_t at = text.find("job header (page description language PCL, PDL kind 1):\n");
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_GT(at, text.find("after Resolution=1200dpi:\n"));
-  const std::string shown = text.substr(at + std::string("job header (page description language PostScript, PDL kind 0):\n").size());
+  const std::string shown = text.substr(at + std::string("job header (page description language PCL, PDL kind 1):\n").size());
   const size_t trailerAt = shown.find("job trailer:\n");
   ASSERT_NE(trailerAt, std::string::npos) << shown;
   const std::string header = shown.substr(0, trailerAt);
-  EXPECT_EQ(shown.substr(trailerAt), "job trailer:\n<ESC>%-12345X@PJL EOJ<CR>\n");
+  EXPECT_EQ(shown.substr(trailerAt), "job trailer:\n<ESC>%-12345X@PJL EOJ\n");
   // Attribute writers may add lines between these; the frame stays.
   EXPECT_EQ(header.rfind("<ESC>%-12345X@PJL ", 0), 0u) << header;
-  EXPECT_NE(header.find("@PJL JOB MODE=PRINTER<CR>\n"), std::string::npos) << header;
-  const std::string language = "@PJL ENTER LANGUAGE=POSTSCRIPT<CR>\n";
+  EXPECT_NE(header.find("@PJL JOB MODE=PRINTER\n"), std::string::npos) << header;
+  const std::string language = "@PJL ENTER LANGUAGE=PCLXL\n";
   ASSERT_GT(header.size(), language.size());
   EXPECT_EQ(header.substr(header.size() - language.size()), language) << header;
   std::istringstream lines(header);
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_TRUE(line.size() >= 4 && line.compare(line.size() - 4, 4, "<CR>") == 0) << line;
+    EXPECT_EQ(line.find("<CR>"), std::string::npos) << line;
     EXPECT_EQ(line.find("<ESC>", 1), std::string::npos) << line;
   }
   std::filesystem::remove_all(root);

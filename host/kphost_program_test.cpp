@@ -115,7 +115,7 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "0x8001:9", "-h"},
        0,
        {"usage: kphost devicedata "}},
-      {{"plugin", "--help"}, 0, {"usage: kphost plugin --root DIR --data DIR [--ddm IDS]", "20,21,12,8205"}},
+      {{"plugin", "--help"}, 0, {"usage: kphost plugin --root DIR --data DIR [--ddm IDS] [--set FEATURE=OPTION]", "20,21,12,8205"}},
       {{"plugin", "--data", "{data}", "--root", "{root}", "-h"}, 0, {"usage: kphost plugin "}},
       {{"demo", "--help"}, 0, {"usage: kphost demo ", "--set FEATURE=OPTION"}},
       {{"features", "--help"}, 0, {"usage: kphost features "}},
@@ -158,7 +158,7 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"plugin"}, 2, {"--root", "--data", "missing"}},
       {{"plugin", "--root", "{root}"}, 2, {"--data", "missing"}},
       {{"plugin", "--root", "{root}", "--data"}, 2, {"--data", "value"}},
-      {{"plugin", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
+      {{"plugin", "--root", "{root}", "--data", "{data}", "--set", "Resolution"}, 2, {"--set", "FEATURE=OPTION"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "renderhook.dll"}, 2, {"renderhook.dll"}},
       {{"plugin", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm"}, 2, {"--ddm", "value"}},
@@ -345,6 +345,64 @@ TEST(KphostProgramTest, PluginRunsTheRenderPlugin) {
   }
 }
 
+// kphost plugin shows the surface the render plug-in's PDEV describes for
+// the sample (its 4.2 mm margins, 600 dpi) and the PJL job header of its
+// model, for the default paper and for A3 set in the DEVMODE.
+TEST(KphostProgramTest, PluginShowsTheSurfaceAndTheJobHeaderOfThePdev) {
+  const struct {
+    const char* what;
+    std::vector<std::string> set;
+    std::vector<std::string> surface;  // these lines in this order
+  } kCases[] = {
+      {"the default A4",
+       {},
+       {"surface of the PDEV:", "  form paper: \"A4\", option A4, code 9",
+        "    size 2100 x 2970 (0.1 mm), 152390 x 215523 (1/18432 in)",
+        "    printable 42,42 to 2058,2928 (0.1 mm), 3047,3047 to 149342,212475 (1/18432 in)",
+        "  media paper: \"A4\", option A4, code 9",
+        "  GDIINFO: 600 x 600 dpi, paper 4961 x 7016 pixels, printable 4762 x 6817 pixels at ptlPhysOffset 99,99, "
+        "202 x 289 mm",
+        "    cBitsPixel 24, ulNumColors 16, ulHTPatternSize 7, ulHTOutputFormat 0, flHTFlags 2, denStyleStep 24",
+        "  DEVINFO: flGraphicsCaps 0x11F, cFonts 0, iDitherFormat 5"}},
+      {"A3 by --set",
+       {"--set", "PaperSize=A3"},
+       {"SetOptions(PaperSize=A3): S_OK", "surface of the PDEV:", "  form paper: \"A3\", option A3, code 8",
+        "    size 2970 x 4200 (0.1 mm), 215523 x 304781 (1/18432 in)",
+        "    printable 42,42 to 2928,4158 (0.1 mm), 3047,3047 to 212475,301733 (1/18432 in)",
+        "  media paper: \"A3\", option A3, code 8",
+        "  GDIINFO: 600 x 600 dpi, paper 7016 x 9921 pixels, printable 6817 x 9723 pixels at ptlPhysOffset 99,99, "
+        "289 x 412 mm"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    std::vector<std::string> args = {"plugin", "--root", (scratch.path() / "root").string(), "--data",
+                                     (SourceDir() / "data").string()};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    const Ran run = RunKphost(args, scratch.path());
+    const std::string what = "stdout:\n" + run.out + "stderr:\n" + run.err;
+    ASSERT_EQ(run.code, 0) << what;
+    EXPECT_EQ(run.err, "") << what;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> want = c.surface;
+    // The header as the job-header view shows it (ESC spelled out), with
+    // PCL XL as the sample's language.
+    for (const char* header : {"PJL job header (BuildPjlJobHeader, ", "<ESC>%-12345X@PJL COMMENT DATE=",
+                               "@PJL JOB MODE=PRINTER", "@PJL ENTER LANGUAGE=PCLXL"}) {
+      want.push_back(header);
+    }
+    size_t at = 0;
+    for (const std::string& w : want) {
+      while (at < lines.size() && lines[at].rfind(w, 0) != 0) ++at;
+      EXPECT_LT(at, lines.size()) << "missing, or out of order: " << w << "\n" << what;
+      if (at == lines.size()) break;
+      ++at;
+    }
+  }
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -376,8 +434,8 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
         "  data version: 1.0.0", "  format version: 0x2000", "  .cdd file: KPSAMPLE.cdd"}},
       {"properties", {"  27: 1 2 3", "  28: \"KPSAMPLE.RES\"", "  35: \"KPSMPRES.DLL\" \"KPSAMPLE.DLL\""}},
       {"record directory (records in each kind's index)",
-       {"  kind 3: 1", "  kind 4: 1", "  kind 5: 4", "  kind 6: 0", "  kind 10: 3", "  kind 11: 3", "  kind 13: 2",
-        "  kind 14: 2", "  kind 17: 6", "  kind 25: 0"}},
+       {"  kind 3: 1", "  kind 4: 1", "  kind 5: 4", "  kind 6: 0", "  kind 10: 4", "  kind 11: 3", "  kind 13: 2",
+        "  kind 14: 2", "  kind 17: 10", "  kind 25: 0"}},
       {"papers (kind 10; sizes and margins in tenths of a millimetre)",
        {"  paper 9: \"A4\", code 2, size 2100 x 2970, margins left 42, top 42, right 42, bottom 42",
         "  paper 1: \"Letter\", code 0, size 2159 x 2794, margins left 42, top 42, right 42, bottom 42",
@@ -411,11 +469,17 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
       if (found != end) at = found;
     }
   }
-  // The sample holds three papers, four trays and three fonts: no more.
+  // The sample holds four papers (one of them for user sizes), four trays
+  // and three fonts: no more.
   auto starting = [&](const std::string& prefix) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   };
-  EXPECT_EQ(starting("  paper "), 3) << what;
+  EXPECT_EQ(starting("  paper "), 4) << what;
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "  paper 262: \"User Defined\", code 81, size 900 x 1400 to 2970 x 6000, margins left 42, top 42, "
+                      "right 42, bottom 42"),
+            lines.end())
+      << what;
   EXPECT_EQ(starting("  tray "), 4) << what;
   EXPECT_EQ(starting("  font "), 3) << what;
 

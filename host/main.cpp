@@ -51,13 +51,15 @@ const Command kCommands[] = {
     {"features", "kphost features --root DIR --data DIR",
      "  install the sample model as demo does and list the features and options of its\n"
      "  device description with their display names\n"},
-    {"plugin", "kphost plugin --root DIR --data DIR [--ddm IDS]",
+    {"plugin", "kphost plugin --root DIR --data DIR [--ddm IDS] [--set FEATURE=OPTION]",
      "  install the sample model as demo does, copy the render plug-in the sample driver\n"
      "  lists into the driver directory and run it as the Unidrv core driver does, printing\n"
      "  each step and the plug-in's answer (signature, version, DEVMODE section sizes, hook\n"
      "  table, hook flags before the PDEV and for it, EnablePDEV, a one-page document, the\n"
      "  teardown), and the settings of the PDEV with the DDM ids of --ddm as the plug-in\n"
-     "  reads them (comma-separated, decimal or 0x hex; default 20,21,12,8205)\n"},
+     "  reads them (comma-separated, decimal or 0x hex; default 20,21,12,8205), the surface\n"
+     "  the PDEV describes (form and media paper, GDIINFO, DEVINFO) and its PJL job header;\n"
+     "  --set sets one of the core driver's features in the PDEV's DEVMODE (PaperSize=A3)\n"},
     {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
@@ -100,7 +102,7 @@ int UsageError(const Command* command, const std::string& message) {
 }
 
 // demo, devicedata, features and plugin take the same two folders; demo also
-// takes --set, devicedata --item, plugin --ddm.
+// takes --set, devicedata --item, plugin --ddm and --set.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
@@ -113,7 +115,10 @@ int Model(const Command& command, int argc, char** argv) {
   std::vector<Option> known = {{"--root", "DIR", &root}, {"--data", "DIR", &data}};
   if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
   if (name == "devicedata") known.push_back({"--item", "CODES", &item});
-  if (name == "plugin") known.push_back({"--ddm", "IDS", &ddm});
+  if (name == "plugin") {
+    known.push_back({"--ddm", "IDS", &ddm});
+    known.push_back({"--set", "FEATURE=OPTION", &set});
+  }
   std::vector<std::string> given;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -158,7 +163,7 @@ int Model(const Command& command, int argc, char** argv) {
   if (name == "devicedata") return kphost::RunDeviceData({options.root, options.data, items}, std::cout, std::cerr);
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
   if (name == "plugin")
-    return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH, ddmIds}, std::cout, std::cerr);
+    return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH, ddmIds, set}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);
 }
 

@@ -7,14 +7,21 @@
 #include <vector>
 
 #include "compat/profile.h"
+#include "compat/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/codepage.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/demo.h"
+#include "host/job_header_view.h"
 #include "host/number_text.h"
+#include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
+#include "compat/memory.h"
 #include "render/entry/ddm_settings.h"
+#include "render/entry/model_queries.h"
+#include "render/entry/paper_selection.h"
+#include "render/job/job_data_receiver.h"
 #include "render/entry/render_pdev.h"
 
 namespace kphost {
@@ -83,6 +90,84 @@ void ShowDdmSettings(UnidrvCoreDriver& driver, const std::vector<uint16_t>& ids,
   }
 }
 
+// The plug-in's PDEV of `driver` when it is this package's and valid (as
+// for the DDM settings), else null with the reason shown.
+render::RenderPdev* PackagePdev(UnidrvCoreDriver& driver, const char* what, std::ostream& out) {
+  if (driver.signature() != Kppf::kPluginDevmodeSignature) {
+    out << what << ": not shown (the plug-in is not this package's render plug-in)\n";
+    return nullptr;
+  }
+  auto* owner = static_cast<render::COemPdev*>(driver.devobj() ? driver.devobj()->pdevOEM : nullptr);
+  render::RenderPdev* pdev = owner ? owner->RenderPdev : nullptr;
+  if (!render::IsValidRenderPdev(pdev)) {
+    out << what << ": not shown (the plug-in's PDEV has no render state)\n";
+    return nullptr;
+  }
+  return pdev;
+}
+
+std::string Pair(int64_t a, int64_t b, const char* between = " x ") {
+  return std::to_string(a) + between + std::to_string(b);
+}
+
+// One paper: its name, option and record, its size and printable area in
+// tenths of a millimetre and in 1/18432 inch.
+void ShowPaper(const char* title, const render::PaperRecord& paper, std::ostream& out) {
+  using render::PaperUnitsToTenthsMm;
+  std::u16string name(paper.formName, std::char_traits<char16_t>::length(paper.formName));
+  std::string option(paper.option, strnlen(paper.option, sizeof paper.option));
+  out << "  " << title << ": \"" << compat::Utf16ToUtf8(name) << "\", option " << (option.empty() ? "-" : option)
+      << ", code " << (paper.paperRecord ? std::to_string(paper.paperRecord->id) : std::string("none"))
+      << (paper.landscape ? ", landscape" : "") << (paper.substituted ? ", substituted" : "") << "\n";
+  out << "    size " << Pair(PaperUnitsToTenthsMm(paper.width), PaperUnitsToTenthsMm(paper.height))
+      << " (0.1 mm), " << Pair(paper.width, paper.height) << " (1/18432 in)\n";
+  out << "    printable " << Pair(PaperUnitsToTenthsMm(paper.left), PaperUnitsToTenthsMm(paper.top), ",") << " to "
+      << Pair(PaperUnitsToTenthsMm(paper.right), PaperUnitsToTenthsMm(paper.bottom), ",") << " (0.1 mm), "
+      << Pair(paper.left, paper.top, ",") << " to " << Pair(paper.right, paper.bottom, ",") << " (1/18432 in)\n";
+}
+
+void ShowSurface(UnidrvCoreDriver& driver, std::ostream& out) {
+  render::RenderPdev* pdev = PackagePdev(driver, "surface", out);
+  if (!pdev) return;
+  out << "surface of the PDEV:\n";
+  ShowPaper("form paper", pdev->FormPaper, out);
+  ShowPaper("media paper", pdev->MediaPaper, out);
+  const GDIINFO& g = driver.gdiInfo();
+  out << "  GDIINFO: " << Pair(g.ulLogPixelsX, g.ulLogPixelsY) << " dpi, paper " << Pair(g.szlPhysSize.cx, g.szlPhysSize.cy)
+      << " pixels, printable " << Pair(g.ulHorzRes, g.ulVertRes) << " pixels at ptlPhysOffset "
+      << Pair(g.ptlPhysOffset.x, g.ptlPhysOffset.y, ",") << ", " << Pair(g.ulHorzSize, g.ulVertSize) << " mm\n";
+  out << "    cBitsPixel " << g.cBitsPixel << ", ulNumColors " << g.ulNumColors << ", ulHTPatternSize "
+      << g.ulHTPatternSize << ", ulHTOutputFormat " << g.ulHTOutputFormat << ", flHTFlags " << g.flHTFlags
+      << ", denStyleStep " << g.denStyleStep << "\n";
+  const DEVINFO& d = driver.devInfo();
+  out << "  DEVINFO: flGraphicsCaps " << Hex(d.flGraphicsCaps) << ", cFonts " << d.cFonts << ", iDitherFormat "
+      << d.iDitherFormat << "\n";
+}
+
+// The PJL job header of the PDEV's model, made for a job of its own: the
+// PDEV gets job data to read from while the header is built.
+void ShowPjlHeader(UnidrvCoreDriver& driver, std::ostream& out) {
+  render::RenderPdev* pdev = PackagePdev(driver, "PJL job header", out);
+  if (!pdev) return;
+  render::COemPdev* owner = pdev->Owner;
+  if (!owner || owner->JobDataReceiver) {
+    out << "PJL job header: not shown (the PDEV holds a job already)\n";
+    return;
+  }
+  render::CJobDataReceiver receiver;
+  owner->JobDataReceiver = &receiver;
+  char* header = nullptr;
+  DWORD length = 0;
+  const bool built = render::BuildPjlJobHeader(owner, &header, &length, 1, nullptr);
+  owner->JobDataReceiver = nullptr;
+  if (!built) {
+    out << "PJL job header: none (BuildPjlJobHeader failed)\n";
+    return;
+  }
+  out << "PJL job header (BuildPjlJobHeader, " << length << " bytes):\n" << ShowPjlBytes(std::string(header, length));
+  GlobalFree(header);
+}
+
 }  // namespace
 
 bool ParseDdmIds(const std::string& text, std::vector<uint16_t>& ids, std::string& error) {
@@ -138,6 +223,16 @@ int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostr
     return 1;
   }
   StandInCoreHelperUni helper(tables);
+  // The core driver looks its paper sizes up in the forms database (so that
+  // --set PaperSize=A3 gives the DEVMODE the A3 form).
+  {
+    std::u16string name = kSamplePrinter;
+    HANDLE printer = nullptr;
+    if (OpenPrinterW(name.data(), &printer, nullptr)) {
+      helper.SetForms(ReadForms(printer));
+      ClosePrinter(printer);
+    }
+  }
   helper.SetDeviceName(kSamplePrinter);
   size_t shown = 0;
   int code = 0;
@@ -153,6 +248,12 @@ int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostr
     if (!failed && driver.QueryInfo() != S_OK) failed = "GetInfo";
     if (!failed && driver.Publish() != S_OK) failed = "PublishDriverInterface";
     if (!failed && driver.BuildDevmode() != S_OK) failed = "DevMode";
+    if (!failed && !options.set.empty()) {
+      std::string feature, option;
+      if (!SplitSetting(options.set, feature, option) || driver.SetDevmodeOption(feature, option) != S_OK) {
+        failed = "setting --set";
+      }
+    }
     if (!failed && driver.EnableDriver() != S_OK) failed = "EnableDriver";
     if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
     if (!failed && driver.EnablePdev() != S_OK) failed = "EnablePDEV";
@@ -161,6 +262,8 @@ int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostr
     if (!failed) {
       show();
       ShowDdmSettings(driver, options.ddmIds, out);
+      ShowSurface(driver, out);
+      ShowPjlHeader(driver, out);
     }
     if (!failed) {
       if (!driver.StartDoc(u"kphost plugin")) {

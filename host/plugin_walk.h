@@ -1,7 +1,9 @@
 // kphost plugin: the sample model installed, the render plug-in the sample
 // driver lists copied into the driver directory, and the stand-in Unidrv
 // core driver's protocol walked on it, each step and answer printed, with
-// settings of the render plug-in's PDEV read by DDM id.
+// settings of the render plug-in's PDEV read by DDM id, the surface it
+// describes (its two papers, GDIINFO and DEVINFO) and the PJL job header
+// its model gives.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,9 @@ struct PluginWalkOptions {
   std::filesystem::path plugin;
   // The DDM ids whose values the render plug-in's PDEV is asked for.
   std::vector<uint16_t> ddmIds;
+  // FEATURE=OPTION of the core driver's features set in the DEVMODE the
+  // PDEV is built with (PaperSize=A3); empty for the defaults.
+  std::string set;
 };
 
 // The ids --ddm asks for when it is not given.

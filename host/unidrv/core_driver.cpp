@@ -209,6 +209,17 @@ HRESULT UnidrvCoreDriver::BuildDevmode() {
   return hr;
 }
 
+HRESULT UnidrvCoreDriver::SetDevmodeOption(const std::string& feature, const std::string& option) {
+  if (devmode_.size() < sizeof(DEVMODEW)) return E_FAIL;
+  const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
+  DWORD written = 0;
+  DWORD result = 0;
+  const HRESULT hr = helper_.SetOptions(reinterpret_cast<DEVMODEW*>(devmode_.data()),
+                                        static_cast<DWORD>(devmode_.size()), FALSE, &pair, 1, &written, &result);
+  Step("SetOptions(" + feature + "=" + option + "): " + HresultText(hr));
+  return hr;
+}
+
 HRESULT UnidrvCoreDriver::ConvertDevmode(const std::vector<BYTE>& in, std::vector<BYTE>& out) {
   return ChangeDevmode(OEMDM_CONVERT, in, out);
 }

@@ -79,6 +79,10 @@ class UnidrvCoreDriver {
   // it.
   HRESULT BuildDevmode();
   const std::vector<BYTE>& devmode() const { return devmode_; }
+  // Sets one feature of the core's part of devmode() to one option (the
+  // core helper's SetOptions, no conflict resolution); the public fields
+  // follow the option. Its answer, as a step.
+  HRESULT SetDevmodeOption(const std::string& feature, const std::string& option);
   DWORD sectionSize() const { return sectionSize_; }
   // The plug-in's section of a DEVMODE of this driver (null when it has
   // none of the right size).

@@ -3,11 +3,13 @@
 // GDIINFO and DEVINFO that EnablePDEV fills, and the page sizes that
 // GetPDEVAdjustment answers.
 //
-// What is here is the least a PDEV needs: one paper found by the DEVMODE's
-// paper size through the device data's paper records (A4 when that code has
-// no record), used for both papers, and a surface of that paper at the
-// PDEV's resolution. The model's paper options, user-defined sizes, the
-// forms database and the default-paper rules are not consulted yet.
+// Paper data comes from the model's paper options (model_queries.h), the
+// paper records (kind 10) of the device data and the printer's forms
+// (printer_forms.h). A paper record's size block holds the smallest and the
+// largest size of the paper (the same for a fixed size), its margin block
+// the left and top and the right and bottom margins, and its extra block the
+// smallest and the largest printable size; all in tenths of a millimetre.
+// The record of id 262 describes user-defined sizes.
 #pragma once
 
 #include <cstdint>
@@ -46,20 +48,70 @@ struct PaperRecord {
   DeviceDataPaperRecord* paperRecord;  // owned; freed with the PDEV
 };
 
-// Tenths of a millimetre to 1/18432 inch and back, in single precision,
-// truncated.
+// The paper record of user-defined sizes.
+inline constexpr WORD kUserPaperRecordId = 262;
+
+// Tenths of a millimetre and micrometres to 1/18432 inch and back, in
+// single precision, truncated: v x 100 x 18432 / 25400, v x 18432 / 25400,
+// (50 + v x 25400 / 18432) / 100.
 int32_t TenthsMmToPaperUnits(int32_t tenths);
+int32_t MicronsToPaperUnits(int32_t microns);
 int32_t PaperUnitsToTenthsMm(int32_t units);
+// Micrometres to tenths of a millimetre, rounded: (v + 50) / 100.
+int32_t MicronsToTenthsMm(int32_t microns);
 // Tenths of a millimetre to device pixels at `dpi`, rounded half up.
 int32_t TenthsMmToPixels(int32_t tenths, int32_t dpi);
 
-// Chooses both papers of the PDEV: the paper record whose id is the
-// DEVMODE's paper size (dmPaperSize of the model's public DEVMODE when it
-// sets it, else DDM 8), else the A4 record, gives the size and the
-// printable area (its margins); when the device data has neither, A4
-// without margins. FormPaper is turned when the orientation (dmOrientation,
-// else DDM 7) is 2; MediaPaper is not. Each paper holds its own copy of the record. 1; 0 for
-// a PDEV without device data.
+// The paper record `id` of the PDEV's device data (the caller's, freed with
+// FreeDeviceDataRecord), or null with the query's status in *status (when
+// given): kDeviceDataNotFound when the device data has none.
+DeviceDataPaperRecord* LoadPaperRecord(RenderPdev* pdev, WORD id, WORD* status);
+// Name, size and printable area of `record` into `paper`, which takes the
+// record (freeing the one it held): margins 0 in mode 1. 1; 0 (the record
+// not taken) when the record's margins cannot be read.
+int GetPaperGeometry(DeviceDataPaperRecord* record, PaperRecord* paper, int mode);
+// 1 when `width` x `height` (1/18432 inch) lies inside the record's size
+// range, bounds included; else 0.
+int IsSizeWithinPaperLimits(const DeviceDataPaperRecord* record, int32_t width, int32_t height);
+// The record's margin pairs (all 0 when `borderless` is 1). 1; 0 when the
+// record has none.
+int GetPaperMargins(const DeviceDataPaperRecord* record, int borderless, DeviceDataPair* leftTop,
+                    DeviceDataPair* rightBottom);
+// The printable area of a paper of `width` x `height` tenths from the
+// margins. Always 1.
+int SetPaperMargins(PaperRecord* paper, int32_t width, int32_t height, const DeviceDataPair& leftTop,
+                    const DeviceDataPair& rightBottom);
+// The printable area of a user-defined size `width` x `height` (tenths)
+// from the record of user sizes: its margins, widened so that no more than
+// its largest printable size is printed (centred, the odd tenth on the left
+// and top), and the rest of the size modulo "*RMUserPaperUnit:" added to the
+// right and bottom margins. The paper takes the record. 1; 0 without that
+// record, its margins or the keyword.
+int SetUserPaperMargins(RenderPdev* pdev, int32_t width, int32_t height, PaperRecord* paper);
+// Size and printable area of the printer's own form `formName` (compared
+// without case); 0 when the printer has no such form.
+int SetPaperByFormName(RenderPdev* pdev, const WCHAR* formName, PaperRecord* paper);
+// By the form name when one is given and found; else a user size of
+// `width` x `height` tenths (both nonzero).
+int SetPaperBySize(RenderPdev* pdev, int32_t width, int32_t height, const WCHAR* formName, PaperRecord* paper);
+// The model's default paper (GetDefaultPaper) from its record.
+int ComputeDefaultPaper(RenderPdev* pdev, PaperRecord* paper);
+// When the paper's record id is one of the printer's own forms, that form's
+// name replaces the paper's. 1; 0 when the paper has no record.
+int CopyCustomFormName(RenderPdev* pdev, PaperRecord* paper);
+// The paper the job asks for: by the model's paper code and the form
+// database, by the option's dimension and imageable area, by the DEVMODE's
+// size, form name or custom form, else the default paper. 1 or 0.
+int SelectFormPaper(RenderPdev* pdev, PaperRecord* paper);
+// The paper the device prints on: the model's output paper, else a record
+// that takes the form paper's size (a copy of it), else the default paper
+// (substituted). 1 or 0.
+int SelectMediaPaper(RenderPdev* pdev, PaperRecord* form, PaperRecord* media);
+
+// Chooses both papers of the PDEV (SelectFormPaper, SelectMediaPaper);
+// FormPaper is turned when the orientation (DDM 7) is 2, MediaPaper is not.
+// Each paper holds its own record. 1; 0 for a PDEV without device data or
+// when either paper cannot be chosen.
 int ResolvePdevPapers(RenderPdev* pdev);
 // Frees the records the two papers hold and clears the pointers.
 void FreePdevPapers(RenderPdev* pdev);
@@ -73,8 +125,10 @@ struct PageGeometry {
   int32_t offsetX;  // from the paper's left edge to the printable area
   int32_t offsetY;
 };
-// The page of FormPaper: the printable area centred on the paper; the whole
-// paper when borderless (DDM 383 is 1) or when DDM 473 is not 0; with
+// The page of FormPaper: when the form database knows its option's form
+// name, that form's size with the record's margins (the printable size kept
+// inside the record's printable range, all turned for landscape); else its
+// printable area centred on the paper. The whole paper when borderless (DDM 383 is 1) or when DDM 473 is not 0; with
 // DDM 387 1 and `margins` given, the model's print margins instead (turned
 // unless the orientation, DDM 7, is portrait).
 PageGeometry ComputePageGeometry(RenderPdev* pdev, const PrintMarginRecord* margins);

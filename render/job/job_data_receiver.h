@@ -4,12 +4,13 @@
 // handed to the next COemPdev by ResetPDEV, deleted at DrvEndDoc or with
 // its COemPdev.
 //
-// Only what the PDEV's steps use is here yet: the page-started flag and the
-// work buffer of the feature/option pairs. Receiving and parsing the data
+// Only what the PDEV's steps use is here yet: the page-started flag, the
+// job-information table and the work buffer of the feature/option pairs. Receiving and parsing the data
 // comes with the escape filter.
 #pragma once
 
 #include "compat/win_types.h"
+#include "framework/jobheader/job_info_table.h"
 
 namespace Kppf {
 class IDeviceModelMgr;
@@ -42,6 +43,13 @@ class CJobDataReceiverBase {
   // page began.
   bool PageStarted() const { return flags[3] != 0; }
   void SetPageStarted() { flags[3] = 1; }
+
+  // True once the job-information block of the job has arrived (flag 1).
+  bool JobInfoReceived() const { return flags[1] != 0; }
+
+  // The job information of the document: received from the UI plug-in, or
+  // filled for the printer when the job header is first needed.
+  Kppf::CJobInfoTable JobInfo{Kppf::JobInfoTableHost::kRenderHook};
 
   // Four one-byte flags: [1] job information received, [3] page started.
   BYTE flags[4] = {};
