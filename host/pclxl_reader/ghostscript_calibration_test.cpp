@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,57 @@ TEST_F(GhostscriptCalibrationTest, TheImageDecodesBackToItsBands) {
     // for is the one of at least one block.
     if (run.compressMode > 0) EXPECT_GT(modes[run.compressMode], 0u);
   }
+}
+
+// A PPM (P6, maxval 255) as djpeg writes it: the pixels, or nothing.
+bool ReadPpm(const std::vector<uint8_t>& file, uint32_t& width, uint32_t& height, std::vector<uint8_t>& pixels) {
+  std::string text(file.begin(), file.end());
+  std::istringstream in(text);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  if (!in || (magic != "P6" && magic != "P5") || maxval != 255) return false;
+  const size_t start = static_cast<size_t>(in.tellg()) + 1;  // one white-space byte after maxval
+  const size_t size = size_t{width} * height * (magic == "P6" ? 3 : 1);
+  if (file.size() < start + size) return false;
+  pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(start),
+                file.begin() + static_cast<std::ptrdiff_t>(start + size));
+  return true;
+}
+
+// The JPEG blocks that Ghostscript writes, decoded by libjpeg here and by
+// djpeg: the same size, components and pixels.
+TEST_F(GhostscriptCalibrationTest, JpegBlocksDecodeAsDjpegDecodesThem) {
+  size_t blocks = 0;
+  for (const char* device : {"pxlcolor", "pxlmono"}) {
+    SCOPED_TRACE(device);
+    const Job job = Produce({device, kJpegCompression});
+    for (const Operator& op : job.operators) {
+      if (std::string_view(op.name) != "ReadImage" || op.Int("CompressMode") != kJpegCompression) continue;
+      ++blocks;
+      const std::filesystem::path jpeg = scratch_.path() / ("block" + std::to_string(blocks) + ".jpg");
+      const std::filesystem::path ppm = scratch_.path() / ("block" + std::to_string(blocks) + ".pnm");
+      {
+        std::ofstream out(jpeg, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(op.data.data()), static_cast<std::streamsize>(op.data.size()));
+      }
+      const testing::ProgramRun djpeg =
+          testing::RunProgram({"djpeg", "-pnm", "-outfile", ppm.string(), jpeg.string()}, scratch_.path());
+      ASSERT_TRUE(djpeg.Succeeded()) << "djpeg " << djpeg.Describe();
+      uint32_t width = 0, height = 0;
+      std::vector<uint8_t> expected;
+      ASSERT_TRUE(ReadPpm(testing::ReadBytes(ppm), width, height, expected));
+      JpegImage decoded;
+      std::string error;
+      ASSERT_TRUE(DecodeJpeg(op.data, decoded, error)) << error;
+      EXPECT_EQ(decoded.width, width);
+      EXPECT_EQ(decoded.height, height);
+      EXPECT_EQ(decoded.components, std::string(device) == "pxlcolor" ? 3u : 1u);
+      EXPECT_EQ(decoded.height, static_cast<uint32_t>(op.Int("BlockHeight").value_or(0)));
+      EXPECT_TRUE(decoded.pixels == expected) << "the pixels differ from djpeg's";
+    }
+  }
+  EXPECT_GT(blocks, 0u);
 }
 
 }  // namespace
