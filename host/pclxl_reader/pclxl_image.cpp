@@ -30,7 +30,8 @@ void OnJpegMessage(j_common_ptr, int) {}
 
 // Only objects without destructors live in this frame, so the jump back
 // from libjpeg skips none.
-bool DecodeJpegInto(const uint8_t* data, size_t size, JpegImage* image, char* message, size_t messageSize) {
+bool DecodeJpegInto(const uint8_t* data, size_t size, JpegImage* image, uint32_t width, uint32_t height,
+                    char* message, size_t messageSize) {
   jpeg_decompress_struct info;
   JpegErrorManager errors;
   info.err = jpeg_std_error(&errors.base);
@@ -45,6 +46,12 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, JpegImage* image, char* me
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
+  if ((width != 0 && info.image_width != width) || (height != 0 && info.image_height != height)) {
+    std::snprintf(message, messageSize, "a JPEG of %ux%u where %ux%u is due", info.image_width, info.image_height,
+                  width, height);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   jpeg_start_decompress(&info);
   const size_t stride = size_t{info.output_width} * info.output_components;
   if (stride == 0 || size_t{info.output_height} > kMaxImageBytes / stride) {
@@ -169,14 +176,15 @@ bool DecodeDeltaRows(std::span<const uint8_t> in, size_t rowBytes, size_t rows, 
   return true;
 }
 
-bool DecodeJpeg(std::span<const uint8_t> in, JpegImage& image, std::string& error) {
+bool DecodeJpeg(std::span<const uint8_t> in, JpegImage& image, std::string& error, uint32_t width,
+                uint32_t height) {
   image = JpegImage{};
   if (in.empty()) {
     error = "no JPEG data";
     return false;
   }
   char message[JMSG_LENGTH_MAX + 64] = {};
-  if (!DecodeJpegInto(in.data(), in.size(), &image, message, sizeof message)) {
+  if (!DecodeJpegInto(in.data(), in.size(), &image, width, height, message, sizeof message)) {
     image = JpegImage{};
     error = std::string("JPEG: ") + message;
     return false;
@@ -230,6 +238,11 @@ bool CollectImage(const Job& job, size_t beginIndex, ImageInfo& image, ReadError
   }
   image.colorMapping = static_cast<int>(*mapping);
   image.bitsPerComponent = kBits[*depth];
+  if (*width < 1 || *width > 65535 || *height < 1 || *height > 65535) {
+    error = {begin.offset, "BeginImage of " + std::to_string(*width) + "x" + std::to_string(*height) +
+                               " pixels (each side 1..65535)"};
+    return false;
+  }
   image.width = static_cast<uint32_t>(*width);
   image.height = static_cast<uint32_t>(*height);
   if (image.colorMapping == 1 || space == 1) {
@@ -330,7 +343,7 @@ bool DecodeImage(const ImageInfo& image, std::vector<std::vector<uint8_t>>& rows
         break;
       case kJpegCompression: {
         JpegImage jpeg;
-        if (!DecodeJpeg(data, jpeg, why)) return fail(why);
+        if (!DecodeJpeg(data, jpeg, why, image.width, block.blockHeight)) return fail(why);
         if (jpeg.width != image.width || jpeg.height != block.blockHeight || jpeg.components != image.components ||
             image.bitsPerComponent != 8)
           return fail("a JPEG of " + std::to_string(jpeg.width) + "x" + std::to_string(jpeg.height) + " with " +

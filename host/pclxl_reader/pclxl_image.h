@@ -51,7 +51,8 @@ struct ImageInfo {
 // colour space in force (SetColorSpace, saved and restored by PushGS and
 // PopGS), and every ReadImage up to its EndImage. False, with the offset
 // of the operator at fault, when `beginIndex` is no BeginImage, an
-// attribute is missing or out of range, or no EndImage closes the image.
+// attribute is missing or out of range (SourceWidth and SourceHeight
+// 1..65535), or no EndImage closes the image.
 bool CollectImage(const Job& job, size_t beginIndex, ImageInfo& image, ReadError& error);
 
 // Decodes every block of `image` to rows of RowBytes() bytes (padding
@@ -83,7 +84,9 @@ struct JpegImage {
 };
 
 // A whole JPEG stream through libjpeg; false with libjpeg's message when it
-// refuses the data.
-bool DecodeJpeg(std::span<const uint8_t> in, JpegImage& image, std::string& error);
+// refuses the data. With `width` and `height` given (not 0), a JPEG of
+// another size is refused from its header, before it is decoded.
+bool DecodeJpeg(std::span<const uint8_t> in, JpegImage& image, std::string& error, uint32_t width = 0,
+                uint32_t height = 0);
 
 }  // namespace kphost::pclxl

@@ -138,6 +138,31 @@ TEST(JpegTest, RefusesWhatIsNoJpeg) {
   }
 }
 
+TEST(JpegTest, DecodesAJpegAndRefusesOneOfAnotherSizeFromItsHeader) {
+  // 16 x 8 RGB: a red left half and a blue right half.
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) pixels.insert(pixels.end(), {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255)});
+  const std::vector<uint8_t> jpeg = testing::EncodeJpeg(16, 8, 3, pixels, 95);
+  JpegImage image;
+  std::string error;
+  ASSERT_TRUE(DecodeJpeg(jpeg, image, error)) << error;
+  EXPECT_EQ(image.width, 16u);
+  EXPECT_EQ(image.height, 8u);
+  EXPECT_EQ(image.components, 3u);
+  ASSERT_EQ(image.pixels.size(), pixels.size());
+  // Away from the edge between the halves (x 6..9), within a few levels.
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const size_t x = (i / 3) % 16;
+    if (x >= 6 && x <= 9) continue;
+    EXPECT_NEAR(image.pixels[i], pixels[i], 8) << "sample " << i;
+  }
+  EXPECT_TRUE(DecodeJpeg(jpeg, image, error, 16, 8)) << error;
+  EXPECT_FALSE(DecodeJpeg(jpeg, image, error, 16, 9));
+  EXPECT_NE(error.find("a JPEG of 16x8 where 16x9 is due"), std::string::npos) << error;
+  EXPECT_TRUE(image.pixels.empty());
+}
+
 // Pieces of hand-made image streams (low byte first).
 const Piece kGray = {0xC0, 0x01, 0xF8, 0x03, 0x6A};  // ColorSpace eGray, SetColorSpace
 const Piece kRgb = {0xC0, 0x02, 0xF8, 0x03, 0x6A};   // ColorSpace eRGB, SetColorSpace
@@ -153,10 +178,13 @@ std::vector<uint8_t> Begin(uint8_t mapping, uint8_t depth, uint16_t width, uint1
 }
 
 // ReadImage: StartLine, BlockHeight, CompressMode, then the data
-// (dataLengthByte).
+// (dataLengthByte below 256 bytes, else dataLength).
 std::vector<uint8_t> Block(uint8_t start, uint8_t rows, uint8_t mode, std::vector<uint8_t> data) {
+  const uint32_t n = static_cast<uint32_t>(data.size());
   std::vector<uint8_t> out = Bytes({{0xC1, start, 0x00, 0xF8, 0x6D, 0xC1, rows, 0x00, 0xF8, 0x63},
-                                    {0xC0, mode, 0xF8, 0x65, 0xB1, 0xFB, static_cast<uint8_t>(data.size())}});
+                                    {0xC0, mode, 0xF8, 0x65, 0xB1},
+                                    n < 256 ? Piece({0xFB, uint8_t(n)})
+                                            : Piece({0xFA, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)})});
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -228,6 +256,32 @@ TEST(ImageTest, CollectsAndDecodesBlocksOfEachCompression) {
   }
 }
 
+TEST(ImageTest, DecodesAJpegBlockOfItsRowsAndRefusesOneOfOtherRows) {
+  const std::vector<uint8_t> grey(8 * 2, 200);  // 8 x 2 grey pixels of 200
+  const std::vector<uint8_t> jpeg = testing::EncodeJpeg(8, 2, 1, grey, 95);
+  for (const uint8_t blockHeight : {uint8_t{2}, uint8_t{1}}) {
+    SCOPED_TRACE(blockHeight);
+    Job job;
+    ImageInfo image;
+    ReadError error;
+    ASSERT_TRUE(ReadImageAt(Bytes({kGray, Begin(0, 2, 8, blockHeight), Block(0, blockHeight, 2, jpeg), kEnd}), job,
+                            image, error))
+        << error.Text();
+    Rows rows;
+    if (blockHeight == 2) {
+      ASSERT_TRUE(DecodeImage(image, rows, error)) << error.Text();
+      ASSERT_EQ(rows.size(), 2u);
+      for (const std::vector<uint8_t>& row : rows) {
+        ASSERT_EQ(row.size(), 8u);
+        for (uint8_t v : row) EXPECT_NEAR(v, 200, 2);
+      }
+    } else {
+      EXPECT_FALSE(DecodeImage(image, rows, error));
+      EXPECT_NE(error.message.find("a JPEG of 8x2 where 8x1 is due"), std::string::npos) << error.Text();
+    }
+  }
+}
+
 TEST(ImageTest, RefusesImagesThatDoNotHoldTogether) {
   struct Case {
     const char* what;
@@ -240,6 +294,8 @@ TEST(ImageTest, RefusesImagesThatDoNotHoldTogether) {
       {"another operator inside", Bytes({kGray, Begin(0, 2, 1, 1), {0x85}, kEnd}), false, "NewPath inside the image"},
       {"no colour space in force", Bytes({Begin(0, 2, 1, 1), kEnd}), false, "without a grey or RGB colour space"},
       {"ColorDepth 3", Bytes({kGray, Begin(0, 3, 1, 1), kEnd}), false, "ColorDepth 3"},
+      {"no pixels a row", Bytes({kGray, Begin(0, 2, 0, 1), kEnd}), false, "BeginImage of 0x1 pixels"},
+      {"no rows", Bytes({kGray, Begin(0, 2, 1, 0), kEnd}), false, "BeginImage of 1x0 pixels"},
       {"ReadImage without data",
        Bytes({kGray, Begin(0, 2, 1, 1), {0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xB1}, kEnd}),
        false,
@@ -281,6 +337,32 @@ TEST(ImageTest, RefusesImagesThatDoNotHoldTogether) {
     }
     EXPECT_NE(error.message.find(c.says), std::string::npos) << error.Text();
   }
+}
+
+// High byte first: the attributes and the delta rows' lengths alike.
+TEST(ImageTest, DecodesAHighByteFirstStream) {
+  const std::vector<uint8_t> bytes = Bytes({
+      "( HP-PCL XL;2;1;\n",
+      {0xC0, 0x01, 0xF8, 0x03, 0x6A},  // ColorSpace eGray, SetColorSpace
+      // ColorMapping 0, ColorDepth e8Bit, SourceWidth 3, SourceHeight 2, DestinationSize, BeginImage
+      {0xC0, 0x00, 0xF8, 0x64, 0xC0, 0x02, 0xF8, 0x62, 0xC1, 0x00, 0x03, 0xF8, 0x6C, 0xC1, 0x00, 0x02, 0xF8, 0x6B},
+      {0xD1, 0x00, 0x10, 0x00, 0x10, 0xF8, 0x67, 0xB0},
+      // StartLine 0, BlockHeight 2, CompressMode delta row, ReadImage: row 0
+      // is length 00 04, 3 bytes at 0 (0x40) 01 02 03; row 1 repeats it.
+      {0xC1, 0x00, 0x00, 0xF8, 0x6D, 0xC1, 0x00, 0x02, 0xF8, 0x63, 0xC0, 0x03, 0xF8, 0x65, 0xB1},
+      {0xFB, 0x08, 0x00, 0x04, 0x40, 0x01, 0x02, 0x03, 0x00, 0x00},
+      {0xB2},
+  });
+  Job job;
+  ReadError error;
+  ASSERT_TRUE(ReadJob(bytes, job, error)) << error.Text();
+  ImageInfo image;
+  ASSERT_TRUE(CollectImage(job, job.IndexOf("BeginImage"), image, error)) << error.Text();
+  EXPECT_TRUE(image.bigEndian);
+  EXPECT_EQ(image.width, 3u);
+  Rows rows;
+  ASSERT_TRUE(DecodeImage(image, rows, error)) << error.Text();
+  EXPECT_EQ(rows, (Rows{{1, 2, 3}, {1, 2, 3}}));
 }
 
 TEST(ImageTest, CollectImageRefusesAnIndexThatIsNoBeginImage) {

@@ -41,4 +41,9 @@ inline std::vector<uint8_t> FramedJob(std::initializer_list<Piece> stream) {
   return out;
 }
 
+// A baseline JPEG of `pixels` (rows of width * components bytes, 1 or 3
+// components) through libjpeg's encoder, at `quality`.
+std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, int components, const std::vector<uint8_t>& pixels,
+                                int quality = 90);
+
 }  // namespace kphost::pclxl::testing
