@@ -29,6 +29,7 @@ void ListJob(const pclxl::Job& job, std::ostream& out) {
         << " byte first), class " << h.protocolClass << ", revision " << h.revision << ", comment \""
         << Printable(h.comment) << "\"";
     if (h.nulsBeforeLf != 0) out << ", " << h.nulsBeforeLf << " NUL before LF";
+    if (h.crBeforeLf) out << ", CR LF";
     out << "\n";
   }
   for (const pclxl::Operator& op : job.operators) {

@@ -13,7 +13,7 @@ namespace kphost {
 //
 //   pjl: <line>                       each line before the stream header
 //   stream header: binding ')' (low byte first), class 2, revision 1,
-//     comment "<text>"[, 1 NUL before LF]
+//     comment "<text>"[, 1 NUL before LF][, CR LF]
 //   <offset> <operator> [<attribute>=<type>:<value> ...] [data <n> bytes]
 //   trailer: <line>                   each line from the UEL that ends it
 //

@@ -263,19 +263,24 @@ bool ReadHeader(std::span<const uint8_t> bytes, size_t at, StreamHeader& header,
     return false;
   }
   std::string rest(reinterpret_cast<const char*>(bytes.data()) + start, lf - start);
+  if (!rest.empty() && rest.back() == '\r') {
+    rest.pop_back();
+    header.crBeforeLf = true;
+  }
   while (!rest.empty() && rest.back() == '\0') {
     rest.pop_back();
     ++header.nulsBeforeLf;
   }
+  // class;revision[;comment]
   const size_t semi1 = rest.find(';');
-  const size_t semi2 = semi1 == std::string::npos ? std::string::npos : rest.find(';', semi1 + 1);
-  if (semi2 == std::string::npos) {
+  if (semi1 == std::string::npos) {
     error = {at, "the stream header lacks its class and revision (\"" + rest + "\")"};
     return false;
   }
+  const size_t semi2 = rest.find(';', semi1 + 1);
   header.protocolClass = rest.substr(0, semi1);
-  header.revision = rest.substr(semi1 + 1, semi2 - semi1 - 1);
-  header.comment = rest.substr(semi2 + 1);
+  header.revision = rest.substr(semi1 + 1, semi2 == std::string::npos ? std::string::npos : semi2 - semi1 - 1);
+  if (semi2 != std::string::npos) header.comment = rest.substr(semi2 + 1);
   auto digits = [](const std::string& s) {
     if (s.empty()) return false;
     for (char c : s)
@@ -320,7 +325,10 @@ std::string Value::Format(std::optional<uint16_t> attribute) const {
     }
     case Shape::Xy:
     case Shape::Box:
-      for (size_t i = 0; i < elements.size(); ++i) out += (i ? "," : "") + number(elements[i]);
+      for (size_t i = 0; i < elements.size(); ++i) {
+        if (i) out += ',';
+        out += number(elements[i]);
+      }
       return out;
     case Shape::Array: {
       bool printable = !elements.empty() && (element == ElementType::UByte || element == ElementType::UInt16);
@@ -333,7 +341,10 @@ std::string Value::Format(std::optional<uint16_t> attribute) const {
       }
       constexpr size_t kShown = 32;
       out = "[";
-      for (size_t i = 0; i < elements.size() && i < kShown; ++i) out += (i ? " " : "") + number(elements[i]);
+      for (size_t i = 0; i < elements.size() && i < kShown; ++i) {
+        if (i) out += ' ';
+        out += number(elements[i]);
+      }
       if (elements.size() > kShown) out += " ... (" + std::to_string(elements.size()) + " elements)";
       return out + "]";
     }

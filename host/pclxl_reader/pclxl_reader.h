@@ -110,9 +110,10 @@ struct StreamHeader {
   bool bigEndian = false;
   std::string protocolClass;  // "2"
   std::string revision;       // "1"
-  std::string comment;        // after the third ';', without the LF
+  std::string comment;        // after the third ';' (which may be missing), without the LF
   // NUL bytes between the comment and the LF (Ghostscript writes one).
   size_t nulsBeforeLf = 0;
+  bool crBeforeLf = false;  // the line ended with CR LF
 };
 
 struct Job {

@@ -81,6 +81,7 @@ TEST(PclxlReaderTest, FindsTheStreamHeaderInItsForms) {
     std::string protocolClass, revision, comment;
     size_t nuls;
     bool trailer;
+    bool cr = false;
   };
   const Case cases[] = {
       {"a UEL and the header on one line, no PJL",
@@ -103,6 +104,17 @@ TEST(PclxlReaderTest, FindsTheStreamHeaderInItsForms) {
        "1",
        "Comment x",
        1,
+       true},
+      {"no comment and CR LF",
+       Bytes({"@PJL ENTER LANGUAGE=PCLXL\r\n", ") HP-PCL XL;3;0\r\n"}),
+       {"@PJL ENTER LANGUAGE=PCLXL"},
+       27,
+       ')',
+       "3",
+       "0",
+       "",
+       0,
+       false,
        true},
       {"a comment with semicolons, LF-only PJL lines",
        Bytes({"@PJL A\n@PJL B\n", ") HP-PCL XL;2;1;a;b;c\n"}),
@@ -128,6 +140,7 @@ TEST(PclxlReaderTest, FindsTheStreamHeaderInItsForms) {
     EXPECT_EQ(job.header.revision, c.revision);
     EXPECT_EQ(job.header.comment, c.comment);
     EXPECT_EQ(job.header.nulsBeforeLf, c.nuls);
+    EXPECT_EQ(job.header.crBeforeLf, c.cr);
     EXPECT_EQ(job.hasTrailer, c.trailer);
   }
 }
@@ -372,6 +385,7 @@ TEST(PclxlReaderTest, RefusesJobsWithoutAReadableStreamHeader) {
       {Bytes({"@PJL\n) HP-PCL XL;2;1;no line end"}), 5, "no LF"},
       {Bytes({") HP-PCL XL;x;1;c\n"}), 0, "not numbers"},
       {Bytes({") HP-PCL XL;2;;c\n"}), 0, "not numbers"},
+      {Bytes({") HP-PCL XL;2;1\r\r\n"}), 0, "not numbers"},
       {Bytes({") HP-PCL XL;2\n"}), 0, "lacks its class and revision"},
       // The name must be exact, so a stream header is not taken from text.
       {Bytes({") HP-PCL XLX;2;1;c\n", {0x41}}), 20, "no PCL XL stream header"},
