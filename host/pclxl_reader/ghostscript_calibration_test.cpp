@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,25 @@ TEST_F(GhostscriptCalibrationTest, EveryStreamReadsWithTheStructureOfAJob) {
       if (name == "BeginChar")
         EXPECT_TRUE(headers.count(op.Text("FontName").value_or("?"))) << "BeginChar at " << op.offset;
     }
+    // Embedded data as long as the attributes that describe it say.
+    size_t described = 0;
+    for (const Operator& op : job.operators) {
+      const std::string_view name = op.name;
+      std::optional<int64_t> size;
+      if (name == "ReadChar") size = op.Int("CharDataSize");
+      if (name == "ReadFontHeader") size = op.Int("FontHeaderLength");
+      if (name == "ReadStream") size = op.Int("StreamDataLength");
+      if (name == "ReadImage" && op.Has("BlockByteLength")) size = op.Int("BlockByteLength");
+      // Points of a path: x and y of 1 byte (ubyte 0, sbyte 1) or 2 bytes
+      // (uint16 2, sint16 3) each.
+      if (op.Has("NumberOfPoints") && op.Has("PointType"))
+        size = *op.Int("NumberOfPoints") * 2 * (*op.Int("PointType") < 2 ? 1 : 2);
+      if (!size) continue;
+      ++described;
+      EXPECT_TRUE(op.hasData) << op.name << " at " << op.offset;
+      EXPECT_EQ(static_cast<int64_t>(op.data.size()), *size) << op.name << " at " << op.offset;
+    }
+    EXPECT_GT(described, 0u);
     // Every image's blocks cover its rows and decode.
     for (size_t i = 0; i < job.operators.size(); ++i) {
       if (std::string_view(job.operators[i].name) != "BeginImage") continue;
@@ -184,8 +204,9 @@ TEST_F(GhostscriptCalibrationTest, EachPageCarriesItsDrawing) {
     // 3: the curve.
     EXPECT_TRUE(PageHas(pages[2], "BezierPath") || PageHas(pages[2], "BezierRelPath"));
     // 4: the text through a downloaded font.
-    EXPECT_TRUE(PageHas(pages[3], "BeginFontHeader") || PageHas(pages[3], "SetFont"));
-    EXPECT_TRUE(PageHas(pages[3], "Text"));
+    for (const char* name : {"BeginFontHeader", "ReadFontHeader", "EndFontHeader", "BeginChar", "ReadChar", "EndChar",
+                             "SetFont", "Text"})
+      EXPECT_TRUE(PageHas(pages[3], name)) << name;
     // 5: the image.
     EXPECT_TRUE(PageHas(pages[4], "BeginImage"));
   }
