@@ -353,8 +353,10 @@ std::string Value::Format(std::optional<uint16_t> attribute) const {
 }
 
 const Attribute* Operator::Find(std::string_view attribute) const {
+  const std::optional<uint16_t> id = AttributeByName(attribute);
+  if (!id) return nullptr;
   for (const Attribute& a : attributes)
-    if (attribute == a.name) return &a;
+    if (a.id == *id) return &a;
   return nullptr;
 }
 
@@ -403,8 +405,10 @@ std::optional<std::string> Operator::Text(std::string_view attribute) const {
 
 std::vector<const Operator*> Job::All(std::string_view name) const {
   std::vector<const Operator*> found;
+  const std::optional<uint8_t> tag = OperatorByName(name);
+  if (!tag) return found;
   for (const Operator& op : operators)
-    if (name == op.name) found.push_back(&op);
+    if (op.tag == *tag) found.push_back(&op);
   return found;
 }
 
@@ -414,8 +418,10 @@ const Operator* Job::First(std::string_view name, size_t from) const {
 }
 
 size_t Job::IndexOf(std::string_view name, size_t from) const {
+  const std::optional<uint8_t> tag = OperatorByName(name);
+  if (!tag) return operators.size();
   for (size_t i = from; i < operators.size(); ++i)
-    if (name == operators[i].name) return i;
+    if (operators[i].tag == *tag) return i;
   return operators.size();
 }
 

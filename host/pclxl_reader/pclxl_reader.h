@@ -128,7 +128,7 @@ struct Job {
   size_t trailerOffset = 0;
   std::vector<std::string> trailerLines;
 
-  // Operators by name, in stream order.
+  // Operators by name (any name OperatorByName knows), in stream order.
   std::vector<const Operator*> All(std::string_view name) const;
   size_t Count(std::string_view name) const { return All(name).size(); }
   // The first operator of that name at or after index `from`; null if none.

@@ -400,6 +400,24 @@ TEST(PclxlReaderTest, RefusesJobsWithoutAReadableStreamHeader) {
   }
 }
 
+TEST(PclxlReaderTest, FindsOperatorsByEitherNameOfTheirTag) {
+  // TxMode eTransparent, SetPatternTxMode; PushGS; TxMode eOpaque,
+  // SetPatternTxMode
+  const std::vector<uint8_t> job =
+      FramedJob({{0xC0, 0x01, 0xF8, 0x2D, 0x78, 0x61, 0xC0, 0x00, 0xF8, 0x2D, 0x78}});
+  Job read;
+  ReadError error;
+  ASSERT_TRUE(ReadJob(job, read, error)) << error.Text();
+  EXPECT_EQ(read.Count("SetPatternTxMode"), 2u);
+  EXPECT_EQ(read.Count("SetPaintTxMode"), 2u);
+  EXPECT_EQ(read.IndexOf("SetPaintTxMode", 1), 2u);
+  EXPECT_EQ(read.First("SetPaintTxMode", 1)->Int("TxMode"), 0);
+  EXPECT_EQ(read.First("PushGS"), &read.operators[1]);
+  EXPECT_EQ(read.First("PopGS"), nullptr);
+  EXPECT_EQ(read.IndexOf("NoSuchOperator"), read.operators.size());
+  EXPECT_EQ(read.Count("NoSuchOperator"), 0u);
+}
+
 TEST(PclxlReaderTest, AnErrorTextCarriesTheOffsetInHexAndDecimal) {
   EXPECT_EQ((ReadError{0x1a2, "x"}).Text(), "offset 0x1a2 (418): x");
 }
