@@ -18,6 +18,7 @@
 #include "host/pclxl_reader/pclxl_image.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/pclxl_reader/testing/ghostscript_oracle.h"
+#include "host/pclxl_reader/testing/pclxl_helpers.h"
 
 namespace kphost::pclxl {
 namespace {
@@ -136,6 +137,7 @@ TEST_F(GhostscriptCalibrationTest, EveryStreamReadsWithTheStructureOfAJob) {
     }
     EXPECT_EQ(open, 0);
     EXPECT_EQ(job.Count("BeginPage"), 5u);
+    EXPECT_EQ(testing::StructureFaults(job), std::vector<std::string>{});
     EXPECT_EQ(job.Count("EndPage"), 5u);
     // A font's header comes before its characters.
     std::map<std::string, bool> headers;

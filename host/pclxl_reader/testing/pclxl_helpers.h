@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/pclxl_reader/pclxl_reader.h"
+
 namespace kphost::pclxl::testing {
 
 // One piece of a job: text (PJL lines, the stream header) or bytes.
@@ -40,6 +42,22 @@ inline std::vector<uint8_t> FramedJob(std::initializer_list<Piece> stream) {
   out.insert(out.end(), tail.begin(), tail.end());
   return out;
 }
+
+// The faults of a read stream's structure, each "<operator> at 0x<offset>:
+// <what is wrong>"; none for a sound stream:
+//   - BeginSession once, before every other operator; EndSession at most
+//     once, the last; OpenDataSource once, after BeginSession and before
+//     any page; CloseDataSource at most once, after the last page;
+//   - BeginPage and EndPage alternate, no page open at the end;
+//   - PushGS and PopGS balanced within each page;
+//   - BeginImage, ReadImage..., EndImage; BeginRastPattern,
+//     ReadRastPattern..., EndRastPattern; BeginFontHeader,
+//     ReadFontHeader..., EndFontHeader; BeginChar, ReadChar..., EndChar;
+//     BeginStream, ReadStream..., EndStream: nothing else inside;
+//   - each image's blocks cover its rows once (StartLine, BlockHeight);
+//   - BeginChar names a font whose header has ended; ExecStream names a
+//     stream that has ended.
+std::vector<std::string> StructureFaults(const Job& job);
 
 // A baseline JPEG of `pixels` (rows of width * components bytes, 1 or 3
 // components) through libjpeg's encoder, at `quality`.
