@@ -3,9 +3,9 @@
 // reads a file a person hands it: no read past the input, every offset it
 // reports inside the input and in order, and every image it collects
 // decoded (or refused) within its bounds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <string>

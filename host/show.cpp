@@ -25,9 +25,8 @@ void ListJob(const pclxl::Job& job, std::ostream& out) {
   for (const std::string& line : job.pjlLines) out << "pjl: " << Printable(line) << "\n";
   const pclxl::StreamHeader& h = job.header;
   if (h.size != 0) {
-    out << "stream header: binding '" << h.binding << "' (" << (h.bigEndian ? "high" : "low")
-        << " byte first), class " << h.protocolClass << ", revision " << h.revision << ", comment \""
-        << Printable(h.comment) << "\"";
+    out << "stream header: binding '" << h.binding << "' (" << (h.bigEndian ? "high" : "low") << " byte first), class "
+        << h.protocolClass << ", revision " << h.revision << ", comment \"" << Printable(h.comment) << "\"";
     if (h.nulsBeforeLf != 0) out << ", " << h.nulsBeforeLf << " NUL before LF";
     if (h.crBeforeLf) out << ", CR LF";
     out << "\n";

@@ -112,8 +112,8 @@ class GhostscriptCalibrationTest : public ::testing::Test {
   ScratchFolder scratch_{"kp-pclxl-gs"};
 };
 
-const GsRun kRuns[] = {{"pxlmono", -1}, {"pxlmono", 1}, {"pxlmono", 2}, {"pxlmono", 3},
-                     {"pxlcolor", -1}, {"pxlcolor", 1}, {"pxlcolor", 2}, {"pxlcolor", 3}};
+const GsRun kRuns[] = {{"pxlmono", -1},  {"pxlmono", 1},  {"pxlmono", 2},  {"pxlmono", 3},
+                       {"pxlcolor", -1}, {"pxlcolor", 1}, {"pxlcolor", 2}, {"pxlcolor", 3}};
 
 TEST_F(GhostscriptCalibrationTest, EveryStreamReadsWithTheStructureOfAJob) {
   for (const GsRun& run : kRuns) {
@@ -206,8 +206,8 @@ TEST_F(GhostscriptCalibrationTest, EachPageCarriesItsDrawing) {
     // 3: the curve.
     EXPECT_TRUE(PageHas(pages[2], "BezierPath") || PageHas(pages[2], "BezierRelPath"));
     // 4: the text through a downloaded font.
-    for (const char* name : {"BeginFontHeader", "ReadFontHeader", "EndFontHeader", "BeginChar", "ReadChar", "EndChar",
-                             "SetFont", "Text"})
+    for (const char* name :
+         {"BeginFontHeader", "ReadFontHeader", "EndFontHeader", "BeginChar", "ReadChar", "EndChar", "SetFont", "Text"})
       EXPECT_TRUE(PageHas(pages[3], name)) << name;
     // 5: the image.
     EXPECT_TRUE(PageHas(pages[4], "BeginImage"));
@@ -239,7 +239,7 @@ TEST_F(GhostscriptCalibrationTest, TheImageDecodesBackToItsBands) {
       // Grey levels may be off by one level of rounding.
       const int tolerance = run.compressMode == kJpegCompression ? 6 : (colour ? 0 : 1);
       int worst = 0;
-      std::string first;  // the first pixel off, for the message
+      std::string first;   // the first pixel off, for the message
       double squares = 0;  // of the differences of all samples
       for (size_t y = 0; y < rows.size(); ++y) {
         ASSERT_EQ(rows[y].size(), 256u * image.components);

@@ -1,10 +1,10 @@
 #include "host/pclxl_reader/pclxl_image.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
 
 namespace kphost::pclxl {
 namespace {
@@ -30,8 +30,8 @@ void OnJpegMessage(j_common_ptr, int) {}
 
 // Only objects without destructors live in this frame, so the jump back
 // from libjpeg skips none.
-bool DecodeJpegInto(const uint8_t* data, size_t size, JpegImage* image, uint32_t width, uint32_t height,
-                    char* message, size_t messageSize) {
+bool DecodeJpegInto(const uint8_t* data, size_t size, JpegImage* image, uint32_t width, uint32_t height, char* message,
+                    size_t messageSize) {
   jpeg_decompress_struct info;
   JpegErrorManager errors;
   info.err = jpeg_std_error(&errors.base);
@@ -78,9 +78,7 @@ std::string Name(const Operator& op) { return op.name; }
 
 }  // namespace
 
-size_t ImageInfo::RowBytes() const {
-  return (size_t{width} * components * bitsPerComponent + 7) / 8;
-}
+size_t ImageInfo::RowBytes() const { return (size_t{width} * components * bitsPerComponent + 7) / 8; }
 
 bool DecodePackBits(std::span<const uint8_t> in, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
@@ -176,8 +174,7 @@ bool DecodeDeltaRows(std::span<const uint8_t> in, size_t rowBytes, size_t rows, 
   return true;
 }
 
-bool DecodeJpeg(std::span<const uint8_t> in, JpegImage& image, std::string& error, uint32_t width,
-                uint32_t height) {
+bool DecodeJpeg(std::span<const uint8_t> in, JpegImage& image, std::string& error, uint32_t width, uint32_t height) {
   image = JpegImage{};
   if (in.empty()) {
     error = "no JPEG data";
@@ -250,8 +247,8 @@ bool CollectImage(const Job& job, size_t beginIndex, ImageInfo& image, ReadError
   } else if (space == 2 || space == 6) {
     image.components = 3;
   } else {
-    error = {begin.offset, "BeginImage of direct pixels without a grey or RGB colour space in force (" +
-                               std::to_string(space) + ")"};
+    error = {begin.offset,
+             "BeginImage of direct pixels without a grey or RGB colour space in force (" + std::to_string(space) + ")"};
     return false;
   }
   for (size_t i = beginIndex + 1; i < job.operators.size(); ++i) {
@@ -262,8 +259,8 @@ bool CollectImage(const Job& job, size_t beginIndex, ImageInfo& image, ReadError
       return true;
     }
     if (name != "ReadImage") {
-      error = {op.offset, Name(op) + " inside the image that BeginImage at offset " + std::to_string(begin.offset) +
-                              " opens"};
+      error = {op.offset,
+               Name(op) + " inside the image that BeginImage at offset " + std::to_string(begin.offset) + " opens"};
       return false;
     }
     ImageBlock block;
@@ -309,8 +306,8 @@ bool DecodeImage(const ImageInfo& image, std::vector<std::vector<uint8_t>>& rows
     const std::vector<uint8_t>& data = *block.data;
     auto fail = [&](const std::string& message) {
       error = {block.offset, "ReadImage (operator " + std::to_string(block.index) + ", StartLine " +
-                      std::to_string(block.startLine) + ", BlockHeight " + std::to_string(block.blockHeight) +
-                      "): " + message};
+                                 std::to_string(block.startLine) + ", BlockHeight " +
+                                 std::to_string(block.blockHeight) + "): " + message};
       rows.clear();
       return false;
     };

@@ -31,13 +31,13 @@ struct ImageBlock {
 };
 
 struct ImageInfo {
-  size_t beginIndex = 0;  // BeginImage
-  size_t endIndex = 0;    // EndImage
-  uint32_t width = 0;     // SourceWidth
-  uint32_t height = 0;    // SourceHeight
+  size_t beginIndex = 0;          // BeginImage
+  size_t endIndex = 0;            // EndImage
+  uint32_t width = 0;             // SourceWidth
+  uint32_t height = 0;            // SourceHeight
   uint32_t bitsPerComponent = 8;  // from ColorDepth (e1Bit, e4Bit, e8Bit)
-  int colorMapping = 0;   // eDirectPixel 0, eIndexedPixel 1
-  int colorSpace = 0;     // of the SetColorSpace in force (0: none seen)
+  int colorMapping = 0;           // eDirectPixel 0, eIndexedPixel 1
+  int colorSpace = 0;             // of the SetColorSpace in force (0: none seen)
   // Components of a pixel: 1 for indexed pixels and grey, 3 for RGB.
   uint32_t components = 1;
   bool bigEndian = false;  // the stream's byte order (delta-row lengths)

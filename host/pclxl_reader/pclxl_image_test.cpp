@@ -26,11 +26,12 @@ TEST(PackBitsTest, DecodesLiteralAndRepeatRuns) {
       {{0x02, 'a', 'b', 'c'}, {'a', 'b', 'c'}},
       {{0xFE, 'x'}, {'x', 'x', 'x'}},
       {{0x81, 'z'}, std::vector<uint8_t>(128, 'z')},
-      {{0x7F, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-        28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
-        55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,
-        82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106,
-        107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127},
+      {{0x7F, 0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,  20,
+        21,   22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,  37,  38,  39,  40,  41,  42,
+        43,   44,  45,  46,  47,  48,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,  64,
+        65,   66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  77,  78,  79,  80,  81,  82,  83,  84,  85,  86,
+        87,   88,  89,  90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108,
+        109,  110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127},
        [] {
          std::vector<uint8_t> v;
          for (int i = 0; i < 128; ++i) v.push_back(static_cast<uint8_t>(i));
@@ -85,10 +86,14 @@ TEST(DeltaRowTest, DecodesRowsAgainstTheSeedRow) {
        false,
        {{0, 0xAA, 0xBB, 0}, {0, 0xAA, 0xBB, 0}, {0x11, 0xAA, 0x22, 0}}},
       {"lengths high byte first", {0x00, 0x03, 0x21, 0xAA, 0xBB}, 4, 1, true, {{0, 0xAA, 0xBB, 0}}},
-      {"eight bytes in one command", {0x09, 0x00, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8}, 8, 1, false, {{1, 2, 3, 4, 5, 6, 7, 8}}},
+      {"eight bytes in one command",
+       {0x09, 0x00, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8},
+       8,
+       1,
+       false,
+       {{1, 2, 3, 4, 5, 6, 7, 8}}},
       {"an offset of 31 + 255 + 4", {0x04, 0x00, 0x1F, 0xFF, 0x04, 0x77}, 300, 1, false, {far}},
-      {"an offset of exactly 31", {0x03, 0x00, 0x1F, 0x00, 0x09}, 32, 1, false,
-       {[] {
+      {"an offset of exactly 31", {0x03, 0x00, 0x1F, 0x00, 0x09}, 32, 1, false, {[] {
          std::vector<uint8_t> v(32, 0);
          v[31] = 9;
          return v;
@@ -181,10 +186,11 @@ std::vector<uint8_t> Begin(uint8_t mapping, uint8_t depth, uint16_t width, uint1
 // (dataLengthByte below 256 bytes, else dataLength).
 std::vector<uint8_t> Block(uint8_t start, uint8_t rows, uint8_t mode, std::vector<uint8_t> data) {
   const uint32_t n = static_cast<uint32_t>(data.size());
-  std::vector<uint8_t> out = Bytes({{0xC1, start, 0x00, 0xF8, 0x6D, 0xC1, rows, 0x00, 0xF8, 0x63},
-                                    {0xC0, mode, 0xF8, 0x65, 0xB1},
-                                    n < 256 ? Piece({0xFB, uint8_t(n)})
-                                            : Piece({0xFA, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)})});
+  std::vector<uint8_t> out =
+      Bytes({{0xC1, start, 0x00, 0xF8, 0x6D, 0xC1, rows, 0x00, 0xF8, 0x63},
+             {0xC0, mode, 0xF8, 0x65, 0xB1},
+             n < 256 ? Piece({0xFB, uint8_t(n)})
+                     : Piece({0xFA, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)})});
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }
@@ -297,16 +303,12 @@ TEST(ImageTest, RefusesImagesThatDoNotHoldTogether) {
       {"no pixels a row", Bytes({kGray, Begin(0, 2, 0, 1), kEnd}), false, "BeginImage of 0x1 pixels"},
       {"no rows", Bytes({kGray, Begin(0, 2, 1, 0), kEnd}), false, "BeginImage of 1x0 pixels"},
       {"ReadImage without data",
-       Bytes({kGray, Begin(0, 2, 1, 1), {0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xB1}, kEnd}),
-       false,
+       Bytes({kGray, Begin(0, 2, 1, 1), {0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xB1}, kEnd}), false,
        "without its data"},
       {"a missing SourceWidth",
-       Bytes({kGray, {0xC0, 0, 0xF8, 0x64, 0xC0, 2, 0xF8, 0x62, 0xC1, 1, 0, 0xF8, 0x6B, 0xB0}, kEnd}),
-       false,
-       "lacks"},
+       Bytes({kGray, {0xC0, 0, 0xF8, 0x64, 0xC0, 2, 0xF8, 0x62, 0xC1, 1, 0, 0xF8, 0x6B, 0xB0}, kEnd}), false, "lacks"},
       {"two blocks over one row",
-       Bytes({kGray, Begin(0, 2, 1, 1), Block(0, 1, 0, {1, 0, 0, 0}), Block(0, 1, 0, {1, 0, 0, 0}), kEnd}),
-       true,
+       Bytes({kGray, Begin(0, 2, 1, 1), Block(0, 1, 0, {1, 0, 0, 0}), Block(0, 1, 0, {1, 0, 0, 0}), kEnd}), true,
        "row 0 comes twice"},
       {"a block past the image", Bytes({kGray, Begin(0, 2, 1, 1), Block(1, 1, 0, {1, 0, 0, 0}), kEnd}), true,
        "passes the image's 1 rows"},
@@ -318,8 +320,7 @@ TEST(ImageTest, RefusesImagesThatDoNotHoldTogether) {
        "4 bytes of pixels where 2 rows of 4 bytes are due"},
       {"an unknown CompressMode", Bytes({kGray, Begin(0, 2, 1, 1), Block(0, 1, 7, {1, 0, 0, 0}), kEnd}), true,
        "unknown CompressMode 7"},
-      {"JPEG data that is none", Bytes({kGray, Begin(0, 2, 1, 1), Block(0, 1, 2, {1, 0, 0, 0}), kEnd}), true,
-       "JPEG"},
+      {"JPEG data that is none", Bytes({kGray, Begin(0, 2, 1, 1), Block(0, 1, 2, {1, 0, 0, 0}), kEnd}), true, "JPEG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

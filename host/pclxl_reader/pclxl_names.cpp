@@ -11,13 +11,13 @@ struct Named {
 };
 
 const Named kDataTypes[] = {
-    {0xC0, "ubyte"},          {0xC1, "uint16"},          {0xC2, "uint32"},         {0xC3, "sint16"},
-    {0xC4, "sint32"},         {0xC5, "real32"},          {0xC8, "ubyte_array"},    {0xC9, "uint16_array"},
-    {0xCA, "uint32_array"},   {0xCB, "sint16_array"},    {0xCC, "sint32_array"},   {0xCD, "real32_array"},
-    {0xD0, "ubyte_xy"},       {0xD1, "uint16_xy"},       {0xD2, "uint32_xy"},      {0xD3, "sint16_xy"},
-    {0xD4, "sint32_xy"},      {0xD5, "real32_xy"},       {0xE0, "ubyte_box"},      {0xE1, "uint16_box"},
-    {0xE2, "uint32_box"},     {0xE3, "sint16_box"},      {0xE4, "sint32_box"},     {0xE5, "real32_box"},
-    {0xF8, "attr_ubyte"},     {0xF9, "attr_uint16"},     {0xFA, "dataLength"},     {0xFB, "dataLengthByte"},
+    {0xC0, "ubyte"},        {0xC1, "uint16"},       {0xC2, "uint32"},       {0xC3, "sint16"},
+    {0xC4, "sint32"},       {0xC5, "real32"},       {0xC8, "ubyte_array"},  {0xC9, "uint16_array"},
+    {0xCA, "uint32_array"}, {0xCB, "sint16_array"}, {0xCC, "sint32_array"}, {0xCD, "real32_array"},
+    {0xD0, "ubyte_xy"},     {0xD1, "uint16_xy"},    {0xD2, "uint32_xy"},    {0xD3, "sint16_xy"},
+    {0xD4, "sint32_xy"},    {0xD5, "real32_xy"},    {0xE0, "ubyte_box"},    {0xE1, "uint16_box"},
+    {0xE2, "uint32_box"},   {0xE3, "sint16_box"},   {0xE4, "sint32_box"},   {0xE5, "real32_box"},
+    {0xF8, "attr_ubyte"},   {0xF9, "attr_uint16"},  {0xFA, "dataLength"},   {0xFB, "dataLengthByte"},
 };
 
 const Named kOperators[] = {

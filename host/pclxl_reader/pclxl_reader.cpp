@@ -124,8 +124,7 @@ class StreamReader {
       if (!ReadEmbeddedData(op)) return false;
       job_.operators.push_back(std::move(op));
     }
-    if (value || !pending.empty())
-      return Fail(bytes_.size(), "the job ends inside an operator's attribute list");
+    if (value || !pending.empty()) return Fail(bytes_.size(), "the job ends inside an operator's attribute list");
     return true;
   }
 
@@ -211,8 +210,8 @@ class StreamReader {
     uint32_t length = 0;
     if (!ReadUnsigned(op.dataTag == 0xFA ? 4 : 1, length, "data length")) return false;
     if (bytes_.size() - pos_ < length)
-      return Fail(p, "embedded data of " + std::to_string(length) + " bytes after " + op.name +
-                         " runs past the end (" + std::to_string(bytes_.size() - pos_) + " left)");
+      return Fail(p, "embedded data of " + std::to_string(length) + " bytes after " + op.name + " runs past the end (" +
+                         std::to_string(bytes_.size() - pos_) + " left)");
     op.dataOffset = pos_;
     op.data.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_),
                    bytes_.begin() + static_cast<std::ptrdiff_t>(pos_ + length));
@@ -298,7 +297,9 @@ bool ReadHeader(std::span<const uint8_t> bytes, size_t at, StreamHeader& header,
 
 }  // namespace
 
-std::string ReadError::Text() const { return "offset " + Hex(offset) + " (" + std::to_string(offset) + "): " + message; }
+std::string ReadError::Text() const {
+  return "offset " + Hex(offset) + " (" + std::to_string(offset) + "): " + message;
+}
 
 const char* Value::TypeName() const {
   const char* name = DataTypeName(tag);

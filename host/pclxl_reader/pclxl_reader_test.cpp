@@ -167,11 +167,7 @@ TEST(PclxlReaderTest, ReadsEveryDataTypeInBothByteOrders) {
       {{0xC8, 0xC0, 0x02, 0x01, 0xFF}, {0xC8, 0xC0, 0x02, 0x01, 0xFF}, "ubyte_array", Shape::Array, {1, 255}},
       {{0xC8, 0xC0, 0x00}, {0xC8, 0xC0, 0x00}, "ubyte_array", Shape::Array, {}},
       // A uint16 length of 2.
-      {{0xC8, 0xC1, 0x02, 0x00, 0x07, 0x08},
-       {0xC8, 0xC1, 0x00, 0x02, 0x07, 0x08},
-       "ubyte_array",
-       Shape::Array,
-       {7, 8}},
+      {{0xC8, 0xC1, 0x02, 0x00, 0x07, 0x08}, {0xC8, 0xC1, 0x00, 0x02, 0x07, 0x08}, "ubyte_array", Shape::Array, {7, 8}},
       {{0xC9, 0xC0, 0x02, 0x01, 0x00, 0x00, 0x01},
        {0xC9, 0xC0, 0x02, 0x00, 0x01, 0x01, 0x00},
        "uint16_array",
@@ -251,10 +247,13 @@ TEST(PclxlReaderTest, ReadsEveryDataTypeInBothByteOrders) {
       // attr_ubyte 0x31, then the same id as attr_uint16 (F9 + 2 bytes in
       // the stream's order) on a second value.
       const std::vector<uint8_t> value = high ? c.high : c.low;
-      const std::vector<uint8_t> job = Bytes({high ? "( HP-PCL XL;2;1;\n" : ") HP-PCL XL;2;1;\n", value,
-                                              {0xF8, 0x31, 0x44}, value,
-                                              high ? testing::Piece({0xF9, 0x00, 0x31}) : testing::Piece({0xF9, 0x31, 0x00}),
-                                              {0x44}});
+      const std::vector<uint8_t> job =
+          Bytes({high ? "( HP-PCL XL;2;1;\n" : ") HP-PCL XL;2;1;\n",
+                 value,
+                 {0xF8, 0x31, 0x44},
+                 value,
+                 high ? testing::Piece({0xF9, 0x00, 0x31}) : testing::Piece({0xF9, 0x31, 0x00}),
+                 {0x44}});
       Job read;
       ReadError error;
       ASSERT_TRUE(ReadJob(job, read, error)) << error.Text();
@@ -403,8 +402,7 @@ TEST(PclxlReaderTest, RefusesJobsWithoutAReadableStreamHeader) {
 TEST(PclxlReaderTest, FindsOperatorsByEitherNameOfTheirTag) {
   // TxMode eTransparent, SetPatternTxMode; PushGS; TxMode eOpaque,
   // SetPatternTxMode
-  const std::vector<uint8_t> job =
-      FramedJob({{0xC0, 0x01, 0xF8, 0x2D, 0x78, 0x61, 0xC0, 0x00, 0xF8, 0x2D, 0x78}});
+  const std::vector<uint8_t> job = FramedJob({{0xC0, 0x01, 0xF8, 0x2D, 0x78, 0x61, 0xC0, 0x00, 0xF8, 0x2D, 0x78}});
   Job read;
   ReadError error;
   ASSERT_TRUE(ReadJob(job, read, error)) << error.Text();

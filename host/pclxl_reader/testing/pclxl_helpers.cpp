@@ -1,10 +1,10 @@
 #include "host/pclxl_reader/testing/pclxl_helpers.h"
 
-#include <cstdio>
-#include <algorithm>
-#include <cstdlib>
-
 #include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kphost::pclxl::testing {
 
