@@ -72,22 +72,6 @@ std::string Label(const GsRun& run) {
   return run.device + (run.compressMode < 0 ? "" : " CompressMode=" + std::to_string(run.compressMode));
 }
 
-// The operators of each page: from BeginPage to its EndPage.
-std::vector<std::vector<const Operator*>> Pages(const Job& job) {
-  std::vector<std::vector<const Operator*>> pages;
-  bool open = false;
-  for (const Operator& op : job.operators) {
-    const std::string_view name = op.name;
-    if (name == "BeginPage") {
-      pages.emplace_back();
-      open = true;
-    }
-    if (open) pages.back().push_back(&op);
-    if (name == "EndPage") open = false;
-  }
-  return pages;
-}
-
 bool PageHas(const std::vector<const Operator*>& page, std::string_view name) {
   for (const Operator* op : page)
     if (name == op->name) return true;
@@ -182,7 +166,7 @@ TEST_F(GhostscriptCalibrationTest, EachPageCarriesItsDrawing) {
   for (const GsRun& run : kRuns) {
     SCOPED_TRACE(Label(run));
     const Job job = Produce(run);
-    const std::vector<std::vector<const Operator*>> pages = Pages(job);
+    const std::vector<std::vector<const Operator*>> pages = job.Pages();
     ASSERT_EQ(pages.size(), 5u);
     // 1: the rectangle, in its colour on pxlcolor (0.2 0.4 0.6 of 255).
     bool rectangle = false;

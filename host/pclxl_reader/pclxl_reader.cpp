@@ -433,6 +433,21 @@ std::vector<std::string> Job::Names() const {
   return names;
 }
 
+std::vector<std::vector<const Operator*>> Job::Pages() const {
+  std::vector<std::vector<const Operator*>> pages;
+  bool open = false;
+  for (const Operator& op : operators) {
+    const std::string_view name = op.name;
+    if (name == "BeginPage") {
+      pages.emplace_back();
+      open = true;
+    }
+    if (open) pages.back().push_back(&op);
+    if (name == "EndPage") open = false;
+  }
+  return pages;
+}
+
 bool ReadJob(std::span<const uint8_t> bytes, Job& job, ReadError& error) {
   job = Job{};
   error = ReadError{};

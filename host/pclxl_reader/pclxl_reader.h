@@ -138,6 +138,9 @@ struct Job {
   size_t IndexOf(std::string_view name, size_t from = 0) const;
   // The names of all operators in order, for sequence checks.
   std::vector<std::string> Names() const;
+  // Each page's operators, from its BeginPage to its EndPage (or to the end
+  // of the stream when it is not ended), in stream order.
+  std::vector<std::vector<const Operator*>> Pages() const;
 };
 
 // The universal exit of PJL: ESC "%-12345X".

@@ -416,6 +416,19 @@ TEST(PclxlReaderTest, FindsOperatorsByEitherNameOfTheirTag) {
   EXPECT_EQ(read.Count("NoSuchOperator"), 0u);
 }
 
+TEST(PclxlReaderTest, PagesRunFromBeginPageToEndPage) {
+  // BeginSession; BeginPage, NewPath, EndPage; PushGS; BeginPage, PopGS
+  // (the page not ended)
+  const std::vector<uint8_t> job = FramedJob({{0x41, 0x43, 0x85, 0x44, 0x61, 0x43, 0x60}});
+  Job read;
+  ReadError error;
+  ASSERT_TRUE(ReadJob(job, read, error)) << error.Text();
+  const std::vector<std::vector<const Operator*>> pages = read.Pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0], (std::vector<const Operator*>{&read.operators[1], &read.operators[2], &read.operators[3]}));
+  EXPECT_EQ(pages[1], (std::vector<const Operator*>{&read.operators[5], &read.operators[6]}));
+}
+
 TEST(PclxlReaderTest, AnErrorTextCarriesTheOffsetInHexAndDecimal) {
   EXPECT_EQ((ReadError{0x1a2, "x"}).Text(), "offset 0x1a2 (418): x");
 }
