@@ -19,6 +19,11 @@
 namespace render {
 namespace {
 
+// Read-only and without sharing; never made when it is not there.
+HANDLE OpenExistingForReading(LPCWSTR path) {
+  return CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 constexpr size_t kFormPathChars = 260;
 constexpr size_t kFormNameChars = 138;  // folder and name before completion
 constexpr DWORD kFormReadPiece = 2048;
@@ -84,7 +89,7 @@ WCHAR* NewPathBuffer(const std::u16string& path) {
 // The bytes of the file at `path`, read through in 2048-byte pieces; 0 when
 // it cannot be opened.
 DWORD MeasureFile(const WCHAR* path) {
-  HANDLE file = OpenWorkFile(path, kWorkFileReadOnly);
+  HANDLE file = OpenExistingForReading(path);
   if (file == INVALID_HANDLE_VALUE) return 0;
   BYTE piece[kFormReadPiece];
   DWORD total = 0, read = 0;
@@ -98,7 +103,7 @@ DWORD MeasureFile(const WCHAR* path) {
 // changed since it was measured still gives a well-formed stream: one that
 // grew is cut, one that shrank is filled up with zeros.
 int DownloadForm(RenderPdev* pdev, const WCHAR* path, DWORD size) {
-  HANDLE file = OpenWorkFile(path, kWorkFileReadOnly);
+  HANDLE file = OpenExistingForReading(path);
   if (file == INVALID_HANDLE_VALUE) return -1;
   int result = EmitBeginStream(pdev) || EmitReadStream(pdev, size) || EmitDataLength(pdev, size) ? -1 : 0;
   BYTE piece[kFormReadPiece];

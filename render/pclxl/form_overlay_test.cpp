@@ -223,6 +223,7 @@ TEST_F(FormOverlayTest, AnEmptyOrMissingFormMeansNoOverlayAndIsLeftAlone) {
   forms_->texts[kDdmOverlayFormName] = u"missing";
   EXPECT_EQ(StartPage(), 0);
   EXPECT_EQ(OperatorCodes(PrintedOperators()), Bytes({kOpComment, kOpComment, kOpBeginPage}));
+  EXPECT_FALSE(Exists(u"C:\\Forms\\missing.frm"));  // looking does not make it
 }
 
 TEST_F(FormOverlayTest, AFormOutsideTheFormFolderIsNeitherSentNorExecuted) {
