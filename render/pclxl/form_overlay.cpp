@@ -74,8 +74,9 @@ std::u16string FormFolder(RenderPdev* pdev) {
 std::u16string FormExtension(RenderPdev* pdev) {
   WCHAR extension[4] = {};
   const HINSTANCE module = pdev->Output ? pdev->Output->instance : nullptr;
-  if (LoadStringW(module, kFormExtensionString, extension, 4) <= 0) return {};
-  return extension;
+  const int n = LoadStringW(module, kFormExtensionString, extension, 4);
+  if (n <= 0) return {};
+  return std::u16string(extension, n < 3 ? static_cast<size_t>(n) : 3);
 }
 
 WCHAR* NewPathBuffer(const std::u16string& path) {
@@ -141,10 +142,14 @@ WCHAR* MakeFormPath(const WCHAR* name, RenderPdev* pdev) {
     path = given;
   } else {
     if (!IsBaseName(given)) return nullptr;
-    path = folder + given;
+    path = folder;
+    path += given;
   }
   const std::u16string extension = FormExtension(pdev);
-  if (!extension.empty()) path += u"." + extension;
+  if (!extension.empty()) {
+    path += u'.';
+    path += extension;
+  }
   return NewPathBuffer(path);
 }
 
@@ -210,7 +215,8 @@ int PrepareFormStorePath(RenderPdev* pdev) {
   WCHAR shortFolder[MAX_PATH] = {};
   const DWORD n = GetShortPathNameW(folder.c_str(), shortFolder, MAX_PATH);
   std::u16string target = n > 0 && n < MAX_PATH ? std::u16string(shortFolder) : folder;
-  target += u"\\" + file;
+  target += u'\\';
+  target += file;
   if (target.size() > kFormPathChars) return -1;
   PclXlOutputChannel* channel = pdev->Output;
   channel->messageId = kFormFileWriteFailureString;

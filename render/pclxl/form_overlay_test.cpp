@@ -12,6 +12,7 @@
 #include "render/job/work_files.h"
 #include "render/pclxl/output_channel.h"
 #include "render/pclxl/stream_encoder.h"
+#include "render/testing/fake_form_folder_model.h"
 #include "render/testing/pclxl_stream_fixture.h"
 #include "render/testing/pclxl_stream_helpers.h"
 
@@ -24,18 +25,6 @@ using testing::PclXlOperator;
 using testing::SplitPclXl;
 
 constexpr char16_t kFormFolder[] = u"C:\\Forms";
-
-// The scripted settings, with the model's form folder.
-class FormModel : public testing::FakeDdmModel {
- public:
-  HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
-                              std::vector<std::string>& out) override {
-    if (feature != "FormFolder" || attribute != "DefaultOption" || folder.empty()) return E_FAIL;
-    out = {folder};
-    return S_OK;
-  }
-  std::string folder = "C:\\Forms";
-};
 
 std::string Narrow(const std::u16string& text) {
   std::string out;
@@ -76,7 +65,7 @@ class FormOverlayTest : public testing::PclXlStreamTest {
  protected:
   void SetUp() override {
     testing::PclXlStreamTest::SetUp();
-    auto model = std::make_unique<FormModel>();
+    auto model = std::make_unique<testing::FakeFormFolderModel>();
     forms_ = model.get();
     UseModel(std::move(model));
     ASSERT_TRUE(CreateDirectoryW(kFormFolder, nullptr));
@@ -102,7 +91,7 @@ class FormOverlayTest : public testing::PclXlStreamTest {
   }
   int StartPage() { return DownloadFormMacro(Pdev(), 0x01, 1, 2, customSize_); }
 
-  FormModel* forms_ = nullptr;
+  testing::FakeFormFolderModel* forms_ = nullptr;
   const float customSize_[2] = {100.0f, 200.0f};
 };
 

@@ -49,7 +49,10 @@ std::string PortPart(RenderPdev* pdev) {
     port = ToAnsi(info->pPortName, kStampPartChars);
     GlobalFree(info);
   }
-  return "[" + port + "]";
+  std::string part(1, '[');
+  part += port;
+  part += ']';
+  return part;
 }
 
 }  // namespace
@@ -110,18 +113,28 @@ int LogComment(RenderPdev* pdev, const WCHAR* text, DWORD flags) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour,
                   now.wMinute, now.wSecond);
-    stamp = buffer;
-    names = "[" + ToAnsi(pdev->DocumentName, kDocumentNameChars) + "]" + PortPart(pdev);
+    stamp.append(buffer);
+    names.push_back('[');
+    names += ToAnsi(pdev->DocumentName, kDocumentNameChars);
+    names += ']';
+    names += PortPart(pdev);
     if (names.size() > kStampPartChars) names.resize(kStampPartChars);
   }
   if (flags & kLogElapsed) {
     // The unsigned difference, printed as a signed number.
     const DWORD ticks = GetTickCount() - pdev->JobPage.jobStartTick;
-    elapsed = "[" + std::to_string(static_cast<int32_t>(ticks)) + "ms]";
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "[%ldms]", static_cast<long>(static_cast<int32_t>(ticks)));
+    elapsed.append(buffer);
   }
   std::string body = ToAnsi(text, kTextBytes);
   if (body.size() > kTextBytes) body.resize(kTextBytes);
-  const std::string comment = "\"" + stamp + names + elapsed + body + "\"";
+  std::string comment(1, '"');
+  comment += stamp;
+  comment += names;
+  comment += elapsed;
+  comment += body;
+  comment += '"';
   return EmitComment(pdev, comment.c_str());
 }
 
