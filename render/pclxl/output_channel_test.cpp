@@ -197,6 +197,26 @@ TEST_F(OutputChannelTest, ClosingWithAPrinterFlushesForgetsItAndCloses) {
   EXPECT_TRUE(WritePrinter(job_, const_cast<BYTE*>(&b), 1, &written));
 }
 
+TEST_F(OutputChannelTest, ClosingAFileModeClosesTheFileFirst) {
+  struct Case {
+    int16_t mode;
+    bool printer;  // the printer is given the bytes too
+  } cases[] = {{kOutputFile, false}, {kOutputPrinterAndFile, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Restart();
+    const std::u16string path = u"C:\\Windows\\Temp\\closing.out";
+    ASSERT_EQ(OpenOutputFileChannel(Channel(), path.c_str()), 0);
+    ASSERT_EQ(SetOutputMode(Channel(), c.mode), 0);
+    ASSERT_EQ(Write(Pattern(70)), 70);
+    EXPECT_EQ(CloseOutputChannel(Channel()), 0);
+    EXPECT_EQ(Channel()->mode, kOutputClosed);
+    EXPECT_EQ(Channel()->file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadWholeFile(path), Pattern(70));
+    EXPECT_EQ(Delivered(), c.printer ? Pattern(70) : std::vector<BYTE>{});
+  }
+}
+
 TEST_F(OutputChannelTest, FileModesWriteTheFileAndThePrinterAsTheModeSays) {
   struct Case {
     int16_t mode;
