@@ -110,7 +110,13 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
   const Case cases[] = {
       {{"--help"},
        0,
-       {"usage: kphost demo ", "kphost devicedata ", "kphost features ", "kphost plugin ", "kphost send "}},
+       {"usage: kphost demo ", "kphost devicedata ", "kphost features ", "kphost plugin ", "kphost show ",
+        "kphost send "}},
+      {{"show", "--help"}, 0, {"usage: kphost show FILE", "offset"}},
+      {{"show", "job.prn", "-h"}, 0, {"usage: kphost show FILE"}},
+      {{"show"}, 2, {"show", "FILE is missing"}},
+      {{"show", "a.prn", "b.prn"}, 2, {"show", "one FILE, not 2"}},
+      {{"show", "--all", "a.prn"}, 2, {"show", "unknown option --all"}},
       {{"devicedata", "--help"}, 0, {"usage: kphost devicedata --root DIR --data DIR [--item CODES]", "0x800B"}},
       {{"devicedata", "--root", "{root}", "--data", "{data}", "--item", "0x8001:9", "-h"},
        0,
@@ -502,7 +508,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
-  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false;
+  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -558,7 +564,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (option == "--to") {
         toFile = scratch.path() / std::filesystem::path(w).filename();
         args.push_back(toFile.string());
-      } else if (command[1] == "send" && w == "job.prn") {
+      } else if ((command[1] == "send" || command[1] == "show") && w == "job.prn") {
         args.push_back((scratch.path() / "job.prn").string());
       } else {
         args.push_back(w);
@@ -628,10 +634,20 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_EQ(ReadFileBytes(toFile), job) << shown;
       }
       ranSend = true;
+    } else if (command[1] == "show") {
+      // The job's PJL line and its stream header, listed.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"pjl: \\x1b%-12345X@PJL ENTER LANGUAGE=PCLXL",
+                                                           "stream header: binding ')' (low byte first), class 3, "
+                                                           "revision 0, comment \"\", CR LF"}))
+          << shown;
+      ranShow = true;
     } else {
       ADD_FAILURE() << "a README command this test cannot check\n" << what;
     }
   }
+  EXPECT_TRUE(ranShow) << "the README shows no show command";
   EXPECT_TRUE(ranScript) << "the README shows no scripts/run.sh";
   EXPECT_TRUE(ranDemo);
   EXPECT_TRUE(ranSend);

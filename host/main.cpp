@@ -18,6 +18,7 @@
 #include "host/features.h"
 #include "host/plugin_walk.h"
 #include "host/send.h"
+#include "host/show.h"
 
 #ifndef KP_JOBMON_PATH
 #define KP_JOBMON_PATH ""
@@ -58,6 +59,12 @@ const Command kCommands[] = {
      "  table, hook flags before the PDEV and for it, EnablePDEV, a one-page document, the\n"
      "  teardown), and the settings of the PDEV with the DDM ids of --ddm as the plug-in\n"
      "  reads them (comma-separated, decimal or 0x hex; default 20,21,12,8205)\n"},
+    {"show", "kphost show FILE",
+     "  list the PCL XL job FILE: the PJL lines before the stream, the stream header,\n"
+     "  one line per operator (offset in hex, name, attributes as name=type:value, size\n"
+     "  of its embedded data) and the trailer lines from the UEL that ends the stream;\n"
+     "  a stream the reader refuses is listed up to the fault, then one line on standard\n"
+     "  error names the offset and the fault (exit code 1)\n"},
     {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
@@ -167,6 +174,18 @@ int Send(int argc, char** argv) {
                              ::isatty(STDERR_FILENO) == 1);
 }
 
+int Show(const Command& command, int argc, char** argv) {
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-') return UsageError(&command, "show: unknown option " + arg);
+    files.push_back(arg);
+  }
+  if (files.empty()) return UsageError(&command, "show: FILE is missing");
+  if (files.size() > 1) return UsageError(&command, "show: it takes one FILE, not " + std::to_string(files.size()));
+  return kphost::RunShow(files[0], std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,5 +198,6 @@ int main(int argc, char** argv) {
   if (name == "send") return Send(argc, argv);
   for (int i = 2; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
+  if (name == "show") return Show(*command, argc, argv);
   return Model(*command, argc, argv);
 }

@@ -7,18 +7,20 @@ set -euo pipefail
 
 MAIN_JOB_PACKAGES=(
   build-essential cmake ninja-build ccache
-  libsnmp-dev libssl-dev libfreetype-dev
+  libsnmp-dev libssl-dev libfreetype-dev libjpeg62-turbo-dev
 )
 # The tests' outside programs: snmpd and snmp (Net-SNMP's agent and tools),
-# python3 (the job-header scrambling cross-checks), ghostscript, and the
-# DejaVu fonts that the engine's TrueType font tests read.
+# python3 (the job-header scrambling cross-checks), ghostscript (PCL XL
+# streams that calibrate the test-side reader), libjpeg-turbo-progs (djpeg,
+# a second decoder of the JPEG blocks in those streams), and the DejaVu
+# fonts that the engine's TrueType font tests read.
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
-  libjpeg62-turbo-dev libxml2-dev
-  ghostscript python3 fonts-dejavu-core
+  libxml2-dev
+  ghostscript libjpeg-turbo-progs python3 fonts-dejavu-core
   netbase
 )
 

@@ -1,0 +1,32 @@
+// kphost show: list a PCL XL job file through the test-side reader.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "host/pclxl_reader/pclxl_reader.h"
+
+namespace kphost {
+
+// Writes the listing of a read job to `out`:
+//
+//   pjl: <line>                       each line before the stream header
+//   stream header: binding ')' (low byte first), class 2, revision 1,
+//     comment "<text>"[, 1 NUL before LF][, CR LF]
+//   <offset> <operator> [<attribute>=<type>:<value> ...] [data <n> bytes]
+//   trailer: <line>                   each line from the UEL that ends it
+//
+// Offsets are 8 hex digits from the start of the file; bytes of lines and
+// texts outside printable ASCII are shown as \xNN.
+void ListJob(const pclxl::Job& job, std::ostream& out);
+
+// Reads `file` and lists it. On a read error the listing of what was read
+// before it still goes to `out`, and one line
+// "kphost: show: FILE: offset 0x..: <what is wrong>" to `err`: exit code 1.
+int RunShow(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+
+// "\x1b%-12345X@PJL" for the bytes ESC % - 1 2 ...
+std::string Printable(const std::string& bytes);
+
+}  // namespace kphost
