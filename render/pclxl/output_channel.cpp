@@ -135,7 +135,8 @@ int CloseOutputChannel(PclXlOutputChannel* channel) {
 }
 
 int OpenOutputFileChannel(PclXlOutputChannel* channel, LPCWSTR path) {
-  if (!channel) return -1;
+  // A file already open would be lost with its handle.
+  if (!channel || (channel->file && channel->file != INVALID_HANDLE_VALUE)) return -1;
   HANDLE file = OpenWorkFile(path, kWorkFileCreate);
   if (file == INVALID_HANDLE_VALUE || SeekWorkFile(file) == kSeekFailed) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);

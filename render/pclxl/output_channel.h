@@ -104,7 +104,8 @@ int BeginOutputChannel(PclXlOutputChannel* channel, HANDLE printer);
 // printer is forgotten (its owner closes it), mode 0 and the flush result.
 int CloseOutputChannel(PclXlOutputChannel* channel);
 // Creates `path` anew (read and write), moves to its end and answers
-// SetOutputMode(3); -1, with no file kept, when it cannot be created.
+// SetOutputMode(3); -1, with no file kept, when it cannot be created, and
+// -1, changing nothing, while the channel has a file open.
 int OpenOutputFileChannel(PclXlOutputChannel* channel, LPCWSTR path);
 // Flushes, moves to the file's end, SetOutputMode(1), closes the file.
 // -1 without a file or when closing fails; else -1 when the move failed,

@@ -246,6 +246,15 @@ TEST_F(OutputChannelTest, FileModesWriteTheFileAndThePrinterAsTheModeSays) {
   }
 }
 
+TEST_F(OutputChannelTest, ASecondFileIsRefusedWhileOneIsOpen) {
+  ASSERT_EQ(OpenOutputFileChannel(Channel(), u"C:\\Windows\\Temp\\one.out"), 0);
+  HANDLE first = Channel()->file;
+  EXPECT_EQ(OpenOutputFileChannel(Channel(), u"C:\\Windows\\Temp\\two.out"), -1);
+  EXPECT_EQ(Channel()->file, first);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Windows\\Temp\\two.out"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(CloseOutputFile(Channel()), 0);
+}
+
 TEST_F(OutputChannelTest, AFileThatCannotBeMadeLeavesTheModeAlone) {
   EXPECT_EQ(OpenOutputFileChannel(Channel(), u"C:\\NoSuchFolder\\x.out"), -1);
   EXPECT_EQ(Channel()->file, INVALID_HANDLE_VALUE);
