@@ -272,6 +272,7 @@ class FileObject final : public KernelObject {
   }
 
   int fd() const { return fd_; }
+  const fs::path& path() const { return path_; }
   // A regular file: a read that comes back short has reached its end.
   bool regular() const { return regular_; }
   const OpenState& state() const { return state_; }
@@ -635,8 +636,11 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAP
   const auto* in = static_cast<const char*>(buffer);
   DWORD done = 0;
   int err = 0;
-  while (done < count) {
-    const ssize_t n = ::pwrite(f->fd(), in + done, count - done, static_cast<off_t>(start + done));
+  // A test's full disk (System::setFileWriteFault) lets only part through.
+  const DWORD allowed = count ? compat::System::Current().AllowFileWrite(f->path(), count) : 0;
+  if (allowed < count) err = ENOSPC;
+  while (done < allowed) {
+    const ssize_t n = ::pwrite(f->fd(), in + done, allowed - done, static_cast<off_t>(start + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -957,6 +961,16 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
 }
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
   return compat::CopyOut(compat::System::Current().currentDirectory(), size, buffer);
+}
+
+DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size) {
+  if (!longPath || !*longPath) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::u16string path(longPath);
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;  // its last error stands
+  return compat::CopyOut(path, size, shortPath);
 }
 
 BOOL SetCurrentDirectoryW(LPCWSTR path) {

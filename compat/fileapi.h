@@ -234,6 +234,13 @@ KP_API BOOL SetCurrentDirectoryW(LPCWSTR path);
 // longer than MAX_PATH - 1, ERROR_FILE_EXISTS when every number is taken).
 KP_API UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR buffer);
 
+// The short (8.3) form of the path of an existing file or folder. No short
+// names are made here, so it is the path as given, with the length protocol
+// of the folder texts above (`shortPath` may be `longPath`). 0 with
+// ERROR_INVALID_PARAMETER for a null or empty path, ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND when nothing is there.
+KP_API DWORD GetShortPathNameW(LPCWSTR longPath, LPWSTR shortPath, DWORD size);
+
 // Shell folders of SHGetFolderPathW.
 constexpr int CSIDL_PERSONAL = 0x0005;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001c;

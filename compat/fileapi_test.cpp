@@ -952,4 +952,90 @@ TEST(FileApiTextTest, TempFileNameWithAGivenNumberOnlyFormsTheName) {
   EXPECT_EQ(GetLastError(), ERROR_BUFFER_OVERFLOW);
 }
 
+// ---------------------------------------------------------------------------
+// Short names and a full disk
+
+TEST(FileApiShortPathTest, AnExistingPathComesBackAsGiven) {
+  TestSystem sys;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Long Folder Name", nullptr));
+  MakeFile(u"C:\\Long Folder Name\\a rather long file.name", "x");
+  struct Case {
+    std::u16string path;
+  } cases[] = {{u"C:\\Long Folder Name"}, {u"C:\\Long Folder Name\\a rather long file.name"},
+               {u"c:\\long folder name\\A RATHER LONG FILE.NAME"}};
+  for (const Case& c : cases) {
+    WCHAR out[MAX_PATH] = {};
+    EXPECT_EQ(GetShortPathNameW(c.path.c_str(), out, MAX_PATH), c.path.size()) << Narrow(c.path);
+    EXPECT_EQ(std::u16string(out), c.path);
+  }
+  // The length protocol: too small a buffer is left alone and the size with
+  // the NUL is answered; the buffer may be the path itself.
+  WCHAR small[4] = {u'k', 0};
+  const std::u16string folder = u"C:\\Long Folder Name";
+  EXPECT_EQ(GetShortPathNameW(folder.c_str(), small, 4), folder.size() + 1);
+  EXPECT_EQ(small[0], u'k');
+  WCHAR inPlace[MAX_PATH];
+  std::char_traits<char16_t>::copy(inPlace, folder.c_str(), folder.size() + 1);
+  EXPECT_EQ(GetShortPathNameW(inPlace, inPlace, MAX_PATH), folder.size());
+  EXPECT_EQ(std::u16string(inPlace), folder);
+}
+
+TEST(FileApiShortPathTest, NothingThereOrNoPathFails) {
+  TestSystem sys;
+  WCHAR out[MAX_PATH] = {};
+  SetLastError(0);
+  EXPECT_EQ(GetShortPathNameW(u"C:\\missing.txt", out, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetShortPathNameW(u"C:\\missing\\x.txt", out, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(GetShortPathNameW(nullptr, out, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetShortPathNameW(u"", out, MAX_PATH), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(FileApiWriteFaultTest, TheDiskIsFullAfterTheGivenBytesOnThatFileOnly) {
+  TestSystem sys;
+  sys->setFileWriteFault(compat::FileWriteFault{u"C:\\spool.tmp", 5, 0});
+  Handle h(Open(u"c:\\SPOOL.TMP", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS));
+  ASSERT_TRUE(h.valid());
+  Handle other(Open(u"C:\\other.tmp", GENERIC_WRITE, 0, CREATE_ALWAYS));
+  ASSERT_TRUE(other.valid());
+  DWORD n = 99;
+  EXPECT_TRUE(WriteFile(h.get(), "abc", 3, &n, nullptr));
+  EXPECT_EQ(n, 3u);
+  SetLastError(0);
+  EXPECT_FALSE(WriteFile(h.get(), "defg", 4, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(n, 2u);  // what was left of the five
+  EXPECT_FALSE(WriteFile(h.get(), "h", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(n, 0u);
+  // A write of nothing is no write at all.
+  EXPECT_TRUE(WriteFile(h.get(), "", 0, &n, nullptr));
+  EXPECT_TRUE(WriteText(other.get(), "unaffected"));
+  sys->setFileWriteFault(std::nullopt);
+  EXPECT_TRUE(WriteText(h.get(), "h"));
+  h.Reset();
+  other.Reset();
+  EXPECT_EQ(ReadFileText(u"C:\\spool.tmp"), "abcdeh");
+  EXPECT_EQ(ReadFileText(u"C:\\other.tmp"), "unaffected");
+}
+
+TEST(FileApiWriteFaultTest, AFaultWithFailuresEndsAfterThem) {
+  TestSystem sys;
+  sys->setFileWriteFault(compat::FileWriteFault{u"C:\\spool.tmp", 2, 2});
+  Handle h(Open(u"C:\\spool.tmp", GENERIC_WRITE, 0, CREATE_ALWAYS));
+  ASSERT_TRUE(h.valid());
+  DWORD n = 0;
+  EXPECT_FALSE(WriteFile(h.get(), "abcd", 4, &n, nullptr));
+  EXPECT_EQ(n, 2u);
+  EXPECT_FALSE(WriteFile(h.get(), "cd", 2, &n, nullptr));
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(WriteFile(h.get(), "cd", 2, &n, nullptr));  // the room was made
+  EXPECT_EQ(n, 2u);
+  h.Reset();
+  EXPECT_EQ(ReadFileText(u"C:\\spool.tmp"), "abcd");
+}
+
 }  // namespace

@@ -20,6 +20,9 @@ constexpr UINT MB_ICONQUESTION = 0x00000020;
 constexpr UINT MB_ICONWARNING = 0x00000030;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
 constexpr UINT MB_ICONMASK = 0x000000F0;
+// Other behaviour: the box's window is brought to the foreground. Shown
+// boxes are only recorded here, so it changes nothing but the record.
+constexpr UINT MB_SETFOREGROUND = 0x00010000;
 
 // Button identifiers that the boxes answer.
 constexpr int IDOK = 1;

@@ -6,6 +6,7 @@
 
 #include "compat/codepage.h"
 #include "compat/combase.h"
+#include "compat/fileapi.h"
 #include "compat/kernel.h"
 #include "compat/message_box.h"
 #include "compat/module.h"
@@ -206,6 +207,44 @@ void System::setOsVersion(const OsVersionSettings& version) {
   std::lock_guard<std::mutex> g(mutex_);
   osVersion_ = version;
 }
+void System::setFileWriteFault(std::optional<FileWriteFault> fault) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (fault) {
+    writeFaultPath_ = fault->path;
+    writeFault_ = ActiveWriteFault{fault->bytesBeforeFull, fault->failures};
+  } else {
+    writeFaultPath_.clear();
+    writeFault_.reset();
+  }
+}
+
+DWORD System::AllowFileWrite(const std::filesystem::path& hostPath, DWORD count) {
+  std::u16string faultPath;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!writeFault_) return count;
+    faultPath = writeFaultPath_;
+  }
+  // Resolved outside the lock: the path's mapping reads the current
+  // directory under it.
+  const std::filesystem::path faultHost = ResolvePath(faultPath).lexically_normal();
+  if (faultHost != hostPath.lexically_normal()) return count;
+  std::lock_guard<std::mutex> g(mutex_);
+  if (!writeFault_) return count;
+  ActiveWriteFault& fault = *writeFault_;
+  if (count <= fault.bytesLeft) {
+    fault.bytesLeft -= count;
+    return count;
+  }
+  const DWORD allowed = static_cast<DWORD>(fault.bytesLeft);
+  fault.bytesLeft = 0;
+  if (fault.failuresLeft != 0 && --fault.failuresLeft == 0) {
+    writeFault_.reset();
+    writeFaultPath_.clear();
+  }
+  return allowed;
+}
+
 std::u16string System::windowsDirectory() const { return u"C:\\Windows"; }
 std::u16string System::systemDirectory() const { return u"C:\\Windows\\System32"; }
 std::u16string System::driverDirectory() const { return u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"; }

@@ -14,6 +14,7 @@ BOOL Fill(Info* info) {
   const DWORD size = info->dwOSVersionInfoSize;
   if (size != sizeof(Info) && size != sizeof(InfoEx)) return SetLastError(ERROR_INSUFFICIENT_BUFFER), FALSE;
   const compat::OsVersionSettings v = compat::System::Current().osVersion();
+  if (v.versionQueryFails) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
   if (size == sizeof(InfoEx)) {
     std::memset(static_cast<void*>(info), 0, sizeof(InfoEx));
     reinterpret_cast<InfoEx*>(info)->wProductType = VER_NT_WORKSTATION;
@@ -87,6 +88,7 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG condi
   for (DWORD bit = 1; bit <= VER_SERVICEPACKMAJOR; bit <<= 1)
     if ((typeMask & bit) && ConditionOf(conditionMask, bit) == 0) return SetLastError(ERROR_BAD_ARGUMENTS), FALSE;
   const compat::OsVersionSettings v = compat::System::Current().osVersion();
+  if (v.versionQueryFails) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
   const DWORD major = v.verifiedMajor != 0 ? v.verifiedMajor : v.major;
   const DWORD minor = v.verifiedMajor != 0 ? v.verifiedMinor : v.minor;
   bool ok = true;

@@ -55,6 +55,25 @@ TEST(VersionTest, OtherStructureSizesAreRefused) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST(VersionTest, ATestCanMakeTheQueryFail) {
+  compat::testing::TestSystem sys;
+  compat::OsVersionSettings v;
+  v.versionQueryFails = true;
+  sys->setOsVersion(v);
+  OSVERSIONINFOW w{};
+  w.dwOSVersionInfoSize = sizeof w;
+  SetLastError(0);
+  EXPECT_FALSE(GetVersionExW(&w));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  EXPECT_EQ(w.dwMajorVersion, 0u);
+  OSVERSIONINFOA a{};
+  a.dwOSVersionInfoSize = sizeof a;
+  EXPECT_FALSE(GetVersionExA(&a));
+  v.versionQueryFails = false;
+  sys->setOsVersion(v);
+  EXPECT_TRUE(GetVersionExW(&w));
+}
+
 TEST(VersionTest, VerifyVersionInfoComparesMajorThenMinor) {
   compat::testing::TestSystem sys;
   compat::OsVersionSettings v;

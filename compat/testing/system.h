@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -66,6 +67,21 @@ struct OsVersionSettings {
   // value of compat/version.h: 0 x86, 9 x64, 12 ARM64). GetSystemInfo
   // reports the same: the stand-in runs no emulated programs.
   WORD processorArchitecture = 9;
+  // GetVersionExA/W fail (ERROR_NOT_SUPPORTED) while this is set: a test's
+  // way to reach a caller's fallback.
+  bool versionQueryFails = false;
+};
+
+// A full disk on one file, for tests: the first `bytesBeforeFull` bytes
+// that WriteFile is given for the file (over all its handles, counted from
+// when the fault was set) are written; a write that goes beyond them writes
+// what is left of them and fails with ERROR_DISK_FULL. With `failures`
+// non-zero the fault goes away after that many failed writes, as when the
+// user has made room; 0 keeps it until it is cleared.
+struct FileWriteFault {
+  std::u16string path;  // a Windows path, resolved as CreateFileW does
+  uint64_t bytesBeforeFull = 0;
+  DWORD failures = 0;
 };
 
 class KP_API System {
@@ -143,6 +159,13 @@ class KP_API System {
   std::u16string commandLine() const;
   void setCommandLine(std::u16string line);
 
+  // The full-disk fault of one file (FileWriteFault); nullopt clears it.
+  void setFileWriteFault(std::optional<FileWriteFault> fault);
+  // Used by WriteFile: how many of `count` bytes for the file at the host
+  // path `hostPath` may be written; fewer than `count` means the disk is
+  // full after them. Counts the bytes and the failures against the fault.
+  DWORD AllowFileWrite(const std::filesystem::path& hostPath, DWORD count);
+
   Clock& clock() { return clock_; }
   Spooler& spooler() { return *spooler_; }
   // The registry hives (compat/registry.h).
@@ -198,6 +221,12 @@ class KP_API System {
   // Upper-cased name -> value; nullopt marks a removed derived variable.
   std::map<std::u16string, std::optional<std::u16string>> environment_;
   std::optional<std::u16string> commandLine_;
+  struct ActiveWriteFault {
+    uint64_t bytesLeft;
+    DWORD failuresLeft;  // 0: no end
+  };
+  std::optional<ActiveWriteFault> writeFault_;
+  std::u16string writeFaultPath_;
   Clock clock_;
   std::unique_ptr<Spooler> spooler_;
   std::unique_ptr<Registry> registry_;

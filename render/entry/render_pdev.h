@@ -149,6 +149,11 @@ struct RenderPdev {
   int32_t* DeviceFontIds;
   DWORD DeviceFontNameCount;
   PclXlOutputChannel* Output;  // the job's output channel
+  WCHAR DocumentName[261];     // the document's name (at most 260 characters); empty for none
+  // Bytes the stream start leaves for the session start to write after
+  // OpenDataSource: {uint32 length, 4 unused bytes, the bytes}
+  // (GlobalAlloc); null for none. The session start frees it.
+  BYTE* PendingStreamData;
   ::render::JobSettings JobSettings;
   PageLayoutState PageLayout;
   JobPageFlags JobPage;  // its jobState is "the job flags"

@@ -52,7 +52,7 @@ JobResources StartJob(RenderPdev* pdev) {
   JobResources r{};
   pdev->PdevFlags |= render::kPdevDocumentStarted;
   pdev->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
-  pdev->Output = r.output = NewResource<render::PclXlOutputChannel>();
+  pdev->Output = r.output = NewResource<render::PclXlOutputChannel>(sizeof(render::PclXlOutputChannel));
   r.transforms = NewResource<render::PageTransformCache>(sizeof(render::PageTransformCache));
   r.transforms->owner = pdev;
   r.transforms->entry = NewResource<render::TransformCacheEntry>(sizeof(render::TransformCacheEntry));

@@ -2,6 +2,7 @@
 
 #include "compat/memory.h"
 #include "render/entry/render_pdev.h"
+#include "render/pclxl/output_channel.h"
 
 namespace render {
 namespace {
@@ -30,7 +31,8 @@ int FreeJobResources(RenderPdev* pdev) {
 int ReleaseJobOutput(RenderPdev* pdev) {
   if (!pdev) return -1;
   pdev->JobPage.jobState = 0;
-  FreeBlock(pdev->Output);
+  FreeOutputChannel(pdev->Output);
+  pdev->Output = nullptr;
   FreeJobResources(pdev);
   return 0;
 }

@@ -24,10 +24,20 @@ inline constexpr DWORD kJobLogicalPageOpen = 0x0008;
 inline constexpr DWORD kJobLayoutResetPending = 0x0040;  // the next logical page reads its layout again
 inline constexpr DWORD kJobAborted = 0x8000;
 
+// outputMode bits.
+inline constexpr DWORD kOutputStoredPages = 0x8000;  // the job's pages are stored
+inline constexpr DWORD kOutputPageStored = 0x0001;   // with kOutputStoredPages: a page is being stored
+inline constexpr DWORD kOutputStorePageStart = 0x0004;  // a stored page keeps its page start as a record
+inline constexpr DWORD kOutputSeparatorSheet = 0x0200;  // a separator sheet's page start
+
 struct JobPageFlags {
   DWORD jobState;
-  WORD logicalPageCount;  // logical pages ended so far; stops at 0xFFFF
-  DWORD layoutSaveMode;   // 1 while plain pages are drawn: the page layout is saved and restored per page
+  DWORD outputMode;         // 0: pages go straight to the output
+  WORD physicalPageIndex;   // physical pages ended so far; stops at 0xFFFF
+  WORD logicalPageCount;    // logical pages ended so far; stops at 0xFFFF
+  DWORD jobStartTick;       // GetTickCount at the document's start
+  int32_t directionCode;    // the page direction code 0 to 4 of the page start
+  DWORD layoutSaveMode;     // 1 while plain pages are drawn: the page layout is saved and restored per page
 };
 
 // The geometry and layout settings of the current logical page. Copied
