@@ -26,6 +26,7 @@
 #include "render/entry/host_process.h"
 #include "render/entry/trace_log.h"
 #include "render/job/page_control.h"
+#include "render/pclxl/output_channel.h"
 
 namespace render {
 namespace {
@@ -451,7 +452,7 @@ int ResetRenderPdev(RenderPdev* oldPdev, RenderPdev* newPdev) {
     newPdev->PageLayout = oldPdev->PageLayout;
     newPdev->JobPage = oldPdev->JobPage;
     if (oldPdev->Output) {
-      if (newPdev->Output) GlobalFree(newPdev->Output);
+      FreeOutputChannel(newPdev->Output);  // a channel of its own, with its open files
       newPdev->Output = oldPdev->Output;
       oldPdev->Output = nullptr;
     }

@@ -53,22 +53,4 @@ WORD CreateDirectoryTree(HINSTANCE, LPCWSTR path) {
   return kDirectoryTreeMade;
 }
 
-WCHAR* GetFormFolderPath(RenderPdev* pdev) {
-  if (!pdev || !pdev->Owner) return nullptr;
-  Kppf::IDeviceModelMgr* model = pdev->Owner->GetModel();
-  if (!model) return nullptr;
-  std::vector<std::string> values;
-  if (FAILED(model->GetFeatureAttribute("FormFolder", "DefaultOption", values)) || values.empty() ||
-      values[0].empty())
-    return nullptr;
-  WCHAR wide[MAX_PATH + 1] = {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, values[0].data(), static_cast<int>(values[0].size()), wide, MAX_PATH);
-  if (n <= 0) return nullptr;
-  auto* path = static_cast<WCHAR*>(GlobalAlloc(GPTR, (MAX_PATH + 2) * sizeof(WCHAR)));
-  if (!path) return nullptr;
-  for (int i = 0; i < n; ++i) path[i] = wide[i];
-  path[n] = u'\\';
-  return path;
-}
-
 }  // namespace render

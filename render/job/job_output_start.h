@@ -37,10 +37,4 @@ inline constexpr WORD kDirectoryTreeFailed = 0xFFFE;
 // the message that is not shown yet.
 WORD CreateDirectoryTree(HINSTANCE instance, LPCWSTR path);
 
-// The model's form folder: the option attribute "DefaultOption" of the
-// feature "FormFolder" (UTF-8, at most 260 characters) with a backslash
-// appended, as a new GlobalAlloc string; null without a model or the
-// attribute. Kept here until the host helpers of render/entry have it.
-WCHAR* GetFormFolderPath(RenderPdev* pdev);
-
 }  // namespace render

@@ -8,6 +8,7 @@
 #include "compat/memory.h"
 #include "compat/resource.h"
 #include "render/entry/ddm_settings.h"
+#include "render/entry/host_process.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/job_controller.h"
 #include "render/job/job_output_start.h"
