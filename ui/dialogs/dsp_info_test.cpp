@@ -688,11 +688,12 @@ TEST_F(DspInfoTest, TheSampleLayoutsControlsShowTheirFeatures) {
     ++selections;
     ASSERT_EQ(info->GetOptionCount(), options.size()) << control;
     EXPECT_FALSE(info->GetDisplayText().empty()) << control;
-    // The current option's entry; an option the list does not hold selects
-    // the first entry.
+    // The sample's current options are options of their features (a public
+    // field's option maps back to the feature's own name), and the entry of
+    // the current option is the one selected.
     const auto listed = std::find(options.begin(), options.end(), Current(feature));
-    const uint32_t expected = listed == options.end() ? 0 : static_cast<uint32_t>(listed - options.begin());
-    EXPECT_EQ(info->GetSelectedIndex(), expected) << control << " " << Current(feature);
+    ASSERT_NE(listed, options.end()) << control << " " << Current(feature);
+    EXPECT_EQ(info->GetSelectedIndex(), static_cast<uint32_t>(listed - options.begin())) << control;
   }
   EXPECT_GT(selections, 0);
 }
