@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/constraints/constraint_action.h"
+#include "framework/model/description_resources.h"
 #include "framework/testing/fake_constraint_engine.h"
 #include "framework/testing/fake_model_mgr.h"
 #include "ui/testing/fake_core_ui.h"
+#include "ui/testing/sample_model_fixture.h"
 
 namespace sheetui {
 namespace {
@@ -337,6 +340,91 @@ TEST_F(PSMemoryTest, SetOptionsLooksAtTheFirstPairOnly) {
   EXPECT_EQ(dataMgr_.SetCurrentOptionPair(&noValue, &result), E_INVALIDARG);
   EXPECT_EQ(dataMgr_.SetCurrentOptionA("UsedPSMemory", nullptr, &result), E_INVALIDARG);
   EXPECT_TRUE(coreUI_.setOptions.empty());
+}
+
+// Over the sample model's real collaborators the data manager answers what
+// each of them answers, and its writes reach the model.
+class CDataMgrSampleTest : public testing::SampleModelTest {};
+
+TEST_F(CDataMgrSampleTest, AnswersAreTheCollaboratorsOwn) {
+  Load();
+  EXPECT_EQ(dataMgr_.GetDeviceModelMgr(), manager_.get());
+  EXPECT_EQ(dataMgr_.GetConstraintSide(), cstHandler_.get());
+  EXPECT_EQ(dataMgr_.GetLayoutHandler(), layout_.get());
+  EXPECT_EQ(dataMgr_.GetResourceProvider(), resources_.get());
+
+  std::vector<std::string> features, expected;
+  ASSERT_EQ(dataMgr_.EnumFeatures(features), S_OK);
+  ASSERT_EQ(manager_->EnumFeatures(expected), S_OK);
+  EXPECT_EQ(features, expected);
+  ASSERT_FALSE(features.empty());
+  std::list<std::string> listed;
+  ASSERT_EQ(dataMgr_.EnumFeaturesToList(listed), S_OK);
+  EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.end()), expected);
+  const char** names = nullptr;
+  DWORD count = 0;
+  ASSERT_EQ(dataMgr_.GetFeatureNameArray(&names, &count), S_OK);
+  ASSERT_EQ(count, expected.size());
+  for (DWORD i = 0; i < count; ++i) EXPECT_EQ(names[i], expected[i]);
+
+  for (const std::string& feature : expected) {
+    EXPECT_EQ(dataMgr_.GetFeatureType(feature), manager_->GetFeatureTypeStr(feature)) << feature;
+    EXPECT_EQ(dataMgr_.GetFeatureTypeA(feature.c_str()), manager_->GetFeatureType(feature.c_str())) << feature;
+    EXPECT_EQ(dataMgr_.GetInputType(feature), manager_->GetInputTypeStr(feature)) << feature;
+    std::u16string name, expectedName;
+    EXPECT_EQ(dataMgr_.GetFeatureDisplayName(feature, name), manager_->GetFeatureDisplayText(feature, expectedName));
+    EXPECT_EQ(name, expectedName) << feature;
+    std::vector<std::string> options, expectedOptions;
+    EXPECT_EQ(dataMgr_.EnumOptions(feature, options, 0), manager_->EnumOptions(feature, expectedOptions, 0));
+    EXPECT_EQ(options, expectedOptions) << feature;
+    for (const std::string& option : options) {
+      EXPECT_EQ(dataMgr_.GetOptionIndex(feature, option), manager_->GetOptionIndexStr(feature, option)) << option;
+    }
+    EXPECT_EQ(dataMgr_.GetFeatureState(feature), cstHandler_->GetFeatureState(feature)) << feature;
+  }
+
+  std::list<std::string> tabs, expectedTabs;
+  EXPECT_TRUE(dataMgr_.EnumTabs("DOCPROP", tabs));
+  EXPECT_TRUE(layout_->EnumTabs("DOCPROP", expectedTabs));
+  EXPECT_EQ(tabs, expectedTabs);
+  ASSERT_FALSE(tabs.empty());
+  // The sample's first feature name (string 1000 of its string modules).
+  std::u16string dlls, expectedDlls;
+  EXPECT_EQ(dataMgr_.GetResourceDllName("String", dlls), layout_->GetResourceDllName("String", expectedDlls));
+  EXPECT_EQ(dlls, expectedDlls);
+  std::u16string title, expectedTitle;
+  EXPECT_TRUE(dataMgr_.LoadStringFromDlls(dlls, 1000, title));
+  EXPECT_TRUE(resources_->LoadString(dlls, 1000, expectedTitle));
+  EXPECT_EQ(title, expectedTitle);
+  EXPECT_FALSE(title.empty());
+  std::u16string text, expectedText;
+  EXPECT_TRUE(dataMgr_.LoadString(1000, text));
+  EXPECT_TRUE(Kppf::LoadDefaultString(*resources_, description_.get(), 1000, expectedText));
+  EXPECT_EQ(text, expectedText);
+}
+
+TEST_F(CDataMgrSampleTest, WritesReachTheModelAndAreUndoneByASnapshot) {
+  Load();
+  std::vector<std::string> options;
+  ASSERT_EQ(dataMgr_.EnumOptions("Duplex", options, 0), S_OK);
+  ASSERT_GE(options.size(), 2u);
+  std::string before;
+  ASSERT_EQ(dataMgr_.GetCurrentOption("Duplex", before), S_OK);
+  const std::string other = options[0] == before ? options[1] : options[0];
+  const std::unique_ptr<Kppf::SettingsSnapshot> snapshot = dataMgr_.BackupSettings();
+  ASSERT_NE(snapshot, nullptr);
+  ASSERT_EQ(dataMgr_.SetCurrentOption("Duplex", other), S_OK);
+  std::string now;
+  EXPECT_EQ(manager_->GetCurrentOption("Duplex", now), S_OK);
+  EXPECT_EQ(now, other);
+  dataMgr_.RestoreSettings(*snapshot);
+  EXPECT_EQ(manager_->GetCurrentOption("Duplex", now), S_OK);
+  EXPECT_EQ(now, before);
+  // An ordinary feature written through the narrow form reaches the model too.
+  DWORD result = 77;
+  EXPECT_EQ(dataMgr_.SetCurrentOptionA("Duplex", other.c_str(), &result), S_OK);
+  EXPECT_EQ(manager_->GetCurrentOption("Duplex", now), S_OK);
+  EXPECT_EQ(now, other);
 }
 
 }  // namespace
