@@ -5,29 +5,9 @@
 
 #include "compat/module.h"
 #include "compat/spooler.h"
+#include "host/unidrv/core_driver.h"
 
 namespace kphost {
-
-std::string HresultText(HRESULT hr) {
-  const struct {
-    HRESULT hr;
-    const char* name;
-  } kNames[] = {{S_OK, "S_OK"},
-                {S_FALSE, "S_FALSE"},
-                {E_FAIL, "E_FAIL"},
-                {E_NOTIMPL, "E_NOTIMPL"},
-                {E_NOINTERFACE, "E_NOINTERFACE"},
-                {E_POINTER, "E_POINTER"},
-                {E_INVALIDARG, "E_INVALIDARG"},
-                {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
-                {CLASS_E_CLASSNOTAVAILABLE, "CLASS_E_CLASSNOTAVAILABLE"},
-                {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION"}};
-  for (const auto& n : kNames)
-    if (n.hr == hr) return n.name;
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
-}
 
 namespace {
 std::string Hex(DWORD value) {
@@ -112,8 +92,9 @@ HRESULT UiCoreDriver::QueryInfo() {
       *m.target = value;
       line += ", " + Hex(value);
       if (m.mode == OEMGI_GETSIGNATURE) {
+        // A multi-character constant: its high byte is the first letter.
         line += " \"";
-        for (int i = 0; i < 4; ++i) line += static_cast<char>((value >> (8 * i)) & 0xFF);
+        for (int i = 3; i >= 0; --i) line += static_cast<char>((value >> (8 * i)) & 0xFF);
         line += "\"";
       }
     } else {

@@ -101,7 +101,4 @@ class UiCoreDriver {
   std::vector<std::string> steps_;
 };
 
-// An HRESULT as the steps show it: "S_OK", "E_FAIL", ... or 0x%08X.
-std::string HresultText(HRESULT hr);
-
 }  // namespace kphost
