@@ -141,6 +141,18 @@ TEST_F(CDataMgrTest, IntegerChangesAreTheirDecimalText) {
   EXPECT_EQ(model_.current["Copies"], "4");
 }
 
+TEST_F(CDataMgrTest, TrySolveAsksTheGivenHandlerAndWrites) {
+  model_.current["Copies"] = "1";
+  MacroHandler own{script_};  // a control's own handler, not the main one
+  EXPECT_TRUE(dataMgr_.TrySolveConstraintAction("Copies", "7", &own));
+  ASSERT_EQ(own.asked.size(), 1u);
+  EXPECT_EQ(own.asked[0], CstSetting("Copies", "7"));
+  EXPECT_TRUE(handler_.asked.empty());
+  EXPECT_EQ(model_.current["Copies"], "7");
+  EXPECT_FALSE(dataMgr_.TrySolveConstraintAction("Copies", "8", nullptr));
+  EXPECT_EQ(model_.current["Copies"], "7");
+}
+
 TEST_F(CDataMgrTest, WithoutCollaboratorsEveryAnswerIsAFailure) {
   CDataMgr bare;
   std::string option = "x";
