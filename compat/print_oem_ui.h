@@ -93,6 +93,38 @@ struct ATTRIBUTE_INFO {
 };
 using PATTRIBUTE_INFO = ATTRIBUTE_INFO*;
 
+// A length-prefixed UTF-16 text of the provider calls (the 32-bit byte
+// length sits before the first character).
+using BSTR = WCHAR*;
+
+// The PrintTicket provider of a plug-in: the versions of the PrintTicket
+// schema it serves, its private namespaces, and the conversions between a
+// PrintTicket document and the DEVMODE. The XML documents are the
+// print system's DOM documents, passed here as IUnknown.
+struct IPrintOemPrintTicketProvider : IUnknown {
+  // 3. The schema versions it serves, in a CoTaskMemAlloc'ed array.
+  virtual HRESULT GetSupportedVersions(HANDLE hPrinter, INT* ppVersions[], INT* cVersions) = 0;
+  // 4. Binds the provider to the printer for `version`; its private
+  // namespace URIs in a CoTaskMemAlloc'ed array of texts.
+  virtual HRESULT BindPrinter(HANDLE hPrinter, INT version, PVOID pOptions, INT* cNamespaces,
+                              BSTR** ppNamespaces) = 0;
+  // 5. The core driver's PrintTicket helper.
+  virtual HRESULT PublishPrintTicketHelperInterface(IUnknown* pHelper) = 0;
+  // 6. The namespace the provider's device features are written in.
+  virtual HRESULT QueryDeviceDefaultNamespace(BSTR* pbstrNamespaceUri) = 0;
+  // 7-11.
+  virtual HRESULT ConvertPrintTicketToDevMode(IUnknown* pPrintTicket, ULONG cbDevmode, PDEVMODEW pDevmode,
+                                              ULONG cbDrvPrivateSize, PVOID pPrivateDevmode) = 0;
+  virtual HRESULT ConvertDevModeToPrintTicket(ULONG cbDevmode, PDEVMODEW pDevmode, ULONG cbDrvPrivateSize,
+                                              PVOID pPrivateDevmode, IUnknown* pPrintTicket) = 0;
+  virtual HRESULT CompletePrintCapabilities(IUnknown* pPrintTicket, IUnknown* pCapabilities) = 0;
+  virtual HRESULT ExpandIntentOptions(IUnknown* pPrintTicket) = 0;
+  virtual HRESULT ValidatePrintTicket(IUnknown* pBaseTicket) = 0;
+
+ protected:
+  ~IPrintOemPrintTicketProvider() = default;
+};
+
 // DeviceCapabilities codes.
 constexpr WORD DC_PAPERS = 2;
 constexpr WORD DC_PAPERSIZE = 3;
