@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 #include "framework/model/description_resources.h"
 #include "framework/testing/fake_constraint_engine.h"
 #include "framework/testing/fake_model_mgr.h"
-#include "ui/testing/fake_core_ui.h"
+#include "host/core_ui/core_ui_objects.h"
 #include "ui/testing/sample_model_fixture.h"
 
 namespace sheetui {
@@ -141,6 +142,18 @@ TEST_F(CDataMgrTest, IntegerChangesAreTheirDecimalText) {
   EXPECT_EQ(model_.current["Copies"], "4");
 }
 
+TEST_F(CDataMgrTest, TrySolveAsksTheGivenHandlerAndWrites) {
+  model_.current["Copies"] = "1";
+  MacroHandler own{script_};  // a control's own handler, not the main one
+  EXPECT_TRUE(dataMgr_.TrySolveConstraintAction("Copies", "7", &own));
+  ASSERT_EQ(own.asked.size(), 1u);
+  EXPECT_EQ(own.asked[0], CstSetting("Copies", "7"));
+  EXPECT_TRUE(handler_.asked.empty());
+  EXPECT_EQ(model_.current["Copies"], "7");
+  EXPECT_FALSE(dataMgr_.TrySolveConstraintAction("Copies", "8", nullptr));
+  EXPECT_EQ(model_.current["Copies"], "7");
+}
+
 TEST_F(CDataMgrTest, WithoutCollaboratorsEveryAnswerIsAFailure) {
   CDataMgr bare;
   std::string option = "x";
@@ -222,7 +235,15 @@ class PSMemoryTest : public ::testing::Test {
     dataMgr_.SetCoreUI(&coreUI_, object_);
   }
   WriteRecordingModel model_;
-  testing::RecordingCoreUI coreUI_;
+  // The calls the core UI received since the last Mark.
+  void Mark() { mark_ = coreUI_.setOptionsCalls().size(); }
+  std::vector<kphost::CoreUiSetOptions> Sent() const {
+    const auto& calls = coreUI_.setOptionsCalls();
+    return {calls.begin() + static_cast<std::ptrdiff_t>(mark_), calls.end()};
+  }
+
+  kphost::RecordingCoreUI coreUI_;
+  size_t mark_ = 0;
   POEMUIOBJ object_ = reinterpret_cast<POEMUIOBJ>(0x5150);
   CDataMgr dataMgr_;
 };
@@ -244,42 +265,46 @@ TEST_F(PSMemoryTest, EveryWriteOfThePseudoFeatureGoesToTheCoreUI) {
   };
   for (Route route : kRoutes) {
     for (const Case& c : cases) {
-      coreUI_.setOptions.clear();
+      Mark();
       model_.writes.clear();
       DWORD result = 77;
       EXPECT_EQ(Write(dataMgr_, route, "UsedPSMemory", c.value, &result), c.result)
           << Name(route) << ": " << c.label;
       EXPECT_TRUE(model_.writes.empty()) << Name(route) << ": " << c.label;
       if (!c.sent) {
-        EXPECT_TRUE(coreUI_.setOptions.empty()) << Name(route) << ": " << c.label;
+        EXPECT_TRUE(Sent().empty()) << Name(route) << ": " << c.label;
         continue;
       }
-      ASSERT_EQ(coreUI_.setOptions.size(), 1u) << Name(route) << ": " << c.label;
-      const auto& call = coreUI_.setOptions[0];
+      ASSERT_EQ(Sent().size(), 1u) << Name(route) << ": " << c.label;
+      const kphost::CoreUiSetOptions call = Sent()[0];
       EXPECT_EQ(call.object, object_);
       EXPECT_EQ(call.flags, SETOPTIONS_FLAG_KEEP_CONFLICT);
       EXPECT_EQ(call.size, c.value.size() + 12) << Name(route) << ": " << c.label;
-      EXPECT_EQ(call.bytes, PSMemoryList(c.value)) << Name(route) << ": " << c.label;
+      EXPECT_EQ(call.settings, PSMemoryList(c.value)) << Name(route) << ": " << c.label;
     }
   }
   // Two characters, byte for byte.
-  coreUI_.setOptions.clear();
+  Mark();
   ASSERT_EQ(dataMgr_.SetCurrentOption("UsedPSMemory", "64"), S_OK);
-  ASSERT_EQ(coreUI_.setOptions.size(), 1u);
-  EXPECT_EQ(coreUI_.setOptions[0].size, 14u);
-  EXPECT_EQ(coreUI_.setOptions[0].bytes, std::string("%PSMemory\0" "64\0\0", 14));
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].size, 14u);
+  EXPECT_EQ(Sent()[0].settings, std::string("%PSMemory\0" "64\0\0", 14));
 }
 
 TEST_F(PSMemoryTest, TheCoreUIsAnswerAndConflictResultComeBack) {
+  for (Route route : kRoutes) {
+    DWORD result = 77;
+    EXPECT_EQ(Write(dataMgr_, route, "UsedPSMemory", "16", &result), S_OK) << Name(route);
+    // SetCurrentOption keeps the conflict result to itself.
+    const DWORD expected = route == Route::kCurrentOption ? 77 : SETOPTIONS_RESULT_NO_CONFLICT;
+    EXPECT_EQ(result, expected) << Name(route);
+  }
   coreUI_.answer = E_INVALIDARG;
-  coreUI_.conflictResult = SETOPTIONS_RESULT_CONFLICT_REMAINED;
   for (Route route : kRoutes) {
     DWORD result = 77;
     EXPECT_EQ(Write(dataMgr_, route, "UsedPSMemory", "16", &result), E_INVALIDARG) << Name(route);
-    // SetCurrentOption keeps the conflict result to itself.
-    if (route != Route::kCurrentOption) EXPECT_EQ(result, SETOPTIONS_RESULT_CONFLICT_REMAINED) << Name(route);
   }
-  EXPECT_EQ(coreUI_.setOptions.size(), std::size(kRoutes));
+  EXPECT_EQ(Sent().size(), 2 * std::size(kRoutes));
   EXPECT_TRUE(model_.writes.empty());
 }
 
@@ -294,7 +319,7 @@ TEST_F(PSMemoryTest, WithoutACoreUINothingIsSentOrWritten) {
   dataMgr_.SetCoreUI(nullptr, nullptr);
   EXPECT_EQ(dataMgr_.SetCurrentOption("UsedPSMemory", "64"), E_FAIL);
   EXPECT_TRUE(model_.writes.empty());
-  EXPECT_TRUE(coreUI_.setOptions.empty());
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(PSMemoryTest, OnlyTheExactKeywordIsThePseudoFeature) {
@@ -311,7 +336,7 @@ TEST_F(PSMemoryTest, OnlyTheExactKeywordIsThePseudoFeature) {
   model_.writes.clear();
   EXPECT_EQ(dataMgr_.SetCurrentOption(std::string("UsedPSMemory\0x", 14), "64"), S_OK);
   EXPECT_EQ(model_.writes.size(), 1u);
-  EXPECT_TRUE(coreUI_.setOptions.empty());
+  EXPECT_TRUE(Sent().empty());
 }
 
 TEST_F(PSMemoryTest, SetOptionsLooksAtTheFirstPairOnly) {
@@ -319,18 +344,18 @@ TEST_F(PSMemoryTest, SetOptionsLooksAtTheFirstPairOnly) {
   const PRINT_FEATURE_OPTION memoryFirst[] = {{"UsedPSMemory", "32"}, {"Duplex", "On"}, {"UsedPSMemory", "99"}};
   DWORD result = 77;
   EXPECT_EQ(dataMgr_.SetOptions(nullptr, 0, TRUE, memoryFirst, 3, nullptr, &result), S_OK);
-  ASSERT_EQ(coreUI_.setOptions.size(), 1u);
-  EXPECT_EQ(coreUI_.setOptions[0].bytes, PSMemoryList("32"));
+  ASSERT_EQ(Sent().size(), 1u);
+  EXPECT_EQ(Sent()[0].settings, PSMemoryList("32"));
   EXPECT_TRUE(model_.writes.empty());
 
   // The pseudo-feature later: the whole call is the model's.
-  coreUI_.setOptions.clear();
+  Mark();
   const PRINT_FEATURE_OPTION memoryLater[] = {{"Duplex", "On"}, {"UsedPSMemory", "32"}};
   DWORD written = 0;
   EXPECT_EQ(dataMgr_.SetOptions(nullptr, 0, TRUE, memoryLater, 2, &written, &result), S_OK);
   EXPECT_EQ(written, 2u);
   EXPECT_EQ(model_.writes, (std::vector<std::string>{"SetOptions Duplex=On", "SetOptions UsedPSMemory=32"}));
-  EXPECT_TRUE(coreUI_.setOptions.empty());
+  EXPECT_TRUE(Sent().empty());
 
   // No pairs, or a null option of the pseudo-feature: nothing is sent.
   model_.writes.clear();
@@ -339,7 +364,7 @@ TEST_F(PSMemoryTest, SetOptionsLooksAtTheFirstPairOnly) {
   EXPECT_EQ(dataMgr_.SetOptions(nullptr, 0, TRUE, &noValue, 1, nullptr, &result), E_INVALIDARG);
   EXPECT_EQ(dataMgr_.SetCurrentOptionPair(&noValue, &result), E_INVALIDARG);
   EXPECT_EQ(dataMgr_.SetCurrentOptionA("UsedPSMemory", nullptr, &result), E_INVALIDARG);
-  EXPECT_TRUE(coreUI_.setOptions.empty());
+  EXPECT_TRUE(Sent().empty());
 }
 
 // Over the sample model's real collaborators the data manager answers what
