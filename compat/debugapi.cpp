@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "compat/codepage.h"
 #include "compat/testing/debug_output.h"
 #include "compat/testing/system.h"
 
@@ -36,6 +37,16 @@ extern "C" {
 void OutputDebugStringW(LPCWSTR text) {
   if (!text) return;
   compat::System::Current().debugOutput().Record(text);
+}
+
+void OutputDebugStringA(LPCSTR text) {
+  if (!text) return;
+  const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (length <= 0) return;
+  std::u16string wide(static_cast<size_t>(length), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+  wide.resize(static_cast<size_t>(length - 1));
+  compat::System::Current().debugOutput().Record(std::move(wide));
 }
 
 }  // extern "C"

@@ -8,4 +8,6 @@ extern "C" {
 // Hands `text` to the debugger: System::Current().debugOutput() records it
 // as it stands (line ends are the caller's). A null text is ignored.
 KP_API void OutputDebugStringW(LPCWSTR text);
+// The same for a text in the System's ANSI code page, recorded as UTF-16.
+KP_API void OutputDebugStringA(LPCSTR text);
 }

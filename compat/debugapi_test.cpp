@@ -30,4 +30,12 @@ TEST(DebugOutputTest, EachSystemKeepsTheTextsItWasSent) {
   EXPECT_EQ(first->debugOutput().Joined(), u"after");
 }
 
+TEST(DebugOutputTest, NarrowTextsAreRecordedAsTheirUtf16) {
+  compat::testing::TestSystem sys;
+  OutputDebugStringA("UI Process attach.\n");
+  OutputDebugStringA(nullptr);  // ignored
+  OutputDebugStringA("");
+  EXPECT_EQ(sys->debugOutput().Texts(), (std::vector<std::u16string>{u"UI Process attach.\n", u""}));
+}
+
 }  // namespace

@@ -54,15 +54,69 @@ constexpr DWORD SETOPTIONS_RESULT_NO_CONFLICT = 0;        // no constraint was v
 constexpr DWORD SETOPTIONS_RESULT_CONFLICT_RESOLVED = 1;  // the core changed other features to resolve
 constexpr DWORD SETOPTIONS_RESULT_CONFLICT_REMAINED = 2;  // a conflict stays (resolution was off)
 
-// The core drivers' UI interface that a UI plug-in is handed with a device
-// sheet, and the core driver's UI object that its calls name. Declared only:
-// nothing in the stand-in calls through it yet.
-struct IPrintCoreUI2;
+// The core driver's UI object: opaque to the plug-in, handed back with every
+// core-UI call that concerns the sheet it came with.
 struct OEMUIOBJ;
 using POEMUIOBJ = OEMUIOBJ*;
 
 // SetOptions flag of the core UI: keep the conflicts the change causes.
+constexpr DWORD SETOPTIONS_FLAG_RESOLVE_CONFLICT = 1;
 constexpr DWORD SETOPTIONS_FLAG_KEEP_CONFLICT = 2;
+
+// IPrintCoreUI2 {085CCFCA-3ADF-4C9E-B491-D851A6EDC997}: the core drivers' UI
+// interface that a UI plug-in is handed (PublishDriverInterface) to read and
+// change the core driver's own settings while its sheets are open. Feature
+// and option lists are multi-strings: narrow texts, each ended by a NUL, the
+// list ended by one more NUL; a settings list alternates feature and
+// option. Sizes are in bytes, the final NUL counted.
+inline constexpr IID IID_IPrintCoreUI2 = {
+    0x085CCFCA, 0x3ADF, 0x4C9E, {0xB4, 0x91, 0xD8, 0x51, 0xA6, 0xED, 0xC9, 0x97}};
+
+struct IPrintCoreUI2 : IUnknown {
+  // 3-5. The core driver's registry-kept settings of the sheet's object
+  // (the older setting interface, kept for its callers).
+  virtual BOOL DrvGetDriverSetting(PVOID pci, PCSTR feature, PVOID output, DWORD size, PDWORD needed,
+                                   PDWORD options) = 0;
+  virtual BOOL DrvUpgradeRegistrySetting(HANDLE printer, PCSTR feature, PCSTR option) = 0;
+  virtual BOOL DrvUpdateUISetting(PVOID pci, PVOID optItem, DWORD previousSelection, DWORD mode) = 0;
+  // 6. The current options of the features of `features` (a multi-string of
+  // feature keywords; null: every feature) as a settings list into
+  // `output` of `size` bytes; `*needed` the bytes needed. E_OUTOFMEMORY
+  // when `size` is too small, E_INVALIDARG for a bad list.
+  virtual HRESULT GetOptions(POEMUIOBJ object, DWORD flags, PCSTR features, DWORD featuresSize, PSTR output,
+                             DWORD size, PDWORD needed) = 0;
+  // 7. Applies the settings list `settings` (`size` bytes) to the sheet's
+  // settings; `flags` one of SETOPTIONS_FLAG_*; `*result` one of
+  // SETOPTIONS_RESULT_*. E_INVALIDARG for a list that is not ended inside
+  // `size` bytes, names an unknown feature or option, or is empty.
+  virtual HRESULT SetOptions(POEMUIOBJ object, DWORD flags, PCSTR settings, DWORD size, PDWORD result) = 0;
+  // 8. The options of `feature` that the current settings constrain, as a
+  // multi-string.
+  virtual HRESULT EnumConstrainedOptions(POEMUIOBJ object, DWORD flags, PCSTR feature, PSTR output, DWORD size,
+                                         PDWORD needed) = 0;
+  // 9. The settings that constrain `option` of `feature`, as a settings
+  // list.
+  virtual HRESULT WhyConstrained(POEMUIOBJ object, DWORD flags, PCSTR feature, PCSTR option, PSTR output,
+                                 DWORD size, PDWORD needed) = 0;
+  // 10-12. Attributes of the description, as the helpers answer them.
+  virtual HRESULT GetGlobalAttribute(POEMUIOBJ object, DWORD flags, PCSTR attribute, PDWORD type, PBYTE output,
+                                     DWORD size, PDWORD needed) = 0;
+  virtual HRESULT GetFeatureAttribute(POEMUIOBJ object, DWORD flags, PCSTR feature, PCSTR attribute, PDWORD type,
+                                      PBYTE output, DWORD size, PDWORD needed) = 0;
+  virtual HRESULT GetOptionAttribute(POEMUIOBJ object, DWORD flags, PCSTR feature, PCSTR option, PCSTR attribute,
+                                     PDWORD type, PBYTE output, DWORD size, PDWORD needed) = 0;
+  // 13-14. The feature keywords, and the option keywords of `feature`, as
+  // multi-strings.
+  virtual HRESULT EnumFeatures(POEMUIOBJ object, DWORD flags, PSTR output, DWORD size, PDWORD needed) = 0;
+  virtual HRESULT EnumOptions(POEMUIOBJ object, DWORD flags, PCSTR feature, PSTR output, DWORD size,
+                              PDWORD needed) = 0;
+  // 15. The page features the core driver simulates for the printer (the
+  // answer's record of `level`).
+  virtual HRESULT QuerySimulationSupport(HANDLE printer, DWORD level, PBYTE output, DWORD size, PDWORD needed) = 0;
+
+ protected:
+  ~IPrintCoreUI2() = default;
+};
 
 // Interface ids the core drivers answer. The Unidrv helper answers both of
 // its ids: the UI plug-in asks for the first, the render plug-in for the
@@ -150,3 +204,17 @@ struct OEMDMPARAM {
   DWORD cbBufSize;          // bytes of the buffer behind pOEMDMOut
 };
 using POEMDMPARAM = OEMDMPARAM*;
+
+// Both kinds of plug-in (render and user interface) answer GetInfo with
+// these modes, with one DWORD each.
+constexpr DWORD OEMGI_GETSIGNATURE = 1;                  // the plug-in's signature
+constexpr DWORD OEMGI_GETINTERFACEVERSION = 2;           // answered by the core driver's own plug-ins only
+constexpr DWORD OEMGI_GETVERSION = 3;                    // the plug-in's version
+constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;              // not answered by this project's plug-ins
+constexpr DWORD OEMGI_GETREQUESTEDHELPERINTERFACES = 5;  // the helpers it asks for
+
+// DevMode modes (with an OEMDMPARAM), for both kinds of plug-in.
+constexpr DWORD OEMDM_SIZE = 1;     // cbBufSize := the size of the plug-in's section
+constexpr DWORD OEMDM_DEFAULT = 2;  // write the default section into pOEMDMOut
+constexpr DWORD OEMDM_CONVERT = 3;  // convert pOEMDMIn into pOEMDMOut
+constexpr DWORD OEMDM_MERGE = 4;    // merge pOEMDMIn into pOEMDMOut (validate)

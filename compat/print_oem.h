@@ -30,17 +30,7 @@ inline constexpr IID IID_IPrintOemUni = {
 inline constexpr IID IID_IPrintOemDriverUni = {
     0xD67EBBF1, 0x78BF, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
 
-// IPrintOemUni3::GetInfo modes.
-constexpr DWORD OEMGI_GETSIGNATURE = 1;                  // a DWORD: the plug-in's signature
-constexpr DWORD OEMGI_GETVERSION = 3;                    // a DWORD: the plug-in's version
-constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;              // not answered by a render plug-in
-constexpr DWORD OEMGI_GETREQUESTEDHELPERINTERFACES = 5;  // a DWORD: the helpers it asks for
-
-// IPrintOemUni3::DevMode modes (with an OEMDMPARAM).
-constexpr DWORD OEMDM_SIZE = 1;     // cbBufSize := the size of the plug-in's section
-constexpr DWORD OEMDM_DEFAULT = 2;  // write the default section into pOEMDMOut
-constexpr DWORD OEMDM_CONVERT = 3;  // convert pOEMDMIn into pOEMDMOut
-constexpr DWORD OEMDM_MERGE = 4;    // merge pOEMDMIn into pOEMDMOut (validate)
+// The GetInfo and DevMode modes are those of compat/print_core.h.
 
 // The plug-in's own PDEV, opaque to the core driver.
 using PDEVOEM = PVOID;

@@ -66,7 +66,7 @@ SHORT FieldValue(const DEVMODEW& dm, const ShownField& field) {
 
 // What one DEVMODE is shown with.
 struct View {
-  StandInCoreHelperUni& helper;
+  IPrintCoreHelper& helper;
   const CoreTables& tables;
   const CorePublicFields& fields;
   Kppf::CDeviceDescription_PlugIn& description;
@@ -330,6 +330,52 @@ int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::o
   helper.MergeDevmode(devmode, static_cast<DWORD>(bytes.size()), devmode, static_cast<DWORD>(bytes.size()));
   Show(("after " + options.feature + "=" + options.option + ":").c_str(), view, bytes, section, out);
   return ShowJobHeader(manager, printer, out, err) ? 0 : 1;
+}
+
+int ShowDevmode(const char* title, HANDLE printer, IPrintCoreHelper& helper, const CoreTables& tables, CoreKind kind,
+                std::vector<BYTE>& bytes, size_t sectionOffset, std::ostream& out, std::ostream& err) {
+  const bool postScript = kind == CoreKind::kPostScript;
+  Kppf::PostScriptCoreFlag = postScript ? Kppf::kCorePostScript : Kppf::kCoreUnidrv;
+  if (bytes.size() < sectionOffset + Kppf::kPluginDevmodeHeaderSize) {
+    err << "kphost: the DEVMODE holds no plug-in section\n";
+    return 1;
+  }
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
+  try {
+    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
+  } catch (const std::exception& e) {
+    err << "kphost: cannot read the description: " << e.what() << "\n";
+    return 1;
+  }
+  if (!description) {
+    err << "kphost: the sample printer has no description\n";
+    return 1;
+  }
+  auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+  auto* section = reinterpret_cast<Kppf::PluginDevmodeHeader*>(bytes.data() + sectionOffset);
+  Kppf::CDeviceModelMgr manager;
+  manager.SetDeviceDescription(description);
+  manager.SetPrinter(printer);
+  if (postScript) {
+    manager.SetCoreHelperPS(static_cast<IPrintCoreHelperPS*>(&helper));
+  } else {
+    manager.SetCoreHelperUni(static_cast<IPrintCoreHelperUni*>(&helper));
+  }
+  manager.SetPublicDevmode(devmode);
+  manager.SetPrivateDevmode(section);
+  if (manager.Initialize(true) != S_OK) {
+    err << "kphost: the device model cannot be initialised\n";
+    return 1;
+  }
+  Kppf::CDMLiteAccess access(printer, description, devmode, section, &helper);
+  if (!access.Load()) {
+    err << "kphost: the DEVMODE cannot be read\n";
+    return 1;
+  }
+  const CorePublicFields fields(tables, kind, ReadForms(printer));
+  View view{helper, tables, fields, *description, manager, access};
+  Show(title, view, bytes, section, out);
+  return 0;
 }
 
 }  // namespace kphost

@@ -22,8 +22,12 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "compat/print_core.h"
 #include "compat/windows.h"
+#include "host/standin/core_public.h"
+#include "host/standin/core_tables.h"
 
 namespace kphost {
 
@@ -39,5 +43,12 @@ struct DevmodeViewOptions {
 // `err`, when the manager offers no such feature or option; 1, with the
 // reason on `err`, when a step fails.
 int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::ostream& out, std::ostream& err);
+
+// Shows `bytes`, a DEVMODE of the core driver whose helper is `helper`
+// (`kind`, its feature tables `tables`) with the plug-in's section at
+// `sectionOffset`, under `title` as ShowDefaultDevmode shows one. 0; 1 with
+// the reason on `err` when the description or the DEVMODE cannot be read.
+int ShowDevmode(const char* title, HANDLE printer, IPrintCoreHelper& helper, const CoreTables& tables, CoreKind kind,
+                std::vector<BYTE>& bytes, size_t sectionOffset, std::ostream& out, std::ostream& err);
 
 }  // namespace kphost

@@ -168,6 +168,10 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"plugin", "--root", "{root}", "--data", "{data}", "renderhook.dll"}, 2, {"renderhook.dll"}},
       {{"plugin", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm"}, 2, {"--ddm", "value"}},
+      {{"sheet", "--help"}, 0, {"usage: kphost sheet --root DIR --data DIR [--core ps]", "PostScript"}},
+      {{"sheet", "--root", "{root}", "--data", "{data}", "--core", "pcl"}, 2, {"--core", "'pcl'"}},
+      {{"sheet", "--root", "{root}", "--data", "{data}", "--core"}, 2, {"--core", "value"}},
+      {{"sheet", "--root", "{root}"}, 2, {"--data", "missing"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "20,,21"}, 2, {"--ddm", "''", "DDM id"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "0"}, 2, {"--ddm", "'0'"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "65536"}, 2, {"--ddm", "'65536'"}},
@@ -272,6 +276,54 @@ TEST(KphostProgramTest, PluginWalksTheCoreDriversProtocolOrNamesTheMissingPlugin
       EXPECT_NE(first.find(c.firstError), std::string::npos) << what;
       EXPECT_NE(first.find(missing), std::string::npos) << "the missing file is named\n" << what;
       EXPECT_EQ(run.out, "") << what;
+    }
+  }
+}
+
+// kphost sheet loads the built user-interface plug-in as each core driver
+// does: the steps and their answers in order, the DEVMODE it built shown as
+// demo shows one, and the teardown that lets the module go.
+TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
+  const struct {
+    const char* what;
+    std::vector<std::string> core;
+    std::vector<std::string> want;  // these lines in this order, others between them
+  } kCases[] = {
+      {"Unidrv",
+       {},
+       {"core driver: Unidrv", "DllGetClassObject(CLSID_OEMUI, IClassFactory): S_OK",
+        "CreateInstance(IPrintOemUI2): S_OK", "GetInfo(OEMGI_GETSIGNATURE): S_OK, 0x4B505046 \"KPPF\"",
+        "GetInfo(OEMGI_GETVERSION): S_OK, 0x64050000", "GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES): S_OK, 0x00000001",
+        "PublishDriverInterface (asked: IPrintCoreHelperPS, IPrintCoreHelperUni): S_OK",
+        "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
+        "DevMode(OEMDM_SIZE): S_OK, 28 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
+        "  plug-in section: 28 bytes", "no property sheets yet", "Release: 0", "DllCanUnloadNow: S_OK",
+        "FreeLibrary: freed"}},
+      {"PostScript",
+       {"--core", "ps"},
+       {"core driver: PostScript", "PublishDriverInterface (asked: IPrintCoreHelperPS): S_OK",
+        "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
+        "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:", "no property sheets yet", "DllCanUnloadNow: S_OK"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch;
+    std::vector<std::string> args = {"sheet", "--root", (scratch.path() / "root").string(), "--data",
+                                     (SourceDir() / "data").string()};
+    args.insert(args.end(), c.core.begin(), c.core.end());
+    const Ran run = RunKphost(args, scratch.path());
+    const std::string what = "stdout:\n" + run.out + "stderr:\n" + run.err;
+    ASSERT_EQ(run.code, 0) << what;
+    EXPECT_EQ(run.err, "") << what;
+    std::vector<std::string> lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    size_t at = 0;
+    for (const std::string& want : c.want) {
+      while (at < lines.size() && lines[at].rfind(want, 0) != 0) ++at;
+      EXPECT_LT(at, lines.size()) << "missing in order: " << want << "\n" << what;
+      if (at == lines.size()) break;
+      ++at;
     }
   }
 }
@@ -684,6 +736,18 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       for (const uint16_t id : parsed)
         EXPECT_NE(run.out.find("\n  DDM " + std::to_string(id) + ": "), std::string::npos) << id << "\n" << shown;
       ranPlugin = true;
+    } else if (command[1] == "sheet") {
+      // The core driver the README's line names, its refused third call,
+      // the DEVMODE it built and the teardown.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      const bool postScript = std::find(words.begin(), words.end(), "ps") != words.end();
+      EXPECT_NE(run.out.find(postScript ? "\ncore driver: PostScript\n" : "\ncore driver: Unidrv\n"),
+                std::string::npos)
+          << shown;
+      for (const char* line : {"\nPublishDriverInterface (asked: nothing): E_FAIL\n", "\ndefault DEVMODE:\n",
+                               "\nDllCanUnloadNow: S_OK\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
       EXPECT_EQ(run.err, "") << shown;

@@ -18,6 +18,7 @@
 #include "host/features.h"
 #include "host/plugin_walk.h"
 #include "host/send.h"
+#include "host/sheet_walk.h"
 #include "host/show.h"
 
 #ifndef KP_JOBMON_PATH
@@ -26,6 +27,10 @@
 // The render plug-in the tree builds; empty when it builds none.
 #ifndef KP_RENDERHOOK_PATH
 #define KP_RENDERHOOK_PATH ""
+#endif
+// The user-interface plug-in the tree builds; empty when it builds none.
+#ifndef KP_SHEETUI_PATH
+#define KP_SHEETUI_PATH ""
 #endif
 
 namespace {
@@ -61,6 +66,13 @@ const Command kCommands[] = {
      "  reads them (comma-separated, decimal or 0x hex; default 20,21,12,8205), the surface\n"
      "  the PDEV describes (form and media paper, GDIINFO, DEVINFO) and its PJL job header;\n"
      "  --set sets one of the core driver's features in the PDEV's DEVMODE (PaperSize=A3)\n"},
+    {"sheet", "kphost sheet --root DIR --data DIR [--core ps]",
+     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
+     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
+     "  or PostScript with --core ps), printing each step and the plug-in's answer (class\n"
+     "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
+     "  then the core UI, DevMode SIZE and DEFAULT), then the DEVMODE it built as demo\n"
+     "  shows one, and the teardown\n"},
     {"show", "kphost show FILE",
      "  list the PCL XL job FILE: the PJL lines before the stream, the stream header,\n"
      "  one line per operator (offset in hex, name, attributes as name=type:value, size\n"
@@ -108,12 +120,13 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// demo, devicedata, features and plugin take the same two folders; demo also
-// takes --set, devicedata --item, plugin --ddm and --set.
+// demo, devicedata, features, plugin and sheet take the same two folders;
+// demo also takes --set, devicedata --item, plugin --ddm and --set, sheet
+// --core.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
-  std::string root, data, set, item, ddm;
+  std::string root, data, set, item, ddm, core;
   struct Option {
     const char* flag;
     const char* value;
@@ -122,6 +135,7 @@ int Model(const Command& command, int argc, char** argv) {
   std::vector<Option> known = {{"--root", "DIR", &root}, {"--data", "DIR", &data}};
   if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
   if (name == "devicedata") known.push_back({"--item", "CODES", &item});
+  if (name == "sheet") known.push_back({"--core", "ps", &core});
   if (name == "plugin") {
     known.push_back({"--ddm", "IDS", &ddm});
     known.push_back({"--set", "FEATURE=OPTION", &set});
@@ -143,7 +157,8 @@ int Model(const Command& command, int argc, char** argv) {
   }
   std::string missing;
   for (const Option& o : known) {
-    if (o.target == &set || o.target == &item || o.target == &ddm || !o.target->empty()) continue;
+    if (o.target == &set || o.target == &item || o.target == &ddm || o.target == &core || !o.target->empty())
+      continue;
     missing += (missing.empty() ? "" : " and ") + std::string(o.flag) + " " + o.value;
   }
   if (!missing.empty())
@@ -152,6 +167,8 @@ int Model(const Command& command, int argc, char** argv) {
   std::string feature, option;
   if (!set.empty() && !kphost::SplitSetting(set, feature, option))
     return UsageError(&command, name + ": --set takes FEATURE=OPTION (e.g. Resolution=1200dpi), not '" + set + "'");
+  if (!core.empty() && core != "ps")
+    return UsageError(&command, name + ": --core takes ps (the PostScript core driver), not '" + core + "'");
   std::vector<kphost::DeviceDataItem> items;
   std::string itemError;
   if (name == "devicedata" &&
@@ -169,6 +186,8 @@ int Model(const Command& command, int argc, char** argv) {
     return UsageError(&command, name + ": --data " + data + " holds no sample model (no folder 'sample' in it)");
   if (name == "devicedata") return kphost::RunDeviceData({options.root, options.data, items}, std::cout, std::cerr);
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
+  if (name == "sheet")
+    return kphost::RunSheetWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
   if (name == "plugin")
     return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH, ddmIds, set}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);

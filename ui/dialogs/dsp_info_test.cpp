@@ -97,11 +97,11 @@ std::string ExtraFeatures(const std::string& warnings) {
 )";
 }
 
-// The test data manager with a look at what the display information asks
+// The data manager with a look at what the display information asks
 // of it: the constraint-checked changes it is handed, the plain writes, and
 // optionally scripted answers for the current option, the
 // "NeedOptionUpdate" attribute and an extra option the model lists.
-class WatchedDataMgr : public testing::TestDataMgr {
+class WatchedDataMgr : public CDataMgr {
  public:
   struct Change {
     std::string feature;
@@ -126,34 +126,34 @@ class WatchedDataMgr : public testing::TestDataMgr {
   bool ExecuteConstraintAction(const std::string& feature, const std::string& option, Kppf::ICstHandler* handler,
                                Kppf::CCstMessageCreator* creator) override {
     changes.push_back({feature, option, handler, creator});
-    return TestDataMgr::ExecuteConstraintAction(feature, option, handler, creator);
+    return CDataMgr::ExecuteConstraintAction(feature, option, handler, creator);
   }
   bool ExecuteConstraintActionInt(const std::string& feature, int32_t value, Kppf::ICstHandler* handler,
                                   Kppf::CCstMessageCreator* creator) override {
     intChanges.emplace_back(feature, value);
-    return TestDataMgr::ExecuteConstraintActionInt(feature, value, handler, creator);
+    return CDataMgr::ExecuteConstraintActionInt(feature, value, handler, creator);
   }
   HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
     ++plainWrites;
-    return TestDataMgr::SetCurrentOption(feature, option);
+    return CDataMgr::SetCurrentOption(feature, option);
   }
   HRESULT SetCurrentOptionW(const std::string& feature, const std::u16string& option) override {
     ++plainWrites;
-    return TestDataMgr::SetCurrentOptionW(feature, option);
+    return CDataMgr::SetCurrentOptionW(feature, option);
   }
   HRESULT SetCurrentOptionInt(const std::string& feature, int32_t value) override {
     ++plainWrites;
-    return TestDataMgr::SetCurrentOptionInt(feature, value);
+    return CDataMgr::SetCurrentOptionInt(feature, value);
   }
   HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
-    if (!currentOption) return TestDataMgr::GetCurrentOption(feature, option);
+    if (!currentOption) return CDataMgr::GetCurrentOption(feature, option);
     option = *currentOption;
     return S_OK;
   }
   HRESULT GetFeatureAttributeA(const char* feature, const char* attribute, DWORD* type, const void** data,
                                DWORD* size) override {
     if (std::string(attribute) != "NeedOptionUpdate" || !needOptionUpdate)
-      return TestDataMgr::GetFeatureAttributeA(feature, attribute, type, data, size);
+      return CDataMgr::GetFeatureAttributeA(feature, attribute, type, data, size);
     if (FAILED(needOptionUpdate->result)) return needOptionUpdate->result;
     *type = needOptionUpdate->type;
     *data = &needOptionUpdate->value;
@@ -162,7 +162,7 @@ class WatchedDataMgr : public testing::TestDataMgr {
   }
   HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& options, DWORD flags) override {
     if (failOptions) return E_FAIL;
-    const HRESULT hr = TestDataMgr::EnumOptions(feature, options, flags);
+    const HRESULT hr = CDataMgr::EnumOptions(feature, options, flags);
     if (SUCCEEDED(hr) && !extraOption.empty()) options.push_back(extraOption);
     return hr;
   }
@@ -348,7 +348,7 @@ TEST_F(DspInfoTest, WithoutItsOwnHandlerTheDataManagersIsAsked) {
   EXPECT_EQ(shared->GetConstraintSide(), cstHandler_.get());
 
   // Without any handler a feature is normal.
-  testing::TestDataMgr bare;
+  CDataMgr bare;
   bare.SetDeviceModelMgr(manager_.get());
   std::unique_ptr<CDspInfo> alone = CreateDspInfo(&bare, "Duplex", nullptr);
   alone->SetFeature("Duplex");

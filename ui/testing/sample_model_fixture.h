@@ -4,7 +4,7 @@
 // Unidrv core helper over the sample's core features, and the four
 // collaborators the plug-in's data manager serves: a real device-model
 // manager, the main constraint handler, the layout handler and the resource
-// handler, with the test data manager over them.
+// handler, with the plug-in's data manager over them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
   std::unique_ptr<Kppf::ICstHandler> cstHandler_;
   std::unique_ptr<Kppf::CResourceHandler> resources_;
   std::unique_ptr<CLayoutHandler> layout_;
-  TestDataMgr dataMgr_;
+  CDataMgr dataMgr_;
 };
 
 }  // namespace sheetui::testing

@@ -1,0 +1,163 @@
+#include "host/core_ui/ui_core_driver.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "compat/module.h"
+#include "compat/spooler.h"
+#include "host/unidrv/core_driver.h"
+
+namespace kphost {
+
+namespace {
+std::string Hex(DWORD value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+}  // namespace
+
+UiCoreDriver::UiCoreDriver(std::u16string printer, StandInCoreHelperUni& helper)
+    : UiCoreDriver(std::move(printer), &helper, &helper, nullptr) {}
+
+UiCoreDriver::UiCoreDriver(std::u16string printer, StandInCoreHelperPS& helper)
+    : UiCoreDriver(std::move(printer), &helper, nullptr, &helper) {}
+
+UiCoreDriver::UiCoreDriver(std::u16string printer, IPrintCoreHelper* helper, StandInCoreHelperUni* uni,
+                           StandInCoreHelperPS* ps)
+    : printerName_(std::move(printer)), uni_(uni), ps_(ps) {
+  core_ = std::make_unique<CoreDriverObject>(helper, &coreUI_);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string name = printerName_;
+  if (!OpenPrinterW(name.data(), &printer_, &defaults)) printer_ = nullptr;
+}
+
+UiCoreDriver::~UiCoreDriver() {
+  Teardown();
+  if (printer_) ClosePrinter(printer_);
+}
+
+std::vector<BYTE> UiCoreDriver::NewDevmode(size_t extra) const {
+  return ps_ ? ps_->MakeDevmode(extra) : uni_->MakeDevmode(extra);
+}
+
+size_t UiCoreDriver::SectionOffset() const {
+  return sizeof(DEVMODEW) + (ps_ ? ps_->PrivateLength() : uni_->PrivateLength());
+}
+
+bool UiCoreDriver::Load(const std::u16string& fileName) {
+  module_ = LoadLibraryW(fileName.c_str());
+  if (!module_) {
+    Step("LoadLibraryW: failed, error " + std::to_string(GetLastError()));
+    return false;
+  }
+  getClassObject_ = compat::ProcAs<HRESULT(REFCLSID, REFIID, LPVOID*)>(GetProcAddress(module_, "DllGetClassObject"));
+  canUnloadNow_ = compat::ProcAs<HRESULT()>(GetProcAddress(module_, "DllCanUnloadNow"));
+  Step(std::string("LoadLibraryW: loaded; DllGetClassObject ") + (getClassObject_ ? "found" : "missing") +
+       ", DllCanUnloadNow " + (canUnloadNow_ ? "found" : "missing"));
+  return getClassObject_ && canUnloadNow_;
+}
+
+HRESULT UiCoreDriver::CreatePlugin() {
+  if (!getClassObject_) return E_FAIL;
+  void* factory = nullptr;
+  const HRESULT got = getClassObject_(CLSID_OEMUI, IID_IClassFactory, &factory);
+  Step("DllGetClassObject(CLSID_OEMUI, IClassFactory): " + HresultText(got));
+  if (got != S_OK || !factory) return got == S_OK ? E_FAIL : got;
+  void* object = nullptr;
+  const HRESULT made = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemUI2, &object);
+  static_cast<IClassFactory*>(factory)->Release();
+  Step("CreateInstance(IPrintOemUI2): " + HresultText(made));
+  if (made != S_OK || !object) return made == S_OK ? E_FAIL : made;
+  plugin_ = static_cast<IPrintOemUI2*>(object);
+  return S_OK;
+}
+
+HRESULT UiCoreDriver::QueryInfo() {
+  if (!plugin_) return E_FAIL;
+  HRESULT all = S_OK;
+  const struct {
+    DWORD mode;
+    const char* name;
+    DWORD* target;
+  } kModes[] = {{OEMGI_GETSIGNATURE, "OEMGI_GETSIGNATURE", &signature_},
+                {OEMGI_GETVERSION, "OEMGI_GETVERSION", &version_},
+                {OEMGI_GETREQUESTEDHELPERINTERFACES, "OEMGI_GETREQUESTEDHELPERINTERFACES", &helpers_}};
+  for (const auto& m : kModes) {
+    DWORD value = 0;
+    DWORD needed = 0;
+    const HRESULT hr = plugin_->GetInfo(m.mode, &value, sizeof value, &needed);
+    std::string line = std::string("GetInfo(") + m.name + "): " + HresultText(hr);
+    if (hr == S_OK) {
+      *m.target = value;
+      line += ", " + Hex(value);
+      if (m.mode == OEMGI_GETSIGNATURE) {
+        // A multi-character constant: its high byte is the first letter.
+        line += " \"";
+        for (int i = 3; i >= 0; --i) line += static_cast<char>((value >> (8 * i)) & 0xFF);
+        line += "\"";
+      }
+    } else {
+      all = hr;
+    }
+    Step(line);
+  }
+  return all;
+}
+
+HRESULT UiCoreDriver::Publish() {
+  if (!plugin_) return E_FAIL;
+  publishAnswers_.clear();
+  for (int call = 0; call < 3; ++call) {
+    core_->ClearAsked();
+    const HRESULT hr = plugin_->PublishDriverInterface(core_.get());
+    publishAnswers_.push_back(hr);
+    std::string asked;
+    for (const IID& iid : core_->asked()) asked += (asked.empty() ? "" : ", ") + CoreInterfaceName(iid);
+    Step("PublishDriverInterface (asked: " + (asked.empty() ? std::string("nothing") : asked) +
+         "): " + HresultText(hr));
+    if (hr != S_OK) break;
+  }
+  return publishAnswers_.empty() ? E_FAIL : publishAnswers_.front();
+}
+
+HRESULT UiCoreDriver::BuildDevmode() {
+  if (!plugin_) return E_FAIL;
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer_;
+  param.hModule = module_;
+  HRESULT hr = plugin_->DevMode(OEMDM_SIZE, &param);
+  Step("DevMode(OEMDM_SIZE): " + HresultText(hr) + ", " + std::to_string(param.cbBufSize) + " bytes");
+  if (hr != S_OK) return hr;
+  sectionSize_ = param.cbBufSize;
+  std::vector<BYTE> input = NewDevmode(0);
+  devmode_ = NewDevmode(sectionSize_);
+  param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
+  param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(devmode_.data());
+  param.pOEMDMOut = devmode_.data() + SectionOffset();
+  hr = plugin_->DevMode(OEMDM_DEFAULT, &param);
+  Step("DevMode(OEMDM_DEFAULT): " + HresultText(hr));
+  return hr;
+}
+
+void UiCoreDriver::Teardown() {
+  if (plugin_) {
+    const ULONG left = plugin_->Release();
+    plugin_ = nullptr;
+    Step("Release: " + std::to_string(left));
+  }
+  if (canUnloadNow_) {
+    canUnload_ = canUnloadNow_();
+    Step("DllCanUnloadNow: " + HresultText(canUnload_));
+  }
+  if (module_) {
+    const BOOL freed = FreeLibrary(module_);
+    Step(std::string("FreeLibrary: ") + (freed ? "freed" : "failed"));
+  }
+  module_ = nullptr;
+  getClassObject_ = nullptr;
+  canUnloadNow_ = nullptr;
+}
+
+}  // namespace kphost

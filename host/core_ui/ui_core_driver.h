@@ -1,0 +1,104 @@
+// The user-interface half of the stand-in core drivers (Unidrv and
+// PostScript alike): it runs a UI plug-in the way the core drivers do, one
+// step per call, so that a test (or `kphost sheet`) can look between the
+// steps:
+//
+//   Load          the plug-in file from the driver directory (the loader
+//                 runs its DllMain), DllGetClassObject and DllCanUnloadNow
+//   CreatePlugin  DllGetClassObject(CLSID_OEMUI, IClassFactory), then
+//                 CreateInstance(IPrintOemUI2)
+//   QueryInfo     GetInfo: signature, version, requested helpers
+//   Publish       PublishDriverInterface with the core driver's object, as
+//                 often as the plug-in accepts it (at most three times): its
+//                 QueryInterface answers the core helper of this core driver
+//                 and its core UI (RecordingCoreUI)
+//   BuildDevmode  DevMode(OEMDM_SIZE) and DevMode(OEMDM_DEFAULT) into a
+//                 DEVMODE of the core helper with room for the section after
+//                 the core's part (the input is the core helper's default
+//                 DEVMODE without one)
+//   Teardown      Release, DllCanUnloadNow, FreeLibrary (the loader runs
+//                 DllMain for the detach)
+//
+// Each step appends what it did and what the plug-in answered to Steps().
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/print_oem_ui.h"
+#include "host/core_ui/core_ui_objects.h"
+#include "host/standin/core_helper.h"
+
+namespace kphost {
+
+class UiCoreDriver {
+ public:
+  // `printer` names a printer of the current System (opened here for the
+  // calls' printer handle). The helper is the Unidrv or the PostScript one
+  // (it must outlive the driver); the driver makes its own core UI.
+  UiCoreDriver(std::u16string printer, StandInCoreHelperUni& helper);
+  UiCoreDriver(std::u16string printer, StandInCoreHelperPS& helper);
+  ~UiCoreDriver();  // tears down what is still up
+  UiCoreDriver(const UiCoreDriver&) = delete;
+  UiCoreDriver& operator=(const UiCoreDriver&) = delete;
+
+  bool postScript() const { return ps_ != nullptr; }
+
+  // Loads `fileName` from the driver directory of the current System. False
+  // when it cannot be loaded or lacks DllGetClassObject or DllCanUnloadNow.
+  bool Load(const std::u16string& fileName);
+  HRESULT CreatePlugin();
+  // The three GetInfo answers; S_OK when all three were given.
+  HRESULT QueryInfo();
+  DWORD signature() const { return signature_; }
+  DWORD version() const { return version_; }
+  DWORD requestedHelpers() const { return helpers_; }
+  // S_OK when the plug-in took the first object; the answers of every call
+  // in publishAnswers().
+  HRESULT Publish();
+  const std::vector<HRESULT>& publishAnswers() const { return publishAnswers_; }
+
+  HRESULT BuildDevmode();
+  const std::vector<BYTE>& devmode() const { return devmode_; }
+  DWORD sectionSize() const { return sectionSize_; }
+  // Where the plug-in's section starts in a DEVMODE of this core driver.
+  size_t SectionOffset() const;
+
+  // Release, DllCanUnloadNow and FreeLibrary of what is up.
+  void Teardown();
+  HRESULT canUnloadAfterRelease() const { return canUnload_; }
+
+  IPrintOemUI2* plugin() const { return plugin_; }
+  HANDLE printerHandle() const { return printer_; }
+  RecordingCoreUI& coreUI() { return coreUI_; }
+  CoreDriverObject& coreObject() { return *core_; }
+  const std::vector<std::string>& Steps() const { return steps_; }
+
+ private:
+  UiCoreDriver(std::u16string printer, IPrintCoreHelper* helper, StandInCoreHelperUni* uni,
+               StandInCoreHelperPS* ps);
+  std::vector<BYTE> NewDevmode(size_t extra) const;
+  void Step(std::string text) { steps_.push_back(std::move(text)); }
+
+  std::u16string printerName_;
+  HANDLE printer_ = nullptr;
+  StandInCoreHelperUni* uni_;
+  StandInCoreHelperPS* ps_;
+  RecordingCoreUI coreUI_;
+  std::unique_ptr<CoreDriverObject> core_;
+  HMODULE module_ = nullptr;
+  HRESULT (*getClassObject_)(REFCLSID, REFIID, LPVOID*) = nullptr;
+  HRESULT (*canUnloadNow_)() = nullptr;
+  IPrintOemUI2* plugin_ = nullptr;
+  DWORD signature_ = 0;
+  DWORD version_ = 0;
+  DWORD helpers_ = 0;
+  std::vector<HRESULT> publishAnswers_;
+  std::vector<BYTE> devmode_;
+  DWORD sectionSize_ = 0;
+  HRESULT canUnload_ = E_FAIL;
+  std::vector<std::string> steps_;
+};
+
+}  // namespace kphost
