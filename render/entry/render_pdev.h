@@ -145,8 +145,8 @@ struct RenderPdev {
   DeviceFontRecord** DeviceFonts;  // on the PDEV heap
   DWORD DeviceFontCount;
   FontSubstitutionTable* FontSubstitution;
-  WCHAR** DeviceFontNames;  // name-only device fonts, on the PDEV heap
-  int32_t* DeviceFontIds;
+  DeviceFontNameRecord* DeviceFontNames;  // every device font, on the PDEV heap
+  int32_t* DeviceFontIds;  // their record positions, 0 last
   DWORD DeviceFontNameCount;
   PclXlOutputChannel* Output;  // the job's output channel
   ::render::JobSettings JobSettings;
