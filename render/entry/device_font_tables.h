@@ -86,9 +86,13 @@ int FillDeviceFontNames(RenderPdev* pdev, const int32_t* offered, const int32_t*
 // The widths of the 256 single-byte codes from the font data.
 void FillDeviceFontWidths(int16_t widths[256], const BYTE* data, DWORD size);
 // The IFIMETRICS of the font data into `metrics`, which has room for
-// `capacity` bytes, with the names of `row` (null: empty names) and the
-// resolution of the font data. The bytes written (cjThis); 0 when they do
-// not fit.
+// `capacity` bytes, with the display and family names of `row` (null: the
+// font data's face text for both, cut to 31 characters) and the resolution
+// of the font data. The style and unique names point into the family name,
+// as many characters in as the second text has, at most to its NUL. The
+// simulation records follow the family name at whatever even offset that
+// gives: read them with memcpy. The bytes written (cjThis); 0, nothing
+// written, when they do not fit.
 DWORD FillDeviceFontIfimetrics(IFIMETRICS* metrics, DWORD capacity, const int16_t widths[256], const BYTE* data,
                                DWORD size, const ModelFontNameRow* row);
 // The kerning pairs of the font data's pair table with the characters in

@@ -56,9 +56,9 @@ inline constexpr WORD kDefaultDeviceFontSymbolSet = 590;
 // Loads font record `position` (1-based) in full and gives a copy of its
 // font data (*data, GlobalAlloc, the caller's; null with *size 0 when the
 // record has none). With two item rows or more: a text item 1 becomes the
-// PCL XL font name (ANSI, at most 16 bytes into `fontName`, not
-// NUL-ended when it fills them); a 16-bit item 2 the symbol set, 590 when
-// it is 0. With fewer rows the caller's values stay. 1, or 0 when the
+// PCL XL font name (ANSI, its first 16 bytes into `fontName`, padded with
+// blanks to 16, no NUL); a 16-bit item 2 the symbol set, 590 when it is 0
+// or of another type. With fewer rows the caller's values stay. 1, or 0 when the
 // record cannot be loaded or freed (nothing is then left allocated).
 int LoadDeviceFontResource(RenderPdev* pdev, BYTE** data, DWORD* size, WORD position, char fontName[16],
                            WORD* symbolSet);

@@ -309,9 +309,9 @@ RenderPdev* NewRenderPdev(HANDLE engine, HANDLE printer, COemPdev* owner, bool t
 // the fax flag. 1; 0 when the job block, the device data, the papers or the
 // substitution table are missing.
 int InitRenderPdev(RenderPdev* pdev);
-// Frees the substitution table, the device data and the papers' records,
-// then destroys the heap, and with it the RenderPdev, its job block and the
-// device-font tables. Nothing for null.
+// Frees the substitution table, the device data, the papers' records and
+// the model's font names, then destroys the heap, and with it the
+// RenderPdev, its job block and the device-font tables. Nothing for null.
 void FreeRenderPdevResources(RenderPdev* pdev);
 // The body of DisablePDEV for the RenderPdev: releases its job output
 // unless ResetPDEV handed it on (kPdevSuperseded), deletes its palette,
