@@ -396,6 +396,9 @@ void FreeRenderPdevResources(RenderPdev* pdev) {
   pdev->DddFile = nullptr;
   pdev->CddFile = nullptr;
   FreePdevPapers(pdev);
+  // The model's font names are the one font table off the heap.
+  if (pdev->ModelFontNames) GlobalFree(pdev->ModelFontNames);
+  pdev->ModelFontNames = nullptr;
   // The record itself is on the heap: nothing of it may be touched after
   // this.
   HeapDestroy(pdev->Heap);

@@ -145,8 +145,8 @@ struct RenderPdev {
   DeviceFontRecord** DeviceFonts;  // on the PDEV heap
   DWORD DeviceFontCount;
   FontSubstitutionTable* FontSubstitution;
-  WCHAR** DeviceFontNames;  // name-only device fonts, on the PDEV heap
-  int32_t* DeviceFontIds;
+  DeviceFontNameRecord* DeviceFontNames;  // every device font, on the PDEV heap
+  int32_t* DeviceFontIds;  // their record positions, 0 last
   DWORD DeviceFontNameCount;
   PclXlOutputChannel* Output;  // the job's output channel
   WCHAR DocumentName[261];     // the document's name (at most 260 characters); empty for none
@@ -314,9 +314,9 @@ RenderPdev* NewRenderPdev(HANDLE engine, HANDLE printer, COemPdev* owner, bool t
 // the fax flag. 1; 0 when the job block, the device data, the papers or the
 // substitution table are missing.
 int InitRenderPdev(RenderPdev* pdev);
-// Frees the substitution table, the device data and the papers' records,
-// then destroys the heap, and with it the RenderPdev, its job block and the
-// device-font tables. Nothing for null.
+// Frees the substitution table, the device data, the papers' records and
+// the model's font names, then destroys the heap, and with it the
+// RenderPdev, its job block and the device-font tables. Nothing for null.
 void FreeRenderPdevResources(RenderPdev* pdev);
 // The body of DisablePDEV for the RenderPdev: releases its job output
 // unless ResetPDEV handed it on (kPdevSuperseded), deletes its palette,
