@@ -287,8 +287,7 @@ const WCHAR* FindMultiSzValue(const WCHAR* list, const WCHAR* key) {
   for (const WCHAR* p = list; *p;) {
     const WCHAR* value = p + Length(p) + 1;
     if (Equal(p, key)) return value;
-    if (!*value) return nullptr;  // a key without its value ends the list
-    p = value + Length(value) + 1;
+    p = value + Length(value) + 1;  // an empty value is a value, not the end
   }
   return nullptr;
 }

@@ -130,19 +130,21 @@ TEST(FontSubstitutionTableTest, UnalignedBytesAreReadAsLittleEndianCharacters) {
 }
 
 TEST(FontSubstitutionTableTest, TheValueOfTheFirstEqualKeyIsFound) {
-  TablePtr table = TableOf({{u"Arial", u"Helvetica"}, {u"arial", u"Lower"}, {u"Arial", u"Second"}});
+  TablePtr table =
+      TableOf({{u"Arial", u"Helvetica"}, {u"Empty", u""}, {u"arial", u"Lower"}, {u"Arial", u"Second"}});
   const struct {
     const char16_t* key;
     const char16_t* value;  // null: none
   } kCases[] = {
       {u"Arial", u"Helvetica"}, {u"arial", u"Lower"}, {u"ARIAL", nullptr},
-      {u"Aria", nullptr},       {u"Helvetica", nullptr}, {u"", nullptr},
+      {u"Aria", nullptr},       {u"Helvetica", nullptr}, {u"", nullptr}, {u"Empty", u""},
   };
   for (const auto& c : kCases) {
     const WCHAR* value = FindMultiSzValue(FontSubstitutionList(table.get()), c.key);
-    if (c.value)
-      EXPECT_EQ(Wide(value), c.value) << Wide(c.key).size();
-    else
+    if (c.value) {
+      ASSERT_NE(value, nullptr) << Wide(c.key).size();
+      EXPECT_EQ(Wide(value), c.value);
+    } else
       EXPECT_EQ(value, nullptr);
   }
   EXPECT_EQ(FindMultiSzValue(nullptr, u"Arial"), nullptr);
