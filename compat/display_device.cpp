@@ -46,6 +46,26 @@ void DisplayDevice::setDpi(int dpiX, int dpiY) {
   settings_.dpiY = dpiY;
 }
 
+std::vector<InstalledFontFamily> DisplayDevice::fontFamilies() const {
+  std::lock_guard lock(mutex_);
+  return fontFamilies_;
+}
+
+void DisplayDevice::setFontFamilies(std::vector<InstalledFontFamily> families) {
+  std::lock_guard lock(mutex_);
+  fontFamilies_ = std::move(families);
+}
+
+bool DisplayDevice::fontEnumerationFails() const {
+  std::lock_guard lock(mutex_);
+  return fontEnumerationFails_;
+}
+
+void DisplayDevice::setFontEnumerationFails(bool fails) {
+  std::lock_guard lock(mutex_);
+  fontEnumerationFails_ = fails;
+}
+
 size_t DisplayDevice::CountLive(GdiObject::Kind kind) const {
   std::lock_guard lock(mutex_);
   return static_cast<size_t>(std::count_if(objects_.begin(), objects_.end(), [kind](const auto& entry) {

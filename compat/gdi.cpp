@@ -1,5 +1,7 @@
 #include "compat/gdi.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -7,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "compat/codepage.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/system.h"
 #include "compat/window.h"
@@ -367,6 +370,63 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     if (format & DT_VCENTER) return (box - height) / 2 + height;
   }
   return height;
+}
+
+int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {
+  if (!ContextOf(dc) || !proc || Display().fontEnumerationFails()) return 0;
+  const std::vector<compat::InstalledFontFamily> families = Display().fontFamilies();
+  int last = 1;
+  for (const compat::InstalledFontFamily& f : families) {
+    if (family &&
+        CompareStringOrdinal(family, -1, f.name.c_str(), static_cast<int>(f.name.size()), TRUE) != CSTR_EQUAL) {
+      continue;
+    }
+    LOGFONTW font{};
+    font.lfWeight = f.weight;
+    font.lfCharSet = f.charSet;
+    font.lfPitchAndFamily = f.pitchAndFamily;
+    for (size_t i = 0; i < f.name.size() && i + 1 < LF_FACESIZE; ++i) font.lfFaceName[i] = f.name[i];
+    TEXTMETRICW metrics{};
+    metrics.tmWeight = f.weight;
+    metrics.tmCharSet = f.charSet;
+    metrics.tmPitchAndFamily = f.pitchAndFamily;
+    last = proc(&font, &metrics, f.fontType, lParam);
+    if (last == 0) break;
+  }
+  return last;
+}
+
+BOOL TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD dwFlags) {
+  struct Entry {
+    UINT charSet;
+    UINT codePage;
+    int bit;  // of fsCsb[0]
+  };
+  static constexpr Entry kEntries[] = {
+      {0, 1252, 0},    {238, 1250, 1},  {204, 1251, 2},  {161, 1253, 3},  {162, 1254, 4},
+      {177, 1255, 5},  {178, 1256, 6},  {186, 1257, 7},  {163, 1258, 8},  {222, 874, 16},
+      {128, 932, 17},  {134, 936, 18},  {129, 949, 19},  {136, 950, 20},  {130, 1361, 21},
+  };
+  if (!lpCs) return FALSE;
+  const Entry* found = nullptr;
+  if (dwFlags == TCI_SRCCHARSET || dwFlags == TCI_SRCCODEPAGE) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(lpSrc);
+    for (const Entry& e : kEntries) {
+      if ((dwFlags == TCI_SRCCHARSET ? e.charSet : e.codePage) == value) found = &e;
+    }
+  } else if (dwFlags == TCI_SRCFONTSIG && lpSrc) {
+    for (const Entry& e : kEntries) {
+      if ((*lpSrc >> e.bit) & 1) {
+        if (!found || e.bit < found->bit) found = &e;
+      }
+    }
+  }
+  if (!found) return FALSE;
+  *lpCs = CHARSETINFO{};
+  lpCs->ciCharset = found->charSet;
+  lpCs->ciACP = found->codePage;
+  lpCs->fs.fsCsb[0] = 1u << found->bit;
+  return TRUE;
 }
 
 }  // extern "C"

@@ -114,6 +114,30 @@ constexpr UINT DT_MODIFYSTRING = 0x00010000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 constexpr UINT DT_HIDEPREFIX = 0x00100000;
 
+// EnumFontFamiliesW: the kind of a family's fonts.
+constexpr DWORD RASTER_FONTTYPE = 0x0001;
+constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+// Called once per family with its logical font (face name, character set,
+// pitch and family, weight), its metrics and its font type; enumeration
+// goes on while it answers non-zero.
+using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType, LPARAM lParam);
+
+// TranslateCharsetInfo: what lpSrc holds.
+constexpr DWORD TCI_SRCCHARSET = 1;   // the character set itself, cast to a pointer
+constexpr DWORD TCI_SRCCODEPAGE = 2;  // the code page itself, cast to a pointer
+constexpr DWORD TCI_SRCFONTSIG = 3;   // the code-page bits (fsCsb[0]) it points to
+struct FONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+};
+struct CHARSETINFO {
+  UINT ciCharset;
+  UINT ciACP;
+  FONTSIGNATURE fs;
+};
+using LPCHARSETINFO = CHARSETINFO*;
+
 extern "C" {
 // A device context of the window's client area (null: the screen's), with
 // the default font and the white brush selected. Null with
@@ -177,6 +201,22 @@ KP_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 // or DT_BOTTOM, the distance from rect->top to the bottom of the text. 0
 // for a handle that is no device context, a null text or rectangle.
 KP_API int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
+
+// Calls `proc` for each installed font family of the System
+// (compat/testing/gdi.h: DisplayDevice::setFontFamilies) in order, or with
+// `family` for the families of that name (compared without case). Answers
+// the callback's last value, 1 when it was not called; 0 without calling
+// it for a handle that is no device context, a null `proc`, or when the
+// System makes the enumeration fail.
+KP_API int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
+// The character set, ANSI code page and code-page bit of a character set,
+// a code page or the lowest code-page bit of a font signature (dwFlags
+// TCI_*): the Windows ANSI sets 0 (1252), 128 (932), 129 (949), 130 (1361),
+// 134 (936), 136 (950), 161 (1253), 162 (1254), 163 (1258), 177 (1255), 178
+// (1256), 186 (1257), 204 (1251), 222 (874), 238 (1250). FALSE for another
+// value (DEFAULT_CHARSET 1, SYMBOL_CHARSET 2, OEM_CHARSET 255 among them),
+// a null lpCs or another dwFlags.
+KP_API BOOL TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD dwFlags);
 
 // number * numerator / denominator rounded to the nearest (halves away from
 // zero); -1 when the denominator is 0 or the result does not fit.

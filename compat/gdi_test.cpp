@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compat/codepage.h"
 #include "compat/testing/gdi.h"
@@ -239,6 +240,89 @@ TEST(MulDivTest, RoundsHalvesAwayFromZero) {
   };
   const Case cases[] = {{13, 144, 96, 20}, {6, 120, 96, 8}, {-3, 13, 8, -5}, {1, 1, 0, -1}, {0x7FFFFFFF, 2, 1, -1}};
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.expected);
+}
+
+// The families the enumeration saw, with the type of each.
+struct SeenFamily {
+  std::u16string face;
+  DWORD type;
+  BYTE charSet;
+};
+int CollectFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM seen) {
+  auto* list = reinterpret_cast<std::vector<SeenFamily>*>(seen);
+  EXPECT_EQ(metrics->tmCharSet, font->lfCharSet);
+  list->push_back({font->lfFaceName, type, font->lfCharSet});
+  return list->size() < 2 ? 1 : 0;  // stops after the second
+}
+
+TEST_F(GdiTest, FontFamiliesAreEnumeratedUntilTheCallbackStops) {
+  display().setFontFamilies({{u"Arial"}, {u"Modern", RASTER_FONTTYPE, 255}, {u"Times New Roman"}});
+  HDC dc = GetDC(GetDesktopWindow());
+  ASSERT_NE(dc, nullptr);
+  std::vector<SeenFamily> seen;
+  EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, CollectFamily, reinterpret_cast<LPARAM>(&seen)), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].face, u"Arial");
+  EXPECT_EQ(seen[0].type, TRUETYPE_FONTTYPE);
+  EXPECT_EQ(seen[1].face, u"Modern");
+  EXPECT_EQ(seen[1].type, RASTER_FONTTYPE);
+  EXPECT_EQ(seen[1].charSet, 255);
+  // One family by name, without case.
+  seen.clear();
+  EXPECT_EQ(EnumFontFamiliesW(dc, u"times new roman", CollectFamily, reinterpret_cast<LPARAM>(&seen)), 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].face, u"Times New Roman");
+  seen.clear();
+  EXPECT_EQ(EnumFontFamiliesW(dc, u"Courier", CollectFamily, reinterpret_cast<LPARAM>(&seen)), 1)
+      << "nothing to call back: 1";
+  EXPECT_TRUE(seen.empty());
+  // Failures never call back.
+  EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, CollectFamily, reinterpret_cast<LPARAM>(&seen)), 0);
+  EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, nullptr, 0), 0);
+  display().setFontEnumerationFails(true);
+  EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, CollectFamily, reinterpret_cast<LPARAM>(&seen)), 0);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(ReleaseDC(GetDesktopWindow(), dc), 1);
+  EXPECT_EQ(display().LiveDeviceContexts(), 0u);
+}
+
+TEST(TranslateCharsetInfoTest, CharacterSetsCodePagesAndSignatures) {
+  struct Case {
+    DWORD source;
+    DWORD flags;
+    BOOL ok;
+    UINT charSet, codePage;
+    DWORD bits;
+  };
+  const Case cases[] = {
+      {0, TCI_SRCCHARSET, TRUE, 0, 1252, 1u << 0},
+      {128, TCI_SRCCHARSET, TRUE, 128, 932, 1u << 17},
+      {204, TCI_SRCCHARSET, TRUE, 204, 1251, 1u << 2},
+      {136, TCI_SRCCHARSET, TRUE, 136, 950, 1u << 20},
+      {1, TCI_SRCCHARSET, FALSE, 0, 0, 0},    // DEFAULT_CHARSET
+      {2, TCI_SRCCHARSET, FALSE, 0, 0, 0},    // SYMBOL_CHARSET
+      {255, TCI_SRCCHARSET, FALSE, 0, 0, 0},  // OEM_CHARSET
+      {949, TCI_SRCCODEPAGE, TRUE, 129, 949, 1u << 19},
+      {437, TCI_SRCCODEPAGE, FALSE, 0, 0, 0},
+      {0, 7, FALSE, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CHARSETINFO info{};
+    const BOOL ok = TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(c.source)), &info, c.flags);
+    EXPECT_EQ(ok, c.ok) << c.source << " flags " << c.flags;
+    if (!ok) continue;
+    EXPECT_EQ(info.ciCharset, c.charSet) << c.source;
+    EXPECT_EQ(info.ciACP, c.codePage) << c.source;
+    EXPECT_EQ(info.fs.fsCsb[0], c.bits) << c.source;
+  }
+  // A signature: its lowest code-page bit.
+  DWORD bits[2] = {(1u << 17) | (1u << 2), 0};
+  CHARSETINFO info{};
+  ASSERT_TRUE(TranslateCharsetInfo(bits, &info, TCI_SRCFONTSIG));
+  EXPECT_EQ(info.ciACP, 1251u);
+  DWORD none = 1u << 30;
+  EXPECT_FALSE(TranslateCharsetInfo(&none, &info, TCI_SRCFONTSIG));
+  EXPECT_FALSE(TranslateCharsetInfo(nullptr, nullptr, TCI_SRCCHARSET));
 }
 
 }  // namespace

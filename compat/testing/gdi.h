@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/gdi.h"
 #include "compat/wingdi.h"
 
 namespace compat {
@@ -77,6 +78,15 @@ struct TextDrawing {
   HGDIOBJ font = nullptr;
 };
 
+// One installed font family that EnumFontFamiliesW reports.
+struct InstalledFontFamily {
+  std::u16string name;
+  DWORD fontType = TRUETYPE_FONTTYPE;
+  BYTE charSet = 0;  // ANSI_CHARSET
+  BYTE pitchAndFamily = 0x22;  // VARIABLE_PITCH | FF_SWISS
+  LONG weight = FW_NORMAL;
+};
+
 // One System's screen; thread-safe.
 class KP_API DisplayDevice {
  public:
@@ -91,6 +101,13 @@ class KP_API DisplayDevice {
   size_t LiveBrushes() const;
   size_t LiveDeviceContexts() const;
   size_t LiveIcons() const;  // cursors included
+
+  // The installed font families (none unless set), and whether every
+  // EnumFontFamiliesW fails (answers 0) instead.
+  std::vector<InstalledFontFamily> fontFamilies() const;
+  void setFontFamilies(std::vector<InstalledFontFamily> families);
+  bool fontEnumerationFails() const;
+  void setFontEnumerationFails(bool fails);
 
   std::vector<IconDrawing> IconsDrawn() const;
   std::vector<TextDrawing> TextsDrawn() const;
@@ -125,6 +142,8 @@ class KP_API DisplayDevice {
   HCURSOR cursor_ = nullptr;
   std::vector<IconDrawing> iconsDrawn_;
   std::vector<TextDrawing> textsDrawn_;
+  std::vector<InstalledFontFamily> fontFamilies_;
+  bool fontEnumerationFails_ = false;
 };
 
 }  // namespace compat

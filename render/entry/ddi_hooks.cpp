@@ -1,6 +1,9 @@
 #include "render/entry/ddi_hooks.h"
 
 #include "compat/windows.h"
+#include "render/entry/device_font_tables.h"
+#include "render/entry/device_fonts.h"
+#include "render/entry/dll_entry.h"
 #include "render/entry/render_pdev.h"
 #include "render/entry/trace_log.h"
 #include "render/job/job_controller.h"
@@ -36,6 +39,33 @@ bool IsDeviceFace(const RenderPdev* pdev, ULONG face) { return face >= 1 && face
 BOOL DrawNothing(const SURFOBJ* surface) {
   ValidPdev(surface);
   return FALSE;
+}
+
+// The advance widths of `count` glyphs of device font pfo->iFace in 28.4
+// device units, each rounded to a whole pixel: the widths of its width
+// table (the average width for a glyph it has none for) through the font's
+// transform. The scale is taken in 28.4 as well, so that each width equals
+// the advance DrvQueryFontData gives the same glyph.
+BOOL AdvanceWidths(RenderPdev* pdev, FONTOBJ* font, const HGLYPH* glyphs, USHORT* widths, ULONG count) {
+  if (count == 0) return TRUE;
+  if (!pdev->DeviceFonts) return FALSE;
+  XFORMOBJ* xform = FONTOBJ_pxoGetXform(font);
+  if (!xform) return FALSE;
+  POINTL unit{4096, 0};
+  POINTFIX scaled{0, 0};
+  if (!XFORMOBJ_bApplyXform(xform, XF_LTOFX, 1, &unit, &scaled)) return FALSE;
+  const int64_t scale = IntHypot(scaled.x, scaled.y);
+  DeviceFontRecord* record = pdev->DeviceFonts[font->iFace - 1];
+  const IFIMETRICS* metrics = DeviceFontMetrics(record);
+  for (ULONG i = 0; i < count; ++i) {
+    int64_t width = metrics->fwdAveCharWidth;
+    if (record->widthTableValid) {
+      const WORD w = GetDeviceFontCharWidth(&record->widthTable, static_cast<WORD>(glyphs[i]));
+      if (w != kNoDeviceFontWidth) width = w;
+    }
+    widths[i] = static_cast<USHORT>((((width * scale) >> 12) + 8) & ~static_cast<int64_t>(15));
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -219,7 +249,7 @@ PIFIMETRICS DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG_PTR* pid) 
     Refuse();
   } else if (pdev) {
     if (pid) *pid = 0;
-    // The device-font tables hold no metrics yet.
+    if (pdev->DeviceFonts) result = DeviceFontMetrics(pdev->DeviceFonts[iFace - 1]);
   }
   TracePrintf(u"DrvQueryFont RetValue = 0x%08X", static_cast<DWORD>(reinterpret_cast<uintptr_t>(result)));
   return result;
@@ -232,16 +262,19 @@ PVOID DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG iMode, ULONG
     Refuse();
   } else if (pdev) {
     if (pid) *pid = 0;
-    // No font record has kerning pairs or a glyph tree yet.
+    if (iMode == QFT_KERNPAIRS) {
+      if (pdev->DeviceFonts) result = DeviceFontKerningPairs(pdev->DeviceFonts[iFace - 1]);
+    } else {
+      const ModuleLock lock(ModuleLockId::kGlyphSet);
+      result = FindGlyphTree(pdev, iFace);
+    }
   }
   TracePrintf(u"DrvQueryFontTree RetValue = 0x%08X", static_cast<DWORD>(reinterpret_cast<uintptr_t>(result)));
   return result;
 }
 
-LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
-  // QueryDeviceFontData: the device fonts have no data yet.
-  ValidPdev(dhpdev);
-  const LONG result = FD_ERROR;
+LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv, ULONG cjSize) {
+  const LONG result = QueryDeviceFontData(dhpdev, pfo, iMode, hg, pgd, pv, cjSize);
   TracePrintf(u"DrvQueryFontData RetValue = %ld", result);
   return result;
 }
@@ -254,9 +287,7 @@ BOOL DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg
   } else if (pdev && ((iMode != QAW_GETWIDTHS && iMode != QAW_GETEASYWIDTHS) || !IsDeviceFace(pdev, pfo->iFace))) {
     Refuse();
   } else if (pdev) {
-    // A count of 0 asks for nothing; otherwise the widths need the
-    // device-font table, which holds none yet.
-    result = cGlyphs == 0 ? TRUE : FALSE;
+    result = AdvanceWidths(pdev, pfo, phg, static_cast<USHORT*>(pvWidths), cGlyphs);
   }
   TracePrintf(u"DrvQueryAdvanceWidths RetValue = %d", result);
   return result;

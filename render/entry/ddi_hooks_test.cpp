@@ -29,6 +29,8 @@ class DdiHookTest : public RenderPluginTest {
   }
   SURFOBJ* Surface() { return &pdev_->surface; }
   DHPDEV Dhpdev() { return pdev_->surface.dhpdev; }
+  // The first face index past the PDEV's device fonts.
+  ULONG PastTheFonts() { return pdev_->pdev()->DeviceFontCount + 1; }
 
   TestPdev* pdev_ = nullptr;
 };
@@ -92,9 +94,9 @@ TEST_F(DdiHookTest, MissingArgumentsAreRefused) {
        }},
       {"QueryFont of face 0", [&] { return render::DrvQueryFont(Dhpdev(), 0, 0, &id) == nullptr; }},
       {"QueryFont of a face past the device fonts",
-       [&] { return render::DrvQueryFont(Dhpdev(), 0, 1, &id) == nullptr; }},
+       [&] { return render::DrvQueryFont(Dhpdev(), 0, PastTheFonts(), &id) == nullptr; }},
       {"QueryFontTree of a face past the device fonts",
-       [&] { return render::DrvQueryFontTree(Dhpdev(), 0, 1, QFT_KERNPAIRS, &id) == nullptr; }},
+       [&] { return render::DrvQueryFontTree(Dhpdev(), 0, PastTheFonts(), QFT_KERNPAIRS, &id) == nullptr; }},
       {"QueryAdvanceWidths without a width buffer",
        [&] { return !render::DrvQueryAdvanceWidths(Dhpdev(), &font, QAW_GETWIDTHS, &glyph, nullptr, 1); }},
       {"QueryAdvanceWidths without a font",

@@ -72,8 +72,8 @@ struct DeviceFontHeader {
   DWORD extensionOffset;
 };
 // The header of the block `data` of `size` bytes (offsets from the block's
-// first byte, the six-byte prefix included). False, with *header zeroed,
-// when the block is null or too short to hold the header.
+// first byte, the six-byte prefix included). False when the block is null
+// or too short to hold the header: the fields it does not hold are 0.
 bool ReadDeviceFontHeader(const BYTE* data, DWORD size, DeviceFontHeader* header);
 // The 52-byte extended-metrics block (EXTTEXTMETRIC layout: 16-bit values,
 // cap height at 14, x height at 16, lower-case ascent at 18, slant at 22,

@@ -6,6 +6,8 @@
 
 #include "compat/module.h"
 #include "framework/manager/module_unload.h"
+#include "render/entry/device_font_tables.h"
+#include "render/entry/device_fonts.h"
 #include "render/entry/oem_uni3.h"
 
 namespace render {
@@ -39,6 +41,7 @@ void Attach(HINSTANCE module) {
 
 void Detach() {
   ReleaseCommonGlyphSet();
+  FreeResourceGlyphSet();
   if (g_locksReady.exchange(false)) {
     DeleteCriticalSection(&g_glyphSetLock);
     DeleteCriticalSection(&g_deviceDataLock);
@@ -71,11 +74,7 @@ void LockServer(bool lock) {
 LONG LiveObjectCount() { return g_liveObjects.load(); }
 LONG ServerLockCount() { return g_serverLocks.load(); }
 
-void ReleaseCommonGlyphSet() {
-  const ModuleLock lock(ModuleLockId::kGlyphSet);
-  // The common glyph set comes with the device fonts; until then no PDEV
-  // makes one.
-}
+void ReleaseCommonGlyphSet() { FreeCommonGlyphSet(); }
 
 }  // namespace render
 

@@ -62,8 +62,8 @@ LONG LiveObjectCount();
 LONG ServerLockCount();
 
 // Frees the process-wide common glyph set of the device fonts under the
-// glyph-set lock and clears it (DisableDriver and the detach). The set is
-// not built yet, so there is nothing to free.
+// glyph-set lock and clears it (DisableDriver and the detach); the detach
+// frees the Shift-JIS fonts' glyph set too.
 void ReleaseCommonGlyphSet();
 
 }  // namespace render

@@ -7,6 +7,7 @@
 #include "framework/ddm/device_model_mgr_ddm.h"
 #include "render/entry/ddm_settings.h"
 #include "render/entry/device_data_query.h"
+#include "render/entry/device_font_tables.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/printer_forms.h"
 
@@ -95,6 +96,12 @@ void CopyFormPaper(PaperRecord& media, const PaperRecord& form, DeviceDataPaperR
   media.paperRecord = old;
   TakeRecord(media, record);
   media.substituted = substituted;
+}
+
+// A face name into a logical font, cut to fit with its NUL.
+void SetFaceName(LOGFONTW* font, const char16_t* face) {
+  std::fill(std::begin(font->lfFaceName), std::end(font->lfFaceName), u'\0');
+  for (size_t n = 0; face[n] && n + 1 < LF_FACESIZE; ++n) font->lfFaceName[n] = face[n];
 }
 
 }  // namespace
@@ -626,6 +633,17 @@ int FillDevinfo(RenderPdev* pdev, ULONG size, DEVINFO* buffer) {
   if (!pdev || !buffer) return 0;
   DEVINFO d{};
   d.flGraphicsCaps = GetDdmInt(pdev, 1333) != 0 ? 0x11F : 0x211F;
+  if (pdev->DeviceFontCount) {
+    if (!FillDefaultDeviceFont(pdev, &d)) return 0;
+    d.lfAnsiVarFont = d.lfDefaultFont;
+    SetFaceName(&d.lfAnsiVarFont, u"Helvetica");
+    d.lfAnsiVarFont.lfPitchAndFamily = 0x22;
+    d.lfAnsiVarFont.lfCharSet = 0;
+    d.lfAnsiFixFont = d.lfDefaultFont;
+    SetFaceName(&d.lfAnsiFixFont, u"Courier");
+    d.lfAnsiFixFont.lfPitchAndFamily = 0x31;
+    d.lfAnsiFixFont.lfCharSet = 0;
+  }
   d.cFonts = (GetDdmShort(pdev, 292) == 1 || QueryDdmValue(pdev, 1343, 0, 0) == 1) ? 0 : pdev->DeviceFontCount;
   d.iDitherFormat = BMF_24BPP;
   const HPALETTE palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);

@@ -139,9 +139,11 @@ PageGeometry ComputePageGeometry(RenderPdev* pdev, const PrintMarginRecord* marg
 // null PDEV or buffer.
 int FillGdiinfo(RenderPdev* pdev, const PrintMarginRecord* margins, ULONG size, GDIINFO* buffer);
 // The DEVINFO of the PDEV into `buffer` (at most 312 bytes): the graphics
-// capabilities, the device-font count and a new BGR palette, which replaces
-// (and deletes) the PDEV's DefaultPalette. 1; 0 for a null PDEV or buffer
-// or when the palette cannot be made.
+// capabilities, with device fonts the default font and its "Helvetica"
+// and "Courier" variants, the device-font count and a new BGR palette,
+// which replaces (and deletes) the PDEV's DefaultPalette. 1; 0 for a null
+// PDEV or buffer, a default device font the PDEV does not have, or when the
+// palette cannot be made.
 int FillDevinfo(RenderPdev* pdev, ULONG size, DEVINFO* buffer);
 
 // The page sizes in device pixels at `dpi` (the printable area and the

@@ -421,6 +421,14 @@ TEST_F(SurfaceTest, CallerBuffersGetAtMost320And312Bytes) {
 
 TEST_F(SurfaceTest, GraphicsCapsAndFontsBySettings) {
   Pdev()->DeviceFontCount = 5;
+  // The default device font, id 7, among the name records.
+  WCHAR face[] = u"Courier";
+  render::DeviceFontNameRecord names[1] = {};
+  names[0].faceName = face;
+  names[0].fontId = 7;
+  Pdev()->DeviceFontNames = names;
+  Pdev()->DeviceFontNameCount = 1;
+  Set(384, 7);
   const struct {
     int32_t journal;  // DDM 1333
     int32_t noFonts;  // DDM 292
@@ -439,6 +447,51 @@ TEST_F(SurfaceTest, GraphicsCapsAndFontsBySettings) {
     EXPECT_EQ(d.hpalDefault, Pdev()->DefaultPalette);
   }
   EXPECT_EQ(sys_->graphicsEngine().LivePalettes(), 1u) << "each new palette replaces the one before";
+  EngDeletePalette(Pdev()->DefaultPalette);
+  Pdev()->DefaultPalette = nullptr;
+}
+
+TEST_F(SurfaceTest, TheDefaultDeviceFontAndItsTwoVariants) {
+  WCHAR times[] = u"Times";
+  WCHAR mincho[] = u"Mincho";
+  render::DeviceFontNameRecord names[2] = {};
+  names[0].faceName = times;
+  names[0].fontId = 3;
+  names[0].pitchAndFamily = 0x11;
+  names[1].faceName = mincho;
+  names[1].fontId = 0x12;
+  names[1].charSet = 0x80;
+  names[1].pitchAndFamily = 0x30;
+  Pdev()->DeviceFontNames = names;
+  Pdev()->DeviceFontNameCount = 2;
+  Pdev()->DeviceFontCount = 2;
+  Set(384, 0x12);
+  Set(385, 105);  // 10.5 points
+  Set(20, 1200);
+  DEVINFO d{};
+  ASSERT_EQ(render::FillDevinfo(Pdev(), sizeof d, &d), 1);
+  EXPECT_EQ(std::u16string(d.lfDefaultFont.lfFaceName), u"Mincho");
+  EXPECT_EQ(d.lfDefaultFont.lfHeight, -175);
+  EXPECT_EQ(d.lfDefaultFont.lfWeight, 400);
+  EXPECT_EQ(d.lfDefaultFont.lfCharSet, 0x80);
+  EXPECT_EQ(d.lfDefaultFont.lfPitchAndFamily, 0x30);
+  EXPECT_EQ(std::u16string(d.lfAnsiVarFont.lfFaceName), u"Helvetica");
+  EXPECT_EQ(d.lfAnsiVarFont.lfHeight, -175);
+  EXPECT_EQ(d.lfAnsiVarFont.lfPitchAndFamily, 0x22);
+  EXPECT_EQ(d.lfAnsiVarFont.lfCharSet, 0);
+  EXPECT_EQ(std::u16string(d.lfAnsiFixFont.lfFaceName), u"Courier");
+  EXPECT_EQ(d.lfAnsiFixFont.lfPitchAndFamily, 0x31);
+  EXPECT_EQ(d.lfAnsiFixFont.lfCharSet, 0);
+  EngDeletePalette(Pdev()->DefaultPalette);
+  Pdev()->DefaultPalette = nullptr;
+  // An id no font has fails the DEVINFO; without device fonts none is asked for.
+  Set(384, 0x13);
+  EXPECT_EQ(render::FillDevinfo(Pdev(), sizeof d, &d), 0);
+  Pdev()->DeviceFontCount = 0;
+  DEVINFO none{};
+  ASSERT_EQ(render::FillDevinfo(Pdev(), sizeof none, &none), 1);
+  EXPECT_EQ(none.lfDefaultFont.lfFaceName[0], 0);
+  EXPECT_EQ(none.cFonts, 0u);
   EngDeletePalette(Pdev()->DefaultPalette);
   Pdev()->DefaultPalette = nullptr;
 }
