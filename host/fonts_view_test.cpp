@@ -67,13 +67,48 @@ TEST_F(FontsViewTest, TheSampleTableComesFromItsDeviceData) {
   EXPECT_EQ(out.find("TrueType face"), std::string::npos) << "no --face, no substitution shown";
 }
 
-TEST_F(FontsViewTest, AFaceShowsTheSettingsAndTheAnswer) {
+TEST_F(FontsViewTest, TheSampleOffersItsThreeDeviceFonts) {
   std::string out, err;
-  ASSERT_EQ(Run("Times New Roman", out, err), 0) << err;
-  ExpectInOrder(out, {"TrueType face \"Times New Roman\" (character set 0, pitch and family 0x22, weight 400, "
-                      "upright):",
-                      "  DDM 17 = 3, DDM 292 = 0: the table, then the scores"});
-  EXPECT_NE(out.find("  FindSubstituteDeviceFont: 0, "), std::string::npos) << out;
+  ASSERT_EQ(Run("", out, err), 0) << err;
+  ExpectInOrder(out, {"device fonts offered: 3", "device font name records: 3"});
+  for (const char* face : {"  [1] Courier: ", "  [2] Helvetica: ", "  [3] Times: ", "  [0] Courier: ",
+                           "  [1] Helvetica: ", "  [2] Times: "})
+    EXPECT_NE(out.find(face), std::string::npos) << face << "\n" << out;
+}
+
+TEST_F(FontsViewTest, AFaceShowsWhichDeviceFontSubstitutionPicks) {
+  // The sample's settings ask for the table, then the scores.
+  const struct {
+    const char* face;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"Times New Roman",
+       {"  DDM 17 = 3, DDM 292 = 0: the table, then the scores", "  FindSubstituteDeviceFont: 0, device font [2] Times",
+        "  decided by the table, scores:"}},
+      {"Courier New", {"  FindSubstituteDeviceFont: 0, device font [0] Courier", "  decided by the table, scores:"}},
+      // In no table: the equivalent name decides.
+      {"Helv", {"  FindSubstituteDeviceFont: 0, device font [1] Helvetica", "  decided by the scores, scores:"}},
+      // No equivalent name: a variable-pitch swiss face meets the
+      // proportional swiss font.
+      {"Verdana", {"  FindSubstituteDeviceFont: 0, device font [1] Helvetica", "  decided by the scores, scores:"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.face);
+    std::string out, err;
+    ASSERT_EQ(Run(c.face, out, err), 0) << err;
+    std::vector<std::string> want = {std::string("TrueType face \"") + c.face +
+                                     "\" (character set 0, pitch and family 0x22, weight 400, upright):"};
+    want.insert(want.end(), c.lines.begin(), c.lines.end());
+    ExpectInOrder(out, want);
+    // One score line is the pick's, the device font the answer names.
+    const std::string answer = c.lines[c.lines.size() - 2];
+    const std::string font = answer.substr(answer.find("device font [") + 12);  // "[N] Name"
+    std::vector<std::string> picked;
+    for (const std::string& line : Lines(out))
+      if (line.find("(picked)") != std::string::npos) picked.push_back(line);
+    ASSERT_EQ(picked.size(), 1u) << out;
+    EXPECT_EQ(picked[0].rfind("    " + font + ": ", 0), 0u) << picked[0];
+  }
 }
 
 TEST_F(FontsViewTest, AMissingPluginFailsTheCommand) {
