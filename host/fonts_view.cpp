@@ -48,7 +48,13 @@ std::string Hex2(unsigned value) {
 
 std::string Utf8(const WCHAR* text) { return text ? compat::Utf16ToUtf8(text) : std::string("(none)"); }
 
-std::string Quoted(const WCHAR* text) { return text ? "\"" + compat::Utf16ToUtf8(text) + "\"" : "(none)"; }
+std::string Quoted(const WCHAR* text) {
+  if (!text) return "(none)";
+  std::string quoted(1, '"');
+  quoted.append(compat::Utf16ToUtf8(text));
+  quoted.push_back('"');
+  return quoted;
+}
 
 // The metrics of an offered font, inside its record.
 const IFIMETRICS* MetricsOf(const render::DeviceFontRecord* record) {
@@ -78,7 +84,8 @@ void ShowNameRecords(const render::RenderPdev* pdev, std::ostream& out) {
   out << "device font name records: " << pdev->DeviceFontNameCount << "\n";
   for (DWORD i = 0; pdev->DeviceFontNames && i < pdev->DeviceFontNameCount; ++i) {
     const render::DeviceFontNameRecord& r = pdev->DeviceFontNames[i];
-    std::string pclxl(r.pclxlFontName, strnlen(r.pclxlFontName, sizeof r.pclxlFontName));
+    std::string pclxl;
+    for (size_t k = 0; k < sizeof r.pclxlFontName && r.pclxlFontName[k]; ++k) pclxl.push_back(r.pclxlFontName[k]);
     out << "  [" << i << "] " << Utf8(r.faceName) << ": font id " << r.fontId << ", PCL XL name \"" << pclxl
         << "\", symbol set " << r.symbolSet << ", pitch and family " << Hex2(r.pitchAndFamily) << ", weight "
         << r.weight << ", character set " << unsigned{r.charSet} << (r.italic ? ", italic" : ", upright") << "\n";
@@ -119,7 +126,8 @@ void ShowFace(render::RenderPdev* pdev, const std::string& face, std::ostream& o
   metrics.ifi.jWinPitchAndFamily = kFacePitchAndFamily;
   metrics.ifi.usWinWeight = kFaceWeight;
   metrics.ifi.fwdUnitsPerEm = 2048;
-  wide.copy(metrics.name, 63);
+  for (size_t i = 0; i < wide.size() && i + 1 < sizeof metrics.name / sizeof metrics.name[0]; ++i)
+    metrics.name[i] = wide[i];
   auto font = compat::EngineFont::Device(1, metrics.ifi, compat::FontRealization{});
   font->fo()->flFontType = FO_TYPE_TRUETYPE;
   const int16_t option = render::GetDdmShort(pdev, 17);

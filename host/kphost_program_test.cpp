@@ -369,7 +369,7 @@ TEST(KphostProgramTest, PluginShowsTheSurfaceAndTheJobHeaderOfThePdev) {
         "  GDIINFO: 600 x 600 dpi, paper 4961 x 7016 pixels, printable 4762 x 6817 pixels at ptlPhysOffset 99,99, "
         "202 x 289 mm",
         "    cBitsPixel 24, ulNumColors 16, ulHTPatternSize 7, ulHTOutputFormat 0, flHTFlags 2, denStyleStep 24",
-        "  DEVINFO: flGraphicsCaps 0x11F, cFonts 0, iDitherFormat 5"}},
+        "  DEVINFO: flGraphicsCaps 0x11F, cFonts 3, iDitherFormat 5"}},
       {"A3 by --set",
        {"--set", "PaperSize=A3"},
        {"SetOptions(PaperSize=A3): S_OK", "surface of the PDEV:", "  form paper: \"A3\", option A3, code 8",
