@@ -67,12 +67,12 @@ TEST_F(FontsViewTest, TheSampleTableComesFromItsDeviceData) {
   EXPECT_EQ(out.find("TrueType face"), std::string::npos) << "no --face, no substitution shown";
 }
 
-TEST_F(FontsViewTest, TheSampleOffersItsThreeDeviceFonts) {
+TEST_F(FontsViewTest, TheSampleOffersItsFourDeviceFonts) {
   std::string out, err;
   ASSERT_EQ(Run("", out, err), 0) << err;
-  ExpectInOrder(out, {"device fonts offered: 3", "device font name records: 3"});
-  for (const char* face : {"  [1] Courier: ", "  [2] Helvetica: ", "  [3] Times: ", "  [0] Courier: ",
-                           "  [1] Helvetica: ", "  [2] Times: "})
+  ExpectInOrder(out, {"device fonts offered: 4", "device font name records: 4"});
+  for (const char* face : {"  [1] Courier: ", "  [2] Helvetica: ", "  [3] Times: ", "  [4] Mincho: ",
+                           "  [0] Courier: ", "  [1] Helvetica: ", "  [2] Times: ", "  [3] Mincho: "})
     EXPECT_NE(out.find(face), std::string::npos) << face << "\n" << out;
 }
 

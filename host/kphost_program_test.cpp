@@ -369,7 +369,7 @@ TEST(KphostProgramTest, PluginShowsTheSurfaceAndTheJobHeaderOfThePdev) {
         "  GDIINFO: 600 x 600 dpi, paper 4961 x 7016 pixels, printable 4762 x 6817 pixels at ptlPhysOffset 99,99, "
         "202 x 289 mm",
         "    cBitsPixel 24, ulNumColors 16, ulHTPatternSize 7, ulHTOutputFormat 0, flHTFlags 2, denStyleStep 24",
-        "  DEVINFO: flGraphicsCaps 0x11F, cFonts 3, iDitherFormat 5"}},
+        "  DEVINFO: flGraphicsCaps 0x11F, cFonts 4, iDitherFormat 5"}},
       {"A3 by --set",
        {"--set", "PaperSize=A3"},
        {"SetOptions(PaperSize=A3): S_OK", "surface of the PDEV:", "  form paper: \"A3\", option A3, code 8",
@@ -440,7 +440,7 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
         "  data version: 1.0.0", "  format version: 0x2000", "  .cdd file: KPSAMPLE.cdd"}},
       {"properties", {"  27: 1 2 3", "  28: \"KPSAMPLE.RES\"", "  35: \"KPSMPRES.DLL\" \"KPSAMPLE.DLL\""}},
       {"record directory (records in each kind's index)",
-       {"  kind 3: 1", "  kind 4: 1", "  kind 5: 4", "  kind 6: 0", "  kind 10: 4", "  kind 11: 3", "  kind 13: 2",
+       {"  kind 3: 1", "  kind 4: 1", "  kind 5: 4", "  kind 6: 0", "  kind 10: 4", "  kind 11: 4", "  kind 13: 2",
         "  kind 14: 2", "  kind 17: 10", "  kind 25: 0"}},
       {"papers (kind 10; sizes and margins in tenths of a millimetre)",
        {"  paper 9: \"A4\", code 2, size 2100 x 2970, margins left 42, top 42, right 42, bottom 42",
@@ -454,7 +454,8 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
       {"fonts (kind 11)",
        {"  font 1: \"Courier\", second name \"Courier\", other names \"Courier New\"",
         "  font 2: \"Helvetica\", second name \"Helvetica\", other names \"Arial\"",
-        "  font 3: \"Times\", second name \"Times\", other names \"Times New Roman\""}},
+        "  font 3: \"Times\", second name \"Times\", other names \"Times New Roman\"",
+        "  font 4: \"Mincho\", second name \"Mincho\", other names (none)"}},
       {"items",
        {"  item 274: status 0 (success), kind 4, record 274 of kind 4, name \"Resolution\"",
         "  item 259: status 0 (success), kind 1, text \"KP Sample 3000\"",
@@ -476,7 +477,7 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
     }
   }
   // The sample holds four papers (one of them for user sizes), four trays
-  // and three fonts: no more.
+  // and four fonts: no more.
   auto starting = [&](const std::string& prefix) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   };
@@ -487,7 +488,7 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
             lines.end())
       << what;
   EXPECT_EQ(starting("  tray "), 4) << what;
-  EXPECT_EQ(starting("  font "), 3) << what;
+  EXPECT_EQ(starting("  font "), 4) << what;
 
   // The sample without its .cdd.
   Scratch broken;

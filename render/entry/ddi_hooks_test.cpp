@@ -112,6 +112,44 @@ TEST_F(DdiHookTest, MissingArgumentsAreRefused) {
   EXPECT_EQ(id, 99u) << "a refused query leaves the identifier";
 }
 
+// The sample model's four device fonts: Courier, Helvetica and Times in
+// code page 1252, Mincho in Shift-JIS with the glyph set of the package's
+// resource module.
+TEST_F(DdiHookTest, TheSamplesDeviceFontsAnswerTheFontQueries) {
+  ASSERT_EQ(pdev_->pdev()->DeviceFontCount, 4u);
+  ULONG_PTR id = 9;
+  const IFIMETRICS* helvetica = render::DrvQueryFont(Dhpdev(), 0, 2, &id);
+  ASSERT_NE(helvetica, nullptr);
+  EXPECT_EQ(id, 0u);
+  EXPECT_EQ(helvetica->jWinPitchAndFamily, 0x22);
+  EXPECT_EQ(helvetica->cKerningPairs, 3u);
+  const auto* pairs = static_cast<const FD_KERNINGPAIR*>(render::DrvQueryFontTree(Dhpdev(), 0, 2, QFT_KERNPAIRS, &id));
+  ASSERT_NE(pairs, nullptr);
+  EXPECT_EQ(pairs[0].wcFirst, u'A');
+  EXPECT_EQ(pairs[0].wcSecond, u'V');
+  EXPECT_EQ(pairs[0].fwdKern, -70);
+  EXPECT_EQ(pairs[3].wcFirst, 0);
+  EXPECT_EQ(render::DrvQueryFontTree(Dhpdev(), 0, 1, QFT_KERNPAIRS, &id), nullptr) << "Courier has no pairs";
+
+  const IFIMETRICS* mincho = render::DrvQueryFont(Dhpdev(), 0, 4, &id);
+  ASSERT_NE(mincho, nullptr);
+  EXPECT_EQ(mincho->jWinCharSet, 0x80);
+  EXPECT_EQ(mincho->wcLastChar, 0xFFE5);
+  const auto* ansi = static_cast<const FD_GLYPHSET*>(render::DrvQueryFontTree(Dhpdev(), 0, 2, QFT_GLYPHSET, &id));
+  const auto* jis = static_cast<const FD_GLYPHSET*>(render::DrvQueryFontTree(Dhpdev(), 0, 4, QFT_GLYPHSET, &id));
+  ASSERT_NE(ansi, nullptr);
+  ASSERT_NE(jis, nullptr);
+  EXPECT_NE(ansi, jis);
+  EXPECT_EQ(render::DrvQueryFontTree(Dhpdev(), 0, 1, QFT_GLYPHSET, &id), ansi) << "one set for the ANSI fonts";
+  EXPECT_EQ(render::DrvQueryFontTree(Dhpdev(), 0, 4, QFT_GLYPHSET, &id), jis) << "made once";
+  ASSERT_EQ(jis->cRuns, 3u);
+  EXPECT_EQ(jis->cGlyphsSupported, 161u);
+  EXPECT_EQ(jis->awcrun[1].wcLow, 0x3000);
+  ASSERT_EQ(jis->awcrun[1].cGlyphs, 3);
+  EXPECT_EQ(jis->awcrun[1].phg[0], 0x8140u);
+  EXPECT_EQ(jis->awcrun[2].phg[0], 0xA1u);
+}
+
 TEST_F(DdiHookTest, HooksWithoutABodyDrawNothingAndSayNothingIsWrong) {
   RECTL rect{0, 0, 4, 4};
   POINTL point{0, 0};

@@ -556,8 +556,8 @@ TEST_F(SampleModelTest, SettingsAnswerTheOptionOfAValue) {
 }
 
 TEST_F(SampleModelTest, FontsOfTheCddWithTheirData) {
-  const std::u16string kNames[] = {u"Courier", u"Helvetica", u"Times"};
-  for (WORD position = 1; position <= 3; ++position) {
+  const std::u16string kNames[] = {u"Courier", u"Helvetica", u"Times", u"Mincho"};
+  for (WORD position = 1; position <= 4; ++position) {
     DeviceDataRecordPtr<> font;
     ASSERT_EQ(Load(11, position, font), 0);
     const auto* f = DeviceDataRecordAs<DeviceDataFontRecord>(font.get());
@@ -573,7 +573,7 @@ TEST_F(SampleModelTest, FontsOfTheCddWithTheirData) {
     EXPECT_EQ(symbolSet, 629);
   }
   DeviceDataRecordPtr<> font;
-  EXPECT_EQ(Load(11, 4, font), 2);
+  EXPECT_EQ(Load(11, 5, font), 2);
 }
 
 }  // namespace

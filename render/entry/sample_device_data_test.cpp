@@ -15,6 +15,7 @@
 #include "render/testing/device_data_helpers.h"
 #include "render/testing/device_data_source.h"
 #include "render/testing/device_data_writer.h"
+#include "render/testing/device_font_helpers.h"
 #include "compat/testing/source_tree.h"
 
 namespace {
@@ -82,6 +83,43 @@ TEST(SampleDeviceDataTest, FuzzSeedsAreTheWritersPairs) {
   }
 }
 
+// Seeds of the device-font fuzz target: a first byte that chooses (even: a
+// font data block, odd: a glyph-set resource), then the bytes.
+TEST(SampleDeviceDataTest, DeviceFontFuzzSeedsAreTheHelpersFonts) {
+  using render::testing::DeviceFontSpec;
+  const std::filesystem::path corpus = SourceDir() / "fuzz/corpus/fuzz_device_fonts";
+  DeviceFontSpec swiss;
+  swiss.extent.assign(0x7E - 0x20 + 1, 556);
+  swiss.kerning = {{'A', 'V', -80}, {'T', 'o', -60}};
+  swiss.extMetrics = {{14, 718}, {16, 523}, {18, 900}, {34, 50}, {46, 50}};
+  DeviceFontSpec fixed;
+  fixed.pitchAndFamily = 0x30;
+  fixed.averageWidth = 600;
+  fixed.maximumWidth = 600;
+  DeviceFontSpec jis;
+  jis.charSet = 0x80;
+  jis.pitchAndFamily = 0x30;
+  jis.first = 0x20;
+  jis.last = 0xDF;
+  jis.extent.assign(0xDF - 0x20 + 1, 500);
+  jis.pairs = {{0x8140, 1000}, {0x8141, 0x8000}, {0x9000, 1000}};
+  jis.ranges = {{0x8141, 0x9FFC, 1000}};
+  jis.arrays = {{0xE040, 0xE042, {900, 950, 1000}}};
+  // A glyph-set resource: {size, accelerators, glyphs, runs}, two runs, the
+  // handles.
+  std::string glyphs;
+  for (uint32_t v : {40u, 0u, 3u, 2u}) glyphs += std::string(reinterpret_cast<const char*>(&v), 4);
+  for (uint16_t v : {uint16_t{0x20}, uint16_t{2}, uint16_t{0}, uint16_t{0}, uint16_t{0x3000}, uint16_t{1},
+                     uint16_t{0}, uint16_t{0}}) {
+    glyphs += std::string(reinterpret_cast<const char*>(&v), 2);
+  }
+  for (uint32_t v : {1u, 2u, 3u}) glyphs += std::string(reinterpret_cast<const char*>(&v), 4);
+  CheckOrWrite(corpus / "swiss", std::string(1, '\0') + render::testing::MakeDeviceFontData(swiss));
+  CheckOrWrite(corpus / "fixed", std::string(1, '\0') + render::testing::MakeDeviceFontData(fixed));
+  CheckOrWrite(corpus / "shift_jis", std::string(1, '\0') + render::testing::MakeDeviceFontData(jis));
+  CheckOrWrite(corpus / "glyph_set", std::string(1, '\1') + glyphs);
+}
+
 // What the sample's index holds, read from the committed .ddd by hand: the
 // papers, trays, settings and fonts the sample model describes, in that
 // order, with the files that hold them.
@@ -103,7 +141,7 @@ TEST(SampleDeviceDataTest, IndexesHoldTheSamplesRecords) {
       {12, 14, {{2, 301}, {2, 302}}},
       {0, 3, {{2, 4100}}},
       {11, 13, {{2, 4101}, {2, 4102}}},
-      {9, 11, {{0, 1}, {0, 2}, {0, 3}}},
+      {9, 11, {{0, 1}, {0, 2}, {0, 3}, {0, 4}}},
       {4, 17, {{2, 101}, {2, 108}, {2, 109}, {2, 200}, {2, 401}, {2, 408}, {2, 409}, {2, 462}, {2, 310}, {2, 311}}},
   };
   for (const auto& e : expected) {
