@@ -1,18 +1,28 @@
 // kp-fuzz-link: renderhook_core
-// Any bytes as the font data of a device font or as the glyph-set resource
-// of the Shift-JIS fonts. The first byte chooses:
+// Any bytes as the font data of a device font, as the glyph-set resource
+// of the Shift-JIS fonts, or as the printer data's font substitution table.
+// The first byte chooses; below 0x80:
 //   even: the rest is a font data block: its width table answers every
 //         single-byte code and a spread of double-byte codes, the PDEV's
 //         record is made of it (widths, metrics, kerning pairs, the copy)
 //         and the font-data query answers its glyph metrics and extents
 //         through an upright transform;
-//   odd:  the rest is a glyph-set resource, made into a glyph set.
+//   odd:  the rest is a glyph-set resource, made into a glyph set;
+// from 0x80 on, the rest is a substitution table ("FontSubTable"):
+//   even: the table read from the bytes holds only whole pairs of
+//         NUL-terminated strings found at the start of the bytes, in their
+//         order, and ends with its empty string inside its block; every key
+//         of it finds the value of its first occurrence;
+//   odd:  the same, and the bytes cut at every length from 0 to 64 give
+//         the start of the whole table.
 // Nothing is read outside the bytes (AddressSanitizer), every loop ends,
 // the metrics stay inside their record and nothing leaks.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/engine_fonts.h"
@@ -21,6 +31,7 @@
 #include "render/entry/device_font_tables.h"
 #include "render/entry/device_fonts.h"
 #include "render/entry/render_pdev.h"
+#include "render/pclxl/font_substitution.h"
 
 namespace {
 
@@ -82,6 +93,62 @@ void GlyphSetResource(const BYTE* data, DWORD size) {
   GlobalFree(set);
 }
 
+using Pairs = std::vector<std::pair<std::u16string, std::u16string>>;
+
+// The pairs of a table, checked to stay inside its block and to end with
+// the empty string there.
+Pairs PairsOf(const render::FontSubstitutionTable* table) {
+  Check(table != nullptr);
+  const WCHAR* list = render::FontSubstitutionList(table);
+  const size_t chars = table->bytes / sizeof(WCHAR);
+  Pairs pairs;
+  size_t at = 0;
+  auto next = [&](std::u16string& s) {
+    s.clear();
+    while (at < chars && list[at]) s.push_back(list[at++]);
+    Check(at < chars);  // every string ends inside the block
+    ++at;
+  };
+  for (;;) {
+    std::u16string key, value;
+    next(key);
+    if (key.empty()) return pairs;
+    next(value);
+    pairs.emplace_back(std::move(key), std::move(value));
+  }
+}
+
+Pairs ReadTable(const uint8_t* data, size_t size) {
+  render::FontSubstitutionTable* table = render::ReadFontSubstitutionTable(
+      data, static_cast<DWORD>(size), render::kFontSubstitutionFromPrinterData);
+  Pairs pairs = PairsOf(table);
+  Check(table->source == render::kFontSubstitutionFromPrinterData);
+  // The pairs are the input's first strings, character by character.
+  std::u16string joined;
+  for (const auto& [k, v] : pairs) joined += k + u'\0' + v + u'\0';
+  Check(joined.size() * 2 <= size);
+  for (size_t i = 0; i < joined.size(); ++i)
+    Check(joined[i] == static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const WCHAR* value = render::FindMultiSzValue(render::FontSubstitutionList(table), pairs[i].first.c_str());
+    size_t first = 0;
+    while (pairs[first].first != pairs[i].first) ++first;
+    Check(value != nullptr && pairs[first].second == value);
+  }
+  render::FreeFontSubstitutionTable(table);
+  return pairs;
+}
+
+void SubstitutionTable(const uint8_t* bytes, size_t count, bool cuts) {
+  const Pairs whole = ReadTable(bytes, count);
+  if (!cuts) return;
+  for (size_t cut = 0; cut <= 64 && cut <= count; ++cut) {
+    const Pairs part = ReadTable(bytes, cut);
+    Check(part.size() <= whole.size());
+    for (size_t i = 0; i < part.size(); ++i) Check(part[i] == whole[i]);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto rest = static_cast<DWORD>(size - 1);
   // Copies of exactly the bytes given, so that a read past them is caught.
   std::vector<BYTE> copy(bytes, bytes + rest);
-  if (data[0] % 2 == 0) {
+  if (data[0] >= 0x80) {
+    SubstitutionTable(copy.data(), rest, data[0] % 2 == 1);
+  } else if (data[0] % 2 == 0) {
     FontData(copy.empty() ? nullptr : copy.data(), rest);
   } else {
     GlyphSetResource(copy.empty() ? nullptr : copy.data(), rest);

@@ -16,6 +16,7 @@
 #include "host/demo.h"
 #include "host/devicedata.h"
 #include "host/features.h"
+#include "host/fonts_view.h"
 #include "host/plugin_walk.h"
 #include "host/send.h"
 #include "host/sheet_walk.h"
@@ -66,6 +67,13 @@ const Command kCommands[] = {
      "  reads them (comma-separated, decimal or 0x hex; default 20,21,12,8205), the surface\n"
      "  the PDEV describes (form and media paper, GDIINFO, DEVINFO) and its PJL job header;\n"
      "  --set sets one of the core driver's features in the PDEV's DEVMODE (PaperSize=A3)\n"},
+    {"fonts", "kphost fonts --root DIR --data DIR [--face NAME]",
+     "  make the sample printer's PDEV with the render plug-in as plugin does and list the\n"
+     "  device fonts it offers (index, face, pitch and family, weight, character set,\n"
+     "  ascent, descent, average width), the name records of all its device fonts and the\n"
+     "  font substitution table in force with its source (printer data or device data);\n"
+     "  --face shows which device font substitution picks for an upright Western TrueType\n"
+     "  face of that name and the scores that decided it\n"},
     {"sheet", "kphost sheet --root DIR --data DIR [--core ps]",
      "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
      "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -120,13 +128,13 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// demo, devicedata, features, plugin and sheet take the same two folders;
-// demo also takes --set, devicedata --item, plugin --ddm and --set, sheet
-// --core.
+// demo, devicedata, features, fonts, plugin and sheet take the same two
+// folders; demo also takes --set, devicedata --item, fonts --face, plugin
+// --ddm and --set, sheet --core.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
-  std::string root, data, set, item, ddm, core;
+  std::string root, data, set, item, ddm, core, face;
   struct Option {
     const char* flag;
     const char* value;
@@ -136,6 +144,7 @@ int Model(const Command& command, int argc, char** argv) {
   if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
   if (name == "devicedata") known.push_back({"--item", "CODES", &item});
   if (name == "sheet") known.push_back({"--core", "ps", &core});
+  if (name == "fonts") known.push_back({"--face", "NAME", &face});
   if (name == "plugin") {
     known.push_back({"--ddm", "IDS", &ddm});
     known.push_back({"--set", "FEATURE=OPTION", &set});
@@ -157,7 +166,8 @@ int Model(const Command& command, int argc, char** argv) {
   }
   std::string missing;
   for (const Option& o : known) {
-    if (o.target == &set || o.target == &item || o.target == &ddm || o.target == &core || !o.target->empty())
+    if (o.target == &set || o.target == &item || o.target == &ddm || o.target == &core || o.target == &face ||
+        !o.target->empty())
       continue;
     missing += (missing.empty() ? "" : " and ") + std::string(o.flag) + " " + o.value;
   }
@@ -186,6 +196,8 @@ int Model(const Command& command, int argc, char** argv) {
     return UsageError(&command, name + ": --data " + data + " holds no sample model (no folder 'sample' in it)");
   if (name == "devicedata") return kphost::RunDeviceData({options.root, options.data, items}, std::cout, std::cerr);
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
+  if (name == "fonts")
+    return kphost::RunFonts({options.root, options.data, KP_RENDERHOOK_PATH, face}, std::cout, std::cerr);
   if (name == "sheet")
     return kphost::RunSheetWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
   if (name == "plugin")
