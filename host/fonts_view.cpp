@@ -28,18 +28,6 @@ namespace kphost {
 
 namespace {
 
-// The render plug-in the driver lists: OEMDriverFile1 of [OEMFiles] in its
-// ".ini" dependent file; empty when none lists one.
-std::u16string ListedPlugin(const std::vector<std::u16string>& files) {
-  for (const std::u16string& file : files) {
-    if (file.size() < 4 || !compat::EqualNoCase(file.substr(file.size() - 4), u".ini")) continue;
-    WCHAR name[MAX_PATH] = u"";
-    GetPrivateProfileStringW(u"OEMFiles", u"OEMDriverFile1", u"", name, MAX_PATH, file.c_str());
-    if (name[0]) return name;
-  }
-  return {};
-}
-
 std::string Hex2(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
@@ -182,27 +170,9 @@ void ShowFace(render::RenderPdev* pdev, const std::string& face, std::ostream& o
 
 int RunFonts(const FontsOptions& options, std::ostream& out, std::ostream& err) {
   HostSystem system(options.root);
-  std::vector<std::u16string> files;
-  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
-  const std::u16string listed = ListedPlugin(files);
-  if (listed.empty()) {
-    err << "kphost: fonts: the sample driver lists no render plug-in (no OEMDriverFile1 in its .ini file)\n";
-    return 1;
-  }
-  std::filesystem::path source = options.plugin;
-  if (const char* other = std::getenv(kPluginFileVariable); other && *other) source = other;
-  std::error_code ec;
-  if (source.empty() || !std::filesystem::is_regular_file(source, ec)) {
-    err << "kphost: fonts: the render plug-in " << compat::Utf16ToUtf8(listed)
-        << " that the sample driver lists is not built\n";
-    return 1;
-  }
-  const std::filesystem::path target = system.get().MapPath(system.get().driverDirectory() + u"\\" + listed);
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
-    err << "kphost: fonts: cannot copy " << source.string() << " into the driver directory: " << ec.message() << "\n";
-    return 1;
-  }
+  std::u16string listed;
+  std::filesystem::path source;
+  if (!InstallRenderPlugin(system, options.data, options.plugin, "fonts", listed, source, err)) return 1;
   CoreTables tables;
   std::string error;
   if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {

@@ -188,32 +188,41 @@ bool ParseDdmIds(const std::string& text, std::vector<uint16_t>& ids, std::strin
   }
 }
 
-int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostream& err) {
-  HostSystem system(options.root);
+bool InstallRenderPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
+                         const char* verb, std::u16string& listed, std::filesystem::path& source, std::ostream& err) {
   std::vector<std::u16string> files;
-  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
-  const std::u16string listed = ListedRenderPlugin(files);
+  if (!InstallSampleModel(system.get(), data, files, err)) return false;
+  listed = ListedRenderPlugin(files);
   if (listed.empty()) {
-    err << "kphost: plugin: the sample driver lists no render plug-in (no OEMDriverFile1 in its .ini file)\n";
-    return 1;
+    err << "kphost: " << verb << ": the sample driver lists no render plug-in (no OEMDriverFile1 in its .ini file)\n";
+    return false;
   }
-  const std::string listedName = compat::Utf16ToUtf8(listed);
-  std::filesystem::path source = options.plugin;
+  source = plugin;
   if (const char* other = std::getenv(kPluginFileVariable); other && *other) source = other;
   std::error_code ec;
   if (source.empty() || !std::filesystem::is_regular_file(source, ec)) {
-    err << "kphost: plugin: the render plug-in " << listedName << " that the sample driver lists is not built ("
+    err << "kphost: " << verb << ": the render plug-in " << compat::Utf16ToUtf8(listed)
+        << " that the sample driver lists is not built ("
         << (source.empty() ? std::string("this tree builds no render plug-in") : "no file " + source.string())
         << ")\n";
-    return 1;
+    return false;
   }
   const std::filesystem::path target = system.get().MapPath(system.get().driverDirectory() + u"\\" + listed);
   std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
-    err << "kphost: plugin: cannot copy " << source.string() << " into the driver directory: " << ec.message()
+    err << "kphost: " << verb << ": cannot copy " << source.string() << " into the driver directory: " << ec.message()
         << "\n";
-    return 1;
+    return false;
   }
+  return true;
+}
+
+int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostream& err) {
+  HostSystem system(options.root);
+  std::u16string listed;
+  std::filesystem::path source;
+  if (!InstallRenderPlugin(system, options.data, options.plugin, "plugin", listed, source, err)) return 1;
+  const std::string listedName = compat::Utf16ToUtf8(listed);
   out << "render plug-in: " << listedName << " (copied from " << source.string() << ")\n";
 
   CoreTables tables;

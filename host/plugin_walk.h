@@ -38,6 +38,17 @@ bool ParseDdmIds(const std::string& text, std::vector<uint16_t>& ids, std::strin
 // built render plug-in (the tests' recording plug-in).
 inline constexpr char kPluginFileVariable[] = "KP_PLUGIN_RENDER_FILE";
 
+class HostSystem;
+
+// The sample model installed into `system` and the render plug-in its driver
+// lists (OEMDriverFile1 of its ".ini" file) copied into the driver directory
+// from `plugin`, or from the file kPluginFileVariable names: `listed` gets the
+// listed name and `source` the file copied. False, with one line
+// "kphost: VERB: ..." on `err`, when the model cannot be installed, the
+// driver lists no plug-in, the plug-in is not built or cannot be copied.
+bool InstallRenderPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
+                         const char* verb, std::u16string& listed, std::filesystem::path& source, std::ostream& err);
+
 // Returns the process exit code: 0 when every step succeeded, 1 when the
 // plug-in is missing or a step failed (the reason on `err`). A document
 // the plug-in refuses at DrvStartDoc is shown as refused and ended as

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compat/locale.h"
+#include "compat/print_core.h"
 
 namespace Kppf {
 
@@ -96,6 +97,37 @@ DWORD PackPluginVersion(const char* text) {
 DWORD GetPluginVersion() {
   static const DWORD version = PackPluginVersion(kPluginVersionText);
   return version;
+}
+
+HRESULT AnswerPluginInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed) {
+  if (!needed || (mode != OEMGI_GETSIGNATURE && mode != OEMGI_GETVERSION && mode != OEMGI_GETPUBLISHERINFO &&
+                  mode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return E_FAIL;
+  }
+  *needed = sizeof(DWORD);
+  if (size < sizeof(DWORD) || !buffer) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return E_FAIL;
+  }
+  DWORD answer = 0;
+  switch (mode) {
+    case OEMGI_GETSIGNATURE:
+      answer = kPluginDevmodeSignature;
+      break;
+    case OEMGI_GETVERSION:
+      answer = GetPluginVersion();
+      break;
+    case OEMGI_GETREQUESTEDHELPERINTERFACES:
+      answer = 1;
+      break;
+    default:  // OEMGI_GETPUBLISHERINFO
+      *needed = 0;
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return E_FAIL;
+  }
+  std::memcpy(buffer, &answer, sizeof answer);
+  return S_OK;
 }
 
 bool IsCompatiblePluginVersion(DWORD a, DWORD b) { return (a >> 16) == (b >> 16); }

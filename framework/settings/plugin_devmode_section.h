@@ -103,6 +103,13 @@ const PluginDevmodeHeader* LocatePluginSection(const BYTE* buffer, size_t buffer
 DWORD PackPluginVersion(const char* text);
 // PackPluginVersion(kPluginVersionText), 0x64050000; the same in both plug-ins.
 DWORD GetPluginVersion();
+// Both plug-ins' GetInfo: for OEMGI_GETSIGNATURE, OEMGI_GETVERSION and
+// OEMGI_GETREQUESTEDHELPERINTERFACES one DWORD (kPluginDevmodeSignature,
+// GetPluginVersion(), 1) into `buffer`, *needed = 4, S_OK; a buffer under 4
+// bytes or none: *needed = 4, ERROR_INSUFFICIENT_BUFFER, E_FAIL; publisher
+// information: *needed = 0, ERROR_NOT_SUPPORTED, E_FAIL; another mode or no
+// `needed`: ERROR_INVALID_PARAMETER, E_FAIL.
+HRESULT AnswerPluginInfo(DWORD mode, void* buffer, DWORD size, DWORD* needed);
 // True when the high words (major, minor, build) agree; the low word is ignored.
 bool IsCompatiblePluginVersion(DWORD a, DWORD b);
 

@@ -123,34 +123,7 @@ ULONG COemUni3::Release() {
 }
 
 HRESULT COemUni3::GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) {
-  if (!pcbNeeded || (dwMode != OEMGI_GETSIGNATURE && dwMode != OEMGI_GETVERSION &&
-                     dwMode != OEMGI_GETPUBLISHERINFO && dwMode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return E_FAIL;
-  }
-  *pcbNeeded = sizeof(DWORD);
-  if (cbSize < sizeof(DWORD) || !pBuffer) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return E_FAIL;
-  }
-  DWORD answer = 0;
-  switch (dwMode) {
-    case OEMGI_GETSIGNATURE:
-      answer = Kppf::kPluginDevmodeSignature;
-      break;
-    case OEMGI_GETVERSION:
-      answer = Kppf::GetPluginVersion();
-      break;
-    case OEMGI_GETREQUESTEDHELPERINTERFACES:
-      answer = 1;
-      break;
-    default:  // OEMGI_GETPUBLISHERINFO
-      *pcbNeeded = 0;
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return E_FAIL;
-  }
-  std::memcpy(pBuffer, &answer, sizeof answer);
-  return S_OK;
+  return Kppf::AnswerPluginInfo(dwMode, pBuffer, cbSize, pcbNeeded);
 }
 
 Kppf::CDevmodeHandler* COemUni3::Handler(HANDLE printer) {

@@ -230,33 +230,7 @@ Kppf::CDevmodeHandler* IOemUI::DevmodeHandlerFor(HANDLE printer) {
 // --- IPrintOemUI2 -------------------------------------------------------------
 
 HRESULT IOemUI::GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) {
-  if (!pcbNeeded || (dwMode != OEMGI_GETSIGNATURE && dwMode != OEMGI_GETVERSION &&
-                     dwMode != OEMGI_GETPUBLISHERINFO && dwMode != OEMGI_GETREQUESTEDHELPERINTERFACES)) {
-    return InvalidParameter();
-  }
-  *pcbNeeded = sizeof(DWORD);
-  if (cbSize < sizeof(DWORD) || !pBuffer) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return E_FAIL;
-  }
-  DWORD answer = 0;
-  switch (dwMode) {
-    case OEMGI_GETSIGNATURE:
-      answer = Kppf::kPluginDevmodeSignature;
-      break;
-    case OEMGI_GETVERSION:
-      answer = Kppf::GetPluginVersion();
-      break;
-    case OEMGI_GETREQUESTEDHELPERINTERFACES:
-      answer = 1;
-      break;
-    default:  // OEMGI_GETPUBLISHERINFO
-      *pcbNeeded = 0;
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return E_FAIL;
-  }
-  std::memcpy(pBuffer, &answer, sizeof answer);
-  return S_OK;
+  return Kppf::AnswerPluginInfo(dwMode, pBuffer, cbSize, pcbNeeded);
 }
 
 HRESULT IOemUI::DevMode(DWORD dwMode, POEMDMPARAM p) {
