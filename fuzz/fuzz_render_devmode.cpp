@@ -35,6 +35,7 @@
 #include "render/entry/dll_entry.h"
 #include "render/entry/oem_uni3.h"
 #include "render/entry/render_pdev.h"
+#include "render/pclxl/output_channel.h"
 
 namespace {
 
@@ -187,7 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < render::kDevmodeBlockSize; ++i) oldPdev->Devmode.bytes[i] = size ? data[i % size] : 0;
     oldPdev->PdevFlags |= render::kPdevDocumentStarted;
     oldPdev->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
-    oldPdev->Output = static_cast<render::PclXlOutputChannel*>(GlobalAlloc(GPTR, 64));
+    // A channel of the real size, as the job's release reads all of it.
+    oldPdev->Output =
+        static_cast<render::PclXlOutputChannel*>(GlobalAlloc(GPTR, sizeof(render::PclXlOutputChannel)));
     oldPdev->JobResources.Images = static_cast<render::ImageStore*>(GlobalAlloc(GPTR, 64));
   }
   oldOwner->JobDataReceiver = new render::CJobDataReceiver();
