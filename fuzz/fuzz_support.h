@@ -9,9 +9,11 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 
 namespace kpfuzz {
@@ -40,6 +42,30 @@ inline bool WriteFile(const std::u16string& path, std::string_view bytes) {
   std::ofstream out(compat::System::Current().MapPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+
+// The sample model's files copied into the driver directory of `s` and the
+// printer "KP Sample" of the driver "KP Sample Driver" that lists them, with
+// the built-in forms.
+inline void InstallSamplePrinter(compat::System& s, const std::filesystem::path& sample) {
+  const std::u16string dir = s.driverDirectory();
+  std::vector<std::u16string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(sample)) {
+    const std::string name = entry.path().filename().string();
+    const std::u16string file = dir + u"\\" + std::u16string(name.begin(), name.end());
+    std::filesystem::copy_file(entry.path(), s.MapPath(file), std::filesystem::copy_options::overwrite_existing);
+    files.push_back(file);
+  }
+  s.spooler().AddBuiltInForms();
+  compat::SpoolerDriver driver;
+  driver.name = u"KP Sample Driver";
+  driver.dependentFiles = files;
+  Check(s.spooler().AddDriver(driver));
+  compat::SpoolerPrinter printer;
+  printer.name = u"KP Sample";
+  printer.driverName = u"KP Sample Driver";
+  Check(s.spooler().AddPrinter(printer));
 }
 
 }  // namespace kpfuzz

@@ -62,23 +62,7 @@ Plugin& Setup() {
     compat::System& s = kpfuzz::RunSystem("ui-devmode", {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"});
     const std::u16string dir = s.driverDirectory();
     s.modules().setProgramPath(dir + u"\\kphost.exe");
-    std::vector<std::u16string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(kSample)) {
-      const std::string name = entry.path().filename().string();
-      std::filesystem::copy_file(entry.path(), s.MapPath(dir + u"\\" + std::u16string(name.begin(), name.end())),
-                                 std::filesystem::copy_options::overwrite_existing);
-      files.push_back(dir + u"\\" + std::u16string(name.begin(), name.end()));
-    }
-    s.spooler().AddBuiltInForms();
-    compat::SpoolerDriver driver;
-    driver.name = u"KP Sample Driver";
-    driver.dependentFiles = files;
-    Check(s.spooler().AddDriver(driver));
-    compat::SpoolerPrinter printer;
-    printer.name = u"KP Sample";
-    printer.driverName = u"KP Sample Driver";
-    printer.attributes = PRINTER_ATTRIBUTE_LOCAL;
-    Check(s.spooler().AddPrinter(printer));
+    kpfuzz::InstallSamplePrinter(s, kSample);
     auto* p = new Plugin;
     p->system = &s;
     std::u16string name = u"KP Sample";
