@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # build.sh DIR [cmake options...] [-- targets...]: configures and builds one
 # tree (every target, or only the targets named after --).
+# KP_BUILD_JOBS: parallel compile jobs (default: the number of processors).
 #
 # The options are applied on every run: the tree is configured afresh
 # whenever they differ from the ones it was last configured with (so an
@@ -37,8 +38,9 @@ if [ ! -f "$dir/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$
   cmake "${fresh[@]}" -S "$here" -B "$dir" "${options[@]}"
   printf '%s\n' "$wanted" > "$stamp"
 fi
+jobs=${KP_BUILD_JOBS:-$(nproc)}
 if ((${#targets[@]})); then
-  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+  cmake --build "$dir" -j"$jobs" --target "${targets[@]}"
 else
-  cmake --build "$dir" -j"$(nproc)"
+  cmake --build "$dir" -j"$jobs"
 fi
