@@ -101,7 +101,8 @@ TEST_F(StaticTextTest, GroupsAndTitlesShareOneBoldFontThatGoesWithTheLastControl
   ClosePage(page);
   EXPECT_FALSE(CCtrlBase::HasBoldTitleFont());
   EXPECT_EQ(sys_->display().LiveFonts(), fonts);
-  EXPECT_EQ(compat::testing::LiveWindows(), windows + 1);  // the owner window stays
+  // The owner window stays, with the tooltips it owns (they go with it).
+  EXPECT_EQ(compat::testing::LiveWindows(), windows + 3);
   // The next bold title makes a new font.
   auto third = OpenPage("TAB_T090_Test");
   EXPECT_EQ(WeightOf(GetDlgItem(third->GetWindow(), 901)), 700);
@@ -192,7 +193,7 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
   const Case cases[] = {
       {"TAB_T002_Basic", 2, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
       {"TAB_T004_Layout", 0, {}, 0},
-      {"TAB_T005_Device", 2, {{1300, u"KP Sample 3000"}, {1301, u"Jobs are sent to the printer in PCL XL."}}, 0},
+      {"TAB_T005_Device", 2, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
       {"DLG_D004_MoreSettings", 1, {{1200, u"The owner name is printed on the banner page."}}, 0},
   };
   const long before = CCtrlBase::LiveControlCount();

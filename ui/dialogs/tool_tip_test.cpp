@@ -20,6 +20,14 @@ using compat::testing::ControlsTest;
 using compat::testing::Notice;
 namespace user = compat::testing::user;
 
+// The record sizes of the TTM_ADDTOOLW the tooltip got.
+WNDPROC g_tooltipProc = nullptr;
+std::vector<UINT> g_sizes;
+LRESULT RecordSizes(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == TTM_ADDTOOLW && lParam) g_sizes.push_back(reinterpret_cast<const TOOLINFOW*>(lParam)->cbSize);
+  return CallWindowProcW(g_tooltipProc, window, message, wParam, lParam);
+}
+
 class ToolTipTest : public ControlsTest {
  protected:
   void SetUp() override {
@@ -93,12 +101,13 @@ TEST_F(ToolTipTest, TheRecordSizeFollowsTheSystem) {
     SetWindowsVersion(c.major, c.minor);
     CToolTip tip;
     ASSERT_TRUE(tip.Create(parent(), 256));
-    script().ClearTrace();
+    // The record is the caller's for the call only: read it then.
+    g_tooltipProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        tip.GetToolTipWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordSizes)));
+    g_sizes.clear();
     ASSERT_TRUE(tip.AddWindowTool(button_, u"tip"));
-    const auto sent = Traced(TTM_ADDTOOLW);
-    ASSERT_EQ(sent.size(), 1u);
-    const auto* record = reinterpret_cast<const TOOLINFOW*>(sent[0].lParam);
-    EXPECT_EQ(record->cbSize, c.size) << c.major << "." << c.minor;
+    ASSERT_TRUE(tip.AddWindow(other_));
+    EXPECT_EQ(g_sizes, (std::vector<UINT>{c.size, c.size})) << c.major << "." << c.minor;
     DestroyWindow(tip.GetToolTipWindow());
   }
   EXPECT_EQ(TTTOOLINFOW_V3_SIZE, sizeof(TOOLINFOW));
@@ -108,8 +117,8 @@ TEST_F(ToolTipTest, AWindowToolShowsItsTextAndSetToolTextReplacesIt) {
   CToolTip tip;
   ASSERT_TRUE(tip.Create(parent(), 256));
   ASSERT_TRUE(tip.AddWindowTool(button_, u"First"));
-  EXPECT_EQ(HoverText(button_, POINT{5, 5}), u"First");
   EXPECT_EQ(HoverText(other_, POINT{5, 5}), std::nullopt);
+  EXPECT_EQ(HoverText(button_, POINT{5, 5}), u"First");
   tip.SetToolText(button_, u"Second");
   // The shown tip was asked to update.
   EXPECT_EQ(WindowText(tip.GetToolTipWindow()), u"Second");

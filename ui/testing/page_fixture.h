@@ -45,52 +45,56 @@ class CountingDataMgr : public CDataMgr {
 };
 
 // The description entries of the test tab and its features.
-inline const char kPageFixtureEntries[] = R"(
+inline const char kPageFixtureEntries[] = R"kp(
 *Feature: RESDLL
 {
     *Option: TestRes
     {
         *Name: "KPTEST.DLL"
     }
+    *Option: StringRes
+    {
+        *Name: "KPTEST.DLL,KPSMPRES.DLL,KPSAMPLE.DLL"
+    }
 }
 *Feature: GroupTitle
 {
-    *rcNameID: RESDLL.TestRes.6001
+    *rcNameID: RESDLL.StringRes.6001
     *OEMDataType: TEMPORARY
 }
 *Feature: LabelText
 {
-    *rcNameID: RESDLL.TestRes.6002
+    *rcNameID: RESDLL.StringRes.6002
     *OEMDataType: TEMPORARY
 }
 *Feature: TitleText
 {
-    *rcNameID: RESDLL.TestRes.6003
+    *rcNameID: RESDLL.StringRes.6003
     *OEMDataType: TEMPORARY
 }
 *Feature: ControlText
 {
-    *rcNameID: RESDLL.TestRes.6005
+    *rcNameID: RESDLL.StringRes.6005
     *OEMDataType: TEMPORARY
 }
 *Feature: PrintPositionTitle
 {
-    *rcNameID: RESDLL.TestRes.6006
+    *rcNameID: RESDLL.StringRes.6006
     *OEMDataType: TEMPORARY
 }
 *Feature: InfoText
 {
-    *rcNameID: RESDLL.TestRes.6007
+    *rcNameID: RESDLL.StringRes.6007
     *OEMDataType: TEMPORARY
 }
 *Feature: ProbeButton
 {
-    *rcNameID: RESDLL.TestRes.6008
+    *rcNameID: RESDLL.StringRes.6008
     *OEMDataType: TEMPORARY
 }
 *Feature: Finish
 {
-    *rcNameID: RESDLL.TestRes.6004
+    *rcNameID: RESDLL.StringRes.6004
     *OEMDataType: TEMPORARY
     *DataType: STR(16)
     *DefaultOption: Matte
@@ -111,7 +115,7 @@ inline const char kPageFixtureEntries[] = R"(
 }
 *Feature: Units
 {
-    *rcNameID: RESDLL.TestRes.6009
+    *rcNameID: RESDLL.StringRes.6009
     *OEMDataType: TEMPORARY
     *DataType: STR(16)
     *DefaultOption: Millimeter
@@ -335,33 +339,33 @@ inline const char kPageFixtureEntries[] = R"(
 }
 *Feature: OK
 {
-    *rcNameID: RESDLL.TestRes.6010
+    *rcNameID: RESDLL.StringRes.6010
     *OEMDataType: TEMPORARY
 }
 *Feature: Tray
 {
-    *rcNameID: RESDLL.TestRes.6011
+    *rcNameID: RESDLL.StringRes.6011
     *OEMDataType: TEMPORARY
     *DataType: STR(16)
     *DefaultOption: Upper
     *Option: Upper
     {
-        *rcNameID: RESDLL.TestRes.6012
+        *rcNameID: RESDLL.StringRes.6012
         *Value: 1
     }
     *Option: Lower
     {
-        *rcNameID: RESDLL.TestRes.6013
+        *rcNameID: RESDLL.StringRes.6013
         *Value: 2
     }
     *Option: Manual
     {
-        *rcNameID: RESDLL.TestRes.6014
+        *rcNameID: RESDLL.StringRes.6014
         *Value: 3
     }
     *Option: Bypass
     {
-        *rcNameID: RESDLL.TestRes.6015
+        *rcNameID: RESDLL.StringRes.6015
         *Value: 4
     }
 }
@@ -393,12 +397,15 @@ inline const char kPageFixtureEntries[] = R"(
 *Feature: MenuAction
 {
     *OEMDataType: TEMPORARY
-    *Action: (OpenMenu, MN_Test)
+    *Action: OpenMenu
+    {
+        *Target: MN_Test
+    }
 }
-)";
+)kp";
 
 // The test tab's resource module.
-inline const char kPageFixtureModule[] = R"(KPRESOURCE 1
+inline const char kPageFixtureModule[] = R"kp(KPRESOURCE 1
 STRINGTABLE
   6001 "Group"
   6002 "Label\rST_T090_Other\rOther text\rST_T090_Label\r&Label text"
@@ -430,14 +437,14 @@ CONTROL 904 Static "description" 10 50 200 8
 CONTROL 905 Static "Template text" 10 60 100 8
 CONTROL 906 Static "unknown" 10 70 100 8
 CONTROL 907 Static "unbound" 10 80 100 8
-CONTROL 908 Static "print position" 10 90 100 8
+CONTROL 908 Static "print position" 10 90 100 8 STYLE SS_NOTIFY
 CONTROL 909 Static "units" 10 100 100 8
 CONTROL 910 Static "info" 10 110 100 8
 CONTROL 911 Button "Probe" 10 130 50 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
 CONTROL 912 msctls_updown32 "" 70 130 10 14
 CONTROL 913 Static "" 90 130 40 14 STYLE SS_OWNERDRAW
 END_DIALOG
-)";
+)kp";
 
 class PageTest : public SampleModelTest {
  protected:
@@ -456,8 +463,10 @@ class PageTest : public SampleModelTest {
   }
 
   // A UI context of `mode` over the sample printer (or `printer`), with or
-  // without the permission to change settings.
+  // without the permission to change settings. The context it replaces
+  // stays until the end of the test (pages made with it keep it).
   void MakeOwner(int32_t mode, bool permission, HANDLE printer = nullptr) {
+    if (owner_) oldOwners_.push_back(std::move(owner_));
     params_ = OEMUIPSPARAM{};
     params_.cbSize = sizeof params_;
     params_.hPrinter = printer ? printer : printer_;
@@ -523,6 +532,7 @@ class PageTest : public SampleModelTest {
   CountingDataMgr pageData_;
   OEMUIPSPARAM params_{};
   std::unique_ptr<Kppf::CSystemUIInfo> owner_;
+  std::vector<std::unique_ptr<Kppf::CSystemUIInfo>> oldOwners_;
   HWND ownerWindow_ = nullptr;
 };
 

@@ -46,6 +46,9 @@ class TestPage : public CDspBasic {
     return initControlsAnswer;
   }
 
+  // The page's tooltip window.
+  HWND ToolTipWindow() const { return m_toolTip.GetToolTipWindow(); }
+
   int initDialogs = 0;
   LRESULT initControlsAnswer = -1;
 
