@@ -219,6 +219,23 @@ struct NMHDR {
 };
 using LPNMHDR = NMHDR*;
 
+// What WM_HELP carries in lParam: what help is asked for (HELPINFO_WINDOW:
+// a window, whose id is iCtrlId and handle hItemHandle; HELPINFO_MENUITEM:
+// a menu item) and the mouse position in screen coordinates. DefWindowProcW
+// hands the message with the same record to the parent (a top-level window:
+// to its owner).
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
+using LPHELPINFO = HELPINFO*;
+constexpr int HELPINFO_WINDOW = 0x0001;
+constexpr int HELPINFO_MENUITEM = 0x0002;
+
 // A message taken from a queue. `time` is the tick count (GetTickCount) when
 // it was posted or made; `pt` is always (0, 0): there is no mouse.
 struct MSG {

@@ -322,6 +322,21 @@ TEST_F(WindowMessageTest, DefaultHandling) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// The help record of a child's WM_HELP reaches the dialog that shows help
+// for it: its parent's procedure gets the same record.
+TEST_F(WindowMessageTest, HelpRecordGoesUpToTheParentAsItIs) {
+  HWND top = Busy();
+  HWND child = MakeWindow(top, WS_CHILD, 7);
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, 7, child, 0, POINT{30, 40}};
+  script().ClearTrace();
+  EXPECT_EQ(SendMessageW(child, WM_HELP, 0, reinterpret_cast<LPARAM>(&info)), TRUE);
+  const auto sent = Traced(WM_HELP);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].window, top);
+  EXPECT_EQ(reinterpret_cast<const HELPINFO*>(sent[1].lParam), &info);
+  EXPECT_EQ(static_cast<HWND>(info.hItemHandle), child);
+}
+
 TEST_F(WindowMessageTest, ForgedTimerProcedureIsNotCalled) {
   static int called = 0;
   struct Proc {

@@ -96,7 +96,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // them; the core driver's own after them, labelled.
       {"NoSuchFeature=On", 2,
        "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, PDLKind, JobOwnerName_User, "
-       "MoreSettingsDialog; the core driver's "
+       "MoreSettingsDialog, PaperGroupTitle, DocumentNote, OwnerNote, ModelNameText, PrinterDescription; the core "
+       "driver's "
        "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
@@ -140,9 +141,11 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
   std::istringstream lines(listing.str());
   std::string line, feature, defaultOption;
   bool hasOptions = true;
+  bool hasDefault = true;
   auto closeFeature = [&] {
-    // A feature without a list takes a text.
-    if (!feature.empty() && !hasOptions) listed.push_back({feature, "alice", false});
+    // A feature without a list takes a text; one without a default either
+    // (a label's text) holds no setting.
+    if (!feature.empty() && !hasOptions && hasDefault) listed.push_back({feature, "alice", false});
   };
   while (std::getline(lines, line)) {
     if (line.rfind("description:", 0) == 0) continue;
@@ -163,6 +166,7 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
     feature = line.substr(0, line.find(':'));
     const size_t d = line.find("[default ");
     defaultOption = d == std::string::npos ? "" : line.substr(d + 9, line.find(']', d) - d - 9);
+    hasDefault = d != std::string::npos;
     hasOptions = false;
   }
   closeFeature();

@@ -24,7 +24,7 @@ struct FeaturesOptions {
 //
 //   Duplex: Duplex Printing [default None]
 //     None: Off
-//   MoreSettingsDialog [action (OpenDialog,DLG_D004_MoreSettings)]
+//   MoreSettingsDialog [action OpenDialog]
 //
 // A display name comes from the resource modules the description names;
 // without one the keyword stands alone. The pseudo-feature RESDLL is left

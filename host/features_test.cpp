@@ -68,14 +68,14 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
   EXPECT_EQ(text.substr(at),
             "layout DOCPROP:\n"
             "  *Tab: TAB_T002_Basic (resource RESDLL.LayoutRes.101)\n"
-            "    *StaticTextWithGroup: ST_T002_PaperGroup (resource RESDLL.LayoutRes.1000)\n"
-            "      *ComboBox: CMB_T002_PaperSize -> PaperSize (resource RESDLL.LayoutRes.1001)\n"
-            "      *ComboBox: CMB_T002_InputSlot -> InputSlot (resource RESDLL.LayoutRes.1003)\n"
+            "    *StaticTextWithGroup: ST_T002_PaperGroup -> PaperGroupTitle (resource RESDLL.LayoutRes.1000)\n"
+            "    *ComboBox: CMB_T002_PaperSize -> PaperSize (resource RESDLL.LayoutRes.1001)\n"
+            "    *ComboBox: CMB_T002_InputSlot -> InputSlot (resource RESDLL.LayoutRes.1003)\n"
             "    *ComboBox: CMB_T002_Duplex -> Duplex (resource RESDLL.LayoutRes.1005)\n"
-            "    *StaticText: ST_T002_Note (resource RESDLL.LayoutRes.1010)\n"
+            "    *StaticText: ST_T002_Note -> DocumentNote (resource RESDLL.LayoutRes.1010)\n"
             "    *PushButton: BTN_T002_MoreSettings -> MoreSettingsDialog (resource RESDLL.LayoutRes.1007)\n"
             "    *Dialog: DLG_D004_MoreSettings (resource RESDLL.LayoutRes.201)\n"
-            "      *StaticText: ST_D004_OwnerNote (resource RESDLL.LayoutRes.1200)\n"
+            "      *StaticText: ST_D004_OwnerNote -> OwnerNote (resource RESDLL.LayoutRes.1200)\n"
             "      *EditBox: EDT_D004_JobOwnerName -> JobOwnerName_User (resource RESDLL.LayoutRes.1201)\n"
             "  *Tab: TAB_T004_Layout (resource RESDLL.LayoutRes.102)\n"
             "    *RadioButtonsWithGroup: RBN_T004_Orientation -> Orientation (resource RESDLL.LayoutRes.1100)\n"
@@ -84,10 +84,10 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *ComboBox: CMB_T004_Resolution -> Resolution (resource RESDLL.LayoutRes.1103)\n"
             "layout DEVPROP:\n"
             "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
-            "    *StaticText: ST_T005_ModelName (resource RESDLL.LayoutRes.1300)\n"
-            "    *StaticTextDescription: ST_T005_About (resource RESDLL.LayoutRes.1301)\n");
+            "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"
+            "    *StaticTextDescription: ST_T005_About -> PrinterDescription (resource RESDLL.LayoutRes.1301)\n");
   // The button's feature holds only its action.
-  EXPECT_NE(text.find("\nMoreSettingsDialog [action (OpenDialog,DLG_D004_MoreSettings)]\n"), std::string::npos)
+  EXPECT_NE(text.find("\nMoreSettingsDialog [action OpenDialog]\n"), std::string::npos)
       << text;
 }
 

@@ -166,8 +166,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
       pending.splice(pending.begin(), children);
     }
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"Duplex", "InputSlot", "JobOwnerName_User", "MoreSettingsDialog",
-                                          "Orientation", "PaperSize", "Resolution"}));
+  EXPECT_EQ(bound, (std::set<std::string>{"DocumentNote", "Duplex", "InputSlot", "JobOwnerName_User",
+                                          "ModelNameText", "MoreSettingsDialog", "Orientation", "OwnerNote",
+                                          "PaperGroupTitle", "PaperSize", "PrinterDescription", "Resolution"}));
   // Group box, static texts, combo boxes, an edit box, a push button, radio
   // buttons in their group.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17}));
@@ -179,17 +180,19 @@ TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowI
   ASSERT_TRUE(handler_.GetFeature("BTN_T002_MoreSettings", feature));
   Kppf::DescriptionNodeRef node;
   ASSERT_EQ(description_->FindChildByValue(nullptr, &node, "*Feature:", feature.c_str()), S_OK);
-  const char* action = nullptr;
+  // The action and, in its block, the dialog it opens.
+  Kppf::DescriptionNodeRef action;
+  ASSERT_EQ(description_->FindNthChild(&node, &action, "*Action:", 0), S_OK);
+  const char* kind = nullptr;
+  const char* target = nullptr;
   int length = 0;
-  ASSERT_EQ(description_->GetNthChildValue(&node, &action, &length, "*Action:", 0), S_OK);
-  std::list<std::string> values;
-  ASSERT_TRUE(description_->SplitList(action, values));
-  ASSERT_EQ(values.size(), 2u);
-  EXPECT_EQ(values.front(), "OpenDialog");
+  ASSERT_EQ(description_->GetNodeText(&action, &kind, &length), S_OK);
+  EXPECT_STREQ(kind, "OpenDialog");
+  ASSERT_EQ(description_->GetNthChildValue(&action, &target, &length, "*Target:", 0), S_OK);
   Names below;
   handler_.EnumLayoutTree("TAB_T002_Basic", below, false);
-  EXPECT_EQ(below, (Names{values.back()}));
-  EXPECT_EQ(handler_.GetLayoutTypeID(values.back()), 2);
+  EXPECT_EQ(below, (Names{target}));
+  EXPECT_EQ(handler_.GetLayoutTypeID(target), 2);
 }
 
 TEST_F(SampleLayoutTest, TheOrientationHelpFollowsTheDuplexOption) {

@@ -1,0 +1,86 @@
+#include "ui/dialogs/ctr_creator.h"
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "framework/platform/data_mgr.h"
+#include "ui/dialogs/ctrl_base.h"
+#include "ui/dialogs/static_text.h"
+
+namespace sheetui {
+
+namespace {
+
+// What a specific creator is handed: the arguments of every control, and
+// the page's user data.
+struct SpecificArgs {
+  ControlArgs control;
+  LONG_PTR userData;
+};
+
+using MakeGeneric = std::unique_ptr<CCtrlBase> (*)(const ControlArgs&);
+using MakeSpecific = std::unique_ptr<CCtrlBase> (*)(const SpecificArgs&);
+
+// A control whose constructor takes the common arguments; null when memory
+// runs out.
+template <class Control>
+std::unique_ptr<CCtrlBase> Make(const ControlArgs& a) {
+  return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(a.owner, a.dataMgr, a.dialog, a.name));
+}
+
+// A static text with the page name and the title suffix `stringId`.
+template <class Control, UINT stringId>
+std::unique_ptr<CCtrlBase> MakeText(const ControlArgs& a) {
+  return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(a.owner, a.dataMgr, a.dialog, a.name, a.page, stringId));
+}
+
+// The generic control classes by layout type code, one line each.
+struct GenericControl {
+  int32_t typeCode;
+  MakeGeneric make;
+};
+constexpr GenericControl kGenericControls[] = {
+    {5, &MakeText<CStaticText, 0>},              // *StaticText:
+    {6, &MakeText<CStaticTextWithGroup, 0>},     // *StaticTextWithGroup:
+    {7, &MakeText<CStaticTextTitle, 3>},         // *StaticTextTitle:
+    {8, &MakeText<CStaticTextDescription, 0>},   // *StaticTextDescription:
+    {30, &Make<CStaticControl>},                 // *StaticControl:
+};
+
+// The specific creators, in the order they are asked, one line each. Each
+// answers null for every name it does not know.
+const std::vector<MakeSpecific>& SpecificCreators() {
+  static const std::vector<MakeSpecific> creators = {};
+  return creators;
+}
+
+}  // namespace
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateControl(const std::string& name, HWND dialog, const std::string& page,
+                                                      LONG_PTR userData) {
+  std::unique_ptr<CCtrlBase> control = CreateSpecificControl(name, dialog, page, userData);
+  if (!control) control = CreateGenericControl(name, dialog, page);
+  return control;
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateSpecificControl(const std::string& name, HWND dialog,
+                                                              const std::string& page, LONG_PTR userData) {
+  const SpecificArgs args{{m_owner, m_dataMgr, dialog, name, page}, userData};
+  for (MakeSpecific make : SpecificCreators()) {
+    if (std::unique_ptr<CCtrlBase> control = make(args)) return control;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateGenericControl(const std::string& name, HWND dialog,
+                                                             const std::string& page) {
+  const int32_t typeCode = m_dataMgr->GetLayoutTypeID(name);
+  const ControlArgs args{m_owner, m_dataMgr, dialog, name, page};
+  for (const GenericControl& entry : kGenericControls) {
+    if (entry.typeCode == typeCode) return entry.make(args);
+  }
+  return nullptr;
+}
+
+}  // namespace sheetui
