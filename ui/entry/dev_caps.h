@@ -20,7 +20,8 @@
 //
 // This file holds the dispatcher, the base class and the capabilities with
 // a single value; the lists (papers, bins, resolutions, extents) are in
-// dev_caps_lists.h. Nothing here takes a lock or throws.
+// dev_caps_lists.h. Nothing here takes a lock; the registry cache throws
+// nothing, and the model's own errors reach the caller.
 #pragma once
 
 #include <cstdint>

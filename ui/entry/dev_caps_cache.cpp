@@ -1,6 +1,6 @@
 #include "ui/entry/dev_caps_cache.h"
 
-#include <cstring>
+#include <exception>
 
 #include "framework/model/per_printer_key.h"
 #include "framework/platform/per_user_registry.h"
@@ -41,7 +41,13 @@ void CDevCapsCache::getEntryPath(std::u16string& path, const std::u16string& pri
 }
 
 bool CDevCapsCache::getPrinterKey(std::u16string& path) {
-  return Kppf::GetPerPrinterKeyPath(printer_, path) && Kppf::CCurrentUserRegAccess(path).KeyExists();
+  try {
+    return Kppf::GetPerPrinterKeyPath(printer_, path) && Kppf::CCurrentUserRegAccess(path).KeyExists();
+  } catch (const std::exception&) {
+    // The key's path needs the printer's description, which may not build:
+    // then there is no cache.
+    return false;
+  }
 }
 
 bool CDevCapsCache::EntryPath(const std::u16string& name, std::u16string& path) {

@@ -12,8 +12,8 @@
 // query that follows it to load the device model once.
 //
 // The cache never creates the per-printer key: while the printer has none,
-// every operation does nothing and fails. It keeps no key open and takes no
-// lock.
+// every operation does nothing and fails. It keeps no key open, takes no
+// lock and throws nothing.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,8 @@ class CDevCapsCache {
   virtual bool writeUpdateTime(const std::u16string& name);
   // The per-printer key path of the printer, true only when the key
   // exists; `path` is set either way when the printer has an identity.
+  // False too when the path cannot be made (no description for the
+  // printer).
   virtual bool getPrinterKey(std::u16string& path);
 
   HANDLE printer() const { return printer_; }
