@@ -75,13 +75,18 @@ std::string EntriesText(const CapabilityRow& row, const std::vector<BYTE>& buffe
         break;
       case Shape::kSizes:
       case Shape::kResolutions:
-        text += std::to_string(EntryAt<int32_t>(buffer, 2 * i)) + " x " + std::to_string(EntryAt<int32_t>(buffer, 2 * i + 1));
+        text += std::to_string(EntryAt<int32_t>(buffer, 2 * i));
+        text += " x ";
+        text += std::to_string(EntryAt<int32_t>(buffer, 2 * i + 1));
         break;
       case Shape::kNames: {
         const size_t units = row.entryBytes / 2;
         std::u16string name(units, u'\0');
         std::memcpy(name.data(), buffer.data() + i * row.entryBytes, row.entryBytes);
-        text += "\"" + compat::Utf16ToUtf8(name.substr(0, name.find(u'\0'))) + "\"";
+        // Put together piece by piece (GCC misjudges a temporary's size).
+        text += '"';
+        text += compat::Utf16ToUtf8(name.substr(0, name.find(u'\0')));
+        text += '"';
         break;
       }
       case Shape::kEntries:
@@ -174,7 +179,7 @@ std::string TimeText(const std::vector<BYTE>& bytes) {
   if (bytes.size() != sizeof(SYSTEMTIME)) return std::to_string(bytes.size()) + " bytes";
   SYSTEMTIME t{};
   std::memcpy(&t, bytes.data(), sizeof t);
-  char text[40];
+  char text[48];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour,
                 t.wMinute, t.wSecond, t.wMilliseconds);
   return text;

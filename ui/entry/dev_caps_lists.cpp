@@ -386,6 +386,7 @@ bool CDevCap_InputBinCaps::loadBins() {
 }
 
 void CDevCap_InputBinCaps::buildBinList(const std::vector<std::string>& options, std::vector<BinEntry>& bins) {
+  if (!manager_) return;
   const auto cut = [](std::u16string name) {
     if (name.size() > kBinNameUnits - 1) name.resize(kBinNameUnits - 1);
     return name;
@@ -471,6 +472,7 @@ void CDevCap_InputBinCaps::mergeDmeBins(const std::vector<BinPair>& map, const s
 }
 
 void CDevCap_InputBinCaps::removeHiddenBins(std::vector<BinEntry>& bins) {
+  if (!manager_) return;
   std::unique_ptr<Kppf::ICstHandler> handler = Kppf::CCstHandler::Create(manager_->GetDeviceDescription(), manager_);
   if (!handler) return;
   Kppf::CCstOptionsInfo info;
