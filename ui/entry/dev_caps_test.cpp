@@ -363,6 +363,10 @@ TEST(DevCapsValues, SingleValuesByTheModel) {
     if (c.value) model.current[c.item] = c.value;
     CDevCaps_Handler handler(&model, false, nullptr);
     DWORD result = 77;
+    // Before the model is loaded only a cache entry answers, and there is
+    // none (the printer has no key): nothing is computed.
+    EXPECT_FALSE(handler.getCapability(kCapabilityFromCache, c.capability, nullptr, 77, &result));
+    EXPECT_EQ(result, 77u);
     EXPECT_EQ(handler.getCapability(kCapabilityComputed, c.capability, nullptr, 77, &result), c.answered);
     EXPECT_EQ(result, c.result);
   }
