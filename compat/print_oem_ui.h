@@ -142,6 +142,16 @@ constexpr WORD DC_STAPLE = 30;
 constexpr WORD DC_COLORDEVICE = 32;
 constexpr WORD DC_NUP = 33;
 
+// DC_TRUETYPE bits.
+constexpr DWORD DCTT_BITMAP = 0x1;
+constexpr DWORD DCTT_DOWNLOAD = 0x2;
+constexpr DWORD DCTT_SUBDEV = 0x4;
+constexpr DWORD DCTT_DOWNLOAD_OUTLINE = 0x8;
+
+// IPrintOemUI2::DeviceCapabilities: the plug-in's output replaces the core
+// driver's (a success code).
+constexpr HRESULT S_DEVCAP_OUTPUT_FULL_REPLACEMENT = static_cast<HRESULT>(0x0004DC01L);
+
 // PrinterEvent events.
 constexpr INT PRINTER_EVENT_CONFIGURATION_CHANGE = 0;
 constexpr INT PRINTER_EVENT_ADD_CONNECTION = 1;

@@ -172,6 +172,9 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"sheet", "--root", "{root}", "--data", "{data}", "--core", "pcl"}, 2, {"--core", "'pcl'"}},
       {{"sheet", "--root", "{root}", "--data", "{data}", "--core"}, 2, {"--core", "value"}},
       {{"sheet", "--root", "{root}"}, 2, {"--data", "missing"}},
+      {{"caps", "--help"}, 0, {"usage: kphost caps --root DIR --data DIR [--core ps]", "DeviceCapabilities"}},
+      {{"caps", "--root", "{root}", "--data", "{data}", "--core", "pcl"}, 2, {"--core", "'pcl'"}},
+      {{"caps", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "20,,21"}, 2, {"--ddm", "''", "DDM id"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "0"}, 2, {"--ddm", "'0'"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "65536"}, 2, {"--ddm", "'65536'"}},
@@ -748,6 +751,20 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
           << shown;
       for (const char* line : {"\nPublishDriverInterface (asked: nothing): E_FAIL\n", "\ndefault DEVMODE:\n",
                                "\nDllCanUnloadNow: S_OK\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+    } else if (command[1] == "caps") {
+      // Both rounds under the core driver the README's line names, the
+      // second from the cache, and the teardown.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      const bool postScript = std::find(words.begin(), words.end(), "ps") != words.end();
+      EXPECT_NE(run.out.find(postScript ? "\ncore driver: PostScript\n" : "\ncore driver: Unidrv\n"),
+                std::string::npos)
+          << shown;
+      const char* collate = postScript ? "\n  DC_COLLATE (22): S_OK, 0 [no cache entry]\n"
+                                       : "\n  DC_PAPERS (2): count 0x0004DC01, 3; list 0x0004DC01, 3: 9, 1, 8 [from "
+                                         "the cache]\n";
+      for (const char* line : {"\nround 1: ", "\nround 2: ", collate, "\nDllCanUnloadNow: S_OK\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "host/caps_walk.h"
 #include "host/demo.h"
 #include "host/devicedata.h"
 #include "host/features.h"
@@ -81,6 +82,13 @@ const Command kCommands[] = {
      "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
      "  then the core UI, DevMode SIZE and DEFAULT), then the DEVMODE it built as demo\n"
      "  shows one, and the teardown\n"},
+    {"caps", "kphost caps --root DIR --data DIR [--core ps]",
+     "  install the sample model and load the user-interface plug-in as sheet does, then ask\n"
+     "  it each device capability as an application's DeviceCapabilities call does, the\n"
+     "  count and then the list (paper ids, sizes and names, bins and their names,\n"
+     "  resolutions, extents, single values), printing each answer with its status and\n"
+     "  whether the model was loaded for it, and the registry cache entries written; a\n"
+     "  second round asks a new plug-in object, answered from that cache\n"},
     {"show", "kphost show FILE",
      "  list the PCL XL job FILE: the PJL lines before the stream, the stream header,\n"
      "  one line per operator (offset in hex, name, attributes as name=type:value, size\n"
@@ -128,9 +136,9 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// demo, devicedata, features, fonts, plugin and sheet take the same two
+// demo, devicedata, features, fonts, plugin, sheet and caps take the same two
 // folders; demo also takes --set, devicedata --item, fonts --face, plugin
-// --ddm and --set, sheet --core.
+// --ddm and --set, sheet and caps --core.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
@@ -143,7 +151,7 @@ int Model(const Command& command, int argc, char** argv) {
   std::vector<Option> known = {{"--root", "DIR", &root}, {"--data", "DIR", &data}};
   if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
   if (name == "devicedata") known.push_back({"--item", "CODES", &item});
-  if (name == "sheet") known.push_back({"--core", "ps", &core});
+  if (name == "sheet" || name == "caps") known.push_back({"--core", "ps", &core});
   if (name == "fonts") known.push_back({"--face", "NAME", &face});
   if (name == "plugin") {
     known.push_back({"--ddm", "IDS", &ddm});
@@ -200,6 +208,8 @@ int Model(const Command& command, int argc, char** argv) {
     return kphost::RunFonts({options.root, options.data, KP_RENDERHOOK_PATH, face}, std::cout, std::cerr);
   if (name == "sheet")
     return kphost::RunSheetWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
+  if (name == "caps")
+    return kphost::RunCapsWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
   if (name == "plugin")
     return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH, ddmIds, set}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);

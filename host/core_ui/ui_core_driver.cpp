@@ -141,6 +141,14 @@ HRESULT UiCoreDriver::BuildDevmode() {
   return hr;
 }
 
+HRESULT UiCoreDriver::DeviceCapabilities(WORD capability, void* output, DWORD old, DWORD* result) {
+  if (!plugin_ || devmode_.size() < SectionOffset()) return E_FAIL;
+  std::u16string name = printerName_;
+  return plugin_->DeviceCapabilities(nullptr, printer_, name.data(), capability, output,
+                                     reinterpret_cast<DEVMODEW*>(devmode_.data()), devmode_.data() + SectionOffset(),
+                                     old, result);
+}
+
 void UiCoreDriver::Teardown() {
   if (plugin_) {
     const ULONG left = plugin_->Release();

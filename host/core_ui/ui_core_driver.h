@@ -65,6 +65,13 @@ class UiCoreDriver {
   // Where the plug-in's section starts in a DEVMODE of this core driver.
   size_t SectionOffset() const;
 
+  // DeviceCapabilities(`capability`) of the plug-in for the printer, with
+  // the DEVMODE BuildDevmode built and its section, as the core driver
+  // passes an application's query on (`output` null for a count, `old` the
+  // core driver's own answer). The plug-in's answer; E_FAIL without a
+  // plug-in or a DEVMODE. Not a step.
+  HRESULT DeviceCapabilities(WORD capability, void* output, DWORD old, DWORD* result);
+
   // Release, DllCanUnloadNow and FreeLibrary of what is up.
   void Teardown();
   HRESULT canUnloadAfterRelease() const { return canUnload_; }

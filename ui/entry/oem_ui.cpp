@@ -22,6 +22,7 @@
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/entry/dev_caps.h"
 #include "ui/entry/dll_entry.h"
 #include "ui/entry/pending_services.h"
 
@@ -377,13 +378,13 @@ HRESULT IOemUI::DevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam)
 HRESULT IOemUI::DevQueryPrintEx(POEMUIOBJ, PVOID, PDEVMODEW, PVOID) { return E_NOTIMPL; }
 
 HRESULT IOemUI::DeviceCapabilities(POEMUIOBJ, HANDLE hPrinter, PWSTR, WORD wCapability, PVOID pOutput,
-                                   PDEVMODEW pPublicDM, PVOID pOEMDM, DWORD, DWORD* dwResult) {
+                                   PDEVMODEW pPublicDM, PVOID pOEMDM, DWORD dwOld, DWORD* dwResult) {
   if (!IsAcceptedCapability(wCapability, postScript_)) return E_NOTIMPL;
-  return AnswerDeviceCapability(hPrinter, wCapability, pOutput, pPublicDM, pOEMDM, dwResult);
+  return AnswerDeviceCapability(hPrinter, wCapability, pOutput, pPublicDM, pOEMDM, dwOld, dwResult);
 }
 
 HRESULT IOemUI::AnswerDeviceCapability(HANDLE printer, WORD capability, PVOID output, PDEVMODEW publicDevmode,
-                                       PVOID section, DWORD* result) {
+                                       PVOID section, DWORD old, DWORD* result) {
   if (!result) return E_NOTIMPL;
   try {
     // The section must be one of this release, inside the DEVMODE it came
@@ -399,9 +400,9 @@ HRESULT IOemUI::AnswerDeviceCapability(HANDLE printer, WORD capability, PVOID ou
 
     if (!devCaps_) devCaps_ = std::make_unique<CDevCaps_Handler>(&model_, postScript_, printer);
     CDevCaps* caps = devCaps_->findCapability(capability);
-    const HRESULT status = caps ? caps->getStatus() : E_NOTIMPL;
-    if (status == E_NOTIMPL) return E_NOTIMPL;
-    if (SUCCEEDED(devCaps_->getCapability(caps, kCapabilityFromCache, output, result))) return status;
+    if (!caps) return E_NOTIMPL;
+    const HRESULT status = caps->getStatus();
+    if (devCaps_->getCapability(kCapabilityFromCache, capability, output, old, result)) return status;
 
     if (printer) {
       EnsureDeviceDescription(printer);
@@ -410,7 +411,7 @@ HRESULT IOemUI::AnswerDeviceCapability(HANDLE printer, WORD capability, PVOID ou
     if (publicDevmode) model_.SetPublicDevmode(publicDevmode);
     if (LoadModel(static_cast<Kppf::PluginDevmodeHeader*>(section)) != S_OK) return E_NOTIMPL;
     model_.LoadSettings(printer, kSettingsPrinter, false);
-    if (FAILED(devCaps_->getCapability(caps, kCapabilityComputed, output, result))) return E_NOTIMPL;
+    if (!devCaps_->getCapability(kCapabilityComputed, capability, output, old, result)) return E_NOTIMPL;
     return status;
   } catch (const std::exception&) {
     return E_NOTIMPL;

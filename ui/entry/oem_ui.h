@@ -140,7 +140,7 @@ class IOemUI final : public IPrintOemUI2 {
   void EnsureHandlers();
   HRESULT PropertySheets(PPROPSHEETUI_INFO info, LPARAM param, bool document);
   HRESULT AnswerDeviceCapability(HANDLE printer, WORD capability, PVOID output, PDEVMODEW publicDevmode,
-                                 PVOID section, DWORD* result);
+                                 PVOID section, DWORD old, DWORD* result);
   HRESULT QueryCollateAttributes(ATTRIBUTE_INFO* attributes);
   // The DEVMODE handler, made for `printer` when none is held (under the
   // DEVMODE lock); null when it cannot be made.

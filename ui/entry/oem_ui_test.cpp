@@ -364,14 +364,17 @@ TEST_F(OemUiTest, DeviceCapabilitiesAnswersOnlyForASectionOfThisRelease) {
     bool sectionInside;
     HRESULT hr;
     DWORD result;
+    int modelLoads;  // by the query
   } kCases[] = {
-      {"collate, Unidrv", false, DC_COLLATE, 0, true, S_OK, 1},
-      {"collate, PostScript", true, DC_COLLATE, 0, true, S_OK, 1},
-      {"bins under PostScript", true, DC_BINS, 0, true, E_NOTIMPL, 77},
-      {"another version", false, DC_PAPERS, 1, true, E_NOTIMPL, 77},
-      {"collate, another version", false, DC_COLLATE, 0x10000, true, E_NOTIMPL, 77},
-      {"section outside its DEVMODE", false, DC_COLLATE, 0, false, E_NOTIMPL, 77},
-      {"not a capability it answers", false, 99, 0, true, E_NOTIMPL, 77},
+      // Unidrv's collate needs no model; PostScript's rule reads it (the
+      // sample spools no metafile and has no electronic sort).
+      {"collate, Unidrv", false, DC_COLLATE, 0, true, S_OK, 1, 0},
+      {"collate, PostScript", true, DC_COLLATE, 0, true, S_OK, 0, 1},
+      {"bins under PostScript", true, DC_BINS, 0, true, E_NOTIMPL, 77, 0},
+      {"another version", false, DC_PAPERS, 1, true, E_NOTIMPL, 77, 0},
+      {"collate, another version", false, DC_COLLATE, 0x10000, true, E_NOTIMPL, 77, 0},
+      {"section outside its DEVMODE", false, DC_COLLATE, 0, false, E_NOTIMPL, 77, 0},
+      {"not a capability it answers", false, 99, 0, true, E_NOTIMPL, 77, 0},
   };
   for (const auto& c : kCases) {
     ResetCoreDriverKindForTesting();
@@ -389,6 +392,7 @@ TEST_F(OemUiTest, DeviceCapabilitiesAnswersOnlyForASectionOfThisRelease) {
                                 devmode.end());
     DWORD result = 77;
     std::u16string name = kSamplePrinterName;
+    const int loads = plugin->modelLoads();
     EXPECT_EQ(plugin->DeviceCapabilities(nullptr, printer_, name.data(), c.capability, nullptr,
                                          reinterpret_cast<DEVMODEW*>(devmode.data()),
                                          c.sectionInside ? static_cast<PVOID>(section) : elsewhere.data(), 0,
@@ -396,12 +400,9 @@ TEST_F(OemUiTest, DeviceCapabilitiesAnswersOnlyForASectionOfThisRelease) {
               c.hr)
         << c.what;
     EXPECT_EQ(result, c.result) << c.what;
-    if (c.hr == S_OK) {
-      // Not in the cache: computed on the model loaded for it.
-      ASSERT_NE(plugin->capabilitiesHandler(), nullptr) << c.what;
-      EXPECT_EQ(plugin->capabilitiesHandler()->CacheReads(), 1) << c.what;
-      EXPECT_EQ(plugin->capabilitiesHandler()->Computations(), 1) << c.what;
-    }
+    EXPECT_EQ(plugin->modelLoads() - loads, c.modelLoads) << c.what;
+    // Refused before the capabilities handler is made.
+    if (c.hr != S_OK) EXPECT_EQ(plugin->capabilitiesHandler(), nullptr) << c.what;
   }
 }
 

@@ -1,12 +1,8 @@
 #include "ui/entry/pending_services.h"
 
 #include <atomic>
-#include <list>
 #include <mutex>
 #include <new>
-#include <string>
-
-#include "framework/model/device_model_mgr.h"
 
 namespace sheetui {
 
@@ -16,26 +12,6 @@ CPropSheet::CPropSheet(HANDLE comPropSheet, PFNCOMPROPSHEET callback, const OEMU
 
 HRESULT CPropSheet::Dispatch(PPROPSHEETUI_INFO, LPARAM) {
   ++dispatches_;
-  return S_OK;
-}
-
-CDevCaps_Handler::CDevCaps_Handler(Kppf::IDeviceModelMgr* manager, bool, HANDLE) : manager_(manager) {}
-
-CDevCaps* CDevCaps_Handler::findCapability(WORD capability) {
-  return capability == DC_COLLATE ? &collate_ : nullptr;
-}
-
-HRESULT CDevCaps_Handler::getCapability(CDevCaps* caps, int mode, PVOID output, DWORD* result) {
-  if (!caps || !result) return E_FAIL;
-  if (mode == kCapabilityFromCache) {
-    ++cacheReads_;
-    return E_FAIL;
-  }
-  ++computations_;
-  std::list<std::string> options;
-  if (!manager_ || manager_->GetOptionList("Collate", options, 0) != S_OK || options.empty()) return E_FAIL;
-  (void)output;  // DC_COLLATE has no output buffer
-  *result = 1;
   return S_OK;
 }
 

@@ -1,13 +1,10 @@
-// Small stand-ins, in the plug-in itself, for four services the plug-in
+// Small stand-ins, in the plug-in itself, for three services the plug-in
 // object calls that are not built yet: the property-sheet handlers, the
-// device-capabilities handler, the font-substitution table and the
-// document-event dispatcher. Each has the interface its callers use and
-// does the least that keeps the caller's contract:
+// font-substitution table and the document-event dispatcher. Each has the
+// interface its callers use and does the least that keeps the caller's
+// contract:
 //   - a sheet handler adds no page to the core driver's sheet and answers
 //     every stage with S_OK;
-//   - the capabilities handler answers DC_COLLATE only, never from a cache
-//     (so every answer is computed from a loaded model): 1 when the model
-//     has a "Collate" feature, else the answer fails;
 //   - the font-substitution table stores nothing;
 //   - the dispatcher handles no escape: it answers 0 (not supported).
 // Each counts its calls, so that the plug-in object's use of them can be
@@ -23,7 +20,6 @@
 
 namespace Kppf {
 class IDataMgr;
-class IDeviceModelMgr;
 }  // namespace Kppf
 
 namespace sheetui {
@@ -73,47 +69,6 @@ class CDevicePropSheet final : public CPropSheet {
   CDevicePropSheet(HANDLE comPropSheet, PFNCOMPROPSHEET callback, const OEMUIPSPARAM* params,
                    Kppf::IDataMgr* dataMgr)
       : CPropSheet(comPropSheet, callback, params, kUiModeDevice, dataMgr) {}
-};
-
-// One capability the handler answers.
-class CDevCaps {
- public:
-  explicit CDevCaps(WORD capability) : capability_(capability) {}
-  virtual ~CDevCaps() = default;
-  // S_OK when the capability can be answered.
-  virtual HRESULT getStatus() { return S_OK; }
-  WORD capability() const { return capability_; }
-
- private:
-  WORD capability_;
-};
-
-// Capability modes of getCapability.
-constexpr int kCapabilityFromCache = 0;
-constexpr int kCapabilityComputed = 1;
-
-class CDevCaps_Handler {
- public:
-  // `manager` is borrowed; `printer` not owned.
-  CDevCaps_Handler(Kppf::IDeviceModelMgr* manager, bool postScript, HANDLE printer);
-  virtual ~CDevCaps_Handler() = default;
-  CDevCaps_Handler(const CDevCaps_Handler&) = delete;
-  CDevCaps_Handler& operator=(const CDevCaps_Handler&) = delete;
-
-  // The capability object of `capability`; null when it is not answered.
-  CDevCaps* findCapability(WORD capability);
-  // The answer of `caps` in `mode` into `output` (may be null: the count
-  // only) and `*result`. E_FAIL when it cannot be given in that mode.
-  HRESULT getCapability(CDevCaps* caps, int mode, PVOID output, DWORD* result);
-
-  int CacheReads() const { return cacheReads_; }
-  int Computations() const { return computations_; }
-
- private:
-  Kppf::IDeviceModelMgr* manager_;
-  CDevCaps collate_{DC_COLLATE};
-  int cacheReads_ = 0;
-  int computations_ = 0;
 };
 
 // The printer's font-substitution table (Unidrv core).
