@@ -79,7 +79,9 @@ int32_t ParseSpecialPageRecords(SpecialPageRecordList& list, const BYTE* data, u
     size_t fixed = 0;
     switch (record[0]) {
       case kSPRecordEnd: {
-        list.entries.push_back(SpecialPageEntry{});
+        SpecialPageEntry end;
+        end.offset = static_cast<uint32_t>(at);
+        list.entries.push_back(end);
         list.cursor = 0;
         list.count = records;
         return records;
@@ -113,6 +115,8 @@ int32_t ParseSpecialPageRecords(SpecialPageRecordList& list, const BYTE* data, u
         list.entries.push_back(CoverEntry(record));
         break;
     }
+    list.entries.back().offset = static_cast<uint32_t>(at);
+    list.entries.back().length = record[1];
     ++records;
     at += length;
   }

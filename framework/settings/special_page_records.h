@@ -86,7 +86,9 @@ inline constexpr uint16_t kSPExceptionTray = 256;
 //              tray (kSPExceptionTray), exceptionDuplex, units, firstPage,
 //              lastPage
 //   end        none
-// The others stay 0. Enumerated fields are "*Value:" numbers.
+// The others stay 0. Enumerated fields are "*Value:" numbers. Every entry
+// also tells where its record starts in the value and the record's length
+// byte (for listings; the terminator's length is 0).
 struct SpecialPageEntry {
   uint8_t type = kSPRecordEnd;
   uint8_t coverOptions = 0;
@@ -104,6 +106,8 @@ struct SpecialPageEntry {
   uint16_t quantity = 0;
   uint16_t firstPage = 0;
   uint16_t lastPage = 0;
+  uint32_t offset = 0;
+  uint8_t length = 0;
 
   bool operator==(const SpecialPageEntry&) const = default;
 };

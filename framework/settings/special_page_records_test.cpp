@@ -88,6 +88,8 @@ TEST(SpecialPageRecordsTest, ReadsEveryFieldOfTheThreeRecordValue) {
   cover.units = 0x70;
   cover.customLength = 2970;
   cover.customWidth = 2100;
+  cover.offset = 4;
+  cover.length = 14;
   EXPECT_EQ(list.entries[0], cover);
 
   SpecialPageEntry insert;
@@ -102,6 +104,8 @@ TEST(SpecialPageRecordsTest, ReadsEveryFieldOfTheThreeRecordValue) {
   insert.page = 3;
   insert.customLength = 1000;
   insert.customWidth = 900;
+  insert.offset = 18;
+  insert.length = 17;
   EXPECT_EQ(list.entries[1], insert);
 
   SpecialPageEntry exception;
@@ -117,10 +121,14 @@ TEST(SpecialPageRecordsTest, ReadsEveryFieldOfTheThreeRecordValue) {
   exception.customWidth = 567;
   // An exception record has no tray: the entry's is outside a tray byte.
   exception.tray = kSPExceptionTray;
+  exception.offset = 35;
+  exception.length = 16;
   EXPECT_EQ(list.entries[2], exception);
   EXPECT_EQ(list.entries[2].tray, 256);
 
-  EXPECT_EQ(list.entries[3], SpecialPageEntry{});
+  SpecialPageEntry end;
+  end.offset = 51;
+  EXPECT_EQ(list.entries[3], end);
 }
 
 // Numbers are read back unsigned (pages, sizes up to 65535); the paper size
@@ -171,7 +179,10 @@ TEST(SpecialPageRecordsTest, ARecordLongerThanItsFieldsIsAcceptedAndSkipped) {
   EXPECT_EQ(Parse(list, Value({cover, Exception()}) + kEnd), 2);
   ASSERT_EQ(list.entries.size(), 3u);
   EXPECT_EQ(list.entries[0].type, 1);
+  EXPECT_EQ(list.entries[0].length, 20);
   EXPECT_EQ(list.entries[1].type, 4);
+  EXPECT_EQ(list.entries[1].offset, 24u);
+  EXPECT_EQ(list.entries[2].offset, 40u);
 }
 
 TEST(SpecialPageRecordsTest, MalformedValuesGiveNoEntriesAtAll) {

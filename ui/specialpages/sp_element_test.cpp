@@ -23,7 +23,7 @@ struct Fields {
   std::string paperSize = "A4";
   std::string paperColor = "Blue";
   std::string paperType = "Plain";
-  std::string printing = "PrintOnFront";
+  std::string printing = "Printed";
   std::string tray = "Off";
   std::string duplex = "None";
   std::string units = "Millimeter";
@@ -109,7 +109,7 @@ TEST_F(SPElementTest, PagesAndKindTexts) {
 TEST_F(SPElementTest, SettingsTexts) {
   const std::u16string a4 = SPOptionName("A4"), blue = SPOptionName("Blue"), plain = SPOptionName("Plain");
   const std::u16string paper = a4 + u", " + blue + u", " + plain;
-  const std::u16string front = SPOptionName("PrintOnFront") + u"; ";
+  const std::u16string front = SPOptionName("Printed") + u"; ";
   Fields onInserter;
   onInserter.tray = "On";
   Fields customColor;

@@ -33,7 +33,7 @@ Bytes Fixture() {
 
 // The elements of the fixture, in its order.
 void AddFixtureElements(SPElementList& list) {
-  list.push_back(std::make_unique<CSP_CoverElement>("FrontOnly", "SpecifySize", "Blue", "Plain", "PrintOnFront", "Off",
+  list.push_back(std::make_unique<CSP_CoverElement>("FrontOnly", "SpecifySize", "Blue", "Plain", "Printed", "Off",
                                                     "Millimeter", 2970, 2100, kSPKindFrontCover, kSPSelected));
   list.push_back(std::make_unique<CSP_InsertElement>("After", "A4", "Custom1", "Tab2", "On", "Inches", 2, 3, 1000, 900,
                                                      kSPNotSelected));
@@ -134,7 +134,7 @@ TEST_F(SPListViewDisplayInfoTest, NumbersAreCutToSixteenBits) {
 TEST_F(SPListViewDisplayInfoTest, TheLargestListFillsTheValueExactly) {
   model_.LoadOptionValueMaps(&dm_);
   SPElementList& list = model_.Elements();
-  list.push_back(std::make_unique<CSP_CoverElement>("Both", "A4", "Blue", "Plain", "PrintOnFront", "Off", "Millimeter",
+  list.push_back(std::make_unique<CSP_CoverElement>("Both", "A4", "Blue", "Plain", "Printed", "Off", "Millimeter",
                                                     0, 0, kSPKindFrontCover, kSPNotSelected));
   for (int i = 1; i <= 250; ++i)
     list.push_back(

@@ -32,7 +32,7 @@ inline void AddSpecialPageOptions(ScriptedDataMgr& dm) {
   add({"SPPaperSize", "SPPaperSize2nd"}, {{"A4", "9"}, {"A3", "8"}, {"SpecifySize", "256"}});
   add({"SPPaperColor", "SPPaperColor2nd"}, {{"White", "1"}, {"Blue", "2"}, {"Custom1", "33"}});
   add({"SPPaperType", "SPPaperType2nd"}, {{"Plain", "1"}, {"Tab2", "18"}, {"Custom1", "49"}});
-  add({"CoverPrintingOptions"}, {{"PrintOnFront", "66"}});
+  add({"CoverPrintingOptions"}, {{"Printed", "66"}});
   add({"BackCoverPrintingOptions"}, {{"PrintOnBack", "67"}});
   add({"InsertOptions"}, {{"Before", "5"}, {"After", "6"}});
   add({"ExceptionDuplex"}, {{"None", "80"}, {"Simplex", "81"}});

@@ -6,12 +6,13 @@ alone, apart from the writer that the tests compare with it.
 
 Every enumerated field holds a number of its own, so a field written at the
 wrong offset or taken from the wrong map shows. The numbers are the
-"*Value:" numbers of the options the tests' model gives:
+"*Value:" numbers of the options of the tests' model and of the sample
+model (data/sample):
 
   CoverOptions FrontOnly 1            SPPaperSize A4 9, A3 8, SpecifySize 256
   SPPaperColor White 1, Blue 2,       SPPaperType Plain 1, Tab2 0x12,
     Custom1 0x21                        Custom1 0x31
-  CoverPrintingOptions PrintOnFront 0x42
+  CoverPrintingOptions Printed 0x42
   InsertOptions After 6               ExceptionDuplex Simplex 0x51
   SPTray8Inserter Off 0x60, On 0x61   Units Millimeter 0x70, Inches 0x71,
                                         Point 0x72
