@@ -137,14 +137,17 @@ bool ReadValueFile(const std::filesystem::path& file, std::vector<BYTE>& value, 
   return true;
 }
 
+// Put together with append: GCC's overflow check misreads operator+ on
+// std::to_string results here.
 std::string RangeText(const sheetui::PageRange& r) {
   const bool openStart = r.first == sheetui::PageRange::kOpenStart;
-  const bool openEnd = r.last == sheetui::PageRange::kOpenEnd;
-  if (openStart && openEnd) return "-";
-  if (openStart) return "-" + std::to_string(r.last);
-  if (openEnd) return std::to_string(r.first) + "-";
-  if (r.first == r.last) return std::to_string(r.first);
-  return std::to_string(r.first) + "-" + std::to_string(r.last);
+  // A number too large for 32 bits alone reads as the largest page, not an open end.
+  const bool openEnd = r.last == sheetui::PageRange::kOpenEnd && r.first != r.last;
+  std::string text;
+  if (!openStart) text.append(std::to_string(r.first));
+  if (openStart || openEnd || r.first != r.last) text.append("-");
+  if (!openEnd && (openStart || r.first != r.last)) text.append(std::to_string(r.last));
+  return text;
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST(SpecialPagesPagesTest, ListsTheRangesOfAPageList) {
       {"1-2-3", "1-2\n-3\n"},
       {"", "no pages\n"},
       {"x", "no pages\n"},
+      {"99999999999", "2147483647\n"},
+      {"5-99999999999", "5-\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;

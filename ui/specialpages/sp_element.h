@@ -58,7 +58,6 @@ class CSPElement {
   CSPElement(const std::string& paperSize, const std::string& paperColor, const std::string& paperType,
              const std::string& units, int32_t customLength, int32_t customWidth, int32_t kind,
              int32_t selectionState);
-  CSPElement(const CSPElement&) = default;
   CSPElement& operator=(const CSPElement&) = delete;
   virtual ~CSPElement();
 
@@ -146,6 +145,8 @@ class CSPElement {
   std::u16string GetTabNumberText(Kppf::IDataMgr* dataMgr) const;
 
  protected:
+  // For Clone: a copy of every field.
+  CSPElement(const CSPElement&) = default;
   // The size, colour and type part of the settings text.
   std::u16string PaperText(Kppf::IDataMgr* dataMgr) const;
   // What follows "; " for an element that may be fed from the inserter:
