@@ -96,8 +96,11 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // them; the core driver's own after them, labelled.
       {"NoSuchFeature=On", 2,
        "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, PDLKind, JobOwnerName_User, "
-       "MoreSettingsDialog, PaperGroupTitle, DocumentNote, OwnerNote, ModelNameText, PrinterDescription; the core "
-       "driver's "
+       "MoreSettingsDialog, PaperGroupTitle, DocumentNote, OwnerNote, ModelNameText, PrinterDescription, "
+       "SpecialPagesSummary, CoverOptions, CoverPrintingOptions, BackCoverPrintingOptions, "
+       "SPPaperSize, SPPaperSize2nd, SPPaperColor, SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, "
+       "SPTray8Inserter2nd, InsertOptions, ExceptionDuplex, Units, DecimalComma, NumberInSequence, "
+       "Parentheses_Left, Parentheses_Right; the core driver's "
        "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
@@ -158,8 +161,9 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
       continue;
     }
     closeFeature();
-    // A button's feature holds no setting to set.
-    if (line.find(" [action ") != std::string::npos) {
+    // A button's feature holds no setting to set, nor does a feature of
+    // neither options nor input (a value of bytes, a name for texts).
+    if (line.find(" [action ") != std::string::npos || line.find(" [no option or text to set]") != std::string::npos) {
       feature.clear();
       continue;
     }

@@ -152,12 +152,17 @@ int RunFeatures(const FeaturesOptions& options, std::ostream& out, std::ostream&
     }
     // A feature that holds no setting, only what a button does with it.
     const char* action = nullptr;
-    if (description.GetNthChildValue(&feature, &action, &length, "*Action:", 0) == S_OK) {
-      out << " [action " << action << "]";
-    }
-    out << "\n";
+    const bool isAction = description.GetNthChildValue(&feature, &action, &length, "*Action:", 0) == S_OK;
+    if (isAction) out << " [action " << action << "]";
     std::list<Kppf::DescriptionNodeRef> choices;
     description.EnumChildren(&feature, "*Option:", choices);
+    // Neither options nor an input: a value only the plug-in writes (bytes)
+    // or a feature that lends its display name to texts.
+    const char* inputType = nullptr;
+    if (!isAction && choices.empty() &&
+        description.GetNthChildValue(&feature, &inputType, &length, "*InputType:", 0) != S_OK)
+      out << " [no option or text to set]";
+    out << "\n";
     for (Kppf::DescriptionNodeRef option : choices) out << "  " << KeywordAndName(description, option) << "\n";
   }
   ShowLayout(description, out);

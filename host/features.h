@@ -25,6 +25,7 @@ struct FeaturesOptions {
 //   Duplex: Duplex Printing [default None]
 //     None: Off
 //   MoreSettingsDialog [action OpenDialog]
+//   SpecialPagesSummary [no option or text to set]
 //
 // A display name comes from the resource modules the description names;
 // without one the keyword stands alone. The pseudo-feature RESDLL is left

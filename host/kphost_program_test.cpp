@@ -111,7 +111,7 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"--help"},
        0,
        {"usage: kphost demo ", "kphost devicedata ", "kphost features ", "kphost plugin ", "kphost show ",
-        "kphost send "}},
+        "kphost send ", "kphost specialpages "}},
       {{"show", "--help"}, 0, {"usage: kphost show FILE", "offset"}},
       {{"show", "job.prn", "-h"}, 0, {"usage: kphost show FILE"}},
       {{"show"}, 2, {"show", "FILE is missing"}},
@@ -191,6 +191,15 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"devicedata", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
       {{"devicedata", "--root", "{root}", "--data", "{data}", "KPSAMPLE.ddd"}, 2, {"KPSAMPLE.ddd"}},
       {{"devicedata", "--root", "{root}", "--data", "{root}", "--item", "259"}, 2, {"--data", "sample"}},
+      {{"specialpages", "--help"}, 0, {"usage: kphost specialpages ", "pages TEXT"}},
+      {{"specialpages", "show", "-h"}, 0, {"usage: kphost specialpages "}},
+      {{"specialpages", "pages", "3, 5-7"}, 0, {"3\n5-7\n"}},
+      {{"specialpages", "show", "--root", "{root}", "--data", "{data}"}, 0, {"SpecialPagesSummary (current)"}},
+      {{"specialpages"}, 2, {"specialpages", "show or pages"}},
+      {{"specialpages", "pages"}, 2, {"pages", "TEXT is missing"}},
+      {{"specialpages", "show", "--root", "{root}"}, 2, {"--data", "missing"}},
+      {{"specialpages", "show", "--root", "{root}", "--data", "{data}", "--value"}, 2, {"--value", "value"}},
+      {{"specialpages", "show", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
   };
   for (const Case& c : cases) {
     Scratch scratch;
@@ -628,7 +637,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
-  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false;
+  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false,
+       ranSpecialPages = false;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -676,6 +686,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         const std::filesystem::path given = w;
         ASSERT_EQ(given.filename(), "data") << what;
         args.push_back((SourceDir() / "data").string());
+      } else if (option == "--value") {
+        // A file of this checkout, named from its root.
+        args.push_back((SourceDir() / w).string());
       } else if (option == "--device") {
         ASSERT_EQ(w.rfind("127.0.0.1:", 0), 0u) << what;
         ASSERT_TRUE(device.Start(&error)) << error;
@@ -780,6 +793,23 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_EQ(ReadFileBytes(toFile), job) << shown;
       }
       ranSend = true;
+    } else if (command[1] == "specialpages") {
+      // The records and special pages of the value listed, or the ranges
+      // of the page list, one per line.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      ASSERT_GE(command.size(), 3u) << what;
+      if (command[2] == "pages") {
+        ASSERT_EQ(command.size(), 4u) << what;
+        EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"3", "5-7", "9-"})) << shown;
+      } else if (std::find(command.begin(), command.end(), "--value") != command.end()) {
+        for (const char* line : {"record 1 at 4: front cover (type 1), length 14\n", "\nend at 51\n",
+                                 "\nelement 3: pages \"5-7\", kind \"Exception\""})
+          EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      } else {
+        EXPECT_EQ(run.out, "SpecialPagesSummary (current): not set, 8283 zero bytes\nend at 4\n") << shown;
+      }
+      ranSpecialPages = true;
     } else if (command[1] == "show") {
       // The job's PJL line and its stream header, listed.
       ASSERT_EQ(run.code, 0) << shown;
@@ -799,6 +829,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranSend);
   EXPECT_TRUE(ranDeviceData) << "the README shows no devicedata command";
   EXPECT_TRUE(ranPlugin) << "the README shows no plugin command";
+  EXPECT_TRUE(ranSpecialPages) << "the README shows no specialpages command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

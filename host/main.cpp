@@ -22,6 +22,7 @@
 #include "host/send.h"
 #include "host/sheet_walk.h"
 #include "host/show.h"
+#include "host/specialpages.h"
 
 #ifndef KP_JOBMON_PATH
 #define KP_JOBMON_PATH ""
@@ -95,6 +96,7 @@ const Command kCommands[] = {
      "  of its embedded data) and the trailer lines from the UEL that ends the stream;\n"
      "  a stream the reader refuses is listed up to the fault, then one line on standard\n"
      "  error names the offset and the fault (exit code 1)\n"},
+    {"specialpages", kphost::kSpecialPagesSynopsis, kphost::kSpecialPagesDescription},
     {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
@@ -240,8 +242,10 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send reads its own arguments and help.
+  // send and specialpages read their own arguments and help.
   if (name == "send") return Send(argc, argv);
+  if (name == "specialpages")
+    return kphost::SpecialPagesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   for (int i = 2; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
   if (name == "show") return Show(*command, argc, argv);

@@ -1,0 +1,208 @@
+#include "host/specialpages.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compat/testing/source_tree.h"
+#include "framework/model/description_cache.h"
+#include "framework/platform/resource_handler.h"
+
+namespace {
+
+using compat::testing::SourceDir;
+
+const std::filesystem::path kFixture = "framework/settings/testdata/special_pages_summary.bin";
+
+class SpecialPagesCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
+    scratch_ = std::filesystem::temp_directory_path() /
+               ("kp-specialpages-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(scratch_);
+    std::filesystem::create_directories(scratch_);
+  }
+  void TearDown() override {
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
+    std::filesystem::remove_all(scratch_);
+  }
+  // The sample's special pages, of `value` when it is not empty; the exit
+  // code, standard output in `out`, errors in `err`.
+  int Show(const std::filesystem::path& value = {}) {
+    std::ostringstream o, e;
+    const int code = kphost::RunSpecialPagesShow({scratch_ / "root", SourceDir() / "data", value}, o, e);
+    out = o.str();
+    err = e.str();
+    return code;
+  }
+  std::filesystem::path File(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = scratch_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  std::filesystem::path scratch_;
+  std::string out, err;
+};
+
+// The value of a front cover, an insert and an exception, named by the
+// sample's options and shown as the special-pages list shows it.
+TEST_F(SpecialPagesCommandTest, ListsTheRecordsAndElementsOfAValue) {
+  const std::filesystem::path fixture = SourceDir() / kFixture;
+  ASSERT_EQ(Show(fixture), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "SpecialPagesSummary (" + fixture.string() + "): 8283 bytes\n" +
+                     "record 1 at 4: front cover (type 1), length 14\n"
+                     "  CoverOptions: 1 FrontOnly\n"
+                     "  SPPaperSize: 256 SpecifySize\n"
+                     "  SPPaperColor: 2 Blue\n"
+                     "  SPPaperType: 1 Plain\n"
+                     "  CoverPrintingOptions: 66 Printed\n"
+                     "  SPTray8Inserter: 96 Off\n"
+                     "  Units: 112 Millimeter\n"
+                     "  custom length: 2970 (0.1 mm)\n"
+                     "  custom width: 2100 (0.1 mm)\n"
+                     "record 2 at 18: insert (type 3), length 17\n"
+                     "  InsertOptions: 6 After\n"
+                     "  SPPaperSize: 9 A4\n"
+                     "  SPPaperColor: 33 Custom1\n"
+                     "  SPPaperType: 18 Tab2\n"
+                     "  SPTray8Inserter: 97 On\n"
+                     "  Units: 113 Inches\n"
+                     "  quantity: 2\n"
+                     "  page: 3\n"
+                     "  custom length: 1000 (0.1 mm)\n"
+                     "  custom width: 900 (0.1 mm)\n"
+                     "record 3 at 35: exception (type 4), length 16\n"
+                     "  SPPaperSize: 8 A3\n"
+                     "  SPPaperColor: 1 White\n"
+                     "  SPPaperType: 49 Custom1\n"
+                     "  ExceptionDuplex: 81 Simplex\n"
+                     "  Units: 114 Point\n"
+                     "  first page: 5\n"
+                     "  last page: 7\n"
+                     "  custom length: 1234 (0.1 mm)\n"
+                     "  custom width: 567 (0.1 mm)\n"
+                     "end at 51\n"
+                     "element 1: pages \"Front Cover\", kind \"Cover\", settings \"Printed; 210.0 x 297.0 mm, Blue, "
+                     "Plain\"\n"
+                     "element 2: pages \"3\", kind \"Insert\", settings \"Sheets: 2; Tray 8 Inserter\"\n"
+                     "element 3: pages \"5-7\", kind \"Exception\", settings \"1-Sided; A3, White, Custom Type 1\"\n");
+}
+
+// A back cover names the back-cover features; a number no option carries
+// says so; an insert on page 0 goes before the first page.
+TEST_F(SpecialPagesCommandTest, NamesABackCoversFeaturesAndNumbersWithoutOption) {
+  std::string value(4, '\0');
+  value += std::string("\x02\x0e\x04\x08\x00\xc8\x31\x42\x61\x71\x10\x00\x20\x00", 14);
+  value += std::string("\x03\x11\x05\x09\x00\x02\x12\x60\x72\x01\x00\x00\x00\x00\x00\x00\x00", 17);
+  value += '\0';
+  ASSERT_EQ(Show(File("back.bin", value)), 0) << err;
+  for (const char* line : {"record 1 at 4: back cover (type 2), length 14\n", "  SPPaperSize2nd: 8 A3\n",
+                           "  SPPaperColor2nd: 200 (no option)\n", "  SPPaperType2nd: 49 Custom1\n",
+                           "  BackCoverPrintingOptions: 66 Printed\n", "  SPTray8Inserter2nd: 97 On\n",
+                           "  page: 0 (before the first page)\n", "end at 35\n",
+                           "element 1: pages \"Back Cover\", kind \"Cover\", settings \"Printed; Tray 8 Inserter\"\n",
+                           "element 2: pages \"Before the First Page\", kind \"Insert\""})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n--- in ---\n" << out;
+}
+
+TEST_F(SpecialPagesCommandTest, TheSamplePrintersCurrentValueIsAnEmptyList) {
+  ASSERT_EQ(Show(), 0) << err;
+  EXPECT_EQ(out, "SpecialPagesSummary (current): not set, 8283 zero bytes\nend at 4\n");
+}
+
+TEST_F(SpecialPagesCommandTest, MalformedAndShortValuesShowNoElements) {
+  std::string typeFive = compat::testing::ReadFileBytes(SourceDir() / kFixture);
+  typeFive[35] = 5;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* records;
+  } cases[] = {
+      {"type5.bin", typeFive, "records: malformed"},
+      {"cut.bin", typeFive.substr(0, 20), "records: malformed"},
+      {"empty.bin", "", "records: none (4 bytes or fewer"},
+      {"count.bin", std::string("\x03\x00\x00\x00", 4), "records: none (4 bytes or fewer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Show(File(c.name, c.bytes)), 0) << err;
+    EXPECT_NE(out.find(std::string("\n") + c.records), std::string::npos) << out;
+    EXPECT_EQ(out.find("element"), std::string::npos) << out;
+    EXPECT_EQ(out.find("record 1"), std::string::npos) << out;
+  }
+}
+
+TEST_F(SpecialPagesCommandTest, AValueFileThatCannotBeReadFails) {
+  EXPECT_EQ(Show(scratch_ / "missing.bin"), 1);
+  EXPECT_NE(err.find("missing.bin"), std::string::npos) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Show(File("huge.bin", std::string(kphost::kMaxSpecialPagesValueFile + 1, '\0'))), 1);
+  EXPECT_NE(err.find("larger than"), std::string::npos) << err;
+  EXPECT_EQ(Show(scratch_), 1);  // a folder
+}
+
+TEST(SpecialPagesPagesTest, ListsTheRangesOfAPageList) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"3, 5-7", "3\n5-7\n"},
+      {"-4 9-", "-4\n9-\n"},
+      {"-", "-\n"},
+      {"1-2-3", "1-2\n-3\n"},
+      {"", "no pages\n"},
+      {"x", "no pages\n"},
+      {"99999999999", "2147483647\n"},
+      {"5-99999999999", "5-\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    EXPECT_EQ(kphost::RunSpecialPagesPages(c.text, out), 0);
+    EXPECT_EQ(out.str(), c.shown) << c.text;
+  }
+}
+
+TEST(SpecialPagesArgumentsTest, ABadCommandLineIsRefusedBeforeAnyWork) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  } cases[] = {
+      {{}, "show or pages is missing"},
+      {{"list"}, "'list'"},
+      {{"pages"}, "TEXT is missing"},
+      {{"pages", "1", "2"}, "one TEXT"},
+      {{"show"}, "--root DIR and --data DIR are missing"},
+      {{"show", "--root", "/nonexistent/root"}, "--data DIR is missing"},
+      {{"show", "--root"}, "--root needs a value"},
+      {{"show", "--root", "--data", "x"}, "--root needs a value"},
+      {{"show", "--root", "r", "--root", "r"}, "more than once"},
+      {{"show", "--bogus"}, "unknown option --bogus"},
+      {{"show", "value.bin"}, "unexpected argument 'value.bin'"},
+      {{"show", "--root", "/nonexistent/root", "--data", "/nonexistent/data"}, "holds no sample model"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(kphost::SpecialPagesCommand(c.args, out, err), 2) << c.named;
+    const std::string first = err.str().substr(0, err.str().find('\n'));
+    EXPECT_EQ(first.rfind("kphost: specialpages: ", 0), 0u) << first;
+    EXPECT_NE(first.find(c.named), std::string::npos) << first;
+    EXPECT_NE(err.str().find("usage: kphost specialpages"), std::string::npos);
+    EXPECT_EQ(out.str(), "");
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(kphost::SpecialPagesCommand({"pages", "--help"}, out, err), 0);
+  EXPECT_EQ(out.str().rfind("usage: kphost specialpages", 0), 0u);
+}
+
+}  // namespace

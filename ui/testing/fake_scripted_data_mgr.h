@@ -1,0 +1,171 @@
+// A data manager that answers from tables a test fills, for the tests of
+// pages, controls and models that reach the settings only through IDataMgr
+// (special pages, watermarks, favorites). What the tables do not hold
+// cannot be read: a missing current option, attribute or stored value
+// answers E_FAIL, a missing display name or string false, a missing
+// feature state 0; every operation no table serves answers failure as
+// FailingDataMgr does.
+//
+//   current           feature -> current option (UTF-8), also the model
+//                     variables ("DecimalComma", "NumberInSequence")
+//   options           feature -> option keywords in list order
+//   optionAttributes  (feature, option, attribute) -> texts ("*Value:")
+//   featureNames, optionNames, strings, featureStates, stored
+//
+// Writes change the tables (SetCurrentOption* the current option,
+// SetStoredOption the stored bytes) unless the feature is in refusedSets,
+// and every write is recorded in `writes` in call order.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/platform/text_conv.h"
+#include "framework/testing/fake_data_mgr.h"
+#include "framework/testing/fake_model_answers.h"
+
+namespace sheetui::testing {
+
+class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testing::ScriptedAnswers {
+ public:
+  // One recorded write: the feature and the text written (for a stored
+  // value, its bytes as lower-case hexadecimal digits).
+  struct Write {
+    std::string feature;
+    std::string value;
+    bool operator==(const Write&) const = default;
+  };
+
+  std::map<std::string, std::vector<std::string>> options;
+  std::map<std::string, std::u16string> featureNames;
+  std::map<std::pair<std::string, std::string>, std::u16string> optionNames;
+  std::map<UINT, std::u16string> strings;
+  std::map<std::string, int32_t> featureStates;
+  std::map<std::string, std::vector<BYTE>> stored;
+  std::set<std::string> refusedSets;
+  std::vector<Write> writes;
+
+  // Appends `option` to the options of `feature`, with its display name
+  // (none when empty) and, unless null, its "*Value:" text.
+  void AddOption(const std::string& feature, const std::string& option, const std::u16string& displayName = {},
+                 const char* value = nullptr) {
+    options[feature].push_back(option);
+    if (!displayName.empty()) optionNames[{feature, option}] = displayName;
+    if (value) optionAttributes[{feature, option, "*Value:"}] = {value};
+  }
+
+  // ---- current options
+  HRESULT GetCurrentOption(const std::string& feature, std::string& option) override {
+    return AnswerCurrentOption(feature, option);
+  }
+  HRESULT GetCurrentOptionW(const std::string& feature, std::u16string& option) override {
+    const auto it = current.find(feature);
+    option.clear();
+    if (it == current.end()) return E_FAIL;
+    option = Kppf::Utf8ToWide(it->second);
+    return S_OK;
+  }
+  // The option read as a signed decimal number; E_FAIL and 0 when it is
+  // missing or no number.
+  HRESULT GetCurrentOptionInt(const std::string& feature, int32_t& value) override {
+    const auto it = current.find(feature);
+    value = 0;
+    if (it == current.end() || !Kppf::ParseSignedDecimal(it->second.c_str(), value)) {
+      value = 0;
+      return E_FAIL;
+    }
+    return S_OK;
+  }
+  HRESULT SetCurrentOption(const std::string& feature, const std::string& option) override {
+    return Set(feature, option);
+  }
+  HRESULT SetCurrentOptionW(const std::string& feature, const std::u16string& option) override {
+    return Set(feature, Kppf::WideToUtf8(option));
+  }
+  HRESULT SetCurrentOptionInt(const std::string& feature, int32_t value) override {
+    return Set(feature, Kppf::IntToString(value));
+  }
+  // `size` in: the buffer's size; out: the stored size. E_OUTOFMEMORY
+  // (nothing copied) when the buffer is too small or null.
+  HRESULT GetStoredOption(const std::string& feature, BYTE* buffer, DWORD* size) override {
+    const auto it = stored.find(feature);
+    if (it == stored.end() || !size) return E_FAIL;
+    const DWORD capacity = *size;
+    *size = static_cast<DWORD>(it->second.size());
+    if (!buffer || capacity < it->second.size()) return E_OUTOFMEMORY;
+    std::copy(it->second.begin(), it->second.end(), buffer);
+    return S_OK;
+  }
+  HRESULT SetStoredOption(const std::string& feature, const BYTE* data, DWORD size) override {
+    writes.push_back({feature, Kppf::BytesToHex2(data, size)});
+    if (refusedSets.count(feature) || (!data && size)) return E_FAIL;
+    stored[feature].assign(data, data + size);
+    return S_OK;
+  }
+
+  // ---- features, options, attributes
+  HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& list, DWORD) override {
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    list = it->second;
+    return S_OK;
+  }
+  HRESULT EnumOptionsToList(const std::string& feature, std::list<std::string>& list, DWORD) override {
+    const auto it = options.find(feature);
+    if (it == options.end()) return E_FAIL;
+    list.assign(it->second.begin(), it->second.end());
+    return S_OK;
+  }
+  HRESULT GetGlobalAttribute(const std::string& keyword, std::string& value) override {
+    value.clear();
+    return AnswerGlobalAttribute(keyword, value);
+  }
+  HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
+                              std::vector<std::string>& values) override {
+    return AnswerFeatureAttribute(feature, attribute, values);
+  }
+  HRESULT GetOptionAttribute(const std::string& feature, const std::string& option, const std::string& attribute,
+                             std::vector<std::string>& values) override {
+    return AnswerOptionAttribute(feature, option, attribute, values);
+  }
+  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
+    const auto it = featureNames.find(feature);
+    if (it == featureNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+  bool GetOptionDisplayName(const std::string& feature, const std::string& option, std::u16string& name) override {
+    const auto it = optionNames.find({feature, option});
+    if (it == optionNames.end()) return false;
+    name = it->second;
+    return true;
+  }
+
+  // ---- constraints and resources
+  int32_t GetFeatureState(const std::string& feature) override {
+    const auto it = featureStates.find(feature);
+    return it != featureStates.end() ? it->second : 0;
+  }
+  bool LoadString(UINT id, std::u16string& text) override {
+    const auto it = strings.find(id);
+    if (it == strings.end()) return false;
+    text = it->second;
+    return true;
+  }
+
+ private:
+  HRESULT Set(const std::string& feature, const std::string& value) {
+    writes.push_back({feature, value});
+    if (refusedSets.count(feature)) return E_FAIL;
+    current[feature] = value;
+    return S_OK;
+  }
+};
+
+}  // namespace sheetui::testing
