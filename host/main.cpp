@@ -18,6 +18,7 @@
 #include "host/features.h"
 #include "host/fonts_view.h"
 #include "host/plugin_walk.h"
+#include "host/print.h"
 #include "host/send.h"
 #include "host/sheet_walk.h"
 #include "host/show.h"
@@ -43,6 +44,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {"print", kphost::kPrintSynopsis,
+     "  print the sample page through the render plug-in and the stand-in Unidrv core driver\n"
+     "  into FILE, or through the language monitor to a port (print --help tells more)\n"},
     {"demo", "kphost demo --root DIR --data DIR [--set FEATURE=OPTION]",
      "  install the bundled sample model (DIR/sample of --data) on the stand-in system at\n"
      "  --root, show what the driver framework reads of it, build and show the printer's\n"
@@ -230,8 +234,11 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send reads its own arguments and help.
+  // send and print read their own arguments and help.
   if (name == "send") return Send(argc, argv);
+  if (name == "print")
+    return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_JOBMON_PATH,
+                                std::cout, std::cerr);
   for (int i = 2; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
   if (name == "show") return Show(*command, argc, argv);
