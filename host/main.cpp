@@ -44,9 +44,6 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"print", kphost::kPrintSynopsis,
-     "  print the sample page through the render plug-in and the stand-in Unidrv core driver\n"
-     "  into FILE, or through the language monitor to a port (print --help tells more)\n"},
     {"demo", "kphost demo --root DIR --data DIR [--set FEATURE=OPTION]",
      "  install the bundled sample model (DIR/sample of --data) on the stand-in system at\n"
      "  --root, show what the driver framework reads of it, build and show the printer's\n"
@@ -85,6 +82,9 @@ const Command kCommands[] = {
      "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
      "  then the core UI, DevMode SIZE and DEFAULT), then the DEVMODE it built as demo\n"
      "  shows one, and the teardown\n"},
+    {"print", kphost::kPrintSynopsis,
+     "  print the sample page through the render plug-in and the stand-in Unidrv core driver\n"
+     "  into FILE, or through the language monitor to a port (print --help tells more)\n"},
     {"show", "kphost show FILE",
      "  list the PCL XL job FILE: the PJL lines before the stream, the stream header,\n"
      "  one line per operator (offset in hex, name, attributes as name=type:value, size\n"
