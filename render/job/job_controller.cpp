@@ -7,6 +7,7 @@
 #include "compat/codepage.h"
 #include "compat/fileapi.h"
 #include "compat/memory.h"
+#include "framework/jobheader/job_attr_writer.h"
 #include "render/entry/ddm_settings.h"
 #include "render/entry/device_data_query.h"
 #include "render/entry/dll_entry.h"
@@ -30,7 +31,6 @@
 #include "render/pclxl/page_store.h"
 #include "render/pclxl/stream_encoder.h"
 #include "render/pclxl/stream_header.h"
-#include "framework/jobheader/job_attr_writer.h"
 
 namespace render {
 namespace {

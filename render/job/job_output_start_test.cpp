@@ -139,6 +139,62 @@ TEST_F(JobOutputStartTest, TheEntryKeepsThePagesLayoutHead) {
   EXPECT_EQ(render::DiscardStoredJob(Pdev()), 0);
 }
 
+// The store starters of a physical page: which store each begins, with
+// which kind, and when each refuses.
+TEST_F(JobOutputStartTest, EachStoreStarterBeginsItsStoreOrRefuses) {
+  render::RenderPdev* p = Pdev();
+  render::JobSettings& settings = p->JobSettings;
+  render::JobPageFlags& job = p->JobPage;
+  settings.nupCount = 1;
+  // A whole-job store: begun once, for the page sequence.
+  settings.storeWholeJob = 1;
+  p->PageLayout.formPaper.paperCode = 9;
+  p->PageLayout.landscape = 1;
+  ASSERT_EQ(render::StoreSequentialPage(p), 0);
+  EXPECT_EQ(job.outputMode, 0x8007u) << "kind 0x06";
+  EXPECT_EQ(Channel()->pageRecords.capacity, 80);
+  render::PageLayoutState back{};
+  EXPECT_EQ(render::GetStoredPageHeader(p, &back, 0), 1);
+  EXPECT_EQ(back.formPaper.paperCode, 9);
+  EXPECT_EQ(render::StoreAutoColorPage(p), -1) << "a page is being stored";
+  ASSERT_EQ(render::CommitStoredPage(p, 0), 0);
+  job.physicalPageIndex = 1;
+  ASSERT_EQ(render::StoreSequentialPage(p), 0) << "the next page of the same store";
+  EXPECT_EQ(job.storedFirstPage, 0);
+  ASSERT_EQ(render::CommitStoredPage(p, 1), 0);
+  job.physicalPageIndex = 3;
+  EXPECT_EQ(render::StoreSequentialPage(p), -1) << "out of sequence";
+  ASSERT_EQ(render::DiscardStoredJob(p), 0);
+
+  // Automatic colour without a whole-job store: a store of its own per
+  // page, kind 0x04.
+  settings.storeWholeJob = 0;
+  job.storedFirstPage = job.storedPageCount = 0;
+  ASSERT_EQ(render::StoreAutoColorPage(p), 0);
+  EXPECT_EQ(job.outputMode, 0x8005u);
+  EXPECT_EQ(job.storedFirstPage, 3);
+  EXPECT_EQ(Channel()->pageRecords.capacity, 1);
+  ASSERT_EQ(render::CommitStoredPage(p, 3), 0);
+  ASSERT_EQ(render::DiscardStoredJob(p), 0);
+
+  // Posters want one page per side and no booklet; booklets need their
+  // store begun and the page in sequence.
+  settings.nupCount = 2;
+  EXPECT_EQ(render::StorePosterPage(p), -1);
+  settings.nupCount = 1;
+  settings.booklet = 1;
+  EXPECT_EQ(render::StorePosterPage(p), -1);
+  EXPECT_EQ(render::StoreBookletPage(p), -1) << "page 3 is not the store's next page";
+  EXPECT_EQ(render::StoreSequentialPage(p), -1) << "not for a booklet";
+  EXPECT_EQ(job.outputMode, 0u);
+  settings.booklet = 0;
+  ASSERT_EQ(render::StorePosterPage(p), 0);
+  EXPECT_EQ(job.outputMode, 0x8027u) << "kind 0x26";
+  ASSERT_EQ(render::CommitStoredPage(p, 3), 0);
+  ASSERT_EQ(render::DiscardStoredJob(p), 0);
+  EXPECT_EQ(render::BeginWholeJobStore(p), -1) << "no whole-job store asked for";
+}
+
 // A job sent once per destination: each further destination is a RAW job
 // of its own on the same printer, with its own bytes.
 TEST_F(JobOutputStartTest, ASecondRawJobOnThePrinterGetsItsOwnBytes) {
