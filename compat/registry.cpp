@@ -1006,6 +1006,35 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   return compat::DeleteValue(hKey, compat::View(lpValueName));
 }
 
+LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+  return compat::OpenOrCreate(hKey, compat::View(lpSubKey), MAXIMUM_ALLOWED, false, phkResult, nullptr);
+}
+
+LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
+  return compat::OpenOrCreate(hKey, compat::View(lpSubKey), MAXIMUM_ALLOWED, true, phkResult, nullptr);
+}
+
+LSTATUS RegSetValueW(HKEY hKey, LPCWSTR lpSubKey, DWORD dwType, LPCWSTR lpData, DWORD) {
+  if (dwType != REG_SZ || !lpData) return ERROR_INVALID_PARAMETER;
+  const std::u16string_view text(lpData);
+  std::vector<BYTE> data = compat::BytesOf(text);
+  data.push_back(0);
+  data.push_back(0);
+  if (!lpSubKey || !*lpSubKey) return compat::SetValue(hKey, u"", REG_SZ, data);
+  HKEY key = nullptr;
+  const LSTATUS created = compat::OpenOrCreate(hKey, lpSubKey, KEY_SET_VALUE, true, &key, nullptr);
+  if (created != ERROR_SUCCESS) return created;
+  const LSTATUS result = compat::SetValue(key, u"", REG_SZ, data);
+  RegCloseKey(key);
+  return result;
+}
+
+LSTATUS RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchName) {
+  if (!lpName) return ERROR_INVALID_PARAMETER;
+  DWORD capacity = cchName;
+  return RegEnumKeyExW(hKey, dwIndex, lpName, &capacity, nullptr, nullptr, nullptr, nullptr);
+}
+
 LSTATUS RegCloseKey(HKEY hKey) {
   if (compat::PredefinedOf(hKey) != compat::Predefined::None) return ERROR_SUCCESS;
   const HANDLE h = reinterpret_cast<HANDLE>(hKey);

@@ -216,6 +216,31 @@ KP_API LSTATUS SHDeleteKeyW(HKEY hKey, LPCWSTR pszSubKey);
 // missing.
 KP_API LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 
+// The platform's older key functions, over the same registry.
+//
+// RegOpenKeyW and RegCreateKeyW open (create) `lpSubKey` below `hKey` with
+// every right a key may be given (MAXIMUM_ALLOWED, as the platform opens
+// them), as RegOpenKeyExW and RegCreateKeyExW do. A null or empty lpSubKey
+// opens `hKey`'s own key as a new handle (the platform hands back `hKey`
+// itself; a new handle can be closed like any other). Errors as the "Ex"
+// forms; ERROR_INVALID_PARAMETER for a null phkResult.
+KP_API LSTATUS RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
+KP_API LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult);
+
+// Sets the default value of `lpSubKey` below `hKey` (created when missing;
+// null or "": of `hKey` itself) to the text `lpData` as REG_SZ. Only
+// dwType REG_SZ is taken (else ERROR_INVALID_PARAMETER), and lpData must
+// be given. As on the platform, cbData is not looked at: the value stored
+// is the text with its NUL ((length + 1) * 2 bytes). A sub key that cannot
+// be created gives the error of RegCreateKeyExW.
+KP_API LSTATUS RegSetValueW(HKEY hKey, LPCWSTR lpSubKey, DWORD dwType, LPCWSTR lpData, DWORD cbData);
+
+// The name of sub key `dwIndex` (sorted order) into `lpName`, a buffer of
+// `cchName` units with room for the NUL; ERROR_MORE_DATA (nothing written)
+// when it does not fit, ERROR_NO_MORE_ITEMS past the last key,
+// ERROR_INVALID_PARAMETER for a null buffer. Needs KEY_ENUMERATE_SUB_KEYS.
+KP_API LSTATUS RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchName);
+
 // Closes an opened key; the predefined keys close as a no-op.
 // ERROR_INVALID_HANDLE for anything else.
 KP_API LSTATUS RegCloseKey(HKEY hKey);

@@ -721,3 +721,60 @@ TEST(RegistryFileTest, MalformedFilesAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+
+// The older key functions over the same keys as the "Ex" forms.
+TEST(RegistryTest, OlderKeyFunctionsCreateSetOpenAndEnumerate) {
+  TestSystem sys;
+  Key base;
+  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\Vendor\\TempFile", base.out()), ERROR_SUCCESS);
+  // The default value is the text with its NUL, whatever size is passed.
+  ASSERT_EQ(RegSetValueW(base, nullptr, REG_SZ, u"[2024,03/05,14:07:09]", 3), ERROR_SUCCESS);
+  DWORD type = 0, size = 0;
+  ASSERT_EQ(RegQueryValueExW(base, nullptr, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(size, 44u);
+  EXPECT_EQ(sys->registry().GetString(HKEY_LOCAL_MACHINE, u"Software\\Vendor\\TempFile", u"").value_or(u""),
+            u"[2024,03/05,14:07:09]");
+  // A sub key named to RegSetValueW is made for its value.
+  ASSERT_EQ(RegSetValueW(base, u"C:/Temp/KPP1.TMP", REG_SZ, u"one", 0), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueW(base, u"b", REG_SZ, u"two", 0), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueW(base, u"b", REG_DWORD, u"two", 0), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegSetValueW(base, u"b", REG_SZ, nullptr, 0), ERROR_INVALID_PARAMETER);
+
+  Key opened;
+  ASSERT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, u"software\\vendor\\tempfile", opened.out()), ERROR_SUCCESS);
+  WCHAR name[32];
+  ASSERT_EQ(RegEnumKeyW(opened, 0, name, 32), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"b");
+  ASSERT_EQ(RegEnumKeyW(opened, 1, name, 32), ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"C:/Temp/KPP1.TMP");
+  EXPECT_EQ(RegEnumKeyW(opened, 2, name, 32), ERROR_NO_MORE_ITEMS);
+  // The name and its NUL must fit.
+  EXPECT_EQ(RegEnumKeyW(opened, 1, name, 16), ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumKeyW(opened, 1, name, 17), ERROR_SUCCESS);
+  EXPECT_EQ(RegEnumKeyW(opened, 0, nullptr, 32), ERROR_INVALID_PARAMETER);
+
+  // Opening never creates; an empty sub key is a new handle to the key.
+  Key missing;
+  EXPECT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, u"Software\\Vendor\\Nothing", missing.out()), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(static_cast<HKEY>(missing), nullptr);
+  Key self;
+  ASSERT_EQ(RegOpenKeyW(opened, u"", self.out()), ERROR_SUCCESS);
+  EXPECT_NE(static_cast<HKEY>(self), static_cast<HKEY>(opened));
+  EXPECT_EQ(RegDeleteKeyW(self, u"b"), ERROR_SUCCESS);
+  EXPECT_EQ(RegEnumKeyW(opened, 1, name, 32), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\Vendor", nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST(RegistryTest, OlderKeyFunctionsRespectAReadOnlyHive) {
+  TestSystem sys;
+  ASSERT_TRUE(sys->registry().CreateKey(HKEY_LOCAL_MACHINE, u"Software\\Vendor"));
+  sys->registry().SetReadOnly(HKEY_LOCAL_MACHINE, true);
+  Key created, opened;
+  EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\Vendor\\New", created.out()), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegSetValueW(HKEY_LOCAL_MACHINE, u"Software\\Vendor", REG_SZ, u"x", 0), ERROR_ACCESS_DENIED);
+  // Opened for reading, it still enumerates.
+  ASSERT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, u"Software", opened.out()), ERROR_SUCCESS);
+  WCHAR name[16];
+  EXPECT_EQ(RegEnumKeyW(opened, 0, name, 16), ERROR_SUCCESS);
+}

@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/devicedata.h"
+#include "host/pclxl_reader/pclxl_reader.h"
 #include "host/plugin_walk.h"
 #include "host/standin/device_sim.h"
 #include "compat/testing/source_tree.h"
@@ -341,9 +343,9 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
 }
 
 // kphost plugin on the render plug-in the tree builds: its answers to the
-// core driver's steps and the settings of its PDEV. No document can be
-// printed yet: the plug-in refuses it at DrvStartDoc, and kphost shows that
-// and ends the walk as it should.
+// core driver's steps and the settings of its PDEV, and a one-page
+// document with nothing drawn on it: the sample suppresses blank pages, so
+// its spool job stays empty.
 TEST(KphostProgramTest, PluginRunsTheRenderPlugin) {
   const struct {
     const char* what;
@@ -394,8 +396,8 @@ TEST(KphostProgramTest, PluginRunsTheRenderPlugin) {
     want.push_back(flags);
     want.push_back("DDM settings of the PDEV (QueryDdmValue):");
     want.insert(want.end(), c.settings.begin(), c.settings.end());
-    for (const char* tail : {"DrvStartDoc(job 1): FALSE", "DrvEndDoc: TRUE",
-                             "the plug-in refused the document: no page was sent", "DisablePDEV: S_OK",
+    for (const char* tail : {"DrvStartDoc(job 1): TRUE", "DrvStartPage: TRUE", "DrvSendPage: TRUE",
+                             "DrvEndDoc: TRUE", "spool job 1: 0 bytes", "DisablePDEV: S_OK",
                              "DisableDriver: S_OK", "Release: 0 references left", "DllCanUnloadNow: S_OK",
                              "FreeLibrary: TRUE"}) {
       want.push_back(tail);
@@ -617,6 +619,62 @@ void CheckDemo(const std::string& change, const Ran& run, const std::string& wha
   EXPECT_NE(before, after) << "the change shows nothing\n" << what;
 }
 
+// kphost print: the sample page through the render plug-in, to a file and
+// through the language monitor to the device simulator on loopback; the
+// job reads back with one page per page asked and its trailer.
+TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path file = scratch.path() / "job.prn";
+  Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--pages", "3", "--set",
+                       "PaperSize=A3", "--out", file.string()},
+                      scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("printed 3 pages of the sample page (18 drawing calls through the plug-in's hooks"),
+            std::string::npos)
+      << run.out;
+  const std::string bytes = ReadFileBytes(file);
+  kphost::pclxl::Job job;
+  kphost::pclxl::ReadError error;
+  ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), job,
+                                     error))
+      << error.Text();
+  EXPECT_EQ(job.Count("BeginPage"), 3u);
+  EXPECT_EQ(job.Count("EndPage"), 3u);
+  const kphost::pclxl::Operator* page = job.First("BeginPage");
+  ASSERT_NE(page, nullptr);
+  const auto size = page->XyOf("CustomMediaSize");
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->x, 297);
+  EXPECT_EQ(size->y, 420) << "A3 from --set";
+  EXPECT_EQ(job.trailerLines, std::vector<std::string>{"\x1b%-12345X@PJL EOJ"});
+
+  kphost::DeviceSimulator device;
+  std::string startError;
+  ASSERT_TRUE(device.Start(&startError)) << startError;
+  run = RunKphost({"print", "--root", (scratch.path() / "root2").string(), "--data", data, "--port", "IP_127.0.0.1",
+                   "--device", "127.0.0.1:" + std::to_string(device.port()), "--show"},
+                  scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find(" BeginPage "), std::string::npos) << "--show lists the job\n" << run.out;
+  ASSERT_TRUE(device.WaitForClosedSessions(1, std::chrono::seconds(5)));
+  const std::string received = device.Received();
+  EXPECT_NE(received.find(") HP-PCL XL;2;1;"), std::string::npos);
+  EXPECT_NE(received.find("@PJL EOJ"), std::string::npos);
+
+  // Bad command lines are refused before anything is done.
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"print", "--root", "r", "--data", data},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--port", "FILE1:"},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--port", "FILE1:"},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--pages", "0"},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--set", "A3"}}) {
+    run = RunKphost(bad, scratch.path());
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_EQ(run.err.rfind("kphost: print: ", 0), 0u) << run.err;
+  }
+}
+
 // The README's commands and examples, each run as the README shows it (from
 // the checkout's root) and checked for what the README says it does; the
 // system root of each is a fresh folder, and the device of `send` the
@@ -638,7 +696,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false,
-       ranSpecialPages = false;
+       ranSpecialPages = false, ranPrint = false;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -673,7 +731,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
     std::ofstream(scratch.path() / "job.prn", std::ios::binary) << job;
     kphost::DeviceSimulator device;
     std::string error;
-    std::filesystem::path toFile;
+    std::filesystem::path toFile, printOut;
     bool toDevice = false;
     std::vector<std::string> args;
     for (size_t i = 1; i < command.size(); ++i) {
@@ -697,6 +755,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (option == "--to") {
         toFile = scratch.path() / std::filesystem::path(w).filename();
         args.push_back(toFile.string());
+      } else if (option == "--out") {
+        printOut = scratch.path() / std::filesystem::path(w).filename();
+        args.push_back(printOut.string());
       } else if ((command[1] == "send" || command[1] == "show") && w == "job.prn") {
         args.push_back((scratch.path() / "job.prn").string());
       } else {
@@ -717,6 +778,28 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         changed.push_back(Block(run.out, "after " + change, found));
       }
       ranDemo = true;
+    } else if (command[1] == "print") {
+      // The job of the sample page, in the file of --out (or at the device
+      // or file of the port), read back with as many pages as asked.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      std::string printed = printOut.empty() ? std::string() : ReadFileBytes(printOut);
+      if (toDevice) {
+        ASSERT_TRUE(device.WaitForClosedSessions(1, 5s)) << shown;
+        printed = device.Received();
+      } else if (!toFile.empty()) {
+        printed = ReadFileBytes(toFile);
+      }
+      int pages = 1;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--pages") pages = std::stoi(words[i + 1]);
+      kphost::pclxl::Job read;
+      kphost::pclxl::ReadError readError;
+      ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(printed.data()), printed.size()),
+                                         read, readError))
+          << readError.Text() << "\n" << shown;
+      EXPECT_EQ(read.Count("BeginPage"), static_cast<size_t>(pages)) << shown;
+      ranPrint = true;
     } else if (command[1] == "devicedata") {
       // Every block of the listing, and a line for each item code asked
       // (those of the README's --item, else the default ones).
@@ -830,6 +913,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranDeviceData) << "the README shows no devicedata command";
   EXPECT_TRUE(ranPlugin) << "the README shows no plugin command";
   EXPECT_TRUE(ranSpecialPages) << "the README shows no specialpages command";
+  EXPECT_TRUE(ranPrint) << "the README shows no print command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

@@ -19,6 +19,7 @@
 #include "host/features.h"
 #include "host/fonts_view.h"
 #include "host/plugin_walk.h"
+#include "host/print.h"
 #include "host/send.h"
 #include "host/sheet_walk.h"
 #include "host/show.h"
@@ -90,6 +91,9 @@ const Command kCommands[] = {
      "  resolutions, extents, single values), printing each answer with its status and\n"
      "  whether the model was loaded for it, and the registry cache entries written; a\n"
      "  second round asks a new plug-in object, answered from that cache\n"},
+    {"print", kphost::kPrintSynopsis,
+     "  print the sample page through the render plug-in and the stand-in Unidrv core driver\n"
+     "  into FILE, or through the language monitor to a port (print --help tells more)\n"},
     {"show", "kphost show FILE",
      "  list the PCL XL job FILE: the PJL lines before the stream, the stream header,\n"
      "  one line per operator (offset in hex, name, attributes as name=type:value, size\n"
@@ -242,10 +246,13 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send and specialpages read their own arguments and help.
+  // send, specialpages and print read their own arguments and help.
   if (name == "send") return Send(argc, argv);
   if (name == "specialpages")
     return kphost::SpecialPagesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  if (name == "print")
+    return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_JOBMON_PATH,
+                                std::cout, std::cerr);
   for (int i = 2; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
   if (name == "show") return Show(*command, argc, argv);

@@ -13,14 +13,15 @@ MAIN_JOB_PACKAGES=(
 # python3 (the job-header scrambling cross-checks), ghostscript (PCL XL
 # streams that calibrate the test-side reader), libjpeg-turbo-progs (djpeg,
 # a second decoder of the JPEG blocks in those streams), and the DejaVu
-# fonts that the engine's TrueType font tests read.
+# fonts that the engine's TrueType font tests read; libgs-dev, the Ghostscript
+# library the render benchmark runs in process as the peer it compares with.
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
   libxml2-dev
-  ghostscript libjpeg-turbo-progs python3 fonts-dejavu-core
+  ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core
   netbase
 )
 

@@ -86,10 +86,8 @@ UnidrvCoreDriver::UnidrvCoreDriver(std::u16string printer, StandInCoreHelperUni&
 }
 
 UnidrvCoreDriver::~UnidrvCoreDriver() {
-  if (spoolPrinter_) {
-    EndDocPrinter(spoolPrinter_);
-    ClosePrinter(spoolPrinter_);
-  }
+  if (spoolPrinter_) EndDocPrinter(spoolPrinter_);
+  spoolPrinter_ = nullptr;
   Teardown();
   if (printerHandle_) ClosePrinter(printerHandle_);
 }
@@ -354,20 +352,21 @@ typename compat::DrvFnType<iFunc>::type UnidrvCoreDriver::DocumentHook() const {
 
 BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name) {
   if (!pdev_ || spoolPrinter_) return FALSE;
-  std::u16string printer = printer_;
-  if (!OpenPrinterW(printer.data(), &spoolPrinter_, nullptr)) {
-    Step("OpenPrinterW: error " + std::to_string(GetLastError()));
+  if (!printerHandle_) {
+    Step("OpenPrinterW: the printer could not be opened");
     return FALSE;
   }
+  // The document is started on the DC's own printer handle (the DEVOBJ's),
+  // as GDI starts it, so that the plug-in's writes to that handle are the
+  // job's.
   std::u16string doc = name, type = u"RAW";
   DOC_INFO_1W info{doc.data(), nullptr, type.data()};
-  jobId_ = StartDocPrinterW(spoolPrinter_, 1, reinterpret_cast<LPBYTE>(&info));
+  jobId_ = StartDocPrinterW(printerHandle_, 1, reinterpret_cast<LPBYTE>(&info));
   if (jobId_ == 0) {
     Step("StartDocPrinterW: error " + std::to_string(GetLastError()));
-    ClosePrinter(spoolPrinter_);
-    spoolPrinter_ = nullptr;
     return FALSE;
   }
+  spoolPrinter_ = printerHandle_;
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvStartDoc>()) ok = fn(&surface_, doc.data(), jobId_);
   Step("DrvStartDoc(job " + std::to_string(jobId_) + "): " + (ok ? "TRUE" : "FALSE"));
@@ -396,7 +395,6 @@ BOOL UnidrvCoreDriver::EndDoc(FLONG flags) {
   if (auto fn = DocumentHook<INDEX_DrvEndDoc>()) ok = fn(&surface_, flags);
   Step(std::string("DrvEndDoc: ") + (ok ? "TRUE" : "FALSE"));
   const BOOL ended = EndDocPrinter(spoolPrinter_);
-  ClosePrinter(spoolPrinter_);
   spoolPrinter_ = nullptr;
   return ok && ended;
 }

@@ -107,7 +107,8 @@ class UnidrvCoreDriver {
   const GDIINFO& gdiInfo() const;
   const DEVINFO& devInfo() const;
 
-  // The document: a RAW spool job on the printer (its id goes to
+  // The document: a RAW spool job started on the DC's printer handle (the
+  // DEVOBJ's hPrinter, which the plug-in writes to; its id goes to
   // DrvStartDoc), pages around DrvStartPage/DrvSendPage, the end after
   // DrvEndDoc. FALSE when a step fails (the plug-in's or the spooler's).
   BOOL StartDoc(const std::u16string& name);
@@ -191,7 +192,7 @@ class UnidrvCoreDriver {
   std::unique_ptr<CorePdev> pdev_;
   SURFOBJ surface_{};
   HANDLE printerHandle_ = nullptr;  // DEVOBJ::hPrinter, OEMDMPARAM::hPrinter
-  HANDLE spoolPrinter_ = nullptr;   // the open document's
+  HANDLE spoolPrinter_ = nullptr;   // printerHandle_ while a document is open
   DWORD jobId_ = 0;
   std::vector<DrawingRoute> routes_;
   HRESULT canUnload_ = E_FAIL;

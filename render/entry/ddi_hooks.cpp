@@ -1,13 +1,23 @@
 #include "render/entry/ddi_hooks.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 #include "compat/windows.h"
+#include "framework/ddm/device_model_mgr_ddm.h"
+#include "framework/platform/debug_log.h"
+#include "framework/settings/devmode_dump.h"
 #include "render/entry/device_font_tables.h"
 #include "render/entry/device_fonts.h"
 #include "render/entry/dll_entry.h"
 #include "render/entry/render_pdev.h"
 #include "render/entry/trace_log.h"
 #include "render/job/job_controller.h"
+#include "render/job/private_escape_filter.h"
+#include "render/job/render_escape.h"
 #include "render/pclxl/downloaded_fonts.h"
+#include "render/pclxl/drawing.h"
 
 namespace render {
 namespace {
@@ -31,14 +41,28 @@ BOOL Refuse() {
 // A face index of one of the PDEV's device fonts (1 to DeviceFontCount).
 bool IsDeviceFace(const RenderPdev* pdev, ULONG face) { return face >= 1 && face <= pdev->DeviceFontCount; }
 
-// A drawing body that is not built yet (DrawBitBlt of the four blits,
-// DrawPath of the three paths, DrawTextOut, DrawAlphaBlend,
-// DrawTransparentBlt, RealizeDeviceBrush): it refuses a missing or damaged
-// PDEV as the body will, and otherwise has nothing it could draw with.
-// FALSE either way.
-BOOL DrawNothing(const SURFOBJ* surface) {
-  ValidPdev(surface);
-  return FALSE;
+// The debug log's dumps of DrvStartDoc: the public DEVMODE and, with
+// mask bit 0x4, the model's private settings.
+constexpr DWORD kDebugLogStartDoc = 0x100000;
+constexpr DWORD kDebugLogStartPage = 0x200000;
+void DumpDocumentStep(DWORD mask, const char* title, COemPdev* owner) {
+  if (!Kppf::IsDebugLogOn(mask) || !owner || !owner->Model) return;
+  Kppf::CLog log;
+  log << title << "\n";
+  const DEVMODEW* devmode = owner->Model->GetPublicDevmode();
+  if (Kppf::IsDebugLogOn(Kppf::kDebugLogPublicDevmode)) Kppf::DumpPublicDevmode(log, devmode);
+  if (Kppf::IsDebugLogOn(Kppf::kDebugLogPrivateDevmode)) Kppf::DumpPrivateDevmodeFromModelMgr(log, *owner->Model);
+}
+
+// Reloads the printer's stored settings into the model and applies them to
+// the loaded models again; the result is not looked at.
+void PrepareModelForJob(COemPdev* owner) {
+  if (!owner || !owner->Model) return;
+  try {
+    owner->Model->LoadSettings(owner->Printer, 4, false);
+    owner->Model->Reinitialize(false);
+  } catch (const std::exception&) {
+  }
 }
 
 // The advance widths of `count` glyphs of device font pfo->iFace in 28.4
@@ -130,7 +154,7 @@ DRVFN* RenderHookTableExtended() {
 
 // --- Blits ------------------------------------------------------------------
 
-BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL* prclDest, POINTL*) {
+BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
   BOOL result = FALSE;
   if (!psoDest || !psoSrc || !prclDest) {
     result = Refuse();
@@ -139,7 +163,9 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL* 
     // the target is made white.
     result = EngEraseSurface(psoDest, prclDest, 0xFFFFFFFF);
   } else if (psoDest->iType == STYPE_DEVICE) {
-    result = DrawNothing(psoDest);
+    RECTL source = *prclDest;
+    result = DrawBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, &source, pptlSrc, nullptr, nullptr, nullptr,
+                        0xCCCC, kBlitCopyBits, nullptr, 0);
   } else {
     result = Refuse();
   }
@@ -147,97 +173,126 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL* 
   return result;
 }
 
-BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* prclTrg, POINTL*, POINTL*,
-               BRUSHOBJ*, POINTL*, ROP4) {
-  const BOOL result = (!psoTrg || !prclTrg) ? Refuse() : DrawNothing(psoTrg);
+BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  BOOL result = FALSE;
+  if (!psoTrg || !prclTrg) {
+    result = Refuse();
+  } else {
+    RECTL source = *prclTrg;
+    result = DrawBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, &source, pptlSrc, pptlMask, pbo, pptlBrush, rop4,
+                        kBlitBitBlt, nullptr, 0);
+  }
   TracePrintf(u"DrvBitBlt RetValue = %d", result);
   return result;
 }
 
-BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                   RECTL* prclSrc, POINTL*, ULONG) {
-  const BOOL result = (!psoDest || !prclSrc) ? Refuse() : DrawNothing(psoDest);
+BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                   COLORADJUSTMENT* pca, POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+  BOOL result = FALSE;
+  if (!psoDest || !prclSrc) {
+    result = Refuse();
+  } else {
+    // The source rectangle's corner is the source point.
+    POINTL origin{prclSrc->left, prclSrc->top};
+    result = DrawBitBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, &origin, pptlMask, nullptr, nullptr,
+                        0xCCCC, kBlitStretchBlt, pca, iMode);
+  }
   TracePrintf(u"DrvStretchBlt RetValue = %d", result);
   return result;
 }
 
-BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                      RECTL* prclSrc, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                      ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
   TraceIn(u"DrvStretchBltROP");
-  const BOOL result = (!psoDest || !prclSrc) ? Refuse() : DrawNothing(psoDest);
+  BOOL result = FALSE;
+  if (!psoDest || !prclSrc) {
+    result = Refuse();
+  } else {
+    POINTL origin{prclSrc->left, prclSrc->top};
+    result = DrawBitBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, &origin, pptlMask, pbo, pptlHTOrg,
+                        rop4, kBlitStretchBltROP, pca, iMode);
+  }
   TracePrintf(u"DrvStretchBltROP RetValue = %d", result);
   return result;
 }
 
 BOOL DrvPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
                POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl, POINTL* pptl, ULONG iMode) {
-  // The engine draws it; the core driver is told it was done whatever the
-  // engine answers.
-  EngPlgBlt(psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg, pptfx, prcl, pptl, iMode);
-  return TRUE;
+  // The engine draws it; its answer is the core driver's.
+  return EngPlgBlt(psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptlBrushOrg, pptfx, prcl, pptl, iMode);
 }
 
-BOOL DrvAlphaBlend(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
-  // A failure of the body shows in the trace line only.
-  const BOOL body = DrawNothing(psoDest);
-  TracePrintf(u"DrvAlphaBlend RetValue = %d", body);
-  return TRUE;
+BOOL DrvAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc,
+                   BLENDOBJ* pBlendObj) {
+  const BOOL result = DrawAlphaBlend(psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, pBlendObj);
+  TracePrintf(u"DrvAlphaBlend RetValue = %d", result);
+  return result;
 }
 
-BOOL DrvTransparentBlt(SURFOBJ* psoDst, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
-  const BOOL body = DrawNothing(psoDst);
-  TracePrintf(u"DrvTransparentBlt RetValue = %d", body);
-  return TRUE;
+BOOL DrvTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst, RECTL* prclSrc,
+                       ULONG iTransColor, ULONG ulReserved) {
+  const BOOL result = DrawTransparentBlt(psoDst, psoSrc, pco, pxlo, prclDst, prclSrc, iTransColor, ulReserved);
+  TracePrintf(u"DrvTransparentBlt RetValue = %d", result);
+  return result;
 }
 
 BOOL DrvGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex, ULONG nVertex, PVOID pMesh,
                      ULONG nMesh, RECTL* prclExtents, POINTL* pptlDitherOrg, ULONG ulMode) {
-  EngGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg, ulMode);
-  return TRUE;
+  return EngGradientFill(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, prclExtents, pptlDitherOrg, ulMode);
 }
 
 ULONG DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_SOLID; }
 
 // --- Paths and brushes ------------------------------------------------------
 
-BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, POINTL*, LINEATTRS* plineattrs,
-                   MIX) {
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix) {
   const bool args = pso && ppo && plineattrs && (!(plineattrs->fl & LA_GEOMETRIC) || pxo);
-  const BOOL result = args ? DrawNothing(pso) : Refuse();
+  const BOOL result =
+      args ? DrawPath(pso, ppo, pco, pxo, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0, kPathStroke) : Refuse();
   TracePrintf(u"DrvStrokePath RetValue = %d", result);
   return result;
 }
 
-BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  const BOOL result = (pso && ppo) ? DrawNothing(pso) : Refuse();
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG flOptions) {
+  const BOOL result = (pso && ppo)
+                          ? DrawPath(pso, ppo, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions, kPathFill)
+                          : Refuse();
   TracePrintf(u"DrvFillPath RetValue = %d", result);
   return result;
 }
 
-BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*, XFORMOBJ* pxo, BRUSHOBJ*, LINEATTRS* plineattrs,
-                          BRUSHOBJ*, POINTL*, MIX, FLONG) {
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG flOptions) {
   const bool args = pso && ppo && plineattrs && (!(plineattrs->fl & LA_GEOMETRIC) || pxo);
-  const BOOL result = args ? DrawNothing(pso) : Refuse();
+  const BOOL result = args ? DrawPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                      flOptions, kPathStrokeAndFill)
+                           : Refuse();
   TracePrintf(u"DrvStrokeAndFillPath RetValue = %d", result);
   return result;
 }
 
 BOOL DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* prclBounds,
                MIX mix) {
-  EngLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
-  return TRUE;
+  return EngLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
 }
 
-BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  const BOOL result = DrawNothing(psoTarget);
+BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                     ULONG iHatch) {
+  const BOOL result = RealizeDeviceBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch);
   TracePrintf(u"DrvRealizeBrush RetValue = %d", result);
   return result;
 }
 
 // --- Text and fonts ---------------------------------------------------------
 
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  const BOOL result = DrawNothing(pso);
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  const BOOL result = DrawTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
   TracePrintf(u"DrvTextOut RetValue = %d", result);
   return result;
 }
@@ -301,13 +356,53 @@ ULONG DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
 
 // --- Documents and pages ----------------------------------------------------
 
-BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD) {
-  // The job is prepared by the job controller, which is not built yet: a
-  // document cannot be started, and the core driver is told so (after the
-  // check of the PDEV, which sets ERROR_INVALID_PARAMETER for a bad one).
-  ValidPdev(pso);
-  const BOOL result = FALSE;
+BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+  COemPdev* owner = OemPdevOfSurface(pso);
+  DumpDocumentStep(kDebugLogStartDoc, "<UNI::OEMStartDoc> in", owner);
+  PrepareModelForJob(owner);
+  if (owner && dwJobId != 0) {
+    delete owner->JobDataReceiver;
+    owner->JobDataReceiver = new (std::nothrow) CJobDataReceiver();
+    int32_t jobType = 0;
+    try {
+      if (owner->Model && owner->Model->GetCurrentOptionInt("DocEventCreateJobType", jobType) == S_OK &&
+          jobType == 1)
+        owner->DocEventJob = 1;
+    } catch (const std::exception&) {
+    }
+    if (CJobDataReceiver* receiver = owner->JobDataReceiver) {
+      // Entry 1 of the job information is the job id when it is a 32-bit
+      // entry.
+      if (Kppf::kJobInfoEntryTable[Kppf::kJobInfoJobId - 1].type == Kppf::kJobInfoInt32)
+        receiver->JobInfo.SetInt32(Kppf::kJobInfoJobId, static_cast<int32_t>(dwJobId));
+    }
+    if (owner->JobDataState == 1) {
+      owner->JobDataState = 2;
+    } else {
+      owner->JobDataState = 3;
+      if (owner->DocEventJob != 1) CJobDataFileWriter().WriteStartDocData(owner);
+    }
+  }
+  RenderPdev* pdev = RenderPdevOfSurface(pso);
+  if (pdev) TraceDevmode(kTraceAtStartDoc, u"<INPUT  DEVMODE>", reinterpret_cast<const DEVMODEW*>(pdev->Devmode.bytes));
+  BOOL result = FALSE;
+  if ((pdev = ValidPdev(pso)) != nullptr) {
+    pdev->PdevFlags |= kPdevDocumentStarted;
+    if (dwJobId != 0) pdev->JobId = dwJobId;
+    result = TRUE;
+    if (!(pdev->PdevFlags & kPdevCarriedOver)) {
+      // Both halves run; either failing refuses the document.
+      const int prepared = PrepareStartDoc(pdev, pdev->Printer);
+      const int started = StartDocOutput(pdev, pwszDocName);
+      pdev->PdevFlags &= ~(kPdevPagePending | kPdevPageOpen | 0x10000 | 0x20000 | 0x40000 | 0x80000 | 0x400000);
+      if (prepared != 0 || started != 0) {
+        pdev->PdevFlags |= kPdevStartFailed;
+        result = FALSE;
+      }
+    }
+  }
   TracePrintf(u"DrvStartDoc RetValue = %d", result);
+  DumpDocumentStep(kDebugLogStartDoc, "<UNI::OEMStartDoc> out", owner);
   return result;
 }
 
@@ -317,9 +412,11 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   BOOL result = FALSE;
   if (RenderPdev* pdev = ValidPdev(pso)) {
     FreeDownloadedFonts(pdev);
-    if (fl == ED_ABORTDOC) AbortJobOutput(pdev);
-    // A document with a started page would end its job here (EndDocJob);
-    // no document can be started yet.
+    if (fl == ED_ABORTDOC) {
+      AbortJobOutput(pdev);
+    } else if (pdev->PdevFlags & kPdevPagePending) {
+      EndDocJob(pdev);
+    }
     ReleaseJobOutput(pdev);
     pdev->PdevFlags &= ~(kPdevDocumentStarted | kPdevOverridesCached | kPdevPagePending | 0x10000 | kPdevCarriedOver);
     result = TRUE;
@@ -335,6 +432,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG fl) {
 BOOL DrvStartPage(SURFOBJ* pso) {
   COemPdev* owner = OemPdevOfSurface(pso);
   if (!owner) return RenderPdevPageStart(pso);
+  DumpDocumentStep(kDebugLogStartPage, "<UNI::OEMStartPage>\tin", owner);
   if (owner->DocEventJob == 1) return TRUE;
   if (owner->JobDataReceiver) owner->JobDataReceiver->SetPageStarted();
   return RenderPdevPageStart(pso);
@@ -348,12 +446,12 @@ BOOL DrvSendPage(SURFOBJ* pso) {
 
 // --- Escapes ----------------------------------------------------------------
 
-ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG, PVOID, ULONG, PVOID) {
-  // The private escape filter takes nothing yet, and the escape handler
-  // answers no escape: 0 (not supported), for a valid PDEV; every code but
-  // QUERYESCSUPPORT needs one.
-  ULONG result = 0;
-  if (iEsc != QUERYESCSUPPORT) ValidPdev(pso);
+ULONG DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  // The UI plug-in's private escapes first; what the filter answers goes
+  // back as it is.
+  const ULONG filtered = CPrivateEscapeFilter().Dispatch(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
+  if (filtered != 0) return filtered;
+  const ULONG result = HandleRenderEscape(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
   TracePrintf(u"DrvEscape RetValue = %ld", result);
   return result;
 }

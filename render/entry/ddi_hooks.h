@@ -7,17 +7,13 @@
 // with its result and returns. Missing arguments and a missing or damaged
 // RenderPdev give ERROR_INVALID_PARAMETER and the hook's failure value.
 //
-// Bodies not built yet: the drawing of blits, paths, text and brushes, the
-// device fonts' data and the escapes. Until they come, a hook whose body is
-// missing still checks its arguments and its PDEV exactly as it will, and
-// then answers what a body that could do nothing answers: the failure
-// value (FALSE, 0, FD_ERROR, NULL), or for DrvAlphaBlend and
-// DrvTransparentBlt, which always report success, TRUE with 0 in the trace
-// line. Nothing is drawn and nothing pretends to be. DrvStartDoc refuses
-// the document (FALSE) for the same reason: no job can be prepared yet, so
-// the core driver sends no pages. The engine pass-throughs (DrvPlgBlt,
-// DrvLineTo, DrvGradientFill), DrvGetGlyphMode, DrvDitherColor, the page
-// start and end, and DrvEndDoc are complete.
+// The drawing hooks hand their call to a body (render/pclxl/drawing.h),
+// which opens the page first: the job's output starts with the first
+// drawing call of a document. Their answer is the body's; once the job is
+// aborted a drawing hook answers FALSE. DrvPlgBlt, DrvLineTo and
+// DrvGradientFill (the extended table only) are drawn by the engine and
+// answer what it answers. DrvEscape asks the private escape filter first;
+// a nonzero answer of the filter goes back as it is, without a trace line.
 #pragma once
 
 #include "compat/winddi.h"

@@ -150,7 +150,10 @@ TEST_F(DdiHookTest, TheSamplesDeviceFontsAnswerTheFontQueries) {
   EXPECT_EQ(jis->awcrun[2].phg[0], 0xA1u);
 }
 
-TEST_F(DdiHookTest, HooksWithoutABodyDrawNothingAndSayNothingIsWrong) {
+// Outside a document there is no job to draw into: every drawing hook
+// answers FALSE (without blaming an argument), and the PDEV refuses the
+// page starts that follow.
+TEST_F(DdiHookTest, DrawingOutsideADocumentDrawsNothingAndFails) {
   RECTL rect{0, 0, 4, 4};
   POINTL point{0, 0};
   SURFOBJ bitmap{};
@@ -167,34 +170,42 @@ TEST_F(DdiHookTest, HooksWithoutABodyDrawNothingAndSayNothingIsWrong) {
   EXPECT_FALSE(render::DrvTextOut(Surface(), nullptr, nullptr, nullptr, nullptr, nullptr, &brush, nullptr, nullptr,
                                   0x0D0D));
   EXPECT_FALSE(render::DrvRealizeBrush(&brush, Surface(), &bitmap, nullptr, nullptr, 0));
-  // These two always tell the core driver the call was done.
-  EXPECT_TRUE(render::DrvAlphaBlend(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, nullptr));
-  EXPECT_TRUE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
+  EXPECT_FALSE(render::DrvAlphaBlend(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, nullptr));
+  EXPECT_FALSE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
   EXPECT_EQ(render::DrvEscape(Surface(), SETCOPYCOUNT, 0, nullptr, 0, nullptr), 0u) << "not supported";
   EXPECT_EQ(render::DrvEscape(nullptr, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(GetLastError(), 0u);
   EXPECT_TRUE(sys_->graphicsEngine().Calls().empty()) << "nothing is handed to the engine";
+  EXPECT_NE(pdev_->pdev()->PdevFlags & render::kPdevStartFailed, 0u);
+  EXPECT_FALSE(render::DrvStartPage(Surface()));
 }
 
-TEST_F(DdiHookTest, EngineFunctionsDrawTheCallsTheCoreDriverCannotAndSucceedAnyway) {
+// The calls the engine draws answer what the engine answers.
+TEST_F(DdiHookTest, EngineFunctionsAnswerWhatTheEngineAnswers) {
   compat::GraphicsEngine& engine = sys_->graphicsEngine();
-  for (auto function : {compat::EngineFunction::PlgBlt, compat::EngineFunction::LineTo,
-                        compat::EngineFunction::GradientFill}) {
-    engine.SetResult(function, FALSE);
-  }
   POINTFIX points[3] = {};
   RECTL rect{0, 0, 2, 2};
   SURFOBJ source{};
   source.iType = STYPE_BITMAP;
   TRIVERTEX vertices[2] = {};
-  EXPECT_TRUE(render::DrvPlgBlt(Surface(), &source, nullptr, nullptr, nullptr, nullptr, nullptr, points, &rect,
-                                nullptr, HALFTONE));
-  EXPECT_TRUE(render::DrvLineTo(Surface(), nullptr, nullptr, 1, 2, 3, 4, &rect, 0x0D0D));
-  EXPECT_TRUE(render::DrvGradientFill(Surface(), nullptr, nullptr, vertices, 2, nullptr, 0, &rect, nullptr, 0));
-  ASSERT_EQ(engine.Calls().size(), 3u);
-  EXPECT_EQ(engine.CallsOf(compat::EngineFunction::PlgBlt).size(), 1u);
-  EXPECT_EQ(engine.CallsOf(compat::EngineFunction::LineTo).size(), 1u);
-  EXPECT_EQ(engine.CallsOf(compat::EngineFunction::GradientFill).size(), 1u);
+  for (const BOOL answer : {FALSE, TRUE}) {
+    SCOPED_TRACE(answer);
+    for (auto function : {compat::EngineFunction::PlgBlt, compat::EngineFunction::LineTo,
+                          compat::EngineFunction::GradientFill}) {
+      engine.SetResult(function, answer);
+    }
+    engine.ClearCalls();
+    EXPECT_EQ(render::DrvPlgBlt(Surface(), &source, nullptr, nullptr, nullptr, nullptr, nullptr, points, &rect,
+                                nullptr, HALFTONE),
+              answer);
+    EXPECT_EQ(render::DrvLineTo(Surface(), nullptr, nullptr, 1, 2, 3, 4, &rect, 0x0D0D), answer);
+    EXPECT_EQ(render::DrvGradientFill(Surface(), nullptr, nullptr, vertices, 2, nullptr, 0, &rect, nullptr, 0),
+              answer);
+    ASSERT_EQ(engine.Calls().size(), 3u);
+    EXPECT_EQ(engine.CallsOf(compat::EngineFunction::PlgBlt).size(), 1u);
+    EXPECT_EQ(engine.CallsOf(compat::EngineFunction::LineTo).size(), 1u);
+    EXPECT_EQ(engine.CallsOf(compat::EngineFunction::GradientFill).size(), 1u);
+  }
   EXPECT_EQ(render::DrvDitherColor(Dhpdev(), 0, 0x123456, nullptr), DCR_SOLID);
   EXPECT_EQ(render::DrvGetGlyphMode(Dhpdev(), nullptr), FO_GLYPHBITS);
 }
@@ -242,7 +253,8 @@ TEST_F(DdiHookTest, EachHookWritesItsResultToTheTraceLog) {
             "OUT>>DrvStretchBltROP RetValue = 0\n\n"
             "OUT>>DrvAlphaBlend RetValue = 0\n\n"
             "OUT>>DrvGetGlyphMode RetValue = 1\n\n"
-            "OUT>>DrvStartPage RetValue = 1\n\n");
+            "OUT>>DrvStartPage RetValue = 0\n\n")
+      << "a drawing call outside a document refuses the page start that follows";
 }
 
 }  // namespace

@@ -303,7 +303,9 @@ TEST_F(FontQueryTest, TheHooksAnswerFromTheTables) {
   foreign.iFace = 1;
   EXPECT_FALSE(render::DrvQueryAdvanceWidths(Dhpdev(), &foreign, QAW_GETWIDTHS, &glyph, &width, 1))
       << "no transform";
+  width = 0x5A5A;
   EXPECT_TRUE(render::DrvQueryAdvanceWidths(Dhpdev(), &foreign, QAW_GETWIDTHS, &glyph, &width, 0));
+  EXPECT_EQ(width, 0x5A5A) << "a count of 0 touches nothing";
 }
 
 }  // namespace

@@ -94,6 +94,20 @@ void MoveJobResources(RenderPdev* oldPdev, RenderPdev* newPdev) {
   MoveResource(from.JobInfoComment, to.JobInfoComment);
   MoveResource(from.Images, to.Images);
   MoveResource(from.Color, to.Color);
+  MoveResource(from.ColorDetection, to.ColorDetection);
+  if (from.ImageWork) {
+    if (to.ImageWork && to.ImageWork->buffer) GlobalFree(to.ImageWork->buffer);
+    MoveResource(from.ImageWork, to.ImageWork);
+  }
+  if (from.FaxSendList) {
+    MoveResource(from.FaxSendList, to.FaxSendList);
+    to.FaxSendListSize = from.FaxSendListSize;
+    from.FaxSendListSize = 0;
+  }
+  MoveResource(from.TempJobFileName, to.TempJobFileName);
+  FreeEscapeBlobs(to.EscapeBlobs);
+  to.EscapeBlobs = from.EscapeBlobs;
+  from.EscapeBlobs = RenderEscapeBlobs{};
 }
 
 // The downloaded-font list moves with the job: the old PDEV keeps an empty
@@ -454,6 +468,10 @@ int ResetRenderPdev(RenderPdev* oldPdev, RenderPdev* newPdev) {
     newPdev->JobSettings = oldPdev->JobSettings;
     newPdev->PageLayout = oldPdev->PageLayout;
     newPdev->JobPage = oldPdev->JobPage;
+    newPdev->PrinterTarget = oldPdev->PrinterTarget;
+    std::memcpy(newPdev->DocumentName, oldPdev->DocumentName, sizeof newPdev->DocumentName);
+    std::memcpy(newPdev->OutputFileName, oldPdev->OutputFileName, sizeof newPdev->OutputFileName);
+    newPdev->JobNames = oldPdev->JobNames;
     if (oldPdev->Output) {
       FreeOutputChannel(newPdev->Output);  // a channel of its own, with its open files
       newPdev->Output = oldPdev->Output;

@@ -35,6 +35,7 @@
 #include "render/entry/paper_selection.h"
 #include "render/job/job_attributes.h"
 #include "render/job/job_controller.h"
+#include "render/job/fax_job.h"
 #include "render/job/job_data_receiver.h"
 #include "render/job/job_info_comment.h"
 #include "render/job/job_settings.h"
@@ -104,6 +105,16 @@ struct RenderJobControl {
   int32_t DirectFax;  // 1: the device mode is direct fax (GetDeviceModeKind 2)
   int32_t FaxMode;    // the fax job's mode; 1 a cover-only job
   int32_t UiPluginPresent;  // 1 once the UI plug-in announced itself on this DC
+  FaxSettings Fax;
+  BYTE FaxJobRecord[32];  // the fax job's record and its count
+  int32_t FaxJobRecordCount;
+  PaperLayout FaxPagePaper;  // the destination page's paper of a job sent once per destination
+  int32_t FaxPageMediaCode;
+  float FaxPageMediaSize[2];
+  // The fax cover data of the job data (work buffer 1), borrowed from the
+  // job-data receiver, which lives as long as the job.
+  const BYTE* CoverData;
+  DWORD CoverDataSize;
 };
 
 // The application escape interface's state, then the application's job
@@ -121,6 +132,12 @@ struct RenderJobResources {
   JobInfoCommentData* JobInfoComment;
   ImageStore* Images;
   ColorContext* Color;
+  DWORD* ColorDetection;      // the colour detection's result word
+  ImageWorkBuffer* ImageWork;  // the image rotation's work buffer
+  BYTE* FaxSendList;           // a fax job's destinations
+  DWORD FaxSendListSize;
+  WCHAR* TempJobFileName;      // the job file a stored job is written to (GlobalAlloc)
+  RenderEscapeBlobs EscapeBlobs;
 };
 
 struct RenderPdev {
@@ -150,6 +167,9 @@ struct RenderPdev {
   DWORD DeviceFontNameCount;
   PclXlOutputChannel* Output;  // the job's output channel
   WCHAR DocumentName[261];     // the document's name (at most 260 characters); empty for none
+  WCHAR OutputFileName[261];   // empty: the job goes to the printer
+  HANDLE PrinterTarget;        // the printer of the job's own spool job (the PDEV's printer)
+  JobNamesRecord JobNames;     // the job's names, filled at the end of a job stored for its job data
   // Bytes the stream start leaves for the session start to write after
   // OpenDataSource: {uint32 length, 4 unused bytes, the bytes}
   // (GlobalAlloc); null for none. The session start frees it.

@@ -181,7 +181,7 @@ TEST_F(RenderPdevTest, LandscapeTurnsTheFormPaperOnly) {
 // Calls the hook of `index` with arguments that pass its own argument
 // checks (a device surface whose dhpdev is `devobj`), so that only the
 // check of the PDEV can refuse it. True when the hook answered its failure
-// value (or, for the hooks that always report success, reported it).
+// value.
 bool HookFails(ULONG index, const DRVFN& entry, SURFOBJ* surface) {
   const auto dhpdev = surface->dhpdev;
   RECTL rect{0, 0, 8, 8};
@@ -198,8 +198,7 @@ bool HookFails(ULONG index, const DRVFN& entry, SURFOBJ* surface) {
   ULONG_PTR id = 0;
   switch (index) {
     case INDEX_DrvAlphaBlend:
-      return compat::DrvFnAs<INDEX_DrvAlphaBlend>(entry)(surface, &bitmap, nullptr, nullptr, &rect, &rect, nullptr) ==
-             TRUE;
+      return !compat::DrvFnAs<INDEX_DrvAlphaBlend>(entry)(surface, &bitmap, nullptr, nullptr, &rect, &rect, nullptr);
     case INDEX_DrvBitBlt:
       return !compat::DrvFnAs<INDEX_DrvBitBlt>(entry)(surface, nullptr, nullptr, nullptr, nullptr, &rect, &point,
                                                       nullptr, nullptr, nullptr, 0xCCCC);
@@ -235,8 +234,7 @@ bool HookFails(ULONG index, const DRVFN& entry, SURFOBJ* surface) {
       return !compat::DrvFnAs<INDEX_DrvTextOut>(entry)(surface, nullptr, &font, nullptr, nullptr, nullptr, &brush,
                                                        nullptr, nullptr, 0x0D0D);
     case INDEX_DrvTransparentBlt:
-      return compat::DrvFnAs<INDEX_DrvTransparentBlt>(entry)(surface, &bitmap, nullptr, nullptr, &rect, &rect, 0, 0) ==
-             TRUE;
+      return !compat::DrvFnAs<INDEX_DrvTransparentBlt>(entry)(surface, &bitmap, nullptr, nullptr, &rect, &rect, 0, 0);
     case INDEX_DrvStartDoc: {
       WCHAR name[] = u"Report";
       return !compat::DrvFnAs<INDEX_DrvStartDoc>(entry)(surface, name, 7);
@@ -367,8 +365,11 @@ TEST_F(RenderPdevTest, PageEndCountsThePageOfAJobAndFailsWithoutOne) {
   EXPECT_FALSE(render::DrvSendPage(&pdev.surface));
   EXPECT_EQ(p->PdevFlags & render::kPdevPageOpen, 0u);
 
+  // A page drawn on: its logical and physical page are open.
+  constexpr DWORD kPageOpen = render::kJobPhysicalPageOpen | render::kJobLogicalPageOpen;
   const JobResources r = StartJob(p);
   ASSERT_TRUE(render::DrvStartPage(&pdev.surface));
+  p->JobPage.jobState |= kPageOpen;
   EXPECT_TRUE(render::DrvSendPage(&pdev.surface));
   EXPECT_EQ(p->JobPage.logicalPageCount, 1);
   EXPECT_EQ(p->FontDownload.count, 0) << "the page's fonts are removed";
@@ -377,15 +378,16 @@ TEST_F(RenderPdevTest, PageEndCountsThePageOfAJobAndFailsWithoutOne) {
   // Plain pages: the whole job is stored and the page layout restored.
   p->JobPage.layoutSaveMode = 1;
   ASSERT_TRUE(render::DrvStartPage(&pdev.surface));
+  p->JobPage.jobState |= kPageOpen;
   EXPECT_TRUE(render::DrvSendPage(&pdev.surface));
   EXPECT_EQ(p->JobSettings.storeWholeJob, 1);
-  EXPECT_EQ(p->JobPage.logicalPageCount, 2);
+  EXPECT_EQ(p->JobPage.logicalPageCount, 1) << "a plain page is not counted";
 
   // An aborted job ends its pages as failures.
   p->JobPage.jobState |= render::kJobAborted;
   ASSERT_TRUE(render::DrvStartPage(&pdev.surface));
   EXPECT_FALSE(render::DrvSendPage(&pdev.surface));
-  EXPECT_EQ(p->JobPage.logicalPageCount, 2);
+  EXPECT_EQ(p->JobPage.logicalPageCount, 1);
   EXPECT_EQ(p->JobResources.PageTransforms, r.transforms);
 }
 
@@ -408,14 +410,19 @@ TEST_F(RenderPdevTest, EndDocReleasesTheJobOutput) {
   EXPECT_EQ(pdev.owner()->JobDataReceiver, nullptr);
 }
 
-TEST_F(RenderPdevTest, StartDocIsRefusedUntilJobsCanBePrepared) {
+TEST_F(RenderPdevTest, StartDocPreparesTheJobAndWritesNothing) {
   InstallSample();
   TestPdev& pdev = EnableTestPdev();
   WCHAR name[] = u"Report";
   SetLastError(0);
-  EXPECT_FALSE(render::DrvStartDoc(&pdev.surface, name, 4));
-  EXPECT_EQ(GetLastError(), 0u) << "a valid PDEV: no argument was wrong";
-  EXPECT_EQ(pdev.pdev()->JobPage.jobState, 0u);
+  EXPECT_TRUE(render::DrvStartDoc(&pdev.surface, name, 4));
+  EXPECT_EQ(GetLastError(), 0u);
+  RenderPdev* p = pdev.pdev();
+  EXPECT_EQ(p->JobPage.jobState, render::kJobOpen);
+  EXPECT_EQ(p->JobId, 4u);
+  ASSERT_NE(p->Output, nullptr);
+  EXPECT_EQ(p->Output->fill, 0u) << "nothing is written before the first drawing call";
+  EXPECT_EQ(std::u16string(p->DocumentName), u"Report");
 }
 
 // --- ResetPDEV --------------------------------------------------------------

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "compat/win_types.h"
+#include "compat/winddi.h"
 
 namespace render {
 
@@ -28,8 +30,41 @@ struct RenderJobBlock6148 {
 static_assert(sizeof(RenderJobBlock6148) == kJobBlockSize);
 
 // The state of the application escape interface (escapes 0x1071-0x1086),
-// carried to the next PDEV by ResetPDEV. Its values come with the escape
-// handler.
-struct AppEscapeState {};
+// carried to the next PDEV by ResetPDEV. Its other values come with the
+// escape handler.
+struct AppEscapeState {
+  int32_t overridesApplied;  // 1 once the layout overrides were applied to the job
+};
+
+// A block an escape of the UI plug-in handed over (GlobalAlloc), and its
+// size.
+struct EscapeBlob {
+  BYTE* data;
+  DWORD size;
+};
+
+// The job's blocks from the UI plug-in's escapes, freed with the job's
+// resources; ResetPDEV moves them with the job. Their contents come with
+// the escape handler.
+struct RenderEscapeBlobs {
+  BYTE* headerFooterInfo;  // escape 0x5007 (GlobalAlloc)
+  BYTE* pageMarks;         // escape 0x5025 (GlobalAlloc)
+  EscapeBlob jobData8197;  // escape 0x502D, or job-data item 8197
+  EscapeBlob blob502F;
+  EscapeBlob jobData8198;  // escape 0x5031, or job-data item 8198
+  EscapeBlob blob5032;
+  EscapeBlob storeWholeJob;  // escape 0x5041: the job is stored whole
+};
+
+// Frees every block of `blobs` and zeroes the record.
+void FreeEscapeBlobs(RenderEscapeBlobs& blobs);
+
+// The render escape handler, which answers what the private escape filter
+// declines (GDI's escapes, the UI plug-in's numeric escapes and the
+// application escape interface). Not built yet: every escape is
+// unsupported (0); an escape other than QUERYESCSUPPORT on a missing or
+// damaged PDEV sets ERROR_INVALID_PARAMETER.
+ULONG HandleRenderEscape(SURFOBJ* surface, ULONG code, ULONG inputSize, PVOID input, ULONG outputSize,
+                         PVOID output);
 
 }  // namespace render

@@ -12,6 +12,11 @@ namespace render {
 // fields come with the operators.
 struct GraphicsStateCache {};
 
+struct RenderPdev;
+// Forgets the graphics state last written, so that the next page writes
+// every operator again. 0; -1 for a null PDEV.
+int ResetGraphicsState(RenderPdev* pdev);
+
 // Clip states.
 inline constexpr int32_t kClipStateReset = 3;  // the clip goes back to the page before the next drawing
 

@@ -1,6 +1,25 @@
 #include "render/pclxl/image_store.h"
 
+#include "compat/memory.h"
+#include "render/entry/render_pdev.h"
+
 namespace render {
+
+int CreateImageStore(RenderPdev* pdev, WORD limit) {
+  if (!pdev) return -1;
+  FreeImageStore(pdev);
+  auto* store = static_cast<ImageStore*>(GlobalAlloc(GPTR, sizeof(ImageStore)));
+  if (!store) return -1;
+  store->limit = limit;
+  pdev->JobResources.Images = store;
+  return 0;
+}
+
+void FreeImageStore(RenderPdev* pdev) {
+  if (!pdev || !pdev->JobResources.Images) return;
+  GlobalFree(pdev->JobResources.Images);
+  pdev->JobResources.Images = nullptr;
+}
 
 int FlushImageStore(RenderPdev* pdev, int) {
   // No image is held back yet: there is nothing to write.

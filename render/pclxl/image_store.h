@@ -2,14 +2,24 @@
 // flushed.
 #pragma once
 
+#include "compat/win_types.h"
+
 namespace render {
 
 struct RenderPdev;
 
-// One per job (GlobalAlloc), freed with the job's resources. Its fields
-// come with the store.
-struct ImageStore;
+// One per job (GlobalAlloc), freed with the job's resources. Only its
+// limit is kept yet; the images it holds come with the store.
+struct ImageStore {
+  WORD limit;  // queried DDM 330 at the document start
+};
 
+// Makes the job's store with `limit`; -1 when it cannot be had (the PDEV
+// keeps none).
+int CreateImageStore(RenderPdev* pdev, WORD limit);
+// Frees the job's store (and, once it holds images, its file and images).
+// Nothing without one.
+void FreeImageStore(RenderPdev* pdev);
 // Writes the images the store holds for the page (`final` 1 at the page's
 // end). The store holds none yet: always 0 (success); -1 for a null PDEV.
 int FlushImageStore(RenderPdev* pdev, int final);

@@ -11,6 +11,7 @@
 #include "compat/wsprintf.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/job_output_start.h"
+#include "render/job/temp_file_registry.h"
 #include "render/job/raw_print_job.h"
 #include "render/job/work_files.h"
 

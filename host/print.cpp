@@ -1,0 +1,232 @@
+#include "host/print.h"
+
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include "compat/codepage.h"
+#include "compat/spooler.h"
+#include "compat/testing/system.h"
+#include "host/demo.h"
+#include "host/pclxl_reader/pclxl_reader.h"
+#include "host/plugin_walk.h"
+#include "host/send.h"
+#include "host/show.h"
+#include "host/standin/core_public.h"
+#include "host/standin/core_tables.h"
+#include "host/unidrv/core_driver.h"
+#include "host/unidrv/sample_page.h"
+
+namespace kphost {
+namespace {
+
+constexpr int kMostPages = 9999;
+
+const char kDescription[] =
+    "  install the sample model and the render plug-in its driver lists, build the DEVMODE\n"
+    "  through the plug-in's DevMode with the core driver's options of --set (each\n"
+    "  FEATURE=OPTION, in order), and print --pages pages (1 unless given) of the sample\n"
+    "  page through the stand-in Unidrv core driver: the job the plug-in writes goes to\n"
+    "  the file of --out, or through the language monitor to the port --port, a Standard\n"
+    "  TCP/IP port of the device at --device HOST:PORT or a local port writing to --to\n"
+    "  FILE; --show lists the job as show does\n";
+
+std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
+
+int Bad(std::ostream& err, const std::string& what) {
+  err << "kphost: print: " << what << "\n" << Usage();
+  return 2;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<BYTE>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) {
+  std::vector<BYTE> job;
+  {
+    HostSystem system(options.root);
+    std::u16string listed;
+    std::filesystem::path source;
+    if (!InstallRenderPlugin(system, options.data, options.plugin, "print", listed, source, err)) return 1;
+    CoreTables tables;
+    std::string error;
+    if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
+      err << "kphost: print: cannot read the core driver's features: " << error << "\n";
+      return 1;
+    }
+    StandInCoreHelperUni helper(tables);
+    {
+      std::u16string name = kSamplePrinter;
+      HANDLE printer = nullptr;
+      if (OpenPrinterW(name.data(), &printer, nullptr)) {
+        helper.SetForms(ReadForms(printer));
+        ClosePrinter(printer);
+      }
+    }
+    helper.SetDeviceName(kSamplePrinter);
+    UnidrvCoreDriver driver(kSamplePrinter, helper);
+    const char* failed = nullptr;
+    if (!driver.Load(listed)) failed = "loading the plug-in";
+    if (!failed && driver.CreatePlugin() != S_OK) failed = "making the plug-in object";
+    if (!failed && driver.QueryInfo() != S_OK) failed = "GetInfo";
+    if (!failed && driver.Publish() != S_OK) failed = "PublishDriverInterface";
+    if (!failed && driver.BuildDevmode() != S_OK) failed = "DevMode";
+    for (const std::string& setting : options.settings) {
+      std::string feature, option;
+      if (failed) break;
+      if (!SplitSetting(setting, feature, option) || driver.SetDevmodeOption(feature, option) != S_OK) {
+        err << "kphost: print: the core driver has no option " << setting << "\n";
+        return 1;
+      }
+    }
+    if (!failed && driver.EnableDriver() != S_OK) failed = "EnableDriver";
+    if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
+    if (!failed && driver.EnablePdev() != S_OK) failed = "EnablePDEV";
+    if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
+    if (!failed && !driver.StartDoc(u"kphost print")) {
+      driver.EndDoc(ED_ABORTDOC);
+      failed = "DrvStartDoc (the plug-in refused the document)";
+    }
+    for (int page = 0; !failed && page < options.pages; ++page) {
+      if (!driver.StartPage()) {
+        failed = "DrvStartPage";
+        break;
+      }
+      const SamplePageCalls calls = DrawSamplePage(driver);
+      if (!driver.SendPage()) failed = "DrvSendPage";
+      if (!failed && !calls.allTrue) {
+        err << "kphost: print: page " << page + 1 << ": a drawing call failed: " << calls.calls << "\n";
+        failed = "drawing the page";
+      }
+    }
+    if (!failed && !driver.EndDoc()) failed = "DrvEndDoc";
+    job = driver.JobBytes();
+    driver.Teardown();
+    if (failed) {
+      err << "kphost: print: " << failed << " failed\n";
+      for (const std::string& step : driver.Steps()) err << "  " << step << "\n";
+      return 1;
+    }
+    int hooked = 0, engine = 0;
+    for (const DrawingRoute& route : driver.Routes()) (route.hooked ? hooked : engine) += 1;
+    out << "printed " << options.pages << (options.pages == 1 ? " page" : " pages") << " of the sample page ("
+        << hooked << " drawing calls through the plug-in's hooks, " << engine << " by the engine): a job of "
+        << job.size() << " bytes\n";
+  }
+
+  if (options.show) {
+    pclxl::Job read;
+    pclxl::ReadError error;
+    const bool ok = pclxl::ReadJob(job, read, error);
+    ListJob(read, out);
+    if (!ok) {
+      err << "kphost: print: the job does not read back: " << error.Text() << "\n";
+      return 1;
+    }
+  }
+
+  if (!options.out.empty()) {
+    if (!WriteFile(options.out, job)) {
+      err << "kphost: print: cannot write " << options.out.string() << "\n";
+      return 1;
+    }
+    out << "wrote the job to " << options.out.string() << "\n";
+    return 0;
+  }
+  // Through the language monitor: the job as a print file of the system's
+  // folder, sent to the port.
+  const std::filesystem::path file = options.root / "kphost-print.prn";
+  std::error_code ec;
+  std::filesystem::create_directories(options.root, ec);
+  if (!WriteFile(file, job)) {
+    err << "kphost: print: cannot write " << file.string() << "\n";
+    return 1;
+  }
+  SendOptions send;
+  send.root = options.root;
+  send.monitor = options.monitor;
+  send.port = options.port;
+  send.device = options.device;
+  send.toFile = options.toFile;
+  send.file = file;
+  const int sent = RunSend(send, out, err);
+  std::filesystem::remove(file, ec);
+  return sent;
+}
+
+int PrintCommand(const std::vector<std::string>& args, const std::filesystem::path& plugin,
+                 const std::filesystem::path& monitor, std::ostream& out, std::ostream& err) {
+  PrintOptions options;
+  options.plugin = plugin;
+  options.monitor = monitor;
+  std::vector<std::string> given;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      out << Usage();
+      return 0;
+    }
+    if (arg == "--show") {
+      options.show = true;
+      continue;
+    }
+    static const char* const kValued[] = {"--root", "--data", "--set", "--pages", "--out", "--port", "--device", "--to"};
+    bool known = false;
+    for (const char* v : kValued) known = known || arg == v;
+    if (!known) {
+      if (!arg.empty() && arg[0] == '-') return Bad(err, "unknown option " + arg);
+      return Bad(err, "unexpected argument '" + arg + "' (it takes no file)");
+    }
+    if (arg != "--set") {
+      for (const std::string& g : given)
+        if (g == arg) return Bad(err, arg + " is given more than once");
+      given.push_back(arg);
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0)
+      return Bad(err, arg + " needs a value");
+    const std::string& value = args[++i];
+    if (arg == "--root") {
+      options.root = value;
+    } else if (arg == "--data") {
+      options.data = value;
+    } else if (arg == "--set") {
+      std::string feature, option;
+      if (!SplitSetting(value, feature, option))
+        return Bad(err, "--set takes FEATURE=OPTION (e.g. Resolution=1200dpi), not '" + value + "'");
+      options.settings.push_back(value);
+    } else if (arg == "--pages") {
+      int pages = 0;
+      const auto r = std::from_chars(value.data(), value.data() + value.size(), pages);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || pages < 1 || pages > kMostPages)
+        return Bad(err, "--pages takes a number of pages from 1 to " + std::to_string(kMostPages) + ", not '" +
+                            value + "'");
+      options.pages = pages;
+    } else if (arg == "--out") {
+      options.out = value;
+    } else if (arg == "--port") {
+      options.port = value;
+    } else if (arg == "--device") {
+      options.device = value;
+    } else {
+      options.toFile = value;
+    }
+  }
+  if (options.root.empty() || options.data.empty()) return Bad(err, "--root DIR and --data DIR are needed");
+  const bool toPort = !options.port.empty();
+  if (options.out.empty() == !toPort) return Bad(err, "name either --out FILE or --port NAME");
+  if (!toPort && (!options.device.empty() || !options.toFile.empty()))
+    return Bad(err, "--device and --to go with --port");
+  if (toPort && options.device.empty() == options.toFile.empty())
+    return Bad(err, "--port takes either --device HOST:PORT or --to FILE");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.data / "sample", ec))
+    return Bad(err, "--data " + options.data.string() + " holds no sample model (no folder 'sample' in it)");
+  return RunPrint(options, out, err);
+}
+
+}  // namespace kphost

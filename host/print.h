@@ -1,0 +1,47 @@
+// kphost print: the main job. The sample model is installed with the render
+// plug-in its driver lists, the DEVMODE is built through the plug-in's
+// DevMode (with the core driver's options --set chooses), and the stand-in
+// Unidrv core driver prints a document of the sample page (a line of text,
+// lines, filled shapes and a 24-bit image on every page) through the hooks
+// DriverDMS asks for. The job the plug-in writes (PJL job header, PCL XL,
+// trailer) goes to a file, or through the language monitor to a port: a
+// Standard TCP/IP port of a device, or a local port that writes to a file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kphost {
+
+struct PrintOptions {
+  std::filesystem::path root;  // the stand-in system's root folder
+  std::filesystem::path data;  // the bundled sample model (data/)
+  std::filesystem::path plugin;   // the built render plug-in
+  std::filesystem::path monitor;  // the built language monitor (for --port)
+  std::vector<std::string> settings;  // FEATURE=OPTION of the core driver's features, in order
+  int pages = 1;
+  std::filesystem::path out;  // the job into this host file, or
+  std::string port;           // through the monitor to this port,
+  std::string device;         //   a device at HOST:PORT, or
+  std::filesystem::path toFile;  //   a local port writing to this host file
+  bool show = false;  // list the job as `kphost show` does
+};
+
+// Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
+// step failed (the reason on `err`), 2 for an option that does not work.
+int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err);
+
+// `kphost print ARGS...`: the arguments after "print". A bad argument gives
+// one line "kphost: <what is wrong>" and the usage on `err`, and 2; --help
+// the usage on `out` and 0.
+int PrintCommand(const std::vector<std::string>& args, const std::filesystem::path& plugin,
+                 const std::filesystem::path& monitor, std::ostream& out, std::ostream& err);
+
+inline constexpr char kPrintSynopsis[] =
+    "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] "
+    "(--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show]";
+
+}  // namespace kphost

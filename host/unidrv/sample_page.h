@@ -1,0 +1,39 @@
+// The sample page the stand-in core driver draws on every page of the main
+// job (`kphost print`) and of the render benchmark: a line of text in the
+// device's first font, a frame and a few lines, filled shapes (a
+// rectangle, a triangle and a curved shape), and a 24-bit image, laid out
+// on the page's printable area in proportion to it (positions are fractions
+// of the surface, so every paper and resolution gives the same page).
+//
+// The calls go through the core driver's drawing calls, so each goes to the
+// plug-in only when DriverDMS hooked it (UnidrvCoreDriver::Routes tells).
+// A PostScript rendition of the same page, in points on the paper, is kept
+// beside the render benchmark (bench/render_page.ps).
+#pragma once
+
+#include <string>
+
+#include "compat/win_types.h"
+
+namespace kphost {
+
+class UnidrvCoreDriver;
+
+// The text of the page's line.
+inline constexpr char16_t kSamplePageText[] = u"kpdriver sample page: text, lines, shapes and an image";
+// The image's size in pixels (24 bits per pixel, blue-green-red).
+inline constexpr LONG kSampleImageWidth = 256;
+inline constexpr LONG kSampleImageHeight = 128;
+
+// What DrawSamplePage did: each drawing call's name and answer, in order.
+struct SamplePageCalls {
+  std::string calls;  // "DrvTextOut=TRUE DrvStrokePath=TRUE ..."
+  bool allTrue = true;
+};
+
+// Draws the page onto the open page of `driver` (between its StartPage and
+// SendPage). The text uses the plug-in's device font 1 when its
+// DrvQueryFont answers one; without it the line is left out.
+SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver);
+
+}  // namespace kphost
