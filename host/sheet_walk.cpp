@@ -33,31 +33,40 @@ std::u16string ListedUiPlugin(const std::vector<std::u16string>& files) {
 
 }  // namespace
 
-int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostream& err) {
-  HostSystem system(options.root);
+bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
+                     const char* verb, std::u16string& listed, std::ostream& err) {
   std::vector<std::u16string> files;
-  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
-  const std::u16string listed = ListedUiPlugin(files);
+  if (!InstallSampleModel(system.get(), data, files, err)) return false;
+  listed = ListedUiPlugin(files);
   if (listed.empty()) {
-    err << "kphost: sheet: the sample driver lists no user-interface plug-in (no OEMConfigFile1 in its .ini file)\n";
-    return 1;
+    err << "kphost: " << verb
+        << ": the sample driver lists no user-interface plug-in (no OEMConfigFile1 in its .ini file)\n";
+    return false;
   }
   const std::string listedName = compat::Utf16ToUtf8(listed);
   std::error_code ec;
-  if (options.plugin.empty() || !std::filesystem::is_regular_file(options.plugin, ec)) {
-    err << "kphost: sheet: the user-interface plug-in " << listedName << " that the sample driver lists is not built ("
-        << (options.plugin.empty() ? std::string("this tree builds no user-interface plug-in")
-                                   : "no file " + options.plugin.string())
+  if (plugin.empty() || !std::filesystem::is_regular_file(plugin, ec)) {
+    err << "kphost: " << verb << ": the user-interface plug-in " << listedName
+        << " that the sample driver lists is not built ("
+        << (plugin.empty() ? std::string("this tree builds no user-interface plug-in") : "no file " + plugin.string())
         << ")\n";
-    return 1;
+    return false;
   }
   const std::filesystem::path target = system.get().MapPath(system.get().driverDirectory() + u"\\" + listed);
-  std::filesystem::copy_file(options.plugin, target, std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::copy_file(plugin, target, std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) {
-    err << "kphost: sheet: cannot copy " << options.plugin.string() << " into the driver directory: "
-        << ec.message() << "\n";
-    return 1;
+    err << "kphost: " << verb << ": cannot copy " << plugin.string() << " into the driver directory: " << ec.message()
+        << "\n";
+    return false;
   }
+  return true;
+}
+
+int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostream& err) {
+  HostSystem system(options.root);
+  std::u16string listed;
+  if (!InstallUiPlugin(system, options.data, options.plugin, "sheet", listed, err)) return 1;
+  const std::string listedName = compat::Utf16ToUtf8(listed);
   out << "user-interface plug-in: " << listedName << " (copied from " << options.plugin.string() << ")\n";
   out << "core driver: " << (options.postScript ? "PostScript" : "Unidrv") << "\n";
 

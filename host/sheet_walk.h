@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace kphost {
 
@@ -20,6 +21,17 @@ struct SheetWalkOptions {
   std::filesystem::path plugin;
   bool postScript = false;  // the PostScript core driver instead of Unidrv
 };
+
+class HostSystem;
+
+// The sample model installed into `system` and the user-interface plug-in
+// its driver lists (OEMConfigFile1 of its ".ini" file) copied into the
+// driver directory from `plugin`: `listed` gets the listed name. False,
+// with one line "kphost: VERB: ..." on `err`, when the model cannot be
+// installed, the driver lists no plug-in, the plug-in is not built or
+// cannot be copied.
+bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
+                     const char* verb, std::u16string& listed, std::ostream& err);
 
 // Returns the process exit code: 0 when every step succeeded, 1 when the
 // plug-in is missing or a step failed (the reason on `err`).
