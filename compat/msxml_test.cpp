@@ -201,6 +201,13 @@ TEST_F(XmlDomTest, ALoadedDocumentWritesBackAsItWasRead) {
   BSTR content = nullptr;
   ASSERT_EQ(root->get_text(&content), S_OK);
   EXPECT_EQ(Take(content), u"\n  text <here><raw>\n");
+  // The text is UTF-16 already: the encoding it declares is not looked at,
+  // and characters beyond ASCII (a pair of surrogates too) come through.
+  ASSERT_TRUE(Load(u"<?xml version='1.0' encoding='ISO-8859-1'?><a b='\u00E9'>\U0001F600</a>"));
+  XmlOracle wide(Xml(doc_.get()));
+  ASSERT_TRUE(wide.ok()) << wide.error();
+  EXPECT_EQ(wide.Strings("/a"), std::vector<std::string>{"\xF0\x9F\x98\x80"});
+  EXPECT_EQ(wide.Strings("/a/@b"), std::vector<std::string>{"\xC3\xA9"});
 }
 
 TEST_F(XmlDomTest, ABadTextIsRefusedWithWhereAndWhyAndLeavesNoDocument) {
@@ -613,6 +620,32 @@ TEST_F(NamespaceManagerTest, BuffersAndUris) {
   EXPECT_EQ(manager_->popContext(), E_FAIL);
   Ref<IXMLDOMNode> notOurs;
   EXPECT_EQ(manager_->pushNodeContext(notOurs.get(), VARIANT_TRUE), E_INVALIDARG);
+}
+
+}  // namespace
+
+namespace {
+
+// The tests' reader reports what is not in the namespaces it is given.
+TEST(XmlOracleTest, ListsNamesOutsideTheAllowedNamespaces) {
+  XmlOracle oracle(std::string("<psf:PrintTicket xmlns:psf='") + compat::testing::kPsfUri + "' xmlns:xsi='" +
+                   compat::testing::kXsiUri + "' xmlns:xsd='" + compat::testing::kXsdUri +
+                   "' xmlns:o='urn:other'>"
+                   "<psf:Feature name='q:Undeclared'/><o:Thing/>"
+                   "<psf:Value xsi:type='xsd:QName'>o:Other</psf:Value><psf:Option constrained='None'/>"
+                   "</psf:PrintTicket>");
+  ASSERT_TRUE(oracle.ok()) << oracle.error();
+  EXPECT_EQ(oracle.ForeignNames({compat::testing::kPsfUri, compat::testing::kXsiUri, compat::testing::kXsdUri}),
+            (std::vector<std::string>{"attribute name of psf:Feature \"q:Undeclared\": its prefix is not declared",
+                                      "element o:Thing: namespace \"urn:other\"",
+                                      "QName value of psf:Value \"o:Other\": namespace \"urn:other\"",
+                                      "attribute constrained of psf:Option \"None\": namespace \"\""}));
+  EXPECT_EQ(oracle.QNames("//psf:Feature/@name"), std::vector<std::string>{"?q:Undeclared"});
+  EXPECT_EQ(oracle.QNames("//psf:Value"), std::vector<std::string>{"{urn:other}Other"});
+  XmlOracle broken("<a><b></a>");
+  EXPECT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error().rfind("1:", 0), 0u) << broken.error();
+  EXPECT_EQ(broken.ForeignNames({}), std::vector<std::string>{"document: not well-formed"});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "compat/msxml.h"
 #include "compat/spooler.h"
 #include "host/core_ui/com_ref.h"
-#include "host/core_ui/core_print_schema.h"
+#include "host/core_print_schema.h"
 #include "host/core_ui/ticket_core_driver.h"
 #include "host/demo.h"
 #include "host/sheet_walk.h"

@@ -7,7 +7,7 @@
 #include "compat/combase.h"
 #include "compat/module.h"
 #include "compat/spooler.h"
-#include "host/core_ui/core_print_schema.h"
+#include "host/core_ui/com_ref.h"
 #include "host/unidrv/core_driver.h"
 
 namespace kphost {
@@ -17,7 +17,36 @@ namespace {
 // A namespace text as the core driver reads it: up to its first NUL.
 std::u16string UpToNul(BSTR text) { return text ? std::u16string(text) : std::u16string(); }
 
+const std::u16string kPsf = u"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework";
+
 }  // namespace
+
+std::vector<std::u16string> RootFeatureNames(IXMLDOMDocument2* document) {
+  std::vector<std::u16string> names;
+  ComRef<IXMLDOMElement> root;
+  if (!document || document->get_documentElement(root.put()) != S_OK) return names;
+  ComRef<IXMLDOMNodeList> children;
+  if (FAILED(root->get_childNodes(children.put()))) return names;
+  LONG count = 0;
+  children->get_length(&count);
+  for (LONG i = 0; i < count; ++i) {
+    ComRef<IXMLDOMNode> child;
+    ComRef<IXMLDOMElement> element;
+    if (children->get_item(i, child.put()) != S_OK ||
+        FAILED(child->QueryInterface(IID_IXMLDOMElement, element.put_void())))
+      continue;
+    BstrRef uri, local;
+    if (FAILED(element->get_namespaceURI(uri.put())) || FAILED(element->get_baseName(local.put()))) continue;
+    if (uri.text() != kPsf || local.text() != u"Feature") continue;
+    VARIANT name;
+    VariantInit(&name);
+    if (element->getAttribute(BstrRef(u"name").get(), &name) == S_OK && name.vt == VT_BSTR)
+      names.emplace_back(name.bstrVal, SysStringLen(name.bstrVal));
+    VariantClear(&name);
+  }
+  return names;
+}
+
 
 TicketCoreDriver::TicketCoreDriver(std::u16string printer, StandInCoreHelperUni& helper)
     : printerName_(std::move(printer)), helper_(helper) {
@@ -68,9 +97,12 @@ HRESULT TicketCoreDriver::Versions() {
   std::string line = "GetSupportedVersions: " + HresultText(hr);
   bool one = false;
   if (SUCCEEDED(hr)) {
-    line += ", " + std::to_string(count) + (count == 1 ? " version:" : " versions:");
+    line += ", ";
+    line += std::to_string(count);
+    line += count == 1 ? " version:" : " versions:";
     for (INT i = 0; versions && i < count; ++i) {
-      line += " " + std::to_string(versions[i]);
+      line += ' ';
+      line += std::to_string(versions[i]);
       one = one || versions[i] == 1;
     }
   }

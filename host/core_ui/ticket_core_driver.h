@@ -30,6 +30,10 @@
 
 namespace kphost {
 
+// The "name" attributes of the root's psf:Feature children (written as
+// they are), in order; empty when there are none or they cannot be read.
+std::vector<std::u16string> RootFeatureNames(IXMLDOMDocument2* document);
+
 class TicketCoreDriver {
  public:
   // `printer` names a printer of the current System (opened here for the

@@ -1,4 +1,4 @@
-#include "host/core_ui/core_print_schema.h"
+#include "host/core_print_schema.h"
 
 #include <string>
 #include <vector>
@@ -125,7 +125,9 @@ class Builder {
     ComRef<IXMLDOMNode> text;
     Check(document_->createNode(type, BstrRef(u"").get(), BstrRef(u"").get(), text.put()));
     if (FAILED(status_)) return;
-    Check(text->put_text(BstrRef(u"\n" + std::u16string(2 * static_cast<size_t>(depth), u' ')).get()));
+    std::u16string line(1 + 2 * static_cast<size_t>(depth), u' ');
+    line[0] = u'\n';
+    Check(text->put_text(BstrRef(line).get()));
     if (SUCCEEDED(status_)) Check(element->appendChild(text.get(), nullptr));
   }
 
@@ -140,7 +142,10 @@ class Builder {
 };
 
 std::u16string DeviceName(const std::string& keyword) {
-  return std::u16string(kDevicePrefix) + u":" + compat::Utf8ToUtf16(keyword);
+  std::u16string name = kDevicePrefix;
+  name += u':';
+  name += compat::Utf8ToUtf16(keyword);
+  return name;
 }
 
 }  // namespace
@@ -196,32 +201,6 @@ HRESULT BuildCorePrintCapabilities(const CoreTables& tables, const std::u16strin
   if (FAILED(build.status())) return build.status();
   *document = made.release();
   return S_OK;
-}
-
-std::vector<std::u16string> RootFeatureNames(IXMLDOMDocument2* document) {
-  std::vector<std::u16string> names;
-  ComRef<IXMLDOMElement> root;
-  if (!document || document->get_documentElement(root.put()) != S_OK) return names;
-  ComRef<IXMLDOMNodeList> children;
-  if (FAILED(root->get_childNodes(children.put()))) return names;
-  LONG count = 0;
-  children->get_length(&count);
-  for (LONG i = 0; i < count; ++i) {
-    ComRef<IXMLDOMNode> child;
-    ComRef<IXMLDOMElement> element;
-    if (children->get_item(i, child.put()) != S_OK ||
-        FAILED(child->QueryInterface(IID_IXMLDOMElement, element.put_void())))
-      continue;
-    BstrRef uri, local;
-    if (FAILED(element->get_namespaceURI(uri.put())) || FAILED(element->get_baseName(local.put()))) continue;
-    if (uri.text() != kPsf || local.text() != u"Feature") continue;
-    VARIANT name;
-    VariantInit(&name);
-    if (element->getAttribute(BstrRef(u"name").get(), &name) == S_OK && name.vt == VT_BSTR)
-      names.emplace_back(name.bstrVal, SysStringLen(name.bstrVal));
-    VariantClear(&name);
-  }
-  return names;
 }
 
 std::u16string DocumentText(IXMLDOMNode* document) {

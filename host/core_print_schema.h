@@ -19,7 +19,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "compat/msxml.h"
 #include "compat/print_core.h"
@@ -39,10 +38,6 @@ HRESULT BuildCorePrintTicket(IPrintCoreHelper& helper, const CoreTables& tables,
 // The PrintCapabilities of `tables` in `deviceNamespace`.
 HRESULT BuildCorePrintCapabilities(const CoreTables& tables, const std::u16string& deviceNamespace,
                                    IXMLDOMDocument2** document);
-
-// The "name" attributes of the root's psf:Feature children (written as
-// they are), in order; empty when there are none or they cannot be read.
-std::vector<std::u16string> RootFeatureNames(IXMLDOMDocument2* document);
 
 // The document's text (get_xml), empty when it cannot be had.
 std::u16string DocumentText(IXMLDOMNode* document);
