@@ -162,6 +162,16 @@ struct IPrintCoreHelper : IUnknown {
   // Replaces `trueTypeFont` by `deviceFont` from now on (an empty or null
   // device font: the TrueType font is no longer replaced).
   virtual HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) = 0;
+  // An object of the XML classes the core driver uses for PrintTickets
+  // (compat/msxml.h: CLSID_DOMDocument60, CLSID_MXNamespaceManager60) for
+  // the plug-in, as CoCreateInstance makes one, without the plug-in's
+  // thread needing COM: one reference for the caller. E_POINTER for a null
+  // `object`; otherwise `*object` is cleared first and stays null on
+  // failure (CLASS_E_NOAGGREGATION for an `outer`, REGDB_E_CLASSNOTREG for
+  // another class or a context without CLSCTX_INPROC_SERVER, E_NOINTERFACE
+  // for an interface the class lacks).
+  virtual HRESULT CreateInstanceOfMSXMLObject(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                                              void** object) = 0;
 
  protected:
   ~IPrintCoreHelper() = default;

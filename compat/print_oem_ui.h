@@ -13,6 +13,7 @@
 
 #include "compat/compstui.h"
 #include "compat/devmode.h"
+#include "compat/oleauto.h"
 #include "compat/print_core.h"
 #include "compat/unknwn.h"
 #include "compat/win_types.h"
@@ -93,32 +94,50 @@ struct ATTRIBUTE_INFO {
 };
 using PATTRIBUTE_INFO = ATTRIBUTE_INFO*;
 
-// A length-prefixed UTF-16 text of the provider calls (the 32-bit byte
-// length sits before the first character).
-using BSTR = WCHAR*;
+// Answers of the PrintTicket provider: a schema version it does not serve;
+// a ticket that holds no conflict.
+constexpr HRESULT E_VERSION_NOT_SUPPORTED = static_cast<HRESULT>(0x80040001u);
+constexpr HRESULT S_NO_CONFLICT = static_cast<HRESULT>(0x00040001u);
 
-// The PrintTicket provider of a plug-in: the versions of the PrintTicket
-// schema it serves, its private namespaces, and the conversions between a
-// PrintTicket document and the DEVMODE. The XML documents are the
-// print system's DOM documents, passed here as IUnknown.
+// The PrintTicket provider of a plug-in (Unidrv core only): the versions of
+// the PrintTicket schema it serves, its private namespaces, and its part of
+// the conversions between PrintTickets and DEVMODEs. The core driver makes
+// the provider (DllGetClassObject(CLSID_OEMPTPROVIDER)), calls
+// GetSupportedVersions, BindPrinter, PublishPrintTicketHelperInterface and
+// QueryDeviceDefaultNamespace, then the conversions as it makes DEVMODEs,
+// PrintTickets and PrintCapabilities: it does its own part first and hands
+// the plug-in the result to finish. The documents are DOM documents
+// (compat/msxml.h, IXMLDOMDocument2) passed as IUnknown; arrays and texts
+// handed out are the core driver's to free (CoTaskMemFree, SysFreeString).
 struct IPrintOemPrintTicketProvider : IUnknown {
-  // 3. The schema versions it serves, in a CoTaskMemAlloc'ed array.
+  // 3. The schema versions it serves, in a CoTaskMemAlloc'ed array, and
+  // their count.
   virtual HRESULT GetSupportedVersions(HANDLE hPrinter, INT* ppVersions[], INT* cVersions) = 0;
-  // 4. Binds the provider to the printer for `version`; its private
-  // namespace URIs in a CoTaskMemAlloc'ed array of texts.
+  // 4. Binds the provider to the printer for schema `version`: its options
+  // (a DWORD at `pOptions`) and its private namespace URIs in a
+  // CoTaskMemAlloc'ed array of `*cNamespaces` BSTRs.
   virtual HRESULT BindPrinter(HANDLE hPrinter, INT version, PVOID pOptions, INT* cNamespaces,
                               BSTR** ppNamespaces) = 0;
-  // 5. The core driver's PrintTicket helper.
+  // 5. The core driver's helper (IPrintCoreHelperUni or IPrintCoreHelperPS
+  // through QueryInterface).
   virtual HRESULT PublishPrintTicketHelperInterface(IUnknown* pHelper) = 0;
-  // 6. The namespace the provider's device features are written in.
+  // 6. The namespace the provider's device features are written in, as a
+  // new BSTR.
   virtual HRESULT QueryDeviceDefaultNamespace(BSTR* pbstrNamespaceUri) = 0;
-  // 7-11.
+  // 7. The DEVMODE (public part, `cbDevmode` bytes in all, and the core's
+  // private part) the core driver made from `pPrintTicket`, to finish.
   virtual HRESULT ConvertPrintTicketToDevMode(IUnknown* pPrintTicket, ULONG cbDevmode, PDEVMODEW pDevmode,
                                               ULONG cbDrvPrivateSize, PVOID pPrivateDevmode) = 0;
+  // 8. The PrintTicket the core driver made from the DEVMODE, to finish.
   virtual HRESULT ConvertDevModeToPrintTicket(ULONG cbDevmode, PDEVMODEW pDevmode, ULONG cbDrvPrivateSize,
                                               PVOID pPrivateDevmode, IUnknown* pPrintTicket) = 0;
+  // 9. The PrintCapabilities the core driver made (for `pPrintTicket`, which
+  // may be null), to finish.
   virtual HRESULT CompletePrintCapabilities(IUnknown* pPrintTicket, IUnknown* pCapabilities) = 0;
+  // 10. Expands the intent options of a ticket in place.
   virtual HRESULT ExpandIntentOptions(IUnknown* pPrintTicket) = 0;
+  // 11. Checks a ticket: S_NO_CONFLICT, or a code that it was changed to
+  // resolve conflicts.
   virtual HRESULT ValidatePrintTicket(IUnknown* pBaseTicket) = 0;
 
  protected:

@@ -23,6 +23,7 @@
 #include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
+#include "compat/testing/msxml.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/ui_script.h"
@@ -58,6 +59,7 @@ System::System(std::filesystem::path root)
       menus_(std::make_unique<MenuDesk>()),
       fileDialogs_(std::make_unique<FileDialogDesk>()) {
   RegisterFileDialogClasses(*com_);
+  RegisterXmlClasses(*com_);
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))
     messageBoxes_->SetStandingReply(ParseMessageBoxReply(reply));
   std::error_code ec;

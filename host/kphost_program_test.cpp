@@ -177,6 +177,10 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"caps", "--help"}, 0, {"usage: kphost caps --root DIR --data DIR [--core ps]", "DeviceCapabilities"}},
       {{"caps", "--root", "{root}", "--data", "{data}", "--core", "pcl"}, 2, {"--core", "'pcl'"}},
       {{"caps", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
+      {{"ticket", "--help"}, 0, {"usage: kphost ticket --root DIR --data DIR [--file FILE]", "FILE:LINE:COLUMN"}},
+      {{"ticket", "--root", "{root}", "--data", "{data}", "--file"}, 2, {"--file", "value"}},
+      {{"ticket", "--root", "{root}", "--data", "{data}", "--core", "ps"}, 2, {"--core"}},
+      {{"ticket", "--root", "{root}"}, 2, {"--data", "missing"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "20,,21"}, 2, {"--ddm", "''", "DDM id"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "0"}, 2, {"--ddm", "'0'"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "65536"}, 2, {"--ddm", "'65536'"}},
@@ -696,7 +700,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false,
-       ranSpecialPages = false, ranPrint = false;
+       ranSpecialPages = false, ranPrint = false, ranTicket = false;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -862,6 +866,18 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                          "the cache]\n";
       for (const char* line : {"\nround 1: ", "\nround 2: ", collate, "\nDllCanUnloadNow: S_OK\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+    } else if (command[1] == "ticket") {
+      // The provider's binding, the device namespace, the N-up feature
+      // taken out of both documents and the teardown.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      for (const char* line : {"\nBindPrinter(version 1): S_OK, options 0, 1 namespace: http://",
+                               "\ndevice namespace: http://",
+                               "\nConvertDevModeToPrintTicket: S_OK, removed psk:JobNUpAllDocumentsContiguously\n",
+                               "\nCompletePrintCapabilities: S_OK, removed psk:JobNUpAllDocumentsContiguously\n",
+                               "\nDllCanUnloadNow: S_OK\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      ranTicket = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
       EXPECT_EQ(run.err, "") << shown;
@@ -914,6 +930,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranPlugin) << "the README shows no plugin command";
   EXPECT_TRUE(ranSpecialPages) << "the README shows no specialpages command";
   EXPECT_TRUE(ranPrint) << "the README shows no print command";
+  EXPECT_TRUE(ranTicket) << "the README shows no ticket command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

@@ -24,6 +24,7 @@
 #include "host/sheet_walk.h"
 #include "host/show.h"
 #include "host/specialpages.h"
+#include "host/ticket.h"
 
 #ifndef KP_JOBMON_PATH
 #define KP_JOBMON_PATH ""
@@ -94,6 +95,14 @@ const Command kCommands[] = {
     {"print", kphost::kPrintSynopsis,
      "  print the sample page through the render plug-in and the stand-in Unidrv core driver\n"
      "  into FILE, or through the language monitor to a port (print --help tells more)\n"},
+    {"ticket", "kphost ticket --root DIR --data DIR [--file FILE]",
+     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
+     "  driver lists into the driver directory and run its PrintTicket provider as the\n"
+     "  Unidrv core driver does, printing each step and the answer (GetSupportedVersions,\n"
+     "  BindPrinter, PublishPrintTicketHelperInterface, QueryDeviceDefaultNamespace), the\n"
+     "  device namespace, then the core driver's PrintTicket and PrintCapabilities of the\n"
+     "  default settings (or FILE for both) as the provider leaves them, with the features\n"
+     "  it took out; a FILE that is not well-formed XML stops with FILE:LINE:COLUMN: reason\n"},
     {"show", "kphost show FILE",
      "  list the PCL XL job FILE: the PJL lines before the stream, the stream header,\n"
      "  one line per operator (offset in hex, name, attributes as name=type:value, size\n"
@@ -142,13 +151,13 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// demo, devicedata, features, fonts, plugin, sheet and caps take the same two
-// folders; demo also takes --set, devicedata --item, fonts --face, plugin
-// --ddm and --set, sheet and caps --core.
+// demo, devicedata, features, fonts, plugin, sheet, caps and ticket take the
+// same two folders; demo also takes --set, devicedata --item, fonts --face,
+// plugin --ddm and --set, sheet and caps --core, ticket --file.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
-  std::string root, data, set, item, ddm, core, face;
+  std::string root, data, set, item, ddm, core, face, file;
   struct Option {
     const char* flag;
     const char* value;
@@ -159,6 +168,7 @@ int Model(const Command& command, int argc, char** argv) {
   if (name == "devicedata") known.push_back({"--item", "CODES", &item});
   if (name == "sheet" || name == "caps") known.push_back({"--core", "ps", &core});
   if (name == "fonts") known.push_back({"--face", "NAME", &face});
+  if (name == "ticket") known.push_back({"--file", "FILE", &file});
   if (name == "plugin") {
     known.push_back({"--ddm", "IDS", &ddm});
     known.push_back({"--set", "FEATURE=OPTION", &set});
@@ -181,7 +191,7 @@ int Model(const Command& command, int argc, char** argv) {
   std::string missing;
   for (const Option& o : known) {
     if (o.target == &set || o.target == &item || o.target == &ddm || o.target == &core || o.target == &face ||
-        !o.target->empty())
+        o.target == &file || !o.target->empty())
       continue;
     missing += (missing.empty() ? "" : " and ") + std::string(o.flag) + " " + o.value;
   }
@@ -216,6 +226,8 @@ int Model(const Command& command, int argc, char** argv) {
     return kphost::RunSheetWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
   if (name == "caps")
     return kphost::RunCapsWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
+  if (name == "ticket")
+    return kphost::RunTicket({options.root, options.data, KP_SHEETUI_PATH, file}, std::cout, std::cerr);
   if (name == "plugin")
     return kphost::RunPluginWalk({options.root, options.data, KP_RENDERHOOK_PATH, ddmIds, set}, std::cout, std::cerr);
   return kphost::RunDemo(options, std::cout, std::cerr);

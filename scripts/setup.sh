@@ -7,7 +7,7 @@ set -euo pipefail
 
 MAIN_JOB_PACKAGES=(
   build-essential cmake ninja-build ccache
-  libsnmp-dev libssl-dev libfreetype-dev libjpeg62-turbo-dev
+  libsnmp-dev libssl-dev libfreetype-dev libjpeg62-turbo-dev libxml2-dev
 )
 # The tests' outside programs: snmpd and snmp (Net-SNMP's agent and tools),
 # python3 (the job-header scrambling cross-checks), ghostscript (PCL XL
@@ -20,7 +20,6 @@ PACKAGES=(
   clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
-  libxml2-dev
   ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core
   netbase
 )

@@ -141,6 +141,10 @@ class ListRefusingHelper : public IPrintCoreHelperUni {
   HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) override {
     return m_inner.SetFontSubstitution(trueTypeFont, deviceFont);
   }
+  HRESULT CreateInstanceOfMSXMLObject(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                                      void** object) override {
+    return m_inner.CreateInstanceOfMSXMLObject(clsid, outer, context, iid, object);
+  }
 
  private:
   IPrintCoreHelperUni& m_inner;

@@ -339,6 +339,10 @@ class ListingHelper final : public IPrintCoreHelperUni {
   HRESULT EnumOptions(const char*, const char***, DWORD*) override { return E_NOTIMPL; }
   HRESULT GetFontSubstitution(const WCHAR*, const WCHAR**) override { return E_NOTIMPL; }
   HRESULT SetFontSubstitution(const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
+  HRESULT CreateInstanceOfMSXMLObject(REFCLSID, IUnknown*, DWORD, REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOTIMPL;
+  }
   std::vector<const char*> features_;
   HRESULT result_ = S_OK;
 };

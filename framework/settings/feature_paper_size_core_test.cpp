@@ -79,6 +79,10 @@ class RecordingHelperPS final : public IPrintCoreHelperPS {
   HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) override {
     return inner_->SetFontSubstitution(trueTypeFont, deviceFont);
   }
+  HRESULT CreateInstanceOfMSXMLObject(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                                      void** object) override {
+    return inner_->CreateInstanceOfMSXMLObject(clsid, outer, context, iid, object);
+  }
   HRESULT GetGlobalAttribute(const char* attribute, DWORD* type, const void** data, DWORD* size) override {
     return inner_->GetGlobalAttribute(attribute, type, data, size);
   }

@@ -117,6 +117,10 @@ class RecordingCoreHelper : public IPrintCoreHelperPS {
   HRESULT EnumOptions(const char*, const char***, DWORD*) override { return E_NOTIMPL; }
   HRESULT GetFontSubstitution(const WCHAR*, const WCHAR**) override { return E_NOTIMPL; }
   HRESULT SetFontSubstitution(const WCHAR*, const WCHAR*) override { return E_NOTIMPL; }
+  HRESULT CreateInstanceOfMSXMLObject(REFCLSID, IUnknown*, DWORD, REFIID, void** object) override {
+    if (object) *object = nullptr;
+    return E_NOTIMPL;
+  }
   HRESULT GetGlobalAttribute(const char*, DWORD*, const void**, DWORD*) override { return E_NOTIMPL; }
   HRESULT GetFeatureAttribute(const char*, const char*, DWORD*, const void**, DWORD*) override { return E_NOTIMPL; }
   HRESULT GetOptionAttribute(const char*, const char*, const char*, DWORD*, const void**, DWORD*) override {

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "compat/testing/msxml.h"
+
 namespace kphost {
 
 namespace {
@@ -449,6 +451,16 @@ HRESULT StandInCoreHelper<Interface>::SetFontSubstitution(const WCHAR* trueTypeF
     tables_.fonts[trueTypeFont] = deviceFont;
   }
   return S_OK;
+}
+
+template <class Interface>
+HRESULT StandInCoreHelper<Interface>::CreateInstanceOfMSXMLObject(REFCLSID clsid, IUnknown* outer, DWORD context,
+                                                                  REFIID iid, void** object) {
+  Enter(CoreCall::kCreateInstanceOfMSXMLObject);
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (FAILED(xmlFailure_)) return xmlFailure_;
+  return compat::CreateXmlObject(clsid, outer, context, iid, object);
 }
 
 template class StandInCoreHelper<IPrintCoreHelperUni>;

@@ -56,6 +56,7 @@ enum class CoreCall : size_t {
   kEnumOptions,
   kGetFontSubstitution,
   kSetFontSubstitution,
+  kCreateInstanceOfMSXMLObject,
   kGetGlobalAttribute,
   kGetFeatureAttribute,
   kGetOptionAttribute,
@@ -84,6 +85,10 @@ class StandInCoreHelper : public Interface {
   HRESULT EnumOptions(const char* feature, const char*** options, DWORD* count) override;
   HRESULT GetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR** deviceFont) override;
   HRESULT SetFontSubstitution(const WCHAR* trueTypeFont, const WCHAR* deviceFont) override;
+  // The stand-in's XML classes (compat/testing/msxml.h), or the failure
+  // SetXmlObjectFailure set.
+  HRESULT CreateInstanceOfMSXMLObject(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                                      void** object) override;
 
   // A new DEVMODE with this table's defaults: the 220-byte public part
   // (dmSize 220, dmSpecVersion 0x0401, dmDriverExtra the private part's
@@ -126,6 +131,10 @@ class StandInCoreHelper : public Interface {
   // Length of the private part and where its length WORD sits.
   size_t PrivateLength() const { return headerSize_ + 2 * tables_.features.size(); }
   size_t LengthOffset() const { return lengthOffset_; }
+
+  // While `failure` is a failure, CreateInstanceOfMSXMLObject answers it
+  // and makes nothing (S_OK: it makes the objects again).
+  void SetXmlObjectFailure(HRESULT failure) { xmlFailure_ = failure; }
 
   // While `on`, `call` raises compat::AccessViolation (after it is counted)
   // instead of answering.
@@ -185,6 +194,7 @@ class StandInCoreHelper : public Interface {
   std::vector<const char*> featureList_;
   std::array<int, static_cast<size_t>(CoreCall::kCount)> calls_{};
   std::array<bool, static_cast<size_t>(CoreCall::kCount)> faults_{};
+  HRESULT xmlFailure_ = S_OK;
   ULONG references_ = 1;  // the owner's
 };
 

@@ -35,7 +35,7 @@ HRESULT CUIClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** obje
   plugin->Release();
   if (SUCCEEDED(hr) || CoreDriverKind() == kCoreKindPostScript) return hr;
 
-  auto* provider = new (std::nothrow) CPrintTicketProvider(nullptr, nullptr, false);
+  auto* provider = new (std::nothrow) CPrintTicketProvider();
   if (!provider) return E_OUTOFMEMORY;
   const HRESULT provided = provider->QueryInterface(iid, object);
   provider->Release();
