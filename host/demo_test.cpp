@@ -96,7 +96,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // them; the core driver's own after them, labelled.
       {"NoSuchFeature=On", 2,
        "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, PDLKind, JobOwnerName_User, "
-       "MoreSettingsDialog; the core driver's "
+       "MoreSettingsDialog, pfsst_FeatureSet, InstallableOptionList, HardDisk, RamDisk, DuplexOption, "
+       "InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress; the core driver's "
        "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
