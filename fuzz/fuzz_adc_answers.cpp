@@ -402,7 +402,8 @@ Run& Setup() {
 void SetRoute(Run& r, bool local) {
   Check(r.system->spooler().EditPrinter(u"KP Sample", [&](compat::SpoolerPrinter& p) {
     p.portName = local ? u"USB001" : u"IP_127.0.0.1";
-    p.attributes = local ? (p.attributes | PRINTER_ATTRIBUTE_ENABLE_BIDI) : (p.attributes & ~PRINTER_ATTRIBUTE_ENABLE_BIDI);
+    p.attributes &= ~PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    if (local) p.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
   }));
 }
 

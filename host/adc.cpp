@@ -78,7 +78,7 @@ bool ParseValue(std::string_view value, std::vector<BYTE>& bytes, std::string& e
   uint64_t number = 0;
   if (form == "word") {
     if (!ParseNumber(rest, 0xFFFF, number)) {
-      error = "word: takes a number 0 to 65535, not '" + std::string(rest) + "'";
+      error = std::string("word: takes a number 0 to 65535, not '") + std::string(rest) + "'";
       return false;
     }
     Append(bytes, number, 2);
@@ -87,7 +87,7 @@ bool ParseValue(std::string_view value, std::vector<BYTE>& bytes, std::string& e
   if (form == "dword") {
     const bool negative = !rest.empty() && rest[0] == '-';
     if (!ParseNumber(negative ? rest.substr(1) : rest, negative ? 0x80000000u : 0xFFFFFFFFu, number)) {
-      error = "dword: takes a 32-bit number, not '" + std::string(rest) + "'";
+      error = std::string("dword: takes a 32-bit number, not '") + std::string(rest) + "'";
       return false;
     }
     Append(bytes, negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(number)) : number, 4);
@@ -102,7 +102,7 @@ bool ParseValue(std::string_view value, std::vector<BYTE>& bytes, std::string& e
     }
     const std::string_view text = rest.substr(second + 1);
     if (text.size() > size) {
-      error = "the text is longer than its " + std::to_string(size) + "-byte field";
+      error = std::string("the text is longer than its ") + std::to_string(size) + "-byte field";
       return false;
     }
     bytes.assign(text.begin(), text.end());
@@ -121,14 +121,14 @@ bool ParseValue(std::string_view value, std::vector<BYTE>& bytes, std::string& e
         const size_t comma = std::min(tray.find(',', at), tray.size());
         uint64_t field = 0;
         if (!ParseNumber(tray.substr(at, comma - at), 0xFFFFFFFFu, field)) {
-          error = "trays: takes KIND,MEDIA,WIDTH,HEIGHT;... (numbers), not '" + std::string(tray) + "'";
+          error = std::string("trays: takes KIND,MEDIA,WIDTH,HEIGHT;... (numbers), not '") + std::string(tray) + "'";
           return false;
         }
         fields.push_back(field);
         at = comma + 1;
       }
       if (fields.size() != 4) {
-        error = "a tray has four numbers (KIND,MEDIA,WIDTH,HEIGHT), not '" + std::string(tray) + "'";
+        error = std::string("a tray has four numbers (KIND,MEDIA,WIDTH,HEIGHT), not '") + std::string(tray) + "'";
         return false;
       }
       trays.push_back(fields);
@@ -155,15 +155,15 @@ bool ParseValue(std::string_view value, std::vector<BYTE>& bytes, std::string& e
       return false;
     }
     for (size_t i = 0; i < rest.size(); i += 2) {
-      if (!ParseNumber("0x" + std::string(rest.substr(i, 2)), 0xFF, number)) {
-        error = "hex: takes pairs of hexadecimal digits, not '" + std::string(rest.substr(i, 2)) + "'";
+      if (!ParseNumber(std::string("0x") + std::string(rest.substr(i, 2)), 0xFF, number)) {
+        error = std::string("hex: takes pairs of hexadecimal digits, not '") + std::string(rest.substr(i, 2)) + "'";
         return false;
       }
       bytes.push_back(static_cast<BYTE>(number));
     }
     return true;
   }
-  error = "unknown value form '" + std::string(form) + ":' (word:, dword:, text:, trays: or hex:)";
+  error = std::string("unknown value form '") + std::string(form) + ":' (word:, dword:, text:, trays: or hex:)";
   return false;
 }
 
@@ -187,7 +187,8 @@ std::string Bytes(const std::vector<BYTE>& bytes) {
   for (size_t i = 0; i < bytes.size() && i < 16; ++i) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
-    text += (i ? " " : "") + std::string(hex);
+    if (i) text += ' ';
+    text += hex;
   }
   if (bytes.size() > 16) text += " ...";
   return text;
@@ -281,7 +282,7 @@ bool ParseLmValues(const std::string& text, std::vector<LmValue>& parsed, std::s
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    const std::string where = "line " + std::to_string(number) + ": ";
+    const std::string where = std::string("line ") + std::to_string(number) + ": ";
     const size_t eq = line.find('=');
     if (eq == std::string::npos) {
       error = where + "not KEY=VALUE";

@@ -217,7 +217,7 @@ std::optional<std::string> AccountingId(LONG v) {
 // of the password length; a value that does not fit adds nothing.
 std::optional<std::string> BookletCount(LONG v) {
   if (v < 0 || v > 999) return std::nullopt;
-  return "MaxBookletNum_" + std::to_string(v);
+  return std::string("MaxBookletNum_") + std::to_string(v);
 }
 std::optional<std::string> PasswordLength(LONG v) {
   if (v < 0 || v > 99) return std::nullopt;
@@ -453,7 +453,8 @@ bool Self::CollectConnectionSettings() {
   WCHAR drive[_MAX_DRIVE] = {};
   WCHAR folder[_MAX_DIR] = {};
   if (_wsplitpath_s(first.c_str(), drive, _MAX_DRIVE, folder, _MAX_DIR, nullptr, 0, nullptr, 0) != 0) return false;
-  m_libraryPath = Kppf::WideToAnsi(std::u16string(drive) + folder + Kppf::Utf8ToWide(GlobalAttribute("*DriverADCDLL:")));
+  const std::u16string library = Kppf::Utf8ToWide(GlobalAttribute("*DriverADCDLL:"));
+  m_libraryPath = Kppf::WideToAnsi(std::u16string(drive) + folder + library);
   m_resourceDll = ModelToAnsi(GlobalAttribute("*AddResoDLL:"));
   m_deviceDll = ModelToAnsi(GlobalAttribute("*DeviceDLL:"));
   m_sysObjectId = ModelToAnsi(GlobalAttribute("*SysObjectID:"));
@@ -849,7 +850,7 @@ std::string Self::MapTrayPaperSize(const TrayInfoRecord& record) {
     if (std::find(hidden.begin(), hidden.end(), option) != hidden.end()) continue;
     return option;
   }
-  return "*Size:" + std::to_string(shorter) + "," + std::to_string(longer);
+  return std::string("*Size:") + std::to_string(shorter) + "," + std::to_string(longer);
 }
 
 std::string Self::MapTrayPaperType(const TrayInfoRecord& record) {

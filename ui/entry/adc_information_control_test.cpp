@@ -246,7 +246,8 @@ class AdcTest : public Kppf::testing::FrameworkTest {
   void Connection(const char16_t* port, bool bidi, const char* support) {
     ASSERT_TRUE(sys_->spooler().EditPrinter(kPrinter, [&](compat::SpoolerPrinter& p) {
       p.portName = port;
-      p.attributes = bidi ? (p.attributes | PRINTER_ATTRIBUTE_ENABLE_BIDI) : (p.attributes & ~PRINTER_ATTRIBUTE_ENABLE_BIDI);
+      p.attributes &= ~PRINTER_ATTRIBUTE_ENABLE_BIDI;
+      if (bidi) p.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
     }));
     if (support) {
       data_.model.globals["*CapSupport_LOCAL_ADC:"] = support;
@@ -365,7 +366,11 @@ TEST_F(AdcTest, ModesAndTheirResults) {
     bool applied;                     // the installable options were set
   };
   const Case cases[] = {
-      {"mode 2 reads the address", 2, [](AdcTest& t) { t.SetCall("SelectDevice", 0); t.SetText("_KPZADC_NetworkAddress", "192.168.1.20"); },
+      {"mode 2 reads the address", 2,
+       [](AdcTest& t) {
+         t.SetCall("SelectDevice", 0);
+         t.SetText("_KPZADC_NetworkAddress", "192.168.1.20");
+       },
        0, "192.168.1.20", {}, {}, false},
       {"mode 2, 8 is success", 2, [](AdcTest& t) { t.SetText("_KPZADC_NetworkAddress", "192.168.1.21"); }, 8,
        "192.168.1.21", {}, {}, false},
@@ -601,8 +606,10 @@ std::vector<RuleCase> RuleCases() {
       {"envelope fuser", {"EnvelopeFuser"}, {{"UseEnvelopeAsPaperType", 1}}, {{"EnvelopeFuser", "True"}}},
       {"small feeder", {"SmallSizeFeederSetting"}, {{"SmallTraySetting", 0}}, {{"SmallSizeFeederSetting", "False"}}},
       {"small feeder not read", {"SmallSizeFeederSetting"}, {{"SmallTraySetting", 1, 4}}, {}},
-      {"booklets 50", {"MaxBookletNumber"}, {{"FinisherBookletImpression", 50}}, {{"MaxBookletNumber", "MaxBookletNum_50"}}},
-      {"booklets 999", {"MaxBookletNumber"}, {{"FinisherBookletImpression", 999}}, {{"MaxBookletNumber", "MaxBookletNum_999"}}},
+      {"booklets 50", {"MaxBookletNumber"}, {{"FinisherBookletImpression", 50}},
+       {{"MaxBookletNumber", "MaxBookletNum_50"}}},
+      {"booklets 999", {"MaxBookletNumber"}, {{"FinisherBookletImpression", 999}},
+       {{"MaxBookletNumber", "MaxBookletNum_999"}}},
       {"booklets 1000 do not fit", {"MaxBookletNumber"}, {{"FinisherBookletImpression", 1000}}, {}},
       {"booklets below 0", {"MaxBookletNumber"}, {{"FinisherBookletImpression", -1}}, {}},
       {"mailbox 3 of 4", {"PermissionMailbox3"}, {{"MonopolyMailboxBin", 4}}, {{"PermissionMailbox3", "False"}}},
@@ -617,7 +624,8 @@ std::vector<RuleCase> RuleCases() {
       {"phone book 999", {"PhonebookExpansion"}, {{"FAXMaxSpeedDial", 999}}, {{"PhonebookExpansion", "True"}}},
       {"phone book 998", {"PhonebookExpansion"}, {{"FAXMaxSpeedDial", 998}}, {{"PhonebookExpansion", "False"}}},
       {"gloss limit", {"CancelGlossLimitation"}, {{"PrintLimitedOffCoating1", 3}}, {{"CancelGlossLimitation", "True"}}},
-      {"no gloss limit", {"CancelGlossLimitation"}, {{"PrintLimitedOffCoating1", 0}}, {{"CancelGlossLimitation", "False"}}},
+      {"no gloss limit", {"CancelGlossLimitation"}, {{"PrintLimitedOffCoating1", 0}},
+       {{"CancelGlossLimitation", "False"}}},
       {"regional 1", {"RegionalPaperSetting"}, {{"PaperSizeGroupSetting", 1}}, {{"RegionalPaperSetting", "Mm"}}},
       {"regional 2", {"RegionalPaperSetting"}, {{"PaperSizeGroupSetting", 2}}, {{"RegionalPaperSetting", "Inch"}}},
       {"regional 3", {"RegionalPaperSetting"}, {{"PaperSizeGroupSetting", 3}}, {{"RegionalPaperSetting", "Legal13"}}},
@@ -1098,7 +1106,9 @@ TEST_F(AdcTest, ALockedFeatureTheDeviceContradictsShowsMessage116AndSetsNothing)
   // Nothing of the options, trays or "AllProp" is set; the address read
   // back and the outcome are.
   EXPECT_EQ(data_.sets, (std::vector<AdcDataMgr::Setting>{
-                            {"NetworkAddress", u"10.0.0.5"}, {"GetTrayInfomation", u"Off"}, {"ADCResult", u"not read"}}));
+                            {"NetworkAddress", u"10.0.0.5"},
+                            {"GetTrayInfomation", u"Off"},
+                            {"ADCResult", u"not read"}}));
   EXPECT_TRUE(data_.solved.empty());
   EXPECT_EQ(Count("GetInputTrayInfo("), 0u);
 }
