@@ -24,6 +24,7 @@
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
 #include "compat/testing/msxml.h"
+#include "compat/testing/process.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/ui_script.h"
@@ -57,7 +58,8 @@ System::System(std::filesystem::path root)
       htmlHelp_(std::make_unique<HtmlHelpDesk>()),
       debugOutput_(std::make_unique<DebugOutput>()),
       menus_(std::make_unique<MenuDesk>()),
-      fileDialogs_(std::make_unique<FileDialogDesk>()) {
+      fileDialogs_(std::make_unique<FileDialogDesk>()),
+      processes_(std::make_unique<ProcessDesk>()) {
   RegisterFileDialogClasses(*com_);
   RegisterXmlClasses(*com_);
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))

@@ -16,6 +16,7 @@
 #include "compat/monitor.h"
 #include "compat/profile.h"
 #include "compat/print_core.h"
+#include "compat/process.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
 #include "compat/rpc.h"

@@ -333,7 +333,8 @@ int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::o
 }
 
 int ShowDevmode(const char* title, HANDLE printer, IPrintCoreHelper& helper, const CoreTables& tables, CoreKind kind,
-                std::vector<BYTE>& bytes, size_t sectionOffset, std::ostream& out, std::ostream& err) {
+                std::vector<BYTE>& bytes, size_t sectionOffset, std::ostream& out, std::ostream& err,
+                Kppf::CDeviceModelMgr* model) {
   const bool postScript = kind == CoreKind::kPostScript;
   Kppf::PostScriptCoreFlag = postScript ? Kppf::kCorePostScript : Kppf::kCoreUnidrv;
   if (bytes.size() < sectionOffset + Kppf::kPluginDevmodeHeaderSize) {
@@ -353,20 +354,23 @@ int ShowDevmode(const char* title, HANDLE printer, IPrintCoreHelper& helper, con
   }
   auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
   auto* section = reinterpret_cast<Kppf::PluginDevmodeHeader*>(bytes.data() + sectionOffset);
-  Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(printer);
-  if (postScript) {
-    manager.SetCoreHelperPS(static_cast<IPrintCoreHelperPS*>(&helper));
-  } else {
-    manager.SetCoreHelperUni(static_cast<IPrintCoreHelperUni*>(&helper));
+  Kppf::CDeviceModelMgr own;
+  if (!model) {
+    own.SetDeviceDescription(description);
+    own.SetPrinter(printer);
+    if (postScript) {
+      own.SetCoreHelperPS(static_cast<IPrintCoreHelperPS*>(&helper));
+    } else {
+      own.SetCoreHelperUni(static_cast<IPrintCoreHelperUni*>(&helper));
+    }
+    own.SetPublicDevmode(devmode);
+    own.SetPrivateDevmode(section);
+    if (own.Initialize(true) != S_OK) {
+      err << "kphost: the device model cannot be initialised\n";
+      return 1;
+    }
   }
-  manager.SetPublicDevmode(devmode);
-  manager.SetPrivateDevmode(section);
-  if (manager.Initialize(true) != S_OK) {
-    err << "kphost: the device model cannot be initialised\n";
-    return 1;
-  }
+  Kppf::CDeviceModelMgr& manager = model ? *model : own;
   Kppf::CDMLiteAccess access(printer, description, devmode, section, &helper);
   if (!access.Load()) {
     err << "kphost: the DEVMODE cannot be read\n";

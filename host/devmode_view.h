@@ -29,6 +29,10 @@
 #include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 
+namespace Kppf {
+class CDeviceModelMgr;
+}
+
 namespace kphost {
 
 struct DevmodeViewOptions {
@@ -48,7 +52,10 @@ int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::o
 // (`kind`, its feature tables `tables`) with the plug-in's section at
 // `sectionOffset`, under `title` as ShowDefaultDevmode shows one. 0; 1 with
 // the reason on `err` when the description or the DEVMODE cannot be read.
+// `model` (may be null: a new one over the DEVMODE) is the model the
+// options kept outside the DEVMODE are read from.
 int ShowDevmode(const char* title, HANDLE printer, IPrintCoreHelper& helper, const CoreTables& tables, CoreKind kind,
-                std::vector<BYTE>& bytes, size_t sectionOffset, std::ostream& out, std::ostream& err);
+                std::vector<BYTE>& bytes, size_t sectionOffset, std::ostream& out, std::ostream& err,
+                Kppf::CDeviceModelMgr* model = nullptr);
 
 }  // namespace kphost

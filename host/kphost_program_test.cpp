@@ -181,6 +181,11 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"ticket", "--root", "{root}", "--data", "{data}", "--file"}, 2, {"--file", "value"}},
       {{"ticket", "--root", "{root}", "--data", "{data}", "--core", "ps"}, 2, {"--core"}},
       {{"ticket", "--root", "{root}"}, 2, {"--data", "missing"}},
+      {{"adc", "--help"}, 0, {"usage: kphost adc --root DIR --data DIR --lm FILE", "bidirectional"}},
+      {{"adc", "--root", "{root}", "--data", "{data}"}, 2, {"--lm FILE is missing"}},
+      {{"adc", "--root", "{root}", "--data", "{data}", "--lm"}, 2, {"--lm", "value"}},
+      {{"adc", "--root", "{root}", "--lm", "x.lm"}, 2, {"--data", "missing"}},
+      {{"adc", "--root", "{root}", "--data", "{data}", "--lm", "{root}"}, 2, {"adc", "cannot read --lm"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "20,,21"}, 2, {"--ddm", "''", "DDM id"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "0"}, 2, {"--ddm", "'0'"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm", "65536"}, 2, {"--ddm", "'65536'"}},
@@ -700,7 +705,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false,
-       ranSpecialPages = false, ranPrint = false, ranTicket = false;
+       ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -756,6 +761,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         ASSERT_TRUE(device.Start(&error)) << error;
         args.push_back("127.0.0.1:" + std::to_string(device.port()));
         toDevice = true;
+      } else if (option == "--lm") {
+        // The sample file of this checkout.
+        args.push_back((SourceDir() / w).string());
       } else if (option == "--to") {
         toFile = scratch.path() / std::filesystem::path(w).filename();
         args.push_back(toFile.string());
@@ -878,6 +886,15 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                "\nDllCanUnloadNow: S_OK\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
       ranTicket = true;
+    } else if (command[1] == "adc") {
+      // The local connection, the values read, the result and the DEVMODE.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      for (const char* line : {"\nconnection: local, the language monitor's printer data\n",
+                               "\n  read HardDisk: 0, True\n", "\nresult: 0 (read)\n",
+                               "\nDEVMODE after the auto-configuration:\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      ranAdc = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
       EXPECT_EQ(run.err, "") << shown;
@@ -931,6 +948,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranSpecialPages) << "the README shows no specialpages command";
   EXPECT_TRUE(ranPrint) << "the README shows no print command";
   EXPECT_TRUE(ranTicket) << "the README shows no ticket command";
+  EXPECT_TRUE(ranAdc) << "the README shows no adc command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

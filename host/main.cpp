@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "host/caps_walk.h"
+#include "host/adc.h"
 #include "host/demo.h"
 #include "host/devicedata.h"
 #include "host/features.h"
@@ -110,6 +111,12 @@ const Command kCommands[] = {
      "  a stream the reader refuses is listed up to the fault, then one line on standard\n"
      "  error names the offset and the fault (exit code 1)\n"},
     {"specialpages", kphost::kSpecialPagesSynopsis, kphost::kSpecialPagesDescription},
+    {"adc", "kphost adc --root DIR --data DIR --lm FILE",
+     "  install the sample model as demo does, put the sample printer on a local\n"
+     "  bidirectional USB port with the language monitor's printer data of FILE (KEY=VALUE\n"
+     "  lines, see README), run one device auto-configuration of the user-interface\n"
+     "  plug-in (mode 1) and print the values it read, the features it set, a message it\n"
+     "  showed with its answer, its result and the DEVMODE with the settings stored\n"},
     {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
@@ -151,13 +158,14 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// demo, devicedata, features, fonts, plugin, sheet, caps and ticket take the
-// same two folders; demo also takes --set, devicedata --item, fonts --face,
-// plugin --ddm and --set, sheet and caps --core, ticket --file.
+// adc, demo, devicedata, features, fonts, plugin, sheet, caps and ticket take
+// the same two folders; demo also takes --set, devicedata --item, fonts
+// --face, plugin --ddm and --set, sheet and caps --core, ticket --file, adc
+// --lm.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
-  std::string root, data, set, item, ddm, core, face, file;
+  std::string root, data, set, item, ddm, core, face, file, lm;
   struct Option {
     const char* flag;
     const char* value;
@@ -169,6 +177,7 @@ int Model(const Command& command, int argc, char** argv) {
   if (name == "sheet" || name == "caps") known.push_back({"--core", "ps", &core});
   if (name == "fonts") known.push_back({"--face", "NAME", &face});
   if (name == "ticket") known.push_back({"--file", "FILE", &file});
+  if (name == "adc") known.push_back({"--lm", "FILE", &lm});
   if (name == "plugin") {
     known.push_back({"--ddm", "IDS", &ddm});
     known.push_back({"--set", "FEATURE=OPTION", &set});
@@ -218,6 +227,7 @@ int Model(const Command& command, int argc, char** argv) {
   std::error_code ec;
   if (!std::filesystem::is_directory(options.data / "sample", ec))
     return UsageError(&command, name + ": --data " + data + " holds no sample model (no folder 'sample' in it)");
+  if (name == "adc") return kphost::RunAdc({options.root, options.data, lm}, std::cout, std::cerr);
   if (name == "devicedata") return kphost::RunDeviceData({options.root, options.data, items}, std::cout, std::cerr);
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
   if (name == "fonts")

@@ -32,6 +32,7 @@ class MenuDesk;
 class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
+class ProcessDesk;
 class Registry;
 class Spooler;
 namespace testing {
@@ -206,6 +207,8 @@ class KP_API System {
   MenuDesk& menus() { return *menus_; }
   // The record of file dialogs shown (compat/testing/file_dialog.h).
   FileDialogDesk& fileDialogs() { return *fileDialogs_; }
+  // The record of process starts (compat/testing/process.h).
+  ProcessDesk& processes() { return *processes_; }
 
  private:
   std::filesystem::path root_;
@@ -243,6 +246,7 @@ class KP_API System {
   std::unique_ptr<DebugOutput> debugOutput_;
   std::unique_ptr<MenuDesk> menus_;
   std::unique_ptr<FileDialogDesk> fileDialogs_;
+  std::unique_ptr<ProcessDesk> processes_;
 };
 
 }  // namespace compat

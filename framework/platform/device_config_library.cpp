@@ -12,10 +12,14 @@ constexpr LONG kFailed = 1;
 constexpr size_t kPathChars = 259;
 
 // "LM_InputTray": u32 count at 0, 32-byte entries from 8 (id +0, media
-// code +8, width +16, height +20).
+// code +8, width +16, height +20). The language monitor publishes the
+// count and 32-byte records from offset 4, so the last entry seen from 8
+// ends 4 bytes after the value: only the 24 bytes an entry is read for
+// must be inside it.
 constexpr char kTrayTable[] = "InputTray";
 constexpr size_t kTrayHeader = 8;
 constexpr size_t kTrayEntry = 32;
+constexpr size_t kTrayEntryRead = 24;
 
 struct MediaRow {
   int32_t code;
@@ -93,7 +97,7 @@ bool ReadExact(HANDLE printer, const char* key, void* data, DWORD size) {
 }
 
 // The whole tray table; false when it does not read or lists more trays than
-// it holds.
+// it holds (the bytes read of every listed entry must be inside it).
 bool ReadInputTrayTable(HANDLE printer, std::vector<BYTE>& table, DWORD& count) {
   std::string name = MakeLanguageMonitorValueName(kTrayTable);
   DWORD type = 0;
@@ -106,7 +110,8 @@ bool ReadInputTrayTable(HANDLE printer, std::vector<BYTE>& table, DWORD& count) 
     return false;
   std::memcpy(&count, table.data(), sizeof(DWORD));
   if (count == 0) return true;
-  return needed >= kTrayHeader && (needed - kTrayHeader) / kTrayEntry >= count;
+  if (needed < kTrayHeader + kTrayEntryRead) return false;
+  return (needed - kTrayHeader - kTrayEntryRead) / kTrayEntry >= count - 1;
 }
 
 DWORD U32At(const std::vector<BYTE>& table, size_t offset) {

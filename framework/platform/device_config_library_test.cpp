@@ -56,8 +56,8 @@ TEST_F(DevConfigNetTest, EveryOperationReachesItsEntryWithItsArguments) {
   const ADCDeviceHandle device = adc.OpenDevice("10.0.0.5", "public", 2);
   EXPECT_EQ(device, 0x5Au);
   EXPECT_EQ(adc.SelectDevice(device, 4, "x", "y", "z"), 8);
-  const char mode[] = "2";
-  EXPECT_EQ(adc.SetAttribute(device, "_KPZADC_Mode", mode), 0);
+  const WORD mode = 2;  // a 16-bit attribute
+  EXPECT_EQ(adc.SetAttribute(device, "_KPZADC_Mode", &mode), 0);
   WORD b = 0;
   LONG i = 0;
   DWORD u = 0;
@@ -239,6 +239,33 @@ TEST_F(DevConfigLocalTest, TrayTable) {
   EXPECT_EQ(local.GetInputTrayInfo(1, 0, nullptr), 1);
 }
 
+// The table as the language monitor publishes it: the count, then a
+// 32-byte record per tray from offset 4 (number, kind, number, media type,
+// size code, width, height, orientation), 4 + 32 x count bytes. The entry
+// seen from offset 8 is the record's kind, media type, width and height.
+TEST_F(DevConfigLocalTest, TheLanguageMonitorsTable) {
+  const DWORD records[2][8] = {{1, 5, 1, 1, 0, 2100, 2970, 1}, {2, 3, 2, 17, 0, 2159, 2794, 1}};
+  std::vector<BYTE> table(4 + sizeof records);
+  const DWORD count = 2;
+  std::memcpy(table.data(), &count, 4);
+  std::memcpy(table.data() + 4, records, sizeof records);
+  Put(u"LM_InputTray", table.data(), static_cast<DWORD>(table.size()));
+  CADCIFLocal local(printer_);
+  EXPECT_EQ(local.SelectDevice(1, 0, nullptr, nullptr, nullptr), 0);
+  DWORD n = 0;
+  EXPECT_EQ(local.GetNumberOfInputTrayInfo(1, &n), 0);
+  EXPECT_EQ(n, 2u);
+  TrayInfoRecord tray{};
+  ASSERT_EQ(local.GetInputTrayInfo(1, 1, &tray), 0);
+  EXPECT_EQ(tray.trayId, 3u);
+  EXPECT_EQ(tray.paperWidth, 215900u);
+  EXPECT_EQ(tray.paperHeight, 279400u);
+  EXPECT_STREQ(tray.mediaName, "stationery(reverse)");
+  ASSERT_EQ(local.GetInputTrayInfo(1, 0, &tray), 0);
+  EXPECT_EQ(tray.trayId, 5u);
+  EXPECT_EQ(tray.paperWidth, 210000u);
+}
+
 TEST_F(DevConfigLocalTest, TablesThatDoNotReadOrClaimTooMuch) {
   struct Case {
     const char* label;
@@ -250,6 +277,12 @@ TEST_F(DevConfigLocalTest, TablesThatDoNotReadOrClaimTooMuch) {
       {"no trays", Table(0, {}), 1, 0},
       {"more trays than held", Table(2, {{1, 0, 1, 1}}), 1, 1},
       {"short header", std::vector<BYTE>{1, 0}, 1, 1},
+      // One tray, its entry cut before its height.
+      {"entry cut short", [] {
+         auto t = Table(1, {{1, 0, 1, 1}});
+         t.resize(8 + 23);
+         return t;
+       }(), 1, 1},
   };
   for (const auto& c : cases) {
     DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"LM_InputTray"));

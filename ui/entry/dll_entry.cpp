@@ -8,7 +8,9 @@
 #include "compat/print_oem_ui.h"
 #include "framework/manager/module_unload.h"
 #include "framework/platform/critical_section2.h"
+#include "framework/platform/adc_information_control.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "ui/entry/adc_information_control.h"
 #include "ui/entry/ui_class_factory.h"
 
 namespace sheetui {
@@ -64,6 +66,9 @@ BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     OutputDebugStringA("UI Process attach.\n");
     sheetui::g_module.store(module);
+    // The framework's callers (the fax library's address callback) make
+    // their auto-configuration runs through this.
+    Kppf::SetAdcControlMaker(&sheetui::CADCInfomationControl::Make);
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringA("UI Process detach.\n");
     Kppf::ReleaseFrameworkAtUnload();
