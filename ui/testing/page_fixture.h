@@ -113,24 +113,9 @@ inline const char kPageFixtureEntries[] = R"kp(
         *Value: 3
     }
 }
+*% The sample's Units, continued: a unit without a name of its own.
 *Feature: Units
 {
-    *rcNameID: RESDLL.StringRes.6009
-    *OEMDataType: TEMPORARY
-    *DataType: STR(16)
-    *DefaultOption: Millimeter
-    *Option: Millimeter
-    {
-        *Value: 1
-    }
-    *Option: Inches
-    {
-        *Value: 2
-    }
-    *Option: Point
-    {
-        *Value: 3
-    }
     *Option: Pica
     {
         *Value: 4
