@@ -2,7 +2,7 @@
 // page fixture (ui/testing/page_fixture.h) with a layout of its own
 // appended: new hierarchies of both sheets, a tab with a dialog below it, a
 // device tab with a property sheet of two pages below it (a dialog listed
-// before the pages), the job-type and paper-size dialogs the controls open
+// before the pages) and one whose page has no template, the job-type and paper-size dialogs the controls open
 // by name, the pages of the extra features of the defaults, and the
 // features all of them show. Their templates and strings are in a resource
 // module of the test's (KPSHEET.DLL).
@@ -583,6 +583,12 @@ inline const char kSheetFixtureEntries[] = R"kp(
             {
             }
         }
+        *PropSheet: DLG_D098_Broken
+        {
+            *PropPage: CTAB_C092_Broken
+            {
+            }
+        }
     }
 }
 
@@ -718,6 +724,15 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *Resource: RESDLL.SheetRes.950
     *rcNameID: RESDLL.SheetRes.7005
+}
+*PropSheet: DLG_D098_Broken
+{
+    *Resource: RESDLL.SheetRes.950
+    *rcNameID: RESDLL.SheetRes.7003
+}
+*PropPage: CTAB_C092_Broken
+{
+    *Resource: RESDLL.SheetRes.999
 }
 *Dialog: DLG_D002_SecurePrint
 {
