@@ -202,6 +202,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Off
     *Option: Off
     {
@@ -216,6 +217,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Off
     *Option: Off
     {
@@ -244,6 +246,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Same
     *Option: Same
     {
@@ -293,6 +296,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE(8283)
+    *DefaultOption: ""
 }
 *Feature: OpenSheet
 {
@@ -326,6 +330,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Mono
     *Option: Mono
     {
@@ -340,6 +345,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -360,6 +366,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: NODATA
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -375,6 +382,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
     *OEMDataType: TEMPORARY
     *Featuretype: PRINTER_PROPERTY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -389,6 +397,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: EXTERNAL
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -404,6 +413,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
     *OEMDataType: TEMPORARY
     *InvocationFeature: True
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -418,6 +428,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -432,6 +443,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -446,6 +458,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -460,6 +473,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -474,6 +488,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -488,6 +503,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -502,6 +518,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -516,6 +533,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -530,6 +548,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
@@ -544,6 +563,7 @@ inline const char kSheetFixtureEntries[] = R"kp(
 {
     *OEMDataType: TEMPORARY
     *DataType: BYTE
+    *InputType: PickOne
     *DefaultOption: Low
     *Option: Low
     {
