@@ -2,7 +2,6 @@
 
 #include "compat/compstui.h"
 #include "compat/prsht.h"
-#include "framework/model/device_model_mgr.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
 #include "ui/dialogs/msg_info.h"
