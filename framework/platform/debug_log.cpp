@@ -245,6 +245,17 @@ std::u16string GetTraceLogBaseName() {
   return Trace().baseName;
 }
 
+bool TraceFormat(const char* format, ...) {
+  if (!format) return false;
+  // The line the trace would show; the trace itself has no output.
+  char line[260];
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  return written >= 0 && static_cast<size_t>(written) < sizeof line;
+}
+
 int WriteTraceLog(int32_t level, const char* file, int line, const char* function, const char* format, ...) {
   if (!format) return -1;
   const int32_t threshold = GetTraceLogThreshold();

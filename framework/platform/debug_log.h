@@ -128,6 +128,12 @@ std::u16string GetTraceLogBaseName();
 // filtered out, or dropped because it could not be written).
 int WriteTraceLog(int32_t level, const char* file, int line, const char* function, const char* format, ...);
 
+// The trace call of the UI commands: formats `format` (printf rules) into a
+// line of at most 259 characters and drops it; nothing is written anywhere.
+// True when the line fitted; false for a null format, a format that cannot
+// be formatted, or a longer line.
+bool TraceFormat(const char* format, ...);
+
 // Appends the local time "yyyy/mm/dd hh:mm:ss ", `text` (without one
 // trailing line feed) and CR LF to "<GetTempPathW><base name>.log", opened
 // with GENERIC_WRITE, no sharing and OPEN_ALWAYS. Writers of this process

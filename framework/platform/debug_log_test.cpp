@@ -237,5 +237,16 @@ TEST_F(TraceLogTest, NoBaseNameOrNoTempFolderWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(sys_.Host(u"C:\\Windows\\Temp\\.log")));
 }
 
+// The UI commands' trace call formats its line and drops it: it answers
+// whether the line fits its 260 characters and writes no file, whatever the
+// trace log's switches.
+TEST_F(TraceLogTest, TheCommandTraceFitsItsLineAndWritesNothing) {
+  EXPECT_TRUE(TraceFormat("UICommand:%s returned %d.\n", "Open", 2));
+  EXPECT_TRUE(TraceFormat("%s", std::string(259, 'x').c_str()));
+  EXPECT_FALSE(TraceFormat("%s", std::string(260, 'x').c_str()));
+  EXPECT_FALSE(TraceFormat(nullptr));
+  EXPECT_FALSE(std::filesystem::exists(sys_.Host(u"C:\\Windows\\Temp\\kptrace.log")));
+}
+
 }  // namespace
 }  // namespace Kppf

@@ -10,10 +10,13 @@
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
 #include "framework/platform/text_conv.h"
+#include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/dialogs/title_text.h"
 #include "ui/dialogs/tool_tip.h"
+#include "ui/dialogs/ui_command.h"
+#include "ui/entry/pending_dialog_services.h"
 
 namespace sheetui {
 
@@ -419,10 +422,14 @@ INT_PTR CCtrlBase::RunOptionAction(uint32_t index) {
   return OpenDialog(values.size() > 1 ? values[1] : std::string());
 }
 
-INT_PTR CCtrlBase::OpenDialog(const std::string&) {
-  // The dialog factory and the modal dialog class come with the dialogs;
-  // until then no name makes a dialog, and nothing is opened.
-  return 0;
+INT_PTR CCtrlBase::OpenDialog(const std::string& name) {
+  const bool permission = m_owner && m_owner->HasPermission();
+  std::unique_ptr<CDspBase> made = CreateDialogByName(m_owner, m_dataMgr, permission, name);
+  auto* dialog = dynamic_cast<CDspDlg*>(made.get());
+  if (!dialog) return 0;
+  dialog->SetParentInfo(m_dialog);
+  std::unique_ptr<CUICommand> command = CreateOpenDialogCommand(name, dialog, m_dataMgr, m_window);
+  return command ? command->Execute() : 0;
 }
 
 // ---------------------------------------------------------------- accessors

@@ -193,8 +193,13 @@ class CCtrlBase {
   // The "*Action:" of option `index` of the bound feature: "OpenDialog"
   // opens its dialog (OpenDialog's answer); anything else 0.
   virtual INT_PTR RunOptionAction(uint32_t index);
-  // Opens the dialog `name` through the dialog factory and the command for
-  // its name. No dialog class exists yet, so nothing is opened: 0.
+  // Opens the dialog `name`: the dialog factory makes it (with the owner's
+  // permission); anything but a dialog (CDspDlg) opens nothing and answers
+  // 0. The dialog is owned by the control's dialog window and runs through
+  // the command for its name (CreateOpenDialogCommand, with the control
+  // window for the paper-size dialogs' messages), which backs the settings
+  // up and restores them when the dialog is cancelled; it is deleted after.
+  // The command's answer (IDOK, IDCANCEL, -1).
   virtual INT_PTR OpenDialog(const std::string& name);
   // Unless IsTitleBold is false: the title item gets the shared bold font
   // (WM_SETFONT, no redraw), which is made first, when there is none, from

@@ -2,10 +2,11 @@
 // theirs, through the stand-in's dialog manager. Its window is a modeless
 // dialog made from the layout item's dialog template (the "Resource" of the
 // item, found through the data manager's resource modules), owned by the
-// test; the dialog procedure attaches the window at WM_INITDIALOG, makes
-// the controls (unless the test adds its own), recomputes the constraints
-// and shows them, and hands every other message, each in a record of its
-// own, to HandleMessage; WM_APP+2 runs the queued commands.
+// test. The dialogs' procedure (DspDialogProc) attaches the window at
+// WM_INITDIALOG and hands every message, each in a record of its own, to
+// HandleMessage: at WM_INITDIALOG the page makes its controls (unless the
+// test adds its own), recomputes the constraints and shows them; WM_APP+2
+// runs the queued commands.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "compat/resource.h"
 #include "framework/platform/data_mgr.h"
 #include "ui/dialogs/dsp_basic.h"
+#include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/msg_info.h"
 
 namespace sheetui::testing {
@@ -35,7 +37,8 @@ class TestPage : public CDspBasic {
     if (!m_dataMgr->GetResource(m_name, "Resource", module, id)) return nullptr;
     HMODULE instance = m_dataMgr->LoadResourceModule(module, id, RT_DIALOG, 0);
     if (!instance) return nullptr;
-    return CreateDialogParamW(instance, MAKEINTRESOURCEW(id), parent, &Proc, reinterpret_cast<LPARAM>(this));
+    return CreateDialogParamW(instance, MAKEINTRESOURCEW(id), parent, &DspDialogProc,
+                              reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(this)));
   }
 
   LRESULT OnInitDialog(CMsgInfo& message) override {
@@ -49,29 +52,20 @@ class TestPage : public CDspBasic {
   // The page's tooltip window.
   HWND ToolTipWindow() const { return m_toolTip.GetToolTipWindow(); }
 
+  // WM_INITDIALOG to OnInitDialog and WM_APP+2 to RunCommands (TRUE);
+  // everything else as every page.
+  LRESULT HandleMessage(CMsgInfo& message) override {
+    switch (message.GetMessage()) {
+      case WM_INITDIALOG: return OnInitDialog(message);
+      case kMsgRunCommands: RunCommands(); return TRUE;
+      default: return CDspBasic::HandleMessage(message);
+    }
+  }
+
   int initDialogs = 0;
   LRESULT initControlsAnswer = -1;
 
  private:
-  static INT_PTR Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TestPage* page = nullptr;
-    if (message == WM_INITDIALOG) {
-      page = reinterpret_cast<TestPage*>(lParam);
-      if (!page) return FALSE;
-      page->AttachWindow(window);
-    } else {
-      page = reinterpret_cast<TestPage*>(GetWindowLongPtrW(window, DWLP_USER));
-      if (!page) return FALSE;
-    }
-    CMsgInfo record(message, wParam, lParam, window);
-    switch (message) {
-      case WM_INITDIALOG: return page->OnInitDialog(record);
-      case kMsgRunCommands: page->RunCommands(); return TRUE;
-      case WM_NCDESTROY: SetWindowLongPtrW(window, DWLP_USER, 0); return FALSE;
-      default: return page->HandleMessage(record);
-    }
-  }
-
   bool createControls_;
 };
 
