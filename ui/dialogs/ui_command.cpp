@@ -296,7 +296,7 @@ void CUICmd_DefaultBase::SetDefaultOption(const std::string& feature, bool const
 void CUICmd_DefaultBase::ApplyDefaults(const FeatureList& features, bool constrained) {
   for (const std::string& feature : features) {
     if (feature == kSpecialPagesSummary) {
-      CSP_ListViewDisplayInfo* pages = GetSPDisplayInfo(GetSPDisplayInfoRegistry(), 0);
+      CSPListModelStandIn* pages = GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0);
       if (pages && pages->DeleteAll(m_dataMgr)) {
         pages->SetState(kSpAllDeleted);
         DWORD size = 0;
@@ -428,7 +428,7 @@ INT_PTR CUICmd_Default_SP::Execute() {
   RemovePrinterPropertyFeatures(features);
   KeepFeaturesIf(features);
   RemoveEvery(features, "OpenAdvancedPaperSelection");
-  CSP_ListViewDisplayInfo* list = GetSPDisplayInfo(GetSPDisplayInfoRegistry(), 0);
+  CSPListModelStandIn* list = GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0);
   if (list && list->IsEditingSeveral()) {
     RemoveEvery(features, "InsertPages");
     RemoveEvery(features, "ExceptionPages");

@@ -57,10 +57,10 @@ class UICommandTest : public testing::SheetTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LoadSheets());
-    GetSPDisplayInfo(GetSPDisplayInfoRegistry(), 0)->Reset();
+    GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0)->Reset();
   }
   void TearDown() override {
-    GetSPDisplayInfo(GetSPDisplayInfoRegistry(), 0)->Reset();
+    GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0)->Reset();
     SheetTest::TearDown();
   }
 
@@ -426,8 +426,8 @@ TEST_F(UICommandTest, DefaultsOfEverythingOnTheDeviceSheetTouchOnlyPrinterProper
 // The special pages' summary is not set to a default: the job's list is
 // emptied when it holds elements, and its empty summary stored.
 TEST_F(UICommandTest, DefaultsEmptyTheSpecialPagesList) {
-  CSP_ListViewDisplayInfo* list = GetSPDisplayInfo(GetSPDisplayInfoRegistry(), 0);
-  std::vector<BYTE> stored(CSP_ListViewDisplayInfo::kSummarySize, 0);
+  CSPListModelStandIn* list = GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0);
+  std::vector<BYTE> stored(CSPListModelStandIn::kSummarySize, 0);
   stored[0] = 2;  // two records
   stored[4] = 1;
   ASSERT_EQ(data_.SetStoredOption("SpecialPagesSummary", stored.data(), static_cast<DWORD>(stored.size())), S_OK);
@@ -435,11 +435,11 @@ TEST_F(UICommandTest, DefaultsEmptyTheSpecialPagesList) {
   command.ApplyDefaults({"SpecialPagesSummary"}, true);
   EXPECT_EQ(list->GetState(), 6);
   EXPECT_TRUE(list->IsModified());
-  std::vector<BYTE> now(CSP_ListViewDisplayInfo::kSummarySize, 0xFF);
+  std::vector<BYTE> now(CSPListModelStandIn::kSummarySize, 0xFF);
   DWORD size = static_cast<DWORD>(now.size());
   ASSERT_EQ(data_.GetStoredOption("SpecialPagesSummary", now.data(), &size), S_OK);
-  EXPECT_EQ(size, CSP_ListViewDisplayInfo::kSummarySize);
-  EXPECT_EQ(now, std::vector<BYTE>(CSP_ListViewDisplayInfo::kSummarySize, 0));
+  EXPECT_EQ(size, CSPListModelStandIn::kSummarySize);
+  EXPECT_EQ(now, std::vector<BYTE>(CSPListModelStandIn::kSummarySize, 0));
   // An empty list is left as it is.
   list->Reset();
   command.ApplyDefaults({"SpecialPagesSummary"}, true);

@@ -96,30 +96,30 @@ bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo*, HWND) {
 
 // ---------------------------------------------------------------- special pages
 
-class CSPDisplayInfoRegistry {
+class CSPListModelStandInRegistry {
  public:
-  CSP_ListViewDisplayInfo* Get(int32_t key) {
+  CSPListModelStandIn* Get(int32_t key) {
     const std::lock_guard lock(m_mutex);
-    std::unique_ptr<CSP_ListViewDisplayInfo>& model = m_models[key];
-    if (!model) model = std::make_unique<CSP_ListViewDisplayInfo>();
+    std::unique_ptr<CSPListModelStandIn>& model = m_models[key];
+    if (!model) model = std::make_unique<CSPListModelStandIn>();
     return model.get();
   }
 
  private:
   std::mutex m_mutex;
-  std::map<int32_t, std::unique_ptr<CSP_ListViewDisplayInfo>> m_models;
+  std::map<int32_t, std::unique_ptr<CSPListModelStandIn>> m_models;
 };
 
-CSPDisplayInfoRegistry* GetSPDisplayInfoRegistry() {
-  static CSPDisplayInfoRegistry registry;
+CSPListModelStandInRegistry* GetSPListModelStandInRegistry() {
+  static CSPListModelStandInRegistry registry;
   return &registry;
 }
 
-CSP_ListViewDisplayInfo* GetSPDisplayInfo(CSPDisplayInfoRegistry* registry, int32_t key) {
+CSPListModelStandIn* GetSPListModelStandIn(CSPListModelStandInRegistry* registry, int32_t key) {
   return registry ? registry->Get(key) : nullptr;
 }
 
-void CSP_ListViewDisplayInfo::Load(Kppf::IDataMgr* dataMgr) {
+void CSPListModelStandIn::Load(Kppf::IDataMgr* dataMgr) {
   m_loaded = true;
   m_count = 0;
   if (!dataMgr) return;
@@ -133,7 +133,7 @@ void CSP_ListViewDisplayInfo::Load(Kppf::IDataMgr* dataMgr) {
             static_cast<uint32_t>(stored[2]) << 16 | static_cast<uint32_t>(stored[3]) << 24;
 }
 
-bool CSP_ListViewDisplayInfo::DeleteAll(Kppf::IDataMgr* dataMgr) {
+bool CSPListModelStandIn::DeleteAll(Kppf::IDataMgr* dataMgr) {
   if (!m_loaded) Load(dataMgr);
   if (m_count == 0) return false;
   m_count = 0;
@@ -141,7 +141,7 @@ bool CSP_ListViewDisplayInfo::DeleteAll(Kppf::IDataMgr* dataMgr) {
   return true;
 }
 
-const BYTE* CSP_ListViewDisplayInfo::BuildSummary(DWORD& size) {
+const BYTE* CSPListModelStandIn::BuildSummary(DWORD& size) {
   if (m_count != 0) {
     size = 0;
     return nullptr;
@@ -152,9 +152,9 @@ const BYTE* CSP_ListViewDisplayInfo::BuildSummary(DWORD& size) {
   return m_summary;
 }
 
-bool CSP_ListViewDisplayInfo::IsEditingSeveral() const { return false; }
+bool CSPListModelStandIn::IsEditingSeveral() const { return false; }
 
-void CSP_ListViewDisplayInfo::Reset() {
+void CSPListModelStandIn::Reset() {
   m_loaded = false;
   m_count = 0;
   m_state = 0;

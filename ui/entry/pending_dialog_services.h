@@ -77,21 +77,21 @@ bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo* owner, HWN
 
 // ---- The special-pages list models of the process, by key (0: the job's
 // special pages).
-class CSPDisplayInfoRegistry;
+class CSPListModelStandInRegistry;
 
 // The list model of one key. Its element list is loaded, the first time it
 // is needed, from the stored value of "SpecialPagesSummary" (of which the
 // stand-in reads the record count only: the elements themselves are not
 // known, so nothing is selected).
-class CSP_ListViewDisplayInfo {
+class CSPListModelStandIn {
  public:
   // The size of a written summary (an SPRecordList).
   static constexpr DWORD kSummarySize = 8283;
 
-  CSP_ListViewDisplayInfo() = default;
-  CSP_ListViewDisplayInfo(const CSP_ListViewDisplayInfo&) = delete;
-  CSP_ListViewDisplayInfo& operator=(const CSP_ListViewDisplayInfo&) = delete;
-  virtual ~CSP_ListViewDisplayInfo() = default;
+  CSPListModelStandIn() = default;
+  CSPListModelStandIn(const CSPListModelStandIn&) = delete;
+  CSPListModelStandIn& operator=(const CSPListModelStandIn&) = delete;
+  virtual ~CSPListModelStandIn() = default;
 
   // The last change (0 nothing yet ... 6 all deleted ... 8 moved).
   virtual int32_t GetState() const { return m_state; }
@@ -129,9 +129,9 @@ class CSP_ListViewDisplayInfo {
 };
 
 // The process-wide registry, made on first use.
-CSPDisplayInfoRegistry* GetSPDisplayInfoRegistry();
+CSPListModelStandInRegistry* GetSPListModelStandInRegistry();
 // The list model of `key` in `registry`, made on first use; null only for
 // a null registry.
-CSP_ListViewDisplayInfo* GetSPDisplayInfo(CSPDisplayInfoRegistry* registry, int32_t key);
+CSPListModelStandIn* GetSPListModelStandIn(CSPListModelStandInRegistry* registry, int32_t key);
 
 }  // namespace sheetui
