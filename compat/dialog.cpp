@@ -92,6 +92,13 @@ void RegisterDialogClass() {
   });
 }
 
+// The platform has the dialog class before any program runs, as it has the
+// controls' classes: a window of the class can be made before any dialog.
+[[maybe_unused]] const bool kDialogClassRegistered = [] {
+  RegisterDialogClass();
+  return true;
+}();
+
 LRESULT DefaultHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE: {
