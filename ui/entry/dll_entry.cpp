@@ -12,6 +12,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/entry/adc_information_control.h"
 #include "ui/entry/ui_class_factory.h"
+#include "ui/watermark/water_mark_list.h"
 
 namespace sheetui {
 namespace {
@@ -71,6 +72,8 @@ BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     Kppf::SetAdcControlMaker(&sheetui::CADCInfomationControl::Make);
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringA("UI Process detach.\n");
+    // The watermark stores are kept by description: they go with it.
+    Kppf::CWaterMarkList::ReleaseInstances();
     Kppf::ReleaseFrameworkAtUnload();
     sheetui::g_module.store(nullptr);
   }
