@@ -221,8 +221,8 @@ TEST(FormatWatermarkTime, AResultOverSixtyFourUnitsIsEmpty) {
   // Six dates of 10 units and 5 blanks: 65 units.
   EXPECT_FALSE(Kppf::FormatWatermarkTime(u"%x %x %x %x %x %x", time, text));
   EXPECT_EQ(text[0], u'\0');
-  // Five and 4, and 10 more: 64 units.
-  ASSERT_TRUE(Kppf::FormatWatermarkTime(u"%x %x %x %x %x 0123456789", time, text));
+  // Five dates, 5 blanks and 9 digits: 64 units.
+  ASSERT_TRUE(Kppf::FormatWatermarkTime(u"%x %x %x %x %x 012345678", time, text));
   EXPECT_EQ(std::u16string(text).size(), 64u);
   EXPECT_FALSE(Kppf::FormatWatermarkTime(nullptr, time, text));
 }
