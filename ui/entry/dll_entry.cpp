@@ -17,14 +17,11 @@
 namespace sheetui {
 namespace {
 
-std::atomic<HINSTANCE> g_module{nullptr};
 std::atomic<LONG> g_serverLocks{0};
 std::atomic<LONG> g_liveObjects{0};
 std::atomic<LONG> g_coreKind{kCoreKindUnknown};
 
 }  // namespace
-
-HINSTANCE ModuleHandle() { return g_module.load(); }
 
 LONG CoreDriverKind() { return g_coreKind.load(); }
 
@@ -66,7 +63,7 @@ extern "C" {
 BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     OutputDebugStringA("UI Process attach.\n");
-    sheetui::g_module.store(module);
+    sheetui::SetModuleHandle(module);
     // The framework's callers (the fax library's address callback) make
     // their auto-configuration runs through this.
     Kppf::SetAdcControlMaker(&sheetui::CADCInfomationControl::Make);
@@ -75,7 +72,7 @@ BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     // The watermark stores are kept by description: they go with it.
     Kppf::CWaterMarkList::ReleaseInstances();
     Kppf::ReleaseFrameworkAtUnload();
-    sheetui::g_module.store(nullptr);
+    sheetui::SetModuleHandle(nullptr);
   }
   return TRUE;
 }
