@@ -21,12 +21,15 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
   ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core
-  netbase
+  netbase locales
 )
+# The C library locales that the time-stamp tests format dates in (the
+# stand-in users' locales); generated from the locales package's sources.
+LOCALES=(de_DE en_US)
 
 case "${1:-}" in
   "") ;;
-  --main-job) PACKAGES=("${MAIN_JOB_PACKAGES[@]}") ;;
+  --main-job) PACKAGES=("${MAIN_JOB_PACKAGES[@]}"); LOCALES=() ;;
   *) echo "setup.sh: unknown option $1 (usage: setup.sh [--main-job])" >&2; exit 2 ;;
 esac
 
@@ -44,3 +47,12 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+for l in "${LOCALES[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qx "${l}.utf8"; then
+    SUDO=""
+    if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+    echo "generating the locale ${l}.UTF-8"
+    $SUDO localedef -i "$l" -f UTF-8 "${l}.UTF-8"
+  fi
+done

@@ -50,6 +50,9 @@ struct LocaleSettings {
   std::u16string uiLanguage = u"en-US";
   // LOCALE_SDECIMAL: the user's decimal separator (one or more units).
   std::u16string decimalSeparator = u".";
+  // The C runtime's name of the user's locale, which _wcreate_locale(.., "")
+  // opens (such as "de_DE"); empty: the name `language` stands for.
+  std::string crtLocaleName = "";
 };
 
 // The Windows version that GetVersionExA/W answer.

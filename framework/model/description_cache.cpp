@@ -183,9 +183,12 @@ void CDXDSingleton::ReleaseDescription() {
 }
 
 std::u16string GetDriverRegistryRoot(HANDLE printer) {
-  CDeviceDescription_PlugIn* description = CDXDSingleton::Instance().GetDescription(printer);
+  return GetDriverRegistryRoot(CDXDSingleton::Instance().GetDescription(printer));
+}
+
+std::u16string GetDriverRegistryRoot(CDeviceDescription_PlugIn* description) {
   DescriptionNodeRef node;
-  if (description->FindNthChild(nullptr, &node, "*RegSubKey:", 0) == S_OK) {
+  if (description != nullptr && description->FindNthChild(nullptr, &node, "*RegSubKey:", 0) == S_OK) {
     const char* value = description->GetNodeValue(&node);
     return u"Software\\" + Utf8ToWide(value ? value : "");
   }

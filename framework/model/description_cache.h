@@ -95,6 +95,9 @@ class CDXDSingleton {
 // or "Software\Undefined\Print Driver Data" without one. Builds the
 // description when needed; its errors pass through.
 std::u16string GetDriverRegistryRoot(HANDLE printer);
+// The same for a description at hand (a model's own; null gives the
+// undefined driver's root).
+std::u16string GetDriverRegistryRoot(CDeviceDescription_PlugIn* description);
 
 // Reads the printer-data value "FeatureDataCache_ID" (its first 32 bits are
 // the stored id; an absent value or one shorter than 4 bytes counts as 0).

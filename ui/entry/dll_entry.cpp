@@ -12,18 +12,16 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/entry/adc_information_control.h"
 #include "ui/entry/ui_class_factory.h"
+#include "ui/watermark/water_mark_list.h"
 
 namespace sheetui {
 namespace {
 
-std::atomic<HINSTANCE> g_module{nullptr};
 std::atomic<LONG> g_serverLocks{0};
 std::atomic<LONG> g_liveObjects{0};
 std::atomic<LONG> g_coreKind{kCoreKindUnknown};
 
 }  // namespace
-
-HINSTANCE ModuleHandle() { return g_module.load(); }
 
 LONG CoreDriverKind() { return g_coreKind.load(); }
 
@@ -65,14 +63,16 @@ extern "C" {
 BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     OutputDebugStringA("UI Process attach.\n");
-    sheetui::g_module.store(module);
+    sheetui::SetModuleHandle(module);
     // The framework's callers (the fax library's address callback) make
     // their auto-configuration runs through this.
     Kppf::SetAdcControlMaker(&sheetui::CADCInfomationControl::Make);
   } else if (reason == DLL_PROCESS_DETACH) {
     OutputDebugStringA("UI Process detach.\n");
+    // The watermark stores are kept by description: they go with it.
+    Kppf::CWaterMarkList::ReleaseInstances();
     Kppf::ReleaseFrameworkAtUnload();
-    sheetui::g_module.store(nullptr);
+    sheetui::SetModuleHandle(nullptr);
   }
   return TRUE;
 }

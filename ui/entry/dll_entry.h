@@ -33,8 +33,11 @@ KP_API HRESULT DllCanUnloadNow();
 namespace sheetui {
 
 // The handle the loader gave DllMain at the attach; null before it and
-// after the detach.
+// after the detach. Kept apart from the entry points (module_handle.cpp), so
+// that code which only asks for it does not bring them along.
 HINSTANCE ModuleHandle();
+// What DllMain records.
+void SetModuleHandle(HINSTANCE module);
 
 // The kinds of core driver the process runs under.
 constexpr LONG kCoreKindUnidrv = 0;

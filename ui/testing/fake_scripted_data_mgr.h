@@ -15,6 +15,17 @@
 // Writes change the tables (SetCurrentOption* the current option,
 // SetStoredOption the stored bytes) unless the feature is in refusedSets,
 // and every write is recorded in `writes` in call order.
+//
+// For the watermark stores and commands over them:
+//   wideOptionAttributes  (feature, option, attribute) -> UTF-16 text that
+//                     GetOptionAttributeA answers (kADT_UNICODE)
+//   layout, boundFeatures  item -> child items (EnumLayout), item -> the
+//                     features bound to it (GetFeatureList)
+//   printer           what GetPrinter answers
+// TrySolveConstraintAction writes the option as SetCurrentOption does, and
+// GetDeviceModelMgr answers a device-model manager over the same tables
+// (its reads and writes are this data manager's, its description is
+// `description`).
 #pragma once
 
 #include <algorithm>
@@ -28,6 +39,7 @@
 
 #include "framework/platform/text_conv.h"
 #include "framework/testing/fake_data_mgr.h"
+#include "framework/testing/fake_device_model_mgr.h"
 #include "framework/testing/fake_model_answers.h"
 
 namespace sheetui::testing {
@@ -50,6 +62,11 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   std::map<std::string, std::vector<BYTE>> stored;
   std::set<std::string> refusedSets;
   std::vector<Write> writes;
+  std::map<OptionKey, std::u16string> wideOptionAttributes;
+  std::map<std::string, std::list<std::string>> layout;
+  std::map<std::string, std::vector<std::string>> boundFeatures;
+  HANDLE printer = nullptr;
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
 
   // Appends `option` to the options of `feature`, with its display name
   // (none when empty) and, unless null, its "*Value:" text.
@@ -159,7 +176,70 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
     return true;
   }
 
+  // ---- layout, printer, model
+  bool EnumLayout(const std::string& item, std::list<std::string>& names, bool) override {
+    const auto it = layout.find(item);
+    if (it == layout.end()) return false;
+    names.insert(names.end(), it->second.begin(), it->second.end());
+    return true;
+  }
+  bool GetFeatureList(const std::string& item, std::vector<std::string>& features) override {
+    const auto it = boundFeatures.find(item);
+    if (it == boundFeatures.end()) return false;
+    features.insert(features.end(), it->second.begin(), it->second.end());
+    return true;
+  }
+  bool TrySolveConstraintAction(const std::string& feature, const std::string& option, Kppf::ICstHandler*) override {
+    return Set(feature, option) == S_OK;
+  }
+  HRESULT GetOptionAttributeA(const char* feature, const char* option, const char* attribute, DWORD* type,
+                              const void** data, DWORD* size) override {
+    if (!feature || !option || !attribute || !data || !size) return E_INVALIDARG;
+    const auto it = wideOptionAttributes.find({feature, option, attribute});
+    if (it == wideOptionAttributes.end()) return E_FAIL;
+    if (type) *type = kADT_UNICODE;
+    *data = it->second.c_str();
+    *size = static_cast<DWORD>((it->second.size() + 1) * sizeof(WCHAR));
+    return S_OK;
+  }
+  HANDLE GetPrinter() override { return printer; }
+  Kppf::IDeviceModelMgr* GetDeviceModelMgr() override { return &model_; }
+
  private:
+  // The device-model manager's view of the same tables.
+  class ModelView : public Kppf::testing::StubDeviceModelMgr {
+   public:
+    explicit ModelView(ScriptedDataMgr& owner) : owner_(owner) {}
+    HRESULT GetCurrentOption(const std::string& f, std::string& o) override { return owner_.GetCurrentOption(f, o); }
+    HRESULT GetCurrentOptionW(const std::string& f, std::u16string& o) override {
+      return owner_.GetCurrentOptionW(f, o);
+    }
+    HRESULT GetCurrentOptionInt(const std::string& f, int32_t& v) override { return owner_.GetCurrentOptionInt(f, v); }
+    HRESULT GetBinaryValue(const std::string& f, BYTE* buffer, DWORD* size) override {
+      return owner_.GetStoredOption(f, buffer, size);
+    }
+    HRESULT SetCurrentOption(const std::string& f, const std::string& o) override { return owner_.SetCurrentOption(f, o); }
+    HRESULT SetCurrentOptionW(const std::string& f, const std::u16string& o) override {
+      return owner_.SetCurrentOptionW(f, o);
+    }
+    HRESULT SetCurrentOptionInt(const std::string& f, int32_t v) override { return owner_.SetCurrentOptionInt(f, v); }
+    HRESULT SetBinaryValue(const std::string& f, const BYTE* data, DWORD size) override {
+      return owner_.SetStoredOption(f, data, size);
+    }
+    HRESULT EnumOptions(const std::string& f, std::vector<std::string>& list, DWORD flags) override {
+      return owner_.EnumOptions(f, list, flags);
+    }
+    HRESULT GetFeatureAttribute(const std::string& f, const std::string& a, std::vector<std::string>& v) override {
+      return owner_.GetFeatureAttribute(f, a, v);
+    }
+    HANDLE GetPrinter() override { return owner_.printer; }
+    Kppf::CDeviceDescription_PlugIn* GetDeviceDescription() override { return owner_.description; }
+
+   private:
+    ScriptedDataMgr& owner_;
+  };
+  ModelView model_{*this};
+
   HRESULT Set(const std::string& feature, const std::string& value) {
     writes.push_back({feature, value});
     if (refusedSets.count(feature)) return E_FAIL;

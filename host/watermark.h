@@ -1,0 +1,54 @@
+// kphost watermark: the watermark list of the sample printer (its
+// predefined watermarks and the user's, with the registry entries of the
+// user watermarks), the current watermark record, and the list's
+// operations.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kphost {
+
+inline constexpr char kWatermarkSynopsis[] =
+    "kphost watermark (list | show | select NAME | save NAME | delete NAME) --root DIR --data DIR";
+inline constexpr char kWatermarkDescription[] =
+    "  install the sample model as demo does and, with the user's registry kept in DIR\n"
+    "  (registry.kpreg): list: the watermark list (the predefined watermarks, then the user\n"
+    "  watermarks with their \"Order\") and the registry entries of the user watermarks;\n"
+    "  show: the current watermark record field by field (the font decoded); select: select\n"
+    "  NAME (its settings into the current ones), then show; save: store the current settings\n"
+    "  as the user watermark NAME; delete: delete the user watermark NAME; each of the last three\n"
+    "  prints the list and the registry entries again. A refused operation is reported with\n"
+    "  exit code 1\n";
+
+struct WatermarkOptions {
+  std::string operation;        // list, show, select, save or delete
+  std::u16string name;          // of select, save and delete
+  std::filesystem::path root;   // the stand-in system's root folder
+  std::filesystem::path data;   // the bundled sample model (data/)
+};
+
+// Runs the operation on the sample printer and writes to `out`
+//
+//   predefined 1: "Draft"
+//   user 1: "Mine" (Order 0)
+//   registry: Software\Kesto Palvane\KP Sample\WaterMark
+//     006d0069006e0065 "Mine"
+//       Order REG_DWORD 0
+//       wmType REG_SZ "Text"
+//       wmLogfont REG_BINARY 92 bytes 48000000...
+//
+// or the record (show, select). Returns the exit code: 0; 1 when the
+// sample cannot be installed or read, or the list refuses the operation
+// (the reason on `err`: an unknown name, a predefined or empty name to
+// save, a full store, a name that cannot be stored).
+int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostream& err);
+
+// `kphost watermark ARGS...` (the arguments after "watermark"): a bad
+// command line gives one line "kphost: watermark: <what is wrong>" and the
+// usage on `err`, and 2; --help the usage on `out` and 0.
+int WatermarkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kphost
