@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "compat/kernel.h"
+#include "compat/print_oem.h"
+#include "compat/winddi.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "render/entry/render_pdev.h"
 #include "render/pclxl/graphics_state.h"
@@ -39,6 +41,11 @@ class GraphicsTest : public PclXlStreamTest {
     Pdev()->JobPage.jobState = kJobOpen | kJobOutputStarted | kJobPhysicalPageOpen | kJobLogicalPageOpen;
     Model().values[20] = 600;
     Model().values[21] = 600;
+    // A device surface that leads to the PDEV, as the core driver's does.
+    Pdev()->Owner->RenderPdev = Pdev();
+    devobj_.pdevOEM = Pdev()->Owner;
+    surface_.dhpdev = reinterpret_cast<DHPDEV>(&devobj_);
+    surface_.iType = STYPE_DEVICE;
   }
   void TearDown() override {
     PclXlStreamTest::TearDown();
@@ -46,6 +53,9 @@ class GraphicsTest : public PclXlStreamTest {
     Pdev()->Heap = nullptr;
     Pdev()->ClipState = ClipState{};
   }
+
+  // The device surface of the PDEV.
+  SURFOBJ* Surface() { return &surface_; }
 
   // Everything written so far, read back (behind a stream header of its
   // own). A stream that does not read fails the test.
@@ -117,6 +127,8 @@ class GraphicsTest : public PclXlStreamTest {
   }
 
  private:
+  DEVOBJ devobj_{};
+  SURFOBJ surface_{};
   kphost::pclxl::Job job_;
   size_t seen_ = 0;
 };
