@@ -86,7 +86,10 @@ int DetectImageColour(DWORD* result, StoredColourList* list, RenderPdev* pdev, c
   if (job.pageValue == 0) {
     const bool tolerant = pdev->JobSettings.ddm1289Flag != 0;
     if (direct) {
-      *result = IsGrayImage24(pixels, width * height, tolerant);
+      // Row by row: the pixels of a large image do not fit one 32-bit count.
+      *result = tolerant ? kGreyNear : kGreyExact;
+      for (DWORD y = 0; y < height && *result != kColourFound; ++y)
+        *result = IsGrayImage24(pixels + size_t{y} * 3 * width, width, tolerant);
     } else if (indexed) {
       *result = IndexedGrey(pixels, width, height, palette, paletteCount, bitsPerPixel, tolerant);
     }

@@ -558,9 +558,12 @@ bool IsIdentityRange(const RangeTransform& range) {
 }
 
 POINTL MapThroughRange(const RangeTransform& range, POINTL point) {
-  const double x = (static_cast<double>(point.x) - range.originX) / range.scaleX;
-  const double y = (static_cast<double>(point.y) - range.originY) / range.scaleY;
-  return POINTL{static_cast<LONG>(x), static_cast<LONG>(y)};
+  // A point outside the box the range was made for can be far from its
+  // origin: kept within 32 bits.
+  const auto map = [](double v, double origin, float scale) {
+    return static_cast<LONG>(std::clamp((v - origin) / scale, -2147483648.0, 2147483647.0));
+  };
+  return POINTL{map(point.x, range.originX, range.scaleX), map(point.y, range.originY, range.scaleY)};
 }
 
 int ApplyRangeTransform(RenderPdev* pdev, const RangeTransform& range) {

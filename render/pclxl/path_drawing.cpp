@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "compat/windows.h"
 #include "render/entry/ddm_settings.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr WORD kDdmResolution = 20;
 constexpr WORD kDdmStyleUnit = 467;
 constexpr LONG kDefaultStyleUnit = 24;
+constexpr LONG kMostLong = std::numeric_limits<LONG>::max();
+constexpr LONG kLeastLong = std::numeric_limits<LONG>::min();
 
 // A number as the 16 bits PCL XL takes (truncated, the low bits kept).
 WORD Truncate16(double v) {
@@ -215,13 +218,17 @@ int DrawPathAsRectangle(RenderPdev* pdev, PATHOBJ* path, CLIPOBJ* clip, ULONG ki
   if (!FirstPathRecord(path, &first, &more) || more || !IsRectangleRecord(first)) return 0;
   const POINTFIX a = first.pptfx[1], c = first.pptfx[3];
   RECT r{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
-  if (r.left == r.right || r.top == r.bottom) {
+  if ((r.left == r.right || r.top == r.bottom) && r.right < kMostLong && r.bottom < kMostLong) {
     ++r.right;
     ++r.bottom;
   }
   if (kind == kPathFill && ClipCutsRectanglePath(path, clip, bounds)) {
     const RECTL& cb = clip->rclBounds;
-    const RECT clipFix{cb.left * 16, cb.top * 16, cb.right * 16, cb.bottom * 16};
+    // The clip's pixels in 28.4, kept within 32 bits.
+    const auto fix = [](LONG v) {
+      return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} * 16, kLeastLong, kMostLong));
+    };
+    const RECT clipFix{fix(cb.left), fix(cb.top), fix(cb.right), fix(cb.bottom)};
     // Nothing of it is inside the clip: nothing to draw.
     if (!IntersectRect(&r, &r, &clipFix)) return 1;
   }

@@ -285,7 +285,9 @@ int ClipCutsRectanglePath(PATHOBJ* path, const CLIPOBJ* clip, const RECTL& bound
 RECTL PathDeviceBounds(PATHOBJ* path) {
   RECTFX b{0, 0, 0, 0};
   if (path) PATHOBJ_vGetBounds(path, &b);
-  return RECTL{b.xLeft >> 4, b.yTop >> 4, (b.xRight + 16) >> 4, (b.yBottom + 16) >> 4};
+  // In 64 bits: a right edge near the end of the range would overflow.
+  return RECTL{b.xLeft >> 4, b.yTop >> 4, static_cast<LONG>((int64_t{b.xRight} + 16) >> 4),
+               static_cast<LONG>((int64_t{b.yBottom} + 16) >> 4)};
 }
 
 }  // namespace render
