@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 
@@ -155,6 +156,7 @@ Path::Figure& Path::CurrentFigure() {
 }
 
 void Path::MoveTo(POINTFIX point) {
+  ellipse_ = false;
   if (!figures_.empty() && !figures_.back().ended) {
     Figure& f = figures_.back();
     if (f.segments.empty()) {
@@ -169,6 +171,7 @@ void Path::MoveTo(POINTFIX point) {
 }
 
 void Path::LineTo(POINTFIX point) {
+  ellipse_ = false;
   Segment s;
   s.points[0] = point;
   CurrentFigure().segments.push_back(s);
@@ -176,6 +179,7 @@ void Path::LineTo(POINTFIX point) {
 }
 
 void Path::BezierTo(POINTFIX control1, POINTFIX control2, POINTFIX end) {
+  ellipse_ = false;
   Segment s;
   s.bezier = true;
   s.points[0] = control1;
@@ -186,9 +190,28 @@ void Path::BezierTo(POINTFIX control1, POINTFIX control2, POINTFIX end) {
 }
 
 void Path::CloseFigure() {
+  ellipse_ = false;
   Figure& f = CurrentFigure();
   f.closed = true;
   f.ended = true;
+  Changed();
+}
+
+void Path::AddEllipse(RECTFX bounds) {
+  const bool alone = figures_.empty();
+  // The control points of a quarter lie at 0.5523 of the radius along the
+  // tangents (the usual four-curve circle).
+  constexpr double kappa = 0.5522847498;
+  const double cx = (bounds.xLeft + bounds.xRight) / 2.0, cy = (bounds.yTop + bounds.yBottom) / 2.0;
+  const double rx = (bounds.xRight - bounds.xLeft) / 2.0, ry = (bounds.yBottom - bounds.yTop) / 2.0;
+  auto at = [](double x, double y) { return POINTFIX{static_cast<FIX>(std::lround(x)), static_cast<FIX>(std::lround(y))}; };
+  MoveTo(at(cx + rx, cy));
+  BezierTo(at(cx + rx, cy - kappa * ry), at(cx + kappa * rx, cy - ry), at(cx, cy - ry));
+  BezierTo(at(cx - kappa * rx, cy - ry), at(cx - rx, cy - kappa * ry), at(cx - rx, cy));
+  BezierTo(at(cx - rx, cy + kappa * ry), at(cx - kappa * rx, cy + ry), at(cx, cy + ry));
+  BezierTo(at(cx + kappa * rx, cy + ry), at(cx + rx, cy + kappa * ry), at(cx + rx, cy));
+  CloseFigure();
+  ellipse_ = alone;
   Changed();
 }
 
@@ -202,7 +225,7 @@ void Path::Changed() {
     for (const Segment& s : f.segments) beziers = beziers || s.bezier;
   }
   path_.cCurves = curves;
-  path_.fl = beziers ? PO_BEZIERS : 0;
+  path_.fl = (beziers ? PO_BEZIERS : 0) | (ellipse_ ? PO_ELLIPSE : 0);
 }
 
 void Path::BuildRecords() {
@@ -275,6 +298,7 @@ RECTFX Path::Bounds() const {
 std::unique_ptr<Path> Path::Copy() const {
   std::unique_ptr<Path> copy(new Path(maxPoints_));
   copy->figures_ = figures_;
+  copy->ellipse_ = ellipse_;
   copy->Changed();
   return copy;
 }

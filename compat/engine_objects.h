@@ -77,6 +77,11 @@ class KP_API Path {
   void BezierTo(POINTFIX control1, POINTFIX control2, POINTFIX end);
   // Closes the current figure (a line back to its start) and ends it.
   void CloseFigure();
+  // An ellipse inscribed in `bounds` as its own closed figure: four Bezier
+  // quarters from the middle of the right edge, counter-clockwise on the
+  // page. A path that holds nothing else is marked PO_ELLIPSE, as the
+  // engine marks the path of an Ellipse call.
+  void AddEllipse(RECTFX bounds);
 
   PATHOBJ* get() { return &path_; }
 
@@ -112,6 +117,7 @@ class KP_API Path {
   ULONG maxPoints_;
   std::vector<Figure> figures_;
   std::vector<Record> records_;
+  bool ellipse_ = false;  // only AddEllipse made the path
   bool recordsBuilt_ = false;
   size_t next_ = 0;
 };

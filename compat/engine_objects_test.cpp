@@ -265,6 +265,37 @@ TEST(PathTest, AFigureAfterACloseStartsWhereTheClosedOneDid) {
   EXPECT_EQ(points, (std::vector<POINTFIX>{FixPoint(2, 2), FixPoint(5, 2), FixPoint(2, 2), FixPoint(2, 9)}));
 }
 
+TEST(PathTest, AnEllipseIsFourQuartersAndMarksAPathOfItAlone) {
+  const RECTFX box{FixPoint(10, 20).x, FixPoint(10, 20).y, FixPoint(50, 40).x, FixPoint(50, 40).y};
+  auto path = Path::Make();
+  path->AddEllipse(box);
+  EXPECT_EQ(path->get()->fl, PO_BEZIERS | PO_ELLIPSE);
+  EXPECT_EQ(path->get()->cCurves, 4u);
+  std::vector<POINTFIX> points;
+  ASSERT_EQ(Enumerate(path->get(), &points), (std::vector<ExpectedRecord>{{B | E | C | PD_BEZIERS, 13}}));
+  // From the middle of the right edge through the top, left and bottom
+  // middles back to it; the bounds are the box.
+  EXPECT_EQ(points[0], FixPoint(50, 30));
+  EXPECT_EQ(points[3], FixPoint(30, 20));
+  EXPECT_EQ(points[6], FixPoint(10, 30));
+  EXPECT_EQ(points[9], FixPoint(30, 40));
+  EXPECT_EQ(points[12], points[0]);
+  RECTFX bounds{};
+  PATHOBJ_vGetBounds(path->get(), &bounds);
+  EXPECT_EQ(bounds.xLeft, box.xLeft);
+  EXPECT_EQ(bounds.yBottom, box.yBottom);
+  EXPECT_EQ(path->Copy()->get()->fl & PO_ELLIPSE, PO_ELLIPSE);
+
+  // Anything more and it is a path like any other.
+  path->LineTo(FixPoint(0, 0));
+  EXPECT_EQ(path->get()->fl & PO_ELLIPSE, 0u);
+  auto second = Path::Make();
+  second->MoveTo(FixPoint(0, 0));
+  second->LineTo(FixPoint(5, 5));
+  second->AddEllipse(box);
+  EXPECT_EQ(second->get()->fl & PO_ELLIPSE, 0u);
+}
+
 TEST(PathTest, EnumerationOfAnObjectTheEngineDidNotMakeGivesNothing) {
   PATHOBJ stranger{0, 3};
   PATHDATA pd{PD_BEZIERS, 7, nullptr};

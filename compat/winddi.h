@@ -164,6 +164,7 @@ static_assert(sizeof(CLIPOBJ) == 24);
 
 // PATHOBJ.fl
 constexpr FLONG PO_BEZIERS = 0x0001;
+constexpr FLONG PO_ELLIPSE = 0x0002;  // the path is one ellipse inscribed in its bounds
 // PATHDATA.flags
 constexpr FLONG PD_BEGINSUBPATH = 0x0001;  // the first point starts a figure
 constexpr FLONG PD_ENDSUBPATH = 0x0002;    // the last point ends it

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <span>
 #include <sstream>
 #include <string>
@@ -639,7 +640,7 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
                        "PaperSize=A3", "--out", file.string()},
                       scratch.path());
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("printed 3 pages of the sample page (18 drawing calls through the plug-in's hooks"),
+  EXPECT_NE(run.out.find("printed 3 pages of the sample page (27 drawing calls through the plug-in's hooks"),
             std::string::npos)
       << run.out;
   const std::string bytes = ReadFileBytes(file);
@@ -657,6 +658,24 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
   EXPECT_EQ(size->x, 297);
   EXPECT_EQ(size->y, 420) << "A3 from --set";
   EXPECT_EQ(job.trailerLines, std::vector<std::string>{"\x1b%-12345X@PJL EOJ"});
+  // The page's lines and shapes, on every page.
+  const auto pages = job.Pages();
+  ASSERT_EQ(pages.size(), 3u);
+  for (const auto& ops : pages) {
+    std::map<std::string, int> seen;
+    for (const kphost::pclxl::Operator* op : ops) ++seen[op->name];
+    EXPECT_EQ(seen["PaintPath"], 5) << "the frame and lines, triangle, curved shape, dashed line, hexagon";
+    EXPECT_EQ(seen["Rectangle"], 1);
+    EXPECT_EQ(seen["Ellipse"], 1);
+    EXPECT_EQ(seen["SetClipRectangle"], 1) << "the hatched hexagon's clip";
+  }
+  bool dashed = false, hatched = false, red = false;
+  for (const kphost::pclxl::Operator& op : job.operators) {
+    dashed = dashed || op.Has("LineDashStyle");
+    hatched = hatched || (op.name == std::string("SetSourceTxMode") && op.Int("TxMode") == 1);
+    red = red || op.Array("RGBColor") == std::vector<double>{255, 0, 0};
+  }
+  EXPECT_TRUE(dashed && hatched && red) << dashed << hatched << red;
 
   kphost::DeviceSimulator device;
   std::string startError;
@@ -666,6 +685,9 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
                   scratch.path());
   ASSERT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(" BeginPage "), std::string::npos) << "--show lists the job\n" << run.out;
+  for (const char* listed : {" LineRelPath ", " points ", " LineDashStyle=", " SetClipRectangle ", " SetPenSource ",
+                             " BeginRastPattern ", " Ellipse "})
+    EXPECT_NE(run.out.find(listed), std::string::npos) << listed;
   ASSERT_TRUE(device.WaitForClosedSessions(1, std::chrono::seconds(5)));
   const std::string received = device.Received();
   EXPECT_NE(received.find(") HP-PCL XL;2;1;"), std::string::npos);

@@ -1,6 +1,8 @@
 #include "host/show.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace kphost {
 
@@ -21,6 +23,34 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
+std::string PathPointsText(const pclxl::Operator& op) {
+  const std::string name = op.name;
+  if (!op.hasData || (name != "LinePath" && name != "LineRelPath" && name != "BezierPath" && name != "BezierRelPath"))
+    return "";
+  const auto type = op.Int("PointType");
+  const auto count = op.Int("NumberOfPoints");
+  if (!type || !count || *type < 0 || *type > 3 || *count < 1) return "";
+  const size_t bytes = *type <= 1 ? 1 : 2;
+  if (op.data.size() != static_cast<size_t>(*count) * 2 * bytes) return "";
+  constexpr int64_t kShown = 16;
+  std::string text = " points";
+  for (int64_t i = 0; i < *count && i < kShown; ++i) {
+    long v[2];
+    for (int k = 0; k < 2; ++k) {
+      const size_t at = static_cast<size_t>(2 * i + k) * bytes;
+      const unsigned raw = bytes == 1 ? op.data[at] : op.data[at] | (op.data[at + 1] << 8);
+      switch (*type) {
+        case 1: v[k] = static_cast<int8_t>(raw); break;
+        case 3: v[k] = static_cast<int16_t>(raw); break;
+        default: v[k] = static_cast<long>(raw); break;
+      }
+    }
+    text.append(" ").append(std::to_string(v[0])).append(",").append(std::to_string(v[1]));
+  }
+  if (*count > kShown) text.append(" ...");
+  return text;
+}
+
 void ListJob(const pclxl::Job& job, std::ostream& out) {
   for (const std::string& line : job.pjlLines) out << "pjl: " << Printable(line) << "\n";
   const pclxl::StreamHeader& h = job.header;
@@ -37,7 +67,7 @@ void ListJob(const pclxl::Job& job, std::ostream& out) {
     out << offset << " " << op.name;
     for (const pclxl::Attribute& a : op.attributes)
       out << " " << a.name << "=" << a.value.TypeName() << ":" << Printable(a.value.Format(a.id));
-    if (op.hasData) out << " data " << op.data.size() << " bytes";
+    if (op.hasData) out << " data " << op.data.size() << " bytes" << PathPointsText(op);
     out << "\n";
   }
   for (const std::string& line : job.trailerLines) out << "trailer: " << Printable(line) << "\n";

@@ -15,6 +15,9 @@ namespace kphost {
 //   stream header: binding ')' (low byte first), class 2, revision 1,
 //     comment "<text>"[, 1 NUL before LF][, CR LF]
 //   <offset> <operator> [<attribute>=<type>:<value> ...] [data <n> bytes]
+//     [points x,y x,y ...]             the first 16 points of a path
+//                                      operator as written (relative ones
+//                                      as steps), "..." after them
 //   trailer: <line>                   each line from the UEL that ends it
 //
 // Offsets are 8 hex digits from the start of the file; bytes of lines and
@@ -25,6 +28,11 @@ void ListJob(const pclxl::Job& job, std::ostream& out);
 // before it still goes to `out`, and one line
 // "kphost: show: FILE: offset 0x..: <what is wrong>" to `err`: exit code 1.
 int RunShow(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+
+// " points 10,5 10,-2" for a LinePath, LineRelPath, BezierPath or
+// BezierRelPath whose data holds its NumberOfPoints of its PointType; ""
+// for any other operator.
+std::string PathPointsText(const pclxl::Operator& op);
 
 // "\x1b%-12345X@PJL" for the bytes ESC % - 1 2 ...
 std::string Printable(const std::string& bytes);

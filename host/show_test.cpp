@@ -74,6 +74,33 @@ TEST(ShowTest, ListsEachPartOfAJob) {
             }));
 }
 
+TEST(ShowTest, ListsThePointsOfPathOperators) {
+  std::vector<uint8_t> many = {0xC1, 17, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x9B, 0xFB, 34};
+  for (uint8_t i = 0; i < 34; ++i) many.push_back(i);
+  pclxl::Job job;
+  pclxl::ReadError error;
+  ASSERT_TRUE(pclxl::ReadJob(FramedJob({
+                                 // NumberOfPoints 2, PointType eSByte, LineRelPath: (10, 5), (-10, -2)
+                                 {0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x01, 0xF8, 0x50, 0x9D, 0xFB, 0x04, 0x0A,
+                                  0x05, 0xF6, 0xFE},
+                                 // NumberOfPoints 1, PointType eSInt16, BezierPath with a short datum
+                                 {0xC1, 0x01, 0x00, 0xF8, 0x4D, 0xC0, 0x03, 0xF8, 0x50, 0x93, 0xFB, 0x02, 0x01,
+                                  0x02},
+                                 many,
+                             }),
+                             job, error))
+      << error.Text();
+  std::ostringstream out;
+  ListJob(job, out);
+  const std::vector<std::string> lines = Lines(out.str());
+  ASSERT_EQ(lines.size(), 7u) << out.str();
+  EXPECT_EQ(lines[3],
+            "0000004c LineRelPath NumberOfPoints=uint16:2 PointType=ubyte:1(eSByte) data 4 bytes points 10,5 -10,-2");
+  EXPECT_EQ(lines[4].find(" points"), std::string::npos) << "data that does not hold its points: " << lines[4];
+  EXPECT_NE(lines[5].find(" points 0,1 2,3 "), std::string::npos) << lines[5];
+  EXPECT_NE(lines[5].find(" 30,31 ..."), std::string::npos) << "the first 16: " << lines[5];
+}
+
 TEST(ShowTest, PrintableEscapesWhatIsNotPrintableAscii) {
   EXPECT_EQ(Printable(std::string("a\x1b\\\x00\xff z", 7)), "a\\x1b\\\\\\x00\\xff z");
 }

@@ -11,6 +11,10 @@ namespace kphost {
 namespace {
 
 constexpr MIX kCopyPen = 0x0D0D;  // R2_COPYPEN for both the fore- and background
+// R2_COPYPEN in front, R2_NOP behind: a pattern's background leaves the page
+// as it is.
+constexpr MIX kCopyPenOnTransparent = 0x0B0D;
+constexpr ULONG kHatchDiagonalCross = 5;  // HS_DIAGCROSS
 constexpr ULONG kBlack = 0x000000;
 
 void Note(SamplePageCalls& calls, const char* name, BOOL result) {
@@ -91,7 +95,8 @@ SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver) {
     Note(calls, "DrvFillPath",
          driver.FillPath(rectangle->get(), clip->get(), grey->get(), &origin, kCopyPen, FP_ALTERNATEMODE));
 
-    auto red = compat::Brush::Solid(0x0000FF);  // blue-green-red: red
+    // The device's palette has blue in its low byte (PAL_BGR).
+    auto red = compat::Brush::Solid(0xFF0000);
     auto triangle = compat::Path::Make();
     triangle->MoveTo(At(size, 0.50, 0.50));
     triangle->LineTo(At(size, 0.70, 0.34));
@@ -100,7 +105,7 @@ SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver) {
     Note(calls, "DrvFillPath",
          driver.FillPath(triangle->get(), clip->get(), red->get(), &origin, kCopyPen, FP_WINDINGMODE));
 
-    auto blue = compat::Brush::Solid(0xFF0000);
+    auto blue = compat::Brush::Solid(0x0000FF);
     auto curve = compat::Path::Make();
     curve->MoveTo(At(size, 0.08, 0.60));
     curve->BezierTo(At(size, 0.20, 0.52), At(size, 0.32, 0.68), At(size, 0.44, 0.60));
@@ -112,6 +117,52 @@ SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver) {
     Note(calls, "DrvStrokeAndFillPath",
          driver.StrokeAndFillPath(curve->get(), clip->get(), xform->get(), black->get(), line->get(), blue->get(),
                                   &origin, kCopyPen, FP_ALTERNATEMODE));
+  }
+
+  // A dashed line (three style units on, one off) below the shapes.
+  {
+    auto path = compat::Path::Make();
+    path->MoveTo(At(size, 0.08, 0.78));
+    path->LineTo(At(size, 0.92, 0.78));
+    auto dashed = compat::LineAttributes::Cosmetic(1, {3, 1});
+    auto xform = compat::Transform::Identity();
+    Note(calls, "DrvStrokePath",
+         driver.StrokePath(path->get(), clip->get(), xform->get(), black->get(), &origin, dashed->get(), kCopyPen));
+  }
+
+  // A green ellipse, and a purple diagonal cross-hatch on a transparent
+  // background filling a hexagon whose top a clip rectangle cuts off.
+  {
+    auto ellipse = compat::Path::Make();
+    const POINTFIX topLeft = At(size, 0.08, 0.81), bottomRight = At(size, 0.30, 0.93);
+    ellipse->AddEllipse(RECTFX{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+    auto green = compat::Brush::Solid(0x008000);
+    Note(calls, "DrvFillPath",
+         driver.FillPath(ellipse->get(), clip->get(), green->get(), &origin, kCopyPen, FP_ALTERNATEMODE));
+
+    auto hexagon = compat::Path::Make();
+    hexagon->MoveTo(At(size, 0.40, 0.81));
+    hexagon->LineTo(At(size, 0.56, 0.81));
+    hexagon->LineTo(At(size, 0.62, 0.87));
+    hexagon->LineTo(At(size, 0.56, 0.93));
+    hexagon->LineTo(At(size, 0.40, 0.93));
+    hexagon->LineTo(At(size, 0.34, 0.87));
+    hexagon->CloseFigure();
+    auto cut = compat::Clip::Rectangle(RECTL{0, static_cast<LONG>(size.cy * 0.83), size.cx, size.cy});
+    // GDI's hatch bitmap and the translation of its two colours: the
+    // background, then the hatch's colour.
+    auto hatchBits = compat::Surface::Bitmap(BMF_1BPP, 8, 8, true);
+    auto colours = compat::Translation::Table({0xFFFFFF, 0x800080});
+    compat::BrushPattern pattern;
+    const auto realize = driver.hooks().find(INDEX_DrvRealizeBrush);
+    if (realize != driver.hooks().end()) pattern.realize = compat::DrvFnAs<INDEX_DrvRealizeBrush>(realize->second);
+    pattern.target = driver.surface();
+    pattern.pattern = hatchBits->get();
+    pattern.xlate = colours->get();
+    pattern.hatch = kHatchDiagonalCross;
+    auto hatch = compat::Brush::Pattern(pattern);
+    Note(calls, "DrvFillPath",
+         driver.FillPath(hexagon->get(), cut->get(), hatch->get(), &origin, kCopyPenOnTransparent, FP_WINDINGMODE));
   }
 
   // A 24-bit image: a colour ramp stretched over the lower part of the page.

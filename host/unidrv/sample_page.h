@@ -1,9 +1,11 @@
 // The sample page the stand-in core driver draws on every page of the main
 // job (`kphost print`) and of the render benchmark: a line of text in the
-// device's first font, a frame and a few lines, filled shapes (a
-// rectangle, a triangle and a curved shape), and a 24-bit image, laid out
-// on the page's printable area in proportion to it (positions are fractions
-// of the surface, so every paper and resolution gives the same page).
+// device's first font, a frame and a few lines, filled shapes (a grey
+// rectangle, a red triangle, a blue curved shape edged in black), a 24-bit
+// image, a dashed line, a green ellipse and a purple cross-hatched hexagon
+// cut by a clip, laid out on the page's printable area in proportion to it
+// (positions are fractions of the surface, so every paper and resolution
+// gives the same page).
 //
 // The calls go through the core driver's drawing calls, so each goes to the
 // plug-in only when DriverDMS hooked it (UnidrvCoreDriver::Routes tells).

@@ -161,6 +161,10 @@ TEST_F(DdiHookTest, DrawingOutsideADocumentDrawsNothingAndFails) {
   BRUSHOBJ brush{};
   PATHOBJ path{};
   LINEATTRS line{};
+  // A brush is realized whether a document is open or not; without a
+  // translation it is refused.
+  EXPECT_FALSE(render::DrvRealizeBrush(&brush, Surface(), &bitmap, nullptr, nullptr, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   SetLastError(0);
   EXPECT_FALSE(render::DrvBitBlt(Surface(), nullptr, nullptr, nullptr, nullptr, &rect, &point, nullptr, &brush,
                                  nullptr, 0xF0F0));
@@ -169,7 +173,6 @@ TEST_F(DdiHookTest, DrawingOutsideADocumentDrawsNothingAndFails) {
   EXPECT_FALSE(render::DrvStrokePath(Surface(), &path, nullptr, nullptr, &brush, nullptr, &line, 0x0D0D));
   EXPECT_FALSE(render::DrvTextOut(Surface(), nullptr, nullptr, nullptr, nullptr, nullptr, &brush, nullptr, nullptr,
                                   0x0D0D));
-  EXPECT_FALSE(render::DrvRealizeBrush(&brush, Surface(), &bitmap, nullptr, nullptr, 0));
   EXPECT_FALSE(render::DrvAlphaBlend(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, nullptr));
   EXPECT_FALSE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
   EXPECT_EQ(render::DrvEscape(Surface(), SETCOPYCOUNT, 0, nullptr, 0, nullptr), 0u) << "not supported";

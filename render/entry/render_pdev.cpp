@@ -542,10 +542,7 @@ BOOL RenderPdevPageStart(SURFOBJ* surface) {
       // from an earlier job is emptied.
       ResetDownloadedFontList(&pdev->FontDownload);
     }
-    pdev->ClipState.state = kClipStateReset;
-    pdev->ClipState.cachedRect = RECTL{};
-    if (pdev->ClipState.cachedPath) HeapFree(pdev->Heap, 0, pdev->ClipState.cachedPath);
-    pdev->ClipState.cachedPath = nullptr;
+    ForgetClipObject(pdev);
     pdev->PdevFlags &= ~kPdevPageMarkerA;
     pdev->PdevFlags |= kPdevPageOpen;
     if (pdev->PdevFlags & kPdevCarriedOver) pdev->PdevFlags &= ~(kPdevCarriedOver | kPdevPageMarkerB);

@@ -308,18 +308,19 @@ TEST_F(RenderPdevTest, ASecondPageStartWithoutPageEndChangesNothing) {
   TestPdev& pdev = EnableTestPdev();
   RenderPdev* p = pdev.pdev();
   ASSERT_NE(p, nullptr);
-  p->ClipState = {7, RECTL{1, 2, 3, 4}, HeapAlloc(p->Heap, 0, 32)};
+  p->ClipState = {7, RECTL{1, 2, 3, 4}, HeapAlloc(p->Heap, 0, 32), 32, 1};
   p->PdevFlags |= render::kPdevPageMarkerA;
   ASSERT_TRUE(render::DrvStartPage(&pdev.surface));
   EXPECT_EQ(p->ClipState.state, render::kClipStateReset);
   EXPECT_EQ(p->ClipState.cachedRect.right, 0);
   EXPECT_EQ(p->ClipState.cachedPath, nullptr) << "freed from the PDEV heap";
+  EXPECT_EQ(p->ClipState.cachedPathSize, 0u);
   EXPECT_EQ(p->PdevFlags & (render::kPdevPageOpen | render::kPdevPageMarkerA | render::kPdevPagePending),
             render::kPdevPageOpen | render::kPdevPagePending);
 
   // Drawing since: the clip and the font list as a page leaves them.
   void* path = HeapAlloc(p->Heap, 0, 32);
-  p->ClipState = {1, RECTL{5, 6, 7, 8}, path};
+  p->ClipState = {1, RECTL{5, 6, 7, 8}, path, 32, 1};
   auto* font = static_cast<render::DownloadedFont*>(GlobalAlloc(GPTR, sizeof(render::DownloadedFont)));
   p->FontDownload = {1, 500, font, 7999500};
   const DWORD flags = p->PdevFlags;

@@ -26,12 +26,6 @@ BOOL DrawBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*
   return OpenPage(target);
 }
 
-// Not drawing yet: the page is opened, nothing is drawn on it.
-BOOL DrawPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX, FLONG,
-              ULONG) {
-  return OpenPage(surface);
-}
-
 // Not drawing yet: the page is opened, no text is written on it.
 BOOL DrawTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
   return OpenPage(surface);
@@ -45,11 +39,6 @@ BOOL DrawAlphaBlend(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECT
 // Not drawing yet: the page is opened, nothing is drawn on it.
 BOOL DrawTransparentBlt(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
   return OpenPage(target);
-}
-
-BOOL RealizeDeviceBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  if (!IsValidRenderPdev(RenderPdevOfSurface(target))) SetLastError(ERROR_INVALID_PARAMETER);
-  return FALSE;
 }
 
 }  // namespace render

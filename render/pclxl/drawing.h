@@ -1,12 +1,12 @@
 // The drawing bodies behind the drawing hooks: blits, paths, text, alpha
 // blending and transparent blits, and the realization of device brushes.
 //
-// Not drawing yet. Each body checks its PDEV, makes sure the page is open
+// Each body checks its PDEV and makes sure the page is open
 // (EnsurePageStarted: the job's output and the page start with the first
-// drawing call) and then draws nothing: TRUE when the page could be opened,
-// FALSE when it could not (a job that is not open or was aborted, a damaged
-// PDEV with ERROR_INVALID_PARAMETER). The PCL XL operators of each come
-// with its drawing.
+// drawing call). Paths are drawn (path_drawing.h). The blits, the text and
+// the blends do not draw yet: they answer TRUE when the page could be
+// opened, FALSE when it could not (a job that is not open or was aborted,
+// a damaged PDEV with ERROR_INVALID_PARAMETER).
 #pragma once
 
 #include "compat/winddi.h"
@@ -27,6 +27,13 @@ inline constexpr ULONG kPathStrokeAndFill = 3;
 BOOL DrawBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
                 RECTL* sourceRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
                 ROP4 rop4, ULONG kind, COLORADJUSTMENT* colorAdjustment, ULONG stretchMode);
+// The path of a stroke, a fill or both (`kind`): the clip, the pen and
+// brush with the line attributes, and the path as an Ellipse, one
+// Rectangle or a general path with PaintPath; during an overlay's second
+// pass everything twice. FALSE for a foreign or damaged PDEV or a missing
+// path (ERROR_INVALID_PARAMETER), a document whose start failed, a page
+// that does not open, or when a step fails (what was written stays); TRUE
+// with nothing written while the page's marker (kPdevPageMarkerA) is set.
 BOOL DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* strokeBrush,
               LINEATTRS* lineAttributes, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions,
               ULONG kind);
@@ -36,8 +43,15 @@ BOOL DrawAlphaBlend(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* x
                     RECTL* sourceRect, BLENDOBJ* blend);
 BOOL DrawTransparentBlt(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
                         RECTL* sourceRect, ULONG transparentColor, ULONG reserved);
-// The brush realization the engine asks for a pattern brush. Not built:
-// FALSE (no realization), ERROR_INVALID_PARAMETER for a damaged PDEV.
+// The brush realization the engine asks for (DrvRealizeBrush): a
+// RealizedBrush (brush_selection.h) in the brush object's memory
+// (BRUSHOBJ_pvAllocRbrush) with the pattern's rows (1-, 4- and 8-bit
+// patterns as they are, 16-, 24- and 32-bit ones as 24-bit blue-green-red
+// pixels through the translation) and the translation's table; a standard
+// hatch (below 6) keeps only its palette. FALSE with ERROR_INVALID_PARAMETER
+// for a missing brush, target, pattern or translation or a foreign PDEV;
+// FALSE for another pattern format, bits that do not hold the pattern, or
+// no memory.
 BOOL RealizeDeviceBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
                         ULONG hatch);
 

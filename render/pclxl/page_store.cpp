@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/entry/render_pdev.h"
+#include "render/pclxl/graphics_state.h"
 #include "render/pclxl/output_channel.h"
 #include "render/pclxl/stream_encoder.h"
 
@@ -152,6 +153,18 @@ int EndFormStreamPage(RenderPdev* pdev) {
 int FlushFormPage(RenderPdev*) {
   // The replay of a stored page comes with the page store's replay.
   return -1;
+}
+
+int RecordFormPageState(RenderPdev* pdev, const float transform[6]) {
+  if (!pdev || !transform) return -1;
+  constexpr DWORD kOpenPage = kJobOpen | kJobOutputStarted | kJobPhysicalPageOpen;
+  if ((pdev->JobPage.jobState & kOpenPage) != kOpenPage) return 0;
+  PageTransformCache* cache = pdev->JobResources.PageTransforms;
+  TransformCacheEntry* entry = cache ? cache->entry : nullptr;
+  if (entry && entry->valid && std::memcmp(entry->matrix, transform, sizeof entry->matrix) == 0) return 0;
+  if (SetPageTransform(pdev, transform) != 0) return -1;
+  if (entry) std::memcpy(entry->matrix, transform, sizeof entry->matrix);
+  return 0;
 }
 
 }  // namespace render

@@ -59,5 +59,12 @@ int EndFormStreamPage(RenderPdev* pdev);
 // Sends a recorded page whose colour became known before it ended. The
 // replay is not built yet: nothing is sent; -1.
 int FlushFormPage(RenderPdev* pdev);
+// A change of the page transform (`transform`, {m11, m12, m21, m22, dx,
+// dy}) while a physical page is open: written (SetPageTransform) unless the
+// job output record's transform in force is valid and the same bit for
+// bit, and then kept there. Pages being stored take it the same way (their
+// layout records come with the replay). 0 (also before a page is open);
+// -1 when the write failed.
+int RecordFormPageState(RenderPdev* pdev, const float transform[6]);
 
 }  // namespace render
