@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -101,7 +102,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SPPaperSize, SPPaperSize2nd, SPPaperColor, SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, "
        "SPTray8Inserter2nd, InsertOptions, ExceptionDuplex, Units, DecimalComma, NumberInSequence, "
        "Parentheses_Left, Parentheses_Right, pfsst_FeatureSet, InstallableOptionList, HardDisk, RamDisk, "
-       "DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress; the core driver's "
+       "DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress, Watermark, WaterMarkDefaultList, "
+       "wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, wmScale, wmDensity, wmPosition, "
+       "wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage; the core driver's "
        "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
@@ -168,7 +171,9 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
       feature.clear();
       continue;
     }
-    feature = line.substr(0, line.find(':'));
+    // The keyword ends at its display name's colon, or at the first
+    // bracket of a feature without one.
+    feature = line.substr(0, std::min(line.find(':'), line.find(' ')));
     const size_t d = line.find("[default ");
     defaultOption = d == std::string::npos ? "" : line.substr(d + 9, line.find(']', d) - d - 9);
     hasDefault = d != std::string::npos;

@@ -708,8 +708,9 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
 
 // The README's commands and examples, each run as the README shows it (from
 // the checkout's root) and checked for what the README says it does; the
-// system root of each is a fresh folder, and the device of `send` the
-// loopback device.
+// system root of each is a fresh folder (one for all the watermark commands,
+// which keep the user's registry from run to run), and the device of `send`
+// the loopback device.
 TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   const std::string readme = ReadFileBytes(SourceDir() / "README.md");
   ASSERT_NE(readme, "");
@@ -727,7 +728,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false,
-       ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false;
+       ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranWatermark = false;
+  Scratch watermarkRoot;
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -769,7 +771,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       const std::string& w = command[i];
       const std::string option = i > 1 ? command[i - 1] : "";
       if (option == "--root") {
-        args.push_back((scratch.path() / "root").string());
+        args.push_back(((command[1] == "watermark" ? watermarkRoot : scratch).path() / "root").string());
       } else if (option == "--data") {
         // The sample of this checkout, whichever folder names it.
         const std::filesystem::path given = w;
@@ -917,6 +919,22 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                "\nDEVMODE after the auto-configuration:\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
       ranAdc = true;
+    } else if (command[1] == "watermark") {
+      // In the README's order: the list with the sample's predefined
+      // watermarks, a selected one's record, a user watermark saved and then
+      // deleted again (the same root for all of them).
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      ASSERT_GE(command.size(), 3u) << what;
+      const std::string step = command[2];
+      const std::string expected = step == "list"     ? "predefined 1: \"Draft\"\n"
+                                   : step == "select" ? "wmName: \"" + command[3] + "\"\n"
+                                   : step == "save"   ? "user 1: \"" + command[3] + "\""
+                                   : step == "delete" ? "user watermarks: none\n"
+                                                      : "";
+      ASSERT_FALSE(expected.empty()) << "a watermark step this test does not know\n" << what;
+      EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << shown;
+      ranWatermark = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
       EXPECT_EQ(run.err, "") << shown;
@@ -971,6 +989,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranPrint) << "the README shows no print command";
   EXPECT_TRUE(ranTicket) << "the README shows no ticket command";
   EXPECT_TRUE(ranAdc) << "the README shows no adc command";
+  EXPECT_TRUE(ranWatermark) << "the README shows no watermark command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one
