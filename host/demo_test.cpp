@@ -100,7 +100,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SpecialPagesSummary, CoverOptions, CoverPrintingOptions, BackCoverPrintingOptions, "
        "SPPaperSize, SPPaperSize2nd, SPPaperColor, SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, "
        "SPTray8Inserter2nd, InsertOptions, ExceptionDuplex, Units, DecimalComma, NumberInSequence, "
-       "Parentheses_Left, Parentheses_Right; the core driver's "
+       "Parentheses_Left, Parentheses_Right, InsertPages, ExceptionPages, InsertQuantity, SPCustomPageWidth, "
+       "SPCustomPageLength, SPCustomPageWidth2nd, SPCustomPageLength2nd, SPPaperSizeNoChange, SPPaperColorNoChange, "
+       "SPPaperTypeNoChange, ExceptionDuplexNoChange; the core driver's "
        "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
