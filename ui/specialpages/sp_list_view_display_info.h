@@ -408,6 +408,18 @@ class CSP_ListViewDisplayInfo {
   // several exceptions: the Add dialogs then offer the no-change choices
   // and leave the page fields alone.
   bool IsEditingSeveral() const;
+  // Steps of AddExceptions and EditExceptions, on lists the caller holds.
+  // MergeExceptionRanges sorts the group by first page (equal first pages
+  // keep their order) and joins the members whose ranges overlap or touch
+  // into the earlier one, deleting the later; kSPMixedGroup, nothing
+  // changed, unless every member is an exception with the first member's
+  // settings text (read through `dataMgr`). CutExceptionRanges takes every
+  // exception out of `rest` (which ends empty) and puts into `group`, in
+  // order of first page behind equal ones, its pieces outside the group's
+  // ranges (the element itself keeps the first piece, clones the others;
+  // one wholly covered is deleted): the group's pages win.
+  static int32_t MergeExceptionRanges(Kppf::IDataMgr* dataMgr, SPElementList& group);
+  static void CutExceptionRanges(SPElementList& rest, SPElementList& group);
 
  private:
   // The entry at the cursor, moved past; null at the end.
@@ -424,14 +436,8 @@ class CSP_ListViewDisplayInfo {
   // Steps of AddInserts.
   void AddInsertAfterPage(const SPElementSettings& settings, int32_t page);
   void AddLeadingInsert(const SPElementSettings& settings);
-  // Steps of AddExceptions and EditExceptions: the group's members joined
-  // where they touch (kSPMixedGroup, nothing changed, unless all are
-  // exceptions of one settings text); the rest's exceptions cut around the
-  // group's ranges, their pieces joined to the group in order of first
-  // page; the group (in order of first page) placed into a list that holds
-  // no exceptions.
-  static int32_t MergeExceptionRanges(Kppf::IDataMgr* dataMgr, SPElementList& group);
-  static void CutExceptionRanges(SPElementList& rest, SPElementList& group);
+  // The group (in order of first page) placed into a list that holds no
+  // exceptions.
   void PlaceExceptions(SPElementList& group);
   // "CoverPrintingOptions" and then "BackCoverPrintingOptions" set back to
   // their "DefaultOption" attribute (each only when it is found).

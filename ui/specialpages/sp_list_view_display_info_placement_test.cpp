@@ -383,6 +383,29 @@ TEST_F(SPPlacementTest, ExceptionsJoinAndCut) {
   }
 }
 
+// A group of other than exceptions of one settings text is not joined.
+TEST_F(SPPlacementTest, OnlyExceptionsOfOneSettingsTextAreJoined) {
+  SPElementList group;
+  group.push_back(Exception(5, 6));
+  group.push_back(Exception(1, 4, "A3"));
+  EXPECT_EQ(CSP_ListViewDisplayInfo::MergeExceptionRanges(&dm_, group), kSPMixedGroup);
+  EXPECT_EQ(DescribeSPList(group), "E5-6:A4 E1-4:A3");
+  group.back() = Insert(3);
+  EXPECT_EQ(CSP_ListViewDisplayInfo::MergeExceptionRanges(&dm_, group), kSPMixedGroup);
+  group.back() = Exception(1, 4);
+  group.push_back(Exception(3, 3));
+  group.push_back(Exception(8, 9));
+  EXPECT_EQ(CSP_ListViewDisplayInfo::MergeExceptionRanges(&dm_, group), kSPPlaced);
+  EXPECT_EQ(DescribeSPList(group), "E1-6:A4 E8-9:A4");
+
+  // The rest's pieces go into the group by first page; the rest ends empty.
+  SPElementList rest;
+  rest.push_back(Selected(Exception(2, 12, "A3")));
+  CSP_ListViewDisplayInfo::CutExceptionRanges(rest, group);
+  EXPECT_TRUE(rest.empty());
+  EXPECT_EQ(DescribeSPList(group), "E1-6:A4 E7:A3* E8-9:A4 E10-12:A3*");
+}
+
 // Exceptions are told apart by their settings text: a different duplex
 // option is another exception, equal texts join.
 TEST_F(SPPlacementTest, ExceptionsOfOtherDuplexSettingsDoNotJoin) {
