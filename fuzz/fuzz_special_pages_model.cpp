@@ -44,23 +44,23 @@ using sheetui::testing::ScriptedDataMgr;
 // number), the texts, and dialog settings the maps can name (so the values
 // written parse back to the same options).
 const ScriptedDataMgr& Baseline() {
-  static const ScriptedDataMgr* dm = [] {
-    auto* m = new ScriptedDataMgr;
-    sheetui::testing::AddSpecialPageOptions(*m);
-    m->AddOption("SPPaperSize2nd", "BackA4", u"Back A4", "9");
-    m->AddOption("SPPaperColor2nd", "Blue", u"Blue", "3");
-    m->strings = {{54435, u"Front"}, {54436, u"Back"}, {54437, u"Cover"}, {54438, u"Sheets "},
-                  {54439, u"Insert"}, {54440, u"Exception"}, {54444, u"Custom "}, {54445, u"Custom "}};
-    m->featureNames = {{"SPTray8Inserter", u"Inserter"}, {"Parentheses_Left", u"("}, {"Parentheses_Right", u")"}};
-    sheetui::testing::SetSpecialPageSettings(*m);
-    m->current["SPPaperSize"] = "A3";  // "A4" has lost its number to "BackA4"
-    m->current["CoverPrintingOptions"] = "Printed";
-    m->current["BackCoverPrintingOptions"] = "PrintOnBack";
-    m->current["DecimalComma"] = ",";
-    m->current["NumberInSequence"] = "12";
+  static const ScriptedDataMgr dm = [] {
+    ScriptedDataMgr m;
+    sheetui::testing::AddSpecialPageOptions(m);
+    m.AddOption("SPPaperSize2nd", "BackA4", u"Back A4", "9");
+    m.AddOption("SPPaperColor2nd", "Blue", u"Blue", "3");
+    m.strings = {{54435, u"Front"}, {54436, u"Back"}, {54437, u"Cover"}, {54438, u"Sheets "},
+                 {54439, u"Insert"}, {54440, u"Exception"}, {54444, u"Custom "}, {54445, u"Custom "}};
+    m.featureNames = {{"SPTray8Inserter", u"Inserter"}, {"Parentheses_Left", u"("}, {"Parentheses_Right", u")"}};
+    sheetui::testing::SetSpecialPageSettings(m);
+    m.current["SPPaperSize"] = "A3";  // "A4" has lost its number to "BackA4"
+    m.current["CoverPrintingOptions"] = "Printed";
+    m.current["BackCoverPrintingOptions"] = "PrintOnBack";
+    m.current["DecimalComma"] = ",";
+    m.current["NumberInSequence"] = "12";
     return m;
   }();
-  return *dm;
+  return dm;
 }
 
 // The value's own checks (parser, elements, writer), as before the script.

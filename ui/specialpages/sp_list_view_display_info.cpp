@@ -299,9 +299,9 @@ bool CSP_ListViewDisplayInfo::IsUndoBlocked(Kppf::IDataMgr* dataMgr) const {
   ISPConstraintMgr* constraints = GetSPConstraintMgr(dataMgr);
   for (const std::unique_ptr<CSPElement>& e : m_undo) {
     const int32_t kind = e->GetKind();
-    if (IsCover(kind) ? coversDisabled
-                      : kind == kSPKindInsert ? insertsDisabled : kind == kSPKindException && exceptionsDisabled)
-      return true;
+    if (IsCover(kind) && coversDisabled) return true;
+    if (kind == kSPKindInsert && insertsDisabled) return true;
+    if (kind == kSPKindException && exceptionsDisabled) return true;
     if (constraints && constraints->UsesDisabledOption(dataMgr, e.get())) return true;
   }
   return false;

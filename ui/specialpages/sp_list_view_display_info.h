@@ -38,8 +38,7 @@
 // share a page, and two whose settings texts are equal and whose ranges
 // touch are one. At most 250 inserts and 250 exceptions, which is what
 // makes the 8283 bytes of the value enough. (A value read from the setting
-// is taken as it stands: the rules keep what they find, and never make
-// it worse.)
+// is taken as it stands; the rules place what they add by the order above.)
 //
 // The model never writes "SpecialPagesSummary" itself. After every change
 // its callers call BuildSummary, write the 8283 bytes with
