@@ -112,6 +112,9 @@ size_t CoreFeatureOf(View& v, Kppf::DescriptionNodeRef& feature, const std::stri
 // option chosen as the description names it and, in brackets, where it is
 // kept: the public fields, the plug-in section, printer data, and the core
 // driver's own spelling of the option, labelled as such.
+// Texts longer than this are shown by their beginning and their length.
+constexpr size_t kLongText = 64;
+
 void ShowFeature(View& v, Kppf::DescriptionNodeRef feature, const DEVMODEW& dm, DWORD size, std::ostream& out) {
   const std::string keyword = v.description.GetNodeValue(&feature);
   out << "    " << KeywordAndName(v.description, feature) << "\n";
@@ -125,6 +128,9 @@ void ShowFeature(View& v, Kppf::DescriptionNodeRef feature, const DEVMODEW& dm, 
   out << "      ";
   if (!known) {
     out << "(no option)";
+  } else if (choices.empty() && option.size() > kLongText) {
+    // A value of bytes (SpecialPagesSummary: 16566 hexadecimal digits).
+    out << "\"" << option.substr(0, kLongText) << "...\" (a text of " << option.size() << " characters)";
   } else if (choices.empty()) {
     out << "\"" << option << "\" (a text)";
   } else {

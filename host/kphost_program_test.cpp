@@ -22,6 +22,7 @@
 #include "host/devicedata.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/plugin_walk.h"
+#include "host/specialpages.h"
 #include "host/standin/device_sim.h"
 #include "compat/testing/source_tree.h"
 
@@ -962,8 +963,22 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         for (const char* line : {"record 1 at 4: front cover (type 1), length 14\n", "\nend at 51\n",
                                  "\nelement 3: pages \"5-7\", kind \"Exception\""})
           EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      } else if (command[2] == "show") {
+        EXPECT_EQ(run.out, "SpecialPagesSummary (current): 8283 bytes\nend at 4\n") << shown;
       } else {
-        EXPECT_EQ(run.out, "SpecialPagesSummary (current): not set, 8283 zero bytes\nend at 4\n") << shown;
+        // The list's steps: each reported with its result, and the
+        // list, the codes and the records after the last.
+        size_t steps = 0;
+        for (const std::string& w : command) steps += kphost::IsSpecialPagesStep(w);
+        ASSERT_GT(steps, 0u) << what;
+        EXPECT_NE(run.out.find("\nstep " + std::to_string(steps) + ": "), std::string::npos) << shown;
+        EXPECT_EQ(run.out.find("\nstep " + std::to_string(steps + 1) + ": "), std::string::npos) << shown;
+        EXPECT_EQ(run.out.find("not offered"), std::string::npos) << shown;
+        EXPECT_EQ(run.out.find("refused"), std::string::npos) << shown;
+        const std::string last = run.out.substr(run.out.rfind("\nstep "));
+        for (const char* line : {"\nresult: ", "\nlist: ", "\nlast operation: ", "\nundo: ", "\nvalue: 8283 bytes\n",
+                                 "\n  end at "})
+          EXPECT_NE(last.find(line), std::string::npos) << line << "\n" << shown;
       }
       ranSpecialPages = true;
     } else if (command[1] == "show") {

@@ -50,6 +50,23 @@ class SpecialPagesCommandTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
+  // `kphost specialpages STEPS... --root --data`; the exit code.
+  int Steps(std::vector<std::string> args) {
+    args.insert(args.end(), {"--root", (scratch_ / "root").string(), "--data", (SourceDir() / "data").string()});
+    std::ostringstream o, e;
+    const int code = kphost::SpecialPagesCommand(args, o, e);
+    out = o.str();
+    err = e.str();
+    return code;
+  }
+  // The block the steps print for step `number` (0: the start).
+  std::string StepBlock(int number) const {
+    const std::string head = number == 0 ? "start: " : "step " + std::to_string(number) + ": ";
+    const size_t at = out.find(head);
+    if (at == std::string::npos) return {};
+    const size_t end = out.find("\nstep ", at + 1);
+    return out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
   std::filesystem::path scratch_;
   std::string out, err;
 };
@@ -116,9 +133,10 @@ TEST_F(SpecialPagesCommandTest, NamesABackCoversFeaturesAndNumbersWithoutOption)
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n--- in ---\n" << out;
 }
 
+// The sample's default value: 8283 zero bytes, an empty list.
 TEST_F(SpecialPagesCommandTest, TheSamplePrintersCurrentValueIsAnEmptyList) {
   ASSERT_EQ(Show(), 0) << err;
-  EXPECT_EQ(out, "SpecialPagesSummary (current): not set, 8283 zero bytes\nend at 4\n");
+  EXPECT_EQ(out, "SpecialPagesSummary (current): 8283 bytes\nend at 4\n");
 }
 
 TEST_F(SpecialPagesCommandTest, MalformedAndShortValuesShowNoElements) {
@@ -152,6 +170,132 @@ TEST_F(SpecialPagesCommandTest, AValueFileThatCannotBeReadFails) {
   EXPECT_EQ(Show(scratch_), 1);  // a folder
 }
 
+// One run through the tab's commands: each step with its result, the list,
+// the last operation, whether Undo is possible, and the value's records.
+TEST_F(SpecialPagesCommandTest, StepsRunTheListThroughTheTabsCommands) {
+  ASSERT_EQ(Steps({"add-covers",     "--set",    "CoverOptions=FrontOnly",
+                   "add-inserts",    "--set",    "InsertPages=3-4",  // InsertOptions is Before: behind a front cover, none
+                   "add-inserts",    "--set",    "InsertOptions=After",
+                   "add-exceptions", "--set",    "ExceptionPages=2-5",  "--set", "SPPaperSize=A3",
+                   "edit",           "--select", "3",                   "--set", "InsertPages=7",
+                   "undo",           "undo",     "delete-all",          "undo"}),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(StepBlock(0),
+            "start: SpecialPagesSummary of the printer\n"
+            "list: empty\n"
+            "last operation: 0 (none)\n"
+            "undo: not possible\n"
+            "value: 8283 bytes\n"
+            "  end at 4\n");
+  EXPECT_EQ(StepBlock(1),
+            "step 1: add-covers --set CoverOptions=FrontOnly\n"
+            "result: 0 (placed)\n"
+            "list: 1 element\n"
+            "  1: pages \"Front Cover\", kind \"Cover\", settings \"Blank; Letter, White, Plain\", not selected\n"
+            "last operation: 1 (add covers)\n"
+            "undo: possible\n"
+            "value: 8283 bytes\n"
+            "  record 1 at 4: front cover (type 1), length 14: CoverOptions: 1 FrontOnly, SPPaperSize: 1 Letter, "
+            "SPPaperColor: 1 White, SPPaperType: 1 Plain, CoverPrintingOptions: 65 Blank, SPTray8Inserter: 96 Off, "
+            "Units: 113 Inches, custom length: 2970 (0.1 mm), custom width: 2100 (0.1 mm)\n"
+            "  end at 18\n");
+  // A Before insert behind a front cover: placed, nothing added.
+  EXPECT_NE(StepBlock(2).find("result: 0 (placed)\nlist: 1 element\n"), std::string::npos) << StepBlock(2);
+  EXPECT_NE(StepBlock(2).find("last operation: 2 (add inserts)\n"), std::string::npos) << StepBlock(2);
+  // The exception over 2 to 5 stands in front of the inserts at 3 and 4.
+  EXPECT_NE(StepBlock(4).find("list: 4 elements\n"
+                              "  1: pages \"Front Cover\", kind \"Cover\", settings \"Blank; Letter, White, Plain\", "
+                              "not selected\n"
+                              "  2: pages \"2-5\", kind \"Exception\", settings \"A3, White, Plain\", not selected\n"
+                              "  3: pages \"3\", kind \"Insert\", settings \"Sheets: 1; Letter, White, Plain\", not "
+                              "selected\n"
+                              "  4: pages \"4\""),
+            std::string::npos)
+      << StepBlock(4);
+  for (const char* record : {"record 1 at 4: front cover", "record 2 at 18: exception (type 4), length 16",
+                             "first page: 2, last page: 5", "record 3 at 34: insert", "record 4 at 51: insert",
+                             "end at 68\n"})
+    EXPECT_NE(StepBlock(4).find(record), std::string::npos) << record << "\n" << StepBlock(4);
+  // The insert at 3, selected, moves to 7; Undo gives it back, selected.
+  EXPECT_NE(StepBlock(5).find("  4: pages \"7\""), std::string::npos) << StepBlock(5);
+  EXPECT_NE(StepBlock(5).find("last operation: 4 (edit)\n"), std::string::npos) << StepBlock(5);
+  EXPECT_NE(StepBlock(6).find("result: changed\n"), std::string::npos) << StepBlock(6);
+  EXPECT_NE(StepBlock(6).find("  3: pages \"3\", kind \"Insert\", settings \"Sheets: 1; Letter, White, Plain\", "
+                              "selected\n"),
+            std::string::npos)
+      << StepBlock(6);
+  EXPECT_NE(StepBlock(6).find("last operation: 7 (undo)\nundo: not possible\n"), std::string::npos);
+  EXPECT_NE(StepBlock(7).find("result: not offered (nothing to undo)\n"), std::string::npos) << StepBlock(7);
+  // Delete All, then Undo: the whole list back with its selection.
+  EXPECT_NE(StepBlock(8).find("result: changed\nlist: empty\nlast operation: 6 (delete all)\nundo: possible\n"
+                              "value: 8283 bytes\n  end at 4\n"),
+            std::string::npos)
+      << StepBlock(8);
+  const std::string restored = StepBlock(9);
+  EXPECT_NE(restored.find("list: 4 elements\n"), std::string::npos) << restored;
+  EXPECT_NE(restored.find("  3: pages \"3\", kind \"Insert\", settings \"Sheets: 1; Letter, White, Plain\", "
+                          "selected\n"),
+            std::string::npos)
+      << restored;
+  EXPECT_NE(restored.find("end at 68\n"), std::string::npos) << restored;
+}
+
+// A value given as a file is the list the tab finds; refusals leave it.
+TEST_F(SpecialPagesCommandTest, StepsStartFromAValueAndReportRefusals) {
+  ASSERT_EQ(Steps({"--value", (SourceDir() / kFixture).string(), "add-inserts", "--set", "InsertOptions=After",
+                   "--set", "InsertPages=5-", "move-up", "--select", "2", "delete", "--select", "none"}),
+            0)
+      << err;
+  const std::string start = StepBlock(0);
+  EXPECT_EQ(start.rfind("start: SpecialPagesSummary from ", 0), 0u) << start;
+  EXPECT_NE(start.find("  1: pages \"Front Cover\", kind \"Cover\", settings \"Printed; 210.0 x 297.0 mm, Blue, "
+                       "Plain\", selected\n"),
+            std::string::npos)
+      << start;
+  EXPECT_NE(start.find("  record 3 at 35: exception"), std::string::npos) << start;
+  // Pages 5 to 999: more than 250 inserts.
+  EXPECT_NE(StepBlock(1).find("result: 1 (refused: the page list goes beyond the largest page or makes more than "
+                              "250 inserts)\nlist: 3 elements\n"),
+            std::string::npos)
+      << StepBlock(1);
+  EXPECT_NE(StepBlock(1).find("last operation: 0 (none)\n"), std::string::npos) << StepBlock(1);
+  EXPECT_NE(StepBlock(2).find("result: not offered (only inserts at one page move among themselves)\n"),
+            std::string::npos)
+      << StepBlock(2);
+  EXPECT_NE(StepBlock(3).find("result: not offered (nothing selected)\nlist: 3 elements\n"), std::string::npos)
+      << StepBlock(3);
+}
+
+// The model of key 0 is the process's; each run resets it at its end, as
+// the list view does when it is destroyed.
+TEST_F(SpecialPagesCommandTest, EachRunStartsFromTheValueNotFromTheLastRun) {
+  ASSERT_EQ(Steps({"add-covers", "--set", "CoverOptions=Both"}), 0) << err;
+  ASSERT_NE(StepBlock(1).find("list: 2 elements\n"), std::string::npos) << out;
+  std::filesystem::remove_all(scratch_ / "root");
+  ASSERT_EQ(Steps({"undo"}), 0) << err;
+  EXPECT_NE(StepBlock(0).find("list: empty\nlast operation: 0 (none)\nundo: not possible\n"), std::string::npos)
+      << out;
+  EXPECT_NE(StepBlock(1).find("result: not offered (nothing to undo)\n"), std::string::npos) << out;
+}
+
+TEST_F(SpecialPagesCommandTest, StepsThatCannotBeAppliedFail) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"delete", "--select", "2"}, "--select 2: the list has 0 elements"},
+      {{"add-covers", "--set", "NoSuchFeature=1"}, "step 1: the model refuses NoSuchFeature=1"},
+      {{"add-exceptions", "--value", (scratch_ / "missing.bin").string()}, "missing.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(Steps(c.args), 1);
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+  }
+}
+
 TEST(SpecialPagesPagesTest, ListsTheRangesOfAPageList) {
   struct Case {
     const char* text;
@@ -180,6 +324,18 @@ TEST(SpecialPagesArgumentsTest, ABadCommandLineIsRefusedBeforeAnyWork) {
   } cases[] = {
       {{}, "show or pages is missing"},
       {{"list"}, "'list'"},
+      {{"add-covers"}, "steps: --root DIR and --data DIR are missing"},
+      {{"add-covers", "--set", "CoverOptions"}, "add-covers: --set takes FEATURE=VALUE"},
+      {{"add-covers", "--set"}, "--set needs a value"},
+      {{"delete", "--select", "0"}, "delete: --select takes row numbers from 1"},
+      {{"delete", "--select", "1,,2"}, "--select takes row numbers"},
+      {{"delete", "--select", "1", "--select", "2"}, "delete: --select is given more than once"},
+      {{"undo", "redo"}, "unknown step 'redo'"},
+      {{"undo", "--bogus"}, "unknown option --bogus"},
+      {{"undo", "--root", "r", "--root", "r"}, "more than once"},
+      {{"undo", "--root", "/nonexistent/root", "--data", "/nonexistent/data"}, "holds no sample model"},
+      {{"--root", "r", "--data", "d"}, "show or pages is missing, or a list step"},
+      {{"--root", "r", "--set", "A=B", "undo"}, "--set comes after the step it belongs to"},
       {{"pages"}, "TEXT is missing"},
       {{"pages", "1", "2"}, "one TEXT"},
       {{"show"}, "--root DIR and --data DIR are missing"},

@@ -15,6 +15,7 @@
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/dsp_prop_sheet.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/specialpages/sp_display_info_registry.h"
 
 namespace sheetui {
 
@@ -22,8 +23,8 @@ namespace {
 
 constexpr char kDefaultOption[] = "DefaultOption";
 constexpr char kSpecialPagesSummary[] = "SpecialPagesSummary";
-// The special pages' last-change code after everything was deleted.
-constexpr int32_t kSpAllDeleted = 6;
+// The key of the special-pages list of the settings being edited.
+constexpr int32_t kJobSpecialPages = 0;
 // Layout type codes whose items hold items of their own.
 constexpr int32_t kTypeMenu = 24;
 constexpr int32_t kTypeTree = 27;
@@ -296,9 +297,9 @@ void CUICmd_DefaultBase::SetDefaultOption(const std::string& feature, bool const
 void CUICmd_DefaultBase::ApplyDefaults(const FeatureList& features, bool constrained) {
   for (const std::string& feature : features) {
     if (feature == kSpecialPagesSummary) {
-      CSPListModelStandIn* pages = GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0);
-      if (pages && pages->DeleteAll(m_dataMgr)) {
-        pages->SetState(kSpAllDeleted);
+      CSP_ListViewDisplayInfo* pages = GetSPDisplayInfo(GetSPDisplayInfoRegistry(), &kJobSpecialPages);
+      if (pages && pages->DeleteAllCommand(m_dataMgr)) {
+        pages->SetLastOperation(&kSPOperationDeleteAll);
         DWORD size = 0;
         if (const BYTE* summary = pages->BuildSummary(size)) m_dataMgr->SetStoredOption(feature, summary, size);
       }
@@ -428,7 +429,7 @@ INT_PTR CUICmd_Default_SP::Execute() {
   RemovePrinterPropertyFeatures(features);
   KeepFeaturesIf(features);
   RemoveEvery(features, "OpenAdvancedPaperSelection");
-  CSPListModelStandIn* list = GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0);
+  CSP_ListViewDisplayInfo* list = GetSPDisplayInfo(GetSPDisplayInfoRegistry(), &kJobSpecialPages);
   if (list && list->IsEditingSeveral()) {
     RemoveEvery(features, "InsertPages");
     RemoveEvery(features, "ExceptionPages");

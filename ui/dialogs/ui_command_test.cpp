@@ -27,7 +27,9 @@
 #include "ui/dialogs/dsp_prop_sheet.h"
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/dialogs/layout_handler.h"
+#include "framework/settings/special_page_records.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/testing/sheet_fixture.h"
 
 namespace sheetui {
@@ -57,11 +59,17 @@ class UICommandTest : public testing::SheetTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(LoadSheets());
-    GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0)->Reset();
+    JobSpecialPages()->Reset();
   }
   void TearDown() override {
-    GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0)->Reset();
+    JobSpecialPages()->Reset();
     SheetTest::TearDown();
+  }
+
+  // The special-pages list of the settings being edited (key 0).
+  static CSP_ListViewDisplayInfo* JobSpecialPages() {
+    const int32_t key = 0;
+    return GetSPDisplayInfo(GetSPDisplayInfoRegistry(), &key);
   }
 
   // The options dialog, owned by the owner window.
@@ -426,25 +434,27 @@ TEST_F(UICommandTest, DefaultsOfEverythingOnTheDeviceSheetTouchOnlyPrinterProper
 // The special pages' summary is not set to a default: the job's list is
 // emptied when it holds elements, and its empty summary stored.
 TEST_F(UICommandTest, DefaultsEmptyTheSpecialPagesList) {
-  CSPListModelStandIn* list = GetSPListModelStandIn(GetSPListModelStandInRegistry(), 0);
-  std::vector<BYTE> stored(CSPListModelStandIn::kSummarySize, 0);
-  stored[0] = 2;  // two records
-  stored[4] = 1;
+  CSP_ListViewDisplayInfo* list = JobSpecialPages();
+  // A front cover, an insert and an exception.
+  const std::string value =
+      compat::testing::ReadFileBytes(compat::testing::SourceDir() / "framework/settings/testdata/special_pages_summary.bin");
+  const std::vector<BYTE> stored(value.begin(), value.end());
+  ASSERT_EQ(stored.size(), size_t{Kppf::kSpecialPagesSummarySize});
   ASSERT_EQ(data_.SetStoredOption("SpecialPagesSummary", stored.data(), static_cast<DWORD>(stored.size())), S_OK);
   CUICmd_Default command(&data_, kDocument, 0, "TAB_T092_Sheet");
   command.ApplyDefaults({"SpecialPagesSummary"}, true);
-  EXPECT_EQ(list->GetState(), 6);
-  EXPECT_TRUE(list->IsModified());
-  std::vector<BYTE> now(CSPListModelStandIn::kSummarySize, 0xFF);
+  EXPECT_EQ(list->GetLastOperation(), kSPOperationDeleteAll);
+  EXPECT_TRUE(list->Elements().empty());
+  std::vector<BYTE> now(Kppf::kSpecialPagesSummarySize, 0xFF);
   DWORD size = static_cast<DWORD>(now.size());
   ASSERT_EQ(data_.GetStoredOption("SpecialPagesSummary", now.data(), &size), S_OK);
-  EXPECT_EQ(size, CSPListModelStandIn::kSummarySize);
-  EXPECT_EQ(now, std::vector<BYTE>(CSPListModelStandIn::kSummarySize, 0));
-  // An empty list is left as it is.
+  EXPECT_EQ(size, Kppf::kSpecialPagesSummarySize);
+  EXPECT_EQ(now, std::vector<BYTE>(Kppf::kSpecialPagesSummarySize, 0));
+  // An empty list is left as it is: nothing deleted, nothing to undo.
   list->Reset();
   command.ApplyDefaults({"SpecialPagesSummary"}, true);
-  EXPECT_EQ(list->GetState(), 0);
-  EXPECT_FALSE(list->IsModified());
+  EXPECT_EQ(list->GetLastOperation(), kSPOperationNone);
+  EXPECT_TRUE(list->Elements().empty());
 }
 
 // The filters read the attributes: a mapped or stored feature, the string

@@ -1,7 +1,5 @@
 #include "ui/entry/pending_dialog_services.h"
 
-#include <map>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -92,74 +90,6 @@ bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo*, HWND) {
   if (jobType != "SecurePrint" && jobType != "SamplePrint") return true;
   std::u16string userId;
   return SUCCEEDED(dataMgr->GetCurrentOptionW("SecurePrintUserID", userId)) && !userId.empty();
-}
-
-// ---------------------------------------------------------------- special pages
-
-class CSPListModelStandInRegistry {
- public:
-  CSPListModelStandIn* Get(int32_t key) {
-    const std::lock_guard lock(m_mutex);
-    std::unique_ptr<CSPListModelStandIn>& model = m_models[key];
-    if (!model) model = std::make_unique<CSPListModelStandIn>();
-    return model.get();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::map<int32_t, std::unique_ptr<CSPListModelStandIn>> m_models;
-};
-
-CSPListModelStandInRegistry* GetSPListModelStandInRegistry() {
-  static CSPListModelStandInRegistry registry;
-  return &registry;
-}
-
-CSPListModelStandIn* GetSPListModelStandIn(CSPListModelStandInRegistry* registry, int32_t key) {
-  return registry ? registry->Get(key) : nullptr;
-}
-
-void CSPListModelStandIn::Load(Kppf::IDataMgr* dataMgr) {
-  m_loaded = true;
-  m_count = 0;
-  if (!dataMgr) return;
-  BYTE stored[kSummarySize] = {};
-  DWORD size = sizeof stored;
-  if (FAILED(dataMgr->GetStoredOption("SpecialPagesSummary", stored, &size))) return;
-  // The record count leads the summary (32 bits, little-endian); a value
-  // too short to hold it is an empty list.
-  if (size < 4 || size > sizeof stored) return;
-  m_count = static_cast<uint32_t>(stored[0]) | static_cast<uint32_t>(stored[1]) << 8 |
-            static_cast<uint32_t>(stored[2]) << 16 | static_cast<uint32_t>(stored[3]) << 24;
-}
-
-bool CSPListModelStandIn::DeleteAll(Kppf::IDataMgr* dataMgr) {
-  if (!m_loaded) Load(dataMgr);
-  if (m_count == 0) return false;
-  m_count = 0;
-  m_modified = true;
-  return true;
-}
-
-const BYTE* CSPListModelStandIn::BuildSummary(DWORD& size) {
-  if (m_count != 0) {
-    size = 0;
-    return nullptr;
-  }
-  // The empty list: count 0, the terminator, zeros to the end.
-  for (BYTE& b : m_summary) b = 0;
-  size = kSummarySize;
-  return m_summary;
-}
-
-bool CSPListModelStandIn::IsEditingSeveral() const { return false; }
-
-void CSPListModelStandIn::Reset() {
-  m_loaded = false;
-  m_count = 0;
-  m_state = 0;
-  m_dialogMode = 0;
-  m_modified = false;
 }
 
 }  // namespace sheetui

@@ -9,9 +9,7 @@
 //     "*CapSupport_ENABLE_VLK_INTERACTION:" and lets a page apply while the
 //     printer holds no security-marking data;
 //   - the job-type input check asks only for the user ID of a secure or
-//     sample print;
-//   - the special-pages list model knows only how many elements the stored
-//     summary holds, and can empty it.
+//     sample print.
 #pragma once
 
 #include <cstdint>
@@ -74,64 +72,5 @@ class CVlkHandler {
 // the job type cannot be read. `owner` and `pageWindow` are for the prompt,
 // which comes with the job-type dialogs.
 bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo* owner, HWND pageWindow);
-
-// ---- The special-pages list models of the process, by key (0: the job's
-// special pages).
-class CSPListModelStandInRegistry;
-
-// The list model of one key. Its element list is loaded, the first time it
-// is needed, from the stored value of "SpecialPagesSummary" (of which the
-// stand-in reads the record count only: the elements themselves are not
-// known, so nothing is selected).
-class CSPListModelStandIn {
- public:
-  // The size of a written summary (an SPRecordList).
-  static constexpr DWORD kSummarySize = 8283;
-
-  CSPListModelStandIn() = default;
-  CSPListModelStandIn(const CSPListModelStandIn&) = delete;
-  CSPListModelStandIn& operator=(const CSPListModelStandIn&) = delete;
-  virtual ~CSPListModelStandIn() = default;
-
-  // The last change (0 nothing yet ... 6 all deleted ... 8 moved).
-  virtual int32_t GetState() const { return m_state; }
-  virtual void SetState(int32_t state) { m_state = state; }
-  // The Add dialogs' mode (4: edit the selection, otherwise add).
-  virtual int32_t GetDialogMode() const { return m_dialogMode; }
-  virtual void SetDialogMode(int32_t mode) { m_dialogMode = mode; }
-  virtual bool IsModified() const { return m_modified; }
-  virtual void SetModified(bool modified) { m_modified = modified; }
-  // The elements the list holds (after its load).
-  virtual uint32_t GetElementCount() const { return m_count; }
-
-  // Loads the list when it never was; false when it is empty; otherwise
-  // every element goes, the list is marked modified, and true.
-  virtual bool DeleteAll(Kppf::IDataMgr* dataMgr);
-  // The summary of the current list, kSummarySize bytes owned by the model,
-  // and its size. The stand-in writes the empty list only: null and 0 while
-  // it holds elements.
-  virtual const BYTE* BuildSummary(DWORD& size);
-  // True while an Add dialog edits more than one selected insert or
-  // exception: never in the stand-in, which knows no selection.
-  virtual bool IsEditingSeveral() const;
-  // Back to a list never loaded: no elements, state, mode and flag 0.
-  virtual void Reset();
-
- private:
-  void Load(Kppf::IDataMgr* dataMgr);
-
-  bool m_loaded = false;
-  uint32_t m_count = 0;
-  int32_t m_state = 0;
-  int32_t m_dialogMode = 0;
-  bool m_modified = false;
-  BYTE m_summary[kSummarySize] = {};
-};
-
-// The process-wide registry, made on first use.
-CSPListModelStandInRegistry* GetSPListModelStandInRegistry();
-// The list model of `key` in `registry`, made on first use; null only for
-// a null registry.
-CSPListModelStandIn* GetSPListModelStandIn(CSPListModelStandInRegistry* registry, int32_t key);
 
 }  // namespace sheetui
