@@ -27,6 +27,7 @@
 #include "ui/dialogs/dsp_prop_sheet.h"
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/entry/dsp_creator.h"
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/testing/sheet_fixture.h"
 

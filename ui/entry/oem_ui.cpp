@@ -25,6 +25,7 @@
 #include "ui/entry/dev_caps.h"
 #include "ui/entry/dll_entry.h"
 #include "ui/entry/pending_services.h"
+#include "ui/entry/prop_sheet.h"
 
 namespace sheetui {
 namespace {
@@ -362,7 +363,9 @@ HRESULT IOemUI::PropertySheets(PPROPSHEETUI_INFO info, LPARAM param, bool docume
     }
   };
   if (logged) logBlock("<IOemUI::DocumentPropertySheets> in");
-  const HRESULT hr = sheet_->Dispatch(info, param);
+  // The stage's value is the call's answer (0, or E_FAIL from a commit
+  // that could not choose the output bin).
+  const auto hr = static_cast<HRESULT>(sheet_->Dispatch(info, param));
   if (logged) logBlock("<IOemUI::DocumentPropertySheets> out");
   return hr;
 }
