@@ -1,6 +1,7 @@
 #include "ui/entry/prop_sheet.h"
 
 #include <list>
+#include <stdexcept>
 #include <utility>
 
 #include "compat/combase.h"
@@ -47,8 +48,9 @@ LONG_PTR CPropSheet::Dispatch(PPROPSHEETUI_INFO info, LPARAM param) {
       break;
     case PROPSHEETUI_REASON_DESTROY: value = OnDestroy(); break;
     case PROPSHEETUI_REASON_SET_RESULT:
-      value = OnSetResult(info, reinterpret_cast<const SETRESULT_INFO*>(param));
-      break;
+      // The result of this stage is the sheet's own (OnSetResult keeps it):
+      // the core driver reads it to learn how the sheet ended.
+      return OnSetResult(info, reinterpret_cast<const SETRESULT_INFO*>(param));
     default: break;
   }
   info->Result = static_cast<ULONG_PTR>(value);
@@ -71,7 +73,11 @@ LONG_PTR CPropSheet::BuildPages() {
   if (!m_dataMgr) return 0;
   const char* topLevel = m_uiMode == kUiModeDocument ? "DOCPROP" : "DEVPROP";
   std::list<std::string> tabs;
-  if (!m_dataMgr->EnumTabs(topLevel, tabs)) return 0;
+  try {
+    if (!m_dataMgr->EnumTabs(topLevel, tabs)) return 0;
+  } catch (const std::invalid_argument&) {
+    return 0;  // a layout without sheets
+  }
   for (const std::string& name : tabs) {
     std::unique_ptr<CDspBase> page = CreateTabByName(m_uiInfo.get(), m_dataMgr, m_uiInfo->HasPermission(), name);
     if (!page) continue;

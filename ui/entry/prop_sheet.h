@@ -75,8 +75,9 @@ class CPropSheet {
   // the PROPSHEETUI_INFO_HEADER of GET_INFO_HEADER, the SETRESULT_INFO of
   // SET_RESULT. Without `info`, or with a version other than
   // PROPSHEETUI_INFO_VERSION: ERROR_INVALID_PARAMETER and 0, the result
-  // untouched. Otherwise the stage's value (0 for a stage not acted on)
-  // becomes info->Result and is returned.
+  // untouched. Otherwise the stage's value (0 for a stage not acted on) is
+  // returned and becomes info->Result, except at SET_RESULT, whose result
+  // is the sheet's (SETRESULT_INFO::Result).
   LONG_PTR Dispatch(PPROPSHEETUI_INFO info, LPARAM param);
 
   // INIT: CoInitialize, then BuildPages. A later sheet of the same handler
