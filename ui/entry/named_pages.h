@@ -110,7 +110,8 @@ class CDlgSeparatorsCovers : public CDspMarkedDlg {
 };
 class CDlgTransparencySeparators : public CDspMarkedDlg {
  public:
-  CDlgTransparencySeparators(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
+  CDlgTransparencySeparators(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
+                             bool permission)
       : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenTransparencySeparatorsDialog") {}
 };
 class CDlgFolding : public CDspMarkedDlg {
@@ -130,7 +131,8 @@ class CDlgPosterBooklet : public CDspMarkedDlg {
 };
 class CDlgAdvancedTraySelection : public CDspMarkedDlg {
  public:
-  CDlgAdvancedTraySelection(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
+  CDlgAdvancedTraySelection(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
+                            bool permission)
       : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenAdvancedTraySelection") {}
 };
 

@@ -180,8 +180,8 @@ TEST_F(NamedPagesTest, TheSavedSettingsDialogsKeepTheirNameBoxesInformation) {
     EXPECT_EQ(dialog->GetFavoriteInfo(), nullptr);
     EXPECT_EQ(dialog->GetUserData(), 0);
   }
-  EXPECT_NE(dynamic_cast<CDlgLoadSetting*>(CreateDialogByName(owner_.get(), &data_, true, "DLG_D019_LoadSetting").get()),
-            nullptr);
+  std::unique_ptr<CDspBase> load = CreateDialogByName(owner_.get(), &data_, true, "DLG_D019_LoadSetting");
+  EXPECT_NE(dynamic_cast<CDlgLoadSetting*>(load.get()), nullptr);
 }
 
 // A save dialog whose layout has no name box keeps an information for item
