@@ -107,8 +107,8 @@ std::set<HWND> ToolWindowsBelow(HWND root) {
 
 // What the script has done so far while the sheet runs.
 struct ScriptRun {
-  const std::vector<SheetAction>& actions;
-  const std::map<std::string, int>& ids;
+  std::vector<SheetAction> actions;
+  std::map<std::string, int> ids;
   bool apply;
   std::ostream& out;
   size_t next = 0;       // the first action not taken
@@ -417,6 +417,19 @@ void PrintSheetPage(HWND sheet, std::ostream& out) {
   if (page.window) PrintTree(page.window, out);
 }
 
+compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
+                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out) {
+  auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out});
+  for (const SheetAction& action : run->actions)
+    if (!action.control.empty() && !run->ids.count(action.control) &&
+        action.control.find_first_not_of("0123456789") == std::string::npos && action.control.size() <= 5)
+      run->ids[action.control] = std::stoi(action.control);
+  return ModalScript::Sheet(caption).Do(compat::testing::UiAction{"the script", [run](const ModalTarget& target) {
+                                                                     PrintEveryPage(target, run->out);
+                                                                     RunScope(*run, target, false);
+                                                                   }});
+}
+
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err) {
   std::vector<std::u16string> files;
@@ -531,13 +544,7 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   if (code == 0) {
     const std::u16string caption =
         std::u16string(kSamplePrinter) + (device ? u" Properties" : u" Printing Preferences");
-    ScriptRun run{options.actions, ids, options.apply, out};
-    ScriptRun* shared = &run;
-    sys.uiScript().QueueAnswer(ModalScript::Sheet(caption).Do(compat::testing::UiAction{
-        "the script", [shared](const ModalTarget& target) {
-          PrintEveryPage(target, shared->out);
-          RunScope(*shared, target, false);
-        }}));
+    sys.uiScript().QueueAnswer(SheetScriptStep(caption, options.actions, ids, options.apply, out));
     out << "sheet \"" << Utf8(caption) << "\":\n";
     const LONG_PTR result = driver->RunSheet(caption);
     out << "sheet ended: "

@@ -40,10 +40,12 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "compat/testing/ui_script.h"
 #include "compat/windows.h"
 
 namespace kphost {
@@ -91,6 +93,15 @@ struct SheetWalkOptions {
 };
 
 class HostSystem;
+
+// The scripted user's step for the sheet captioned `caption` (empty: any):
+// every page printed to `out`, then `actions` taken in order as the command
+// takes them, the sheet ending with OK when `apply`, else with Cancel.
+// `ids` gives the item id of each CONTROL that is a name (one that is a
+// number is that id). Queue it (UiScript::QueueAnswer) before the sheet
+// runs; `out` must outlive the sheet.
+compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
+                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out);
 
 // The current page of the running sheet `sheet` as the command prints it:
 // "page N of M "TITLE"" (with " changed" while the page has told the sheet

@@ -174,6 +174,129 @@ TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
   }
 }
 
+// A sheet of the test's own: one page with a text, an edit field and a
+// button that opens a modal dialog with an edit field, OK and Cancel.
+class OwnSheetTest : public ::testing::Test {
+ protected:
+  OwnSheetTest() {
+    const char module[] = R"kp(KPRESOURCE 1
+RESOURCE DIALOG 100 LINES END_DIALOG
+DIALOG 0 0 200 100
+STYLE DS_CONTROL | WS_CHILD | WS_CAPTION
+CONTROL 1001 Static "text" 7 7 100 8
+CONTROL 1003 Edit "" 7 20 100 12 STYLE WS_BORDER | WS_TABSTOP
+CONTROL 1002 Button "Open..." 7 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
+END_DIALOG
+RESOURCE DIALOG 200 LINES END_DIALOG
+DIALOG 0 0 150 60
+CAPTION "Options"
+STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
+CONTROL 3001 Edit "" 7 7 100 12 STYLE WS_BORDER | WS_TABSTOP
+CONTROL 1 Button "OK" 40 40 50 14 STYLE BS_DEFPUSHBUTTON | WS_TABSTOP
+CONTROL 2 Button "Cancel" 95 40 50 14 STYLE WS_TABSTOP
+END_DIALOG
+)kp";
+    const std::u16string path = sys_->driverDirectory() + u"\\KPPAGE.DLL";
+    std::filesystem::create_directories(sys_.Host(sys_->driverDirectory()));
+    compat::testing::WriteHostFile(sys_.Host(path), module);
+    instance_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    answers().clear();
+  }
+  ~OwnSheetTest() override {
+    if (instance_) FreeLibrary(instance_);
+  }
+
+  // What the dialog answered, each time it was opened.
+  static std::vector<INT_PTR>& answers() {
+    static std::vector<INT_PTR> list;
+    return list;
+  }
+  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+      EndDialog(window, LOWORD(wParam));
+      return TRUE;
+    }
+    return message == WM_INITDIALOG;
+  }
+  static INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_APP) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+    if (message == WM_COMMAND && LOWORD(wParam) == 1002 && HIWORD(wParam) == BN_CLICKED) {
+      answers().push_back(DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)),
+                                          MAKEINTRESOURCEW(200), window, &DialogProc, 0));
+      return TRUE;
+    }
+    return message == WM_INITDIALOG;
+  }
+
+  // Runs the sheet with the scripted user's step queued first.
+  INT_PTR RunSheet(const compat::testing::ScriptedAnswer& step) {
+    sys_->uiScript().QueueAnswer(step);
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof page;
+    page.dwFlags = PSP_USETITLE;
+    page.hInstance = instance_;
+    page.pszTemplate = MAKEINTRESOURCEW(100);
+    page.pfnDlgProc = &PageProc;
+    page.pszTitle = u"Only";
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE;
+    header.pszCaption = u"Sheet";
+    header.nPages = 1;
+    header.ppsp = &page;
+    return PropertySheetW(&header);
+  }
+
+  static kphost::SheetAction Action(kphost::SheetAction::Kind kind, std::string control = {}, std::string value = {}) {
+    kphost::SheetAction action;
+    action.kind = kind;
+    action.control = std::move(control);
+    action.value = std::move(value);
+    action.text = "action " + action.control;
+    return action;
+  }
+
+  compat::testing::TestSystem sys_;
+  HMODULE instance_ = nullptr;
+};
+
+// A click that opens a dialog hands it the actions that follow, up to its
+// --ok or --cancel; the sheet goes on after it.
+TEST_F(OwnSheetTest, ADialogAClickOpensTakesTheActionsUpToItsOkOrCancel) {
+  ASSERT_NE(instance_, nullptr);
+  using Kind = kphost::SheetAction::Kind;
+  const std::vector<kphost::SheetAction> actions = {
+      Action(Kind::kClick, "1002"), Action(Kind::kSet, "3001", "typed"), Action(Kind::kOk),
+      Action(Kind::kSet, "1003", "on the page"), Action(Kind::kClick, "1002"), Action(Kind::kCancel),
+  };
+  std::ostringstream out;
+  EXPECT_EQ(RunSheet(kphost::SheetScriptStep(u"Sheet", actions, {}, true, out)), 1);
+  EXPECT_EQ(answers(), (std::vector<INT_PTR>{IDOK, IDCANCEL}));
+  const std::string text = out.str();
+  for (const char* line : {"dialog \"Options\"\n", "    Edit #3001 \"typed\" enabled visible focused\n",
+                           "    Edit #1003 \"on the page\" enabled visible focused\n", "> OK\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_TRUE(sys_->uiScript().Failures().empty()) << text;
+}
+
+// A script that ends inside the dialog, an --ok with none open, or a
+// control the page does not have: the scripted user could not go on.
+TEST_F(OwnSheetTest, AScriptThatRunsOutOrFindsNoDialogLeavesAFailure) {
+  ASSERT_NE(instance_, nullptr);
+  using Kind = kphost::SheetAction::Kind;
+  const std::vector<std::vector<kphost::SheetAction>> scripts = {
+      {Action(Kind::kClick, "1002"), Action(Kind::kSet, "3001", "x")},
+      {Action(Kind::kOk)},
+      {Action(Kind::kClick, "4444")},
+      {Action(Kind::kSet, "1002", "on")},
+  };
+  for (const auto& actions : scripts) {
+    std::ostringstream out;
+    RunSheet(kphost::SheetScriptStep(u"Sheet", actions, {}, false, out));
+    EXPECT_FALSE(sys_->uiScript().TakeFailures().empty()) << out.str();
+  }
+}
+
 // A page that told the sheet it changed is printed as changed until the
 // sheet applies it.
 TEST(SheetPageTest, APageThatChangedIsMarkedUntilApplied) {
