@@ -92,6 +92,14 @@ void RegisterDialogClass() {
   });
 }
 
+// The platform has the dialog class before any program runs, as it has its
+// controls' (compat/controls.cpp): a window of that class can be made
+// before the first dialog is.
+[[maybe_unused]] const bool kDialogClassRegistered = [] {
+  RegisterDialogClass();
+  return true;
+}();
+
 LRESULT DefaultHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE: {
