@@ -24,7 +24,9 @@
 
 #include "compat/print_oem_ui.h"
 #include "compat/spooler.h"
+#include "compat/testing/clock.h"
 #include "compat/testing/common_sheet.h"
+#include "compat/testing/module.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
