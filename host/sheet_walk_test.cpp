@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "compat/message_box.h"
 #include "compat/prsht.h"
+#include "compat/testing/message_box.h"
 #include "compat/testing/source_tree.h"
 #include "compat/testing/test_system.h"
 #include "compat/testing/ui_script.h"
@@ -186,6 +188,7 @@ STYLE DS_CONTROL | WS_CHILD | WS_CAPTION
 CONTROL 1001 Static "text" 7 7 100 8
 CONTROL 1003 Edit "" 7 20 100 12 STYLE WS_BORDER | WS_TABSTOP
 CONTROL 1002 Button "Open..." 7 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
+CONTROL 1004 Button "Ask" 70 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
 END_DIALOG
 RESOURCE DIALOG 200 LINES END_DIALOG
 DIALOG 0 0 150 60
@@ -220,6 +223,10 @@ END_DIALOG
   }
   static INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_APP) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+    if (message == WM_COMMAND && LOWORD(wParam) == 1004 && HIWORD(wParam) == BN_CLICKED) {
+      answers().push_back(MessageBoxW(window, u"Keep the changes?", u"Question", MB_YESNO));
+      return TRUE;
+    }
     if (message == WM_COMMAND && LOWORD(wParam) == 1002 && HIWORD(wParam) == BN_CLICKED) {
       answers().push_back(DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)),
                                           MAKEINTRESOURCEW(200), window, &DialogProc, 0));
@@ -276,6 +283,25 @@ TEST_F(OwnSheetTest, ADialogAClickOpensTakesTheActionsUpToItsOkOrCancel) {
   for (const char* line : {"dialog \"Options\"\n", "    Edit #3001 \"typed\" enabled visible focused\n",
                            "    Edit #1003 \"on the page\" enabled visible focused\n", "> OK\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_TRUE(sys_->uiScript().Failures().empty()) << text;
+}
+
+// The message boxes an action brings up are printed after it, with the
+// reply they got.
+TEST_F(OwnSheetTest, TheMessageBoxesOfAnActionArePrintedWithTheirAnswers) {
+  ASSERT_NE(instance_, nullptr);
+  using Kind = kphost::SheetAction::Kind;
+  sys_->messageBoxes().QueueReply(IDNO);
+  std::ostringstream out;
+  EXPECT_EQ(RunSheet(kphost::SheetScriptStep(u"Sheet", {Action(Kind::kClick, "1004")}, {}, false, out)), 0);
+  EXPECT_EQ(answers(), (std::vector<INT_PTR>{IDNO}));
+  const std::string text = out.str();
+  const size_t click = text.find("> action 1004\n");
+  const size_t box = text.find("message box \"Question\": \"Keep the changes?\" -> no\n");
+  ASSERT_NE(click, std::string::npos) << text;
+  ASSERT_NE(box, std::string::npos) << text;
+  EXPECT_LT(click, box);
+  EXPECT_LT(box, text.find("page 1 of 1 \"Only\"", click));
   EXPECT_TRUE(sys_->uiScript().Failures().empty()) << text;
 }
 

@@ -20,6 +20,7 @@
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/printer_data.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/vlk_info.h"
 #include "host/standin/core_public.h"
 #include "ui/dialogs/ctrl_base.h"
 #include "ui/dialogs/dsp_base.h"
@@ -413,6 +414,32 @@ TEST_F(PropSheetTest, AnAppliedSheetCommitsByItsContext) {
     handler.Dispatch(&info, 0);
   }
   DestroyWindow(frame);
+}
+
+// The security-marking data of the model is saved with the settings, in
+// the store of the sheet's context (printing preferences: the user's); a
+// cancelled sheet saves none.
+TEST_F(PropSheetTest, TheSecurityMarkingDataIsSavedWithTheSettings) {
+  handlerData_.tabs = std::list<std::string>{};
+  Kppf::CVlkInfo* vlk = manager_->GetVlkInfo();
+  ASSERT_NE(vlk, nullptr);
+  vlk->SetData({1, 2, 3});
+  const auto stored = [&] {
+    std::vector<BYTE> bytes;
+    Kppf::GetPerPrinterBinary(printer_, Kppf::kVlkStoreName, Kppf::kVlkDataValueName, bytes);
+    return bytes;
+  };
+  for (const bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "OK" : "Cancel");
+    CommonSheetHost host;
+    CDocumentPropSheet handler(host.handle(), &CommonSheetHost::Callback, &Params(), &handlerData_);
+    PROPSHEETUI_INFO info = Info(host, PROPSHEETUI_REASON_INIT);
+    handler.Dispatch(&info, 0);
+    SetResult(handler, info, apply ? CPSUI_OK : CPSUI_CANCEL);
+    EXPECT_EQ(stored(), apply ? std::vector<BYTE>({1, 2, 3}) : std::vector<BYTE>());
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    handler.Dispatch(&info, 0);
+  }
 }
 
 // A sheet that was not applied stores nothing; its result is kept.
