@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -420,6 +421,8 @@ void PrintSheetPage(HWND sheet, std::ostream& out) {
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out) {
   auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out});
+  // Only the boxes of the sheet's actions are printed.
+  run->boxes = compat::System::Current().messageBoxes().Shown().size();
   for (const SheetAction& action : run->actions)
     if (!action.control.empty() && !run->ids.count(action.control) &&
         action.control.find_first_not_of("0123456789") == std::string::npos && action.control.size() <= 5)
