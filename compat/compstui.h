@@ -30,6 +30,31 @@ using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
 constexpr WORD PROPSHEETUI_INFO_VERSION = 0x0100;
 constexpr WORD PSUIINFO_UNICODE = 0x0001;
 
+// PROPSHEETUI_REASON_GET_INFO_HEADER's parameter: what the sheet shows as
+// its caption and icon.
+struct PROPSHEETUI_INFO_HEADER {
+  WORD cbSize;
+  WORD Flags;  // PSUIHDRF_*
+  LPCWSTR pTitle;
+  HWND hWndParent;
+  HINSTANCE hInst;
+  union {
+    HICON hIcon;
+    ULONG_PTR IconID;
+  };
+};
+using PPROPSHEETUI_INFO_HEADER = PROPSHEETUI_INFO_HEADER*;
+
+// PROPSHEETUI_REASON_SET_RESULT's parameter: the result a page set
+// (CPSFUNC_SET_RESULT) and the handle it set it for.
+struct SETRESULT_INFO {
+  WORD cbSize;
+  WORD wReserved;
+  HANDLE hSetResult;
+  LRESULT Result;  // CPSUI_OK, CPSUI_CANCEL, ...
+};
+using PSETRESULT_INFO = SETRESULT_INFO*;
+
 constexpr WORD PROPSHEETUI_REASON_INIT = 0;
 constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
 constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;

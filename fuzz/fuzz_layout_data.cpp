@@ -3,7 +3,10 @@
 // initialises a handler, and every operation of it on every indexed name
 // ends with an answer or with the invalid-argument error that names the
 // operation; nothing else escapes, every walk ends, and no reference is read
-// past its text (the sanitizers watch). The model's current option of a
+// past its text (the sanitizers watch). The tab, dialog and custom-page
+// factories then make (and delete) the object of every indexed name, and a
+// sheet handler of each kind makes the pages of its hierarchy, without a
+// common sheet to add them to: none of it throws. The model's current option of a
 // feature is its own name when the name's length is even, none otherwise,
 // so that switch blocks take cases, defaults and no branch.
 #include <cstdint>
@@ -21,7 +24,12 @@
 #include "framework/platform/resource_handler.h"
 #include "framework/testing/fake_device_model_mgr.h"
 #include "fuzz/fuzz_support.h"
+#include "ui/dialogs/dsp_base.h"
+#include "ui/dialogs/dsp_prop_page.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/entry/data_mgr.h"
+#include "ui/entry/dsp_creator.h"
+#include "ui/entry/prop_sheet.h"
 
 namespace {
 
@@ -107,6 +115,27 @@ void AskEverything(sheetui::CLayoutHandler& handler) {
   });
 }
 
+// The factories on every indexed name (the objects are made and deleted
+// without windows), then the pages of both hierarchies as the sheet
+// handlers make them at INIT.
+void MakeEverything(sheetui::CLayoutHandler& handler, Kppf::IDeviceModelMgr& model) {
+  sheetui::CDataMgr dataMgr;
+  dataMgr.SetDeviceModelMgr(&model);
+  dataMgr.SetLayoutHandler(&handler);
+  Kppf::CSystemUIInfo owner(nullptr, nullptr, nullptr, Kppf::CSystemUIInfo::kDocumentSettings);
+  const std::vector<std::string> names = handler.IndexedNames();
+  for (size_t i = 0; i < names.size() && i < kTreeWalks; ++i) {
+    sheetui::CreateTabByName(&owner, &dataMgr, true, names[i]);
+    sheetui::CreateDialogByName(&owner, &dataMgr, true, names[i]);
+    sheetui::CreateCustomPageByName(&owner, &dataMgr, true, names[i]);
+  }
+  for (const int32_t mode : {sheetui::kUiModeDocument, sheetui::kUiModeDevice}) {
+    sheetui::CPropSheet sheet(nullptr, nullptr, nullptr, mode, &dataMgr);
+    sheet.BuildPages();
+    for (size_t i = 0; i < sheet.GetPageCount(); ++i) Check(sheet.GetPage(i) != nullptr);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -129,5 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sheetui::CLayoutHandler handler;
   Check(handler.Initialize(&description, &model));
   AskEverything(handler);
+  MakeEverything(handler, model);
   return 0;
 }

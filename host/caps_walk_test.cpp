@@ -158,7 +158,8 @@ TEST_F(CapsWalkTest, UnidrvAnswersTwiceTheSecondTimeFromTheCache) {
                          minimum + " [computed, cache entry written]",
                          "  DC_MAXEXTENT (5): S_OK, 0x10680B9A (2970 x 4200 tenths of a mm) [computed",
                          "  DC_BINS (6): E_NOTIMPL, not answered",
-                         "  DC_DUPLEX (7): E_NOTIMPL, not answered",
+                         // The duplex unit the sample reads back from the device.
+                         "  DC_DUPLEX (7): S_OK, 1 [computed, cache entry written]",
                          "  DC_ENUMRESOLUTIONS (13): count 0x0004DC01, 2; list 0x0004DC01, 2: 0 x 0, 0 x 0 [computed",
                          "  DC_TRUETYPE (15): S_OK, 7 (DCTT_BITMAP | DCTT_DOWNLOAD | DCTT_SUBDEV) [no cache entry]",
                          names + " [computed, cache entry written]",
@@ -235,8 +236,7 @@ TEST_F(CapsWalkTest, PostScriptAnswersItsOwnIndices) {
                            "  DC_PAPERS (2): E_NOTIMPL, not answered",
                            "  DC_MINEXTENT (4): E_NOTIMPL, not answered",
                            "  DC_BINS (6): E_NOTIMPL, not answered",
-                           withFeatures ? "  DC_DUPLEX (7): S_OK, 1 [computed, cache entry written]"
-                                        : "  DC_DUPLEX (7): E_NOTIMPL, not answered",
+                           "  DC_DUPLEX (7): S_OK, 1 [computed, cache entry written]",
                            "  DC_TRUETYPE (15): E_NOTIMPL, not answered",
                            "  DC_COLLATE (22): S_OK, 0 [no cache entry]",
                            withFeatures ? "  DC_STAPLE (30): S_OK, 1 [computed, cache entry written]"
@@ -244,8 +244,7 @@ TEST_F(CapsWalkTest, PostScriptAnswersItsOwnIndices) {
                            "  DC_COLORDEVICE (32): E_NOTIMPL, not answered",
                            "  DC_NUP (33): E_NOTIMPL, not answered",
                            "round 2:",
-                           withFeatures ? "  DC_DUPLEX (7): S_OK, 1 [from the cache]"
-                                        : "  DC_DUPLEX (7): E_NOTIMPL, not answered",
+                           "  DC_DUPLEX (7): S_OK, 1 [from the cache]",
                            "  DC_COLLATE (22): S_OK, 0 [no cache entry]",
                        });
   }

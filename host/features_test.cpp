@@ -85,7 +85,8 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "layout DEVPROP:\n"
             "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
             "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"
-            "    *StaticTextDescription: ST_T005_About -> PrinterDescription (resource RESDLL.LayoutRes.1301)\n");
+            "    *StaticTextDescription: ST_T005_About -> PrinterDescription (resource RESDLL.LayoutRes.1301)\n"
+            "    *StaticText: ST_T005_Firmware -> FirmwareVersionText (resource RESDLL.LayoutRes.1302)\n");
   // The button's feature holds only its action.
   EXPECT_NE(text.find("\nMoreSettingsDialog [action OpenDialog]\n"), std::string::npos)
       << text;

@@ -307,7 +307,8 @@ TEST(KphostProgramTest, PluginWalksTheCoreDriversProtocolOrNamesTheMissingPlugin
 
 // kphost sheet loads the built user-interface plug-in as each core driver
 // does: the steps and their answers in order, the DEVMODE it built shown as
-// demo shows one, and the teardown that lets the module go.
+// demo shows one, the printing-preferences sheet with its pages, and the
+// teardown that lets the module go.
 TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
   const struct {
     const char* what;
@@ -322,13 +323,15 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "PublishDriverInterface (asked: IPrintCoreHelperPS, IPrintCoreHelperUni): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
         "DevMode(OEMDM_SIZE): S_OK, 28 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 28 bytes", "no property sheets yet", "Release: 0", "DllCanUnloadNow: S_OK",
-        "FreeLibrary: freed"}},
+        "  plug-in section: 28 bytes", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+        "page 1 of 2 \"Basic\"", "page 2 of 2 \"Layout\"", "sheet ended: CPSUI_CANCEL",
+        "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",
        {"--core", "ps"},
        {"core driver: PostScript", "PublishDriverInterface (asked: IPrintCoreHelperPS): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
-        "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:", "no property sheets yet", "DllCanUnloadNow: S_OK"}},
+        "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+        "sheet ended: CPSUI_CANCEL", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -885,6 +888,21 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       for (const char* line : {"\nPublishDriverInterface (asked: nothing): E_FAIL\n", "\ndefault DEVMODE:\n",
                                "\nDllCanUnloadNow: S_OK\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      // The sheet the line opens, and with --apply the settings it left.
+      const bool device = std::find(words.begin(), words.end(), "--printer-properties") != words.end();
+      const bool apply = std::find(words.begin(), words.end(), "--apply") != words.end();
+      const char* sheet =
+          device ? "\nsheet \"KP Sample Properties\":\n" : "\nsheet \"KP Sample Printing Preferences\":\n";
+      EXPECT_NE(run.out.find(sheet), std::string::npos) << shown;
+      EXPECT_NE(run.out.find(apply ? "\nsheet ended: CPSUI_OK (applied)\n" : "\nsheet ended: CPSUI_CANCEL\n"),
+                std::string::npos)
+          << shown;
+      if (apply) {
+        EXPECT_NE(run.out.find(device ? "\ndefault DEVMODE after the sheet:\n" : "\nDEVMODE after the sheet:\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(run.out.find("\njob trailer:\n"), std::string::npos) << shown;
+      }
     } else if (command[1] == "caps") {
       // Both rounds under the core driver the README's line names, the
       // second from the cache, and the teardown.

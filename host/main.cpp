@@ -80,13 +80,7 @@ const Command kCommands[] = {
      "  font substitution table in force with its source (printer data or device data);\n"
      "  --face shows which device font substitution picks for an upright Western TrueType\n"
      "  face of that name and the scores that decided it\n"},
-    {"sheet", "kphost sheet --root DIR --data DIR [--core ps]",
-     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
-     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
-     "  or PostScript with --core ps), printing each step and the plug-in's answer (class\n"
-     "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
-     "  then the core UI, DevMode SIZE and DEFAULT), then the DEVMODE it built as demo\n"
-     "  shows one, and the teardown\n"},
+    {"sheet", kphost::kSheetSynopsis, kphost::kSheetDescription},
     {"caps", "kphost caps --root DIR --data DIR [--core ps]",
      "  install the sample model and load the user-interface plug-in as sheet does, then ask\n"
      "  it each device capability as an application's DeviceCapabilities call does, the\n"
@@ -160,10 +154,9 @@ int UsageError(const Command* command, const std::string& message) {
   return 2;
 }
 
-// adc, demo, devicedata, features, fonts, plugin, sheet, caps and ticket take
-// the same two folders; demo also takes --set, devicedata --item, fonts
-// --face, plugin --ddm and --set, sheet and caps --core, ticket --file, adc
-// --lm.
+// adc, demo, devicedata, features, fonts, plugin, caps and ticket take the
+// same two folders; demo also takes --set, devicedata --item, fonts --face,
+// plugin --ddm and --set, caps --core, ticket --file, adc --lm.
 int Model(const Command& command, int argc, char** argv) {
   const std::string name = command.name;
   kphost::DemoOptions options;
@@ -176,7 +169,7 @@ int Model(const Command& command, int argc, char** argv) {
   std::vector<Option> known = {{"--root", "DIR", &root}, {"--data", "DIR", &data}};
   if (name == "demo") known.push_back({"--set", "FEATURE=OPTION", &set});
   if (name == "devicedata") known.push_back({"--item", "CODES", &item});
-  if (name == "sheet" || name == "caps") known.push_back({"--core", "ps", &core});
+  if (name == "caps") known.push_back({"--core", "ps", &core});
   if (name == "fonts") known.push_back({"--face", "NAME", &face});
   if (name == "ticket") known.push_back({"--file", "FILE", &file});
   if (name == "adc") known.push_back({"--lm", "FILE", &lm});
@@ -234,8 +227,6 @@ int Model(const Command& command, int argc, char** argv) {
   if (name == "features") return kphost::RunFeatures({options.root, options.data}, std::cout, std::cerr);
   if (name == "fonts")
     return kphost::RunFonts({options.root, options.data, KP_RENDERHOOK_PATH, face}, std::cout, std::cerr);
-  if (name == "sheet")
-    return kphost::RunSheetWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
   if (name == "caps")
     return kphost::RunCapsWalk({options.root, options.data, KP_SHEETUI_PATH, core == "ps"}, std::cout, std::cerr);
   if (name == "ticket")
@@ -270,8 +261,11 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send, specialpages, watermark and print read their own arguments and help.
+  // send, sheet, specialpages, watermark and print read their own arguments
+  // and help.
   if (name == "send") return Send(argc, argv);
+  if (name == "sheet")
+    return kphost::SheetCommand(std::vector<std::string>(argv + 2, argv + argc), KP_SHEETUI_PATH, std::cout, std::cerr);
   if (name == "specialpages")
     return kphost::SpecialPagesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "watermark")

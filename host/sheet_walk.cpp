@@ -1,23 +1,49 @@
 #include "host/sheet_walk.h"
 
+#include <cstring>
+#include <exception>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "compat/codepage.h"
+#include "compat/common_controls.h"
+#include "compat/controls.h"
+#include "compat/message_box.h"
+#include "compat/prsht.h"
 #include "compat/profile.h"
 #include "compat/spooler.h"
+#include "compat/testing/dialog.h"
+#include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
-#include "compat/codepage.h"
+#include "compat/testing/ui_actions.h"
+#include "compat/testing/ui_script.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/model/description_cache.h"
+#include "framework/settings/plugin_devmode_section.h"
 #include "host/core_ui/ui_core_driver.h"
 #include "host/demo.h"
 #include "host/devmode_view.h"
+#include "host/job_header_view.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
+#include "host/window_tree.h"
+#include "ui/dialogs/layout_handler.h"
 
 namespace kphost {
 namespace {
+
+using compat::testing::ModalScript;
+using compat::testing::ModalTarget;
+
+// The settings kind of a job (LoadSettings).
+constexpr int32_t kJobSettings = 4;
 
 // The UI plug-in the sample driver's .ini file lists ([OEMFiles]
 // OEMConfigFile1); empty when it lists none.
@@ -31,7 +57,381 @@ std::u16string ListedUiPlugin(const std::vector<std::u16string>& files) {
   return {};
 }
 
+std::string Utf8(const std::u16string& text) { return compat::Utf16ToUtf8(text); }
+
+std::string ButtonWord(int button) {
+  switch (button) {
+    case IDOK: return "ok";
+    case IDCANCEL: return "cancel";
+    case IDABORT: return "abort";
+    case IDRETRY: return "retry";
+    case IDIGNORE: return "ignore";
+    case IDYES: return "yes";
+    case IDNO: return "no";
+    default: return std::to_string(button);
+  }
+}
+
+std::u16string TextOf(HWND window) {
+  WCHAR text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+// The windows below `root` that are tools of a tooltip (TTF_IDISHWND).
+std::set<HWND> ToolWindowsBelow(HWND root) {
+  struct Found {
+    HWND root;
+    std::set<HWND> tools;
+  } found{root, {}};
+  EnumChildWindows(
+      nullptr,
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& f = *reinterpret_cast<Found*>(data);
+        WCHAR name[64] = {};
+        const int n = GetClassNameW(window, name, 64);
+        if (!compat::EqualNoCase(std::u16string_view(name, static_cast<size_t>(n > 0 ? n : 0)), TOOLTIPS_CLASSW))
+          return TRUE;
+        const LRESULT count = SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+          TOOLINFOW tool{};
+          tool.cbSize = sizeof tool;
+          if (!SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tool))) break;
+          const auto target = reinterpret_cast<HWND>(tool.uId);
+          if ((tool.uFlags & TTF_IDISHWND) && IsChild(f.root, target)) f.tools.insert(target);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.tools;
+}
+
+// What the script has done so far while the sheet runs.
+struct ScriptRun {
+  std::vector<SheetAction> actions;
+  std::map<std::string, int> ids;
+  bool apply;
+  std::ostream& out;
+  size_t next = 0;       // the first action not taken
+  size_t boxes = 0;      // message boxes printed
+  bool stopped = false;  // an action could not be taken
+};
+
+void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
+
+// The message boxes shown since the last call, with their answers.
+void ShowNewBoxes(ScriptRun& run) {
+  const std::vector<compat::MessageBoxRecord> shown = compat::System::Current().messageBoxes().Shown();
+  for (; run.boxes < shown.size(); ++run.boxes) {
+    const compat::MessageBoxRecord& box = shown[run.boxes];
+    run.out << "message box \"" << Utf8(box.caption) << "\": \"" << Utf8(box.text) << "\" -> "
+            << (box.result ? ButtonWord(box.result) : std::string("not shown (no reply)")) << "\n";
+  }
+}
+
+// The tree of `window` after the mouse rested on each of its controls that
+// has a tip (the tips they show are in the tree).
+void PrintTree(HWND window, std::ostream& out) {
+  for (HWND tool : ToolWindowsBelow(window))
+    if (IsWindowVisible(tool)) compat::testing::user::Hover(tool);
+  PrintWindowTree(window, out, 1);
+}
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+void PrintDialog(HWND dialog, std::ostream& out) {
+  out << "dialog \"" << Utf8(TextOf(dialog)) << "\"\n";
+  PrintTree(dialog, out);
+}
+
+// The actions of a step of the scripted user's builder, run at once.
+void RunSteps(const ModalScript& script, const ModalTarget& target) {
+  for (const compat::testing::UiAction& action : script.answer().actions) action.run(target);
+}
+
+std::string ClassOf(HWND window) {
+  WCHAR name[64] = {};
+  const int n = GetClassNameW(window, name, 64);
+  return Utf8(std::u16string(name, static_cast<size_t>(n > 0 ? n : 0)));
+}
+
+// The item of a combo box or list box that `value` names: its exact text,
+// or "#N" the N-th; -1 for none.
+LRESULT ItemOf(HWND list, bool combo, const std::string& value) {
+  const LRESULT count = SendMessageW(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  if (value.size() > 1 && value[0] == '#' && value.find_first_not_of("0123456789", 1) == std::string::npos &&
+      value.size() < 8) {
+    const long n = std::stol(value.substr(1));
+    return n >= 1 && n <= count ? n - 1 : -1;
+  }
+  const std::u16string text = compat::Utf8ToUtf16(value);
+  return SendMessageW(list, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                      reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// --set on the control window `control`, as the user would change it.
+bool SetControl(HWND control, const SheetAction& action) {
+  namespace user = compat::testing::user;
+  const std::string kind = ClassOf(control);
+  const std::string& value = action.value;
+  if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_COMBOBOXW) ||
+      compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_LISTBOXW)) {
+    const bool combo = compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_COMBOBOXW);
+    const LRESULT item = ItemOf(control, combo, value);
+    if (item < 0) {
+      Fail(action.text + ": the " + kind + " has no item \"" + value + "\"");
+      return false;
+    }
+    return combo ? user::Select(control, static_cast<int>(item)) : user::SelectItem(control, static_cast<int>(item));
+  }
+  if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_BUTTONW)) {
+    const DWORD type = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)) & BS_TYPEMASK;
+    const bool checkable = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+                           type == BS_AUTO3STATE || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    if (!checkable || (value != "on" && value != "off")) {
+      Fail(action.text + ": a " + (checkable ? "check box or radio button takes on or off" : "push button is clicked"));
+      return false;
+    }
+    return user::Check(control, value == "on");
+  }
+  if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_EDITW)) {
+    if (!user::Focus(control)) return false;
+    SendMessageW(control, EM_SETSEL, 0, static_cast<LPARAM>(-1));
+    // The selection goes with the first character typed; an empty value
+    // deletes it.
+    return user::Type(control, value.empty() ? std::u16string(u"\b") : compat::Utf8ToUtf16(value));
+  }
+  if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), TRACKBAR_CLASSW)) {
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("-0123456789") != std::string::npos) {
+      Fail(action.text + ": a slider takes a position");
+      return false;
+    }
+    return user::DragThumb(control, {std::stoi(value)});
+  }
+  Fail(action.text + ": a " + kind + " cannot be set");
+  return false;
+}
+
+void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog);
+
+// A click, with a step queued for the dialog it may open: that dialog takes
+// the actions that follow, up to its --ok or --cancel.
+bool Click(ScriptRun& run, HWND control) {
+  compat::testing::UiScript& script = compat::System::Current().uiScript();
+  ScriptRun* shared = &run;
+  script.QueueAnswer(ModalScript::Dialog().Do(compat::testing::UiAction{
+      "the actions after the click", [shared](const ModalTarget& inner) {
+        PrintDialog(inner.modal, shared->out);
+        RunScope(*shared, inner, true);
+      }}));
+  const bool clicked = compat::testing::user::Click(control);
+  // No dialog took the step: the click opened none.
+  if (script.PendingAnswers() > 0) script.ClearAnswers();
+  return clicked;
+}
+
+// Takes the actions from the next one on, in the sheet (dialog false) or in
+// a dialog a click opened: the sheet's run ends with OK or Cancel when the
+// actions are done; a dialog's with its --ok or --cancel.
+void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
+  compat::testing::UiScript& script = compat::System::Current().uiScript();
+  while (!run.stopped && run.next < run.actions.size()) {
+    const SheetAction& action = run.actions[run.next++];
+    const size_t failures = script.Failures().size();
+    run.out << "> " << action.text << "\n";
+    HWND items = dialog ? target.modal : CurrentPage(target.modal);
+    bool ok = true;
+    switch (action.kind) {
+      case SheetAction::Kind::kOk:
+      case SheetAction::Kind::kCancel:
+        if (!dialog) {
+          Fail(action.text + ": no dialog is open");
+          ok = false;
+          break;
+        }
+        // The dialog ends here (one that refuses OK stays open, and its loop
+        // then says that the script ran out).
+        RunSteps(action.kind == SheetAction::Kind::kOk ? ModalScript::Dialog().PressOK()
+                                                       : ModalScript::Dialog().PressCancel(),
+                 target);
+        compat::testing::PumpMessages();
+        ShowNewBoxes(run);
+        return;
+      case SheetAction::Kind::kPage: {
+        if (dialog) {
+          Fail(action.text + ": a dialog has no pages");
+          ok = false;
+          break;
+        }
+        const std::optional<compat::SheetSnapshot> state = compat::SheetState(target.modal);
+        const size_t pages = state ? state->pages.size() : 0;
+        if (static_cast<size_t>(action.page) > pages) {
+          Fail(action.text + ": the sheet has " + std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+          ok = false;
+          break;
+        }
+        RunSteps(ModalScript::Sheet().SwitchPage(action.page - 1), target);
+        break;
+      }
+      case SheetAction::Kind::kSet:
+      case SheetAction::Kind::kClick: {
+        const auto id = run.ids.find(action.control);
+        const HWND control =
+            id == run.ids.end() || !items ? nullptr : compat::testing::user::FindItem(items, id->second);
+        if (!control) {
+          Fail(action.text + ": no item " + action.control + " on the " + (dialog ? "dialog" : "page") + " shown");
+          ok = false;
+          break;
+        }
+        ok = action.kind == SheetAction::Kind::kSet ? SetControl(control, action) : Click(run, control);
+        break;
+      }
+    }
+    compat::testing::PumpMessages();
+    ShowNewBoxes(run);
+    // An action the user could not take ends the script.
+    if (!ok || script.Failures().size() > failures) {
+      run.stopped = true;
+      break;
+    }
+    if (dialog) {
+      PrintDialog(target.modal, run.out);
+    } else {
+      PrintSheetPage(target.modal, run.out);
+    }
+  }
+  if (dialog) return;  // the script ran out inside the dialog: its loop says so
+  run.out << (run.apply ? "> OK\n" : "> Cancel\n");
+  RunSteps(run.apply ? ModalScript::Sheet().PressOK() : ModalScript::Sheet().PressCancel(), target);
+  compat::testing::PumpMessages();
+  ShowNewBoxes(run);
+}
+
+// The sheet's first look: every page in turn, then back to the first.
+void PrintEveryPage(const ModalTarget& target, std::ostream& out) {
+  const std::optional<compat::SheetSnapshot> state = compat::SheetState(target.modal);
+  const size_t pages = state ? state->pages.size() : 0;
+  for (size_t i = 0; i < pages; ++i) {
+    if (i > 0) RunSteps(ModalScript::Sheet().SwitchPage(static_cast<int>(i)), target);
+    compat::testing::PumpMessages();
+    PrintSheetPage(target.modal, out);
+  }
+  if (pages > 1) {
+    RunSteps(ModalScript::Sheet().SwitchPage(0), target);
+    compat::testing::PumpMessages();
+  }
+}
+
+// The dialog item ids of every layout name of the sample (its "*Resource:"
+// number): false, with the name on `err`, for a CONTROL of the script that
+// is neither an id nor such a name.
+bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, std::map<std::string, int>& ids,
+                     std::ostream& err) {
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
+  try {
+    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
+  } catch (const std::exception& e) {
+    err << "kphost: sheet: cannot read the description: " << e.what() << "\n";
+    return false;
+  }
+  sheetui::CLayoutHandler layout;
+  if (description) layout.Initialize(description, nullptr);
+  for (const SheetAction& action : actions) {
+    if (action.control.empty() || ids.count(action.control)) continue;
+    if (action.control.find_first_not_of("0123456789") == std::string::npos && action.control.size() <= 5) {
+      ids[action.control] = std::stoi(action.control);
+      continue;
+    }
+    std::u16string module;
+    UINT id = 0;
+    bool found = false;
+    try {
+      found = description && layout.GetResource(action.control, "Resource", module, id) && id != 0;
+    } catch (const std::invalid_argument&) {
+      found = false;
+    }
+    if (!found) {
+      err << "kphost: sheet: " << action.text << ": the sample's layout has no control " << action.control
+          << " with a dialog item (name one as kphost features lists them, or an item id)\n";
+      return false;
+    }
+    ids[action.control] = static_cast<int>(id);
+  }
+  return true;
+}
+
+// The settings of `devmode` shown as demo shows a DEVMODE, then their job
+// header and trailer.
+int ShowSettings(const char* title, HANDLE printer, IPrintCoreHelper& helper, const CoreTables& tables, bool postScript,
+                 std::vector<BYTE>& devmode, size_t sectionOffset, std::ostream& out, std::ostream& err) {
+  Kppf::PostScriptCoreFlag = postScript ? Kppf::kCorePostScript : Kppf::kCoreUnidrv;
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
+  try {
+    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
+  } catch (const std::exception& e) {
+    err << "kphost: sheet: cannot read the description: " << e.what() << "\n";
+    return 1;
+  }
+  if (!description || devmode.size() < sectionOffset) {
+    err << "kphost: sheet: the DEVMODE cannot be shown\n";
+    return 1;
+  }
+  Kppf::CDeviceModelMgr manager;
+  manager.SetDeviceDescription(description);
+  manager.SetPrinter(printer);
+  if (postScript) {
+    manager.SetCoreHelperPS(static_cast<IPrintCoreHelperPS*>(&helper));
+  } else {
+    manager.SetCoreHelperUni(static_cast<IPrintCoreHelperUni*>(&helper));
+  }
+  manager.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
+  manager.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + sectionOffset));
+  if (manager.Initialize(true) != S_OK) {
+    err << "kphost: sheet: the device model cannot be initialised\n";
+    return 1;
+  }
+  // The settings a job of this DEVMODE prints with: those the DEVMODE
+  // holds, and the printer's and user's own.
+  manager.LoadSettings(printer, kJobSettings, false);
+  const int code = ShowDevmode(title, printer, helper, tables, postScript ? CoreKind::kPostScript : CoreKind::kUnidrv,
+                               devmode, sectionOffset, out, err, &manager);
+  if (code != 0) return code;
+  return ShowJobHeader(manager, printer, out, err) ? 0 : 1;
+}
+
+int Usage(std::ostream& err, const std::string& message) {
+  err << "kphost: sheet: " << message << "\n" << "usage: " << kSheetSynopsis << "\n";
+  return 2;
+}
+
 }  // namespace
+
+void PrintSheetPage(HWND sheet, std::ostream& out) {
+  const std::optional<compat::SheetSnapshot> state = compat::SheetState(sheet);
+  if (!state || state->current < 0 || static_cast<size_t>(state->current) >= state->pages.size()) {
+    out << "no page is shown\n";
+    return;
+  }
+  const compat::SheetPageState& page = state->pages[static_cast<size_t>(state->current)];
+  out << "page " << state->current + 1 << " of " << state->pages.size() << " \"" << Utf8(page.title) << "\""
+      << (page.changed ? " changed" : "") << "\n";
+  if (page.window) PrintTree(page.window, out);
+}
+
+compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
+                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out) {
+  auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out});
+  // Only the boxes of the sheet's actions are printed.
+  run->boxes = compat::System::Current().messageBoxes().Shown().size();
+  for (const SheetAction& action : run->actions)
+    if (!action.control.empty() && !run->ids.count(action.control) &&
+        action.control.find_first_not_of("0123456789") == std::string::npos && action.control.size() <= 5)
+      run->ids[action.control] = std::stoi(action.control);
+  return ModalScript::Sheet(caption).Do(compat::testing::UiAction{"the script", [run](const ModalTarget& target) {
+                                                                     PrintEveryPage(target, run->out);
+                                                                     RunScope(*run, target, false);
+                                                                   }});
+}
 
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err) {
@@ -67,6 +467,14 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   std::u16string listed;
   if (!InstallUiPlugin(system, options.data, options.plugin, "sheet", listed, err)) return 1;
   const std::string listedName = compat::Utf16ToUtf8(listed);
+
+  std::map<std::string, int> ids;
+  {
+    PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
+    if (!printer.get()) return 1;
+    if (!ResolveControls(printer.get(), options.actions, ids, err)) return 2;
+  }
+
   out << "user-interface plug-in: " << listedName << " (copied from " << options.plugin.string() << ")\n";
   out << "core driver: " << (options.postScript ? "PostScript" : "Unidrv") << "\n";
 
@@ -100,6 +508,8 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
     uni->SetDeviceName(kSamplePrinter);
     driver = std::make_unique<UiCoreDriver>(kSamplePrinter, *uni);
   }
+  IPrintCoreHelper& helper =
+      options.postScript ? static_cast<IPrintCoreHelper&>(*ps) : static_cast<IPrintCoreHelper&>(*uni);
 
   size_t shown = 0;
   auto show = [&] {
@@ -116,20 +526,161 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   int code = 0;
   if (failed) {
     err << "kphost: sheet: " << failed << " failed\n";
+    driver->Teardown();
+    show();
+    return 1;
+  }
+  std::vector<BYTE> devmode = driver->devmode();
+  code = ShowDevmode("default DEVMODE:", driver->printerHandle(), helper, tables,
+                     options.postScript ? CoreKind::kPostScript : CoreKind::kUnidrv, devmode, driver->SectionOffset(),
+                     out, err);
+
+  compat::System& sys = system.get();
+  for (const int reply : options.replies) sys.messageBoxes().QueueReply(reply);
+  const bool device = options.printerProperties;
+  const HRESULT began = driver->BeginSheet(device);
+  show();
+  if (code == 0 && began != S_OK) {
+    err << "kphost: sheet: " << (device ? "DevicePropertySheets" : "DocumentPropertySheets") << "(INIT) failed\n";
     code = 1;
-  } else {
-    std::vector<BYTE> devmode = driver->devmode();
-    HANDLE printer = driver->printerHandle();
-    IPrintCoreHelper& helper = options.postScript ? static_cast<IPrintCoreHelper&>(*ps)
-                                                  : static_cast<IPrintCoreHelper&>(*uni);
-    code = ShowDevmode("default DEVMODE:", printer, helper, tables,
-                       options.postScript ? CoreKind::kPostScript : CoreKind::kUnidrv, devmode,
-                       driver->SectionOffset(), out, err);
-    out << "no property sheets yet\n";
+  }
+  if (code == 0) {
+    const std::u16string caption =
+        std::u16string(kSamplePrinter) + (device ? u" Properties" : u" Printing Preferences");
+    sys.uiScript().QueueAnswer(SheetScriptStep(caption, options.actions, ids, options.apply, out));
+    out << "sheet \"" << Utf8(caption) << "\":\n";
+    const LONG_PTR result = driver->RunSheet(caption);
+    out << "sheet ended: "
+        << (result == CPSUI_OK ? "CPSUI_OK (applied)" : result == CPSUI_CANCEL ? "CPSUI_CANCEL" : "could not run")
+        << "\n";
+    driver->EndSheet(result);
+    show();
+    if (result == -1 && sys.uiScript().Failures().empty()) {
+      err << "kphost: sheet: the sheet could not be shown\n";
+      code = 1;
+    }
+    if (options.apply && result == CPSUI_OK) {
+      if (device) {
+        // The printer's settings as the next document gets them.
+        if (driver->BuildDevmode() == S_OK) {
+          show();
+          std::vector<BYTE> fresh = driver->devmode();
+          code = ShowSettings("default DEVMODE after the sheet:", driver->printerHandle(), helper, tables,
+                              options.postScript, fresh, driver->SectionOffset(), out, err);
+        } else {
+          show();
+          err << "kphost: sheet: DevMode failed after the sheet\n";
+          code = 1;
+        }
+      } else {
+        std::vector<BYTE> edited = driver->devmode();
+        code = ShowSettings("DEVMODE after the sheet:", driver->printerHandle(), helper, tables, options.postScript,
+                            edited, driver->SectionOffset(), out, err);
+      }
+    }
+    for (const std::string& failure : sys.uiScript().TakeFailures()) {
+      err << "kphost: sheet: " << failure << "\n";
+      code = 1;
+    }
+    if (const size_t left = sys.messageBoxes().PendingReplies()) {
+      err << "kphost: sheet: " << left << " --answer " << (left == 1 ? "reply was" : "replies were")
+          << " not used (no message box asked for " << (left == 1 ? "it" : "them") << ")\n";
+      code = 1;
+    }
   }
   driver->Teardown();
   show();
   return code;
+}
+
+int SheetCommand(const std::vector<std::string>& args, const std::filesystem::path& plugin, std::ostream& out,
+                 std::ostream& err) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      out << "usage: " << kSheetSynopsis << "\n" << kSheetDescription;
+      return 0;
+    }
+  SheetWalkOptions options;
+  options.plugin = plugin;
+  std::string root, data, core;
+  bool coreGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // The value after the option; false when there is none.
+    const auto value = [&](std::string& target) -> bool {
+      if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0) return false;
+      target = args[++i];
+      return true;
+    };
+    if (arg == "--root" || arg == "--data" || arg == "--core") {
+      std::string& target = arg == "--root" ? root : arg == "--data" ? data : core;
+      if (!target.empty() || (arg == "--core" && coreGiven)) return Usage(err, arg + " is given more than once");
+      const char* what = arg == "--core" ? "ps" : "DIR";
+      if (!value(target)) return Usage(err, arg + " needs a value (" + what + ")");
+      if (arg == "--core") coreGiven = true;
+    } else if (arg == "--printer-properties") {
+      options.printerProperties = true;
+    } else if (arg == "--apply") {
+      options.apply = true;
+    } else if (arg == "--ok" || arg == "--cancel") {
+      SheetAction action;
+      action.kind = arg == "--ok" ? SheetAction::Kind::kOk : SheetAction::Kind::kCancel;
+      action.text = arg;
+      options.actions.push_back(action);
+    } else if (arg == "--page") {
+      std::string page;
+      if (!value(page)) return Usage(err, "--page needs a value (N)");
+      if (page.size() > 3 || page.find_first_not_of("0123456789") != std::string::npos || std::stoi(page) < 1)
+        return Usage(err, "--page takes a page number from 1, not '" + page + "'");
+      SheetAction action;
+      action.kind = SheetAction::Kind::kPage;
+      action.page = std::stoi(page);
+      action.text = "--page " + page;
+      options.actions.push_back(action);
+    } else if (arg == "--click") {
+      SheetAction action;
+      action.kind = SheetAction::Kind::kClick;
+      if (!value(action.control)) return Usage(err, "--click needs a value (CONTROL)");
+      action.text = "--click " + action.control;
+      options.actions.push_back(action);
+    } else if (arg == "--set") {
+      std::string setting;
+      if (!value(setting)) return Usage(err, "--set needs a value (CONTROL=VALUE)");
+      const size_t equals = setting.find('=');
+      if (equals == 0 || equals == std::string::npos)
+        return Usage(err, "--set takes CONTROL=VALUE (e.g. CMB_T002_PaperSize=A3), not '" + setting + "'");
+      SheetAction action;
+      action.kind = SheetAction::Kind::kSet;
+      action.control = setting.substr(0, equals);
+      action.value = setting.substr(equals + 1);
+      action.text = "--set " + setting;
+      options.actions.push_back(action);
+    } else if (arg == "--answer") {
+      std::string reply;
+      if (!value(reply)) return Usage(err, "--answer needs a value (yes, no, ok or cancel)");
+      const std::map<std::string, int> words = {{"yes", IDYES}, {"no", IDNO}, {"ok", IDOK}, {"cancel", IDCANCEL}};
+      const auto found = words.find(reply);
+      if (found == words.end()) return Usage(err, "--answer takes yes, no, ok or cancel, not '" + reply + "'");
+      options.replies.push_back(found->second);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage(err, "unknown option " + arg);
+    } else {
+      return Usage(err, "unexpected argument '" + arg + "' (it takes no file)");
+    }
+  }
+  std::string missing;
+  if (root.empty()) missing = "--root DIR";
+  if (data.empty()) missing += (missing.empty() ? "" : " and ") + std::string("--data DIR");
+  if (!missing.empty())
+    return Usage(err, missing + (missing.find(" and ") == std::string::npos ? " is" : " are") + " missing");
+  if (coreGiven && core != "ps") return Usage(err, "--core takes ps (the PostScript core driver), not '" + core + "'");
+  options.postScript = coreGiven;
+  options.root = root;
+  options.data = data;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.data / "sample", ec))
+    return Usage(err, "--data " + data + " holds no sample model (no folder 'sample' in it)");
+  return RunSheetWalk(options, out, err);
 }
 
 }  // namespace kphost

@@ -3,15 +3,81 @@
 // core driver's user-interface protocol walked on it (the Unidrv core, or
 // the PostScript one with --core ps), each step and answer printed: the
 // class factory, the plug-in object, GetInfo, PublishDriverInterface with
-// the core helper and then the core UI, DevMode SIZE and DEFAULT; then the
-// DEVMODE it built, as `kphost demo` shows one, and the teardown.
+// the core helper and then the core UI, DevMode SIZE and DEFAULT and the
+// DEVMODE it built, as `kphost demo` shows one. Then the printing-
+// preferences sheet (or with --printer-properties the printer-properties
+// sheet) is opened through the plug-in as the core driver opens it: INIT
+// with the sheet parameters and the common sheet's callback, GET_INFO_HEADER,
+// the common sheet shown headlessly with the plug-in's pages, SET_RESULT and
+// DESTROY; and the teardown.
+//
+// In the sheet every page is printed first, each as an indented tree of its
+// controls (host/window_tree.h) under a line naming the page:
+//
+//     page 1 of 2 "Basic" changed
+//       #32770 "" enabled visible
+//         Static #1000 "Paper" enabled visible tip: "Paper"
+//
+// ("changed" when the page told the sheet it changed, PSM_CHANGED, and no
+// apply took it since). The tooltip texts are those the controls show when
+// the mouse rests on them. Then the scripted user's actions run in order,
+// each printed as "> ACTION" and followed by the page (or the open dialog)
+// again and the message boxes shown meanwhile, with their answers:
+//   --page N            the sheet's page N (1 is the first)
+//   --set CONTROL=VALUE a combo box or list box: the item whose text is
+//                       VALUE ("#N": the N-th item); a check box or radio
+//                       button: on or off; an edit field: its text becomes
+//                       VALUE (typed); a slider: the position
+//   --click CONTROL     a click on the control; a dialog it opens takes the
+//                       actions that follow, up to
+//   --ok, --cancel      which press its OK or Cancel button
+// CONTROL is a dialog item id as the trees print it or a layout name of the
+// sample's layout (its "*Resource:" item). --answer REPLY (yes, no, ok or
+// cancel) gives the replies of the message boxes, one per box in the order
+// they come up. With --apply the sheet ends with OK, and the resulting
+// DEVMODE (as demo shows one) and the PJL job header and trailer of those
+// settings follow; without it the sheet is cancelled.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "compat/testing/ui_script.h"
+#include "compat/windows.h"
 
 namespace kphost {
+
+inline constexpr char kSheetSynopsis[] =
+    "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties] [ACTION...] [--answer REPLY...] "
+    "[--apply]";
+inline constexpr char kSheetDescription[] =
+    "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
+    "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
+    "  or PostScript with --core ps), printing each step and the plug-in's answer (class\n"
+    "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
+    "  then the core UI, DevMode SIZE and DEFAULT) and the DEVMODE it built as demo shows\n"
+    "  one; then open the printing-preferences sheet (--printer-properties: the printer-\n"
+    "  properties sheet) through the plug-in, print every page as a tree of its controls\n"
+    "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
+    "  --set CONTROL=VALUE, --click CONTROL, and --ok or --cancel for a dialog a click\n"
+    "  opened (CONTROL an item id or a layout name); --answer yes|no|ok|cancel replies to\n"
+    "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
+    "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
+    "  DESTROY and the teardown. An action the user could not take, or a script that runs\n"
+    "  out, fails the command (exit code 1)\n";
+
+// One action of the scripted user, as the command line gives it.
+struct SheetAction {
+  enum class Kind { kPage, kSet, kClick, kOk, kCancel };
+  Kind kind = Kind::kClick;
+  std::string control;  // --set, --click: an item id or a layout name
+  std::string value;    // --set
+  int page = 0;         // --page, 1 the first
+  std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
+};
 
 struct SheetWalkOptions {
   std::filesystem::path root;  // the stand-in system's root folder
@@ -19,10 +85,31 @@ struct SheetWalkOptions {
   // The built UI plug-in to copy under the name the driver lists; empty
   // when the tree does not build one.
   std::filesystem::path plugin;
-  bool postScript = false;  // the PostScript core driver instead of Unidrv
+  bool postScript = false;         // the PostScript core driver instead of Unidrv
+  bool printerProperties = false;  // the printer-properties sheet
+  std::vector<SheetAction> actions;
+  std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
+  bool apply = false;        // end the sheet with OK
 };
 
 class HostSystem;
+
+// The scripted user's step for the sheet captioned `caption` (empty: any):
+// every page printed to `out`, then `actions` taken in order as the command
+// takes them, the sheet ending with OK when `apply`, else with Cancel.
+// `ids` gives the item id of each CONTROL that is a name (one that is a
+// number is that id). Queue it (UiScript::QueueAnswer) before the sheet
+// runs; `out` must outlive the sheet.
+compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
+                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out);
+
+// The current page of the running sheet `sheet` as the command prints it:
+// "page N of M "TITLE"" (with " changed" while the page has told the sheet
+// it changed, PSM_CHANGED, and no apply has taken it since), then its
+// window tree one level in, after the mouse rested on each of its visible
+// controls that has a tip. "no page is shown" for a window that is no
+// running sheet or shows none.
+void PrintSheetPage(HWND sheet, std::ostream& out);
 
 // The sample model installed into `system` and the user-interface plug-in
 // its driver lists (OEMConfigFile1 of its ".ini" file) copied into the
@@ -33,8 +120,16 @@ class HostSystem;
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err);
 
-// Returns the process exit code: 0 when every step succeeded, 1 when the
-// plug-in is missing or a step failed (the reason on `err`).
+// Returns the process exit code: 0 when every step succeeded and the script
+// ran as written; 1 when the plug-in is missing, a step failed, an action
+// could not be taken or the script ran out (the reasons on `err`); 2 for a
+// CONTROL that the sample's layout does not name.
 int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostream& err);
+
+// `kphost sheet ARGS...` (the arguments after "sheet"): a bad command line
+// gives one line "kphost: <what is wrong>" and the usage on `err`, and 2;
+// --help the usage on `out` and 0.
+int SheetCommand(const std::vector<std::string>& args, const std::filesystem::path& plugin, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace kphost

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "compat/codepage.h"
 #include "compat/module.h"
 #include "compat/spooler.h"
 #include "host/unidrv/core_driver.h"
@@ -147,6 +148,73 @@ HRESULT UiCoreDriver::DeviceCapabilities(WORD capability, void* output, DWORD ol
   return plugin_->DeviceCapabilities(nullptr, printer_, name.data(), capability, output,
                                      reinterpret_cast<DEVMODEW*>(devmode_.data()), devmode_.data() + SectionOffset(),
                                      old, result);
+}
+
+HRESULT UiCoreDriver::BeginSheet(bool device) {
+  const char* call = device ? "DevicePropertySheets" : "DocumentPropertySheets";
+  if (!plugin_ || (!device && devmode_.size() < SectionOffset())) return E_FAIL;
+  deviceSheet_ = device;
+  sheetHost_ = std::make_unique<compat::testing::CommonSheetHost>();
+  sheetParams_ = OEMUIPSPARAM{};
+  sheetParams_.cbSize = sizeof sheetParams_;
+  sheetParams_.hPrinter = printer_;
+  sheetParams_.pPrinterName = printerName_.data();
+  sheetParams_.poemuiobj = reinterpret_cast<POEMUIOBJ>(core_.get());
+  if (!device) {
+    sheetParams_.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode_.data());
+    sheetParams_.pOEMDM = devmode_.data() + SectionOffset();
+    sheetParams_.dwFlags = DM_USER_DEFAULT;
+    if (ps_) {
+      ps_->BindCurrentDevmode(sheetParams_.pPublicDM, static_cast<DWORD>(devmode_.size()));
+    } else {
+      uni_->BindCurrentDevmode(sheetParams_.pPublicDM, static_cast<DWORD>(devmode_.size()));
+    }
+  }
+  PROPSHEETUI_INFO info = sheetHost_->Info(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&sheetParams_));
+  const HRESULT hr = device ? plugin_->DevicePropertySheets(&info, 0) : plugin_->DocumentPropertySheets(&info, 0);
+  Step(std::string(call) + "(INIT): " + HresultText(hr) + ", " + std::to_string(sheetHost_->PageCount()) +
+       " pages added");
+  if (hr != S_OK) return hr;
+  PROPSHEETUI_INFO_HEADER header{};
+  header.cbSize = sizeof header;
+  info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+  const HRESULT got = device ? plugin_->DevicePropertySheets(&info, reinterpret_cast<LPARAM>(&header))
+                             : plugin_->DocumentPropertySheets(&info, reinterpret_cast<LPARAM>(&header));
+  std::string line = std::string(call) + "(GET_INFO_HEADER): " + HresultText(got);
+  if (header.pTitle) line.append(", title \"").append(compat::Utf16ToUtf8(header.pTitle)).append("\"");
+  Step(line);
+  return hr;
+}
+
+LONG_PTR UiCoreDriver::RunSheet(const std::u16string& caption) {
+  if (!sheetHost_) return -1;
+  return sheetHost_->Run(caption);
+}
+
+HRESULT UiCoreDriver::EndSheet(LONG_PTR result) {
+  if (!plugin_ || !sheetHost_) return E_FAIL;
+  const char* call = deviceSheet_ ? "DevicePropertySheets" : "DocumentPropertySheets";
+  PROPSHEETUI_INFO info = sheetHost_->Info(PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&sheetParams_));
+  SETRESULT_INFO set{};
+  set.cbSize = sizeof set;
+  set.Result = result == CPSUI_OK ? CPSUI_OK : CPSUI_CANCEL;
+  const auto sheet = [&](LPARAM param) {
+    return deviceSheet_ ? plugin_->DevicePropertySheets(&info, param) : plugin_->DocumentPropertySheets(&info, param);
+  };
+  const HRESULT hr = sheet(reinterpret_cast<LPARAM>(&set));
+  Step(std::string(call) + "(SET_RESULT " + (set.Result == CPSUI_OK ? "CPSUI_OK" : "CPSUI_CANCEL") +
+       "): " + HresultText(hr) + ", result " + std::to_string(info.Result));
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  const HRESULT destroyed = sheet(0);
+  Step(std::string(call) + "(DESTROY): " + HresultText(destroyed));
+  if (!deviceSheet_) {
+    if (ps_) {
+      ps_->BindCurrentDevmode(nullptr, 0);
+    } else {
+      uni_->BindCurrentDevmode(nullptr, 0);
+    }
+  }
+  return hr;
 }
 
 void UiCoreDriver::Teardown() {

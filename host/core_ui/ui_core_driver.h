@@ -16,8 +16,20 @@
 //                 DEVMODE of the core helper with room for the section after
 //                 the core's part (the input is the core helper's default
 //                 DEVMODE without one)
+//   BeginSheet    the printing-preferences sheet (DocumentPropertySheets)
+//                 or the printer-properties sheet (DevicePropertySheets):
+//                 INIT with the sheet parameters and a new common sheet
+//                 (compat/testing/common_sheet.h) whose callback takes the
+//                 plug-in's pages, then GET_INFO_HEADER
+//   RunSheet      the common sheet shown with those pages (the scripted
+//                 user's step for it queued by the caller)
+//   EndSheet      SET_RESULT with the sheet's result (CPSUI_OK when it was
+//                 applied, CPSUI_CANCEL when not), then DESTROY
 //   Teardown      Release, DllCanUnloadNow, FreeLibrary (the loader runs
 //                 DllMain for the detach)
+//
+// While a printing-preferences sheet is open the core helper works on the
+// DEVMODE BuildDevmode built (it is the DEVMODE the sheet edits).
 //
 // Each step appends what it did and what the plug-in answered to Steps().
 #pragma once
@@ -27,6 +39,7 @@
 #include <vector>
 
 #include "compat/print_oem_ui.h"
+#include "compat/testing/common_sheet.h"
 #include "host/core_ui/core_ui_objects.h"
 #include "host/standin/core_helper.h"
 
@@ -72,6 +85,24 @@ class UiCoreDriver {
   // plug-in or a DEVMODE. Not a step.
   HRESULT DeviceCapabilities(WORD capability, void* output, DWORD old, DWORD* result);
 
+  // INIT of the sheet (`device`: the printer-properties sheet) with
+  // OEMUIPSPARAM {the printer and its name, the core driver's object as
+  // poemuiobj, the flags DM_USER_DEFAULT (document) or 0 (device), and for
+  // a document sheet the DEVMODE of BuildDevmode and its section}, then
+  // GET_INFO_HEADER. The INIT answer; E_FAIL without a plug-in or (for a
+  // document sheet) a DEVMODE.
+  HRESULT BeginSheet(bool device);
+  // Runs the common sheet of BeginSheet with `caption`: CPSUI_OK,
+  // CPSUI_CANCEL, or -1 when it could not run (no page can be shown, the
+  // script ran out).
+  LONG_PTR RunSheet(const std::u16string& caption);
+  // SET_RESULT (SETRESULT_INFO with `result`; -1 counts as CPSUI_CANCEL),
+  // then DESTROY. The SET_RESULT answer.
+  HRESULT EndSheet(LONG_PTR result);
+  // The common sheet of the last BeginSheet; null before.
+  compat::testing::CommonSheetHost* sheetHost() const { return sheetHost_.get(); }
+  const OEMUIPSPARAM& sheetParams() const { return sheetParams_; }
+
   // Release, DllCanUnloadNow and FreeLibrary of what is up.
   void Teardown();
   HRESULT canUnloadAfterRelease() const { return canUnload_; }
@@ -105,6 +136,9 @@ class UiCoreDriver {
   std::vector<BYTE> devmode_;
   DWORD sectionSize_ = 0;
   HRESULT canUnload_ = E_FAIL;
+  std::unique_ptr<compat::testing::CommonSheetHost> sheetHost_;
+  OEMUIPSPARAM sheetParams_{};
+  bool deviceSheet_ = false;
   std::vector<std::string> steps_;
 };
 

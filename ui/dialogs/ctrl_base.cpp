@@ -16,7 +16,7 @@
 #include "ui/dialogs/title_text.h"
 #include "ui/dialogs/tool_tip.h"
 #include "ui/dialogs/ui_command.h"
-#include "ui/entry/pending_dialog_services.h"
+#include "ui/entry/dsp_creator.h"
 
 namespace sheetui {
 

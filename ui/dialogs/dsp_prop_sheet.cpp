@@ -7,7 +7,7 @@
 #include "framework/platform/system_ui_info.h"
 #include "ui/dialogs/act_ctx.h"
 #include "ui/dialogs/dsp_prop_page.h"
-#include "ui/entry/pending_dialog_services.h"
+#include "ui/entry/dsp_creator.h"
 
 namespace sheetui {
 

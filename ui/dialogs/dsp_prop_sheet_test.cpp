@@ -9,7 +9,7 @@
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
 #include "ui/dialogs/dsp_prop_page.h"
-#include "ui/entry/pending_dialog_services.h"
+#include "ui/entry/dsp_creator.h"
 #include "ui/testing/sheet_fixture.h"
 
 namespace sheetui {

@@ -144,6 +144,12 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
       std::vector<std::string> list;
       handler_.GetFeatureList(control, list);
       for (const std::string& feature : list) {
+        // The one text of a feature other models have, which this model's
+        // page hides.
+        if (feature == "FirmwareVersionText") {
+          EXPECT_FALSE(features.count(feature));
+          continue;
+        }
         EXPECT_TRUE(features.count(feature)) << feature << " is not a feature of the model";
         bound.insert(feature);
       }
@@ -172,7 +178,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // Group box, static texts, combo boxes, an edit box, a push button, radio
   // buttons in their group.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17}));
-  EXPECT_EQ(controls.size(), 14u);
+  EXPECT_EQ(controls.size(), 15u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

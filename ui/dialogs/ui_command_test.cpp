@@ -28,6 +28,7 @@
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/dialogs/layout_handler.h"
 #include "framework/settings/special_page_records.h"
+#include "ui/entry/dsp_creator.h"
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/testing/sheet_fixture.h"

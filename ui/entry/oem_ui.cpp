@@ -25,6 +25,7 @@
 #include "ui/entry/dev_caps.h"
 #include "ui/entry/dll_entry.h"
 #include "ui/entry/pending_services.h"
+#include "ui/entry/prop_sheet.h"
 
 namespace sheetui {
 namespace {
@@ -327,6 +328,7 @@ HRESULT IOemUI::CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam) {
 HRESULT IOemUI::PropertySheets(PPROPSHEETUI_INFO info, LPARAM param, bool document) {
   if (!info || !info->lParamInit) return InvalidParameter();
   auto* params = reinterpret_cast<OEMUIPSPARAM*>(info->lParamInit);
+  const bool existed = sheet_ != nullptr;
   if (!sheet_) {
     EnsureDeviceDescription(params->hPrinter);
     if (document) {
@@ -347,6 +349,22 @@ HRESULT IOemUI::PropertySheets(PPROPSHEETUI_INFO info, LPARAM param, bool docume
     }
   }
   if (!sheet_) return S_OK;
+  // A later sheet of the object brings a DEVMODE of its own: the model,
+  // loaded once, is pointed at it (the first sheet's may be gone).
+  if (existed && info->Reason == PROPSHEETUI_REASON_INIT) {
+    if (document) {
+      model_.SetPublicDevmode(params->pPublicDM);
+    } else if (coreUI_) {
+      dataMgr_.SetCoreUI(coreUI_, params->poemuiobj);
+    }
+    model_.SetPrinter(params->hPrinter);
+    model_.SetPrivateDevmode(static_cast<Kppf::PluginDevmodeHeader*>(params->pOEMDM));
+    try {
+      model_.Reinitialize(true);
+    } catch (const std::exception&) {
+      // The model keeps what it read; the sheet still runs.
+    }
+  }
 
   const bool logged = document && Kppf::IsDebugLogOn(Kppf::kDebugLogUiDocumentSheets);
   const auto logBlock = [&](const char* line) {
@@ -362,7 +380,9 @@ HRESULT IOemUI::PropertySheets(PPROPSHEETUI_INFO info, LPARAM param, bool docume
     }
   };
   if (logged) logBlock("<IOemUI::DocumentPropertySheets> in");
-  const HRESULT hr = sheet_->Dispatch(info, param);
+  // The stage's value is the call's answer (0, or E_FAIL from a commit
+  // that could not choose the output bin).
+  const auto hr = static_cast<HRESULT>(sheet_->Dispatch(info, param));
   if (logged) logBlock("<IOemUI::DocumentPropertySheets> out");
   return hr;
 }

@@ -74,7 +74,8 @@ class IOemUI final : public IPrintOemUI2 {
   // The first sheet call of either kind loads the model from its
   // OEMUIPSPARAM and makes the sheet handler of its kind (document:
   // with the public DEVMODE; device: with the core UI), which serves every
-  // later call of both kinds. A failed load: S_OK, nothing done. No sheet
+  // later call of both kinds: the answer is the value of the stage
+  // (CPropSheet::Dispatch). A failed load: S_OK, nothing done. No sheet
   // information or parameters: ERROR_INVALID_PARAMETER, E_FAIL.
   HRESULT DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) override;
   HRESULT DevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) override;

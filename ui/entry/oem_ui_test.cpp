@@ -13,6 +13,7 @@
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/entry/pending_services.h"
+#include "ui/entry/prop_sheet.h"
 #include "ui/testing/oem_ui_fixture.h"
 
 namespace sheetui {
@@ -314,10 +315,13 @@ TEST_F(OemUiTest, TheFirstSheetCallChoosesTheHandlerForBoth) {
   EXPECT_EQ(handler->GetParams(), &params);
   EXPECT_EQ(handler->GetDataMgr(), &plugin->dataManager());
   EXPECT_NE(plugin->layoutHandler(), nullptr);
+  // INIT made the document sheet's tabs (without a common sheet to add them
+  // to); the device call's DESTROY deletes them.
+  EXPECT_EQ(handler->GetPageCount(), 2u);
   info.Reason = PROPSHEETUI_REASON_DESTROY;
   EXPECT_EQ(plugin->DevicePropertySheets(&info, 0), S_OK);
   EXPECT_EQ(plugin->sheetHandler(), handler);
-  EXPECT_EQ(handler->DispatchCount(), 2);
+  EXPECT_EQ(handler->GetPageCount(), 0u);
   EXPECT_EQ(plugin->modelLoads(), loads + 1);
   // The model was loaded from the sheet's DEVMODE.
   std::string option;

@@ -2,14 +2,15 @@
 // dialogs, sheets and UI commands of the dialog framework call and that are
 // not built yet. Each has the interface its callers use and does the least
 // that keeps the callers' contract:
-//   - the tab, dialog and custom-page factories make the generic objects by
-//     the item's layout type only (no feature-specific page or dialog class
-//     exists yet);
 //   - the security-marking handler gates the check on the model's
 //     "*CapSupport_ENABLE_VLK_INTERACTION:" and lets a page apply while the
 //     printer holds no security-marking data;
 //   - the job-type input check asks only for the user ID of a secure or
-//     sample print.
+//     sample print;
+//   - the display information of the saved-settings dialogs holds the
+//     printer's saved-setting names and its name box's limits;
+//   - the document-properties file registry creates and records a
+//     temporary file, and cleans up nothing.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "compat/windows.h"
+#include "framework/settings/favorite_reg_info.h"
 
 namespace Kppf {
 class CSystemUIInfo;
@@ -25,25 +27,6 @@ class IDeviceModelMgr;
 }  // namespace Kppf
 
 namespace sheetui {
-
-class CDspBase;
-class CDspPropPage;
-
-// ---- The factories of the sheets' objects, by layout name. Each answers
-// a new object the caller owns, or none for a name it makes nothing of (one
-// the layout data does not hold among them). `permission` becomes the
-// object's property kind.
-
-// A property page (CDspTab) for an item of layout type 1 ("*Tab:").
-std::unique_ptr<CDspBase> CreateTabByName(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, bool permission,
-                                          const std::string& name);
-// A property sheet (CDspPropSheet, its pages made) for type 3
-// ("*PropSheet:"), a modal dialog (CDspDlg) for type 2 ("*Dialog:").
-std::unique_ptr<CDspBase> CreateDialogByName(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, bool permission,
-                                             const std::string& name);
-// A page of a dialog-hosted sheet (CDspPropPage) for type 4 ("*PropPage:").
-std::unique_ptr<CDspPropPage> CreateCustomPageByName(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr,
-                                                     bool permission, const std::string& name);
 
 // ---- The security-marking handler, as the pages' apply check uses it.
 class CVlkHandler {
@@ -72,5 +55,75 @@ class CVlkHandler {
 // the job type cannot be read. `owner` and `pageWindow` are for the prompt,
 // which comes with the job-type dialogs.
 bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo* owner, HWND pageWindow);
+
+// ---- The saved-settings dialogs' display information, which the dialogs
+// keep as their user data and the control factory hands to their name box
+// and Delete button.
+
+// The name box's limits, read when it is made.
+class CFavoriteUIInfo {
+ public:
+  // `controlId`: the dialog item of the name box. The lengths are the first
+  // values of "*MaxLength:" and "*MinLength:" of "SettingName" as decimal
+  // numbers (0 when they cannot be read), the count the options of
+  // "SettingNameSelect" less one (0 without any).
+  CFavoriteUIInfo(Kppf::IDataMgr* dataMgr, int32_t controlId);
+  virtual ~CFavoriteUIInfo() = default;
+
+  virtual int32_t GetControlId() const { return m_controlId; }
+  virtual int32_t GetMaxLength() const { return m_maxLength; }
+  virtual int32_t GetMinLength() const { return m_minLength; }
+  // The most saved settings the list offers and the store takes from the
+  // dialog.
+  virtual int32_t GetMaxCount() const { return m_maxCount; }
+  // True at first: the name list is to be filled again.
+  virtual bool IsListChanged() const { return m_listChanged; }
+  virtual void SetListChanged(bool changed) { m_listChanged = changed; }
+
+ private:
+  int32_t m_controlId;
+  int32_t m_maxLength = 0;
+  int32_t m_minLength = 0;
+  int32_t m_maxCount = 0;
+  bool m_listChanged = true;
+};
+
+class CDspFavoriteInfo {
+ public:
+  // The saved settings of `printer` and the limits of the name box whose
+  // dialog item is `resourceId`.
+  CDspFavoriteInfo(Kppf::IDataMgr* dataMgr, UINT resourceId, HANDLE printer);
+  CDspFavoriteInfo(const CDspFavoriteInfo&) = delete;
+  CDspFavoriteInfo& operator=(const CDspFavoriteInfo&) = delete;
+  virtual ~CDspFavoriteInfo() = default;
+
+  Kppf::CFavoriteRegInfo& GetRegInfo() { return m_regInfo; }
+  CFavoriteUIInfo& GetUIInfo() { return m_uiInfo; }
+
+ private:
+  Kppf::CFavoriteRegInfo m_regInfo;
+  CFavoriteUIInfo m_uiInfo;
+};
+
+// ---- The temporary document-properties files of a printer's sheets, each
+// recorded in the current user's registry under
+// "<driver registry root>\TempFile" with the window that owns it (value:
+// the file's path; 16 bytes: the owner's top-level window, then its
+// instance handle).
+class CDocPropFile {
+ public:
+  explicit CDocPropFile(HANDLE printer);
+  virtual ~CDocPropFile() = default;
+
+  // A new empty file "kp*.tmp" in the temporary folder, recorded with
+  // `owner`: its path; an empty path when the file cannot be made or
+  // recorded (a file made is deleted again).
+  virtual std::u16string CreateTempFile(std::u16string& path, HWND owner);
+
+  const std::u16string& GetKeyPath() const { return m_keyPath; }
+
+ private:
+  std::u16string m_keyPath;
+};
 
 }  // namespace sheetui

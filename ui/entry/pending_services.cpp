@@ -6,15 +6,6 @@
 
 namespace sheetui {
 
-CPropSheet::CPropSheet(HANDLE comPropSheet, PFNCOMPROPSHEET callback, const OEMUIPSPARAM* params, int32_t uiMode,
-                       Kppf::IDataMgr* dataMgr)
-    : comPropSheet_(comPropSheet), callback_(callback), params_(params), uiMode_(uiMode), dataMgr_(dataMgr) {}
-
-HRESULT CPropSheet::Dispatch(PPROPSHEETUI_INFO, LPARAM) {
-  ++dispatches_;
-  return S_OK;
-}
-
 namespace {
 std::atomic<int> g_fontTableBuilds{0};
 std::mutex g_documentEventMutex;

@@ -1,0 +1,392 @@
+#include "host/sheet_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compat/message_box.h"
+#include "compat/prsht.h"
+#include "compat/testing/message_box.h"
+#include "compat/testing/source_tree.h"
+#include "compat/testing/test_system.h"
+#include "compat/testing/ui_script.h"
+#include "framework/model/description_cache.h"
+
+namespace {
+
+using compat::testing::SourceDir;
+
+class SheetWalkTest : public ::testing::Test {
+ protected:
+  SheetWalkTest() {
+    static int serial = 0;
+    root_ = std::filesystem::temp_directory_path() /
+            ("kp-sheet-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(root_);
+  }
+  ~SheetWalkTest() override { std::filesystem::remove_all(root_); }
+
+  // `kphost sheet` with `args` after the two folders (each run on a system
+  // of its own).
+  int Run(std::vector<std::string> args, std::string& out, std::string& err) {
+    std::filesystem::remove_all(root_);
+    args.insert(args.begin(), {"--root", root_.string(), "--data", (SourceDir() / "data").string()});
+    std::ostringstream o, e;
+    const int code = kphost::SheetCommand(args, KP_SHEETUI_PATH, o, e);
+    Kppf::CDXDSingleton::ReleaseDescription();
+    out = o.str();
+    err = e.str();
+    return code;
+  }
+
+  // `want` are lines of `text` in this order, others between them.
+  static void ExpectInOrder(const std::string& text, const std::vector<std::string>& want) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    size_t at = 0;
+    for (const std::string& line : want) {
+      while (at < lines.size() && lines[at] != line) ++at;
+      ASSERT_LT(at, lines.size()) << "missing in order: " << line << "\n" << text;
+      ++at;
+    }
+  }
+
+  std::filesystem::path root_;
+};
+
+// Both sheets of the sample under both core drivers: every page as a tree
+// of its controls, their texts from the layout module, the hidden text of
+// a feature the model lacks, a tip, and the stages around the sheet.
+TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
+  for (const bool postScript : {false, true}) {
+    SCOPED_TRACE(postScript ? "PostScript" : "Unidrv");
+    std::vector<std::string> core;
+    if (postScript) core = {"--core", "ps"};
+    std::string out, err;
+    ASSERT_EQ(Run(core, out, err), 0) << out << err;
+    EXPECT_EQ(err, "");
+    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, 2 pages added",
+                        "DocumentPropertySheets(GET_INFO_HEADER): S_OK, title \"OEM UI Page\"",
+                        "sheet \"KP Sample Printing Preferences\":", "page 1 of 2 \"Basic\"",
+                        "    Button #1000 \"Paper\" enabled visible",
+                        "    Static #1010 \"These settings apply to this document.\" enabled visible",
+                        "page 2 of 2 \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
+                        "DocumentPropertySheets(SET_RESULT CPSUI_CANCEL): S_OK, result 0",
+                        "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK"});
+    EXPECT_EQ(out.find("DEVMODE after the sheet"), std::string::npos);
+
+    core.push_back("--printer-properties");
+    ASSERT_EQ(Run(core, out, err), 0) << out << err;
+    ExpectInOrder(out, {"DevicePropertySheets(INIT): S_OK, 1 pages added", "sheet \"KP Sample Properties\":",
+                        "page 1 of 1 \"Device\"", "    Static #1300 \"KP Sample 3000\" enabled visible",
+                        "    Static #1301 \"A printer with two trays and two-sided printing.\" enabled visible tip: "
+                        "\"About This Printer\"",
+                        "    Static #1302 \"Firmware\" disabled hidden", "sheet ended: CPSUI_CANCEL",
+                        "DevicePropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
+  }
+}
+
+// --apply ends the sheet with OK: the settings are committed and the
+// DEVMODE and its job header follow; the cancelled run has neither.
+TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
+  std::string applied, cancelled, err;
+  ASSERT_EQ(Run({"--page", "2", "--apply"}, applied, err), 0) << applied << err;
+  ASSERT_EQ(Run({"--page", "2"}, cancelled, err), 0) << cancelled << err;
+  for (const std::string* out : {&applied, &cancelled})
+    ExpectInOrder(*out, {"page 1 of 2 \"Basic\"", "page 2 of 2 \"Layout\"", "> --page 2", "page 2 of 2 \"Layout\""});
+  ExpectInOrder(applied, {"> OK", "sheet ended: CPSUI_OK (applied)",
+                          "DocumentPropertySheets(SET_RESULT CPSUI_OK): S_OK, result 1",
+                          "DocumentPropertySheets(DESTROY): S_OK", "DEVMODE after the sheet:",
+                          "job header (page description language PCL, PDL kind 1):", "job trailer:",
+                          "DllCanUnloadNow: S_OK"});
+  ExpectInOrder(cancelled, {"> Cancel", "sheet ended: CPSUI_CANCEL"});
+  EXPECT_EQ(cancelled.find("DEVMODE after the sheet"), std::string::npos);
+  EXPECT_EQ(cancelled.find("job header"), std::string::npos);
+  // The printer-properties sheet shows the printer's settings anew.
+  std::string device;
+  ASSERT_EQ(Run({"--printer-properties", "--apply"}, device, err), 0) << device << err;
+  ExpectInOrder(device, {"DevicePropertySheets(SET_RESULT CPSUI_OK): S_OK, result 1", "DevMode(OEMDM_DEFAULT): S_OK",
+                         "default DEVMODE after the sheet:", "job trailer:"});
+}
+
+// A click that opens no dialog is a click; the page is printed after it.
+// What the user cannot do fails the run: an item the combo box does not
+// offer, a control not on the page, --ok with no dialog open, a reply no
+// box asked for.
+TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--click", "BTN_T002_MoreSettings", "--click", "1010"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"> --click BTN_T002_MoreSettings", "page 1 of 2 \"Basic\"",
+                      "    Button #1007 \"&More Settings...\" enabled visible focused", "> --click 1010",
+                      "page 1 of 2 \"Basic\"", "> Cancel"});
+  const struct Case {
+    std::vector<std::string> args;
+    std::string error;  // on err
+    std::string notAfter;  // an action that must not have run
+  } cases[] = {
+      {{"--set", "CMB_T002_PaperSize=A3", "--page", "2"},
+       "kphost: sheet: --set CMB_T002_PaperSize=A3: the ComboBox has no item \"A3\"\n", "> --page 2"},
+      {{"--page", "2", "--click", "BTN_T002_MoreSettings"},
+       "kphost: sheet: --click BTN_T002_MoreSettings: no item BTN_T002_MoreSettings on the page shown\n", ""},
+      {{"--ok"}, "kphost: sheet: --ok: no dialog is open\n", ""},
+      {{"--page", "3"}, "kphost: sheet: --page 3: the sheet has 2 pages\n", ""},
+      {{"--answer", "yes", "--answer", "no"},
+       "kphost: sheet: 2 --answer replies were not used (no message box asked for them)\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& arg : c.args) what += arg + " ";
+    SCOPED_TRACE(what);
+    EXPECT_EQ(Run(c.args, out, err), 1) << out;
+    EXPECT_EQ(err, c.error);
+    if (!c.notAfter.empty()) EXPECT_EQ(out.find(c.notAfter), std::string::npos) << out;
+    // The sheet still ends and the plug-in goes.
+    ExpectInOrder(out, {"> Cancel", "DocumentPropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
+  }
+}
+
+// The command line: a CONTROL the layout does not name, and malformed
+// options, are refused before anything runs.
+TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
+  const struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--set", "CMB_T002_Nothing=A4"}, "the sample's layout has no control CMB_T002_Nothing"},
+      {{"--set", "=A4"}, "--set takes CONTROL=VALUE"},
+      {{"--set"}, "--set needs a value"},
+      {{"--page", "0"}, "--page takes a page number from 1, not '0'"},
+      {{"--answer", "maybe"}, "--answer takes yes, no, ok or cancel, not 'maybe'"},
+      {{"--core", "pcl"}, "--core takes ps"},
+      {{"--kind", "x"}, "unknown option --kind"},
+      {{"file.txt"}, "unexpected argument 'file.txt'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string out, err;
+    EXPECT_EQ(Run(c.args, out, err), 2);
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    EXPECT_EQ(out.find("sheet \""), std::string::npos) << out;
+  }
+}
+
+// A sheet of the test's own: one page with a text, an edit field and a
+// button that opens a modal dialog with an edit field, OK and Cancel.
+class OwnSheetTest : public ::testing::Test {
+ protected:
+  OwnSheetTest() {
+    const char module[] = R"kp(KPRESOURCE 1
+RESOURCE DIALOG 100 LINES END_DIALOG
+DIALOG 0 0 200 100
+STYLE DS_CONTROL | WS_CHILD | WS_CAPTION
+CONTROL 1001 Static "text" 7 7 100 8
+CONTROL 1003 Edit "" 7 20 100 12 STYLE WS_BORDER | WS_TABSTOP
+CONTROL 1002 Button "Open..." 7 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
+CONTROL 1004 Button "Ask" 70 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
+END_DIALOG
+RESOURCE DIALOG 200 LINES END_DIALOG
+DIALOG 0 0 150 60
+CAPTION "Options"
+STYLE WS_POPUP | WS_CAPTION | DS_MODALFRAME
+CONTROL 3001 Edit "" 7 7 100 12 STYLE WS_BORDER | WS_TABSTOP
+CONTROL 1 Button "OK" 40 40 50 14 STYLE BS_DEFPUSHBUTTON | WS_TABSTOP
+CONTROL 2 Button "Cancel" 95 40 50 14 STYLE WS_TABSTOP
+END_DIALOG
+)kp";
+    const std::u16string path = sys_->driverDirectory() + u"\\KPPAGE.DLL";
+    std::filesystem::create_directories(sys_.Host(sys_->driverDirectory()));
+    compat::testing::WriteHostFile(sys_.Host(path), module);
+    instance_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    answers().clear();
+  }
+  ~OwnSheetTest() override {
+    if (instance_) FreeLibrary(instance_);
+  }
+
+  // What the dialog answered, each time it was opened.
+  static std::vector<INT_PTR>& answers() {
+    static std::vector<INT_PTR> list;
+    return list;
+  }
+  static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+      EndDialog(window, LOWORD(wParam));
+      return TRUE;
+    }
+    return message == WM_INITDIALOG;
+  }
+  static INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_APP) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+    if (message == WM_COMMAND && LOWORD(wParam) == 1004 && HIWORD(wParam) == BN_CLICKED) {
+      answers().push_back(MessageBoxW(window, u"Keep the changes?", u"Question", MB_YESNO));
+      return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == 1002 && HIWORD(wParam) == BN_CLICKED) {
+      answers().push_back(DialogBoxParamW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)),
+                                          MAKEINTRESOURCEW(200), window, &DialogProc, 0));
+      return TRUE;
+    }
+    return message == WM_INITDIALOG;
+  }
+
+  // Runs the sheet with the scripted user's step queued first.
+  INT_PTR RunSheet(const compat::testing::ScriptedAnswer& step) {
+    sys_->uiScript().QueueAnswer(step);
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof page;
+    page.dwFlags = PSP_USETITLE;
+    page.hInstance = instance_;
+    page.pszTemplate = MAKEINTRESOURCEW(100);
+    page.pfnDlgProc = &PageProc;
+    page.pszTitle = u"Only";
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE;
+    header.pszCaption = u"Sheet";
+    header.nPages = 1;
+    header.ppsp = &page;
+    return PropertySheetW(&header);
+  }
+
+  static kphost::SheetAction Action(kphost::SheetAction::Kind kind, std::string control = {}, std::string value = {}) {
+    kphost::SheetAction action;
+    action.kind = kind;
+    action.control = std::move(control);
+    action.value = std::move(value);
+    action.text = "action " + action.control;
+    return action;
+  }
+
+  compat::testing::TestSystem sys_;
+  HMODULE instance_ = nullptr;
+};
+
+// A click that opens a dialog hands it the actions that follow, up to its
+// --ok or --cancel; the sheet goes on after it.
+TEST_F(OwnSheetTest, ADialogAClickOpensTakesTheActionsUpToItsOkOrCancel) {
+  ASSERT_NE(instance_, nullptr);
+  using Kind = kphost::SheetAction::Kind;
+  const std::vector<kphost::SheetAction> actions = {
+      Action(Kind::kClick, "1002"), Action(Kind::kSet, "3001", "typed"), Action(Kind::kOk),
+      Action(Kind::kSet, "1003", "on the page"), Action(Kind::kClick, "1002"), Action(Kind::kCancel),
+  };
+  std::ostringstream out;
+  EXPECT_EQ(RunSheet(kphost::SheetScriptStep(u"Sheet", actions, {}, true, out)), 1);
+  EXPECT_EQ(answers(), (std::vector<INT_PTR>{IDOK, IDCANCEL}));
+  const std::string text = out.str();
+  for (const char* line : {"dialog \"Options\"\n", "    Edit #3001 \"typed\" enabled visible focused\n",
+                           "    Edit #1003 \"on the page\" enabled visible focused\n", "> OK\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_TRUE(sys_->uiScript().Failures().empty()) << text;
+}
+
+// The message boxes an action brings up are printed after it, with the
+// reply they got.
+TEST_F(OwnSheetTest, TheMessageBoxesOfAnActionArePrintedWithTheirAnswers) {
+  ASSERT_NE(instance_, nullptr);
+  using Kind = kphost::SheetAction::Kind;
+  sys_->messageBoxes().QueueReply(IDNO);
+  std::ostringstream out;
+  EXPECT_EQ(RunSheet(kphost::SheetScriptStep(u"Sheet", {Action(Kind::kClick, "1004")}, {}, false, out)), 0);
+  EXPECT_EQ(answers(), (std::vector<INT_PTR>{IDNO}));
+  const std::string text = out.str();
+  const size_t click = text.find("> action 1004\n");
+  const size_t box = text.find("message box \"Question\": \"Keep the changes?\" -> no\n");
+  ASSERT_NE(click, std::string::npos) << text;
+  ASSERT_NE(box, std::string::npos) << text;
+  EXPECT_LT(click, box);
+  EXPECT_LT(box, text.find("page 1 of 1 \"Only\"", click));
+  EXPECT_TRUE(sys_->uiScript().Failures().empty()) << text;
+}
+
+// A script that ends inside the dialog, an --ok with none open, or a
+// control the page does not have: the scripted user could not go on.
+TEST_F(OwnSheetTest, AScriptThatRunsOutOrFindsNoDialogLeavesAFailure) {
+  ASSERT_NE(instance_, nullptr);
+  using Kind = kphost::SheetAction::Kind;
+  const std::vector<std::vector<kphost::SheetAction>> scripts = {
+      {Action(Kind::kClick, "1002"), Action(Kind::kSet, "3001", "x")},
+      {Action(Kind::kOk)},
+      {Action(Kind::kClick, "4444")},
+      {Action(Kind::kSet, "1002", "on")},
+  };
+  for (const auto& actions : scripts) {
+    std::ostringstream out;
+    RunSheet(kphost::SheetScriptStep(u"Sheet", actions, {}, false, out));
+    EXPECT_FALSE(sys_->uiScript().TakeFailures().empty()) << out.str();
+  }
+}
+
+// A page that told the sheet it changed is printed as changed until the
+// sheet applies it.
+TEST(SheetPageTest, APageThatChangedIsMarkedUntilApplied) {
+  compat::testing::TestSystem sys;
+  struct Page {
+    static INT_PTR Proc(HWND window, UINT message, WPARAM, LPARAM) {
+      if (message == WM_APP) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
+      return message == WM_INITDIALOG;
+    }
+  };
+  const char module[] = R"kp(KPRESOURCE 1
+RESOURCE DIALOG 100 LINES END_DIALOG
+DIALOG 0 0 200 100
+STYLE DS_CONTROL | WS_CHILD | WS_CAPTION
+CONTROL 1001 Static "text" 7 7 100 8
+END_DIALOG
+)kp";
+  const std::u16string path = sys->driverDirectory() + u"\\KPPAGE.DLL";
+  std::filesystem::create_directories(sys.Host(sys->driverDirectory()));
+  compat::testing::WriteHostFile(sys.Host(path), module);
+  HMODULE instance = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(instance, nullptr);
+  PROPSHEETPAGEW page{};
+  page.dwSize = sizeof page;
+  page.dwFlags = PSP_USETITLE;
+  page.hInstance = instance;
+  page.pszTemplate = MAKEINTRESOURCEW(100);
+  page.pfnDlgProc = &Page::Proc;
+  page.pszTitle = u"Only";
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = u"Sheet";
+  header.nPages = 1;
+  header.ppsp = &page;
+  std::string before, changed, applied;
+  const auto print = [](std::string& into) {
+    return [&into](HWND sheet) {
+      std::ostringstream out;
+      kphost::PrintSheetPage(sheet, out);
+      into = out.str();
+    };
+  };
+  sys->uiScript().QueueAnswer(compat::testing::ModalScript::Sheet()
+                                  .Do(compat::testing::UiAction{"before", [&](const compat::testing::ModalTarget& t) {
+                                                                  print(before)(t.modal);
+                                                                  SendMessageW(t.page, WM_APP, 0, 0);
+                                                                  print(changed)(t.modal);
+                                                                }})
+                                  .PressApply()
+                                  .Do(compat::testing::UiAction{"after", [&](const compat::testing::ModalTarget& t) {
+                                                                  print(applied)(t.modal);
+                                                                }})
+                                  .PressOK());
+  EXPECT_EQ(PropertySheetW(&header), 1);
+  EXPECT_EQ(before.substr(0, before.find('\n')), "page 1 of 1 \"Only\"");
+  EXPECT_EQ(changed.substr(0, changed.find('\n')), "page 1 of 1 \"Only\" changed");
+  EXPECT_NE(changed.find("Static #1001 \"text\""), std::string::npos) << changed;
+  EXPECT_EQ(applied.substr(0, applied.find('\n')), "page 1 of 1 \"Only\"");
+  std::ostringstream none;
+  kphost::PrintSheetPage(nullptr, none);
+  EXPECT_EQ(none.str(), "no page is shown\n");
+  EXPECT_TRUE(sys->uiScript().Failures().empty());
+  FreeLibrary(instance);
+}
+
+}  // namespace

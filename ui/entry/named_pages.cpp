@@ -1,0 +1,75 @@
+#include "ui/entry/named_pages.h"
+
+#include <stdexcept>
+
+#include "framework/platform/data_mgr.h"
+#include "ui/entry/pending_dialog_services.h"
+#include "ui/watermark/water_mark_list.h"
+
+namespace sheetui {
+
+namespace {
+
+constexpr char kFaxTabOpen[] = "IsOpenFaxTab";
+
+}  // namespace
+
+// ---------------------------------------------------------------- fax tab
+
+LRESULT CTabFax::OnSetActive(CMsgInfo& message) {
+  m_dataMgr->SetCurrentOption(kFaxTabOpen, "True");
+  return CDspTab::OnSetActive(message);
+}
+
+LRESULT CTabFax::OnKillActive(CMsgInfo& message) {
+  const LRESULT result = CDspTab::OnKillActive(message);
+  if (result == 0) m_dataMgr->SetCurrentOption(kFaxTabOpen, "False");
+  return result;
+}
+
+// ---------------------------------------------------------------- saved settings
+
+CDlgSaveSetting::CDlgSaveSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
+                                 bool permission)
+    : CDlgSaveSetting(owner, dataMgr, name, permission, "CMB_D018_SaveSettingName") {}
+
+CDlgSaveSetting::CDlgSaveSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
+                                 bool permission, const char* nameBox)
+    : CDspDlg(owner, dataMgr, name, permission) {
+  std::u16string module;
+  UINT id = 0;
+  try {
+    if (!m_dataMgr->GetResource(nameBox, "Resource", module, id)) id = 0;
+  } catch (const std::invalid_argument&) {
+    id = 0;  // a dialog without its name box
+  }
+  m_favoriteInfo = std::make_unique<CDspFavoriteInfo>(m_dataMgr, id, m_dataMgr->GetPrinter());
+  SetUserData(reinterpret_cast<LONG_PTR>(m_favoriteInfo.get()));
+}
+
+CDlgSaveSetting::~CDlgSaveSetting() { ReleaseDspInfo(); }
+
+void CDlgSaveSetting::ReleaseDspInfo() {
+  m_favoriteInfo.reset();
+  SetUserData(0);
+}
+
+CDlgLoadSetting::CDlgLoadSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
+                                 bool permission)
+    : CDlgSaveSetting(owner, dataMgr, name, permission, "CMB_D019_LoadSettingName") {}
+
+// ---------------------------------------------------------------- watermark editor
+
+CDlgEditWatermark::CDlgEditWatermark(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
+                                     bool permission)
+    : CDspDlg(owner, dataMgr, name, permission), m_list(Kppf::CWaterMarkList::GetInstance(dataMgr)) {
+  std::u16string current;
+  if (SUCCEEDED(m_dataMgr->GetCurrentOptionW("wmName", current))) m_dataMgr->SetCurrentOptionW("wmOldName", current);
+  m_dataMgr->SetCurrentOption("IsOpenWatermarkDialog", "True");
+}
+
+// ---------------------------------------------------------------- dialogs marked open
+
+CDspMarkedDlg::~CDspMarkedDlg() { m_dataMgr->SetCurrentOption(m_marker, "False"); }
+
+}  // namespace sheetui

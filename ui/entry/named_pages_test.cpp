@@ -1,0 +1,254 @@
+#include "ui/entry/named_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "compat/prsht.h"
+#include "compat/registry.h"
+#include "compat/testing/ui_script.h"
+#include "framework/settings/favorite_reg_info.h"
+#include "ui/dialogs/msg_info.h"
+#include "ui/entry/dsp_creator.h"
+#include "ui/entry/pending_dialog_services.h"
+#include "ui/testing/sheet_fixture.h"
+#include "ui/watermark/water_mark_list.h"
+
+namespace sheetui {
+namespace {
+
+using compat::testing::ModalScript;
+
+// Two options, "False" the default, for the markers.
+std::string Marker(const std::string& name) {
+  return "*Feature: " + name +
+         "\n{\n    *OEMDataType: TEMPORARY\n    *DataType: STR(8)\n    *DefaultOption: False\n"
+         "    *Option: False\n    {\n        *Value: 0\n    }\n    *Option: True\n    {\n        *Value: 1\n    }\n}\n";
+}
+
+// The variables each dialog marks itself open with.
+const std::map<std::string, std::string> kOpenMarkers = {
+    {"DLG_D016_BookletCreation", "IsOpenBookletCreationDialog"},
+    {"DLG_D008_SeparatorsCovers", "IsOpenSeparatorsCoversDialog"},
+    {"DLG_D009_TransparencySeparators", "IsOpenTransparencySeparatorsDialog"},
+    {"DLG_D014_Folding", "IsOpenFoldingDialog"},
+    {"DLG_D059_TrimmerSquareFold", "IsOpenTrimmerSquareFoldDialog"},
+    {"DLG_D061_PosterBooklet", "IsOpenPosterBookletDialog"},
+    {"DLG_D066_AdvancedTraySelection", "IsOpenAdvancedTraySelection"},
+};
+
+std::string Entries() {
+  std::string text = Marker("IsOpenFaxTab") + Marker("IsOpenWatermarkDialog");
+  for (const auto& [dialog, marker] : kOpenMarkers) {
+    text += Marker(marker);
+    if (dialog != "DLG_D008_SeparatorsCovers")  // the sheets' fixture has that one
+      text += "*Dialog: " + dialog + "\n{\n    *Resource: RESDLL.SheetRes.960\n}\n";
+  }
+  text += R"kp(
+*Feature: wmOldName
+{
+    *OEMDataType: TEMPORARY
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
+*Feature: SettingName
+{
+    *OEMDataType: TEMPORARY
+    *DataType: STR(32)
+    *MaxLength: 32
+    *MinLength: 1
+    *DefaultOption: ""
+}
+*Feature: SettingNameSelect
+{
+    *OEMDataType: TEMPORARY
+    *DataType: BYTE
+    *InputType: PickOne
+    *DefaultOption: None
+    *Option: None
+    {
+        *Value: 0
+    }
+    *Option: First
+    {
+        *Value: 1
+    }
+    *Option: Second
+    {
+        *Value: 2
+    }
+}
+*Tab: TAB_T012_Fax
+{
+    *Resource: RESDLL.SheetRes.950
+}
+*Dialog: DLG_D018_SaveSetting
+{
+    *Resource: RESDLL.SheetRes.960
+    *ComboBox: CMB_D018_SaveSettingName
+    {
+        *Resource: RESDLL.SheetRes.971
+        *Feature: SettingName
+    }
+}
+*Dialog: DLG_D019_LoadSetting
+{
+    *Resource: RESDLL.SheetRes.960
+    *ComboBox: CMB_D019_LoadSettingName
+    {
+        *Resource: RESDLL.SheetRes.972
+        *Feature: SettingName
+    }
+}
+)kp";
+  return text;
+}
+
+class NamedPagesTest : public testing::SheetTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadSheets(Entries())); }
+
+  // The sheet's notification `code` sent to the page: what the sheet reads.
+  static LRESULT Notify(HWND page, UINT code) {
+    PSHNOTIFY notify{};
+    notify.hdr.hwndFrom = GetParent(page);
+    notify.hdr.code = code;
+    return SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+  }
+};
+
+// The fax tab is marked open while it is the current page: activation sets
+// the marker, a leave the page allows clears it, a refused leave keeps it.
+TEST_F(NamedPagesTest, TheFaxTabMarksItselfOpenWhileItIsShown) {
+  testing::Probed<CTabFax> tab(owner_.get(), &data_, "TAB_T012_Fax", log_, "ST_T092_Probe1", "ST_T092_Probe2");
+  std::u16string module;
+  UINT id = 0;
+  ASSERT_TRUE(data_.GetResource("TAB_T012_Fax", "Resource", module, id));
+  PROPSHEETPAGEW record{};
+  record.dwSize = sizeof record;
+  record.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(&tab));
+  const HWND page = CreateDialogParamW(data_.LoadResourceModule(module, id, RT_DIALOG, 0), MAKEINTRESOURCEW(id),
+                                       OwnerWindow(), &DspPageProc, reinterpret_cast<LPARAM>(&record));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(tab.probes.size(), 2u);
+  EXPECT_EQ(data_.Option("IsOpenFaxTab"), "False");
+  Notify(page, PSN_SETACTIVE);
+  EXPECT_EQ(data_.Option("IsOpenFaxTab"), "True");
+  EXPECT_EQ(data_.Option("CurrentDisplay"), "TAB_T012_Fax");
+  tab.probes[0]->valid = false;
+  EXPECT_EQ(Notify(page, PSN_KILLACTIVE), TRUE);
+  EXPECT_EQ(data_.Option("IsOpenFaxTab"), "True");
+  tab.probes[0]->valid = true;
+  EXPECT_EQ(Notify(page, PSN_KILLACTIVE), FALSE);
+  EXPECT_EQ(data_.Option("IsOpenFaxTab"), "False");
+  DestroyWindow(page);
+}
+
+// The save and load dialogs keep the display information of their name
+// box as their user data: the printer's saved settings and the box's id
+// and limits. It goes with the dialog, or earlier on request.
+TEST_F(NamedPagesTest, TheSavedSettingsDialogsKeepTheirNameBoxesInformation) {
+  // One saved setting of the printer.
+  const std::u16string key = Kppf::CFavoriteRegInfo::GetFavoriteKeyPath(printer_);
+  ASSERT_FALSE(key.empty());
+  HKEY created = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (key + u"\\" + Kppf::MakeFavoriteSubKey(u"Draft").substr(9)).c_str(), 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(created);
+  const struct Case {
+    const char* name;
+    UINT box;
+  } cases[] = {{"DLG_D018_SaveSetting", 971}, {"DLG_D019_LoadSetting", 972}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDspBase> made = CreateDialogByName(owner_.get(), &data_, true, c.name);
+    auto* dialog = dynamic_cast<CDlgSaveSetting*>(made.get());
+    ASSERT_NE(dialog, nullptr);
+    CDspFavoriteInfo* info = dialog->GetFavoriteInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(dialog->GetUserData(), reinterpret_cast<LONG_PTR>(info));
+    EXPECT_EQ(info->GetUIInfo().GetControlId(), static_cast<int32_t>(c.box));
+    EXPECT_EQ(info->GetUIInfo().GetMaxLength(), 32);
+    EXPECT_EQ(info->GetUIInfo().GetMinLength(), 1);
+    EXPECT_EQ(info->GetUIInfo().GetMaxCount(), 2);
+    EXPECT_TRUE(info->GetUIInfo().IsListChanged());
+    ASSERT_EQ(info->GetRegInfo().GetCount(), 1u);
+    EXPECT_EQ(info->GetRegInfo().GetName(0), u"Draft");
+    dialog->ReleaseDspInfo();
+    EXPECT_EQ(dialog->GetFavoriteInfo(), nullptr);
+    EXPECT_EQ(dialog->GetUserData(), 0);
+  }
+  std::unique_ptr<CDspBase> load = CreateDialogByName(owner_.get(), &data_, true, "DLG_D019_LoadSetting");
+  EXPECT_NE(dynamic_cast<CDlgLoadSetting*>(load.get()), nullptr);
+}
+
+// A save dialog whose layout has no name box keeps an information for item
+// 0 (its controls find no box to fill).
+class NamedPagesWithoutTheNameBoxTest : public testing::SheetTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LoadSheets("*Dialog: DLG_D018_SaveSetting\n{\n    *Resource: RESDLL.SheetRes.960\n}\n"));
+  }
+};
+
+TEST_F(NamedPagesWithoutTheNameBoxTest, TheSaveDialogIsStillMade) {
+  std::unique_ptr<CDspBase> made = CreateDialogByName(owner_.get(), &data_, true, "DLG_D018_SaveSetting");
+  auto* dialog = dynamic_cast<CDlgSaveSetting*>(made.get());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->GetFavoriteInfo(), nullptr);
+  EXPECT_EQ(dialog->GetFavoriteInfo()->GetUIInfo().GetControlId(), 0);
+  EXPECT_EQ(dialog->GetFavoriteInfo()->GetUIInfo().GetMaxLength(), 0);
+}
+
+// The watermark editor keeps the process-wide list, remembers the name it
+// started from and marks itself open.
+TEST_F(NamedPagesTest, TheWatermarkEditorRemembersTheNameItStartsFrom) {
+  ASSERT_EQ(data_.SetCurrentOption("wmName", "High"), S_OK);
+  std::unique_ptr<CDspBase> made = CreateDialogByName(owner_.get(), &data_, true, "DLG_D026_EditWatermark");
+  auto* editor = dynamic_cast<CDlgEditWatermark*>(made.get());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetWaterMarkList(), Kppf::CWaterMarkList::GetInstance(&data_));
+  EXPECT_NE(editor->GetWaterMarkList(), nullptr);
+  EXPECT_EQ(data_.Option("wmOldName"), "High");
+  EXPECT_EQ(data_.Option("IsOpenWatermarkDialog"), "True");
+}
+
+// Each marked dialog sets its own variable back to "False" when it goes,
+// however it ended.
+TEST_F(NamedPagesTest, MarkedDialogsClearTheirMarkerWhenTheyGo) {
+  size_t seen = 0;
+  for (const NamedPageClass& row : DialogClasses()) {
+    std::unique_ptr<CDspBase> made = CreateDialogByName(owner_.get(), &data_, true, row.name);
+    auto* marked = dynamic_cast<CDspMarkedDlg*>(made.get());
+    if (!marked) continue;
+    SCOPED_TRACE(row.name);
+    const std::string marker = marked->GetOpenMarker();
+    const auto expected = kOpenMarkers.find(row.name);
+    if (expected != kOpenMarkers.end()) {
+      EXPECT_EQ(marker, expected->second);
+      ++seen;
+    }
+    ASSERT_EQ(data_.SetCurrentOption(marker, "True"), S_OK);
+    made.reset();
+    EXPECT_EQ(data_.Option(marker), "False");
+  }
+  EXPECT_EQ(seen, kOpenMarkers.size());
+
+  // The booklet dialog opened and cancelled.
+  ASSERT_EQ(data_.SetCurrentOption("IsOpenBookletCreationDialog", "True"), S_OK);
+  std::unique_ptr<CDspBase> booklet = CreateDialogByName(owner_.get(), &data_, true, "DLG_D016_BookletCreation");
+  auto* dialog = dynamic_cast<CDspDlg*>(booklet.get());
+  ASSERT_NE(dialog, nullptr);
+  dialog->SetParentInfo(OwnerWindow());
+  sys_->uiScript().QueueAnswer(ModalScript::Dialog().PressCancel());
+  EXPECT_EQ(dialog->Open(), IDCANCEL);
+  EXPECT_EQ(data_.Option("IsOpenBookletCreationDialog"), "True");
+  booklet.reset();
+  EXPECT_EQ(data_.Option("IsOpenBookletCreationDialog"), "False");
+}
+
+}  // namespace
+}  // namespace sheetui
