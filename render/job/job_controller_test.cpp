@@ -19,6 +19,7 @@
 #include "render/job/private_escape_filter.h"
 #include "render/entry/ddm_settings.h"
 #include "render/job/temp_file_registry.h"
+#include "render/testing/overriding_model.h"
 #include "render/testing/plugin_fixture.h"
 
 namespace {
@@ -27,21 +28,8 @@ namespace pclxl = kphost::pclxl;
 using render::testing::RenderPluginTest;
 using render::testing::TestPdev;
 
-// The sample's model with some DDM ids answering a test's values.
-std::map<WORD, int32_t>& Overrides() {
-  static std::map<WORD, int32_t> values;
-  return values;
-}
-class OverridingModel : public Kppf::CDeviceModelMgrDdm {
- public:
-  HRESULT GetValue(const DEVMODEW* devmode, DWORD size, WORD id, int32_t* value) override {
-    const auto it = Overrides().find(id);
-    if (it == Overrides().end()) return Kppf::CDeviceModelMgrDdm::GetValue(devmode, size, id, value);
-    if (value) *value = it->second;
-    return S_OK;
-  }
-};
-Kppf::CDeviceModelMgrDdm* MakeOverridingModel() { return new OverridingModel(); }
+using render::testing::MakeOverridingModel;
+using render::testing::Overrides;
 
 class JobControllerTest : public RenderPluginTest {
  protected:
@@ -154,13 +142,19 @@ TEST_F(JobControllerTest, NothingIsWrittenBeforeTheFirstDrawingCallOfTheDocument
   EXPECT_EQ(names.back(), "EndSession");
   EXPECT_EQ(CountEnding(comments, "EndJob\""), 1u);
   EXPECT_EQ(CountEnding(comments, "EndJob without EndPage\""), 0u);
+  // The trailer: the universal exit, the job-information comment, EOJ and
+  // a line feed, with no universal exit after it.
   const std::vector<BYTE> bytes = Bytes();
-  const std::string trailer = "\x1b%-12345X@PJL EOJ\n";
-  ASSERT_GE(bytes.size(), trailer.size());
-  EXPECT_EQ(std::string(bytes.end() - static_cast<long>(trailer.size()), bytes.end()), trailer)
-      << "the job ends with EOJ and a line feed; no universal exit after it";
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t exit = text.rfind("\x1b%-12345X@PJL COMMENT KPJOBINFO VERSION=1.2.0\n");
+  ASSERT_NE(exit, std::string::npos);
+  EXPECT_EQ(text.compare(text.size() - 9, 9, "@PJL EOJ\n"), 0);
+  EXPECT_EQ(text.find('\x1b', exit + 1), std::string::npos);
   ASSERT_TRUE(job.hasTrailer);
-  EXPECT_EQ(job.trailerLines, std::vector<std::string>{"\x1b%-12345X@PJL EOJ"});
+  ASSERT_GE(job.trailerLines.size(), 3u);
+  EXPECT_EQ(job.trailerLines.back(), "@PJL EOJ");
+  for (size_t i = 1; i + 1 < job.trailerLines.size(); ++i)
+    EXPECT_EQ(job.trailerLines[i].rfind("@PJL COMMENT KPJOBINFO ", 0), 0u) << job.trailerLines[i];
 }
 
 // A page with no drawing: printed blank (the output starts with it), or
