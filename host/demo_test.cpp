@@ -100,8 +100,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SpecialPagesSummary, CoverOptions, CoverPrintingOptions, BackCoverPrintingOptions, "
        "SPPaperSize, SPPaperSize2nd, SPPaperColor, SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, "
        "SPTray8Inserter2nd, InsertOptions, ExceptionDuplex, Units, DecimalComma, NumberInSequence, "
-       "Parentheses_Left, Parentheses_Right; the core driver's "
-       "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
+       "Parentheses_Left, Parentheses_Right, Copies, Collate, PagesPerSheet, Zoom, ZoomPercent, ReverseOrder, "
+       "SlipSheets, DeviceCollate; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
@@ -146,9 +146,10 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
   bool hasOptions = true;
   bool hasDefault = true;
   auto closeFeature = [&] {
-    // A feature without a list takes a text; one without a default either
-    // (a label's text) holds no setting.
-    if (!feature.empty() && !hasOptions && hasDefault) listed.push_back({feature, "alice", false});
+    // A feature without a list takes a text or a number (one that all of
+    // the sample's ranges hold); one without a default either (a label's
+    // text) holds no setting.
+    if (!feature.empty() && !hasOptions && hasDefault) listed.push_back({feature, "120", false});
   };
   while (std::getline(lines, line)) {
     if (line.rfind("description:", 0) == 0) continue;

@@ -513,9 +513,9 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
        {"  kind 3: 1", "  kind 4: 1", "  kind 5: 4", "  kind 6: 0", "  kind 10: 4", "  kind 11: 4", "  kind 13: 2",
         "  kind 14: 2", "  kind 17: 10", "  kind 25: 0"}},
       {"papers (kind 10; sizes and margins in tenths of a millimetre)",
-       {"  paper 9: \"A4\", code 2, size 2100 x 2970, margins left 42, top 42, right 42, bottom 42",
+       {"  paper 9: \"A4\", code 0, size 2100 x 2970, margins left 42, top 42, right 42, bottom 42",
         "  paper 1: \"Letter\", code 0, size 2159 x 2794, margins left 42, top 42, right 42, bottom 42",
-        "  paper 8: \"A3\", code 5, size 2970 x 4200, margins left 42, top 42, right 42, bottom 42"}},
+        "  paper 8: \"A3\", code 0, size 2970 x 4200, margins left 42, top 42, right 42, bottom 42"}},
       {"trays (kind 5; sizes in tenths of a millimetre)",
        {"  tray 1: \"Automatic Tray Selection\", code 1, sizes 1480 x 2100 to 2970 x 4200",
         "  tray 2: \"Tray 1\", code 4, sizes 1480 x 2100 to 2970 x 4200",
@@ -553,7 +553,7 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
   };
   EXPECT_EQ(starting("  paper "), 4) << what;
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "  paper 262: \"User Defined\", code 81, size 900 x 1400 to 2970 x 6000, margins left 42, top 42, "
+                      "  paper 262: \"User Defined\", code 255, size 900 x 1400 to 2970 x 6000, margins left 42, top 42, "
                       "right 42, bottom 42"),
             lines.end())
       << what;
@@ -647,11 +647,15 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
   EXPECT_EQ(job.Count("EndPage"), 3u);
   const kphost::pclxl::Operator* page = job.First("BeginPage");
   ASSERT_NE(page, nullptr);
-  const auto size = page->XyOf("CustomMediaSize");
-  ASSERT_TRUE(size.has_value());
-  EXPECT_EQ(size->x, 297);
-  EXPECT_EQ(size->y, 420) << "A3 from --set";
-  EXPECT_EQ(job.trailerLines, std::vector<std::string>{"\x1b%-12345X@PJL EOJ"});
+  EXPECT_EQ(page->Int("MediaSize"), 5) << "A3 from --set, by the device's media code";
+  EXPECT_FALSE(page->Has("CustomMediaSize"));
+  // The trailer: the job-information comment of the three pages, then EOJ.
+  ASSERT_FALSE(job.trailerLines.empty());
+  EXPECT_EQ(job.trailerLines.front(), "\x1b%-12345X@PJL COMMENT KPJOBINFO VERSION=1.2.0");
+  EXPECT_EQ(job.trailerLines.back(), "@PJL EOJ");
+  EXPECT_EQ(std::count(job.trailerLines.begin(), job.trailerLines.end(),
+                       "@PJL COMMENT KPJOBINFO PAGEINFO=SIZE[297.0X420.0]:MODE[MONOCHROME]:INTRAY[32768]:DUPLEX[SIMPLEX]"),
+            3);
 
   kphost::DeviceSimulator device;
   std::string startError;
