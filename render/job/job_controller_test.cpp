@@ -19,6 +19,7 @@
 #include "render/job/private_escape_filter.h"
 #include "render/entry/ddm_settings.h"
 #include "render/job/temp_file_registry.h"
+#include "render/testing/job_fixture.h"
 #include "render/testing/overriding_model.h"
 #include "render/testing/plugin_fixture.h"
 
@@ -28,86 +29,9 @@ namespace pclxl = kphost::pclxl;
 using render::testing::RenderPluginTest;
 using render::testing::TestPdev;
 
-using render::testing::MakeOverridingModel;
 using render::testing::Overrides;
 
-class JobControllerTest : public RenderPluginTest {
- protected:
-  void SetUp() override {
-    Overrides().clear();
-    previousMaker_ = render::SetDeviceModelMaker(MakeOverridingModel);
-    InstallSample();
-  }
-  void TearDown() override { render::SetDeviceModelMaker(previousMaker_); }
-
-  TestPdev& Pdev() {
-    if (!pdev_) pdev_ = &EnableTestPdev();
-    return *pdev_;
-  }
-  render::RenderPdev* Render() { return Pdev().pdev(); }
-  SURFOBJ* Surface() { return &Pdev().surface; }
-
-  // The spool job GDI starts on the DC's printer, then DrvStartDoc.
-  BOOL StartDoc(DWORD jobId = 0xFFFFFFFF) {
-    Pdev();
-    std::u16string doc = u"Report", type = u"RAW";
-    DOC_INFO_1W info{doc.data(), nullptr, type.data()};
-    jobId_ = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
-    EXPECT_NE(jobId_, 0u);
-    WCHAR name[] = u"Report";
-    return render::DrvStartDoc(Surface(), name, jobId == 0xFFFFFFFF ? jobId_ : jobId);
-  }
-  BOOL Draw() {
-    RECTL rect{10, 10, 20, 20};
-    POINTL point{0, 0};
-    SURFOBJ bitmap{};
-    bitmap.iType = STYPE_BITMAP;
-    return render::DrvBitBlt(Surface(), &bitmap, nullptr, nullptr, nullptr, &rect, &point, nullptr, nullptr, nullptr,
-                             0xCCCC);
-  }
-  BOOL Page(bool draw) {
-    if (!render::DrvStartPage(Surface())) return FALSE;
-    if (draw && !Draw()) return FALSE;
-    return render::DrvSendPage(Surface());
-  }
-  BOOL EndDoc(FLONG flags = 0) {
-    const BOOL ended = render::DrvEndDoc(Surface(), flags);
-    EndDocPrinter(printer_);
-    return ended;
-  }
-  std::vector<BYTE> Bytes() {
-    const auto job = sys_->spooler().FindJob(render::testing::kSamplePrinterName, jobId_);
-    return job ? job->data : std::vector<BYTE>();
-  }
-  pclxl::Job Read() {
-    const std::vector<BYTE> bytes = Bytes();
-    pclxl::Job job;
-    pclxl::ReadError error;
-    EXPECT_TRUE(pclxl::ReadJob(bytes, job, error)) << error.Text();
-    return job;
-  }
-  // The Comment texts in order.
-  static std::vector<std::string> Comments(const pclxl::Job& job) {
-    std::vector<std::string> texts;
-    for (const pclxl::Operator* op : job.All("Comment")) texts.push_back(op->Text("CommentData").value_or(""));
-    return texts;
-  }
-  static size_t CountEnding(const std::vector<std::string>& texts, const std::string& end) {
-    size_t n = 0;
-    for (const std::string& t : texts)
-      if (t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0) ++n;
-    return n;
-  }
-  static std::vector<std::string> Names(const pclxl::Job& job) {
-    std::vector<std::string> names;
-    for (const pclxl::Operator& op : job.operators) names.push_back(op.name);
-    return names;
-  }
-
-  render::DeviceModelMaker previousMaker_ = nullptr;
-  TestPdev* pdev_ = nullptr;
-  DWORD jobId_ = 0;
-};
+using JobControllerTest = render::testing::RenderJobTest;
 
 TEST_F(JobControllerTest, NothingIsWrittenBeforeTheFirstDrawingCallOfTheDocument) {
   ASSERT_TRUE(StartDoc());

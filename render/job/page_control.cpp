@@ -264,8 +264,12 @@ int StartPhysicalPage(RenderPdev* pdev) {
   int result = PreparePhysicalPageState(pdev);
   int newSheet = 0;
   result |= DetectPageSettingChanges(pdev, &newSheet);
-  // A sheet whose back is still empty ends before the new one.
-  if (newSheet && s.duplexMode == 2) result |= SkipDuplexBackFace(pdev, NeedsBlankBackFace(pdev, 0));
+  // A sheet whose back is still empty ends before the new one. A blank
+  // back printed for it ends its own page: this one stays open.
+  if (newSheet && s.duplexMode == 2) {
+    result |= SkipDuplexBackFace(pdev, NeedsBlankBackFace(pdev, 0));
+    job.jobState |= kJobPhysicalPageOpen;
+  }
   if (job.physicalPageIndex != 0) {
     if (newSheet) {
       ++job.sheetIndex;
