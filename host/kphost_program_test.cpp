@@ -676,11 +676,45 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
         std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--port", "FILE1:"},
         std::vector<std::string>{"print", "--root", "r", "--data", data, "--port", "FILE1:"},
         std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--pages", "0"},
-        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--set", "A3"}}) {
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--set", "A3"},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--copies", "0"},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--copies", "2x"}}) {
     run = RunKphost(bad, scratch.path());
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_EQ(run.err.rfind("kphost: print: ", 0), 0u) << run.err;
   }
+}
+
+// kphost print of six pages, four to a side, two-sided, in two collated
+// copies: the logical and physical pages' comments and tags, and the
+// job-information comment of the trailer, as --show lists them.
+TEST(KphostProgramTest, PrintShowsThePagesOfTheJob) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path file = scratch.path() / "job.prn";
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                             "PagesPerSheet=FOUR_UP", "--set", "Duplex=VERTICAL", "--copies", "2", "--pages", "6",
+                             "--out", file.string(), "--show"},
+                            scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = run.out.find(text); at != std::string::npos; at = run.out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" BeginPage "), 2u) << run.out;
+  EXPECT_EQ(count(" EndPage\n"), 2u);
+  EXPECT_EQ(count(" Comment CommentData=ubyte_array:\"KPSR=00\"\n"), 6u) << "one per logical page";
+  EXPECT_EQ(count(" Comment CommentData=ubyte_array:\"KPPC=01\"\n"), 2u) << "one per physical page";
+  EXPECT_EQ(count(" Comment CommentData=ubyte_array:\"KPDD=01\"\n"), 2u);
+  EXPECT_EQ(count("pjl: @PJL SET DUPLEX=ON\n"), 1u);
+  for (const char* line : {"NUP=4", "DUPLEXTYPE=DUPLEX", "JOBCOPIES=2", "PAGECOPIES=1", "PHYSICALPAGES=2",
+                           "LOGICALPAGES=6", "ESTIMATEDSHEETS=2", "END"})
+    EXPECT_EQ(count(std::string("trailer: @PJL COMMENT KPJOBINFO ") + line + "\n"), 1u) << line;
+  EXPECT_EQ(count("trailer: @PJL COMMENT KPJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[32768]:"
+                  "DUPLEX[DUPLEX]\n"),
+            2u);
+  EXPECT_EQ(count("trailer: @PJL EOJ\n"), 1u);
 }
 
 // The README's commands and examples, each run as the README shows it (from
@@ -798,9 +832,13 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (!toFile.empty()) {
         printed = ReadFileBytes(toFile);
       }
-      int pages = 1;
-      for (size_t i = 0; i + 1 < words.size(); ++i)
+      // Pages per side put several pages on one.
+      int pages = 1, perSide = 1;
+      for (size_t i = 0; i + 1 < words.size(); ++i) {
         if (words[i] == "--pages") pages = std::stoi(words[i + 1]);
+        if (words[i] == "--set" && words[i + 1] == "PagesPerSheet=FOUR_UP") perSide = 4;
+      }
+      pages = (pages + perSide - 1) / perSide;
       kphost::pclxl::Job read;
       kphost::pclxl::ReadError readError;
       ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(printed.data()), printed.size()),

@@ -85,6 +85,13 @@ std::string Number(long long value) {
   return text;
 }
 
+// "NAME[value]".
+std::string Bracketed(const char* name, const std::string& value) {
+  std::string text(name);
+  text.append("[").append(value).append("]");
+  return text;
+}
+
 // "NAME=" and the table text of `index`; false when the index has none.
 template <size_t N>
 bool Named(const char* name, const Row (&table)[N], int32_t index, std::string& line) {
@@ -112,7 +119,7 @@ std::string PageInfo(const KpJobInfoComment& r, const JobInfoPageEntry& e) {
   };
   char size[sizeof e.size + 1] = {};
   std::memcpy(size, e.size, sizeof e.size);
-  if (r.present[27] && size[0]) field("SIZE[" + Clean(size) + "]");
+  if (r.present[27] && size[0]) field(Bracketed("SIZE", Clean(size)));
   if (r.present[28]) {
     // MODE counts as written even without a text.
     const char* mode = Lookup(kModeTable, e.mode);
@@ -120,13 +127,13 @@ std::string PageInfo(const KpJobInfoComment& r, const JobInfoPageEntry& e) {
     if (mode) line.append("MODE[").append(mode).append("]");
     written = true;
   }
-  if (r.present[29] && e.mode == kModeColour && e.colors >= 0) field("COLORS[" + Number(e.colors) + "]");
-  if (r.present[30]) field("INTRAY[" + Number(e.inTray) + "]");
+  if (r.present[29] && e.mode == kModeColour && e.colors >= 0) field(Bracketed("COLORS", Number(e.colors)));
+  if (r.present[30]) field(Bracketed("INTRAY", Number(e.inTray)));
   if (const char* duplex = Lookup(kDuplexTable, e.duplex); r.present[31] && duplex)
-    field(std::string("DUPLEX[") + duplex + "]");
+    field(Bracketed("DUPLEX", duplex));
   if (const char* orientation = Lookup(kOrientationTable, e.orientation); r.present[32] && orientation)
-    field(std::string("ORIENTATION[") + orientation + "]");
-  if (r.present[33]) field("POS[" + Number(e.position) + "]");
+    field(Bracketed("ORIENTATION", orientation));
+  if (r.present[33]) field(Bracketed("POS", Number(e.position)));
   return line;
 }
 
@@ -140,7 +147,8 @@ bool LineText(KpJobInfoComment& r, int n, std::string& line) {
       if (!pdl) return false;
       char version[sizeof r.pdlVersion + 1] = {};
       std::memcpy(version, r.pdlVersion, sizeof r.pdlVersion);
-      line = std::string("PDLTYPE=PDL[") + pdl + "]:VERSION[" + Clean(version) + "]";
+      line = "PDLTYPE=";
+      line.append(Bracketed("PDL", pdl)).append(":").append(Bracketed("VERSION", Clean(version)));
       return true;
     }
     case 4: return Named("JOBTYPE", kJobTypeTable, r.jobType, line);
@@ -153,9 +161,11 @@ bool LineText(KpJobInfoComment& r, int n, std::string& line) {
     case 11: {
       const char* type = Lookup(kBookletTable, r.bookletType);
       if (!type) return false;
-      line = std::string("BOOKLETTYPE=TYPE[") + type + "]";
+      line = "BOOKLETTYPE=";
+      line.append(Bracketed("TYPE", type));
       const bool divided = r.bookletType == kBookletAutoDivide || r.bookletType == kBookletManualDivide;
-      if (divided && r.bookletThreshold > 0) line += ":THRESHOLD[" + Number(r.bookletThreshold) + "]";
+      if (divided && r.bookletThreshold > 0)
+        line.append(":").append(Bracketed("THRESHOLD", Number(r.bookletThreshold)));
       return true;
     }
     case 12:
@@ -167,19 +177,29 @@ bool LineText(KpJobInfoComment& r, int n, std::string& line) {
     case 15: {
       const char* holes = Lookup(kPunchTable, r.punch);
       if (!holes) return false;
-      line = std::string("PUNCH=HOLES[") + holes + "]";
+      line = "PUNCH=";
+      line.append(Bracketed("HOLES", holes));
       if (r.punch == 0) return true;
       const char* position = Lookup(kPunchPositionTable, r.punchPosition);
       if (!position) return false;
-      line += std::string(":POSITION[") + position + "]";
+      line.append(":").append(Bracketed("POSITION", position));
       return true;
     }
     case 16: return Named("FOLD", kFoldTable, r.fold, line);
     case 17: return Named("SLIPSHEET", kSlipSheetTable, r.slipSheet, line);
     case 18: return Named("TONERSAVE", kTonerSaveTable, r.tonerSave, line);
-    case 19: line = "PHYSICALPAGES=" + Number(r.physicalPages); return true;
-    case 20: line = "LOGICALPAGES=" + Number(r.logicalPages); return true;
-    case 21: line = "ESTIMATEDSHEETS=" + Number(r.estimatedSheets); return true;
+    case 19:
+      line = "PHYSICALPAGES=";
+      line.append(Number(r.physicalPages));
+      return true;
+    case 20:
+      line = "LOGICALPAGES=";
+      line.append(Number(r.logicalPages));
+      return true;
+    case 21:
+      line = "ESTIMATEDSHEETS=";
+      line.append(Number(r.estimatedSheets));
+      return true;
     case 22: line = r.passThrough ? "PASSTHROUGH=ON" : "PASSTHROUGH=OFF"; return true;
     case 23: line = "PAGEINFOBEGIN"; return true;
     case 24: {

@@ -358,8 +358,9 @@ TEST_F(JobInfoCommentTest, PiecesNeverSplitALine) {
     EXPECT_EQ(piece.rfind(kPrefix, 0), 0u) << "and starts with one";
     EXPECT_LE(piece.size(), 513u);
   }
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PAGEINFO=", 0) == 0; }),
-            300);
+  const auto pageLines =
+      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PAGEINFO=", 0) == 0; });
+  EXPECT_EQ(pageLines, 300);
   std::vector<std::string> whole;
   EXPECT_EQ(Lines(1 << 20, &whole), lines) << "the same lines in one piece";
   EXPECT_EQ(whole.size(), 1u);

@@ -195,6 +195,35 @@ TEST_F(PageControlTest, AnInsertedPageTakesNoSlot) {
   EXPECT_EQ(CountEnding(Comments(job), "StartPage\""), 3u);
 }
 
+// A plain page (escape 0x5040) ends the open N-up side and is laid out
+// one to a sheet as it is; its page end gives the job's layout back.
+TEST_F(PageControlTest, APlainPageEndsTheOpenSideAndKeepsTheLayout) {
+  pdev_ = &EnableTestPdev(DevmodeWith({{"PagesPerSheet", "TWO_UP"}, {"Orientation", "LANDSCAPE_CC90"}}));
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(Page(true));
+  render::RenderPdev* p = Render();
+  ASSERT_NE(p->JobPage.jobState & render::kJobPhysicalPageOpen, 0u) << "one slot of the side is left";
+  p->JobPage.layoutSaveMode = 1;
+  ASSERT_TRUE(render::DrvStartPage(Surface()));
+  ASSERT_TRUE(Draw());
+  EXPECT_EQ(p->SavedPageLayout.nupCount, 2);
+  EXPECT_EQ(p->SavedPageLayout.landscape, 1);
+  EXPECT_EQ(p->PageLayout.nupCount, 1);
+  EXPECT_EQ(p->PageLayout.nupColumns, 1);
+  EXPECT_EQ(p->PageLayout.landscape, 0);
+  EXPECT_EQ(p->PageLayout.duplexBinding, 0);
+  EXPECT_EQ(p->JobSettings.storeWholeJob, 0);
+  ASSERT_TRUE(render::DrvSendPage(Surface()));
+  EXPECT_EQ(p->PageLayout.nupCount, 2) << "the page end gives the layout back";
+  EXPECT_EQ(p->PageLayout.landscape, 1);
+  EXPECT_EQ(p->JobPage.logicalPageCount, 1) << "a plain page is not counted";
+  p->JobPage.layoutSaveMode = 0;
+  ASSERT_TRUE(EndDoc());
+  const pclxl::Job job = Read();
+  EXPECT_EQ(CountEnding(Comments(job), "EndJob with left Nup\""), 2u) << "the plain page's start and the job's end";
+  EXPECT_EQ(job.Count("BeginPage"), 2u);
+}
+
 TEST_F(PageControlTest, TheSheetRoutingTagOfEveryLogicalPage) {
   struct Case {
     int32_t bit0, bit2;
