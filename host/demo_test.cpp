@@ -106,8 +106,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SPPaperTypeNoChange, ExceptionDuplexNoChange, pfsst_FeatureSet, InstallableOptionList, HardDisk, RamDisk, "
        "DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress, Watermark, WaterMarkDefaultList, "
        "wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, wmScale, wmDensity, wmPosition, "
-       "wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage; the core driver's "
-       "own: Collate, ColorMode, MediaType, PageProtect, Memory)\n"},
+       "wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage, Copies, Collate, PagesPerSheet, Zoom, ZoomPercent, "
+       "ReverseOrder, SlipSheets, DeviceCollate; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
@@ -152,9 +152,10 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
   bool hasOptions = true;
   bool hasDefault = true;
   auto closeFeature = [&] {
-    // A feature without a list takes a text; one without a default either
-    // (a label's text) holds no setting.
-    if (!feature.empty() && !hasOptions && hasDefault) listed.push_back({feature, "alice", false});
+    // A feature without a list takes a text or a number (one that all of
+    // the sample's ranges hold); one without a default either (a label's
+    // text) holds no setting.
+    if (!feature.empty() && !hasOptions && hasDefault) listed.push_back({feature, "120", false});
   };
   while (std::getline(lines, line)) {
     if (line.rfind("description:", 0) == 0) continue;

@@ -160,7 +160,7 @@ class DeviceDataCommandTest : public ::testing::Test {
 // A paper whose size link names no record: its line says so, the other
 // papers and the rest are still listed, and the command fails.
 TEST_F(DeviceDataCommandTest, RecordThatCannotBeReadIsShownAndFailsTheCommand) {
-  Edit("  name = \"A4\"\n  code = 2\n  sizeLink = 109", "  name = \"A4\"\n  code = 2\n  sizeLink = 999");
+  Edit("  name = \"A4\"\n  code = 0\n  sizeLink = 109", "  name = \"A4\"\n  code = 0\n  sizeLink = 999");
   WritePair();
   EXPECT_EQ(Run("0x8001:1"), 1) << out_.str();
   EXPECT_TRUE(Shows("  paper at position 1 cannot be read: status 2 (not found)")) << out_.str();
@@ -180,7 +180,7 @@ TEST_F(DeviceDataCommandTest, QuotesBackslashesAndControlCharactersAreEscaped) {
   WritePair();
   ASSERT_EQ(Run("259,0x8001:9"), 0) << err_.str();
   EXPECT_TRUE(
-      Shows("  paper 9: \"A\\x01\\\"4\\\\\\x1B[2J\", code 2, size 2100 x 2970, margins left 42, top 42, "
+      Shows("  paper 9: \"A\\x01\\\"4\\\\\\x1B[2J\", code 0, size 2100 x 2970, margins left 42, top 42, "
             "right 42, bottom 42"))
       << out_.str();
   EXPECT_TRUE(Shows("  second description: \"KP\\x09Sample\"")) << out_.str();

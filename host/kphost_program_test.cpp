@@ -523,9 +523,9 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
        {"  kind 3: 1", "  kind 4: 1", "  kind 5: 4", "  kind 6: 0", "  kind 10: 4", "  kind 11: 4", "  kind 13: 2",
         "  kind 14: 2", "  kind 17: 10", "  kind 25: 0"}},
       {"papers (kind 10; sizes and margins in tenths of a millimetre)",
-       {"  paper 9: \"A4\", code 2, size 2100 x 2970, margins left 42, top 42, right 42, bottom 42",
+       {"  paper 9: \"A4\", code 0, size 2100 x 2970, margins left 42, top 42, right 42, bottom 42",
         "  paper 1: \"Letter\", code 0, size 2159 x 2794, margins left 42, top 42, right 42, bottom 42",
-        "  paper 8: \"A3\", code 5, size 2970 x 4200, margins left 42, top 42, right 42, bottom 42"}},
+        "  paper 8: \"A3\", code 0, size 2970 x 4200, margins left 42, top 42, right 42, bottom 42"}},
       {"trays (kind 5; sizes in tenths of a millimetre)",
        {"  tray 1: \"Automatic Tray Selection\", code 1, sizes 1480 x 2100 to 2970 x 4200",
         "  tray 2: \"Tray 1\", code 4, sizes 1480 x 2100 to 2970 x 4200",
@@ -563,7 +563,7 @@ TEST(KphostProgramTest, DeviceDataListsTheSamplesSetOrNamesTheSetItCannotOpen) {
   };
   EXPECT_EQ(starting("  paper "), 4) << what;
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "  paper 262: \"User Defined\", code 81, size 900 x 1400 to 2970 x 6000, margins left 42, top 42, "
+                      "  paper 262: \"User Defined\", code 255, size 900 x 1400 to 2970 x 6000, margins left 42, top 42, "
                       "right 42, bottom 42"),
             lines.end())
       << what;
@@ -657,11 +657,15 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
   EXPECT_EQ(job.Count("EndPage"), 3u);
   const kphost::pclxl::Operator* page = job.First("BeginPage");
   ASSERT_NE(page, nullptr);
-  const auto size = page->XyOf("CustomMediaSize");
-  ASSERT_TRUE(size.has_value());
-  EXPECT_EQ(size->x, 297);
-  EXPECT_EQ(size->y, 420) << "A3 from --set";
-  EXPECT_EQ(job.trailerLines, std::vector<std::string>{"\x1b%-12345X@PJL EOJ"});
+  EXPECT_EQ(page->Int("MediaSize"), 5) << "A3 from --set, by the device's media code";
+  EXPECT_FALSE(page->Has("CustomMediaSize"));
+  // The trailer: the job-information comment of the three pages, then EOJ.
+  ASSERT_FALSE(job.trailerLines.empty());
+  EXPECT_EQ(job.trailerLines.front(), "\x1b%-12345X@PJL COMMENT KPJOBINFO VERSION=1.2.0");
+  EXPECT_EQ(job.trailerLines.back(), "@PJL EOJ");
+  EXPECT_EQ(std::count(job.trailerLines.begin(), job.trailerLines.end(),
+                       "@PJL COMMENT KPJOBINFO PAGEINFO=SIZE[297.0X420.0]:MODE[MONOCHROME]:INTRAY[32768]:DUPLEX[SIMPLEX]"),
+            3);
   // The page's lines and shapes, on every page.
   const auto pages = job.Pages();
   ASSERT_EQ(pages.size(), 3u);
@@ -703,11 +707,45 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
         std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--port", "FILE1:"},
         std::vector<std::string>{"print", "--root", "r", "--data", data, "--port", "FILE1:"},
         std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--pages", "0"},
-        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--set", "A3"}}) {
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--set", "A3"},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--copies", "0"},
+        std::vector<std::string>{"print", "--root", "r", "--data", data, "--out", "a", "--copies", "2x"}}) {
     run = RunKphost(bad, scratch.path());
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_EQ(run.err.rfind("kphost: print: ", 0), 0u) << run.err;
   }
+}
+
+// kphost print of six pages, four to a side, two-sided, in two collated
+// copies: the logical and physical pages' comments and tags, and the
+// job-information comment of the trailer, as --show lists them.
+TEST(KphostProgramTest, PrintShowsThePagesOfTheJob) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path file = scratch.path() / "job.prn";
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                             "PagesPerSheet=FOUR_UP", "--set", "Duplex=VERTICAL", "--copies", "2", "--pages", "6",
+                             "--out", file.string(), "--show"},
+                            scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = run.out.find(text); at != std::string::npos; at = run.out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" BeginPage "), 2u) << run.out;
+  EXPECT_EQ(count(" EndPage\n"), 2u);
+  EXPECT_EQ(count(" Comment CommentData=ubyte_array:\"KPSR=00\"\n"), 6u) << "one per logical page";
+  EXPECT_EQ(count(" Comment CommentData=ubyte_array:\"KPPC=01\"\n"), 2u) << "one per physical page";
+  EXPECT_EQ(count(" Comment CommentData=ubyte_array:\"KPDD=01\"\n"), 2u);
+  EXPECT_EQ(count("pjl: @PJL SET DUPLEX=ON\n"), 1u);
+  for (const char* line : {"NUP=4", "DUPLEXTYPE=DUPLEX", "JOBCOPIES=2", "PAGECOPIES=1", "PHYSICALPAGES=2",
+                           "LOGICALPAGES=6", "ESTIMATEDSHEETS=2", "END"})
+    EXPECT_EQ(count(std::string("trailer: @PJL COMMENT KPJOBINFO ") + line + "\n"), 1u) << line;
+  EXPECT_EQ(count("trailer: @PJL COMMENT KPJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[32768]:"
+                  "DUPLEX[DUPLEX]\n"),
+            2u);
+  EXPECT_EQ(count("trailer: @PJL EOJ\n"), 1u);
 }
 
 // The README's commands and examples, each run as the README shows it (from
@@ -830,9 +868,13 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (!toFile.empty()) {
         printed = ReadFileBytes(toFile);
       }
-      int pages = 1;
-      for (size_t i = 0; i + 1 < words.size(); ++i)
+      // Pages per side put several pages on one.
+      int pages = 1, perSide = 1;
+      for (size_t i = 0; i + 1 < words.size(); ++i) {
         if (words[i] == "--pages") pages = std::stoi(words[i + 1]);
+        if (words[i] == "--set" && words[i + 1] == "PagesPerSheet=FOUR_UP") perSide = 4;
+      }
+      pages = (pages + perSide - 1) / perSide;
       kphost::pclxl::Job read;
       kphost::pclxl::ReadError readError;
       ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(printed.data()), printed.size()),

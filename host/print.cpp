@@ -21,15 +21,16 @@ namespace kphost {
 namespace {
 
 constexpr int kMostPages = 9999;
+constexpr int kMostCopies = 999;
 
 const char kDescription[] =
     "  install the sample model and the render plug-in its driver lists, build the DEVMODE\n"
     "  through the plug-in's DevMode with the core driver's options of --set (each\n"
-    "  FEATURE=OPTION, in order), and print --pages pages (1 unless given) of the sample\n"
-    "  page through the stand-in Unidrv core driver: the job the plug-in writes goes to\n"
-    "  the file of --out, or through the language monitor to the port --port, a Standard\n"
-    "  TCP/IP port of the device at --device HOST:PORT or a local port writing to --to\n"
-    "  FILE; --show lists the job as show does\n";
+    "  FEATURE=OPTION, in order) and --copies copies (its dmCopies, 1 unless given), and\n"
+    "  print --pages pages (1 unless given) of the sample page through the stand-in Unidrv\n"
+    "  core driver: the job the plug-in writes goes to the file of --out, or through the\n"
+    "  language monitor to the port --port, a Standard TCP/IP port of the device at --device\n"
+    "  HOST:PORT or a local port writing to --to FILE; --show lists the job as show does\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -84,6 +85,8 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
         return 1;
       }
     }
+    if (!failed && options.copies != 1 && driver.SetDevmodeCopies(static_cast<SHORT>(options.copies)) != S_OK)
+      failed = "setting the copies";
     if (!failed && driver.EnableDriver() != S_OK) failed = "EnableDriver";
     if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
     if (!failed && driver.EnablePdev() != S_OK) failed = "EnablePDEV";
@@ -175,7 +178,8 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.show = true;
       continue;
     }
-    static const char* const kValued[] = {"--root", "--data", "--set", "--pages", "--out", "--port", "--device", "--to"};
+    static const char* const kValued[] = {"--root", "--data", "--set",    "--pages",
+                                          "--copies", "--out", "--port", "--device", "--to"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
@@ -206,6 +210,13 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
         return Bad(err, "--pages takes a number of pages from 1 to " + std::to_string(kMostPages) + ", not '" +
                             value + "'");
       options.pages = pages;
+    } else if (arg == "--copies") {
+      int copies = 0;
+      const auto r = std::from_chars(value.data(), value.data() + value.size(), copies);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || copies < 1 || copies > kMostCopies)
+        return Bad(err, "--copies takes a number of copies from 1 to " + std::to_string(kMostCopies) + ", not '" +
+                            value + "'");
+      options.copies = copies;
     } else if (arg == "--out") {
       options.out = value;
     } else if (arg == "--port") {

@@ -23,6 +23,7 @@ struct PrintOptions {
   std::filesystem::path monitor;  // the built language monitor (for --port)
   std::vector<std::string> settings;  // FEATURE=OPTION of the core driver's features, in order
   int pages = 1;
+  int copies = 1;  // dmCopies of the DEVMODE, as an application asks for copies
   std::filesystem::path out;  // the job into this host file, or
   std::string port;           // through the monitor to this port,
   std::string device;         //   a device at HOST:PORT, or
@@ -41,7 +42,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
                  const std::filesystem::path& monitor, std::ostream& out, std::ostream& err);
 
 inline constexpr char kPrintSynopsis[] =
-    "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] "
+    "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] "
     "(--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show]";
 
 }  // namespace kphost

@@ -114,16 +114,16 @@ TEST_F(TicketTest, TheCoreDriversDocumentsLoseTheTwoFeatures) {
   EXPECT_EQ(std::count(features.begin(), features.end(),
                        std::string("{") + compat::testing::kPskUri + "}JobNUpAllDocumentsContiguously"),
             0);
-  EXPECT_EQ(features.size(), 10u) << Shown();
+  EXPECT_EQ(features.size(), 11u) << Shown();
   EXPECT_EQ(ticket.QNames("/psf:PrintTicket/psf:Feature[@name='ns0000:Resolution']/psf:Option/@name"),
             std::vector<std::string>{std::string("{") + kDevice + "}Option600dpi"});
 
   XmlOracle capabilities(Document("CompletePrintCapabilities:", "Release:"));
   ASSERT_TRUE(capabilities.ok()) << capabilities.error() << "\n" << Shown();
   EXPECT_EQ(capabilities.ForeignNames(Allowed()), std::vector<std::string>{});
-  EXPECT_EQ(capabilities.Number("count(/psf:PrintCapabilities/psf:Feature)"), 10);
+  EXPECT_EQ(capabilities.Number("count(/psf:PrintCapabilities/psf:Feature)"), 11);
   EXPECT_EQ(capabilities.Number("count(//psf:Feature[@name='ns0000:PaperSize']/psf:Option)"), 5);
-  EXPECT_EQ(capabilities.Number("count(//psf:Value[.='psk:PickOne'])"), 10);
+  EXPECT_EQ(capabilities.Number("count(//psf:Value[.='psk:PickOne'])"), 11);
 }
 
 TEST_F(TicketTest, AFileIsHandedOverAsBothDocuments) {

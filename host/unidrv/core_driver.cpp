@@ -218,6 +218,17 @@ HRESULT UnidrvCoreDriver::SetDevmodeOption(const std::string& feature, const std
   return hr;
 }
 
+HRESULT UnidrvCoreDriver::SetDevmodeCopies(SHORT copies) {
+  if (devmode_.size() < sizeof(DEVMODEW)) return E_FAIL;
+  DEVMODEW dm;
+  std::memcpy(&dm, devmode_.data(), sizeof dm);
+  dm.dmCopies = copies;
+  dm.dmFields |= DM_COPIES;
+  std::memcpy(devmode_.data(), &dm, sizeof dm);
+  Step("dmCopies " + std::to_string(copies));
+  return S_OK;
+}
+
 HRESULT UnidrvCoreDriver::ConvertDevmode(const std::vector<BYTE>& in, std::vector<BYTE>& out) {
   return ChangeDevmode(OEMDM_CONVERT, in, out);
 }
@@ -276,6 +287,15 @@ HRESULT UnidrvCoreDriver::QueryHooks() {
   return hr;
 }
 
+void UnidrvCoreDriver::BindPdevDevmode(CorePdev* pdev) {
+  if (pdev) {
+    helper_.BindCurrentDevmode(reinterpret_cast<DEVMODEW*>(pdev->devmode.data()),
+                               static_cast<DWORD>(pdev->devmode.size()));
+  } else {
+    helper_.BindCurrentDevmode(nullptr, 0);
+  }
+}
+
 std::unique_ptr<UnidrvCoreDriver::CorePdev> UnidrvCoreDriver::NewPdev() {
   auto pdev = std::make_unique<CorePdev>();
   static BYTE patternSurfaces[kPatternCount];
@@ -298,10 +318,14 @@ HRESULT UnidrvCoreDriver::EnablePdev() {
   auto pdev = NewPdev();
   std::u16string name = printer_;
   PDEVOEM oem = nullptr;
+  // The helper's current settings (a null DEVMODE) are those of the PDEV
+  // the plug-in works on, as the core driver's are.
+  BindPdevDevmode(pdev.get());
   const HRESULT hr = plugin_->EnablePDEV(&pdev->devobj, name.data(), kPatternCount, pdev->patterns, sizeof(GDIINFO),
                                          &pdev->gdiInfo, sizeof(DEVINFO), &pdev->devInfo, &pdev->coreTable, &oem);
   std::string line = "EnablePDEV: " + HresultText(hr);
   if (hr != S_OK) {
+    BindPdevDevmode(pdev_.get());
     Step(line);
     return hr;
   }
@@ -550,6 +574,7 @@ BOOL UnidrvCoreDriver::GradientFill(CLIPOBJ* clip, XLATEOBJ* xlate, TRIVERTEX* v
 void UnidrvCoreDriver::Teardown() {
   if (plugin_ && pdev_) {
     Step("DisablePDEV: " + HresultText(plugin_->DisablePDEV(&pdev_->devobj)));
+    BindPdevDevmode(nullptr);
     pdev_.reset();
   }
   if (plugin_ && driverEnabled_) {

@@ -83,6 +83,9 @@ class UnidrvCoreDriver {
   // core helper's SetOptions, no conflict resolution); the public fields
   // follow the option. Its answer, as a step.
   HRESULT SetDevmodeOption(const std::string& feature, const std::string& option);
+  // The number of copies an application asks for: dmCopies of devmode()
+  // with DM_COPIES in dmFields. E_FAIL before the DEVMODE is built.
+  HRESULT SetDevmodeCopies(SHORT copies);
   DWORD sectionSize() const { return sectionSize_; }
   // The plug-in's section of a DEVMODE of this driver (null when it has
   // none of the right size).
@@ -167,6 +170,9 @@ class UnidrvCoreDriver {
 
   void Step(std::string text) { steps_.push_back(std::move(text)); }
   std::unique_ptr<CorePdev> NewPdev();
+  // Makes the DEVMODE of `pdev` the helper's current settings (null: the
+  // helper's own).
+  void BindPdevDevmode(CorePdev* pdev);
   HRESULT CallDevMode(DWORD mode, const std::vector<BYTE>* in, std::vector<BYTE>& out);
   HRESULT ChangeDevmode(DWORD mode, const std::vector<BYTE>& in, std::vector<BYTE>& out);
   template <ULONG iFunc>

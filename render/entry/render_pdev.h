@@ -129,7 +129,7 @@ struct RenderJobState {
 // moves every one of them to the new PDEV.
 struct RenderJobResources {
   PageTransformCache* PageTransforms;  // the job output record; its owner is this PDEV
-  JobInfoCommentData* JobInfoComment;
+  KpJobInfoComment* JobInfoComment;
   ImageStore* Images;
   ColorContext* Color;
   DWORD* ColorDetection;      // the colour detection's result word

@@ -45,7 +45,7 @@ struct JobResources {
   render::PageTransformCache* transforms;
   render::ImageStore* images;
   render::ColorContext* color;
-  render::JobInfoCommentData* comment;
+  render::KpJobInfoComment* comment;
   render::DownloadedFont* font;
 };
 JobResources StartJob(RenderPdev* pdev) {
@@ -60,7 +60,8 @@ JobResources StartJob(RenderPdev* pdev) {
   pdev->JobResources.PageTransforms = r.transforms;
   pdev->JobResources.Images = r.images = NewResource<render::ImageStore>();
   pdev->JobResources.Color = r.color = NewResource<render::ColorContext>();
-  pdev->JobResources.JobInfoComment = r.comment = NewResource<render::JobInfoCommentData>();
+  pdev->JobResources.JobInfoComment = r.comment =
+      NewResource<render::KpJobInfoComment>(sizeof(render::KpJobInfoComment));
   r.font = NewResource<render::DownloadedFont>(sizeof(render::DownloadedFont));
   r.font->size = 1000;
   pdev->FontDownload = {1, 1000, r.font, render::kFontDownloadBudget - 1000};
@@ -75,7 +76,8 @@ void TouchResources(const JobResources& r) {
   r.transforms->entry->valid = 1;
   std::memset(static_cast<void*>(r.images), 0x5A, 64);
   std::memset(static_cast<void*>(r.color), 0x5A, 64);
-  std::memset(static_cast<void*>(r.comment), 0x5A, 64);
+  r.comment->present[1] = 0x5A;
+  r.comment->status = 0x5A5A;
   if (r.font) r.font->size = 1000;
 }
 

@@ -19,6 +19,8 @@
 #include "render/job/private_escape_filter.h"
 #include "render/entry/ddm_settings.h"
 #include "render/job/temp_file_registry.h"
+#include "render/testing/job_fixture.h"
+#include "render/testing/overriding_model.h"
 #include "render/testing/plugin_fixture.h"
 
 namespace {
@@ -27,99 +29,9 @@ namespace pclxl = kphost::pclxl;
 using render::testing::RenderPluginTest;
 using render::testing::TestPdev;
 
-// The sample's model with some DDM ids answering a test's values.
-std::map<WORD, int32_t>& Overrides() {
-  static std::map<WORD, int32_t> values;
-  return values;
-}
-class OverridingModel : public Kppf::CDeviceModelMgrDdm {
- public:
-  HRESULT GetValue(const DEVMODEW* devmode, DWORD size, WORD id, int32_t* value) override {
-    const auto it = Overrides().find(id);
-    if (it == Overrides().end()) return Kppf::CDeviceModelMgrDdm::GetValue(devmode, size, id, value);
-    if (value) *value = it->second;
-    return S_OK;
-  }
-};
-Kppf::CDeviceModelMgrDdm* MakeOverridingModel() { return new OverridingModel(); }
+using render::testing::Overrides;
 
-class JobControllerTest : public RenderPluginTest {
- protected:
-  void SetUp() override {
-    Overrides().clear();
-    previousMaker_ = render::SetDeviceModelMaker(MakeOverridingModel);
-    InstallSample();
-  }
-  void TearDown() override { render::SetDeviceModelMaker(previousMaker_); }
-
-  TestPdev& Pdev() {
-    if (!pdev_) pdev_ = &EnableTestPdev();
-    return *pdev_;
-  }
-  render::RenderPdev* Render() { return Pdev().pdev(); }
-  SURFOBJ* Surface() { return &Pdev().surface; }
-
-  // The spool job GDI starts on the DC's printer, then DrvStartDoc.
-  BOOL StartDoc(DWORD jobId = 0xFFFFFFFF) {
-    Pdev();
-    std::u16string doc = u"Report", type = u"RAW";
-    DOC_INFO_1W info{doc.data(), nullptr, type.data()};
-    jobId_ = StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&info));
-    EXPECT_NE(jobId_, 0u);
-    WCHAR name[] = u"Report";
-    return render::DrvStartDoc(Surface(), name, jobId == 0xFFFFFFFF ? jobId_ : jobId);
-  }
-  BOOL Draw() {
-    RECTL rect{10, 10, 20, 20};
-    POINTL point{0, 0};
-    SURFOBJ bitmap{};
-    bitmap.iType = STYPE_BITMAP;
-    return render::DrvBitBlt(Surface(), &bitmap, nullptr, nullptr, nullptr, &rect, &point, nullptr, nullptr, nullptr,
-                             0xCCCC);
-  }
-  BOOL Page(bool draw) {
-    if (!render::DrvStartPage(Surface())) return FALSE;
-    if (draw && !Draw()) return FALSE;
-    return render::DrvSendPage(Surface());
-  }
-  BOOL EndDoc(FLONG flags = 0) {
-    const BOOL ended = render::DrvEndDoc(Surface(), flags);
-    EndDocPrinter(printer_);
-    return ended;
-  }
-  std::vector<BYTE> Bytes() {
-    const auto job = sys_->spooler().FindJob(render::testing::kSamplePrinterName, jobId_);
-    return job ? job->data : std::vector<BYTE>();
-  }
-  pclxl::Job Read() {
-    const std::vector<BYTE> bytes = Bytes();
-    pclxl::Job job;
-    pclxl::ReadError error;
-    EXPECT_TRUE(pclxl::ReadJob(bytes, job, error)) << error.Text();
-    return job;
-  }
-  // The Comment texts in order.
-  static std::vector<std::string> Comments(const pclxl::Job& job) {
-    std::vector<std::string> texts;
-    for (const pclxl::Operator* op : job.All("Comment")) texts.push_back(op->Text("CommentData").value_or(""));
-    return texts;
-  }
-  static size_t CountEnding(const std::vector<std::string>& texts, const std::string& end) {
-    size_t n = 0;
-    for (const std::string& t : texts)
-      if (t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0) ++n;
-    return n;
-  }
-  static std::vector<std::string> Names(const pclxl::Job& job) {
-    std::vector<std::string> names;
-    for (const pclxl::Operator& op : job.operators) names.push_back(op.name);
-    return names;
-  }
-
-  render::DeviceModelMaker previousMaker_ = nullptr;
-  TestPdev* pdev_ = nullptr;
-  DWORD jobId_ = 0;
-};
+using JobControllerTest = render::testing::RenderJobTest;
 
 TEST_F(JobControllerTest, NothingIsWrittenBeforeTheFirstDrawingCallOfTheDocument) {
   ASSERT_TRUE(StartDoc());
@@ -154,13 +66,19 @@ TEST_F(JobControllerTest, NothingIsWrittenBeforeTheFirstDrawingCallOfTheDocument
   EXPECT_EQ(names.back(), "EndSession");
   EXPECT_EQ(CountEnding(comments, "EndJob\""), 1u);
   EXPECT_EQ(CountEnding(comments, "EndJob without EndPage\""), 0u);
+  // The trailer: the universal exit, the job-information comment, EOJ and
+  // a line feed, with no universal exit after it.
   const std::vector<BYTE> bytes = Bytes();
-  const std::string trailer = "\x1b%-12345X@PJL EOJ\n";
-  ASSERT_GE(bytes.size(), trailer.size());
-  EXPECT_EQ(std::string(bytes.end() - static_cast<long>(trailer.size()), bytes.end()), trailer)
-      << "the job ends with EOJ and a line feed; no universal exit after it";
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t exit = text.rfind("\x1b%-12345X@PJL COMMENT KPJOBINFO VERSION=1.2.0\n");
+  ASSERT_NE(exit, std::string::npos);
+  EXPECT_EQ(text.compare(text.size() - 9, 9, "@PJL EOJ\n"), 0);
+  EXPECT_EQ(text.find('\x1b', exit + 1), std::string::npos);
   ASSERT_TRUE(job.hasTrailer);
-  EXPECT_EQ(job.trailerLines, std::vector<std::string>{"\x1b%-12345X@PJL EOJ"});
+  ASSERT_GE(job.trailerLines.size(), 3u);
+  EXPECT_EQ(job.trailerLines.back(), "@PJL EOJ");
+  for (size_t i = 1; i + 1 < job.trailerLines.size(); ++i)
+    EXPECT_EQ(job.trailerLines[i].rfind("@PJL COMMENT KPJOBINFO ", 0), 0u) << job.trailerLines[i];
 }
 
 // A page with no drawing: printed blank (the output starts with it), or

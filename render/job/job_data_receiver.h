@@ -9,6 +9,8 @@
 // comes with the escape filter.
 #pragma once
 
+#include <cstdint>
+
 #include "compat/win_types.h"
 #include "framework/jobheader/job_info_table.h"
 
@@ -57,8 +59,19 @@ class CJobDataReceiverBase {
   // feature/option pairs (item 8193, NUL-terminated narrow texts: feature,
   // option, ...), 3 item 8197, 4 item 8198.
   JobDataWorkBuffer workBuffers[4] = {};
+  // The two 32-bit values of item 8199.
+  int32_t itemValues8199[2] = {};
 };
 
 class CJobDataReceiver : public CJobDataReceiverBase {};
+
+// The job attributes of the application's 850-byte attribute record into
+// `table`: entry 26 (their present flags) from the record's first 16 bits,
+// entries 27 to 33 from the NUL-terminated texts at bytes 2, 67, 132, 197,
+// 262, 327 and 588 (a text is read only inside the record; one too long for
+// its entry leaves the entry as it was). `size` is not used: the record
+// has 850 bytes. False for a null record.
+inline constexpr DWORD kJobAttributeRecordSize = 850;
+bool SetJobInfoFromRecord(Kppf::CJobInfoTable& table, DWORD size, const BYTE* record);
 
 }  // namespace render

@@ -1,14 +1,21 @@
 #include "render/job/page_control.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "render/entry/ddm_settings.h"
 #include "render/entry/device_data_reader.h"
+#include "render/entry/device_data_records.h"
+#include "render/entry/host_process.h"
+#include "render/entry/model_queries.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/job_settings.h"
 #include "render/job/page_replay.h"
 #include "render/job/stored_pages.h"
 #include "render/pclxl/form_overlay.h"
+#include "render/pclxl/page_placement.h"
+#include "render/pclxl/page_start.h"
 #include "render/pclxl/page_store.h"
 #include "render/pclxl/stream_encoder.h"
 #include "render/pclxl/stream_header.h"
@@ -17,15 +24,27 @@ namespace render {
 namespace {
 
 constexpr WORD kDdmOrientation = 7;
-constexpr WORD kDdmMediaPaperCode = 262;
 constexpr WORD kDdmTray = 13;
+constexpr WORD kDdmMediaPaperCode = 262;
 constexpr WORD kDdmAutoTray = 265;
-constexpr WORD kTrayAutomatic = 15;
+constexpr WORD kDdmTraySelection = 457;
+constexpr WORD kDdmNupBorders = 1337;
+constexpr WORD kTrayFormSource = 15;  // the tray of the form: the automatic tray decides
+constexpr WORD kTrayAsSelected = 258;
 constexpr BYTE kCustomSizeMarker = 0xFF;
 constexpr BYTE kColourCodeFixed = 3;
+constexpr WORD kPaperKind = 10;
+constexpr int kMediaSizeA4 = 2;
+constexpr WORD kStoreGrowth = 80;
 
 bool LogicalOpen(const JobPageFlags& job) { return (job.jobState & kJobLogicalPageOpen) != 0; }
 bool PhysicalOpen(const JobPageFlags& job) { return (job.jobState & kJobPhysicalPageOpen) != 0; }
+
+void CountPhysicalPage(JobPageFlags& job) {
+  if (job.physicalPageIndex < 0xFFFF) ++job.physicalPageIndex;
+  job.slotIndex = 0;
+  ++job.sideIndex;
+}
 
 // Size and printable extent of `paper` in tenths of a millimetre, the
 // printable area centred.
@@ -46,6 +65,12 @@ void FillSizes(const PaperRecord& paper, bool swap, PaperLayout* out) {
   out->reserved[0] = out->reserved[1] = 0;
 }
 
+void WholePaperPrintable(PaperLayout* paper) {
+  paper->offsetX = paper->offsetY = 0;
+  paper->printableWidth = paper->width;
+  paper->printableHeight = paper->height;
+}
+
 }  // namespace
 
 int ReadFormPaper(RenderPdev* pdev, PaperLayout* paper, int32_t* landscape, DWORD* customPaper) {
@@ -56,21 +81,26 @@ int ReadFormPaper(RenderPdev* pdev, PaperLayout* paper, int32_t* landscape, DWOR
   FillSizes(form, form.landscape != 0, paper);
   *landscape = form.landscape ? 1 : 0;
   *customPaper = record && record->code == kCustomSizeMarker ? 1 : 0;
-  switch (GetDdmShort(pdev, kDdmOrientation)) {
+  switch (ReadDdmNumber(pdev, kDdmOrientation, kDdmInt16)) {
     case 1: *landscape = 0; break;
     case 2: *landscape = 1; break;
     default: return -1;
   }
   paper->fitsDevice = 1;
-  if (paper->paperCode != kUserPaperCode && pdev->JobSettings.ddm383On) {
-    paper->offsetX = paper->offsetY = 0;
-    paper->printableWidth = paper->width;
-    paper->printableHeight = paper->height;
-  }
+  if (paper->paperCode != kUserPaperCode && pdev->JobSettings.ddm383On) WholePaperPrintable(paper);
   paper->marginLeft = paper->offsetX;
   paper->marginRight = static_cast<int16_t>(paper->width - paper->offsetX - paper->printableWidth);
   paper->marginTop = paper->offsetY;
   paper->marginBottom = static_cast<int16_t>(paper->height - paper->offsetY - paper->printableHeight);
+  const PrintMarginRecord& own = pdev->JobControl.PrintMargins;
+  if (pdev->JobSettings.ddm387On && own.dmPaperSize != 0 && own.left + own.right < paper->width &&
+      own.top + own.bottom < paper->height) {
+    // Margins that leave nothing printable are not taken.
+    paper->marginLeft = own.left;
+    paper->marginRight = own.right;
+    paper->marginTop = own.top;
+    paper->marginBottom = own.bottom;
+  }
   return 0;
 }
 
@@ -78,10 +108,10 @@ int ReadMediaPaper(RenderPdev* pdev, PaperLayout* paper) {
   if (!pdev || !paper) return -1;
   const PaperRecord& media = pdev->MediaPaper;
   const DeviceDataPaperRecord* record = media.paperRecord;
-  paper->paperCode = GetDdmWord(pdev, kDdmMediaPaperCode);
+  paper->paperCode = static_cast<WORD>(ReadDdmNumber(pdev, kDdmMediaPaperCode, kDdmInt16));
   if (paper->paperCode == kFollowPaperCode && record) paper->paperCode = record->id;
   FillSizes(media, false, paper);
-  if (record && DeviceDataFormatVersion.load() >= 0x200) {
+  if (record && DeviceDataFormatVersion.load() >= 0x200 && record->kind == kPaperKind) {
     switch (record->r) {
       case 0: paper->fitsDevice = 0; break;
       case 2:
@@ -93,11 +123,7 @@ int ReadMediaPaper(RenderPdev* pdev, PaperLayout* paper) {
       default: paper->fitsDevice = 1; break;
     }
   }
-  if (pdev->JobSettings.ddm383On) {
-    paper->offsetX = paper->offsetY = 0;
-    paper->printableWidth = paper->width;
-    paper->printableHeight = paper->height;
-  }
+  if (pdev->JobSettings.ddm383On) WholePaperPrintable(paper);
   paper->marginLeft = paper->marginRight = paper->offsetX;
   paper->marginTop = paper->marginBottom = paper->offsetY;
   return 0;
@@ -105,34 +131,186 @@ int ReadMediaPaper(RenderPdev* pdev, PaperLayout* paper) {
 
 int ChoosePaperSource(RenderPdev* pdev, WORD* tray) {
   if (!pdev || !tray) return -1;
-  WORD t = static_cast<WORD>(QueryDdmValue(pdev, kDdmTray, 3, 2));
-  if (t == kTrayAutomatic) t = static_cast<WORD>(QueryDdmValue(pdev, kDdmAutoTray, 3, 2));
-  if (pdev->JobPage.physicalPageIndex == 0) pdev->JobSettings.firstPageTray = t;
+  JobSettings& s = pdev->JobSettings;
+  const PageLayoutState& layout = pdev->PageLayout;
+  const JobPageFlags& job = pdev->JobPage;
+  WORD t = 0;
+  if (QueryDdmNumber(pdev, kDdmTraySelection, kDdmUInt8) != 2) {
+    t = static_cast<WORD>(QueryDdmNumber(pdev, kDdmTray, kDdmUInt16));
+    if (t == kTrayFormSource) {
+      t = static_cast<WORD>(QueryDdmNumber(pdev, kDdmAutoTray, kDdmUInt16));
+    } else if (s.coverMode == 1) {
+      s.coverMode = 0;
+    }
+  } else {
+    t = static_cast<WORD>(QueryDdmNumber(pdev, kDdmAutoTray, kDdmUInt16));
+    if (t == kTrayAsSelected) {
+      t = static_cast<WORD>(QueryDdmNumber(pdev, kDdmTray, kDdmUInt16));
+      if (s.coverMode == 1) s.coverMode = 0;
+    }
+  }
+  if (job.physicalPageIndex == 0) {
+    s.firstPageTray = t;
+    if (s.coverMode == 1) s.firstSheetIsCover = IsPaperTypeAllowed(pdev, &layout.mediaPaper, s.coverTray) ? 0 : 1;
+  }
+  if (s.booklet) {
+    t = s.firstPageTray;
+  } else {
+    if (layout.nupCount > 1) t = s.firstPageTray;
+    if (s.coverMode == 1) {
+      // The cover is the first sheet: its front, and in a two-sided job its
+      // back unless the cover paper cannot be printed on both sides there.
+      const bool cover =
+          job.physicalPageIndex == 0 || (s.duplexMode == 2 && job.physicalPageIndex == 1 && !s.firstSheetIsCover);
+      if (cover) {
+        t = s.coverTray;
+      } else {
+        s.coverMode = 0;
+      }
+    }
+  }
   *tray = t;
   return 0;
 }
 
+int GetPaperSizeValues(const PaperLayout* paper, const DeviceDataPaperRecord* record, int* code, int16_t* width,
+                       int16_t* height) {
+  if (!paper || !code || !width || !height) return -1;
+  // The media code is the record's S, which device data of format 0x500
+  // and later carry.
+  const bool hasCode = record && DeviceDataFormatVersion.load() >= 0x500;
+  int media = hasCode ? static_cast<BYTE>(record->s) : kMediaSizeCustom;
+  int16_t w = paper->width, h = paper->height;
+  const bool range =
+      record && (record->size.pair1.a != record->size.pair2.a || record->size.pair1.b != record->size.pair2.b);
+  if (range) {
+    if (media != kMediaSizeCustom) return -1;
+    if (w == 2100 && h == 2970) {
+      media = kMediaSizeA4;
+      w = h = 0;
+    }
+  } else if (media != kMediaSizeCustom) {
+    w = h = 0;
+  }
+  *code = media;
+  *width = w;
+  *height = h;
+  return 0;
+}
+
+int HasCapabilityFlag(RenderPdev* pdev, DWORD code, int* flag) {
+  if (flag) *flag = code == 16 ? 1 : HasDeviceCapability(pdev, code) ? 1 : 0;
+  return 0;
+}
+
+WORD FindPaperRecordById(DeviceDataReader* ddd, DeviceDataReader* cdd, WORD code, DeviceDataPaperRecord** record) {
+  if (!ddd || !record) return kDeviceDataBadData;
+  *record = nullptr;
+  for (WORD n = 1;; ++n) {
+    DeviceDataRecord* loaded = nullptr;
+    const WORD status = LoadDeviceDataRecord(0, ddd, cdd, kPaperKind, n, &loaded);
+    if (status != kDeviceDataOk) return status;
+    if (auto* paper = DeviceDataRecordAs<DeviceDataPaperRecord>(loaded); paper && paper->id == code) {
+      *record = paper;
+      return kDeviceDataOk;
+    }
+    FreeDeviceDataRecord(&loaded, -1);
+    if (n == 0xFFFF) return kDeviceDataNotFound;
+  }
+}
+
+WORD FindDefaultPaperRecord(RenderPdev* pdev, DeviceDataReader* ddd, DeviceDataReader* cdd,
+                            DeviceDataPaperRecord** record) {
+  if (!pdev || !ddd || !record) return kDeviceDataBadData;
+  char text[257] = {};
+  if (!GetDeviceKeyword(pdev->Owner, "*RMDefaultPaperSize:", sizeof text, text)) return kDeviceDataBadData;
+  char* end = nullptr;
+  const long code = std::strtol(text, &end, 10);
+  if (end == text || code < 0 || code > 0xFFFF) return kDeviceDataBadData;
+  return FindPaperRecordById(ddd, cdd, static_cast<WORD>(code), record);
+}
+
 int BeginLogicalPageLayout(RenderPdev* pdev) {
   if (!pdev || LogicalOpen(pdev->JobPage)) return -1;
+  JobPageFlags& job = pdev->JobPage;
   PageLayoutState& layout = pdev->PageLayout;
-  if (pdev->JobPage.jobState & kJobLayoutResetPending) {
-    if (ReadFormPaper(pdev, &layout.formPaper, &layout.landscape, &pdev->JobPage.customPaperPage) != 0) return -1;
-    if (pdev->JobPage.customPaperPage && pdev->JobSettings.perPagePaperSize)
-      ReadMediaPaper(pdev, &layout.mediaPaper);
+  if (job.jobState & kJobLayoutResetPending) {
+    if (ReadFormPaper(pdev, &layout.formPaper, &layout.landscape, &job.customPaperPage) != 0) return -1;
+    if (job.customPaperPage && pdev->JobSettings.perPagePaperSize) ReadMediaPaper(pdev, &layout.mediaPaper);
   }
+  if (!job.layoutSaveMode) return 0;
+  // A plain page: one page on a sheet of its own, placed as it is.
+  if (PhysicalOpen(job)) {
+    LogComment(pdev, kLogEndJobWithLeftNup, kLogElapsed);
+    EndPhysicalPage(pdev);
+    if (PhysicalOpen(job)) return -1;
+  }
+  pdev->SavedPageLayout = layout;
+  layout.landscape = layout.duplexBinding = layout.edgeCode = layout.zoomOn = layout.outputSizeMode = 0;
+  layout.nupSheetRotated = layout.nupBaseLandscape = layout.nupLandscape = layout.nupOrder = 0;
+  layout.imageOffsetMode = 0;
+  layout.imageOffsetX = layout.imageOffsetY = 0;
+  layout.nupCount = layout.nupColumns = layout.nupRows = 1;
+  pdev->JobSettings.storeWholeJob = 0;
   return 0;
 }
 
 int StartPhysicalPage(RenderPdev* pdev) {
   if (!pdev) return -1;
   JobPageFlags& job = pdev->JobPage;
+  JobSettings& s = pdev->JobSettings;
   if (PhysicalOpen(job) || LogicalOpen(job)) return -1;
   job.jobState |= kJobPhysicalPageOpen;
   int result = PreparePhysicalPageState(pdev);
-  const WORD sides = pdev->JobSettings.duplexMode ? pdev->JobSettings.duplexMode : 1;
-  if (job.physicalPageIndex != 0 && job.sideIndex >= sides) {
-    ++job.sheetIndex;
-    job.sideIndex = 0;
+  int newSheet = 0;
+  result |= DetectPageSettingChanges(pdev, &newSheet);
+  // A sheet whose back is still empty ends before the new one. A blank
+  // back printed for it ends its own page: this one stays open.
+  if (newSheet && s.duplexMode == 2) {
+    result |= SkipDuplexBackFace(pdev, NeedsBlankBackFace(pdev, 0));
+    job.jobState |= kJobPhysicalPageOpen;
+  }
+  if (job.physicalPageIndex != 0) {
+    if (newSheet) {
+      ++job.sheetIndex;
+      if (job.sideIndex >= s.duplexMode) job.sideIndex = 0;
+    } else if (job.sideIndex >= s.duplexMode) {
+      ++job.sheetIndex;
+      job.sideIndex = 0;
+    }
+  }
+  if (s.interposerBack) {
+    for (WORD& sheet : s.interposerBackPages) {
+      if (sheet == 0 || sheet != job.sheetIndex + 1) continue;
+      // The separator sheet ends its own page: this page stays open.
+      const bool open = PhysicalOpen(job);
+      ResetPageGraphics(pdev, false);
+      result |= EmitSeparatorSheet(pdev, s.interposerBackTray);
+      if (s.pclNewSectionCommand) {
+        result |= EmitComment(pdev, "KPSN=00");
+      } else if (NeedsBlankBackFace(pdev, 2)) {
+        result |= EmitSeparatorSheet(pdev, s.interposerBackTray);
+      }
+      sheet = 0;
+      if (open) job.jobState |= kJobPhysicalPageOpen;
+    }
+  }
+  if (!job.layoutSaveMode) {
+    if (s.poster) {
+      result |= StorePosterPage(pdev);
+    } else if (s.booklet) {
+      if (!(job.outputMode & kOutputStoredPages)) {
+        result |= BeginStoredJob(pdev, job.physicalPageIndex, kStoreGrowth);
+        int faceUp = 0;
+        HasCapabilityFlag(pdev, kCapBookletOrderFaceUp, &faceUp);
+        if (!faceUp) s.bookletBindingSide = 1;
+      }
+      result |= StoreBookletPage(pdev);
+    } else if (s.colorMode == 0) {
+      result |= StoreAutoColorPage(pdev);
+    } else if (s.storeWholeJob) {
+      result |= StoreSequentialPage(pdev);
+    }
   }
   result |= BeginDevicePage(pdev);
   return result;
@@ -166,10 +344,16 @@ int BeginDevicePage(RenderPdev* pdev) {
 
 int StartLogicalPage(RenderPdev* pdev) {
   if (!pdev || LogicalOpen(pdev->JobPage)) return -1;
-  pdev->JobPage.jobState |= kJobLogicalPageOpen;
+  JobPageFlags& job = pdev->JobPage;
+  job.jobState |= kJobLogicalPageOpen;
   int result = LogComment(pdev, kLogStartPage, kLogElapsed);
   result |= PlaceCurrentLogicalPage(pdev);
   result |= EmitSheetRouting(pdev);
+  if (pdev->JobSettings.trayPaperOn == 1) {
+    const int value = QueryPageTrayPaper(pdev);
+    job.trayPaperValue = static_cast<int16_t>(value);
+    job.trayPaperFound = value != 0 ? 1 : 0;
+  }
   return result;
 }
 
@@ -182,6 +366,19 @@ int EmitSheetRouting(RenderPdev* pdev) {
   char tag[16];
   std::snprintf(tag, sizeof tag, "KPSR=%02d", (settings.kpsrBit2 == 1 ? 4 : 0) | (settings.kpsrBit0 == 1 ? 1 : 0));
   return EmitComment(pdev, tag);
+}
+
+int DrawSheetBorders(RenderPdev* pdev) {
+  if (!pdev) return -1;
+  JobPageFlags& job = pdev->JobPage;
+  job.borderDrawing = 1;
+  // The sheet's transform; the pages are placed as they are, so it is the
+  // identity already in force and nothing is written for it.
+  float transform[6];
+  int result = PlaceNupSlot(pdev, transform);
+  result |= DrawNupBorders(pdev, job.slotIndex);
+  job.borderDrawing = 0;
+  return result;
 }
 
 int EndLogicalPage(RenderPdev* pdev) {
@@ -206,8 +403,7 @@ int EndLogicalPage(RenderPdev* pdev) {
     }
     ++job.slotIndex;
   }
-  const WORD perSide = pdev->JobSettings.nupCount ? pdev->JobSettings.nupCount : 1;
-  if (job.slotIndex >= perSide) EndPhysicalPage(pdev);
+  if (job.slotIndex >= pdev->JobSettings.nupCount) EndPhysicalPage(pdev);
   return 0;
 }
 
@@ -216,11 +412,13 @@ int EndPhysicalPage(RenderPdev* pdev) {
   JobPageFlags& job = pdev->JobPage;
   if (LogicalOpen(job)) return -1;
   const JobSettings& settings = pdev->JobSettings;
+  // The marks and frames belong to the sheet; like its end they do not
+  // decide the answer (a failed write shows in the stream's end).
+  if (settings.poster && settings.posterMarks) DrawPosterMarks(pdev);
+  if (ReadDdmNumber(pdev, kDdmNupBorders, kDdmInt32) != 0) DrawSheetBorders(pdev);
   if (!settings.noJobFraming) EmitEndPage(pdev);
   EndFormStreamPage(pdev);
   LogComment(pdev, kLogEndPhysicalPage, kLogElapsed);
-  // The page's store decides the answer; a failed write shows in the
-  // stream's end.
   int result = 0;
   if (job.outputMode & kOutputPageStored) {
     if (settings.storeWholeJob) {
@@ -241,9 +439,7 @@ int EndPhysicalPage(RenderPdev* pdev) {
       result |= (job.outputMode & 0x8001) == 0x8001 ? FlushFormPage(pdev) : -1;
     }
   }
-  if (job.physicalPageIndex < 0xFFFF) ++job.physicalPageIndex;
-  job.slotIndex = 0;
-  ++job.sideIndex;
+  CountPhysicalPage(job);
   ++job.pageNumber;
   job.jobState &= ~(kJobPhysicalPageOpen | kJobPageDrawn);
   return result;
@@ -252,10 +448,12 @@ int EndPhysicalPage(RenderPdev* pdev) {
 int NeedsBlankBackFace(RenderPdev* pdev, int kind) {
   if (!pdev) return 0;
   const JobSettings& settings = pdev->JobSettings;
+  const PageLayoutState& layout = pdev->PageLayout;
   if (settings.duplexMode != 2) return 0;
-  // Every paper is taken on every tray until the paper-type rules come
-  // with the placement arithmetic.
-  if (kind == 2 || pdev->JobPage.sideIndex != 1 || settings.booklet) return kind == 2 ? 1 : 0;
+  if (kind == 2 || pdev->JobPage.sideIndex != 1 ||
+      !IsPaperTypeAllowed(pdev, &layout.mediaPaper, layout.paperSource) || settings.booklet) {
+    return kind == 2 && IsPaperTypeAllowed(pdev, &layout.mediaPaper, settings.coverTray) ? 1 : 0;
+  }
   if (settings.reverseOrder || settings.manualDuplex) return 1;
   return kind == 1 && settings.driverCollate ? 1 : 0;
 }
@@ -275,9 +473,7 @@ int SkipDuplexBackFace(RenderPdev* pdev, int forceTray) {
     result |= EmitSeparatorSheet(pdev, pdev->PageLayout.paperSource);
   result |= LogComment(pdev, kLogSkipBackFace, kLogElapsed);
   if (settings.storeWholeJob) result |= CommitStoredPage(pdev, job.physicalPageIndex);
-  if (job.physicalPageIndex < 0xFFFF) ++job.physicalPageIndex;
-  job.slotIndex = 0;
-  ++job.sideIndex;
+  CountPhysicalPage(job);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "render/entry/device_data_query.h"
 #include "render/entry/render_pdev.h"
+#include "render/job/page_control.h"
 #include "render/pclxl/form_overlay.h"
 #include "render/pclxl/page_store.h"
 #include "render/pclxl/page_start.h"
@@ -10,7 +11,6 @@ namespace render {
 namespace {
 
 constexpr WORD kTrayItem = 0x8002;
-constexpr int kMediaSizeA4 = 2;
 
 }  // namespace
 
@@ -20,6 +20,7 @@ int ReplayBookletIfStored(RenderPdev*) { return -1; }
 int FinishFormStoreJob(RenderPdev*) { return -1; }
 int CommitBookletPage(RenderPdev*) { return -1; }
 int ReplayPosterPage(RenderPdev*, WORD) { return -1; }
+int DrawPosterMarks(RenderPdev*) { return -1; }
 
 int EmitSeparatorSheet(RenderPdev* pdev, WORD tray) {
   if (!pdev) return -1;
@@ -61,23 +62,10 @@ int LookupMediaSourceCode(RenderPdev* pdev, WORD tray, BYTE* source) {
 
 int GetPaperSizeCode(RenderPdev* pdev, const PaperLayout* paper, int* code, float size[2]) {
   if (!pdev || !paper || !code || !size) return -1;
-  const DeviceDataPaperRecord* record = pdev->MediaPaper.paperRecord;
-  int media = record && record->s != 0 ? static_cast<BYTE>(record->s) : kMediaSizeCustom;
-  float width = paper->width / 10.0f, height = paper->height / 10.0f;
-  const bool range = record && (record->size.pair1.a != record->size.pair2.a ||
-                                record->size.pair1.b != record->size.pair2.b);
-  if (range) {
-    if (media != kMediaSizeCustom) return -1;
-    if (paper->width == 2100 && paper->height == 2970) {
-      media = kMediaSizeA4;
-      width = height = 0;
-    }
-  } else if (media != kMediaSizeCustom) {
-    width = height = 0;
-  }
-  *code = media;
-  size[0] = width;
-  size[1] = height;
+  int16_t width = 0, height = 0;
+  if (GetPaperSizeValues(paper, pdev->MediaPaper.paperRecord, code, &width, &height) != 0) return -1;
+  size[0] = width / 10.0f;
+  size[1] = height / 10.0f;
   return 0;
 }
 

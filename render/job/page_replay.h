@@ -28,6 +28,8 @@ int FinishFormStoreJob(RenderPdev* pdev);
 // -1.
 int CommitBookletPage(RenderPdev* pdev);
 int ReplayPosterPage(RenderPdev* pdev, WORD page);
+// The tile marks of a poster sheet. Not built: -1.
+int DrawPosterMarks(RenderPdev* pdev);
 
 // A blank physical page from tray `tray`: once the job's output started,
 // a page start (colour code 3 for a job of fixed colour, else 1) and its
@@ -41,10 +43,9 @@ int EmitSeparatorSheet(RenderPdev* pdev, WORD tray);
 // device data has none.
 int LookupMediaSourceCode(RenderPdev* pdev, WORD tray, BYTE* source);
 // The media-size code of `paper` on the PDEV's media paper record and,
-// for a custom size, its size in millimetres (else 0 x 0): the record's
-// media code (0x51 without one, the custom-size code); for a size range, a
-// custom size except 210 x 297 mm, which goes as A4 (code 2). -1 for a
-// missing argument or a size-range record whose code is not 0x51.
+// for a custom size, its size in millimetres (else 0 x 0), as
+// GetPaperSizeValues (page_control.h) gives them. -1 for a missing
+// argument or a size-range record whose code is not 0x51.
 int GetPaperSizeCode(RenderPdev* pdev, const PaperLayout* paper, int* code, float size[2]);
 
 }  // namespace render

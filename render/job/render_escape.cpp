@@ -25,6 +25,12 @@ void FreeEscapeBlobs(RenderEscapeBlobs& blobs) {
   }
 }
 
+int ApplyAppEscapeOverrides(RenderPdev* pdev, AppEscapeState* state) {
+  if (!pdev || !state) return -1;
+  state->overridesApplied = 1;
+  return 0;
+}
+
 ULONG HandleRenderEscape(SURFOBJ* surface, ULONG code, ULONG, PVOID, ULONG, PVOID) {
   // Every escape but the support question needs the PDEV.
   if (code != QUERYESCSUPPORT && !IsValidRenderPdev(RenderPdevOfSurface(surface))) SetLastError(ERROR_INVALID_PARAMETER);

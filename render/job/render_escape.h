@@ -11,6 +11,8 @@
 
 namespace render {
 
+struct RenderPdev;
+
 // The DEVMODE block of escapes 0x5005 (in) and 0x5002 (out), 5,880 bytes.
 // A NUL-terminated narrow text starts at kDevmodeBlockTextOffset; it is
 // read only inside the block (a block with no NUL after that offset
@@ -34,7 +36,15 @@ static_assert(sizeof(RenderJobBlock6148) == kJobBlockSize);
 // escape handler.
 struct AppEscapeState {
   int32_t overridesApplied;  // 1 once the layout overrides were applied to the job
+  WORD colourModeOverride;   // the page colour state the application asks for: 0 to 3
+  DWORD colourOverrideOn;    // 1 while the application controls the colour mode
 };
+
+// Applies the layout overrides the application set by escape to the DDM
+// values of the job, before its settings are derived at the first page,
+// and marks them applied. No escape sets an override yet: nothing is
+// written. 0; -1 for a missing argument.
+int ApplyAppEscapeOverrides(RenderPdev* pdev, AppEscapeState* state);
 
 // A block an escape of the UI plug-in handed over (GlobalAlloc), and its
 // size.

@@ -124,6 +124,7 @@ class RenderPluginTest : public ::testing::Test {
     DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
   }
   ~RenderPluginTest() override {
+    if (helper_) helper_->BindCurrentDevmode(nullptr, 0);
     for (const auto& pdev : testPdevs_) {
       if (pdev->enabled && plugin_) plugin_->DisablePDEV(&pdev->devobj);
     }
@@ -245,7 +246,9 @@ class RenderPluginTest : public ::testing::Test {
 
   // A PDEV of the linked-in plug-in for `devmode` (the default DEVMODE when
   // empty); the fixture disables it at the end unless the test did. The
-  // DEVMODE's section is the bytes after the core's part.
+  // DEVMODE's section is the bytes after the core's part. As the core
+  // driver's, the core helper's current settings (calls with a null
+  // DEVMODE) become those of the PDEV's DEVMODE.
   TestPdev& EnableTestPdev(std::vector<BYTE> devmode = {}, HRESULT* result = nullptr) {
     auto pdev = std::make_unique<TestPdev>();
     pdev->devmode = devmode.empty() ? DefaultDevmode() : std::move(devmode);
@@ -261,6 +264,7 @@ class RenderPluginTest : public ::testing::Test {
     d.pOEMDM = pdev->devmode.size() > section ? pdev->devmode.data() + section : nullptr;
     std::u16string name = kSamplePrinterName;
     PDEVOEM oem = nullptr;
+    Helper().BindCurrentDevmode(pdev->publicDevmode(), static_cast<DWORD>(pdev->devmode.size()));
     const HRESULT hr = Plugin()->EnablePDEV(&d, name.data(), 6, pdev->patterns, sizeof(GDIINFO), &pdev->gdiInfo,
                                             sizeof(DEVINFO), &pdev->devInfo, &pdev->coreTable, &oem);
     if (result) *result = hr;
