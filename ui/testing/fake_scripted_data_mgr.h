@@ -11,6 +11,9 @@
 //   options           feature -> option keywords in list order
 //   optionAttributes  (feature, option, attribute) -> texts ("*Value:")
 //   featureNames, optionNames, strings, featureStates, stored
+//   features          the model's feature keywords (EnumFeatures)
+//   printer, modelMgr what GetPrinter and GetDeviceModelMgr answer (not
+//                     owned; null unless a test sets them)
 //
 // Writes change the tables (SetCurrentOption* the current option,
 // SetStoredOption the stored bytes) unless the feature is in refusedSets,
@@ -50,6 +53,9 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   std::map<std::string, std::vector<BYTE>> stored;
   std::set<std::string> refusedSets;
   std::vector<Write> writes;
+  std::vector<std::string> features;
+  HANDLE printer = nullptr;
+  Kppf::IDeviceModelMgr* modelMgr = nullptr;
 
   // Appends `option` to the options of `feature`, with its display name
   // (none when empty) and, unless null, its "*Value:" text.
@@ -110,6 +116,12 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   }
 
   // ---- features, options, attributes
+  // Appends the listed features; E_FAIL while none is listed.
+  HRESULT EnumFeatures(std::vector<std::string>& list) override {
+    if (features.empty()) return E_FAIL;
+    list.insert(list.end(), features.begin(), features.end());
+    return S_OK;
+  }
   HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& list, DWORD) override {
     const auto it = options.find(feature);
     if (it == options.end()) return E_FAIL;
@@ -146,6 +158,10 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
     name = it->second;
     return true;
   }
+
+  // ---- collaborators
+  HANDLE GetPrinter() override { return printer; }
+  Kppf::IDeviceModelMgr* GetDeviceModelMgr() override { return modelMgr; }
 
   // ---- constraints and resources
   int32_t GetFeatureState(const std::string& feature) override {
