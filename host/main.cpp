@@ -16,6 +16,7 @@
 #include "host/caps_walk.h"
 #include "host/adc.h"
 #include "host/demo.h"
+#include "host/favorites.h"
 #include "host/devicedata.h"
 #include "host/features.h"
 #include "host/fonts_view.h"
@@ -111,6 +112,7 @@ const Command kCommands[] = {
      "  a stream the reader refuses is listed up to the fault, then one line on standard\n"
      "  error names the offset and the fault (exit code 1)\n"},
     {"specialpages", kphost::kSpecialPagesSynopsis, kphost::kSpecialPagesDescription},
+    {"favorites", kphost::kFavoritesSynopsis, kphost::kFavoritesDescription},
     {"adc", "kphost adc --root DIR --data DIR --lm FILE",
      "  install the sample model as demo does, put the sample printer on a local\n"
      "  bidirectional USB port with the language monitor's printer data of FILE (KEY=VALUE\n"
@@ -268,10 +270,12 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send, specialpages and print read their own arguments and help.
+  // send, specialpages, favorites and print read their own arguments and help.
   if (name == "send") return Send(argc, argv);
   if (name == "specialpages")
     return kphost::SpecialPagesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  if (name == "favorites")
+    return kphost::FavoritesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "print")
     return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_JOBMON_PATH,
                                 std::cout, std::cerr);
