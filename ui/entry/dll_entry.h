@@ -35,6 +35,8 @@ namespace sheetui {
 // The handle the loader gave DllMain at the attach; null before it and
 // after the detach.
 HINSTANCE ModuleHandle();
+// What DllMain records as that handle (null at the detach).
+void SetModuleHandle(HINSTANCE module);
 
 // The kinds of core driver the process runs under.
 constexpr LONG kCoreKindUnidrv = 0;
