@@ -338,7 +338,6 @@ int FavoritesCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (a == "--save") options.save = value;
     if (a == "--comment") options.comment = value;
     if (a == "--set") {
-      std::string feature, option;
       const size_t equals = value.find('=');
       if (equals == std::string::npos || equals == 0)
         return Usage(err, options.part + ": --set takes FEATURE=VALUE, not '" + value + "'");
