@@ -60,3 +60,5 @@ extern "C" int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData
   data[text.size()] = 0;
   return needed;
 }
+
+extern "C" LANGID GetUserDefaultLangID() { return compat::System::Current().locale().language; }

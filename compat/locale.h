@@ -29,4 +29,7 @@ extern "C" {
 //   ERROR_INSUFFICIENT_BUFFER  the value and its NUL do not fit (nothing is
 //                              written then).
 KP_API int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData);
+// The language of the user's locale: the language id that LOCALE_ILANGUAGE
+// names (0x0409 unless the system's locale says otherwise). Never fails.
+KP_API LANGID GetUserDefaultLangID();
 }

@@ -79,4 +79,14 @@ TEST(GetLocaleInfoW, RefusesOtherLocalesAndTypes) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST(GetUserDefaultLangID, IsTheLanguageOfTheUsersLocale) {
+  compat::testing::TestSystem system;
+  EXPECT_EQ(GetUserDefaultLangID(), 0x0409);
+  system->setLocale({81, 0, 9, 0x0411});
+  EXPECT_EQ(GetUserDefaultLangID(), 0x0411);
+  WCHAR buffer[8] = {};
+  ASSERT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE, buffer, 8), 5);
+  EXPECT_EQ(std::u16string(buffer), u"0411");  // the same language as LOCALE_ILANGUAGE names
+}
+
 }  // namespace

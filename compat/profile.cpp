@@ -123,10 +123,28 @@ std::u16string AnsiToWide(const char* text) {
   return out;
 }
 
-// The file's text converted from the ANSI code page; empty when it is missing.
-std::u16string ReadWideText(const std::u16string& windowsPath) {
-  std::string bytes;
-  ReadWholeFile(windowsPath, bytes);
+// A file that begins with the byte-order mark FF FE is UTF-16LE text (the
+// platform's rule for profile files); any other is text of the ANSI code
+// page.
+constexpr char kUtf16Mark[] = "\xFF\xFE";
+
+bool IsUtf16Text(std::string_view bytes) { return bytes.substr(0, 2) == std::string_view(kUtf16Mark, 2); }
+
+// The UTF-16LE units after the mark; an odd last byte is dropped.
+std::u16string Utf16Units(std::string_view bytes) {
+  bytes.remove_prefix(2);
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  }
+  return units;
+}
+
+// The text of a file's bytes: UTF-16 after the mark, else converted from the
+// ANSI code page.
+std::u16string DecodeText(const std::string& bytes) {
+  if (IsUtf16Text(bytes)) return Utf16Units(bytes);
   std::u16string text;
   if (!bytes.empty()) {
     const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
@@ -136,6 +154,13 @@ std::u16string ReadWideText(const std::u16string& windowsPath) {
     }
   }
   return text;
+}
+
+// The file's text; empty when it is missing.
+std::u16string ReadWideText(const std::u16string& windowsPath) {
+  std::string bytes;
+  ReadWholeFile(windowsPath, bytes);
+  return DecodeText(bytes);
 }
 
 // The section names of `text`, each once (the first spelling), in order;
@@ -203,21 +228,24 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
   if (!lpAppName || !lpFileName || !ReadWholeFile(AnsiToWide(lpFileName), bytes)) {
     return EmptyResult(lpReturnedString, nSize);
   }
+  if (IsUtf16Text(bytes)) {  // the entries in the ANSI code page, as the W form's would be converted
+    std::vector<std::string> entries;
+    for (const std::u16string& e : SectionEntries<char16_t>(Utf16Units(bytes), AnsiToWide(lpAppName))) {
+      const int n = WideCharToMultiByte(CP_ACP, 0, e.data(), static_cast<int>(e.size()), nullptr, 0, nullptr,
+                                        nullptr);
+      std::string entry(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+      if (n > 0) WideCharToMultiByte(CP_ACP, 0, e.data(), static_cast<int>(e.size()), entry.data(), n, nullptr, nullptr);
+      entries.push_back(std::move(entry));
+    }
+    return PackEntries(entries, lpReturnedString, nSize);
+  }
   return PackEntries(SectionEntries<char>(bytes, lpAppName), lpReturnedString, nSize);
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   std::string bytes;
   if (!lpAppName || !lpFileName || !ReadWholeFile(lpFileName, bytes)) return EmptyResult(lpReturnedString, nSize);
-  std::u16string text;
-  if (!bytes.empty()) {
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n > 0) {
-      text.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-    }
-  }
-  return PackEntries(SectionEntries<char16_t>(text, lpAppName), lpReturnedString, nSize);
+  return PackEntries(SectionEntries<char16_t>(DecodeText(bytes), lpAppName), lpReturnedString, nSize);
 }
 
 DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
@@ -262,10 +290,29 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWS
 
 namespace {
 
-// One line of an INI file as it is stored: its bytes and its own line end.
+// The two encodings a profile file is written in: the ANSI code page, or
+// UTF-16LE after the byte-order mark. Each turns its stored text into
+// UTF-16 for the reader's rules, and UTF-16 into stored text (false when a
+// unit has no representation).
+struct AnsiEncoding {
+  using Char = char;
+  static std::u16string ToWide(std::string_view text);
+  static bool FromWide(std::u16string_view text, std::string& out);
+};
+struct Utf16Encoding {
+  using Char = char16_t;
+  static std::u16string ToWide(std::u16string_view text) { return std::u16string(text); }
+  static bool FromWide(std::u16string_view text, std::u16string& out) {
+    out.assign(text);
+    return true;
+  }
+};
+
+// One line of an INI file as it is stored: its text and its own line end.
+template <class Char>
 struct IniLine {
-  std::string bytes;
-  std::string eol;
+  std::basic_string<Char> text;
+  std::basic_string<Char> eol;
 };
 
 enum class LineKind { kOther, kSection, kEntry };
@@ -275,7 +322,7 @@ struct ParsedLine {
   std::u16string name;  // section name or entry key
 };
 
-std::u16string AnsiBytesToWide(std::string_view bytes) {
+std::u16string AnsiEncoding::ToWide(std::string_view bytes) {
   if (bytes.empty()) return {};
   // ASCII is the same in every ANSI page: no converter needed.
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -288,8 +335,7 @@ std::u16string AnsiBytesToWide(std::string_view bytes) {
   return out;
 }
 
-// `text` in the ANSI code page; false when a unit has no representation.
-bool WideToAnsiBytes(std::u16string_view text, std::string& out) {
+bool AnsiEncoding::FromWide(std::u16string_view text, std::string& out) {
   out.clear();
   if (text.empty()) return true;
   const bool utf8 = GetACP() == CP_UTF8;
@@ -303,16 +349,17 @@ bool WideToAnsiBytes(std::u16string_view text, std::string& out) {
   return WideCharToMultiByte(CP_ACP, flags, text.data(), len, out.data(), n, nullptr, used) == n && !usedDefault;
 }
 
-std::vector<IniLine> SplitLines(std::string_view text) {
-  std::vector<IniLine> lines;
+template <class Char>
+std::vector<IniLine<Char>> SplitLines(std::basic_string_view<Char> text) {
+  std::vector<IniLine<Char>> lines;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = pos;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    IniLine line{std::string(text.substr(pos, end - pos)), {}};
+    while (end < text.size() && text[end] != Char('\n') && text[end] != Char('\r')) ++end;
+    IniLine<Char> line{std::basic_string<Char>(text.substr(pos, end - pos)), {}};
     pos = end;
-    if (pos < text.size() && text[pos] == '\r') line.eol += text[pos++];
-    if (pos < text.size() && text[pos] == '\n') line.eol += text[pos++];
+    if (pos < text.size() && text[pos] == Char('\r')) line.eol += text[pos++];
+    if (pos < text.size() && text[pos] == Char('\n')) line.eol += text[pos++];
     lines.push_back(std::move(line));
   }
   return lines;
@@ -320,8 +367,9 @@ std::vector<IniLine> SplitLines(std::string_view text) {
 
 // Classifies a line by the reader's rules (CR and LF never occur inside a
 // line, and are never trail bytes of a double-byte page).
-ParsedLine ParseLine(const IniLine& line) {
-  const std::u16string wide = AnsiBytesToWide(line.bytes);
+template <class Encoding>
+ParsedLine ParseLine(const IniLine<typename Encoding::Char>& line) {
+  const std::u16string wide = Encoding::ToWide(line.text);
   const std::u16string_view text = Trim(std::u16string_view(wide));
   ParsedLine parsed;
   if (text.empty() || text.front() == u';') return parsed;
@@ -354,12 +402,17 @@ bool ValidWrite(const char16_t* section, const char16_t* key, const char16_t* va
 }
 
 // Applies one write (value), key deletion (no value) or section deletion (no
-// key) to `lines`; false when nothing changed.
-bool EditLines(std::vector<IniLine>& lines, std::u16string_view section, const char16_t* key,
-               const std::string* entryLine) {
+// key) to `lines`; false when nothing changed. `entryLine` and the section's
+// name are in the file's encoding already (checked by the caller).
+template <class Encoding>
+bool EditLines(std::vector<IniLine<typename Encoding::Char>>& lines, std::u16string_view section, const char16_t* key,
+               const std::basic_string<typename Encoding::Char>* entryLine) {
+  using Char = typename Encoding::Char;
+  using String = std::basic_string<Char>;
+  const String crlf{Char('\r'), Char('\n')};
   std::vector<ParsedLine> parsed;
   parsed.reserve(lines.size());
-  for (const auto& l : lines) parsed.push_back(ParseLine(l));
+  for (const auto& l : lines) parsed.push_back(ParseLine<Encoding>(l));
   const auto isHeaderOf = [&](size_t i) {
     return parsed[i].kind == LineKind::kSection && EqualNoCase<char16_t>(parsed[i].name, Trim(section));
   };
@@ -371,7 +424,7 @@ bool EditLines(std::vector<IniLine>& lines, std::u16string_view section, const c
 
   if (!key) {  // delete every section of that name
     bool changed = false;
-    std::vector<IniLine> kept;
+    std::vector<IniLine<Char>> kept;
     for (size_t i = 0; i < lines.size();) {
       if (isHeaderOf(i)) {
         i = blockEnd(i);
@@ -390,14 +443,14 @@ bool EditLines(std::vector<IniLine>& lines, std::u16string_view section, const c
   while (header < lines.size() && !isHeaderOf(header)) ++header;
   if (header == lines.size()) {
     if (!entryLine) return false;
-    std::string head;
+    String head;
     std::u16string headWide = u"[";
     headWide += section;
     headWide += u"]";
-    WideToAnsiBytes(headWide, head);  // checked by the caller
-    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = "\r\n";
-    lines.push_back({std::move(head), "\r\n"});
-    lines.push_back({*entryLine, "\r\n"});
+    Encoding::FromWide(headWide, head);  // checked by the caller
+    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = crlf;
+    lines.push_back({std::move(head), crlf});
+    lines.push_back({*entryLine, crlf});
     return true;
   }
   const size_t end = blockEnd(header);
@@ -416,15 +469,48 @@ bool EditLines(std::vector<IniLine>& lines, std::u16string_view section, const c
   }
   for (size_t i = header + 1; i < end; ++i) {
     if (isKey(i)) {
-      lines[i].bytes = *entryLine;
-      if (lines[i].eol.empty()) lines[i].eol = "\r\n";
+      lines[i].text = *entryLine;
+      if (lines[i].eol.empty()) lines[i].eol = crlf;
       return true;
     }
   }
   size_t after = end;  // insert after the last non-blank line of the block
-  while (after > header + 1 && Trim(std::string_view(lines[after - 1].bytes)).empty()) --after;
-  if (lines[after - 1].eol.empty()) lines[after - 1].eol = "\r\n";
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), IniLine{*entryLine, "\r\n"});
+  while (after > header + 1 && Trim(std::basic_string_view<Char>(lines[after - 1].text)).empty()) --after;
+  if (lines[after - 1].eol.empty()) lines[after - 1].eol = crlf;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), IniLine<Char>{*entryLine, crlf});
+  return true;
+}
+
+// One write, deletion of a key or deletion of a section on the stored text
+// `stored` (the file's bytes after any byte-order mark) in `Encoding`: the
+// new text in `content`, or false with the last error set when the write
+// cannot be stored (ERROR_NO_UNICODE_TRANSLATION), or nothing changed (the
+// last error then ERROR_SUCCESS).
+template <class Encoding>
+bool EditText(std::basic_string_view<typename Encoding::Char> stored, const char16_t* section, const char16_t* key,
+              const char16_t* value, std::basic_string<typename Encoding::Char>& content) {
+  using String = std::basic_string<typename Encoding::Char>;
+  String entryLine;
+  if (key && value) {
+    std::u16string wide(Trim(std::u16string_view(key)));
+    wide += u'=';
+    wide += value;
+    String head;
+    if (!Encoding::FromWide(wide, entryLine) || !Encoding::FromWide(std::u16string(u"[") + section + u"]", head)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return false;
+    }
+  }
+  auto lines = SplitLines(stored);
+  if (!EditLines<Encoding>(lines, section, key, key && value ? &entryLine : nullptr)) {
+    SetLastError(ERROR_SUCCESS);
+    return false;
+  }
+  content.clear();
+  for (const auto& l : lines) {
+    content += l.text;
+    content += l.eol;
+  }
   return true;
 }
 
@@ -472,17 +558,6 @@ BOOL WriteProfile(const char16_t* section, const char16_t* key, const char16_t* 
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string entryLine;
-  if (key && value) {
-    std::u16string wide(Trim(std::u16string_view(key)));
-    wide += u'=';
-    wide += value;
-    std::string head;
-    if (!WideToAnsiBytes(wide, entryLine) || !WideToAnsiBytes(std::u16string(u"[") + section + u"]", head)) {
-      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return FALSE;
-    }
-  }
 
   std::lock_guard<std::mutex> guard(WriteLock());
   const std::filesystem::path host = compat::ResolvePath(file);
@@ -510,15 +585,19 @@ BOOL WriteProfile(const char16_t* section, const char16_t* key, const char16_t* 
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::vector<IniLine> lines = SplitLines(bytes);
-  if (!EditLines(lines, section, key, key && value ? &entryLine : nullptr)) {
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;  // nothing to delete
-  }
   std::string content;
-  for (const auto& l : lines) {
-    content += l.bytes;
-    content += l.eol;
+  if (IsUtf16Text(bytes)) {  // a UTF-16 file stays one: any text can be stored
+    std::u16string text;
+    if (!EditText<Utf16Encoding>(Utf16Units(bytes), section, key, value, text)) {
+      return GetLastError() == ERROR_SUCCESS ? TRUE : FALSE;
+    }
+    content.assign(kUtf16Mark, 2);
+    for (const char16_t unit : text) {
+      content += static_cast<char>(unit & 0xFF);
+      content += static_cast<char>(unit >> 8);
+    }
+  } else if (!EditText<AnsiEncoding>(bytes, section, key, value, content)) {
+    return GetLastError() == ERROR_SUCCESS ? TRUE : FALSE;  // nothing to delete, or text the page cannot hold
   }
   if (!ReplaceFile(host, content, existed, st.st_mode)) return FALSE;
   SetLastError(ERROR_SUCCESS);

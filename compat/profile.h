@@ -1,7 +1,11 @@
 // INI files ("private profiles"): the readers, the writers and the Struct
 // functions.
 //
-// The file is read as 8-bit text in the ANSI code page. Rules:
+// A file that begins with the byte-order mark FF FE is UTF-16LE text (an odd
+// last byte is ignored); any other file is 8-bit text in the ANSI code page.
+// The writer keeps the file's encoding: it never adds or removes the mark,
+// so a program that wants UTF-16 creates the file with the mark first.
+// Rules:
 // - a section starts at a line "[name]" (leading blanks allowed; the name is
 //   what lies between "[" and the first "]", blanks around it dropped) and
 //   runs to the next such line; section names compare without regard to
@@ -25,8 +29,9 @@ extern "C" {
 // the list is cut so that it still ends in two NULs, and the result is
 // nSize - 2. An nSize below 2 copies nothing and returns 0.
 KP_API DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
-// The same with UTF-16 names and entries (the file's text converted from the
-// ANSI code page).
+// The same with UTF-16 names and entries (an ANSI file's text converted from
+// the ANSI code page). The A form gives a UTF-16 file's entries converted to
+// the ANSI code page.
 KP_API DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 // One value, with the same line rules. Keys compare without regard to case;
 // in the first section of that name the first entry of the key wins (a line
@@ -59,9 +64,10 @@ KP_API DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize
 // - a null `lpString` deletes every entry of the key in that section; a null
 //   `lpKeyName` deletes every section of that name with all its lines;
 //   deleting what is not there succeeds and leaves the file untouched.
-// Text is written in the ANSI code page; a name or value that the page
+// Text is written in the file's encoding: in a UTF-16 file as it stands, in
+// any other in the ANSI code page, where a name or value that the page
 // cannot represent is refused (ERROR_NO_UNICODE_TRANSLATION) rather than
-// stored as "?". Names and values that would read back as other lines are
+// stored as "?". A new file is an ANSI file. Names and values that would read back as other lines are
 // refused with ERROR_INVALID_PARAMETER: a null section name or file name, CR
 // or LF anywhere, a section name with "]", a key that is empty or holds "="
 // or begins with "[" or ";".

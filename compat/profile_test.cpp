@@ -304,6 +304,50 @@ TEST_F(ProfileWriteTest, RefusedWritesLeaveTheFileAlone) {
   EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", nullptr));
 }
 
+// The bytes of `text` as a UTF-16LE file with its byte-order mark.
+std::string Utf16File(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+TEST_F(ProfileWriteTest, FileWithByteOrderMarkIsUtf16Text) {
+  Write(Utf16File(u"[S]\r\nk = B\u00fcro \u6771\u4eac \r\n[T]\r\nx=1\r\n"));
+  EXPECT_EQ(Get(u"S", u"k"), u"B\u00fcro \u6771\u4eac");
+  char16_t names[32];
+  const DWORD n = GetPrivateProfileSectionNamesW(names, 32, kFileW);
+  EXPECT_EQ(std::u16string(names, n), std::u16string(u"S\0T\0", 4));
+  char16_t section[32];
+  const DWORD m = GetPrivateProfileSectionW(u"S", section, 32, kFileW);
+  EXPECT_EQ(std::u16string(section, m), std::u16string(u"k=B\u00fcro \u6771\u4eac\0", 10));
+  char narrow[32];  // the A form converts to the ANSI code page (1252 here)
+  const DWORD a = GetPrivateProfileSectionA("S", narrow, 32, "C:\\conf\\a.ini");
+  EXPECT_EQ(std::string(narrow, a), std::string("k=B\xfcro ??\0", 10));
+
+  // Writes keep the file UTF-16, so text the ANSI page cannot hold is stored.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"T", u"y", u"\u65e5\u672c", kFileW));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"New", u"z", u"\u00e9", kFileW));
+  EXPECT_EQ(Content(), Utf16File(u"[S]\r\nk = B\u00fcro \u6771\u4eac \r\n[T]\r\nx=1\r\ny=\u65e5\u672c\r\n"
+                                 u"[New]\r\nz=\u00e9\r\n"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", nullptr, nullptr, kFileW));
+  EXPECT_EQ(Content(), Utf16File(u"[T]\r\nx=1\r\ny=\u65e5\u672c\r\n[New]\r\nz=\u00e9\r\n"));
+
+  // The mark alone is an empty UTF-16 file; an odd last byte is not read.
+  Write("\xFF\xFE");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"\u6771", kFileW));
+  EXPECT_EQ(Content(), Utf16File(u"[S]\r\nk=\u6771\r\n"));
+  Write(Utf16File(u"[S]\r\nk=v") + "\x41");
+  EXPECT_EQ(Get(u"S", u"k"), u"v");
+  // Without the mark the file stays ANSI and refuses the same text.
+  Write("[S]\r\nk=1\r\n");
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"\u6771", kFileW));
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+  EXPECT_EQ(Content(), "[S]\r\nk=1\r\n");
+}
+
 TEST_F(ProfileWriteTest, ReplacesAtomicallyAndReportsFailures) {
   Write("[S]\nk=1\n");
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"2", kFileW));

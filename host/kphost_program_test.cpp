@@ -770,8 +770,10 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false,
-       ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranWatermark = false;
+       ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranWatermark = false,
+       ranFavorites = false;
   Scratch watermarkRoot;
+  std::string exportedFavorite;  // the file the README's favorites export wrote, for its check
   std::istringstream in(readme);
   bool blank = true, code = false;
   for (std::string line; std::getline(in, line);) {
@@ -838,6 +840,10 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         args.push_back(printOut.string());
       } else if ((command[1] == "send" || command[1] == "show") && w == "job.prn") {
         args.push_back((scratch.path() / "job.prn").string());
+      } else if (command[1] == "favorites" && w.size() > 4 && w.substr(w.size() - 4) == ".qvn") {
+        // The export file: written by the export line, read by the check.
+        args.push_back((scratch.path() / w).string());
+        if (command[2] == "check") std::ofstream(scratch.path() / w, std::ios::binary) << exportedFavorite;
       } else {
         args.push_back(w);
       }
@@ -1041,6 +1047,41 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
           EXPECT_NE(last.find(line), std::string::npos) << line << "\n" << shown;
       }
       ranSpecialPages = true;
+    } else if (command[1] == "favorites") {
+      // The store with the built-ins (and the saved favorite, its secret
+      // hidden), one entry, the export file written, and that file checked
+      // and read on a fresh system.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      ASSERT_GE(command.size(), 3u) << what;
+      const std::string& part = command[2];
+      std::string saved;
+      for (size_t i = 0; i + 1 < command.size(); ++i)
+        if (command[i] == "--save") saved = command[i + 1];
+      if (part == "list") {
+        for (const std::string& line : {std::string("\nDriverVersion: 6.4.5.1\n0 Standard (built-in)\n"),
+                                        "\n3 " + saved + " (user)"})
+          EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+        for (size_t i = 0; i + 1 < command.size(); ++i) {
+          if (command[i] != "--set") continue;
+          const std::string feature = command[i + 1].substr(0, command[i + 1].find('='));
+          const std::string value = command[i + 1].substr(feature.size() + 1);
+          const std::string line = "  " + feature + ": " + (feature == "SecurePrintPassword" ? "***" : value) + "\n";
+          EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+        }
+      } else if (part == "show") {
+        EXPECT_EQ(run.out.rfind(command[3] + " (built-in), Order ", 0), 0u) << shown;
+        EXPECT_NE(run.out.find(" (default)\n"), std::string::npos) << shown;
+      } else if (part == "export") {
+        EXPECT_EQ(run.out.rfind("exported " + command[3] + " to ", 0), 0u) << shown;
+        exportedFavorite = ReadFileBytes(scratch.path() / command[4]);
+        EXPECT_EQ(exportedFavorite.substr(0, 2), "\xFF\xFE") << shown;
+      } else {
+        ASSERT_EQ(part, "check") << what;
+        ASSERT_FALSE(exportedFavorite.empty()) << "the README checks a favorites file before it exports one";
+        EXPECT_EQ(run.out.rfind("header: accepted\nname: ", 0), 0u) << shown;
+      }
+      ranFavorites = true;
     } else if (command[1] == "show") {
       // The job's PJL line and its stream header, listed.
       ASSERT_EQ(run.code, 0) << shown;
@@ -1065,6 +1106,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranTicket) << "the README shows no ticket command";
   EXPECT_TRUE(ranAdc) << "the README shows no adc command";
   EXPECT_TRUE(ranWatermark) << "the README shows no watermark command";
+  EXPECT_TRUE(ranFavorites) << "the README shows no favorites command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

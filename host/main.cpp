@@ -16,6 +16,7 @@
 #include "host/caps_walk.h"
 #include "host/adc.h"
 #include "host/demo.h"
+#include "host/favorites.h"
 #include "host/devicedata.h"
 #include "host/features.h"
 #include "host/fonts_view.h"
@@ -107,6 +108,7 @@ const Command kCommands[] = {
      "  error names the offset and the fault (exit code 1)\n"},
     {"specialpages", kphost::kSpecialPagesSynopsis, kphost::kSpecialPagesDescription},
     {"watermark", kphost::kWatermarkSynopsis, kphost::kWatermarkDescription},
+    {"favorites", kphost::kFavoritesSynopsis, kphost::kFavoritesDescription},
     {"adc", "kphost adc --root DIR --data DIR --lm FILE",
      "  install the sample model as demo does, put the sample printer on a local\n"
      "  bidirectional USB port with the language monitor's printer data of FILE (KEY=VALUE\n"
@@ -261,8 +263,8 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send, sheet, specialpages, watermark and print read their own arguments
-  // and help.
+  // send, sheet, specialpages, watermark, favorites and print read their own
+  // arguments and help.
   if (name == "send") return Send(argc, argv);
   if (name == "sheet")
     return kphost::SheetCommand(std::vector<std::string>(argv + 2, argv + argc), KP_SHEETUI_PATH, std::cout, std::cerr);
@@ -270,6 +272,8 @@ int main(int argc, char** argv) {
     return kphost::SpecialPagesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "watermark")
     return kphost::WatermarkCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  if (name == "favorites")
+    return kphost::FavoritesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "print")
     return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_JOBMON_PATH,
                                 std::cout, std::cerr);

@@ -10,7 +10,8 @@ MAIN_JOB_PACKAGES=(
   libsnmp-dev libssl-dev libfreetype-dev libjpeg62-turbo-dev libxml2-dev
 )
 # The tests' outside programs: snmpd and snmp (Net-SNMP's agent and tools),
-# python3 (the job-header scrambling cross-checks), ghostscript (PCL XL
+# python3 (the job-header scrambling cross-checks, and its configparser as a
+# second reader of the favorites export files), ghostscript (PCL XL
 # streams that calibrate the test-side reader), libjpeg-turbo-progs (djpeg,
 # a second decoder of the JPEG blocks in those streams), and the DejaVu
 # fonts that the engine's TrueType font tests read; libgs-dev, the Ghostscript

@@ -1,62 +1,15 @@
 #include "ui/entry/dll_entry.h"
 
-#include <atomic>
 #include <new>
 
 #include "compat/debugapi.h"
 #include "compat/module.h"
 #include "compat/print_oem_ui.h"
 #include "framework/manager/module_unload.h"
-#include "framework/platform/critical_section2.h"
 #include "framework/platform/adc_information_control.h"
-#include "framework/settings/plugin_devmode_section.h"
 #include "ui/entry/adc_information_control.h"
 #include "ui/entry/ui_class_factory.h"
 #include "ui/watermark/water_mark_list.h"
-
-namespace sheetui {
-namespace {
-
-std::atomic<LONG> g_serverLocks{0};
-std::atomic<LONG> g_liveObjects{0};
-std::atomic<LONG> g_coreKind{kCoreKindUnknown};
-
-}  // namespace
-
-LONG CoreDriverKind() { return g_coreKind.load(); }
-
-void SetCoreDriverKind(LONG kind) {
-  g_coreKind.store(kind);
-  Kppf::PostScriptCoreFlag.store(kind == kCoreKindPostScript ? Kppf::kCorePostScript : Kppf::kCoreUnidrv);
-}
-
-void ResetCoreDriverKindForTesting() { g_coreKind.store(kCoreKindUnknown); }
-
-void LockServer(bool lock) {
-  if (lock) {
-    ++g_serverLocks;
-  } else {
-    --g_serverLocks;
-  }
-}
-LONG ServerLockCount() { return g_serverLocks.load(); }
-
-void AddLiveObject() { ++g_liveObjects; }
-void RemoveLiveObject() { --g_liveObjects; }
-LONG LiveObjectCount() { return g_liveObjects.load(); }
-
-Kppf::CCriticalSection2& DevmodeLock() {
-  // Made by the first call (the static initialiser below makes it before any
-  // entry point can run); deleted when the module is unloaded.
-  static Kppf::CCriticalSection2 lock;
-  return lock;
-}
-
-namespace {
-[[maybe_unused]] const bool g_lockMade = (DevmodeLock(), true);
-}  // namespace
-
-}  // namespace sheetui
 
 extern "C" {
 

@@ -33,10 +33,10 @@ KP_API HRESULT DllCanUnloadNow();
 namespace sheetui {
 
 // The handle the loader gave DllMain at the attach; null before it and
-// after the detach. Kept apart from the entry points (module_handle.cpp), so
+// after the detach. Kept apart from the entry points (module_state.cpp), so
 // that code which only asks for it does not bring them along.
 HINSTANCE ModuleHandle();
-// What DllMain records.
+// What DllMain records as that handle (null at the detach).
 void SetModuleHandle(HINSTANCE module);
 
 // The kinds of core driver the process runs under.

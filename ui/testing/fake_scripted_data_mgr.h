@@ -11,6 +11,10 @@
 //   options           feature -> option keywords in list order
 //   optionAttributes  (feature, option, attribute) -> texts ("*Value:")
 //   featureNames, optionNames, strings, featureStates, stored
+//   features          the model's feature keywords (EnumFeatures)
+//   printer           what GetPrinter answers (not owned; null unless set)
+//   modelMgr          what GetDeviceModelMgr answers when a test sets it
+//                     (not owned); otherwise the view described below
 //
 // Writes change the tables (SetCurrentOption* the current option,
 // SetStoredOption the stored bytes) unless the feature is in refusedSets,
@@ -21,9 +25,9 @@
 //                     GetOptionAttributeA answers (kADT_UNICODE)
 //   layout, boundFeatures  item -> child items (EnumLayout), item -> the
 //                     features bound to it (GetFeatureList)
-//   printer           what GetPrinter answers
 // TrySolveConstraintAction writes the option as SetCurrentOption does, and
-// GetDeviceModelMgr answers a device-model manager over the same tables
+// without `modelMgr` GetDeviceModelMgr answers a device-model manager over
+// the same tables
 // (its reads and writes are this data manager's, its description is
 // `description`).
 #pragma once
@@ -65,7 +69,9 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   std::map<OptionKey, std::u16string> wideOptionAttributes;
   std::map<std::string, std::list<std::string>> layout;
   std::map<std::string, std::vector<std::string>> boundFeatures;
+  std::vector<std::string> features;
   HANDLE printer = nullptr;
+  Kppf::IDeviceModelMgr* modelMgr = nullptr;
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
 
   // Appends `option` to the options of `feature`, with its display name
@@ -127,6 +133,12 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   }
 
   // ---- features, options, attributes
+  // Appends the listed features; E_FAIL while none is listed.
+  HRESULT EnumFeatures(std::vector<std::string>& list) override {
+    if (features.empty()) return E_FAIL;
+    list.insert(list.end(), features.begin(), features.end());
+    return S_OK;
+  }
   HRESULT EnumOptions(const std::string& feature, std::vector<std::string>& list, DWORD) override {
     const auto it = options.find(feature);
     if (it == options.end()) return E_FAIL;
@@ -203,7 +215,7 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
     return S_OK;
   }
   HANDLE GetPrinter() override { return printer; }
-  Kppf::IDeviceModelMgr* GetDeviceModelMgr() override { return &model_; }
+  Kppf::IDeviceModelMgr* GetDeviceModelMgr() override { return modelMgr ? modelMgr : &model_; }
 
  private:
   // The device-model manager's view of the same tables.

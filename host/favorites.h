@@ -1,0 +1,73 @@
+// kphost favorites: the favorites (saved settings) of the sample printer,
+// as the user-interface plug-in keeps them in the per-user registry, and
+// the export file that carries one of them to another printer.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kphost {
+
+inline constexpr char kFavoritesSynopsis[] =
+    "kphost favorites (list | show NAME | export NAME FILE | check FILE) --root DIR --data DIR\n"
+    "       [--save NAME [--comment TEXT] [--set FEATURE=VALUE]...]";
+inline constexpr char kFavoritesDescription[] =
+    "  install the sample model as demo does and open the sample printer's favorites store as the\n"
+    "  user-interface plug-in does (a fresh store holds the built-ins of the model's\n"
+    "  FavoriteDefaultList). --save first saves the current settings, with the --set values, as the\n"
+    "  user favorite NAME (with the comment of --comment). list: every entry with its Order, built-in\n"
+    "  or user, comment and the values it holds (secret values as ***); show NAME: the value of\n"
+    "  every saved feature in that entry, its default marked; export NAME FILE: the entry as an\n"
+    "  export file (UTF-16, secrets left out, paths as base names); check FILE: whether this printer\n"
+    "  may read the export file FILE, and the entry read from it (exit code 1 when it may not)\n";
+
+struct FavoritesOptions {
+  std::string part;             // "list", "show", "export" or "check"
+  std::string name;             // the favorite of show and export
+  std::filesystem::path file;   // the export file of export and check
+  std::filesystem::path root;   // the stand-in system's root folder
+  std::filesystem::path data;   // the bundled sample model (data/)
+  std::string save;             // a user favorite saved first; empty: none
+  std::string comment;          // its comment
+  std::vector<std::pair<std::string, std::string>> sets;  // its values
+};
+
+// The largest export file `check` reads.
+inline constexpr size_t kMaxFavoritesFile = 16 << 20;
+
+// Runs one part on the sample printer of a fresh system at `options.root`:
+//
+//   list:
+//     store: HKCU\Software\Kesto Palvane\KP Sample\<printer identity>\Favorite
+//     DriverVersion: 6.4.5.1
+//     0 Standard (built-in)
+//     2 Two-Sided (built-in): "Both sides of the paper, turned on the long edge"
+//       Duplex: DuplexLongEdge
+//     3 Mine (user): "comment"
+//       SecurePrintPassword: ***
+//   show NAME:
+//     Mine (user), Order 3: "comment"
+//     Duplex: DuplexLongEdge
+//     Resolution: 600dpi (default)
+//   export NAME FILE (the values the file carries of those the entry holds):
+//     exported Mine to FILE: 2 of 3 values
+//   check FILE:
+//     header: accepted
+//     name: Mine
+//     comment: "comment"
+//     Duplex: DuplexLongEdge
+//
+// Returns the exit code: 0; 1 when the work fails (an unknown favorite, a
+// file that cannot be written or read, a header this printer refuses), the
+// reason on `err`; 2 for a --set that names no saved feature.
+int RunFavorites(const FavoritesOptions& options, std::ostream& out, std::ostream& err);
+
+// `kphost favorites ARGS...` (the arguments after "favorites"): a bad
+// command line gives one line "kphost: favorites: <what is wrong>" and the
+// usage on `err`, and 2; --help the usage on `out` and 0.
+int FavoritesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kphost
