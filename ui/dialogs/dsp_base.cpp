@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -179,7 +180,12 @@ void CDspBase::InitializeModel(bool firstTime, HWND window) {
   const HANDLE printer = m_dataMgr->GetPrinter();
   Kppf::IDeviceModelMgr* manager = m_dataMgr->GetDeviceModelMgr();
 
-  CDocPropFile(printer).DeleteStaleFiles();
+  try {
+    CDocPropFile(printer).DeleteStaleFiles();
+  } catch (const std::exception&) {
+    // The driver's description could not be read for its registry root:
+    // nothing is cleaned this time.
+  }
   m_dataMgr->LoadSettings(printer, context, true);
   if (auto* full = dynamic_cast<Kppf::CDeviceModelMgr*>(manager)) {
     if (Kppf::CVlkInfo* vlk = full->GetVlkInfo()) vlk->Load(printer, context);
