@@ -134,8 +134,10 @@ TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
                       "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
                       "sheet \"KP Sample Document Properties\":", "page initialisation:",
                       "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 2 \"Basic\"", "> OK",
-                      "DEVMODE after the sheet:", "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
-                      "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword InputBin=MANUAL]",
+                      "DEVMODE after the sheet:",
+                      "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
+                      "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; "
+                      "core driver's keyword InputBin=MANUAL]",
                       "      None: Off  [public field dmDuplex 1; core driver's keyword Duplex=NONE]"});
   const size_t preparation = out.find("page initialisation:");
   const std::string section = out.substr(preparation, out.find("page 1 of 2", preparation) - preparation);

@@ -431,7 +431,9 @@ class PreparationTest : public testing::PageTest {
     return std::make_unique<Kppf::CSystemUIInfo>(host ? host->handle() : nullptr, &ownerParams_,
                                                  host ? &CommonSheetHost::Callback : nullptr, mode);
   }
-  std::unique_ptr<Kppf::CSystemUIInfo> Preferences() { return Owner(Kppf::CSystemUIInfo::kDocumentSettings, DM_USER_DEFAULT); }
+  std::unique_ptr<Kppf::CSystemUIInfo> Preferences() {
+    return Owner(Kppf::CSystemUIInfo::kDocumentSettings, DM_USER_DEFAULT);
+  }
   std::unique_ptr<Kppf::CSystemUIInfo> Application() { return Owner(Kppf::CSystemUIInfo::kDocumentSettings, 0); }
   std::unique_ptr<Kppf::CSystemUIInfo> Device() { return Owner(Kppf::CSystemUIInfo::kDeviceSettings, 0); }
 
