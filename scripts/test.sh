@@ -64,13 +64,7 @@ step "build: AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz targets"
 bash scripts/build.sh build-asan "${clang_tree[@]}" -DKP_SANITIZE=ON -DKP_FUZZ=ON
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# LeakSanitizer does not take thread-local storage as roots (use_tls=0): the
-# plug-ins hold thread-local variables and are loaded and unloaded again
-# within one test, and clang 14's leak checker reads the stale dynamic TLS
-# entries an unloaded module leaves and crashes at exit. Not scanning TLS can
-# only report more leaks, never hide one.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=use_tls=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -j"$jobs" --output-on-failure --timeout 600 --no-tests=error)
 
 step "fuzz targets (${fuzz_seconds}s each, $jobs at once)"
