@@ -364,13 +364,13 @@ TEST_F(SampleCoreTest, MergeRefusesWhatItCannotReadAndUsesTheDefaults) {
 }
 
 // Papers that are no form of the database: the size of the option, in
-// tenths of a millimetre (Unidrv micrometres, PostScript points).
+// tenths of a millimetre (both cores give micrometres).
 TEST(CorePublicFieldsTest, CustomPapersCarryTheirSize) {
   const CoreTables uni = Tables(
       "feature PaperSize\noption A4\noption Card\noption-attribute PaperDimension size 100000 150000\n");
   // A4 is the second form of this database.
   CorePublicFields uniFields(uni, CoreKind::kUnidrv, {{u"Letter", {215900, 279400}}, {u"A4", {210000, 297000}}});
-  const CoreTables ps = Tables("feature PageSize\noption Letter\noption-attribute PaperDimension size 612 792\noption Other\n");
+  const CoreTables ps = Tables("feature PageSize\noption Letter\noption-attribute PaperDimension size 215900 279400\noption Other\n");
   CorePublicFields psFields(ps, CoreKind::kPostScript);  // no forms database
   struct Case {
     const CorePublicFields* fields;

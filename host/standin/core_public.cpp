@@ -167,14 +167,12 @@ CorePublicFields::CorePublicFields(const CoreTables& tables, CoreKind kind, std:
           dimension->second.data.size() == 8) {
         int32_t wl[2];
         std::memcpy(wl, dimension->second.data.data(), sizeof wl);
-        // PostScript: points (1/72 inch); Unidrv: micrometres.
-        const auto tenths = [&](int32_t v) {
-          return kind == CoreKind::kPostScript ? Tenths((int64_t{v} * 254 + 36) / 72) : Tenths(v / 100);
-        };
+        // Micrometres under both cores (the PostScript core converts the
+        // PPD's points itself).
         if (wl[0] > 0 && wl[1] > 0) {
           p.id = DMPAPER_USER;
-          p.width = tenths(wl[0]);
-          p.length = tenths(wl[1]);
+          p.width = Tenths(wl[0] / 100);
+          p.length = Tenths(wl[1] / 100);
         }
       }
       papers_.push_back(p);

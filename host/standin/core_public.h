@@ -12,8 +12,8 @@
 //   dmPaperSize      PaperSize   PageSize      a form of the forms database by
 //                                              name: its position (from 1);
 //                                              else an option with a
-//                                              "PaperDimension" size (Unidrv
-//                                              micrometres, PostScript points):
+//                                              "PaperDimension" size
+//                                              (micrometres):
 //                                              DMPAPER_USER, dmPaperWidth and
 //                                              dmPaperLength in tenths of a mm
 //   dmDefaultSource  InputBin    InputSlot     AUTO 7, MANUAL 4, UPPER and
