@@ -131,6 +131,18 @@ void ShowFeature(View& v, Kppf::DescriptionNodeRef feature, const DEVMODEW& dm, 
     std::string shown = option;
     for (Kppf::DescriptionNodeRef& o : choices)
       if (option == v.description.GetNodeValue(&o)) shown = KeywordAndName(v.description, o);
+    // A feature the DEVMODE keeps as a public number (the paper source)
+    // answers the number its option's *DdmMap: gives.
+    int32_t number = 0;
+    if (shown == option && Kppf::ParseSignedDecimal(option.c_str(), number)) {
+      for (Kppf::DescriptionNodeRef& o : choices) {
+        const char* map = ChildText(v.description, o, "*DdmMap:");
+        if (map && Kppf::ParseIntAutoBase(map) == number) {
+          shown = KeywordAndName(v.description, o);
+          break;
+        }
+      }
+    }
     out << shown;
   }
 
