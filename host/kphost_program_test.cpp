@@ -327,7 +327,12 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
        {"--core", "ps"},
        {"core driver: PostScript", "PublishDriverInterface (asked: IPrintCoreHelperPS): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
-        "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:", "no property sheets yet", "DllCanUnloadNow: S_OK"}},
+        "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
+        // The paper and the tray by the PostScript core's keywords, the
+        // duplex setting, which no PPD feature holds, in the section.
+        "      A4: A4  [public field dmPaperSize 9; core driver's keyword PageSize=A4]",
+        "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputSlot=Auto]",
+        "      None: Off  [plug-in section, at byte 6]", "no property sheets yet", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
