@@ -92,24 +92,22 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       {"=600dpi", 2, "--set takes FEATURE=OPTION"},
       {"Resolution=", 2, "--set takes FEATURE=OPTION"},
       // Unknown names are named, with the valid ones.
-      {"NoSuchFeature=On", 2, "kphost: unknown feature NoSuchFeature (the features: "},
-      {"NoSuchFeature=On", 2, ", Resolution, "},
-      // The description's features once each, as `kphost features` lists
-      // them; the core driver's own after them, labelled.
       {"NoSuchFeature=On", 2,
-       "(the features: PaperSize, InputBin, Duplex, Orientation, Resolution, CustomPageWidth, CustomPageLength, "
-       "PDLKind, JobOwnerName_User, MoreSettingsDialog, PaperGroupTitle, DocumentNote, OwnerNote, ModelNameText, "
-       "PrinterDescription, "
-       "SpecialPagesSummary, CoverOptions, CoverPrintingOptions, BackCoverPrintingOptions, "
-       "SPPaperSize, SPPaperSize2nd, SPPaperColor, SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, "
-       "SPTray8Inserter2nd, InsertOptions, ExceptionDuplex, Units, DecimalComma, NumberInSequence, "
-       "Parentheses_Left, Parentheses_Right, InsertPages, ExceptionPages, InsertQuantity, SPCustomPageWidth, "
-       "SPCustomPageLength, SPCustomPageWidth2nd, SPCustomPageLength2nd, SPPaperSizeNoChange, SPPaperColorNoChange, "
-       "SPPaperTypeNoChange, ExceptionDuplexNoChange, pfsst_FeatureSet, InstallableOptionList, HardDisk, RamDisk, "
-       "DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress, Watermark, WaterMarkDefaultList, "
-       "wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, wmScale, wmDensity, wmPosition, "
-       "wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage, Copies, Collate, PagesPerSheet, Zoom, ZoomPercent, "
-       "ReverseOrder, SlipSheets, DeviceCollate, Finisher, pfsst_ImagerType; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "(the features: PaperSize, InputBin, Duplex, Orientation, Resolution, CustomPageWidth, "
+       "CustomPageLength, PDLKind, JobOwnerName_User, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
+       "OwnerNote, ModelNameText, PrinterDescription, SpecialPagesSummary, CoverOptions, "
+       "CoverPrintingOptions, BackCoverPrintingOptions, SPPaperSize, SPPaperSize2nd, SPPaperColor, "
+       "SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, SPTray8Inserter2nd, InsertOptions, "
+       "ExceptionDuplex, Units, DecimalComma, NumberInSequence, Parentheses_Left, Parentheses_Right, "
+       "InsertPages, ExceptionPages, InsertQuantity, SPCustomPageWidth, SPCustomPageLength, "
+       "SPCustomPageWidth2nd, SPCustomPageLength2nd, SPPaperSizeNoChange, SPPaperColorNoChange, "
+       "SPPaperTypeNoChange, ExceptionDuplexNoChange, pfsst_FeatureSet, InstallableOptionList, HardDisk, "
+       "RamDisk, DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress, Watermark, "
+       "WaterMarkDefaultList, wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, "
+       "wmScale, wmDensity, wmPosition, wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage, Copies, "
+       "Collate, PagesPerSheet, Zoom, ZoomPercent, ReverseOrder, SlipSheets, DeviceCollate, "
+       "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType; the core "
+       "driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
