@@ -45,12 +45,12 @@ const char kRules[] =
     "*ConstraintsArray: A3NoDuplex\n{\n"
     "*Constraint: LIST(PaperSize.LIST(A3),CHANGE,LIST(Duplex.None,Orientation.Landscape))\n}\n"
     "*ConstraintsArray: LandscapeTray\n{\n"
-    "*Constraint: LIST(Orientation.LIST(Landscape),SILENTCHANGE,InputSlot.Tray1)\n}\n"
+    "*Constraint: LIST(Orientation.LIST(Landscape),SILENTCHANGE,InputBin.Tray1)\n}\n"
     "*ConstraintsArray: SimplexDraft\n{\n"
-    "*Constraint: LIST(Duplex.LIST(None),CHANGE,Resolution.600dpi)\n}\n"
+    "*Constraint: LIST(Duplex.LIST(None),CHANGE,Resolution.DPI600)\n}\n"
     "*ConstraintsArray: HighResNoTray\n{\n"
-    "*Constraint: LIST(Resolution.LIST(1200dpi),NOTALLOW,NONE)\n"
-    "*Constraint: LIST(InputSlot.LIST(Manual),NORMAL,NONE)\n}\n"
+    "*Constraint: LIST(Resolution.LIST(DPI1200),NOTALLOW,NONE)\n"
+    "*Constraint: LIST(InputBin.LIST(Manual),NORMAL,NONE)\n}\n"
     "*ConstraintsArray: DuplexLetter\n{\n"
     "*Constraint: LIST(Duplex.LIST(DuplexLongEdge,DuplexShortEdge),DIMOUT,NONE)\n"
     "*Constraint: LIST(PaperSize.LIST(Letter),NORMAL,NONE)\n}\n"
@@ -58,7 +58,7 @@ const char kRules[] =
     "*Constraint: LIST(Orientation,SHOW,NONE)\n"
     "*Constraint: LIST(Duplex.LIST(None),NORMAL,NONE)\n}\n"
     "*ForcedConstraintsArray: TrayForResolution\n{\n"
-    "*Constraint: LIST(InputSlot.LIST(Tray1),CHANGE,Resolution.600dpi)\n}\n";
+    "*Constraint: LIST(InputBin.LIST(Tray1),CHANGE,Resolution.DPI600)\n}\n";
 
 // A manager whose settings are the feature-to-option map `current`.
 template <class Map>
@@ -82,8 +82,8 @@ class MapManager : public Kppf::testing::StubDeviceModelMgr {
 class SampleManager : public MapManager<std::map<std::string, std::string>> {
  public:
   SampleManager() {
-    current = {{"Duplex", "DuplexLongEdge"}, {"Orientation", "Portrait"}, {"Resolution", "1200dpi"},
-               {"PaperSize", "A4"},          {"InputSlot", "Auto"},       {"JobOwnerName_User", ""}};
+    current = {{"Duplex", "DuplexLongEdge"}, {"Orientation", "Portrait"}, {"Resolution", "DPI1200"},
+               {"PaperSize", "A4"},          {"InputBin", "Auto"},       {"JobOwnerName_User", ""}};
   }
 };
 
@@ -136,7 +136,7 @@ void BM_SolveChainOfChanges(benchmark::State& state) {
     benchmark::DoNotOptimize(f.handler->Solve(nullptr, 0, "PaperSize", "A3", solutions));
     found = solutions.GetSolutions().size();
   }
-  // PaperSize, Duplex, Orientation, InputSlot and Resolution.
+  // PaperSize, Duplex, Orientation, InputBin and Resolution.
   if (found != 5) state.SkipWithError("the rules did not fire as expected");
 }
 BENCHMARK(BM_SolveChainOfChanges)->Unit(benchmark::kMicrosecond);

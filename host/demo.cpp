@@ -101,7 +101,7 @@ HANDLE OpenSamplePrinter(DWORD access, std::ostream& err) {
 namespace {
 
 int ShowDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-  DevmodeViewOptions view{options.data, "Resolution", "1200dpi"};
+  DevmodeViewOptions view{options.data, "Resolution", "DPI1200"};
   if (!options.set.empty() && !SplitSetting(options.set, view.feature, view.option)) {
     err << "kphost: --set takes FEATURE=OPTION\n";
     return 2;

@@ -13,6 +13,7 @@
 
 #include "compat/testing/system.h"
 #include "framework/model/description_cache.h"
+#include "framework/platform/text_conv.h"
 #include "framework/platform/resource_handler.h"
 #include "host/features.h"
 #include "compat/testing/source_tree.h"
@@ -46,7 +47,7 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
   // The default DEVMODE with its first-use defaults applied, then the one
   // changed option.
   const size_t before = text.find("default DEVMODE:\n");
-  const size_t after = text.find("after Resolution=1200dpi:\n");
+  const size_t after = text.find("after Resolution=DPI1200:\n");
   ASSERT_NE(before, std::string::npos) << text;
   ASSERT_NE(after, std::string::npos) << text;
   ASSERT_LT(before, after);
@@ -80,7 +81,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     const char* shown;  // in the output, or in the errors for a failure
   };
   const Case cases[] = {
-      {"Resolution=600dpi", 0, "after Resolution=600dpi:\n"},
+      {"Resolution=DPI600", 0, "after Resolution=DPI600:\n"},
       // Where the option lands: the core driver's option and the public
       // field, also for a field the plug-in writes (merged into the core).
       {"Orientation=Landscape", 0, "core driver's keyword Orientation=LANDSCAPE_CC90]"},
@@ -91,23 +92,22 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       {"=600dpi", 2, "--set takes FEATURE=OPTION"},
       {"Resolution=", 2, "--set takes FEATURE=OPTION"},
       // Unknown names are named, with the valid ones.
-      {"NoSuchFeature=On", 2, "kphost: unknown feature NoSuchFeature (the features: "},
-      {"NoSuchFeature=On", 2, ", Resolution, "},
-      // The description's features once each, as `kphost features` lists
-      // them; the core driver's own after them, labelled.
       {"NoSuchFeature=On", 2,
-       "(the features: PaperSize, InputSlot, Duplex, Orientation, Resolution, PDLKind, JobOwnerName_User, "
-       "MoreSettingsDialog, PaperGroupTitle, DocumentNote, OwnerNote, ModelNameText, PrinterDescription, "
-       "SpecialPagesSummary, CoverOptions, CoverPrintingOptions, BackCoverPrintingOptions, "
-       "SPPaperSize, SPPaperSize2nd, SPPaperColor, SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, "
-       "SPTray8Inserter2nd, InsertOptions, ExceptionDuplex, Units, DecimalComma, NumberInSequence, "
-       "Parentheses_Left, Parentheses_Right, InsertPages, ExceptionPages, InsertQuantity, SPCustomPageWidth, "
-       "SPCustomPageLength, SPCustomPageWidth2nd, SPCustomPageLength2nd, SPPaperSizeNoChange, SPPaperColorNoChange, "
-       "SPPaperTypeNoChange, ExceptionDuplexNoChange, pfsst_FeatureSet, InstallableOptionList, HardDisk, RamDisk, "
-       "DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress, Watermark, WaterMarkDefaultList, "
-       "wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, wmScale, wmDensity, wmPosition, "
-       "wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage, Copies, Collate, PagesPerSheet, Zoom, ZoomPercent, "
-       "ReverseOrder, SlipSheets, DeviceCollate; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "(the features: PaperSize, InputBin, Duplex, Orientation, Resolution, CustomPageWidth, "
+       "CustomPageLength, PDLKind, JobOwnerName_User, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
+       "OwnerNote, ModelNameText, PrinterDescription, SpecialPagesSummary, CoverOptions, "
+       "CoverPrintingOptions, BackCoverPrintingOptions, SPPaperSize, SPPaperSize2nd, SPPaperColor, "
+       "SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, SPTray8Inserter2nd, InsertOptions, "
+       "ExceptionDuplex, Units, DecimalComma, NumberInSequence, Parentheses_Left, Parentheses_Right, "
+       "InsertPages, ExceptionPages, InsertQuantity, SPCustomPageWidth, SPCustomPageLength, "
+       "SPCustomPageWidth2nd, SPCustomPageLength2nd, SPPaperSizeNoChange, SPPaperColorNoChange, "
+       "SPPaperTypeNoChange, ExceptionDuplexNoChange, pfsst_FeatureSet, InstallableOptionList, HardDisk, "
+       "RamDisk, DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress, Watermark, "
+       "WaterMarkDefaultList, wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, "
+       "wmScale, wmDensity, wmPosition, wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage, Copies, "
+       "Collate, PagesPerSheet, Zoom, ZoomPercent, ReverseOrder, SlipSheets, DeviceCollate, "
+       "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType; the core "
+       "driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
@@ -152,10 +152,13 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
   bool hasOptions = true;
   bool hasDefault = true;
   auto closeFeature = [&] {
-    // A feature without a list takes a text or a number (one that all of
-    // the sample's ranges hold); one without a default either (a label's
-    // text) holds no setting.
-    if (!feature.empty() && !hasOptions && hasDefault) listed.push_back({feature, "120", false});
+    // A feature without a list takes a text, or another number when its
+    // default is one (an integer setting); one without a default either (a
+    // label's text) holds no setting.
+    if (feature.empty() || hasOptions || !hasDefault) return;
+    int32_t number = 0;
+    const bool numeric = Kppf::ParseSignedDecimal(defaultOption.c_str(), number);
+    listed.push_back({feature, numeric ? std::to_string(number + 1) : "alice", false});
   };
   while (std::getline(lines, line)) {
     if (line.rfind("description:", 0) == 0) continue;
@@ -247,8 +250,10 @@ TEST(DemoTest, AChangedOptionShowsOneSpelling) {
     const char* core;     // the core driver's keyword=option for it
   };
   const Case cases[] = {
-      {"Resolution=1200dpi", "Resolution: Resolution", "1200dpi: 1200 dpi", "Resolution=Option1200dpi"},
-      {"InputSlot=Tray1", "InputSlot: Paper Source", "Tray1: Tray 1", "InputBin=TRAY1"},
+      {"Resolution=DPI1200", "Resolution: Resolution", "DPI1200: 1200 dpi", "Resolution=Option1200dpi"},
+      // The DEVMODE keeps the tray as its public number, shown as the option
+      // whose *DdmMap: it is.
+      {"InputBin=Tray1", "InputBin: Paper Source", "Tray1: Tray 1", "InputBin=TRAY1"},
       {"Orientation=Landscape", "Orientation: Orientation", "Landscape: Landscape", "Orientation=LANDSCAPE_CC90"},
   };
   for (const Case& c : cases) {

@@ -67,6 +67,7 @@ SHORT FieldValue(const DEVMODEW& dm, const ShownField& field) {
 // What one DEVMODE is shown with.
 struct View {
   IPrintCoreHelper& helper;
+  CoreKind kind;
   const CoreTables& tables;
   const CorePublicFields& fields;
   Kppf::CDeviceDescription_PlugIn& description;
@@ -88,12 +89,14 @@ const Kppf::LiteFeatureEntry* Entry(const std::vector<Kppf::LiteFeatureEntry>& t
 }
 
 // The core driver's feature that `feature` of the description stands for:
-// the one its core keyword map names, else, for a feature of the public
-// DEVMODE, the one that writes the same field; npos when none. `bits` gets
-// the public fields the feature lands in.
+// the one its keyword map for that core driver (*GPDKeywordMap: or
+// *PPDKeywordMap:) names, else, for a feature of the public DEVMODE, the
+// one that writes the same field; npos when none. `bits` gets the public
+// fields the feature lands in.
 size_t CoreFeatureOf(View& v, Kppf::DescriptionNodeRef& feature, const std::string& keyword, DWORD& bits) {
   bits = 0;
-  if (const char* map = ChildText(v.description, feature, "*GPDKeywordMap:")) {
+  const char* mapKeyword = v.kind == CoreKind::kPostScript ? "*PPDKeywordMap:" : "*GPDKeywordMap:";
+  if (const char* map = ChildText(v.description, feature, mapKeyword)) {
     const size_t core = v.tables.FindFeature(map);
     bits = v.fields.FieldsOf(core);
     return core;
@@ -137,6 +140,18 @@ void ShowFeature(View& v, Kppf::DescriptionNodeRef feature, const DEVMODEW& dm, 
     std::string shown = option;
     for (Kppf::DescriptionNodeRef& o : choices)
       if (option == v.description.GetNodeValue(&o)) shown = KeywordAndName(v.description, o);
+    // A feature the DEVMODE keeps as a public number (the paper source)
+    // answers the number its option's *DdmMap: gives.
+    int32_t number = 0;
+    if (shown == option && Kppf::ParseSignedDecimal(option.c_str(), number)) {
+      for (Kppf::DescriptionNodeRef& o : choices) {
+        const char* map = ChildText(v.description, o, "*DdmMap:");
+        if (map && Kppf::ParseIntAutoBase(map) == number) {
+          shown = KeywordAndName(v.description, o);
+          break;
+        }
+      }
+    }
     out << shown;
   }
 
@@ -318,7 +333,7 @@ int ShowDefaultDevmode(HANDLE printer, const DevmodeViewOptions& options, std::o
     return 1;
   }
   const CorePublicFields fields(tables, CoreKind::kUnidrv, ReadForms(printer));
-  View view{helper, tables, fields, *description, manager, access};
+  View view{helper, CoreKind::kUnidrv, tables, fields, *description, manager, access};
   Show("default DEVMODE:", view, bytes, section, out);
 
   if (options.feature.empty()) return ShowJobHeader(manager, printer, out, err) ? 0 : 1;
@@ -383,7 +398,7 @@ int ShowDevmode(const char* title, HANDLE printer, IPrintCoreHelper& helper, con
     return 1;
   }
   const CorePublicFields fields(tables, kind, ReadForms(printer));
-  View view{helper, tables, fields, *description, manager, access};
+  View view{helper, kind, tables, fields, *description, manager, access};
   Show(title, view, bytes, section, out);
   return 0;
 }

@@ -8,7 +8,7 @@
 // A DEVMODE is shown as its public fields, then every feature of the
 // description by the description's names, as `kphost features` lists them:
 //
-//     InputSlot: Paper Source
+//     InputBin: Paper Source
 //       Tray1: Tray 1  [public field dmDefaultSource 257; core driver's keyword InputBin=TRAY1]
 //
 // The brackets say where the option is kept: the public fields it lands in,

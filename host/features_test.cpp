@@ -37,17 +37,18 @@ TEST_F(FeaturesTest, ListsTheSampleModelWithDisplayNames) {
   std::ostringstream out, err;
   ASSERT_EQ(kphost::RunFeatures({root_ / "system", SourceDir() / "data"}, out, err), 0) << err.str();
   const std::string text = out.str();
-  // The included file's paper sizes, continued in the main file: A3 added,
-  // and the later default replaces the included one. The model's own module
-  // names Duplex; the shared one names its options.
+  // The included file's paper sizes, continued in the main file: A3 and the
+  // custom size added, and the later default replaces the included one. The
+  // model's own module names Duplex; the shared one names its options.
   const char* expected[] = {
       "description: C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSAMPLE.dxd\n",
-      "PaperSize: Paper Size [default A4]\n  A4: A4\n  Letter: Letter\n  A3: A3\n",
-      "InputSlot: Paper Source [default Auto]\n  Auto: Automatic Tray Selection\n",
+      "PaperSize: Paper Size [default A4]\n  A4: A4\n  Letter: Letter\n  A3: A3\n  SpecifySize: Custom Size\n",
+      "InputBin: Paper Source [default Auto]\n  Auto: Automatic Tray Selection\n",
       ("Duplex: Duplex Printing [default None]\n  None: Off\n  DuplexLongEdge: Long Edge\n"
        "  DuplexShortEdge: Short Edge\n"),
       "Orientation: Orientation [default Portrait]\n",
-      "Resolution: Resolution [default 600dpi]\n",
+      "Resolution: Resolution [default DPI600]\n  DPI600: 600 dpi\n  DPI1200: 1200 dpi\n",
+      "CustomPageWidth: Custom Width [default 2000]\nCustomPageLength: Custom Length [default 3000]\n",
       "JobOwnerName_User: User Name [default \"\"]\n",
   };
   for (const char* line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << "\n--- in ---\n" << text;
@@ -70,7 +71,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "  *Tab: TAB_T002_Basic (resource RESDLL.LayoutRes.101)\n"
             "    *StaticTextWithGroup: ST_T002_PaperGroup -> PaperGroupTitle (resource RESDLL.LayoutRes.1000)\n"
             "    *ComboBox: CMB_T002_PaperSize -> PaperSize (resource RESDLL.LayoutRes.1001)\n"
-            "    *ComboBox: CMB_T002_InputSlot -> InputSlot (resource RESDLL.LayoutRes.1003)\n"
+            "    *ComboBox: CMB_T002_InputBin -> InputBin (resource RESDLL.LayoutRes.1003)\n"
             "    *ComboBox: CMB_T002_Duplex -> Duplex (resource RESDLL.LayoutRes.1005)\n"
             "    *StaticText: ST_T002_Note -> DocumentNote (resource RESDLL.LayoutRes.1010)\n"
             "    *PushButton: BTN_T002_MoreSettings -> MoreSettingsDialog (resource RESDLL.LayoutRes.1007)\n"

@@ -34,7 +34,7 @@ TEST(JobHeaderView, MainJobShowsHeaderAndTrailer) {
   const std::string text = out.str();
   const size_t at = text.find("job header (page description language PCL, PDL kind 1):\n");
   ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_GT(at, text.find("after Resolution=1200dpi:\n"));
+  EXPECT_GT(at, text.find("after Resolution=DPI1200:\n"));
   const std::string shown = text.substr(at + std::string("job header (page description language PCL, PDL kind 1):\n").size());
   const size_t trailerAt = shown.find("job trailer:\n");
   ASSERT_NE(trailerAt, std::string::npos) << shown;

@@ -133,11 +133,11 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"demo", "--root", "{root}", "-h"}, 0, {"usage: kphost demo "}},
       {{"demo", "--root", "{root}", "--data", "{data}"},
        0,
-       {"default DEVMODE", "after Resolution=1200dpi", "job header"}},
+       {"default DEVMODE", "after Resolution=DPI1200", "job header"}},
       {{"demo", "--data", "{data}", "--set", "Orientation=Landscape", "--root", "{root}"},
        0,
        {"after Orientation=Landscape"}},
-      {{"features", "--root", "{root}", "--data", "{data}"}, 0, {"Resolution", "1200dpi"}},
+      {{"features", "--root", "{root}", "--data", "{data}"}, 0, {"Resolution", "DPI1200"}},
 
       {{}, 2, {"no command"}},
       {{"nosuchverb"}, 2, {"nosuchverb", "demo", "features", "send"}},
@@ -158,11 +158,11 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"features", "--root", "{root}", "--data", "{data}", "--set", "Resolution=1200dpi"}, 2, {"--set"}},
       {{"demo", "--root", "{root}", "--data", "{data}", "--set", "Tray=Tray1"},
        2,
-       {"unknown feature Tray", "InputSlot", "Resolution"},
+       {"unknown feature Tray", "InputBin", "Resolution"},
        true},
-      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "InputSlot=TRAY1"},
+      {{"demo", "--root", "{root}", "--data", "{data}", "--set", "InputBin=TRAY1"},
        2,
-       {"InputSlot has no option TRAY1", "Auto, Tray1, Tray2, Bypass"},
+       {"InputBin has no option TRAY1", "Auto, Tray1, Tray2, Bypass"},
        true},
       {{"send", "--root", "{root}", "--bogus"}, 2, {"--bogus"}},
       {{"plugin"}, 2, {"--root", "--data", "missing"}},
@@ -322,15 +322,21 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "GetInfo(OEMGI_GETVERSION): S_OK, 0x64050000", "GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES): S_OK, 0x00000001",
         "PublishDriverInterface (asked: IPrintCoreHelperPS, IPrintCoreHelperUni): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
-        "DevMode(OEMDM_SIZE): S_OK, 28 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 28 bytes", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+        // The section's header and the custom size's width and length.
+        "DevMode(OEMDM_SIZE): S_OK, 32 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
+        "  plug-in section: 32 bytes", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
         "page 1 of 2 \"Basic\"", "page 2 of 2 \"Layout\"", "sheet ended: CPSUI_CANCEL",
         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",
        {"--core", "ps"},
        {"core driver: PostScript", "PublishDriverInterface (asked: IPrintCoreHelperPS): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
-        "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+        "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
+        // The paper and the tray by the PostScript core's keywords, the
+        // duplex setting, which no PPD feature holds, in the section.
+        "      A4: A4  [public field dmPaperSize 9; core driver's keyword PageSize=A4]",
+        "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputSlot=Auto]",
+        "      None: Off  [plug-in section, at byte 6]", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
         "sheet ended: CPSUI_CANCEL", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
@@ -853,7 +859,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
     if (command[1] == "demo") {
       // The change the README's line asks for, else the one the README says
       // the demo makes.
-      std::string change = "Resolution=1200dpi";
+      std::string change = "Resolution=DPI1200";
       for (size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i] == "--set") settings.push_back(change = words[i + 1]);
       CheckDemo(change, run, shown);
@@ -972,9 +978,12 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                 std::string::npos)
           << shown;
       const char* collate = postScript ? "\n  DC_COLLATE (22): S_OK, 0 [no cache entry]\n"
-                                       : "\n  DC_PAPERS (2): count 0x0004DC01, 3; list 0x0004DC01, 3: 9, 1, 8 [from "
-                                         "the cache]\n";
-      for (const char* line : {"\nround 1: ", "\nround 2: ", collate, "\nDllCanUnloadNow: S_OK\n"})
+                                       : "\n  DC_COLLATE (22): S_OK, 1 [no cache entry]\n";
+      const char* papers = postScript ? "\n  DC_PAPERS (2): count 0x0004DC01, 5; list 0x0004DC01, 5: 9, 1, 8, 32767, "
+                                        "256 [from the cache]\n"
+                                      : "\n  DC_PAPERS (2): count 0x0004DC01, 4; list 0x0004DC01, 4: 9, 1, 8, 256 "
+                                        "[from the cache]\n";
+      for (const char* line : {"\nround 1: ", "\nround 2: ", collate, papers, "\nDllCanUnloadNow: S_OK\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
     } else if (command[1] == "ticket") {
       // The provider's binding, the device namespace, the N-up feature

@@ -53,7 +53,7 @@ const Command kCommands[] = {
     {"demo", "kphost demo --root DIR --data DIR [--set FEATURE=OPTION]",
      "  install the bundled sample model (DIR/sample of --data) on the stand-in system at\n"
      "  --root, show what the driver framework reads of it, build and show the printer's\n"
-     "  default DEVMODE, change one option in it (--set, else Resolution=1200dpi), show the\n"
+     "  default DEVMODE, change one option in it (--set, else Resolution=DPI1200), show the\n"
      "  DEVMODE that results and the PJL job header and trailer of those settings\n"},
     {"devicedata", "kphost devicedata --root DIR --data DIR [--item CODES]",
      "  install the sample model as demo does, open the sample printer's device-data set\n"
@@ -206,7 +206,7 @@ int Model(const Command& command, int argc, char** argv) {
                                     " missing");
   std::string feature, option;
   if (!set.empty() && !kphost::SplitSetting(set, feature, option))
-    return UsageError(&command, name + ": --set takes FEATURE=OPTION (e.g. Resolution=1200dpi), not '" + set + "'");
+    return UsageError(&command, name + ": --set takes FEATURE=OPTION (e.g. Resolution=DPI1200), not '" + set + "'");
   if (!core.empty() && core != "ps")
     return UsageError(&command, name + ": --core takes ps (the PostScript core driver), not '" + core + "'");
   std::vector<kphost::DeviceDataItem> items;

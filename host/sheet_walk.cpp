@@ -401,7 +401,7 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
 std::vector<std::pair<std::string, std::string>> ApplicationSettings(bool postScript) {
   std::vector<std::pair<std::string, std::string>> settings;
   if (!postScript) settings.emplace_back("PaperSize", "A3");
-  settings.emplace_back("InputSlot", "Bypass");
+  settings.emplace_back("InputBin", "Bypass");
   settings.emplace_back("Duplex", "DuplexShortEdge");
   return settings;
 }

@@ -128,7 +128,7 @@ TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
                       "  no setting changed, no message", "page 1 of 2 \"Basic\""});
   ASSERT_EQ(Run({"--app", "--apply"}, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
-  ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputSlot=Bypass, Duplex=DuplexShortEdge",
+  ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputBin=Bypass, Duplex=DuplexShortEdge",
                       "the application's DEVMODE:", "      DuplexShortEdge: Short Edge  [public field dmDuplex 3; "
                       "core driver's keyword Duplex=HORIZONTAL]",
                       "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 2 pages added",

@@ -122,7 +122,8 @@ TEST_F(TicketTest, TheCoreDriversDocumentsLoseTheTwoFeatures) {
   ASSERT_TRUE(capabilities.ok()) << capabilities.error() << "\n" << Shown();
   EXPECT_EQ(capabilities.ForeignNames(Allowed()), std::vector<std::string>{});
   EXPECT_EQ(capabilities.Number("count(/psf:PrintCapabilities/psf:Feature)"), 11);
-  EXPECT_EQ(capabilities.Number("count(//psf:Feature[@name='ns0000:PaperSize']/psf:Option)"), 5);
+  // LETTER, LEGAL, A4, A5, A3 and the custom size CUSTOMSIZE.
+  EXPECT_EQ(capabilities.Number("count(//psf:Feature[@name='ns0000:PaperSize']/psf:Option)"), 6);
   EXPECT_EQ(capabilities.Number("count(//psf:Value[.='psk:PickOne'])"), 11);
 }
 

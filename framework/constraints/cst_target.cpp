@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "compat/kernel.h"
 #include "framework/constraints/cst_dmm.h"
 #include "framework/constraints/cst_macro.h"
 #include "framework/model/dxd_access.h"
@@ -74,8 +76,43 @@ std::vector<std::string> ListItems(const std::string& text) {
   return items;
 }
 
-thread_local int g_nesting = 0;
-thread_local bool g_overflowed = false;
+// The nesting of the current thread's evaluations and the overflow mark,
+// packed into one slot of the platform's thread-local storage (the mark in
+// the top bit). A thread-local variable of the module's own would give the
+// plug-in a TLS block, which outlives an unload of the module in a thread
+// that used it.
+constexpr uintptr_t kOverflowMark = uintptr_t{1} << (sizeof(uintptr_t) * 8 - 1);
+
+class NestingSlot {
+ public:
+  NestingSlot() : m_index(TlsAlloc()) {}
+  ~NestingSlot() {
+    if (m_index != TLS_OUT_OF_INDEXES) TlsFree(m_index);
+  }
+  NestingSlot(const NestingSlot&) = delete;
+  NestingSlot& operator=(const NestingSlot&) = delete;
+
+  // Without a slot every thread reads as too deep, so nothing recurses
+  // unbounded.
+  uintptr_t Get() const {
+    if (m_index == TLS_OUT_OF_INDEXES) return kOverflowMark | CTargetNesting::kMaxDepth;
+    const DWORD error = GetLastError();  // TlsGetValue clears it
+    const auto value = reinterpret_cast<uintptr_t>(TlsGetValue(m_index));
+    SetLastError(error);
+    return value;
+  }
+  void Set(uintptr_t value) {
+    if (m_index != TLS_OUT_OF_INDEXES) TlsSetValue(m_index, reinterpret_cast<LPVOID>(value));
+  }
+
+ private:
+  DWORD m_index;
+};
+
+NestingSlot& Nesting() {
+  static NestingSlot slot;
+  return slot;
+}
 
 }  // namespace
 
@@ -122,19 +159,22 @@ int64_t ReadDecimalInteger(const std::string& text) {
 // Once an evaluation went too deep nothing new is entered until the
 // outermost one ends, so that a macro naming itself twice unwinds at once
 // instead of retrying every branch down to the bound.
-CTargetNesting::CTargetNesting() : m_entered(!g_overflowed && g_nesting < kMaxDepth) {
-  if (m_entered) {
-    ++g_nesting;
-  } else {
-    g_overflowed = true;
-  }
+CTargetNesting::CTargetNesting() {
+  const uintptr_t state = Nesting().Get();
+  const uintptr_t depth = state & ~kOverflowMark;
+  m_entered = (state & kOverflowMark) == 0 && depth < static_cast<uintptr_t>(kMaxDepth);
+  Nesting().Set(m_entered ? state + 1 : state | kOverflowMark);
 }
 
 CTargetNesting::~CTargetNesting() {
-  if (m_entered && --g_nesting == 0) g_overflowed = false;
+  if (!m_entered) return;
+  const uintptr_t state = Nesting().Get();
+  const uintptr_t depth = (state & ~kOverflowMark) - 1;
+  // The outermost guard's end clears the mark.
+  Nesting().Set(depth == 0 ? 0 : depth | (state & kOverflowMark));
 }
 
-bool CTargetNesting::Overflowed() { return g_overflowed; }
+bool CTargetNesting::Overflowed() { return (Nesting().Get() & kOverflowMark) != 0; }
 
 // ---- base ---------------------------------------------------------------
 

@@ -547,22 +547,26 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
     }
     return out;
   };
-  // Under Unidrv the features with a GPD keyword map live in the core
-  // driver's part (all of them: Resolution maps to the GPD's); PaperSize has
-  // neither *DataType: (a DWORD) nor *DMOrder: (sorts first), and "11" and
-  // "12" sort before "9".
-  EXPECT_EQ(layout(uni), "");
-  EXPECT_EQ(uniSize, 0u);
-  EXPECT_EQ(layout(ps), "PaperSize@0 Resolution@4 InputSlot@6 Duplex@7 ");
-  EXPECT_EQ(psSize, 8u);
+  // The features with a keyword map of the core driver in use live in the
+  // core driver's part: under Unidrv all but the custom size (which no GPD
+  // feature holds), under PostScript all but the custom size, Resolution and
+  // Duplex. The custom size's *DataType: is WORD; features without *DMOrder:
+  // sort first, and "11" sorts before "9".
+  EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 ");
+  EXPECT_EQ(uniSize, 4u);
+  EXPECT_EQ(layout(ps), "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ");
+  EXPECT_EQ(psSize, 7u);
 
-  // Resolution 1200dpi and Duplex long edge as values of a section.
+  // A custom width of 297.0 mm, resolution DPI1200 and Duplex long edge as
+  // values of a section.
   std::vector<BYTE> data(psSize, 0);
-  CFeatureOnDevmode_pickOne resolution(ps[1], &description);
+  CFeatureOnDevmode_any width(ps[0], &description);
+  CFeatureOnDevmode_pickOne resolution(ps[2], &description);
   CFeatureOnDevmode_pickOne duplex(ps[3], &description);
-  ASSERT_TRUE(resolution.SetValueText(data, "1200dpi"));
+  ASSERT_TRUE(width.SetValueText(data, "2970"));
+  ASSERT_TRUE(resolution.SetValueText(data, "DPI1200"));
   ASSERT_TRUE(duplex.SetValueText(data, "DuplexLongEdge"));
-  EXPECT_EQ(data, (std::vector<BYTE>{0, 0, 0, 0, 0xB0, 0x04, 0, 0x02}));
+  EXPECT_EQ(data, (std::vector<BYTE>{0x9A, 0x0B, 0, 0, 0xB0, 0x04, 0x02}));
   EXPECT_EQ(duplex.Options().size(), 3u);  // the repeated block's option is merged in
   std::string def;
   ASSERT_TRUE(duplex.GetDefaultText(def));

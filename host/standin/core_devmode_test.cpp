@@ -3,10 +3,12 @@
 // convert carrying the options, and the DEVMODEs a merge refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/spooler.h"
@@ -204,8 +206,8 @@ TEST_F(SampleCoreTest, PaperComesByNumberByNameOrBySize) {
       {"name alone", DM_FORMNAME, 0, 0, 0, u"letter", "LETTER"},
       {"custom size of a form", DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, DMPAPER_USER, 1480, 2100, u"", "A5"},
       {"form not offered", DM_PAPERSIZE, 2, 0, 0, u"", "A4"},  // Letter Small
-      {"size offered by no option", DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, DMPAPER_USER, 1000, 1000, u"",
-       "A4"},
+      {"size offered by no option: the custom size", DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, DMPAPER_USER,
+       1000, 1000, u"", "CUSTOMSIZE"},
   };
   for (const Case& c : cases) {
     std::vector<BYTE> app = helper_->MakeDevmode();
@@ -364,13 +366,13 @@ TEST_F(SampleCoreTest, MergeRefusesWhatItCannotReadAndUsesTheDefaults) {
 }
 
 // Papers that are no form of the database: the size of the option, in
-// tenths of a millimetre (Unidrv micrometres, PostScript points).
+// tenths of a millimetre (both cores give micrometres).
 TEST(CorePublicFieldsTest, CustomPapersCarryTheirSize) {
   const CoreTables uni = Tables(
       "feature PaperSize\noption A4\noption Card\noption-attribute PaperDimension size 100000 150000\n");
   // A4 is the second form of this database.
   CorePublicFields uniFields(uni, CoreKind::kUnidrv, {{u"Letter", {215900, 279400}}, {u"A4", {210000, 297000}}});
-  const CoreTables ps = Tables("feature PageSize\noption Letter\noption-attribute PaperDimension size 612 792\noption Other\n");
+  const CoreTables ps = Tables("feature PageSize\noption Letter\noption-attribute PaperDimension size 215900 279400\noption Other\n");
   CorePublicFields psFields(ps, CoreKind::kPostScript);  // no forms database
   struct Case {
     const CorePublicFields* fields;
@@ -395,6 +397,49 @@ TEST(CorePublicFieldsTest, CustomPapersCarryTheirSize) {
     dm.dmFields |= DM_PAPERSIZE;
     c.fields->Take(dm, options);
     EXPECT_EQ(options[0], c.option);
+  }
+}
+
+// The custom size (Unidrv CUSTOMSIZE, PostScript CustomPageSize) is the
+// user-defined paper of whatever size the DEVMODE gives: it keeps that size,
+// and a user-defined paper asks for it unless a paper has that size.
+TEST(CorePublicFieldsTest, TheCustomSizeIsTheUserDefinedPaper) {
+  const std::vector<CoreForm> forms = {{u"Letter", {215900, 279400}}, {u"A4", {210000, 297000}}};
+  const CoreTables uni = Tables("feature PaperSize\noption A4\noption CUSTOMSIZE\n");
+  const CoreTables ps = Tables("feature PageSize\noption A4\noption CustomPageSize\n");
+  for (const auto& [tables, kind] : {std::pair{&uni, CoreKind::kUnidrv}, std::pair{&ps, CoreKind::kPostScript}}) {
+    SCOPED_TRACE(kind == CoreKind::kUnidrv ? "Unidrv" : "PostScript");
+    CorePublicFields fields(*tables, kind, forms);
+    DEVMODEW dm{};
+    dm.dmFields = DM_FORMNAME;
+    dm.dmPaperWidth = 2000;
+    dm.dmPaperLength = 2800;
+    std::copy_n(u"A4", 3, dm.dmFormName);
+    fields.Write({1}, {0}, dm);
+    EXPECT_EQ(dm.dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(dm.dmPaperWidth, 2000);
+    EXPECT_EQ(dm.dmPaperLength, 2800);
+    EXPECT_EQ(dm.dmFields, DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
+    EXPECT_EQ(dm.dmFormName[0], 0);
+
+    struct Case {
+      SHORT paper, width, length;
+      size_t option;
+    } cases[] = {
+        {DMPAPER_USER, 1000, 1500, 1},
+        {DMPAPER_USER, 2100, 2970, 0},  // A4's size
+        {2, 0, 0, 0},                   // A4, the second form of this database
+    };
+    for (const Case& c : cases) {
+      DEVMODEW in{};
+      in.dmFields = DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH;
+      in.dmPaperSize = c.paper;
+      in.dmPaperWidth = c.width;
+      in.dmPaperLength = c.length;
+      std::vector<size_t> options = {c.option == 0 ? size_t{1} : size_t{0}};
+      EXPECT_EQ(fields.Take(in, options), std::vector<size_t>{0}) << c.paper << " " << c.width;
+      EXPECT_EQ(options[0], c.option) << c.paper << " " << c.width;
+    }
   }
 }
 

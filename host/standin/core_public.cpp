@@ -153,6 +153,12 @@ CorePublicFields::CorePublicFields(const CoreTables& tables, CoreKind kind, std:
   if (paperFeature_ != CoreTables::npos) {
     for (const CoreOption& o : tables.features[paperFeature_].options) {
       Paper p;
+      if (OneOf(o.keyword, {"CUSTOMSIZE", "CustomPageSize"})) {
+        p.id = DMPAPER_USER;
+        p.custom = true;
+        papers_.push_back(p);
+        continue;
+      }
       const std::u16string name(o.keyword.begin(), o.keyword.end());  // keywords are ASCII
       for (size_t i = 0; i < forms_.size() && i < 0x7FFF; ++i) {
         if (!SameName(forms_[i].name, name)) continue;
@@ -167,14 +173,12 @@ CorePublicFields::CorePublicFields(const CoreTables& tables, CoreKind kind, std:
           dimension->second.data.size() == 8) {
         int32_t wl[2];
         std::memcpy(wl, dimension->second.data.data(), sizeof wl);
-        // PostScript: points (1/72 inch); Unidrv: micrometres.
-        const auto tenths = [&](int32_t v) {
-          return kind == CoreKind::kPostScript ? Tenths((int64_t{v} * 254 + 36) / 72) : Tenths(v / 100);
-        };
+        // Micrometres under both cores (the PostScript core converts the
+        // PPD's points itself).
         if (wl[0] > 0 && wl[1] > 0) {
           p.id = DMPAPER_USER;
-          p.width = tenths(wl[0]);
-          p.length = tenths(wl[1]);
+          p.width = Tenths(wl[0] / 100);
+          p.length = Tenths(wl[1] / 100);
         }
       }
       papers_.push_back(p);
@@ -252,8 +256,11 @@ void CorePublicFields::Write(const std::vector<size_t>& options, const std::vect
     const Paper& p = papers_[options[paperFeature_]];
     if (p.id != 0) {
       dm.dmPaperSize = p.id;
-      dm.dmPaperWidth = p.width;
-      dm.dmPaperLength = p.length;
+      // The custom size is the size the DEVMODE holds.
+      if (!p.custom) {
+        dm.dmPaperWidth = p.width;
+        dm.dmPaperLength = p.length;
+      }
       dm.dmFields |= DM_PAPERSIZE;
       std::memset(dm.dmFormName, 0, sizeof dm.dmFormName);
       if (p.id == DMPAPER_USER) {
@@ -286,15 +293,17 @@ std::vector<size_t> CorePublicFields::Take(const DEVMODEW& dm, std::vector<size_
 
   if (paperFeature_ != CoreTables::npos) {
     size_t found = CoreTables::npos;
+    const bool user = (dm.dmFields & DM_PAPERSIZE) != 0 && dm.dmPaperSize == DMPAPER_USER;
+    const bool sized = (dm.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH)) == (DM_PAPERWIDTH | DM_PAPERLENGTH);
+    const auto fits = [&](const Paper& p) {
+      return sized && std::abs(p.width - dm.dmPaperWidth) <= 1 && std::abs(p.length - dm.dmPaperLength) <= 1;
+    };
     for (size_t o = 0; o < papers_.size() && found == CoreTables::npos; ++o) {
       const Paper& p = papers_[o];
       if ((dm.dmFields & DM_PAPERSIZE) != 0 && dm.dmPaperSize != DMPAPER_USER) {
         if (p.id != 0 && p.id != DMPAPER_USER && p.id == dm.dmPaperSize) found = o;
       } else if ((dm.dmFields & DM_PAPERSIZE) != 0) {
-        const bool sized = (dm.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH)) == (DM_PAPERWIDTH | DM_PAPERLENGTH);
-        if (sized && p.id != 0 && std::abs(p.width - dm.dmPaperWidth) <= 1 &&
-            std::abs(p.length - dm.dmPaperLength) <= 1)
-          found = o;
+        if (p.id != 0 && !p.custom && fits(p)) found = o;
       } else if ((dm.dmFields & DM_FORMNAME) != 0 && !p.form.empty()) {
         const WCHAR* name = dm.dmFormName;
         size_t n = 0;
@@ -302,6 +311,9 @@ std::vector<size_t> CorePublicFields::Take(const DEVMODEW& dm, std::vector<size_
         if (SameName(p.form, std::u16string_view(name, n))) found = o;
       }
     }
+    // A user-defined paper of a size no paper has is the custom size.
+    for (size_t o = 0; o < papers_.size() && user && found == CoreTables::npos; ++o)
+      if (papers_[o].custom) found = o;
     choose(paperFeature_, found);
   }
 

@@ -12,10 +12,15 @@
 //   dmPaperSize      PaperSize   PageSize      a form of the forms database by
 //                                              name: its position (from 1);
 //                                              else an option with a
-//                                              "PaperDimension" size (Unidrv
-//                                              micrometres, PostScript points):
+//                                              "PaperDimension" size
+//                                              (micrometres):
 //                                              DMPAPER_USER, dmPaperWidth and
-//                                              dmPaperLength in tenths of a mm
+//                                              dmPaperLength in tenths of a mm;
+//                                              the custom size (CUSTOMSIZE,
+//                                              CustomPageSize) DMPAPER_USER of
+//                                              the DEVMODE's own size, which a
+//                                              user-defined paper of a size no
+//                                              paper has asks for
 //   dmDefaultSource  InputBin    InputSlot     AUTO 7, MANUAL 4, UPPER and
 //                                              ONLYONE 1, LOWER 2; any other
 //                                              DMBIN_USER + its position
@@ -89,6 +94,7 @@ class CorePublicFields {
     SHORT id = 0;  // 0: none
     SHORT width = 0, length = 0;  // tenths of a millimetre
     std::u16string form;
+    bool custom = false;  // the custom size: DMPAPER_USER of the DEVMODE's size
   };
   struct Resolution {
     SHORT x = 0, y = 0;  // 0: none

@@ -190,21 +190,29 @@ HRESULT UnidrvCoreDriver::BuildDevmode() {
   Step("DevMode(OEMDM_SIZE): " + HresultText(hr) + ", a section of " + std::to_string(size.cbBufSize) + " bytes");
   if (hr == S_OK) {
     sectionSize_ = size.cbBufSize;
-    devmode_ = helper_.MakeDevmode(sectionSize_);
-    // The plug-in's default goes into the core driver's default DEVMODE,
-    // which is the input too: the core's part, without a section yet.
-    std::vector<BYTE> coreDefault = helper_.MakeDevmode();
-    OEMDMPARAM def = size;
-    def.pPublicDMIn = reinterpret_cast<PDEVMODEW>(coreDefault.data());
-    def.pPublicDMOut = reinterpret_cast<PDEVMODEW>(devmode_.data());
-    def.pOEMDMOut = SectionOf(devmode_);
-    def.cbBufSize = sectionSize_;
-    hr = plugin_->DevMode(OEMDM_DEFAULT, &def);
+    hr = MakeDefaultDevmode(devmode_);
     Step("DevMode(OEMDM_DEFAULT): " + HresultText(hr) + ", DEVMODE of " + std::to_string(devmode_.size()) +
          " bytes (dmSize " + std::to_string(sizeof(DEVMODEW)) + ", dmDriverExtra " +
          std::to_string(devmode_.size() - sizeof(DEVMODEW)) + ")");
   }
   return hr;
+}
+
+HRESULT UnidrvCoreDriver::MakeDefaultDevmode(std::vector<BYTE>& devmode) {
+  devmode = helper_.MakeDevmode(sectionSize_);
+  // The plug-in's default goes into the core driver's default DEVMODE,
+  // which is the input too: the core's part, without a section yet.
+  std::vector<BYTE> coreDefault = helper_.MakeDevmode();
+  OEMDMPARAM def{};
+  def.cbSize = sizeof def;
+  def.pdriverobj = object_.get();
+  def.hPrinter = printerHandle_;
+  def.hModule = module_;
+  def.pPublicDMIn = reinterpret_cast<PDEVMODEW>(coreDefault.data());
+  def.pPublicDMOut = reinterpret_cast<PDEVMODEW>(devmode.data());
+  def.pOEMDMOut = SectionOf(devmode);
+  def.cbBufSize = sectionSize_;
+  return plugin_->DevMode(OEMDM_DEFAULT, &def);
 }
 
 HRESULT UnidrvCoreDriver::SetDevmodeOption(const std::string& feature, const std::string& option) {
@@ -240,7 +248,9 @@ HRESULT UnidrvCoreDriver::MergeDevmode(const std::vector<BYTE>& in, std::vector<
 // The core's own part first (its convert or merge), then the plug-in's.
 HRESULT UnidrvCoreDriver::ChangeDevmode(DWORD mode, const std::vector<BYTE>& in, std::vector<BYTE>& out) {
   if (!plugin_ || sectionSize_ == 0) return E_FAIL;
-  out = helper_.MakeDevmode(sectionSize_);
+  // The output starts as a default DEVMODE, the plug-in's section too, as
+  // the core driver hands it to the plug-in's convert and merge.
+  if (MakeDefaultDevmode(out) != S_OK) return E_FAIL;
   const auto* from = reinterpret_cast<const DEVMODEW*>(in.data());
   auto* to = reinterpret_cast<DEVMODEW*>(out.data());
   if (mode == OEMDM_CONVERT) {

@@ -174,6 +174,10 @@ class UnidrvCoreDriver {
   // helper's own).
   void BindPdevDevmode(CorePdev* pdev);
   HRESULT CallDevMode(DWORD mode, const std::vector<BYTE>* in, std::vector<BYTE>& out);
+  // A new DEVMODE of the core helper's defaults with room for the section,
+  // and DevMode(OEMDM_DEFAULT) into it (its input the core's default
+  // DEVMODE without a section); the plug-in's answer.
+  HRESULT MakeDefaultDevmode(std::vector<BYTE>& devmode);
   HRESULT ChangeDevmode(DWORD mode, const std::vector<BYTE>& in, std::vector<BYTE>& out);
   template <ULONG iFunc>
   typename compat::DrvFnType<iFunc>::type Hook(FLONG flag) const;

@@ -384,21 +384,33 @@ TEST_F(PathDrawingTest, DuringAnOverlaysSecondPassEachPathIsDrawnTwice) {
   EXPECT_EQ(Count(ops, "BeginRastPattern"), 2u) << "black on white, then red on black";
 }
 
+// An automatic page's colour is unknown (pageValue 0) until something in
+// colour is drawn on it; a page start written then says so. (Automatic
+// colour stores the job's pages, for a replay that starts each page once
+// its colour is known; here a colour page is opened and then made an
+// automatic page whose colour is not known yet, as a stored page is.)
 TEST_F(PathDrawingTest, ColourOnAnAutomaticPageMakesItAColourPage) {
-  Overrides()[270] = 0;
   StartPage();
+  auto black = compat::Brush::Solid(0);
   auto grey = compat::Brush::Solid(0x606060);
   auto red = compat::Brush::Solid(0x00FF0000);
   auto path = TrianglePath();
+  ASSERT_TRUE(Fill(path->get(), nullptr, black->get()));  // opens the page
+  Render()->JobSettings.colorMode = 0;
+  Render()->JobPage.pageValue = 0;
   ASSERT_TRUE(Fill(path->get(), nullptr, grey->get()));
   EXPECT_EQ(Render()->JobPage.pageValue, 0) << "grey leaves it unknown";
+  // A page start while the colour is unknown is a monochrome page start.
+  auto restart = [this] {
+    EXPECT_EQ(render::EmitByte(Render(), render::kOpEndPage), 0);
+    Render()->JobPage.jobState &= ~render::kJobLogicalPageOpen;
+    ASSERT_EQ(render::BeginDevicePage(Render()), 0);
+    Render()->JobPage.jobState |= render::kJobLogicalPageOpen;
+  };
+  restart();
   ASSERT_TRUE(Fill(path->get(), nullptr, red->get()));
   EXPECT_EQ(Render()->JobPage.pageValue, 2);
-  // A page start with this state is a colour page start.
-  EXPECT_EQ(render::EmitByte(Render(), render::kOpEndPage), 0);
-  Render()->JobPage.jobState &= ~render::kJobLogicalPageOpen;
-  ASSERT_EQ(render::BeginDevicePage(Render()), 0);
-  Render()->JobPage.jobState |= render::kJobLogicalPageOpen;
+  restart();
   EXPECT_TRUE(render::DrvSendPage(Surface()));
   EXPECT_TRUE(render::DrvEndDoc(Surface(), 0));
   EndDocPrinter(printer_);
@@ -411,7 +423,7 @@ TEST_F(PathDrawingTest, ColourOnAnAutomaticPageMakesItAColourPage) {
     const std::string text = op->Text("CommentData").value_or("");
     if (text.rfind("KPPC=", 0) == 0) tags.push_back(text);
   }
-  EXPECT_EQ(tags, (std::vector<std::string>{"KPPC=01", "KPPC=03"}));
+  EXPECT_EQ(tags, (std::vector<std::string>{"KPPC=03", "KPPC=01", "KPPC=03"}));
 }
 
 TEST_F(PathDrawingTest, APageThatIsNotToBeDrawnOnTakesPathsWithoutWritingThem) {

@@ -348,20 +348,20 @@ END
 const char kBypassOneSided[] = R"kp(
 *ConstraintsArray: OneSidedFromBypass
 {
-    *Constraint: LIST(InputSlot.Bypass,NOTALLOW,NONE)
+    *Constraint: LIST(InputBin.Bypass,NOTALLOW,NONE)
     *Constraint: LIST(Duplex.LIST(DuplexLongEdge,DuplexShortEdge),NOTALLOW,NONE)
 }
 )kp";
 const char kShortEdgeAtHighResolution[] = R"kp(
 *ConstraintsArray: ShortEdgeAtHighResolution
 {
-    *Constraint: LIST(Duplex.DuplexShortEdge,CHANGE,Resolution.1200dpi)
+    *Constraint: LIST(Duplex.DuplexShortEdge,CHANGE,Resolution.DPI1200)
 }
 )kp";
 const char kLandscapeAtHighResolution[] = R"kp(
 *ConstraintsArray: LandscapeAtHighResolution
 {
-    *Constraint: LIST(Orientation.Landscape,CHANGE,Resolution.1200dpi)
+    *Constraint: LIST(Orientation.Landscape,CHANGE,Resolution.DPI1200)
 }
 )kp";
 // A customised driver that holds the resolution at 600 dpi.
@@ -370,7 +370,7 @@ const char kResolutionLocked[] = R"kp(
 *Feature: Resolution
 {
     *CustomizeFlag: NotChange
-    *CustomizedDefault: 600dpi
+    *CustomizedDefault: DPI600
 }
 )kp";
 // The same flag on a driver that is no customised build.
@@ -378,7 +378,7 @@ const char kResolutionFlagOnly[] = R"kp(
 *Feature: Resolution
 {
     *CustomizeFlag: NotChange
-    *CustomizedDefault: 600dpi
+    *CustomizedDefault: DPI600
 }
 )kp";
 
@@ -534,7 +534,7 @@ TEST_P(PreparationOrderTest, TheStepsRunInOrder) {
   SetPrinterDataW(printer_, const_cast<LPWSTR>(u"LM_InputTray"), REG_BINARY, trays.data(),
                   static_cast<DWORD>(trays.size()));
   data_.loaded = {{"GetTrayInfomation", c.bidi ? "On" : "Off"}, {"HardDisk", "False"}, {"HeaderFooterLimit", "On"},
-                  {"Duplex", "DuplexShortEdge"}, {"InputSlot", "Bypass"}};
+                  {"Duplex", "DuplexShortEdge"}, {"InputBin", "Bypass"}};
   sys_->setLocale([] {
     compat::LocaleSettings locale;
     locale.decimalSeparator = u",";
@@ -645,9 +645,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Not allowed at all: the default stands, nothing is solved.
         ResetCase{"NotAllowedGoesBack",
                   kBypassOneSided,
-                  {{"Duplex", "DuplexShortEdge"}, {"InputSlot", "Bypass"}},
+                  {{"Duplex", "DuplexShortEdge"}, {"InputBin", "Bypass"}},
                   {"why Duplex=DuplexShortEdge -> 5", "set Duplex=None", "solve Duplex=DuplexShortEdge -> false"},
-                  {{"Duplex", "None"}, {"InputSlot", "Bypass"}},
+                  {{"Duplex", "None"}, {"InputBin", "Bypass"}},
                   0},
         // A setting the rules can follow: the solutions (the application's
         // option among them) are set after the default.
@@ -655,8 +655,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kShortEdgeAtHighResolution,
                   {{"Duplex", "DuplexShortEdge"}},
                   {"why Duplex=DuplexShortEdge -> 2", "set Duplex=None", "solve Duplex=DuplexShortEdge -> true",
-                   "set Duplex=DuplexShortEdge", "set Resolution=1200dpi"},
-                  {{"Duplex", "DuplexShortEdge"}, {"Resolution", "1200dpi"}},
+                   "set Duplex=DuplexShortEdge", "set Resolution=DPI1200"},
+                  {{"Duplex", "DuplexShortEdge"}, {"Resolution", "DPI1200"}},
                   0},
         // The solution needs a setting the customisation holds: the default
         // stands and the user is told.
@@ -664,7 +664,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(kShortEdgeAtHighResolution) + kResolutionLocked,
                   {{"Duplex", "DuplexShortEdge"}},
                   {"why Duplex=DuplexShortEdge -> 2", "set Duplex=None", "solve Duplex=DuplexShortEdge -> false"},
-                  {{"Duplex", "None"}, {"Resolution", "600dpi"}},
+                  {{"Duplex", "None"}, {"Resolution", "DPI600"}},
                   1},
         // Two such settings: still one message, after the list.
         ResetCase{"TwoLockedSolvesWarnOnce",
@@ -684,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The printer's default itself: nothing to explain.
         ResetCase{"DefaultIsLeftAlone",
                   kBypassOneSided,
-                  {{"Duplex", "None"}, {"InputSlot", "Bypass"}},
+                  {{"Duplex", "None"}, {"InputBin", "Bypass"}},
                   {"solve AllProp=OPEN -> true"},
                   {{"Duplex", "None"}},
                   0}),
@@ -693,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Only an application's sheet goes back to the printer's defaults.
 TEST_F(PreparationTest, PrintingPreferencesKeepTheirSettings) {
   ASSERT_NO_FATAL_FAILURE(LoadModel(kBypassOneSided));
-  data_.loaded = {{"Duplex", "DuplexShortEdge"}, {"InputSlot", "Bypass"}};
+  data_.loaded = {{"Duplex", "DuplexShortEdge"}, {"InputBin", "Bypass"}};
   auto owner = Preferences();
   Prepare(owner.get());
   EXPECT_TRUE(Only({"why "}).empty()) << Joined();
@@ -719,7 +719,7 @@ TEST_F(PreparationTest, ThePrintersDefaultIsTheCustomisedOneElseThePrintersDevmo
   };
   // The printer has no DEVMODE of its own.
   EXPECT_EQ(Default("DefColor"), "Color");
-  EXPECT_EQ(Default("Resolution"), "600dpi");
+  EXPECT_EQ(Default("Resolution"), "DPI600");
   EXPECT_EQ(Default("ICMMethod"), "None");
   // The printer's own DEVMODE: a public field names the colour matching.
   DEVMODEW printerDevmode{};
@@ -1221,7 +1221,7 @@ TEST_F(PreparationTest, WhatThePreparationDidIsKeptAndWrittenToTheDebugger) {
     *DefaultOption: ""
 }
 )kp"));
-  const std::vector<Setting> opened = {{"Duplex", "DuplexShortEdge"}, {"InputSlot", "Bypass"},
+  const std::vector<Setting> opened = {{"Duplex", "DuplexShortEdge"}, {"InputBin", "Bypass"},
                                        {"SecretPin", "4711"},         {"SecurePrintPasscode", "99"},
                                        {"PDLKind", "QWL"},            {"JobType", "SamplePrint"},
                                        {"SecurePrintUserID", ""}};
@@ -1242,7 +1242,7 @@ TEST_F(PreparationTest, WhatThePreparationDidIsKeptAndWrittenToTheDebugger) {
   EXPECT_EQ(find("Duplex"), (Change{"Duplex", "DuplexShortEdge", "None"}));
   EXPECT_EQ(find("SecretPin"), (Change{"SecretPin", "***", "***"}));
   EXPECT_EQ(find("SecurePrintPasscode").before, "<not listed>") << "unchanged";
-  EXPECT_EQ(find("InputSlot").before, "<not listed>") << "unchanged";
+  EXPECT_EQ(find("InputBin").before, "<not listed>") << "unchanged";
   ASSERT_EQ(preparation.messages.size(), 1u);
   EXPECT_EQ(preparation.messages[0], (CDspBase::ModelPreparation::Message{16, true, 0}));
   const std::u16string debug = sys_->debugOutput().Joined();

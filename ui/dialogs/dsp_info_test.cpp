@@ -500,7 +500,7 @@ TEST_F(DspInfoTest, AFailedOptionReadKeepsTheHeldList) {
   EXPECT_EQ(info->GetOptionName(0), "None");
   watched_.failOptions = false;
   EXPECT_TRUE(static_cast<CDspInfo_Select&>(*info).ReloadOptions());
-  EXPECT_EQ(info->GetOptionName(0), "600dpi");
+  EXPECT_EQ(info->GetOptionName(0), "DPI600");
 }
 
 TEST_F(DspInfoTest, SelectionFollowsTheModelsCurrentOption) {

@@ -172,7 +172,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
       pending.splice(pending.begin(), children);
     }
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"DocumentNote", "Duplex", "InputSlot", "JobOwnerName_User",
+  EXPECT_EQ(bound, (std::set<std::string>{"DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
                                           "ModelNameText", "MoreSettingsDialog", "Orientation", "OwnerNote",
                                           "PaperGroupTitle", "PaperSize", "PrinterDescription", "Resolution"}));
   // Group box, static texts, combo boxes, an edit box, a push button, radio

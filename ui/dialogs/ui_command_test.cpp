@@ -534,7 +534,7 @@ TEST_F(UICommandTest, TwoModelsDefaultTheirOwnTabs) {
   ShippedSample shipped;
   ASSERT_NO_FATAL_FAILURE(shipped.Load(sys_, dir_, printer_, uni_.get()));
   ASSERT_NO_FATAL_FAILURE(Set({{"DefBelow", "High"}}));
-  ASSERT_EQ(shipped.dataMgr.SetCurrentOption("Resolution", "1200dpi"), S_OK);
+  ASSERT_EQ(shipped.dataMgr.SetCurrentOption("Resolution", "DPI1200"), S_OK);
   ASSERT_EQ(shipped.dataMgr.SetCurrentOptionW("JobOwnerName_User", u"owner"), S_OK);
 
   CUICmd_Default ours(&data_, kDocument, 0, "TAB_T092_Sheet");
@@ -552,7 +552,7 @@ TEST_F(UICommandTest, TwoModelsDefaultTheirOwnTabs) {
   ASSERT_EQ(shipped.dataMgr.GetCurrentOptionW("JobOwnerName_User", owner), S_OK);
   EXPECT_EQ(owner, u"");
   // The Layout tab's resolution is no feature of the Basic tab.
-  EXPECT_EQ(shipped.dataMgr.Option("Resolution"), "1200dpi");
+  EXPECT_EQ(shipped.dataMgr.Option("Resolution"), "DPI1200");
 }
 
 }  // namespace

@@ -24,71 +24,9 @@ using testing::kSamplePrinterName;
 using testing::OemUiTest;
 using testing::ScriptedCapsModel;
 
-// What the single values and the bins read, added to the sample model: the
-// duplex unit, a finisher kept in the DEVMODE section, the imager, the
-// input bins by their DEVMODE numbers (Tray2 hidden by a rule), and the
-// driver choosing the tray by the paper.
-constexpr char kCapsModel[] = R"(*Feature: DuplexOption
-{
-    *OEMDataType: TEMPORARY
-    *InputType: PickOne
-    *DefaultOption: True
-    *Option: True
-    {
-    }
-    *Option: False
-    {
-    }
-}
-*Feature: Finisher
-{
-    *OEMDataType: OEMDM_MUST
-    *DataType: BYTE
-    *InputType: PickOne
-    *DMOrder: 41
-    *DefaultOption: None
-    *Option: None
-    {
-        *Value: 0
-    }
-    *Option: FinisherA
-    {
-        *Value: 1
-    }
-}
-*Feature: pfsst_ImagerType
-{
-    *OEMDataType: TEMPORARY
-    *DefaultOption: Color
-    *Option: Color
-    {
-    }
-    *Option: Mono
-    {
-    }
-}
-*Feature: InputBin
-{
-    *OEMDataType: TEMPORARY
-    *InputType: PickOne
-    *DefaultOption: Auto
-    *Option: Auto
-    {
-        *rcNameID: RESDLL.StringRes.2040
-        *DdmMap: 7
-    }
-    *Option: Tray1
-    {
-        *rcNameID: RESDLL.StringRes.2041
-        *DdmMap: 0x1
-    }
-    *Option: Tray2
-    {
-        *rcNameID: RESDLL.StringRes.2042
-        *DdmMap: 3
-    }
-}
-*Feature: PaperTraySelectionMethod
+// What the bins read beyond the sample model: the driver choosing the tray
+// by the paper, and a rule hiding Tray2.
+constexpr char kCapsModel[] = R"(*Feature: PaperTraySelectionMethod
 {
     *OEMDataType: TEMPORARY
     *DefaultOption: Driver
@@ -248,10 +186,7 @@ TEST_F(DevCapsTest, EachIndexIsAnsweredByOneObjectOfItsGroup) {
       CDevCaps* caps = handler->findCapability(row.capability);
       ASSERT_NE(caps, nullptr);
       EXPECT_EQ(caps->getStatus(), status);
-      // The sample's paper options are the Unidrv core's only: under
-      // PostScript its paper list is empty and cannot be answered.
-      const bool papersUnderPostScript = postScript && row.group == 1;
-      EXPECT_EQ(hr, papersUnderPostScript ? E_NOTIMPL : status);
+      EXPECT_EQ(hr, status);
       if (!groups.count(row.group)) {
         groups[row.group] = caps;
         ++made;
@@ -330,6 +265,7 @@ TEST_F(DevCapsTest, TheOneNupEntryGoesToTheBuffer) {
 // A model without "Finisher" or "pfsst_ImagerType": no answer, and nothing
 // stored for a later query to trust.
 TEST_F(DevCapsTest, StapleAndColorWithoutTheirModelItemFailAndStoreNothing) {
+  InstallSample("", {"Finisher", "pfsst_ImagerType"});
   Start(false, "");
   for (WORD capability : {DC_STAPLE, DC_COLORDEVICE}) {
     SCOPED_TRACE(capability);
@@ -464,18 +400,37 @@ TEST_F(DevCapsTest, TheCountWritesTheResultAndTheListEverything) {
   EXPECT_EQ(Names(u"DC_MINEXTENT"), (std::vector<std::u16string>{u"Result", u"UpdateTime"}));
 }
 
-// The sample's lists as an application gets them under Unidrv.
+// The sample's lists as an application gets them under Unidrv: its papers
+// and its custom size (200 by 300 mm), its trays by their DEVMODE numbers
+// and its resolutions.
 TEST_F(DevCapsTest, TheSamplesListsUnderUnidrv) {
   Start(false);
-  EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2)), (std::vector<uint16_t>{9, 1, 8}));
-  EXPECT_EQ(Entries<int32_t>(List(DC_PAPERSIZE, 8)), (std::vector<int32_t>{2100, 2970, 2159, 2794, 2970, 4200}));
+  EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2)), (std::vector<uint16_t>{9, 1, 8, 256}));
+  EXPECT_EQ(Entries<int32_t>(List(DC_PAPERSIZE, 8)),
+            (std::vector<int32_t>{2100, 2970, 2159, 2794, 2970, 4200, 2000, 3000}));
   // Tray2 is hidden; the driver picks the tray by the paper first.
-  EXPECT_EQ(Entries<uint16_t>(List(DC_BINS, 2)), (std::vector<uint16_t>{15, 7, 1}));
+  EXPECT_EQ(Entries<uint16_t>(List(DC_BINS, 2)), (std::vector<uint16_t>{15, 7, 257, 4}));
   const std::vector<BYTE> names = List(DC_BINNAMES, 48);
-  ASSERT_EQ(names.size(), 3u * 48);
+  ASSERT_EQ(names.size(), 4u * 48);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(names.data() + 48 * 2)), u"Tray 1");
-  // The sample's resolutions are not among the names the list knows.
-  EXPECT_EQ(Entries<int32_t>(List(DC_ENUMRESOLUTIONS, 8)), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(names.data() + 48 * 3)), u"Multi-Purpose Tray");
+  EXPECT_EQ(Entries<int32_t>(List(DC_ENUMRESOLUTIONS, 8)), (std::vector<int32_t>{600, 600, 1200, 1200}));
+}
+
+// The same under PostScript: the papers the PPD maps, the PPD's custom page
+// size (the current custom size) and the custom size of the default paper's
+// dimension; the PostScript lists name the papers by their forms.
+TEST_F(DevCapsTest, TheSamplesPapersUnderPostScript) {
+  Start(true);
+  EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2)), (std::vector<uint16_t>{9, 1, 8, 0x7FFF, 256}));
+  EXPECT_EQ(Entries<int32_t>(List(DC_PAPERSIZE, 8)),
+            (std::vector<int32_t>{2100, 2970, 2159, 2794, 2970, 4200, 2000, 3000, 2159, 2794}));
+  const std::vector<BYTE> names = List(DC_PAPERNAMES, 128);
+  ASSERT_EQ(names.size(), 5u * 128);
+  std::vector<std::u16string> listed;
+  for (size_t i = 0; i < 5; ++i) listed.emplace_back(reinterpret_cast<const char16_t*>(names.data() + 128 * i));
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"A4", u"Letter", u"A3", u"PostScript Custom Page Size",
+                                                  u"Custom Size"}));
 }
 
 // A list query without a buffer counts; one with a buffer fills exactly
@@ -484,7 +439,7 @@ TEST_F(DevCapsTest, AListIntoABufferOfTheCountedSize) {
   Start(false);
   DWORD count = 0;
   ASSERT_EQ(Ask(DC_PAPERNAMES, nullptr, &count), kDevCapsFullReplacement);
-  ASSERT_EQ(count, 3u);
+  ASSERT_EQ(count, 4u);
   std::vector<BYTE> output(count * 128 + 32, 0xCD);
   ASSERT_EQ(Ask(DC_PAPERNAMES, output.data(), &count), kDevCapsFullReplacement);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(output.data())), u"A4");
@@ -553,7 +508,7 @@ TEST_F(DevCapsTest, ACountQueryLeavesTheTimeAsItWas) {
     DWORD count = 0;
     int loads = -1;
     ASSERT_EQ(Ask(DC_BINS, nullptr, &count, nullptr, &loads), kDevCapsFullReplacement);
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(count, 4u);
     EXPECT_EQ(loads, c.loads);
     EXPECT_EQ(UpdateTime(u"DC_BINS").wSecond, 20);
   }
@@ -566,12 +521,12 @@ TEST_F(DevCapsTest, ACachedAnswerIgnoresTheDevmodeGiven) {
   std::vector<BYTE> legal = devmode_;
   reinterpret_cast<DEVMODEW*>(legal.data())->dmPaperSize = 5;  // Legal, spooler form 5
   EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2, kDevCapsFullReplacement, &legal)),
-            (std::vector<uint16_t>{9, 1, 8, 5}));
+            (std::vector<uint16_t>{9, 1, 8, 256, 5}));
   Restart();
-  EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2)), (std::vector<uint16_t>{9, 1, 8, 5}));
+  EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2)), (std::vector<uint16_t>{9, 1, 8, 256, 5}));
   SetClock(*sys_, 14, 10, 15, 31);
   Restart();
-  EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2)), (std::vector<uint16_t>{9, 1, 8}));
+  EXPECT_EQ(Entries<uint16_t>(List(DC_PAPERS, 2)), (std::vector<uint16_t>{9, 1, 8, 256}));
 }
 
 // ---- Whose entries
@@ -643,8 +598,8 @@ TEST_F(DevCapsTest, ADamagedEntryIsAMiss) {
       {"Data shorter than the count", given(REG_BINARY, {9, 0}), sound, sound},
       {"Data of another type", given(REG_SZ, {9, 0, 1, 0, 8, 0}), sound, sound},
       {"Data missing", missing, sound, sound},
-      {"Result of 8 bytes", sound, given(REG_DWORD, {3, 0, 0, 0, 0, 0, 0, 0}), sound},
-      {"Result as binary", sound, given(REG_BINARY, {3, 0, 0, 0}), sound},
+      {"Result of 8 bytes", sound, given(REG_DWORD, {4, 0, 0, 0, 0, 0, 0, 0}), sound},
+      {"Result as binary", sound, given(REG_BINARY, {4, 0, 0, 0}), sound},
       {"Result too large to count", sound, given(REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}), sound},
       {"Result missing", sound, missing, sound},
       {"UpdateTime of 15 bytes", sound, sound, given(REG_BINARY, std::vector<BYTE>(15, 0))},
@@ -654,7 +609,7 @@ TEST_F(DevCapsTest, ADamagedEntryIsAMiss) {
   };
   Start(false);
   const std::vector<BYTE> papers = List(DC_PAPERS, 2);
-  ASSERT_EQ(papers, (std::vector<BYTE>{9, 0, 1, 0, 8, 0}));
+  ASSERT_EQ(papers, (std::vector<BYTE>{9, 0, 1, 0, 8, 0, 0, 1}));
   const auto storedTime = Value(u"DC_PAPERS", u"UpdateTime");
   ASSERT_TRUE(storedTime);
   auto& registry = sys_->registry();
@@ -671,7 +626,7 @@ TEST_F(DevCapsTest, ADamagedEntryIsAMiss) {
       ASSERT_TRUE(registry.SetValue(HKEY_CURRENT_USER, path, name, type, bytes));
     };
     plant(u"Data", c.data, REG_BINARY, papers);
-    plant(u"Result", c.result, REG_DWORD, {3, 0, 0, 0});
+    plant(u"Result", c.result, REG_DWORD, {4, 0, 0, 0});
     plant(u"UpdateTime", c.time, REG_BINARY, storedTime->data);
     Restart();
     std::vector<BYTE> output(papers.size() + 16, 0xCD);
@@ -679,8 +634,8 @@ TEST_F(DevCapsTest, ADamagedEntryIsAMiss) {
     int loads = -1;
     ASSERT_EQ(Ask(DC_PAPERS, output.data(), &count, nullptr, &loads), kDevCapsFullReplacement);
     EXPECT_EQ(loads, 1);
-    EXPECT_EQ(count, 3u);
-    EXPECT_EQ(std::vector<BYTE>(output.begin(), output.begin() + 6), papers);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(std::vector<BYTE>(output.begin(), output.begin() + papers.size()), papers);
     for (size_t i = papers.size(); i < output.size(); ++i) EXPECT_EQ(output[i], 0xCD) << i;
     // Stored afresh.
     EXPECT_EQ(Value(u"DC_PAPERS", u"Data")->data, papers);
@@ -689,7 +644,7 @@ TEST_F(DevCapsTest, ADamagedEntryIsAMiss) {
   // The sound entry, planted the same way, is read.
   registry.DeleteKey(HKEY_CURRENT_USER, path);
   ASSERT_TRUE(registry.SetValue(HKEY_CURRENT_USER, path, u"Data", REG_BINARY, papers));
-  ASSERT_TRUE(registry.SetDword(HKEY_CURRENT_USER, path, u"Result", 3));
+  ASSERT_TRUE(registry.SetDword(HKEY_CURRENT_USER, path, u"Result", 4));
   ASSERT_TRUE(registry.SetValue(HKEY_CURRENT_USER, path, u"UpdateTime", REG_BINARY, storedTime->data));
   Restart();
   std::vector<BYTE> output(papers.size());

@@ -193,13 +193,15 @@ TEST_F(OemUiTest, DevModeBuildsTheDefaultSectionOnceAndThenUsesTheStoredOne) {
     param.hPrinter = printer_;
     ASSERT_EQ(plugin->DevMode(OEMDM_SIZE, &param), S_OK);
     const DWORD size = param.cbBufSize;
-    EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + 1);
+    // The sample's custom size (two WORDs, no *DMOrder:) first, then the
+    // test's feature.
+    EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + 4 + 1);
     const std::vector<BYTE> devmode = DefaultDevmode(postScript);
     const Kppf::PluginDevmodeHeader section = HeaderAt(devmode, SectionOffset(postScript));
     EXPECT_EQ(section.signature, Kppf::kPluginDevmodeSignature);
     EXPECT_EQ(section.version, Kppf::GetPluginVersion());
     EXPECT_EQ(section.size, size);
-    EXPECT_EQ(devmode[SectionOffset(postScript) + Kppf::kPluginDevmodeHeaderSize], 1);  // the default
+    EXPECT_EQ(devmode[SectionOffset(postScript) + Kppf::kPluginDevmodeHeaderSize + 4], 1);  // the default
   }
   // The Unidrv object built the default and stored it; the PostScript one
   // found it stored and loaded no model for it.
@@ -230,8 +232,8 @@ TEST_F(OemUiTest, DevModeRoundTripKeepsTheSection) {
   std::vector<BYTE> first = DefaultDevmode(false);
   const size_t offset = SectionOffset(false);
   const DWORD size = HeaderAt(first, offset).size;
-  ASSERT_EQ(size, Kppf::kPluginDevmodeHeaderSize + 1);
-  first[offset + Kppf::kPluginDevmodeHeaderSize] = 2;  // not the default
+  ASSERT_EQ(size, Kppf::kPluginDevmodeHeaderSize + 4 + 1);
+  first[offset + Kppf::kPluginDevmodeHeaderSize + 4] = 2;  // not the default
 
   // The core driver converts into a DEVMODE that holds its default.
   std::vector<BYTE> converted = DefaultDevmode(false);

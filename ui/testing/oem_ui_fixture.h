@@ -51,9 +51,11 @@ class OemUiTest : public ::testing::Test {
   }
 
   // Installs the sample driver and printer, `extraDescription` (UTF-8
-  // description source) added to the driver's files when not empty, and
+  // description source) added to the driver's files when not empty, the
+  // main description's features named in `withoutFeatures` left out, and
   // opens the printer with full access into printer_.
-  void InstallSample(const std::string& extraDescription = "") {
+  void InstallSample(const std::string& extraDescription = "",
+                     const std::vector<std::string>& withoutFeatures = {}) {
     const std::filesystem::path target = sys_.Host(driverDir_);
     std::filesystem::create_directories(target);
     std::vector<std::u16string> files;
@@ -62,6 +64,24 @@ class OemUiTest : public ::testing::Test {
       const std::string name = entry.path().filename().string();
       std::filesystem::copy_file(entry.path(), target / name, std::filesystem::copy_options::overwrite_existing);
       files.push_back(driverDir_ + u"\\" + std::u16string(name.begin(), name.end()));
+    }
+    if (!withoutFeatures.empty()) {
+      const std::filesystem::path main = target / "KPSAMPLE.dxd";
+      std::string text = compat::testing::ReadFileBytes(main);
+      for (const std::string& feature : withoutFeatures) {
+        // The feature's block, from its keyword to the brace that closes it.
+        const size_t at = text.find("*Feature: " + feature + "\n");
+        ASSERT_NE(at, std::string::npos) << feature;
+        size_t end = text.find('{', at);
+        ASSERT_NE(end, std::string::npos) << feature;
+        for (int depth = 0; end < text.size(); ++end) {
+          if (text[end] == '{') ++depth;
+          if (text[end] == '}' && --depth == 0) break;
+        }
+        ASSERT_LT(end, text.size()) << feature;
+        text.erase(at, end + 1 - at);
+      }
+      compat::testing::WriteHostFile(main, text);
     }
     if (!extraDescription.empty()) {
       compat::testing::WriteHostFile(target / "KPTEST.dxdt", extraDescription);
