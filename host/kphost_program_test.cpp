@@ -945,9 +945,20 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The sheet the line opens, and with --apply the settings it left.
       const bool device = std::find(words.begin(), words.end(), "--printer-properties") != words.end();
       const bool apply = std::find(words.begin(), words.end(), "--apply") != words.end();
-      const char* sheet =
-          device ? "\nsheet \"KP Sample Properties\":\n" : "\nsheet \"KP Sample Printing Preferences\":\n";
+      const bool application = std::find(words.begin(), words.end(), "--app") != words.end();
+      const char* sheet = device        ? "\nsheet \"KP Sample Properties\":\n"
+                          : application ? "\nsheet \"KP Sample Document Properties\":\n"
+                                        : "\nsheet \"KP Sample Printing Preferences\":\n";
       EXPECT_NE(run.out.find(sheet), std::string::npos) << shown;
+      // What the first page's preparation did comes before it; an
+      // application's sheet sets its forbidden two-sided printing back.
+      const size_t preparation = run.out.find(std::string(sheet) + "page initialisation:\n");
+      EXPECT_NE(preparation, std::string::npos) << shown;
+      if (application) {
+        EXPECT_NE(run.out.find("\nDevMode(OEMDM_MERGE): S_OK\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\n  Duplex: \"DuplexShortEdge\" -> \"None\"\n", preparation), std::string::npos)
+            << shown;
+      }
       EXPECT_NE(run.out.find(apply ? "\nsheet ended: CPSUI_OK (applied)\n" : "\nsheet ended: CPSUI_CANCEL\n"),
                 std::string::npos)
           << shown;

@@ -8,7 +8,9 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "compat/codepage.h"
@@ -18,6 +20,7 @@
 #include "compat/prsht.h"
 #include "compat/profile.h"
 #include "compat/spooler.h"
+#include "compat/testing/debug_output.h"
 #include "compat/testing/dialog.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
@@ -114,6 +117,7 @@ struct ScriptRun {
   std::ostream& out;
   size_t next = 0;       // the first action not taken
   size_t boxes = 0;      // message boxes printed
+  size_t debugTexts = 0;  // texts sent to the debugger before the sheet
   bool stopped = false;  // an action could not be taken
 };
 
@@ -127,6 +131,36 @@ void ShowNewBoxes(ScriptRun& run) {
     run.out << "message box \"" << Utf8(box.caption) << "\": \"" << Utf8(box.text) << "\" -> "
             << (box.result ? ButtonWord(box.result) : std::string("not shown (no reply)")) << "\n";
   }
+}
+
+// The line start of what the plug-in's preparation of the model tells the
+// debugger.
+constexpr char16_t kPreparationPrefix[] = u"Page initialisation: ";
+
+// What the first page's preparation of the model did: the plug-in's lines
+// to the debugger since the sheet began, then the message boxes shown by
+// now with their answers.
+void PrintPreparation(ScriptRun& run) {
+  run.out << "page initialisation:\n";
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  bool any = false;
+  for (size_t i = run.debugTexts; i < texts.size(); ++i) {
+    std::u16string_view text = texts[i];
+    const std::u16string_view prefix = kPreparationPrefix;
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    text.remove_prefix(prefix.size());
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
+    run.out << "  " << Utf8(std::u16string(text)) << "\n";
+    any = true;
+  }
+  const std::vector<compat::MessageBoxRecord> shown = compat::System::Current().messageBoxes().Shown();
+  for (; run.boxes < shown.size(); ++run.boxes) {
+    const compat::MessageBoxRecord& box = shown[run.boxes];
+    run.out << "  message box \"" << Utf8(box.caption) << "\": \"" << Utf8(box.text) << "\" -> "
+            << (box.result ? ButtonWord(box.result) : std::string("not shown (no reply)")) << "\n";
+    any = true;
+  }
+  if (!any) run.out << "  no setting changed, no message\n";
 }
 
 // The tree of `window` after the mouse rested on each of its controls that
@@ -360,6 +394,70 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
   return true;
 }
 
+// What the application of --app changes in its copy of the DEVMODE: its own
+// paper (under the Unidrv core; the PostScript core's papers are not the
+// plug-in's), and two-sided printing of paper from the bypass tray, which
+// the sample's rule forbids.
+std::vector<std::pair<std::string, std::string>> ApplicationSettings(bool postScript) {
+  std::vector<std::pair<std::string, std::string>> settings;
+  if (!postScript) settings.emplace_back("PaperSize", "A3");
+  settings.emplace_back("InputBin", "Bypass");
+  settings.emplace_back("Duplex", "DuplexShortEdge");
+  return settings;
+}
+
+// Sets ApplicationSettings in `devmode` (a DEVMODE of the core driver of
+// `uni` or `ps`, one of them null, with the plug-in's section at
+// `sectionOffset`) as the application's own copy of the plug-in would:
+// through a device-model manager over it, the core driver's helper working
+// on it meanwhile. False, with the reason on `err`, when one is refused.
+bool SetApplicationSettings(HANDLE printer, StandInCoreHelperUni* uni, StandInCoreHelperPS* ps,
+                            std::vector<BYTE>& devmode, size_t sectionOffset, std::ostream& out, std::ostream& err) {
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
+  try {
+    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
+  } catch (const std::exception& e) {
+    err << "kphost: sheet: cannot read the description: " << e.what() << "\n";
+    return false;
+  }
+  if (!description || devmode.size() < sectionOffset) {
+    err << "kphost: sheet: the application's DEVMODE cannot be made\n";
+    return false;
+  }
+  auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());
+  const auto size = static_cast<DWORD>(devmode.size());
+  Kppf::CDeviceModelMgr manager;
+  manager.SetDeviceDescription(description);
+  manager.SetPrinter(printer);
+  if (ps) {
+    manager.SetCoreHelperPS(ps);
+    ps->BindCurrentDevmode(publicPart, size);
+  } else {
+    manager.SetCoreHelperUni(uni);
+    uni->BindCurrentDevmode(publicPart, size);
+  }
+  manager.SetPublicDevmode(publicPart);
+  manager.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + sectionOffset));
+  bool ok = manager.Initialize(true) == S_OK;
+  if (!ok) err << "kphost: sheet: the application's device model cannot be initialised\n";
+  std::string said;
+  for (const auto& [feature, option] : ApplicationSettings(ps != nullptr)) {
+    if (!ok) break;
+    if (manager.SetCurrentOption(feature, option) != S_OK) {
+      err << "kphost: sheet: the application cannot set " << feature << "=" << option << "\n";
+      ok = false;
+    }
+    said.append(said.empty() ? "" : ", ").append(feature).append("=").append(option);
+  }
+  if (ps) {
+    ps->BindCurrentDevmode(nullptr, 0);
+  } else {
+    uni->BindCurrentDevmode(nullptr, 0);
+  }
+  if (ok) out << "the application's settings: " << said << "\n";
+  return ok;
+}
+
 // The settings of `devmode` shown as demo shows a DEVMODE, then their job
 // header and trailer.
 int ShowSettings(const char* title, HANDLE printer, IPrintCoreHelper& helper, const CoreTables& tables, bool postScript,
@@ -421,13 +519,15 @@ void PrintSheetPage(HWND sheet, std::ostream& out) {
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out) {
   auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out});
-  // Only the boxes of the sheet's actions are printed.
+  // Only the boxes and the preparation of this sheet are printed.
   run->boxes = compat::System::Current().messageBoxes().Shown().size();
+  run->debugTexts = compat::System::Current().debugOutput().Texts().size();
   for (const SheetAction& action : run->actions)
     if (!action.control.empty() && !run->ids.count(action.control) &&
         action.control.find_first_not_of("0123456789") == std::string::npos && action.control.size() <= 5)
       run->ids[action.control] = std::stoi(action.control);
   return ModalScript::Sheet(caption).Do(compat::testing::UiAction{"the script", [run](const ModalTarget& target) {
+                                                                     PrintPreparation(*run);
                                                                      PrintEveryPage(target, run->out);
                                                                      RunScope(*run, target, false);
                                                                    }});
@@ -535,10 +635,29 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
                      options.postScript ? CoreKind::kPostScript : CoreKind::kUnidrv, devmode, driver->SectionOffset(),
                      out, err);
 
+  if (code == 0 && options.application) {
+    // The application's own copy of the DEVMODE, changed, handed to the
+    // printer: the core driver and the plug-in merge it.
+    std::vector<BYTE> application = driver->devmode();
+    if (!SetApplicationSettings(driver->printerHandle(), uni.get(), ps.get(), application, driver->SectionOffset(),
+                                out, err)) {
+      code = 1;
+    } else {
+      code = ShowDevmode("the application's DEVMODE:", driver->printerHandle(), helper, tables,
+                         options.postScript ? CoreKind::kPostScript : CoreKind::kUnidrv, application,
+                         driver->SectionOffset(), out, err);
+      if (code == 0 && driver->MergeDevmode(application) != S_OK) {
+        err << "kphost: sheet: the application's DEVMODE was not merged\n";
+        code = 1;
+      }
+      show();
+    }
+  }
+
   compat::System& sys = system.get();
   for (const int reply : options.replies) sys.messageBoxes().QueueReply(reply);
   const bool device = options.printerProperties;
-  const HRESULT began = driver->BeginSheet(device);
+  const HRESULT began = driver->BeginSheet(device, options.application);
   show();
   if (code == 0 && began != S_OK) {
     err << "kphost: sheet: " << (device ? "DevicePropertySheets" : "DocumentPropertySheets") << "(INIT) failed\n";
@@ -546,7 +665,8 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   }
   if (code == 0) {
     const std::u16string caption =
-        std::u16string(kSamplePrinter) + (device ? u" Properties" : u" Printing Preferences");
+        std::u16string(kSamplePrinter) +
+        (device ? u" Properties" : options.application ? u" Document Properties" : u" Printing Preferences");
     sys.uiScript().QueueAnswer(SheetScriptStep(caption, options.actions, ids, options.apply, out));
     out << "sheet \"" << Utf8(caption) << "\":\n";
     const LONG_PTR result = driver->RunSheet(caption);
@@ -622,6 +742,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.printerProperties = true;
     } else if (arg == "--apply") {
       options.apply = true;
+    } else if (arg == "--app") {
+      options.application = true;
     } else if (arg == "--ok" || arg == "--cancel") {
       SheetAction action;
       action.kind = arg == "--ok" ? SheetAction::Kind::kOk : SheetAction::Kind::kCancel;
@@ -674,6 +796,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
   if (!missing.empty())
     return Usage(err, missing + (missing.find(" and ") == std::string::npos ? " is" : " are") + " missing");
   if (coreGiven && core != "ps") return Usage(err, "--core takes ps (the PostScript core driver), not '" + core + "'");
+  if (options.application && options.printerProperties)
+    return Usage(err, "--app opens a document's sheet; it does not go with --printer-properties");
   options.postScript = coreGiven;
   options.root = root;
   options.data = data;

@@ -11,6 +11,19 @@
 // the common sheet shown headlessly with the plug-in's pages, SET_RESULT and
 // DESTROY; and the teardown.
 //
+// With --app the printing-preferences sheet is the one an application opens
+// for its own document (no DM_USER_DEFAULT): the application has changed
+// settings in its copy of the DEVMODE (shown), which the core driver and the
+// plug-in merge (DevMode OEMDM_MERGE) before INIT: its paper (A3, under the
+// Unidrv core), and two-sided printing of paper from the bypass tray, which
+// the sample's rule forbids.
+//
+// When the sheet is up, what the first page's preparation of the model did
+// comes first, as the plug-in tells the debugger, under "page
+// initialisation:": each setting it changed (its option before and after;
+// a secret setting's options "***"), the messages it queued and showed, and
+// the message boxes shown by then with their answers.
+//
 // In the sheet every page is printed first, each as an indented tree of its
 // controls (host/window_tree.h) under a line naming the page:
 //
@@ -51,7 +64,7 @@
 namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
-    "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties] [ACTION...] [--answer REPLY...] "
+    "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
     "[--apply]";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
@@ -60,7 +73,9 @@ inline constexpr char kSheetDescription[] =
     "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
     "  then the core UI, DevMode SIZE and DEFAULT) and the DEVMODE it built as demo shows\n"
     "  one; then open the printing-preferences sheet (--printer-properties: the printer-\n"
-    "  properties sheet) through the plug-in, print every page as a tree of its controls\n"
+    "  properties sheet; --app: the sheet an application opens for its document, with\n"
+    "  settings of its own in the DEVMODE, merged first) through the plug-in, print what\n"
+    "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL, and --ok or --cancel for a dialog a click\n"
     "  opened (CONTROL an item id or a layout name); --answer yes|no|ok|cancel replies to\n"
@@ -87,6 +102,7 @@ struct SheetWalkOptions {
   std::filesystem::path plugin;
   bool postScript = false;         // the PostScript core driver instead of Unidrv
   bool printerProperties = false;  // the printer-properties sheet
+  bool application = false;        // an application's document properties
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK

@@ -32,10 +32,11 @@ class SheetWalkTest : public ::testing::Test {
   ~SheetWalkTest() override { std::filesystem::remove_all(root_); }
 
   // `kphost sheet` with `args` after the two folders (each run on a system
-  // of its own).
-  int Run(std::vector<std::string> args, std::string& out, std::string& err) {
+  // of its own; the bundled sample, or the one in `data`).
+  int Run(std::vector<std::string> args, std::string& out, std::string& err, std::filesystem::path data = {}) {
     std::filesystem::remove_all(root_);
-    args.insert(args.begin(), {"--root", root_.string(), "--data", (SourceDir() / "data").string()});
+    if (data.empty()) data = SourceDir() / "data";
+    args.insert(args.begin(), {"--root", root_.string(), "--data", data.string()});
     std::ostringstream o, e;
     const int code = kphost::SheetCommand(args, KP_SHEETUI_PATH, o, e);
     Kppf::CDXDSingleton::ReleaseDescription();
@@ -115,6 +116,56 @@ TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
                          "default DEVMODE after the sheet:", "job trailer:"});
 }
 
+// Before the first page comes what its preparation of the model did. The
+// user's printing preferences open as the DEVMODE holds them; an
+// application's sheet opens on the DEVMODE it merged: its paper stays, and
+// its two-sided printing of paper from the bypass, which the sample's rule
+// forbids, goes back to the printer's default.
+TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
+  std::string out, err;
+  ASSERT_EQ(Run({}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"sheet \"KP Sample Printing Preferences\":", "page initialisation:",
+                      "  no setting changed, no message", "page 1 of 2 \"Basic\""});
+  ASSERT_EQ(Run({"--app", "--apply"}, out, err), 0) << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputBin=Bypass, Duplex=DuplexShortEdge",
+                      "the application's DEVMODE:", "      DuplexShortEdge: Short Edge  [public field dmDuplex 3; "
+                      "core driver's keyword Duplex=HORIZONTAL]",
+                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+                      "sheet \"KP Sample Document Properties\":", "page initialisation:",
+                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 2 \"Basic\"", "> OK",
+                      "DEVMODE after the sheet:",
+                      "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
+                      "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; "
+                      "core driver's keyword InputBin=MANUAL]",
+                      "      None: Off  [public field dmDuplex 1; core driver's keyword Duplex=NONE]"});
+  const size_t preparation = out.find("page initialisation:");
+  const std::string section = out.substr(preparation, out.find("page 1 of 2", preparation) - preparation);
+  EXPECT_EQ(section.find("PaperSize"), std::string::npos) << "the application's paper stays\n" << section;
+}
+
+// A preconfiguration that enforces two-sided printing on the long edge: the
+// opening rules of the printing preferences set it, and an application's
+// forbidden setting goes back to it.
+TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
+  const std::filesystem::path data = root_.string() + "-data";
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(SourceDir() / "data", data, std::filesystem::copy_options::recursive);
+  const std::filesystem::path cfg = data / "sample" / "KPSAMPLE.cfg";
+  std::string text = compat::testing::ReadHostFile(cfg);
+  const size_t line = text.find(";Duplex.enforced=duplex_long");
+  ASSERT_NE(line, std::string::npos);
+  text.erase(line, 1);
+  compat::testing::WriteHostFile(cfg, text);
+  std::string out, err;
+  ASSERT_EQ(Run({}, out, err, data), 0) << out << err;
+  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of 2 \"Basic\""});
+  ASSERT_EQ(Run({"--app"}, out, err, data), 0) << out << err;
+  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"DuplexShortEdge\" -> \"DuplexLongEdge\"",
+                      "page 1 of 2 \"Basic\""});
+  std::filesystem::remove_all(data);
+}
+
 // A click that opens no dialog is a click; the page is printed after it.
 // What the user cannot do fails the run: an item the combo box does not
 // offer, a control not on the page, --ok with no dialog open, a reply no
@@ -164,6 +215,7 @@ TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
       {{"--page", "0"}, "--page takes a page number from 1, not '0'"},
       {{"--answer", "maybe"}, "--answer takes yes, no, ok or cancel, not 'maybe'"},
       {{"--core", "pcl"}, "--core takes ps"},
+      {{"--app", "--printer-properties"}, "--app opens a document's sheet"},
       {{"--kind", "x"}, "unknown option --kind"},
       {{"file.txt"}, "unexpected argument 'file.txt'"},
   };

@@ -142,6 +142,31 @@ HRESULT UiCoreDriver::BuildDevmode() {
   return hr;
 }
 
+HRESULT UiCoreDriver::MergeDevmode(const std::vector<BYTE>& application) {
+  if (!plugin_ || devmode_.size() < SectionOffset() || application.size() != devmode_.size()) return E_FAIL;
+  std::vector<BYTE> in = application;
+  auto* out = reinterpret_cast<DEVMODEW*>(devmode_.data());
+  const auto size = static_cast<DWORD>(devmode_.size());
+  const BOOL core = ps_ ? ps_->MergeDevmode(reinterpret_cast<DEVMODEW*>(in.data()), size, out, size)
+                        : uni_->MergeDevmode(reinterpret_cast<DEVMODEW*>(in.data()), size, out, size);
+  if (!core) {
+    Step("the core driver's merge of the application's DEVMODE: refused");
+    return E_FAIL;
+  }
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.hPrinter = printer_;
+  param.hModule = module_;
+  param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(in.data());
+  param.pOEMDMIn = in.data() + SectionOffset();
+  param.pPublicDMOut = out;
+  param.pOEMDMOut = devmode_.data() + SectionOffset();
+  param.cbBufSize = sectionSize_;
+  const HRESULT hr = plugin_->DevMode(OEMDM_MERGE, &param);
+  Step("DevMode(OEMDM_MERGE): " + HresultText(hr));
+  return hr;
+}
+
 HRESULT UiCoreDriver::DeviceCapabilities(WORD capability, void* output, DWORD old, DWORD* result) {
   if (!plugin_ || devmode_.size() < SectionOffset()) return E_FAIL;
   std::u16string name = printerName_;
@@ -150,7 +175,7 @@ HRESULT UiCoreDriver::DeviceCapabilities(WORD capability, void* output, DWORD ol
                                      old, result);
 }
 
-HRESULT UiCoreDriver::BeginSheet(bool device) {
+HRESULT UiCoreDriver::BeginSheet(bool device, bool application) {
   const char* call = device ? "DevicePropertySheets" : "DocumentPropertySheets";
   if (!plugin_ || (!device && devmode_.size() < SectionOffset())) return E_FAIL;
   deviceSheet_ = device;
@@ -163,7 +188,7 @@ HRESULT UiCoreDriver::BeginSheet(bool device) {
   if (!device) {
     sheetParams_.pPublicDM = reinterpret_cast<DEVMODEW*>(devmode_.data());
     sheetParams_.pOEMDM = devmode_.data() + SectionOffset();
-    sheetParams_.dwFlags = DM_USER_DEFAULT;
+    sheetParams_.dwFlags = application ? 0 : DM_USER_DEFAULT;
     if (ps_) {
       ps_->BindCurrentDevmode(sheetParams_.pPublicDM, static_cast<DWORD>(devmode_.size()));
     } else {

@@ -74,9 +74,20 @@ class UiCoreDriver {
 
   HRESULT BuildDevmode();
   const std::vector<BYTE>& devmode() const { return devmode_; }
+  // The DEVMODE itself, for a caller that plays an application changing it
+  // before the sheet opens (its size stays).
+  std::vector<BYTE>& devmode() { return devmode_; }
   DWORD sectionSize() const { return sectionSize_; }
   // Where the plug-in's section starts in a DEVMODE of this core driver.
   size_t SectionOffset() const;
+
+  // An application hands `application` (a DEVMODE of this core driver of
+  // the size of devmode(), its settings changed) to the printer: the core
+  // driver merges it into devmode() (its own part), then the plug-in
+  // (DevMode OEMDM_MERGE with `application` in and devmode() out). The
+  // plug-in's answer; E_FAIL without a plug-in, a DEVMODE or a DEVMODE of
+  // that size, or when the core driver refuses it. A step.
+  HRESULT MergeDevmode(const std::vector<BYTE>& application);
 
   // DeviceCapabilities(`capability`) of the plug-in for the printer, with
   // the DEVMODE BuildDevmode built and its section, as the core driver
@@ -87,11 +98,12 @@ class UiCoreDriver {
 
   // INIT of the sheet (`device`: the printer-properties sheet) with
   // OEMUIPSPARAM {the printer and its name, the core driver's object as
-  // poemuiobj, the flags DM_USER_DEFAULT (document) or 0 (device), and for
-  // a document sheet the DEVMODE of BuildDevmode and its section}, then
-  // GET_INFO_HEADER. The INIT answer; E_FAIL without a plug-in or (for a
-  // document sheet) a DEVMODE.
-  HRESULT BeginSheet(bool device);
+  // poemuiobj, the flags DM_USER_DEFAULT (document) or 0 (device, and with
+  // `application` a document sheet an application opened for its own
+  // document), and for a document sheet the DEVMODE of BuildDevmode and
+  // its section}, then GET_INFO_HEADER. The INIT answer; E_FAIL without a
+  // plug-in or (for a document sheet) a DEVMODE.
+  HRESULT BeginSheet(bool device, bool application = false);
   // Runs the common sheet of BeginSheet with `caption`: CPSUI_OK,
   // CPSUI_CANCEL, or -1 when it could not run (no page can be shown, the
   // script ran out).

@@ -264,9 +264,10 @@ TEST_F(DspTabTest, ATabWithoutTheSheetsCallbackIsNotAdded) {
 TEST_F(DspTabTest, RunningTheQueueRunsTheCommandsInOrderThenTheJobTypeCheck) {
   auto tab = Tab(owner_.get());
   const HWND page = ShowPage(*tab);
+  // The page's own WM_APP+2 (posted when it prepared the model) runs first.
+  PumpMessages();
   tab->AddCommand(std::make_unique<SettingCommand>(log_, 1, &data_, "JobType", "SecurePrint"));
   tab->AddCommand(std::make_unique<SettingCommand>(log_, 2, &data_));
-  PumpMessages();
   log_.clear();
   sys_->uiScript().ClearTrace();
   PostMessageW(page, kMsgRunCommands, 0, 0);

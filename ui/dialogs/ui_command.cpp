@@ -8,6 +8,7 @@
 
 #include "compat/dialog.h"
 #include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_messages.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/debug_log.h"
 #include "framework/platform/system_ui_info.h"
@@ -96,6 +97,14 @@ constexpr ExtraFeature kExtraFeatures[] = {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------- a message
+
+CUICmd_ShowMessage::CUICmd_ShowMessage(std::unique_ptr<Kppf::CCstMessage> message) : m_message(std::move(message)) {}
+
+CUICmd_ShowMessage::~CUICmd_ShowMessage() = default;
+
+INT_PTR CUICmd_ShowMessage::Execute() { return m_message ? m_message->Show() : 0; }
 
 // ---------------------------------------------------------------- backup
 

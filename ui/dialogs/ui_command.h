@@ -5,6 +5,7 @@
 // them, in the order they were queued, when it gets WM_APP+2.
 //
 // The family:
+//   CUICmd_ShowMessage        a numbered constraint message shown;
 //   CUICmd_SettingsBackup     a snapshot of every option, and its restore;
 //   CUICmd_OpenDlg            runs a modal dialog: the settings are backed
 //                             up first and restored when it is cancelled;
@@ -39,6 +40,10 @@
 #include "compat/windows.h"
 #include "framework/platform/data_mgr.h"
 
+namespace Kppf {
+class CCstMessage;
+}  // namespace Kppf
+
 namespace sheetui {
 
 class CDspDlg;
@@ -54,6 +59,22 @@ class CUICommand {
   // Carries the action out; what it answers is the command's own (a
   // dialog's end code, a message box's button).
   virtual INT_PTR Execute() = 0;
+};
+
+// A numbered constraint message shown when the command runs (a page queues
+// it to show it over the visible page, WM_APP+2).
+class CUICmd_ShowMessage : public CUICommand {
+ public:
+  // Takes `message` (may be null: nothing is shown).
+  explicit CUICmd_ShowMessage(std::unique_ptr<Kppf::CCstMessage> message);
+  ~CUICmd_ShowMessage() override;
+
+  // The message's Show: the button that closed it; 0 without a message.
+  INT_PTR Execute() override;
+  Kppf::CCstMessage* GetMessage() const { return m_message.get(); }
+
+ private:
+  std::unique_ptr<Kppf::CCstMessage> m_message;
 };
 
 // A snapshot of the current options and their restore.

@@ -1,8 +1,10 @@
 #include "ui/entry/pending_dialog_services.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "framework/constraints/settings_predicates.h"
 #include "framework/model/description_cache.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/data_mgr.h"
@@ -71,32 +73,109 @@ CFavoriteUIInfo::CFavoriteUIInfo(Kppf::IDataMgr* dataMgr, int32_t controlId) : m
 CDspFavoriteInfo::CDspFavoriteInfo(Kppf::IDataMgr* dataMgr, UINT resourceId, HANDLE printer)
     : m_regInfo(printer), m_uiInfo(dataMgr, static_cast<int32_t>(resourceId)) {}
 
-// ---------------------------------------------------------------- document-properties files
+// ---------------------------------------------------------------- the recorder
 
-CDocPropFile::CDocPropFile(HANDLE printer) : m_keyPath(Kppf::GetDriverRegistryRoot(printer) + u"\\TempFile") {}
+namespace {
 
-std::u16string CDocPropFile::CreateTempFile(std::u16string& path, HWND owner) {
-  path.clear();
-  WCHAR folder[MAX_PATH] = {};
-  const DWORD length = GetTempPathW(MAX_PATH, folder);
-  if (length == 0 || length >= MAX_PATH) return path;
-  WCHAR name[MAX_PATH] = {};
-  if (GetTempFileNameW(folder, u"kp", 0, name) == 0) return path;
-  // The owner's top-level window and its instance, as the clean-up that
-  // deletes the files of windows that are gone reads them.
-  HWND top = owner;
-  while (top && GetParent(top)) top = GetParent(top);
-  const auto window = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(top));
-  const auto instance = static_cast<uint64_t>(top ? GetWindowLongPtrW(top, GWLP_HINSTANCE) : 0);
-  BYTE record[16];
-  std::memcpy(record, &window, 8);
-  std::memcpy(record + 8, &instance, 8);
-  if (!Kppf::CCurrentUserRegAccess(m_keyPath).SetBinary(name, record, sizeof record)) {
-    DeleteFileW(name);
-    return path;
+PendingCallRecorder& Recorder() {
+  static PendingCallRecorder recorder;
+  return recorder;
+}
+
+void Record(const std::string& call) {
+  if (Recorder()) Recorder()(call);
+}
+
+}  // namespace
+
+void SetPendingCallRecorder(PendingCallRecorder recorder) { Recorder() = std::move(recorder); }
+
+// ---------------------------------------------------------------- document tabs
+
+bool IsBidiCommunicationOn(Kppf::IDataMgr* dataMgr) {
+  if (!dataMgr) return false;
+  std::string feature;
+  if (FAILED(Kppf::GetBidiFeatureName(*dataMgr, feature))) return false;
+  return Kppf::IsOptionSelected(*dataMgr, feature, "On");
+}
+
+int32_t GetMinPasscodeDigits(Kppf::IDataMgr* dataMgr) {
+  constexpr uint32_t kMostDigits = 12;
+  std::string text;
+  uint32_t digits = 0;
+  if (!dataMgr || FAILED(dataMgr->GetCurrentOption("MinDigitPasscode", text)) || text.empty() ||
+      !Kppf::ParseUnsignedDecimal(text.c_str(), digits)) {
+    return 0;
   }
-  path = name;
-  return path;
+  return static_cast<int32_t>(digits > kMostDigits ? kMostDigits : digits);
+}
+
+// ---------------------------------------------------------------- poster check
+
+CCstPosterChecker::CCstPosterChecker(Kppf::IDataMgr* dataMgr, HMODULE resourceDll)
+    : m_dataMgr(dataMgr), m_resourceDll(resourceDll) {}
+
+CCstPosterChecker::~CCstPosterChecker() = default;
+
+void CCstPosterChecker::SetPendingChange(const std::string& feature, const std::string& option) {
+  Record("CCstPosterChecker::SetPendingChange " + feature + " " + option);
+}
+
+void CCstPosterChecker::CheckAndWarn(const std::string& feature, const std::string& option) {
+  Record("CCstPosterChecker::CheckAndWarn " + feature + " " + option);
+}
+
+// ---------------------------------------------------------------- margin entries
+
+namespace {
+
+bool IsMarginEntry(int32_t entry) { return entry >= CMargins::kFirstEntry && entry <= CMargins::kLastEntry; }
+
+std::string MarginFeature(int32_t entry, const char* part) {
+  std::string name = "MarginsEntry";
+  name.append(Kppf::IntToString(entry)).append("_").append(part);
+  return name;
+}
+
+constexpr const char* kMarginParts[] = {"Left", "Top", "Right", "Bottom"};
+
+}  // namespace
+
+CMargins::CMargins(Kppf::IDataMgr* dataMgr) : m_dataMgr(dataMgr) {}
+
+std::string CMargins::GetPaperSize(int32_t entry) {
+  std::string paper;
+  if (!m_dataMgr || !IsMarginEntry(entry) ||
+      FAILED(m_dataMgr->GetCurrentOption(MarginFeature(entry, "PaperSize"), paper))) {
+    return {};
+  }
+  return paper;
+}
+
+bool CMargins::GetMargins(int32_t entry, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+  if (!m_dataMgr || !IsMarginEntry(entry)) return false;
+  int32_t values[4] = {};
+  for (size_t i = 0; i < 4; ++i)
+    if (FAILED(m_dataMgr->GetCurrentOptionInt(MarginFeature(entry, kMarginParts[i]), values[i]))) return false;
+  left = values[0];
+  top = values[1];
+  right = values[2];
+  bottom = values[3];
+  return true;
+}
+
+bool CMargins::ResetToDefault(int32_t entry) {
+  if (!m_dataMgr || !IsMarginEntry(entry)) return false;
+  bool all = true;
+  for (const char* part : kMarginParts) {
+    const std::string feature = MarginFeature(entry, part);
+    std::vector<std::string> defaults;
+    if (FAILED(m_dataMgr->GetFeatureAttribute(feature, "DefaultOption", defaults)) || defaults.empty() ||
+        FAILED(m_dataMgr->SetCurrentOption(feature, defaults.front()))) {
+      all = false;
+    }
+  }
+  return all;
 }
 
 }  // namespace sheetui

@@ -9,11 +9,20 @@
 //     sample print;
 //   - the display information of the saved-settings dialogs holds the
 //     printer's saved-setting names and its name box's limits;
-//   - the document-properties file registry creates and records a
-//     temporary file, and cleans up nothing.
+//   - the poster check of the page initialisation watches and checks
+//     nothing;
+//   - the margin entries of the margins dialog are read and reset through
+//     the data manager as their dialog keeps them.
+// Two small rules of the document tabs that the page initialisation reads
+// are here too, as those tabs state them: whether bidirectional
+// communication is on, and the passcode's minimum number of digits.
+//
+// The stand-ins that do nothing tell a recorder what they were asked (a
+// test sets one to see the calls in order; there is none by default).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -105,25 +114,79 @@ class CDspFavoriteInfo {
   CFavoriteUIInfo m_uiInfo;
 };
 
-// ---- The temporary document-properties files of a printer's sheets, each
-// recorded in the current user's registry under
-// "<driver registry root>\TempFile" with the window that owns it (value:
-// the file's path; 16 bytes: the owner's top-level window, then its
-// instance handle).
-class CDocPropFile {
+// ---- What the stand-ins that do nothing were asked: each call as one line
+// (its class, operation and arguments: "CCstPosterChecker::CheckAndWarn
+// DocProp OPEN") to the recorder, when one is set. Set and called on the
+// sheet's thread only.
+using PendingCallRecorder = std::function<void(const std::string& call)>;
+// Replaces the recorder (an empty one: none).
+void SetPendingCallRecorder(PendingCallRecorder recorder);
+
+// ---- Rules of the document tabs.
+
+// True when the model's bidirectional-communication feature (its name by
+// "pfsst_FeatureSet", GetBidiFeatureName) reads "On"; false when the
+// feature set names none or the option cannot be read.
+bool IsBidiCommunicationOn(Kppf::IDataMgr* dataMgr);
+
+// The option of "MinDigitPasscode" as a number of digits, 0 to 12 (a larger
+// number counts as 12); 0 when it cannot be read or is no decimal number.
+int32_t GetMinPasscodeDigits(Kppf::IDataMgr* dataMgr);
+
+// ---- The poster check that runs when a document sheet opens: the poster
+// settings a change of (event feature, event option) would touch are
+// watched, then checked and the matching message shown. The stand-in
+// watches and checks nothing (no poster rule is known to it).
+class CCstPosterChecker {
  public:
-  explicit CDocPropFile(HANDLE printer);
-  virtual ~CDocPropFile() = default;
+  // `dataMgr` is not owned; `resourceDll` (may be null) holds the
+  // messages' strings.
+  CCstPosterChecker(Kppf::IDataMgr* dataMgr, HMODULE resourceDll);
+  CCstPosterChecker(const CCstPosterChecker&) = delete;
+  CCstPosterChecker& operator=(const CCstPosterChecker&) = delete;
+  virtual ~CCstPosterChecker();
 
-  // A new empty file "kp*.tmp" in the temporary folder, recorded with
-  // `owner`: its path; an empty path when the file cannot be made or
-  // recorded (a file made is deleted again).
-  virtual std::u16string CreateTempFile(std::u16string& path, HWND owner);
+  // Records the watched poster settings for the event ("DocProp", "OPEN").
+  virtual void SetPendingChange(const std::string& feature, const std::string& option);
+  // Evaluates the poster rules for the event and shows the matching message.
+  virtual void CheckAndWarn(const std::string& feature, const std::string& option);
 
-  const std::u16string& GetKeyPath() const { return m_keyPath; }
+  Kppf::IDataMgr* GetDataMgr() const { return m_dataMgr; }
+  HMODULE GetResourceDll() const { return m_resourceDll; }
 
  private:
-  std::u16string m_keyPath;
+  Kppf::IDataMgr* m_dataMgr;
+  HMODULE m_resourceDll;
+};
+
+// ---- The margin entries that the margins dialog keeps in the model:
+// entries 1 to 6, entry N the values "MarginsEntryN_PaperSize" (a
+// "PaperSize" option, "NotDefined" for an unused entry) and
+// "MarginsEntryN_Left", "_Top", "_Right" and "_Bottom" (tenths of a
+// millimetre).
+class CMargins {
+ public:
+  static constexpr int32_t kFirstEntry = 1;
+  static constexpr int32_t kLastEntry = 6;
+  static constexpr char kNotDefined[] = "NotDefined";
+
+  // `dataMgr` is not owned.
+  explicit CMargins(Kppf::IDataMgr* dataMgr);
+  virtual ~CMargins() = default;
+
+  // The entry's paper; empty for an entry outside 1 to 6 or when it cannot
+  // be read.
+  virtual std::string GetPaperSize(int32_t entry);
+  // The entry's four margins; false (outputs unchanged) when any cannot be
+  // read as a number.
+  virtual bool GetMargins(int32_t entry, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
+  // Sets the entry's four margins to their features' first "DefaultOption"
+  // values (a margin whose default cannot be read stays). False when any
+  // margin could not be set.
+  virtual bool ResetToDefault(int32_t entry);
+
+ private:
+  Kppf::IDataMgr* m_dataMgr;
 };
 
 }  // namespace sheetui

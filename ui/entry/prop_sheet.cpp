@@ -15,8 +15,8 @@
 #include "framework/settings/public_devmode_sync.h"
 #include "framework/settings/vlk_info.h"
 #include "ui/dialogs/dsp_base.h"
+#include "ui/docevents/doc_prop_file.h"
 #include "ui/entry/dsp_creator.h"
-#include "ui/entry/pending_dialog_services.h"
 
 namespace sheetui {
 

@@ -67,7 +67,7 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     publicDevmode_.dmSize = sizeof(DEVMODEW);
     publicDevmode_.dmOrientation = DMORIENT_PORTRAIT;
 
-    manager_ = std::make_unique<Kppf::CDeviceModelMgr>();
+    manager_ = MakeModelMgr();
     manager_->SetDeviceDescription(description_.get());
     manager_->SetPublicDevmode(&publicDevmode_);
     manager_->SetPrinter(printer_);
@@ -84,6 +84,10 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     dataMgr_.SetLayoutHandler(layout_.get());
     dataMgr_.SetResourceHandler(resources_.get());
   }
+
+  // The device-model manager Load initialises (a test may make one of a
+  // class of its own).
+  virtual std::unique_ptr<Kppf::CDeviceModelMgr> MakeModelMgr() { return std::make_unique<Kppf::CDeviceModelMgr>(); }
 
   void TearDown() override {
     layout_.reset();
