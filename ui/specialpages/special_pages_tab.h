@@ -1,0 +1,29 @@
+// CTabSepcialPage: the special-pages tab ("TAB_T010_SpecialPages"), a
+// CDspTab whose activation and leave keep the special-page constraints
+// current:
+//   activated  the process-wide CSPConstraintMgr is refreshed with the
+//              page's data manager, the key-0 special-pages list reloads
+//              "SpecialPagesSummary" (LoadSummary), then the tab's own
+//              activation runs and its answer is answered;
+//   left       a CSPConstraintChecker on the page's data manager evaluates
+//              the special pages (the "SP_CNST_" flags), then the tab's own
+//              leave check runs and its answer is answered, so that the
+//              check sees the flags of this evaluation.
+#pragma once
+
+#include <string>
+
+#include "ui/dialogs/dsp_tab.h"
+
+namespace sheetui {
+
+class CTabSepcialPage : public CDspTab {
+ public:
+  CTabSepcialPage(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
+      : CDspTab(owner, dataMgr, name, permission) {}
+
+  LRESULT OnSetActive(CMsgInfo& message) override;
+  LRESULT OnKillActive(CMsgInfo& message) override;
+};
+
+}  // namespace sheetui
