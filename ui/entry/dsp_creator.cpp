@@ -91,7 +91,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", nullptr},
     // Without the "DLG_" prefix, and served by the paper-size dialog.
     {"D032_InstallableOptions", "CDlgSpecifyPaperSize", nullptr},
-    {"DLG_D045_SpecialPages", "CDlgSepcialPage", nullptr},
+    {"DLG_D045_SpecialPages", "CDlgSepcialPage", &Make<CDlgSepcialPage>},
     {"DLG_D040_SPSpecifyPaperSize", "CDlgSPSpecifyPaperSize", nullptr},
     {"DLG_D040_SPSpecifyPaperSize2nd", "CDlgSPSpecifyPaperSize2nd", nullptr},
     // Holds the process-wide forms list.

@@ -629,8 +629,11 @@ TEST_F(SPConstraintCheckerTest, TheStepTableIsTheOrderOfTheRules) {
   // Every flag a call names is one of the family.
   const std::set<std::string> family(SPConstraintFlags().begin(), SPConstraintFlags().end());
   for (const SPRuleCall& call : calls)
-    for (const char* f : call.flags)
-      if (f) EXPECT_EQ(family.count(f), 1u) << f;
+    for (const char* f : call.flags) {
+      if (f) {
+        EXPECT_EQ(family.count(f), 1u) << f;
+      }
+    }
 }
 
 // The punch rules over single elements: which punch flags (and mirrors)

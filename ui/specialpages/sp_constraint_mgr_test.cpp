@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compat/prsht.h"
+#include "compat/testing/ui_script.h"
 #include "framework/constraints/cst_handler.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/specialpages/sp_display_info_registry.h"
@@ -333,6 +334,36 @@ TEST_F(SpecialPagesTabTest, ActivationRefreshesTheManagerThenReloadsTheList) {
   // The list now holds what the value holds (the sample's value is empty).
   EXPECT_TRUE(List().empty());
   DestroyWindow(page);
+}
+
+// The dialog's OK evaluates the special pages first, then validates its
+// controls: also an OK that a control refuses has evaluated them.
+TEST_F(SpecialPagesTabTest, TheDialogsOkEvaluatesTheSpecialPagesFirst) {
+  auto dialog = std::make_unique<testing::Probed<CDlgSepcialPage>>(owner_.get(), &dm_, "DLG_D094_Options", log_,
+                                                                   "ST_D094_Probe1", "ST_D094_Probe2");
+  dialog->SetParentInfo(OwnerWindow());
+  List().push_back(Insert("A4", "Plain"));
+  using compat::testing::ModalScript;
+  sys_->uiScript().QueueAnswer(ModalScript::Dialog(960)
+                                   .Do("refuse", [&](HWND) {
+                                     ASSERT_EQ(dialog->probes.size(), 2u);
+                                     dialog->probes[0]->valid = false;
+                                     log_.clear();
+                                   })
+                                   .PressOK()
+                                   .Do("kept open", [&](HWND) {
+                                     EXPECT_EQ(Picked({"set SP_CNST_7031", "Validate"}),
+                                               (Log{"set SP_CNST_7031 False", "set SP_CNST_7031 True",
+                                                    "Validate ST_D094_Probe1"}));
+                                     dialog->probes[0]->valid = true;
+                                     List().clear();
+                                     log_.clear();
+                                   })
+                                   .PressOK());
+  EXPECT_EQ(dialog->Open(), IDOK);
+  EXPECT_EQ(Picked({"set SP_CNST_7031", "Validate"}),
+            (Log{"set SP_CNST_7031 False", "Validate ST_D094_Probe1", "Validate ST_D094_Probe2"}));
+  EXPECT_EQ(Read("SP_CNST_7031"), "False");
 }
 
 }  // namespace

@@ -20,4 +20,10 @@ LRESULT CTabSepcialPage::OnKillActive(CMsgInfo& message) {
   return CDspTab::OnKillActive(message);
 }
 
+LRESULT CDlgSepcialPage::OnOK(CMsgInfo& message) {
+  CSPConstraintChecker checker(GetDataMgr());
+  checker.EvaluateRules();
+  return CDspDlg::OnOK(message);
+}
+
 }  // namespace sheetui

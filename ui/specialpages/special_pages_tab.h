@@ -1,3 +1,6 @@
+// The special-pages tab and dialog: where the special pages' constraint
+// checks run.
+//
 // CTabSepcialPage: the special-pages tab ("TAB_T010_SpecialPages"), a
 // CDspTab whose activation and leave keep the special-page constraints
 // current:
@@ -9,10 +12,15 @@
 //              the special pages (the "SP_CNST_" flags), then the tab's own
 //              leave check runs and its answer is answered, so that the
 //              check sees the flags of this evaluation.
+//
+// CDlgSepcialPage: the special-pages dialog ("DLG_D045_SpecialPages"), a
+// CDspDlg whose OK first evaluates the special pages as leaving the tab
+// does, then runs the dialog's own OK and answers its answer.
 #pragma once
 
 #include <string>
 
+#include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/dsp_tab.h"
 
 namespace sheetui {
@@ -24,6 +32,14 @@ class CTabSepcialPage : public CDspTab {
 
   LRESULT OnSetActive(CMsgInfo& message) override;
   LRESULT OnKillActive(CMsgInfo& message) override;
+};
+
+class CDlgSepcialPage : public CDspDlg {
+ public:
+  CDlgSepcialPage(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
+      : CDspDlg(owner, dataMgr, name, permission) {}
+
+  LRESULT OnOK(CMsgInfo& message) override;
 };
 
 }  // namespace sheetui
