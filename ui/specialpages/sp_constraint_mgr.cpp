@@ -1,6 +1,7 @@
 #include "ui/specialpages/sp_constraint_mgr.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "framework/constraints/cst_handler.h"
