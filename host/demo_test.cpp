@@ -118,9 +118,13 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     const std::string& where = c.code == 0 ? out.str() : err.str();
     EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
     // A refused name: one line, the first on the errors.
-    if (c.code == 2) EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
+    if (c.code == 2) {
+      EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
+    }
     // Refused: nothing shown.
-    if (c.code == 2) EXPECT_EQ(out.str(), "") << c.set;
+    if (c.code == 2) {
+      EXPECT_EQ(out.str(), "") << c.set;
+    }
   }
   std::filesystem::remove_all(root);
 }

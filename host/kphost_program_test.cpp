@@ -233,7 +233,9 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       // Refused before any work: nothing printed, nothing installed (but
       // for a name only the installed description can check).
       EXPECT_EQ(run.out, "") << what;
-      if (!c.installs) EXPECT_FALSE(std::filesystem::exists(root)) << what;
+      if (!c.installs) {
+        EXPECT_FALSE(std::filesystem::exists(root)) << what;
+      }
     }
   }
 }

@@ -196,7 +196,9 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
     SCOPED_TRACE(what);
     EXPECT_EQ(Run(c.args, out, err), 1) << out;
     EXPECT_EQ(err, c.error);
-    if (!c.notAfter.empty()) EXPECT_EQ(out.find(c.notAfter), std::string::npos) << out;
+    if (!c.notAfter.empty()) {
+      EXPECT_EQ(out.find(c.notAfter), std::string::npos) << out;
+    }
     // The sheet still ends and the plug-in goes.
     ExpectInOrder(out, {"> Cancel", "DocumentPropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
   }

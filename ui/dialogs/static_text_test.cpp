@@ -206,7 +206,9 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
       EXPECT_EQ(ItemText(*page, id), text) << id;
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page->GetWindow(), id))) << id;
     }
-    if (c.bold) EXPECT_EQ(WeightOf(GetDlgItem(page->GetWindow(), c.bold)), 700);
+    if (c.bold) {
+      EXPECT_EQ(WeightOf(GetDlgItem(page->GetWindow(), c.bold)), 700);
+    }
     ClosePage(page);
   }
   EXPECT_EQ(CCtrlBase::LiveControlCount(), before);
