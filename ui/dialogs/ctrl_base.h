@@ -190,6 +190,10 @@ class CCtrlBase {
   virtual void ShiftWindow(POINT offsets, HWND window);
   // The item's "*HelpTopic:" (UTF-8), empty when none.
   virtual std::string GetHelpTopic();
+  // The help topic for what `message` (WM_HELP, WM_CONTEXTMENU) points at:
+  // here GetHelpTopic(); a control of several windows may answer one of
+  // its parts' own.
+  virtual std::string GetHelpTopic(CMsgInfo& message);
   // The "*Action:" of option `index` of the bound feature: "OpenDialog"
   // opens its dialog (OpenDialog's answer); anything else 0.
   virtual INT_PTR RunOptionAction(uint32_t index);
