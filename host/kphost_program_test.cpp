@@ -970,8 +970,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
             << shown;
       }
       if (std::find(words.begin(), words.end(), "CHK_T002_TonerSave=on") != words.end()) {
-        EXPECT_NE(run.out.find("\n  message box \"Setting Not Available\": \"Toner Save: On cannot be used with "
-                               "these settings:\nPaper Source: Multi-Purpose Tray\" -> OK\n"),
+        EXPECT_NE(run.out.find("\nmessage box \"Setting Not Available\": \"Toner Save: On cannot be used with "
+                               "these settings:\nPaper Source: Multi-Purpose Tray\" -> ok\n"),
                   std::string::npos)
             << shown;
         EXPECT_NE(run.out.find("      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4;"), std::string::npos)

@@ -231,8 +231,10 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
             0)
       << out << err;
   ExpectInOrder(out, {"> --set CMB_T002_InputBin=Multi-Purpose Tray", "> --set CHK_T002_TonerSave=on",
-                      "  message box \"Setting Not Available\": \"Toner Save: On cannot be used with these "
-                      "settings:\nPaper Source: Multi-Purpose Tray\" -> OK",
+                      // The message's two lines.
+                      "message box \"Setting Not Available\": \"Toner Save: On cannot be used with these "
+                      "settings:",
+                      "Paper Source: Multi-Purpose Tray\" -> ok",
                       "    Button #1008 \"Toner Save\" enabled visible focused unchecked tip: \"Toner Save\"", "> OK",
                       "DEVMODE after the sheet:", "    InputBin: Paper Source",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
