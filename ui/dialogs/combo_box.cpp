@@ -54,9 +54,13 @@ bool CComboBox::IsControlWindow(HWND window) {
   if (!window) return false;
   if (window == m_window) return true;
   if (!m_window) return false;
-  COMBOBOXINFO info{};
-  info.cbSize = sizeof info;
-  return GetComboBoxInfo(m_window, &info) && info.hwndList == window;
+  // The dropped list lives as long as its combo box: asked for once.
+  if (!m_listWindow) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(m_window, &info)) m_listWindow = info.hwndList;
+  }
+  return m_listWindow && m_listWindow == window;
 }
 
 LRESULT CComboBox::InitDisplay(CMsgInfo* message) {
@@ -94,12 +98,14 @@ void CComboBox::ApplyChanges(uint32_t flags, bool synced) {
   if (flags & (kChangedFeature | kChangedOptions)) {
     if (m_window) SendMessageW(m_window, CB_RESETCONTENT, 0, 0);
     int widest = 0;
+    // Only a box that may be widened needs the widths of its texts.
+    const bool measure = IsOn(kUseExtension);
     const uint32_t count = info->GetOptionCount();
     for (uint32_t i = 0; i < count; ++i) {
       if (info->GetOptionState(i) == kOptionStateHidden) continue;
       const std::u16string text = BuildTitleText(info->GetOptionText(i));
       if (m_window) SendMessageW(m_window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-      widest = std::max(widest, MeasureText(text));
+      if (measure) widest = std::max(widest, MeasureText(text));
     }
     ComputeDroppedWidth(widest);
   }

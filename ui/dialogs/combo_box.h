@@ -135,6 +135,7 @@ class CComboBox : public CCtrlBase {
   HICON m_warningIcon = nullptr;
   HICON m_infoIcon = nullptr;
   CToolTip* m_toolTip = nullptr;
+  HWND m_listWindow = nullptr;  // the dropped list's, once asked for
 };
 
 class CIconicComboBox : public CComboBox {

@@ -136,12 +136,17 @@ bool CCtrlBase::Initialize(CToolTip* toolTip) {
 }
 
 bool CCtrlBase::IsInLayout() {
-  std::list<std::string> features;
-  m_dataMgr->EnumFeaturesToList(features);
-  if (features.empty()) return false;
   std::string feature;
   if (!m_dataMgr->GetFeature(m_name, feature)) return false;
-  return std::find(features.begin(), features.end(), feature) != features.end();
+  // The model's features are fixed once it is loaded: the answer for the
+  // feature asked last is kept (a "*Switch:" may bind another one).
+  if (m_inLayoutKnown && feature == m_inLayoutFeature) return m_inLayout;
+  std::list<std::string> features;
+  m_dataMgr->EnumFeaturesToList(features);
+  m_inLayout = !features.empty() && std::find(features.begin(), features.end(), feature) != features.end();
+  m_inLayoutFeature = feature;
+  m_inLayoutKnown = true;
+  return m_inLayout;
 }
 
 // ---------------------------------------------------------------- state

@@ -239,6 +239,12 @@ class CCtrlBase {
   std::unique_ptr<CDspInfo> m_dspInfo;
   std::u16string m_titleText;
   UINT m_stringId;
+
+ private:
+  // IsInLayout's last answer and the feature it was for.
+  bool m_inLayoutKnown = false;
+  bool m_inLayout = false;
+  std::string m_inLayoutFeature;
 };
 
 // The user's name of a custom option: the model value named `option`
