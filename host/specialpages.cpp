@@ -2,25 +2,22 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "compat/testing/system.h"
 #include "compat/windows.h"
 #include "framework/constraints/cst_handler.h"
-#include "framework/manager/device_model_mgr.h"
-#include "framework/model/description_cache.h"
-#include "framework/platform/resource_handler.h"
+#include "framework/constraints/cst_rule.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/special_page_records.h"
 #include "host/demo.h"
-#include "host/standin/core_helper.h"
-#include "host/standin/core_tables.h"
+#include "host/sample_model.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/specialpages/page_ranges.h"
+#include "ui/specialpages/sp_constraint_checker.h"
+#include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 
@@ -189,54 +186,6 @@ std::string RangeText(const sheetui::PageRange& r) {
 
 namespace {
 
-// Installs the sample model at `root`, builds its device model with the UI
-// plug-in's data manager over it and answers what `use` answers with that
-// data manager; 1, with the reason on `err`, when the sample cannot be
-// read.
-int WithSampleDataMgr(const std::filesystem::path& root, const std::filesystem::path& data, std::ostream& err,
-                      const std::function<int(sheetui::CDataMgr&)>& use) {
-  HostSystem system(root);
-  std::vector<std::u16string> files;
-  if (!InstallSampleModel(system.get(), data, files, err)) return 1;
-  PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
-  if (!printer.get()) return 1;
-  Kppf::CDeviceDescription_PlugIn* description = nullptr;
-  try {
-    description = Kppf::CDXDSingleton::Instance().GetDescription(printer.get());
-  } catch (const std::exception& e) {
-    err << "kphost: specialpages: cannot read the description: " << e.what() << "\n";
-    return 1;
-  }
-  if (!description) {
-    err << "kphost: specialpages: the sample printer has no description\n";
-    return 1;
-  }
-  CoreTables tables;
-  std::string error;
-  if (!LoadCoreTables(data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-    err << "kphost: specialpages: cannot read the core driver's features: " << error << "\n";
-    return 1;
-  }
-  StandInCoreHelperUni helper(tables);
-  std::vector<BYTE> devmodeBytes = helper.MakeDevmode();
-  Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(printer.get());
-  manager.SetCoreHelperUni(&helper);
-  manager.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmodeBytes.data()));
-  if (manager.Initialize(true) != S_OK) {
-    err << "kphost: specialpages: the device model cannot be initialised\n";
-    return 1;
-  }
-  const std::unique_ptr<Kppf::ICstHandler> constraints = Kppf::CCstHandler::Create(description, &manager);
-  Kppf::CResourceHandler resources(system.get().driverDirectory() + u"\\");
-  sheetui::CDataMgr dataMgr;
-  dataMgr.SetDeviceModelMgr(&manager);
-  dataMgr.SetConstraintHandler(constraints.get());
-  dataMgr.SetResourceHandler(&resources);
-  return use(dataMgr);
-}
-
 // The records of the value `model` holds, listed by `lister`'s way.
 void ListRecords(const CSP_ListViewDisplayInfo& model, const std::vector<BYTE>& value, std::ostream& out,
                  bool oneLine) {
@@ -265,7 +214,7 @@ void ListRecords(const CSP_ListViewDisplayInfo& model, const std::vector<BYTE>& 
 int RunSpecialPagesShow(const SpecialPagesOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<BYTE> fileValue;
   if (!options.value.empty() && !ReadValueFile(options.value, fileValue, err)) return 1;
-  return WithSampleDataMgr(options.root, options.data, err, [&](sheetui::CDataMgr& dataMgr) {
+  const auto show = [&](sheetui::CDataMgr& dataMgr) {
     std::vector<BYTE> value;
     if (!options.value.empty()) {
       value = std::move(fileValue);
@@ -298,7 +247,9 @@ int RunSpecialPagesShow(const SpecialPagesOptions& options, std::ostream& out, s
           << "\n";
     }
     return 0;
-  });
+  };
+  HostSystem system(options.root);
+  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "specialpages", err, show);
 }
 
 // ---- the list's steps
@@ -306,7 +257,13 @@ int RunSpecialPagesShow(const SpecialPagesOptions& options, std::ostream& out, s
 namespace {
 
 const char* const kSteps[] = {"add-covers", "add-inserts", "add-exceptions", "edit",     "delete",
-                              "delete-all", "undo",        "move-up",        "move-down"};
+                              "delete-all", "undo",        "move-up",        "move-down", "open-tab",
+                              "leave-tab"};
+
+// The special-page features whose options the Add dialogs offer, as the
+// special-page constraint manager asks them.
+const char* const kSPDialogFeatures[] = {"CoverOptions", "CoverPrintingOptions", "ExceptionDuplex", "SPPaperSize",
+                                         "SPPaperType"};
 
 const char* OperationName(int32_t code) {
   static const char* const kNames[] = {"none",     "add covers", "add inserts", "add exceptions", "edit",
@@ -425,6 +382,18 @@ class SpecialPagesTab {
       if (!model_->CanUndo(&dataMgr_)) return "not offered (nothing to undo)";
       return Changed(model_->Undo(&dataMgr_), kSPOperationUndo);
     }
+    if (name == "open-tab") {
+      // The tab activated: the constraint manager refreshed, the list
+      // reloaded from the value.
+      CSPConstraintMgr::GetInstance()->Refresh(&dataMgr_);
+      model_->LoadSummary(&dataMgr_);
+      return "the special-page constraints refreshed, the list reloaded";
+    }
+    if (name == "leave-tab") {
+      CSPConstraintChecker checker(&dataMgr_);
+      checker.EvaluateRules();
+      return "the special pages checked\n" + Conflicts();
+    }
     if (name == "move-up") {
       if (!model_->CanMoveUp(&dataMgr_)) return "not offered (only inserts at one page move among themselves)";
       return Changed(model_->MoveUp(), kSPOperationMove);
@@ -479,6 +448,30 @@ class SpecialPagesTab {
     return "; the model refuses the value built for SpecialPagesSummary";
   }
 
+  // After the check: the conflict flags that read "True", then the
+  // options of the Add dialogs' features that the rules now dim out or
+  // hide; two lines, the last without its line end.
+  std::string Conflicts() {
+    std::string flags;
+    for (const char* flag : sheetui::SPConstraintFlags()) {
+      std::string value;
+      if (dataMgr_.GetCurrentOption(flag, value) == S_OK && value == "True")
+        flags += (flags.empty() ? "" : ", ") + std::string(flag);
+    }
+    std::string text = "conflict flags: " + (flags.empty() ? std::string("none reads True") : flags) + "\n";
+    std::string options;
+    for (const char* feature : kSPDialogFeatures) {
+      Kppf::CCstOptionsInfo info;
+      dataMgr_.GetConstrainedOptions(nullptr, 0, feature, info);
+      for (const Kppf::CstOptionState& entry : info.GetList()) {
+        if (entry.state != Kppf::kCstDimOut && entry.state != Kppf::kCstHide) continue;
+        options += (options.empty() ? "" : ", ") + std::string(feature) + "." + entry.option +
+                   (entry.state == Kppf::kCstHide ? " hidden" : " dimmed");
+      }
+    }
+    return text + "dimmed or hidden: " + (options.empty() ? std::string("nothing") : options);
+  }
+
   // The list as the list view shows it (it then clears the list-changed
   // flag), the codes and the value.
   void Show() {
@@ -492,7 +485,9 @@ class SpecialPagesTab {
     for (const std::unique_ptr<sheetui::CSPElement>& e : model_->Elements()) {
       out_ << "  " << ++row << ": pages " << Quoted(e->GetPagesText(&dataMgr_)) << ", kind "
            << Quoted(e->GetKindText(&dataMgr_)) << ", settings " << Quoted(e->GetSettingsText(&dataMgr_)) << ", "
-           << (e->GetSelectionState() == sheetui::kSPSelected ? "selected" : "not selected") << "\n";
+           << (e->GetSelectionState() == sheetui::kSPSelected ? "selected" : "not selected")
+           << (sheetui::CSPConstraintMgr::GetInstance()->IsElementDisabled(e.get()) ? ", uses a disabled option" : "")
+           << "\n";
     }
     model_->SetListChanged(false);
     const int32_t last = model_->GetLastOperation();
@@ -529,7 +524,7 @@ bool IsSpecialPagesStep(const std::string& word) {
 int RunSpecialPagesSteps(const SpecialPagesStepsOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<BYTE> fileValue;
   if (!options.value.empty() && !ReadValueFile(options.value, fileValue, err)) return 1;
-  return WithSampleDataMgr(options.root, options.data, err, [&](sheetui::CDataMgr& dataMgr) {
+  const auto run = [&](sheetui::CDataMgr& dataMgr) {
     std::string start = "start: SpecialPagesSummary of the printer";
     if (!options.value.empty()) {
       if (dataMgr.SetStoredOption("SpecialPagesSummary", fileValue.data(), static_cast<DWORD>(fileValue.size())) !=
@@ -545,7 +540,9 @@ int RunSpecialPagesSteps(const SpecialPagesStepsOptions& options, std::ostream& 
     for (size_t i = 0; i < options.steps.size(); ++i)
       if (!tab.Run(i + 1, options.steps[i])) return 1;
     return 0;
-  });
+  };
+  HostSystem system(options.root);
+  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "specialpages", err, run);
 }
 
 int RunSpecialPagesPages(const std::string& text, std::ostream& out) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,8 +9,7 @@
 #include <vector>
 
 #include "compat/testing/source_tree.h"
-#include "framework/model/description_cache.h"
-#include "framework/platform/resource_handler.h"
+#include "host/sample_command_fixture.h"
 
 namespace {
 
@@ -20,22 +17,9 @@ using compat::testing::SourceDir;
 
 const std::filesystem::path kFixture = "framework/settings/testdata/special_pages_summary.bin";
 
-class SpecialPagesCommandTest : public ::testing::Test {
+class SpecialPagesCommandTest : public kphost::testing::SampleCommandTest {
  protected:
-  void SetUp() override {
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("kp-specialpages-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
-  void TearDown() override {
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
-    std::filesystem::remove_all(scratch_);
-  }
+  SpecialPagesCommandTest() : SampleCommandTest("specialpages") {}
   // The sample's special pages, of `value` when it is not empty; the exit
   // code, standard output in `out`, errors in `err`.
   int Show(const std::filesystem::path& value = {}) {
@@ -67,7 +51,6 @@ class SpecialPagesCommandTest : public ::testing::Test {
     const size_t end = out.find("\nstep ", at + 1);
     return out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
   }
-  std::filesystem::path scratch_;
   std::string out, err;
 };
 
@@ -294,6 +277,47 @@ TEST_F(SpecialPagesCommandTest, StepsThatCannotBeAppliedFail) {
     EXPECT_EQ(Steps(c.args), 1);
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
   }
+}
+
+// Leaving the tab checks the special pages: a blank Letter front cover
+// cannot be punched with two holes lying across (the sample's list takes
+// A4 only), so that flag and its mirror read "True", and the sample's rule
+// on the flag dims the Blank printing option of covers; opened again, the
+// tab finds the cover using that option. Without the cover nothing reads
+// "True" and nothing is dimmed.
+TEST_F(SpecialPagesCommandTest, LeavingTheTabShowsTheConflictsAndWhatTheRulesDim) {
+  ASSERT_EQ(Steps({"leave-tab", "add-covers", "--set", "CoverOptions=FrontOnly", "--set", "SPPaperSize=Letter",
+                   "--set", "CoverPrintingOptions=Blank", "leave-tab", "open-tab", "delete-all", "leave-tab"}),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  const size_t first = out.find("step 1: leave-tab\n");
+  const size_t second = out.find("step 3: leave-tab\n");
+  const size_t open = out.find("step 4: open-tab\n");
+  const size_t third = out.find("step 6: leave-tab\n");
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(second, std::string::npos) << out;
+  ASSERT_NE(open, std::string::npos) << out;
+  ASSERT_NE(third, std::string::npos) << out;
+  const std::string empty = out.substr(first, second - first);
+  EXPECT_NE(empty.find("result: the special pages checked\nconflict flags: none reads True\n"
+                       "dimmed or hidden: nothing\nlist: empty\n"),
+            std::string::npos)
+      << empty;
+  const std::string cover = out.substr(second, open - second);
+  EXPECT_NE(cover.find("conflict flags: SP_CNST_6626_2HOLES, SP_CNST_7031, SP_CNST_7108_2HOLES\n"
+                       "dimmed or hidden: CoverPrintingOptions.Blank dimmed\n"),
+            std::string::npos)
+      << cover;
+  EXPECT_EQ(cover.find("uses a disabled option"), std::string::npos) << cover;
+  const std::string reopened = out.substr(open, third - open);
+  EXPECT_NE(reopened.find("result: the special-page constraints refreshed, the list reloaded\nlist: 1 element\n"),
+            std::string::npos)
+      << reopened;
+  EXPECT_NE(reopened.find(", not selected, uses a disabled option\n"), std::string::npos) << reopened;
+  const std::string cleared = out.substr(third);
+  EXPECT_NE(cleared.find("conflict flags: none reads True\ndimmed or hidden: nothing\n"), std::string::npos)
+      << cleared;
 }
 
 TEST(SpecialPagesPagesTest, ListsTheRangesOfAPageList) {
