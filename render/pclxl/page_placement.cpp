@@ -451,12 +451,19 @@ int PlaceEscapeLayout(RenderPdev* pdev, float transform[6], int32_t dx, int32_t 
   const JobPageFlags& job = pdev->JobPage;
   const JobSettings& settings = pdev->JobSettings;
   PageLayoutState copy = OnMediaPaper(layout);
-  // The move in tenths of a millimetre, along the exchanged axes for a
-  // quarter-turned page.
+  // The move in tenths of a millimetre. It goes to the margins that the
+  // slot's base translation reads (left and top; for a quarter-turned page
+  // left and bottom, the exchanged axes), each pair keeping its sum so
+  // that the page keeps its size, and the overlay moves by (dx, dy) on the
+  // sheet: the printable offsets are matched onto the sheet's and would
+  // not move it.
   const int32_t mx = layout.resolutionX ? dx * 254 / layout.resolutionX : 0;
   const int32_t my = layout.resolutionY ? dy * 254 / layout.resolutionY : 0;
-  copy.formPaper.offsetX = static_cast<int16_t>(copy.formPaper.offsetX + (quarterTurn ? my : mx));
-  copy.formPaper.offsetY = static_cast<int16_t>(copy.formPaper.offsetY + (quarterTurn ? mx : my));
+  PaperLayout& paper = copy.formPaper;
+  paper.marginLeft = static_cast<int16_t>(paper.marginLeft + mx);
+  paper.marginRight = static_cast<int16_t>(paper.marginRight - mx);
+  paper.marginTop = static_cast<int16_t>(paper.marginTop + my);
+  paper.marginBottom = static_cast<int16_t>(paper.marginBottom - my);
   copy.landscape = quarterTurn ? 1 : 0;
   copy.zoomOn = 0;
   copy.zoomPercent = 100;

@@ -120,7 +120,7 @@ TEST(AngleSeriesTest, VectorAnglesOfTheAxesAndDiagonals) {
                {-4, 0, 180},  {0, 0, 0},    {3, -3, 316}, {2, 1, 26},    {1, 2, 63},   {-2, -1, 206},
                {1e-30f, 5, 90}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
+    SCOPED_TRACE(::testing::Message() << c.a << ", " << c.b);
     EXPECT_EQ(VectorAngle(c.a, c.b), c.degrees);
   }
 }
