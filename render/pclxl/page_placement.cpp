@@ -431,6 +431,9 @@ int PlaceNupSlot(RenderPdev* pdev, float transform[6]) {
   if (!pdev || !transform) return -1;
   PageLayoutState copy = OnMediaPaper(pdev->PageLayout);
   copy.nupCount = copy.nupColumns = copy.nupRows = 1;
+  // The media paper as it lies: neither the page's orientation nor the
+  // N-up sheet's turns it.
+  copy.landscape = copy.nupBaseLandscape = copy.nupLandscape = copy.nupSheetRotated = 0;
   copy.zoomOn = 0;
   copy.zoomPercent = 100;
   copy.rotationCode = 0;

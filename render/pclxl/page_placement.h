@@ -119,8 +119,8 @@ int PlaceLogicalPage(RenderPdev* pdev, float transform[6]);
 // side, no half turn and no binding edge; `quarterTurn` is the page's
 // landscape.
 int PlacePosterTile(RenderPdev* pdev, float transform[6], int quarterTurn);
-// The whole sheet, for the N-up frames: the media paper as the page, one
-// slot, no zoom, half turn, binding edge or image offset (and no booklet
+// The whole sheet, for the N-up frames: the media paper as the page, upright,
+// one slot, no zoom, half turn, binding edge or image offset (and no booklet
 // fields unless the booklet is N-up).
 int PlaceNupSlot(RenderPdev* pdev, float transform[6]);
 // The overlay layout of the UI plug-in's escape: the media paper moved by

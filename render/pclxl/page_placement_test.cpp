@@ -392,13 +392,25 @@ TEST_F(PagePlacementTest, FramesUseAQuarterPointPenInsetByHalfOfIt) {
     for (const auto* op : ops)
       if (std::string(op->name) == "SetCursor") starts.emplace_back(op->XyOf("Point")->x, op->XyOf("Point")->y);
     ASSERT_EQ(starts.size(), 8u);
+    // The lines are drawn under the sheet's transform: on the sheet they
+    // lie on the slots, where the pages of the slots lie.
+    Matrix sheet{};
+    ASSERT_EQ(PlaceNupSlot(Pdev(), sheet.data()), 0);
     for (int slot = 0; slot < 2; ++slot) {
+      SCOPED_TRACE(slot);
       int32_t rect[4];
       ASSERT_EQ(GetSlotRectangle(rect, &Pdev()->JobPage, &Layout(), slot, 0), 0);
-      EXPECT_EQ(starts[4 * slot].first, rect[0] + c.inset);
-      EXPECT_EQ(starts[4 * slot].second, rect[1] + c.inset);
-      EXPECT_EQ(starts[4 * slot + 2].first, rect[2] - c.inset);
-      EXPECT_EQ(starts[4 * slot + 2].second, rect[3] - c.inset);
+      const Point from = Apply(sheet, starts[4 * slot].first, starts[4 * slot].second);
+      const Point across = Apply(sheet, starts[4 * slot + 2].first, starts[4 * slot + 2].second);
+      EXPECT_NEAR(from.x, rect[0] + c.inset, 1);
+      EXPECT_NEAR(from.y, rect[1] + c.inset, 1);
+      EXPECT_NEAR(across.x, rect[2] - c.inset, 1);
+      EXPECT_NEAR(across.y, rect[3] - c.inset, 1);
+      if (c.dpi != 0) {
+        const Point page = Apply(Place(slot), 0, 0);
+        EXPECT_NEAR(page.x, rect[0], 1);
+        EXPECT_NEAR(page.y, rect[1], 1);
+      }
     }
     // The identity is written although it was in force, and the record's
     // switch comes back.

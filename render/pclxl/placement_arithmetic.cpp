@@ -124,14 +124,36 @@ int DrawNupBorders(RenderPdev* pdev, WORD slots) {
   result |= SetRop(pdev, kRopSource);
   result |= SetColorSpace(pdev, kColorSpaceRgb);
   result |= SetPenRgb(pdev, 0, 0, 0);
+  // The slot rectangles are sheet dots; the frames are drawn under the
+  // sheet's transform (PlaceNupSlot), which moves the drawing by the
+  // printable offsets: the rectangles go back through it first, so that
+  // each frame lies on its pages.
+  float sheet[6];
+  double inverse[6] = {1, 0, 0, 1, 0, 0};
+  if (PlaceNupSlot(pdev, sheet) == 0) {
+    const double det = static_cast<double>(sheet[0]) * sheet[3] - static_cast<double>(sheet[1]) * sheet[2];
+    if (det != 0) {
+      inverse[0] = sheet[3] / det, inverse[1] = -sheet[1] / det;
+      inverse[2] = -sheet[2] / det, inverse[3] = sheet[0] / det;
+      inverse[4] = -(sheet[4] * inverse[0] + sheet[5] * inverse[2]);
+      inverse[5] = -(sheet[4] * inverse[1] + sheet[5] * inverse[3]);
+    }
+  }
+  const auto back = [&](int32_t x, int32_t y, LONG* bx, LONG* by) {
+    *bx = static_cast<LONG>(std::lround(x * inverse[0] + y * inverse[2] + inverse[4]));
+    *by = static_cast<LONG>(std::lround(x * inverse[1] + y * inverse[3] + inverse[5]));
+  };
   for (WORD slot = 0; slot < slots; ++slot) {
     int32_t r[4];
     if (GetSlotRectangle(r, &pdev->JobPage, &layout, slot, pdev->JobPage.sideIndex) != 0) {
       result = -1;
       continue;
     }
-    const LONG l = static_cast<int16_t>(r[0]), t = static_cast<int16_t>(r[1]);
-    const LONG rt = static_cast<int16_t>(r[2]), b = static_cast<int16_t>(r[3]);
+    LONG l = 0, t = 0, rt = 0, b = 0;
+    back(static_cast<int16_t>(r[0]), static_cast<int16_t>(r[1]), &l, &t);
+    back(static_cast<int16_t>(r[2]), static_cast<int16_t>(r[3]), &rt, &b);
+    if (l > rt) std::swap(l, rt);
+    if (t > b) std::swap(t, b);
     result |= Line(pdev, l + ix, t + iy, l + ix, b - iy);
     result |= Line(pdev, l + ix, b - iy, rt - ix, b - iy);
     result |= Line(pdev, rt - ix, b - iy, rt - ix, t + iy);

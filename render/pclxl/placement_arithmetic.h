@@ -48,10 +48,11 @@ int MultiplyTransform(float out[6], const float a[6], const float b[6]);
 int ComposeImpositionTransform(const float in[6], float out[6], float offsetX, float offsetY, float q, float r,
                                float s, float p);
 
-// Frames around the first `slots` slots of the open sheet: a quarter-point
-// round pen, four lines per slot inset by half the pen, then the identity
-// transform and the graphics state forgotten. 0; -1 when an operator
-// failed (or no PDEV).
+// Frames around the first `slots` slots of the open sheet, under the
+// sheet's transform (PlaceNupSlot, in force): a quarter-point round pen,
+// four lines per slot inset by half the pen, then the identity transform
+// and the graphics state forgotten. 0; -1 when an operator failed (or no
+// PDEV).
 int DrawNupBorders(RenderPdev* pdev, WORD slots);
 
 // 1 when the paper of `paper` may be fed from tray `tray`, 0 when the tray
