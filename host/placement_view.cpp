@@ -53,7 +53,7 @@ std::vector<SheetPlacement> ReadPlacements(const pclxl::Job& job) {
       } else if (name == "NewPath") {
         // Four lines, each starting where the one before ended, back to the
         // first start, each upright or level.
-        Segment s[4];
+        Segment s[4] = {};
         bool frame = true;
         for (int k = 0; k < 4 && frame; ++k) {
           const auto segment = SegmentAt(page, i + 4 * k);
