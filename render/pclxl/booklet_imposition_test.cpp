@@ -204,5 +204,30 @@ TEST(ImpositionTest, ASlotIsTurnedAQuarterOntoTheSheetAndHalfForTheOtherBinding)
   EXPECT_EQ(ComputeImposition(t, nullptr), -1);
 }
 
+TEST(ImpositionTest, AOnePageSlotIsFlippedOntoTheSheetWithoutAMirror) {
+  // An A4 page (dots at 254 dpi) on an A3 sheet, one page a side.
+  BookletSlotPlacement r{};
+  r.pageWidth = 2100, r.pageHeight = 2970;
+  r.pageLeft = 50, r.pageTop = 50, r.pageRight = 2050, r.pageBottom = 2920;
+  r.marginLeft = r.marginRight = r.marginTop = r.marginBottom = 50;
+  r.sheetWidth = 2970, r.sheetHeight = 4200;
+  r.sheetLeft = 50, r.sheetTop = 50, r.sheetRight = 2920, r.sheetBottom = 4150;
+  r.resolutionX = r.resolutionY = 254;
+  r.middleSheet = r.sheetIndex = 0;
+  r.nupCount = 1;
+  float t[6];
+  ASSERT_EQ(ComputeImposition(t, &r), 0);
+  EXPECT_EQ(t[0], 0) << "turned onto the sheet's long side";
+  EXPECT_EQ(t[3], 0);
+  EXPECT_GT(t[0] * t[3] - t[1] * t[2], 0) << "the drawing's y flips cancel: no mirror";
+  EXPECT_FLOAT_EQ(std::fabs(t[1]), 1) << "one to one";
+  // The two slots of a side are the two halves of the sheet.
+  float other[6];
+  r.slotFlag = 1;
+  ASSERT_EQ(ComputeImposition(other, &r), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(other[i], t[i]) << i;
+  EXPECT_NE(other[4] == t[4] && other[5] == t[5], true) << "another place on the sheet";
+}
+
 }  // namespace
 }  // namespace render
