@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -756,6 +758,93 @@ TEST(KphostProgramTest, PrintShowsThePagesOfTheJob) {
   EXPECT_EQ(count("trailer: @PJL EOJ\n"), 1u);
 }
 
+// kphost print of eight pages, 2, 4 or 9 to a side in two page orders, with
+// frames: --show lists each sheet's page transforms (one per page, then the
+// sheet's own for its frames and the identity after them) and a frame
+// around each page of the sheet. The pages of a side are in their slots in
+// the order asked, turned a quarter for two to a side.
+TEST(KphostProgramTest, PrintPlacesThePagesOfASideInTheirOrder) {
+  struct Case {
+    const char* perSide;
+    const char* order;
+    int pages, columns, rows;
+    int angle;
+    // The slot (column, row from the top left) of each page of a full side.
+    std::vector<std::pair<int, int>> slots;
+  } cases[] = {
+      {"TWO_UP", "RIGHT_THEN_DOWN", 2, 1, 2, 90, {{0, 1}, {0, 0}}},
+      {"FOUR_UP", "RIGHT_THEN_DOWN", 4, 2, 2, 0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+      {"FOUR_UP", "DOWN_THEN_LEFT", 4, 2, 2, 0, {{1, 0}, {1, 1}, {0, 0}, {0, 1}}},
+      {"NINE_UP", "DOWN_THEN_RIGHT", 9, 3, 3, 0, {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.perSide) + " " + c.order);
+    Scratch scratch;
+    const std::string data = (SourceDir() / "data").string();
+    const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                               std::string("PagesPerSheet=") + c.perSide, "--set",
+                               std::string("NupPageOrder=") + c.order, "--set", "NupFrames=ON", "--pages", "8",
+                               "--out", (scratch.path() / "job.prn").string(), "--show"},
+                              scratch.path());
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    struct Transform {
+      double x, y, sx;
+      int angle;
+    };
+    std::map<int, std::vector<Transform>> transforms;
+    std::map<int, std::vector<std::array<long, 4>>> frames;
+    for (const std::string& line : Lines(run.out)) {
+      int sheet = 0, angle = 0;
+      double x = 0, y = 0, sx = 0, sy = 0;
+      long l = 0, t = 0, r = 0, b = 0;
+      if (std::sscanf(line.c_str(), "sheet %d: transform origin %lf,%lf angle %d scale %lf,%lf", &sheet, &x, &y,
+                      &angle, &sx, &sy) == 6) {
+        transforms[sheet].push_back({x, y, sx, angle});
+      } else if (std::sscanf(line.c_str(), "sheet %d: frame %ld,%ld to %ld,%ld", &sheet, &l, &t, &r, &b) == 5) {
+        frames[sheet].push_back({l, t, r, b});
+      }
+    }
+    const size_t sheets = static_cast<size_t>((8 + c.pages - 1) / c.pages);
+    ASSERT_EQ(transforms.size(), sheets) << run.out;
+    ASSERT_EQ(frames.size(), sheets) << run.out;
+    // The first sheet: a page in each slot, turned as asked, in the order
+    // asked; the frame of each slot holds the page placed in it.
+    const int onFirst = std::min(8, c.pages);
+    ASSERT_GE(transforms[1].size(), static_cast<size_t>(onFirst + 1)) << run.out;
+    ASSERT_EQ(frames[1].size(), static_cast<size_t>(onFirst)) << run.out;
+    const auto& last = transforms[1].back();
+    EXPECT_EQ(last.x, 0);
+    EXPECT_EQ(last.y, 0);
+    EXPECT_EQ(last.angle, 0) << "the identity after the frames";
+    // The sheet's transform the frames are drawn under (a move by the
+    // printable offsets) is written unless the last page's is the same.
+    const auto& sheet = transforms[1][transforms[1].size() - 2];
+    std::vector<std::pair<double, double>> origins;
+    for (int page = 0; page < onFirst; ++page) {
+      SCOPED_TRACE(page);
+      const Transform& p = transforms[1][page];
+      EXPECT_EQ(p.angle, c.angle);
+      EXPECT_LT(p.sx, 1.0);
+      const auto& f = frames[1][page];
+      // The frame's slot on the sheet (frames are drawn under the sheet's
+      // move).
+      const double left = f[0] + sheet.x, top = f[1] + sheet.y, right = f[2] + sheet.x, bottom = f[3] + sheet.y;
+      const double slotW = (right - left), slotH = (bottom - top);
+      const int column = static_cast<int>((left - 99) / slotW + 0.5), row = static_cast<int>((top - 99) / slotH + 0.5);
+      EXPECT_EQ(column, c.slots[page].first);
+      EXPECT_EQ(row, c.slots[page].second);
+      // The page's printable origin lies inside its frame.
+      EXPECT_GE(p.x, left - 3);
+      EXPECT_LE(p.x, right + 3);
+      EXPECT_GE(p.y, top - 3);
+      EXPECT_LE(p.y, bottom + 3);
+      origins.emplace_back(p.x, p.y);
+    }
+    std::sort(origins.begin(), origins.end());
+    EXPECT_EQ(std::adjacent_find(origins.begin(), origins.end()), origins.end()) << "each page a slot of its own";
+  }
+}
+
 // The README's commands and examples, each run as the README shows it (from
 // the checkout's root) and checked for what the README says it does; the
 // system root of each is a fresh folder (one for all the watermark commands,
@@ -886,7 +975,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       int pages = 1, perSide = 1;
       for (size_t i = 0; i + 1 < words.size(); ++i) {
         if (words[i] == "--pages") pages = std::stoi(words[i + 1]);
-        if (words[i] == "--set" && words[i + 1] == "PagesPerSheet=FOUR_UP") perSide = 4;
+        for (const auto& [option, count] :
+             {std::pair<std::string, int>{"TWO_UP", 2}, {"FOUR_UP", 4}, {"EIGHT_UP", 8}, {"NINE_UP", 9}})
+          if (words[i] == "--set" && words[i + 1] == "PagesPerSheet=" + option) perSide = count;
       }
       pages = (pages + perSide - 1) / perSide;
       kphost::pclxl::Job read;

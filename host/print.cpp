@@ -9,6 +9,7 @@
 #include "compat/testing/system.h"
 #include "host/demo.h"
 #include "host/pclxl_reader/pclxl_reader.h"
+#include "host/placement_view.h"
 #include "host/plugin_walk.h"
 #include "host/sample_model.h"
 #include "host/send.h"
@@ -30,7 +31,8 @@ const char kDescription[] =
     "  print --pages pages (1 unless given) of the sample page through the stand-in Unidrv\n"
     "  core driver: the job the plug-in writes goes to the file of --out, or through the\n"
     "  language monitor to the port --port, a Standard TCP/IP port of the device at --device\n"
-    "  HOST:PORT or a local port writing to --to FILE; --show lists the job as show does\n";
+    "  HOST:PORT or a local port writing to --to FILE; --show lists the job as show does,\n"
+    "  then per sheet the page transforms and the frames around its pages\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -115,6 +117,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     pclxl::ReadError error;
     const bool ok = pclxl::ReadJob(job, read, error);
     ListJob(read, out);
+    ListPlacements(read, out);
     if (!ok) {
       err << "kphost: print: the job does not read back: " << error.Text() << "\n";
       return 1;

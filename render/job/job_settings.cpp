@@ -11,6 +11,7 @@
 #include "render/job/page_control.h"
 #include "render/job/render_escape.h"
 #include "render/pclxl/page_placement.h"
+#include "render/pclxl/poster_tiles.h"
 #include "render/pclxl/stream_header.h"
 
 namespace render {

@@ -17,6 +17,7 @@
 #include "render/pclxl/page_placement.h"
 #include "render/pclxl/page_start.h"
 #include "render/pclxl/page_store.h"
+#include "render/pclxl/placement_arithmetic.h"
 #include "render/pclxl/stream_encoder.h"
 #include "render/pclxl/stream_header.h"
 
@@ -36,6 +37,8 @@ constexpr BYTE kColourCodeFixed = 3;
 constexpr WORD kPaperKind = 10;
 constexpr int kMediaSizeA4 = 2;
 constexpr WORD kStoreGrowth = 80;
+constexpr DWORD kOutputStoreFormPage = 0x0020;  // a form page is stored: it is placed as it is
+constexpr DWORD kOutputLayoutRecord = 0x0080;   // the page's transform goes into the store as a record
 
 bool LogicalOpen(const JobPageFlags& job) { return (job.jobState & kJobLogicalPageOpen) != 0; }
 bool PhysicalOpen(const JobPageFlags& job) { return (job.jobState & kJobPhysicalPageOpen) != 0; }
@@ -357,7 +360,17 @@ int StartLogicalPage(RenderPdev* pdev) {
   return result;
 }
 
-int PlaceCurrentLogicalPage(RenderPdev* pdev) { return pdev ? 0 : -1; }
+int PlaceCurrentLogicalPage(RenderPdev* pdev) {
+  if (!pdev) return -1;
+  float transform[6];
+  int result = 0;
+  if ((pdev->JobPage.outputMode & kOutputStoreFormPage) && !pdev->PageLayout.bookletNup) {
+    ScaleLayoutState(transform);
+  } else {
+    result |= PlaceLogicalPage(pdev, transform);
+  }
+  return result | RecordFormPageState(pdev, transform);
+}
 
 int EmitSheetRouting(RenderPdev* pdev) {
   if (!pdev) return -1;
@@ -372,10 +385,18 @@ int DrawSheetBorders(RenderPdev* pdev) {
   if (!pdev) return -1;
   JobPageFlags& job = pdev->JobPage;
   job.borderDrawing = 1;
-  // The sheet's transform; the pages are placed as they are, so it is the
-  // identity already in force and nothing is written for it.
   float transform[6];
   int result = PlaceNupSlot(pdev, transform);
+  const PageLayoutState& layout = pdev->PageLayout;
+  if (layout.bookletNup) {
+    // A booklet N-up sheet records the transform for its replay.
+    const DWORD kept = job.outputMode;
+    if (!layout.gutterOn || layout.creepMarginOn) job.outputMode |= kOutputLayoutRecord;
+    result |= RecordFormPageState(pdev, transform);
+    job.outputMode = kept;
+  } else if (PageTransformCache* cache = pdev->JobResources.PageTransforms) {
+    result |= IsSameLayout(cache, transform);
+  }
   result |= DrawNupBorders(pdev, job.slotIndex);
   job.borderDrawing = 0;
   return result;

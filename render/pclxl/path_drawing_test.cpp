@@ -323,7 +323,11 @@ TEST_F(PathDrawingTest, AGeometricStrokeUnderAScaleIsPaintedWithThePageScaledAnd
   ASSERT_NE(Last(before, "SetPageScale"), nullptr);
   EXPECT_EQ(Last(before, "SetPageScale")->XyOf("PageScale"), (pclxl::Xy{2, 3}));
   EXPECT_EQ(Last(before, "SetPageDefaultCTM") != nullptr, true);
-  EXPECT_EQ(Last(before, "SetPageOrigin")->XyOf("PageOrigin"), (pclxl::Xy{0, 0})) << "a scale moves nothing";
+  // A scale moves nothing: the origin stays the page's own placement (its
+  // printable offset), the first transform the page wrote.
+  ASSERT_NE(First(ops, "SetPageOrigin"), Last(before, "SetPageOrigin"));
+  EXPECT_EQ(Last(before, "SetPageOrigin")->XyOf("PageOrigin"), First(ops, "SetPageOrigin")->XyOf("PageOrigin"))
+      << "a scale moves nothing";
   ASSERT_NE(First(after, "SetPageScale"), nullptr);
   EXPECT_EQ(First(after, "SetPageScale")->XyOf("PageScale"), (pclxl::Xy{1, 1}));
   EXPECT_EQ(Count(after, "SetPageDefaultCTM"), 1u);
