@@ -100,13 +100,14 @@ TEST_F(FontDownloadTest, FirstRunSendsTheHeaderAndEachNewGlyphOnceInOneCharBlock
   EXPECT_EQ(chars[0]->Int("CharCode"), 0);
   EXPECT_EQ(chars[1]->Int("CharCode"), 1);
   EXPECT_EQ(chars[0]->Find("CharDataSize")->value.tag, 0xC2);
-  // Glyph 2: format 1, class 0, L + 4, the glyph index, its 22 bytes.
-  ASSERT_EQ(chars[0]->data.size(), 6u + 22u);
+  // Glyph 2: format 1, class 0, L + 4, the glyph index, its 24 bytes
+  // (22 and the padding its "loca" entry covers).
+  ASSERT_EQ(chars[0]->data.size(), 6u + 24u);
   EXPECT_EQ(chars[0]->data[0], 1);
   EXPECT_EQ(chars[0]->data[1], 0);
-  EXPECT_EQ(Big16(chars[0]->data, 2), 26u);
+  EXPECT_EQ(Big16(chars[0]->data, 2), 28u);
   EXPECT_EQ(Big16(chars[0]->data, 4), 2u);
-  EXPECT_EQ(chars[0]->Int("CharDataSize"), 28);
+  EXPECT_EQ(chars[0]->Int("CharDataSize"), 30);
 
   // The same glyphs again: codes only, no download.
   EXPECT_EQ(Run(state, {1, 2}), (std::vector<WORD>{1, 0}));
@@ -383,7 +384,8 @@ TEST_P(FontOracleTest, DownloadedFontRebuildsIntoTheOriginalTablesAndGlyphs) {
       words >> gid >> same >> contours >> metrics;
       EXPECT_TRUE(same && metrics) << line;
       ++glyphLines;
-    } else if (what == "metrics" && c.withoutMetrics) {
+    } else if (what == "metrics") {
+      if (!c.withoutMetrics) continue;
       int gid = 0, advance = 0, bearing = 0;
       words >> gid >> advance >> bearing;
       for (const Operator* op : Chars(ops))

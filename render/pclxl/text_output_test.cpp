@@ -22,6 +22,11 @@ const char kSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class TextOutputTest : public testing::GraphicsTest {
  protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    Model().values[17] = 0;    // TrueType fonts are downloaded
+    Model().values[1335] = 0;  // as outlines
+  }
   std::unique_ptr<compat::EngineFont> Font(FLONG simulations = 0) {
     compat::FontRealization how;
     how.simulations = simulations;
@@ -153,7 +158,7 @@ TEST_F(TextOutputTest, FontMatrixGivesAngleScaleAndShear) {
       {{0, -2, 2, 0}, 90, 2, 2, 0},
       {{-2, 0, 0, -2}, 180, 2, 2, 0},
       {{2, 0, 0, -2}, 0, 2, -2, 0},
-      {{2, 0, 1, 2}, 0, 2, 2 * 0.894427, -0.223607},
+      {{2, 0, 1, 2}, 0, 2, 1.99235, -0.50758},  // 63 degrees between the axes
   };
   for (const Case& c : cases) {
     TextFontState s{};

@@ -32,8 +32,10 @@ for i in range(n):
         continue
     data = seg[offset:offset + length]
     same = data == orig.reader[name]
+    # The file's own checksum of "head" is taken with checkSumAdjustment 0.
+    stored = calcChecksum(data[:8] + b'\0\0\0\0' + data[12:]) if name == 'head' else calcChecksum(data)
     print('table', name.strip(), int(same), int(checksum == calcChecksum(data)),
-          int(checksum == orig.reader.tables[name].checkSum))
+          int(stored == orig.reader.tables[name].checkSum))
     tables[name] = data
 
 glyphs = {}
