@@ -138,6 +138,9 @@ int FreeDownloadedFonts(RenderPdev* pdev) {
   if (!pdev) return -1;
   DownloadedFontList& list = pdev->FontDownload;
   int result = 0;
+  // Without an output channel, or with one that writes nowhere (mode 0), no
+  // font can be in a device: the list is only emptied.
+  if (!pdev->Output || pdev->Output->mode == 0) ResetDownloadedFontList(&list);
   while (list.count != 0 && list.head) {
     // The tail: the least recently used font.
     DownloadedFont* previous = nullptr;
