@@ -886,6 +886,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         if (words[i] == "--pages") pages = std::stoi(words[i + 1]);
         if (words[i] == "--set" && words[i + 1] == "PagesPerSheet=FOUR_UP") perSide = 4;
       }
+      const int logicalPages = pages;
       pages = (pages + perSide - 1) / perSide;
       kphost::pclxl::Job read;
       kphost::pclxl::ReadError readError;
@@ -893,6 +894,15 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                          read, readError))
           << readError.Text() << "\n" << shown;
       EXPECT_EQ(read.Count("BeginPage"), static_cast<size_t>(pages)) << shown;
+      // Both lines of text on every page; the DejaVu Sans line downloaded
+      // only with TTOption=Download (then once a page), else through the
+      // device font.
+      bool download = false;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        download = download || (words[i] == "--set" && words[i + 1] == "TTOption=Download");
+      EXPECT_EQ(read.Count("Text"), 2u * logicalPages) << shown;
+      EXPECT_EQ(read.Count("BeginFontHeader"), download ? static_cast<size_t>(logicalPages) : 0u) << shown;
+      if (download) EXPECT_NE(run.out.find(" ReadChar CharCode="), std::string::npos) << "--show lists the characters";
       ranPrint = true;
     } else if (command[1] == "devicedata") {
       // Every block of the listing, and a line for each item code asked
