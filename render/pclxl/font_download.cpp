@@ -243,7 +243,7 @@ int DownloadBitmapGlyph(RenderPdev* pdev, FONTOBJ* fo, const GLYPHPOS& position,
   p[9] = static_cast<BYTE>(outHeight);
   if (margins.embolden)
     EmboldenGlyphBitmap(bits->aj, width, height, margins, p + 10);
-  else if (stride * outHeight)
+  else if (stride != 0 && outHeight != 0)
     std::memcpy(p + 10, bits->aj, static_cast<size_t>(stride * outHeight));
   if (EmitReadChar(pdev, code, static_cast<DWORD>(size), p) != 0) return -1;
   CountBytes(pdev, state.fontName, static_cast<DWORD>(size));
