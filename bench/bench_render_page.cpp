@@ -3,7 +3,8 @@
 // writing into the stand-in spooler (memory), against Ghostscript's
 // pxlcolor device on the PostScript rendition of the same page
 // (bench/render_page.ps), run in process through libgs: both at 600 dpi on
-// A4, 20-page jobs. Counters: the pages per second and the bytes per page of
+// A4, 20-page jobs (the text: a bold Courier line and a slanted DejaVu Sans
+// line, through the device fonts as the sample prints TrueType text). Counters: the pages per second and the bytes per page of
 // each, and their ratios (speed_ratio: the plug-in's pages per second over
 // Ghostscript's, 1 is as fast; size_ratio: its bytes per page over
 // Ghostscript's). The run is kept short: two iterations.

@@ -654,7 +654,7 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
                        "PaperSize=A3", "--out", file.string()},
                       scratch.path());
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("printed 3 pages of the sample page (27 drawing calls through the plug-in's hooks"),
+  EXPECT_NE(run.out.find("printed 3 pages of the sample page (30 drawing calls through the plug-in's hooks"),
             std::string::npos)
       << run.out;
   const std::string bytes = ReadFileBytes(file);
@@ -979,6 +979,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
              {std::pair<std::string, int>{"TWO_UP", 2}, {"FOUR_UP", 4}, {"EIGHT_UP", 8}, {"NINE_UP", 9}})
           if (words[i] == "--set" && words[i + 1] == "PagesPerSheet=" + option) perSide = count;
       }
+      const int logicalPages = pages;
       pages = (pages + perSide - 1) / perSide;
       kphost::pclxl::Job read;
       kphost::pclxl::ReadError readError;
@@ -986,6 +987,15 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                          read, readError))
           << readError.Text() << "\n" << shown;
       EXPECT_EQ(read.Count("BeginPage"), static_cast<size_t>(pages)) << shown;
+      // Both lines of text on every page; the DejaVu Sans line downloaded
+      // only with TTOption=Download (then once a page), else through the
+      // device font.
+      bool download = false;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        download = download || (words[i] == "--set" && words[i + 1] == "TTOption=Download");
+      EXPECT_EQ(read.Count("Text"), 2u * logicalPages) << shown;
+      EXPECT_EQ(read.Count("BeginFontHeader"), download ? static_cast<size_t>(logicalPages) : 0u) << shown;
+      if (download) EXPECT_NE(run.out.find(" ReadChar CharCode="), std::string::npos) << "--show lists the characters";
       ranPrint = true;
     } else if (command[1] == "devicedata") {
       // Every block of the listing, and a line for each item code asked

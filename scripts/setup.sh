@@ -15,13 +15,15 @@ MAIN_JOB_PACKAGES=(
 # streams that calibrate the test-side reader), libjpeg-turbo-progs (djpeg,
 # a second decoder of the JPEG blocks in those streams), and the DejaVu
 # fonts that the engine's TrueType font tests read; libgs-dev, the Ghostscript
-# library the render benchmark runs in process as the peer it compares with.
+# library the render benchmark runs in process as the peer it compares with;
+# python3-fonttools with the DejaVu and Liberation fonts, the independent
+# reader of the fonts the render plug-in downloads.
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
-  ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core
+  ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core python3-fonttools fonts-liberation2
   netbase locales
 )
 # The C library locales that the time-stamp tests format dates in (the

@@ -160,6 +160,8 @@ TEST_F(SampleCoreTest, PublicFieldsAndCoreOptionsStayInStepBothWays) {
       {"Collate", "OFF", offsetof(DEVMODEW, dmCollate), DM_COLLATE, DMCOLLATE_FALSE},
       {"ColorMode", "Mono", offsetof(DEVMODEW, dmColor), DM_COLOR, DMCOLOR_MONOCHROME},
       {"ColorMode", "Color", offsetof(DEVMODEW, dmColor), DM_COLOR, DMCOLOR_COLOR},
+      {"TTOption", "SubDev", offsetof(DEVMODEW, dmTTOption), DM_TTOPTION, DMTT_SUBDEV},
+      {"TTOption", "Download", offsetof(DEVMODEW, dmTTOption), DM_TTOPTION, DMTT_DOWNLOAD},
   };
   const CoreTables& tables = helper_->Tables();
   for (const Case& c : cases) {

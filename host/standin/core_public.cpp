@@ -39,12 +39,13 @@ struct Keywords {
   const char* duplex;
   const char* collate;
   const char* color;
+  const char* trueType;  // null: the core driver has no such feature
 };
 
 constexpr Keywords kUnidrvKeywords{"Orientation", "PaperSize", "InputBin", "Resolution",
-                                   "Duplex",      "Collate",   "ColorMode"};
+                                   "Duplex",      "Collate",   "ColorMode", "TTOption"};
 constexpr Keywords kPostScriptKeywords{"%Orientation", "PageSize", "InputSlot", "Resolution",
-                                       "Duplex",       "Collate",  "ColorModel"};
+                                       "Duplex",       "Collate",  "ColorModel", nullptr};
 
 // "<x>dpi" or "<x>x<y>dpi" at the end of `keyword`; false otherwise.
 bool ParseDpi(std::string_view keyword, SHORT& x, SHORT& y) {
@@ -95,6 +96,14 @@ int ColorOf(std::string_view o) {
   return OneOf(o, {"Mono", "Monochrome", "Gray", "Grey"}) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
 }
 
+int TrueTypeOf(std::string_view o) {
+  if (Same(o, "Bitmap")) return DMTT_BITMAP;
+  if (Same(o, "Download")) return DMTT_DOWNLOAD;
+  if (Same(o, "SubDev")) return DMTT_SUBDEV;
+  if (Same(o, "DownloadOutline")) return DMTT_DOWNLOAD_OUTLINE;
+  return -1;
+}
+
 int BinOf(std::string_view o, size_t position) {
   if (Same(o, "AUTO")) return DMBIN_AUTO;
   if (Same(o, "MANUAL")) return DMBIN_MANUAL;
@@ -136,6 +145,7 @@ CorePublicFields::CorePublicFields(const CoreTables& tables, CoreKind kind, std:
   bind(duplex_, k.duplex, DuplexOf);
   bind(collate_, k.collate, CollateOf);
   bind(color_, k.color, ColorOf);
+  if (k.trueType) bind(trueType_, k.trueType, TrueTypeOf);
   bin_.feature = tables.FindFeature(k.bin);
   if (bin_.feature != CoreTables::npos) {
     const auto& options = tables.features[bin_.feature].options;
@@ -208,7 +218,7 @@ void CorePublicFields::WriteDefaults(DEVMODEW& dm) const {
 std::vector<size_t> CorePublicFields::MappedFeatures() const {
   std::vector<size_t> features;
   for (size_t f : {orientation_.feature, paperFeature_, bin_.feature, resolutionFeature_, duplex_.feature,
-                   collate_.feature, color_.feature})
+                   collate_.feature, color_.feature, trueType_.feature})
     if (f != CoreTables::npos) features.push_back(f);
   return features;
 }
@@ -223,6 +233,7 @@ DWORD CorePublicFields::FieldsOf(size_t feature) const {
   if (feature == duplex_.feature) fields |= DM_DUPLEX;
   if (feature == collate_.feature) fields |= DM_COLLATE;
   if (feature == color_.feature) fields |= DM_COLOR;
+  if (feature == trueType_.feature) fields |= DM_TTOPTION;
   return fields;
 }
 
@@ -244,6 +255,7 @@ void CorePublicFields::Write(const std::vector<size_t>& options, const std::vect
   write(duplex_, DM_DUPLEX, dm.dmDuplex);
   write(collate_, DM_COLLATE, dm.dmCollate);
   write(color_, DM_COLOR, dm.dmColor);
+  write(trueType_, DM_TTOPTION, dm.dmTTOption);
   if (wanted(resolutionFeature_)) {
     const Resolution& r = resolutions_[options[resolutionFeature_]];
     if (r.x != 0) {
@@ -349,6 +361,7 @@ std::vector<size_t> CorePublicFields::Take(const DEVMODEW& dm, std::vector<size_
   take(duplex_, DM_DUPLEX, dm.dmDuplex);
   take(collate_, DM_COLLATE, dm.dmCollate);
   take(color_, DM_COLOR, dm.dmColor);
+  take(trueType_, DM_TTOPTION, dm.dmTTOption);
   return changed;
 }
 

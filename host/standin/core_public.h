@@ -31,10 +31,13 @@
 //   dmCollate        Collate     Collate       ON, True 1; OFF, False 0
 //   dmColor          ColorMode   ColorModel    Mono, Monochrome, Gray, Grey 1;
 //                                              any other 2
+//   dmTTOption       TTOption    (none)        Bitmap 1, Download 2, SubDev 3,
+//                                              DownloadOutline 4
 //
 // An option the table does not know leaves its field alone. The core driver
 // also fills dmCopies (1), dmScale (100) and dmTTOption (DMTT_SUBDEV with a
-// font substitution table, else DMTT_DOWNLOAD), and dmOrientation without a
+// font substitution table, else DMTT_DOWNLOAD; a TTOption feature then
+// writes its option), and dmOrientation without a
 // feature (portrait).
 #pragma once
 
@@ -102,7 +105,7 @@ class CorePublicFields {
   // The first option of `field` whose value is `value`; npos when none.
   static size_t OptionOf(const Field& field, int value);
 
-  Field orientation_, bin_, duplex_, collate_, color_;
+  Field orientation_, bin_, duplex_, collate_, color_, trueType_;
   size_t paperFeature_ = CoreTables::npos;
   std::vector<Paper> papers_;
   size_t resolutionFeature_ = CoreTables::npos;

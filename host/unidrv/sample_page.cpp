@@ -48,19 +48,44 @@ SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver) {
   auto black = compat::Brush::Solid(kBlack);
   POINTL origin{0, 0};
 
-  // A line of text in the device's first font, a third of an inch high.
+  // A line of text in the device's first font, a third of an inch high,
+  // emboldened by the engine.
   if (const IFIMETRICS* metrics = DeviceFontMetrics(driver, 1)) {
     compat::FontRealization how;
     how.dpiX = how.dpiY = dpi;
     how.xform = compat::EmTransform(dpi / 3.0, metrics->fwdUnitsPerEm ? metrics->fwdUnitsPerEm : 1000);
+    how.simulations = FO_SIM_BOLD;
     auto font = compat::EngineFont::Device(1, *metrics, how);
-    const POINTL at{static_cast<LONG>(size.cx * 0.08), static_cast<LONG>(size.cy * 0.08)};
+    const POINTL at{static_cast<LONG>(size.cx * kSampleTextLeft), static_cast<LONG>(size.cy * kSampleDeviceTextTop)};
     compat::StringLayout layout = compat::LayOutString(*font, kSamplePageText, at);
     auto text = compat::EngineString::Make(layout, font.get());
     if (text) {
       Note(calls, "DrvTextOut",
            driver.TextOut(text->so(), font->fo(), clip->get(), nullptr, nullptr, black->get(), nullptr, &origin,
                           kCopyPen));
+    }
+  }
+
+  // A line in DejaVu Sans, a quarter of an inch high, slanted by the
+  // engine.
+  {
+    compat::FontRealization how;
+    how.dpiX = how.dpiY = dpi;
+    how.xform = compat::EmTransform(dpi / 4.0, 2048);
+    how.simulations = FO_SIM_ITALIC;
+    auto font = compat::EngineFont::TrueType(kSamplePageTrueTypeFont, how);
+    if (!font) {
+      Note(calls, "DejaVuSans", FALSE);
+    } else {
+      const POINTL at{static_cast<LONG>(size.cx * kSampleTextLeft),
+                      static_cast<LONG>(size.cy * kSampleTrueTypeTextTop)};
+      compat::StringLayout layout = compat::LayOutString(*font, kSamplePageTrueTypeText, at);
+      auto text = compat::EngineString::Make(layout, font.get());
+      if (text) {
+        Note(calls, "DrvTextOut",
+             driver.TextOut(text->so(), font->fo(), clip->get(), nullptr, nullptr, black->get(), nullptr, &origin,
+                            kCopyPen));
+      }
     }
   }
 

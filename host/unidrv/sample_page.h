@@ -1,6 +1,9 @@
 // The sample page the stand-in core driver draws on every page of the main
 // job (`kphost print`) and of the render benchmark: a line of text in the
-// device's first font, a frame and a few lines, filled shapes (a grey
+// device's first font with a simulated bold, a line in DejaVu Sans (a
+// TrueType font: downloaded to the device or printed through the device
+// font that stands for it, as the settings ask) with a simulated italic, a
+// frame and a few lines, filled shapes (a grey
 // rectangle, a red triangle, a blue curved shape edged in black), a 24-bit
 // image, a dashed line, a green ellipse and a purple cross-hatched hexagon
 // cut by a clip, laid out on the page's printable area in proportion to it
@@ -21,8 +24,15 @@ namespace kphost {
 
 class UnidrvCoreDriver;
 
-// The text of the page's line.
+// The text of the page's line in the device font.
 inline constexpr char16_t kSamplePageText[] = u"kpdriver sample page: text, lines, shapes and an image";
+// The text of the page's TrueType line, and its font file.
+inline constexpr char16_t kSamplePageTrueTypeText[] = u"DejaVu Sans, oblique: Hamburgefonstiv 0123456789";
+inline constexpr char kSamplePageTrueTypeFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Where the lines' baselines start, as fractions of the surface (x, y).
+inline constexpr double kSampleTextLeft = 0.08;
+inline constexpr double kSampleDeviceTextTop = 0.08;
+inline constexpr double kSampleTrueTypeTextTop = 0.12;
 // The image's size in pixels (24 bits per pixel, blue-green-red).
 inline constexpr LONG kSampleImageWidth = 256;
 inline constexpr LONG kSampleImageHeight = 128;
@@ -34,8 +44,10 @@ struct SamplePageCalls {
 };
 
 // Draws the page onto the open page of `driver` (between its StartPage and
-// SendPage). The text uses the plug-in's device font 1 when its
-// DrvQueryFont answers one; without it the line is left out.
+// SendPage). The first line uses the plug-in's device font 1 when its
+// DrvQueryFont answers one; without it the line is left out. The TrueType
+// line is a quarter of an inch high; a font file that cannot be read is a
+// failed call ("DejaVuSans=FALSE").
 SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver);
 
 }  // namespace kphost

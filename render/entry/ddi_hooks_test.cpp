@@ -171,7 +171,9 @@ TEST_F(DdiHookTest, DrawingOutsideADocumentDrawsNothingAndFails) {
   EXPECT_FALSE(render::DrvCopyBits(Surface(), &bitmap, nullptr, nullptr, &rect, &point));
   EXPECT_FALSE(render::DrvFillPath(Surface(), &path, nullptr, &brush, nullptr, 0x0D0D, FP_WINDINGMODE));
   EXPECT_FALSE(render::DrvStrokePath(Surface(), &path, nullptr, nullptr, &brush, nullptr, &line, 0x0D0D));
-  EXPECT_FALSE(render::DrvTextOut(Surface(), nullptr, nullptr, nullptr, nullptr, nullptr, &brush, nullptr, nullptr,
+  STROBJ string{};
+  FONTOBJ font{};
+  EXPECT_FALSE(render::DrvTextOut(Surface(), &string, &font, nullptr, nullptr, nullptr, &brush, nullptr, nullptr,
                                   0x0D0D));
   EXPECT_FALSE(render::DrvAlphaBlend(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, nullptr));
   EXPECT_FALSE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));

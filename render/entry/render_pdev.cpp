@@ -430,6 +430,9 @@ int DisableRenderPdev(RenderPdev* pdev) {
     // The fonts this PDEV still lists are its own: a ResetPDEV that handed
     // its job on took the list with it.
     FreeDownloadedFonts(pdev);
+    // Fonts whose RemoveFont could not be written any more (the job's
+    // output is gone) are freed all the same.
+    ResetDownloadedFontList(&pdev->FontDownload);
     if (pdev->DefaultPalette) EngDeletePalette(pdev->DefaultPalette);
     pdev->DefaultPalette = nullptr;
     if (pdev->ModelFontNames) GlobalFree(pdev->ModelFontNames);

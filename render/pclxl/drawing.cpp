@@ -26,11 +26,6 @@ BOOL DrawBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*
   return OpenPage(target);
 }
 
-// Not drawing yet: the page is opened, no text is written on it.
-BOOL DrawTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  return OpenPage(surface);
-}
-
 // Not drawing yet: the page is opened, nothing is blended on it.
 BOOL DrawAlphaBlend(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
   return OpenPage(target);

@@ -3,8 +3,8 @@
 //
 // Each body checks its PDEV and makes sure the page is open
 // (EnsurePageStarted: the job's output and the page start with the first
-// drawing call). Paths are drawn (path_drawing.h). The blits, the text and
-// the blends do not draw yet: they answer TRUE when the page could be
+// drawing call). Paths are drawn (path_drawing.h), text with its fonts
+// (text_output.h). The blits and the blends do not draw yet: they answer TRUE when the page could be
 // opened, FALSE when it could not (a job that is not open or was aborted,
 // a damaged PDEV with ERROR_INVALID_PARAMETER).
 #pragma once
