@@ -20,25 +20,9 @@ BOOL OpenPage(SURFOBJ* surface) {
 
 }  // namespace
 
-// Not drawing yet: the page is opened, nothing is drawn on it.
-BOOL DrawBitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, POINTL*, POINTL*,
-                BRUSHOBJ*, POINTL*, ROP4, ULONG, COLORADJUSTMENT*, ULONG) {
-  return OpenPage(target);
-}
-
 // Not drawing yet: the page is opened, no text is written on it.
 BOOL DrawTextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
   return OpenPage(surface);
-}
-
-// Not drawing yet: the page is opened, nothing is blended on it.
-BOOL DrawAlphaBlend(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
-  return OpenPage(target);
-}
-
-// Not drawing yet: the page is opened, nothing is drawn on it.
-BOOL DrawTransparentBlt(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
-  return OpenPage(target);
 }
 
 }  // namespace render

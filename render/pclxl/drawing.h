@@ -3,10 +3,11 @@
 //
 // Each body checks its PDEV and makes sure the page is open
 // (EnsurePageStarted: the job's output and the page start with the first
-// drawing call). Paths are drawn (path_drawing.h). The blits, the text and
-// the blends do not draw yet: they answer TRUE when the page could be
-// opened, FALSE when it could not (a job that is not open or was aborted,
-// a damaged PDEV with ERROR_INVALID_PARAMETER).
+// drawing call). Paths are drawn (path_drawing.h), blits (bitmap_blt.h),
+// transparent blits and blends (alpha_blend.h). The text does not draw
+// yet: it answers TRUE when the page could be opened, FALSE when it could
+// not (a job that is not open or was aborted, a damaged PDEV with
+// ERROR_INVALID_PARAMETER).
 #pragma once
 
 #include "compat/winddi.h"
@@ -18,7 +19,7 @@ namespace render {
 inline constexpr ULONG kBlitCopyBits = 0;
 inline constexpr ULONG kBlitStretchBlt = 1;
 inline constexpr ULONG kBlitBitBlt = 2;
-inline constexpr ULONG kBlitStretchBltROP = 3;
+inline constexpr ULONG kBlitStretchBltROP = 3;  // also a constant-alpha blend
 // The path kinds of DrawPath.
 inline constexpr ULONG kPathStroke = 1;
 inline constexpr ULONG kPathFill = 2;

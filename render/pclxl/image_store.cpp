@@ -2,6 +2,7 @@
 
 #include "compat/memory.h"
 #include "render/entry/render_pdev.h"
+#include "render/pclxl/raster_encoding.h"
 
 namespace render {
 
@@ -11,12 +12,16 @@ int CreateImageStore(RenderPdev* pdev, WORD limit) {
   auto* store = static_cast<ImageStore*>(GlobalAlloc(GPTR, sizeof(ImageStore)));
   if (!store) return -1;
   store->limit = limit;
+  InitTempFileState(&store->scratch, false, pdev->Output ? pdev->Output->instance : nullptr);
+  store->scratch.kind = ImageModeOfSetting(static_cast<int16_t>(limit));
   pdev->JobResources.Images = store;
   return 0;
 }
 
 void FreeImageStore(RenderPdev* pdev) {
   if (!pdev || !pdev->JobResources.Images) return;
+  ImageStore* store = pdev->JobResources.Images;
+  if (store->scratch.file != INVALID_HANDLE_VALUE || store->scratch.name[0]) DeleteTempFile(&store->scratch);
   GlobalFree(pdev->JobResources.Images);
   pdev->JobResources.Images = nullptr;
 }
