@@ -238,6 +238,9 @@ int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockSta
     const DWORD blockBytes = n * state->paddedRowBytes;
     DWORD compressed = 0;
     bool fits = true;
+    // Each ReadImage block decodes on its own: its delta rows start from a
+    // zero seed, as the device (and Ghostscript's own writer) take them.
+    if (b.seed) std::memset(b.seed, 0, rowBytes);
     for (DWORD r = 0; r < n; ++r) {
       const BYTE* row = data + static_cast<size_t>(sent + r) * rowBytes;
       BYTE* slot = state->blockBuffer + static_cast<size_t>(r) * state->paddedRowBytes;
@@ -261,8 +264,10 @@ int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockSta
         }
         EncodeRle(state->encodedBuffer + compressed, row, rowBytes);
         compressed += length;
-        std::memcpy(state->encodedBuffer + compressed, b.encodedPadBytes, state->encodedPad);
-        compressed += state->encodedPad;
+        if (state->encodedPad) {
+          std::memcpy(state->encodedBuffer + compressed, b.encodedPadBytes, state->encodedPad);
+          compressed += state->encodedPad;
+        }
       }
     }
     state->startLine = static_cast<int32_t>(sent);
