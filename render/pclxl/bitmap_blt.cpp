@@ -673,6 +673,9 @@ BYTE* FetchSourceRows(SURFOBJ* source, SIZEL size, POINTL point, XLATEOBJ* xlate
       }
     } else if (bits <= 8) {
       std::memcpy(out, work, outRowBytes);
+      // The bits past the row's last pixel are zeros.
+      const DWORD tail = static_cast<DWORD>((uint64_t{width} * bits) % 8);
+      if (tail) out[outRowBytes - 1] &= static_cast<BYTE>(0xFF << (8 - tail));
     } else if (reduce) {
       TranslateRowToRgb(work, width, bits, classification, xlate, rgb);
       const int ready = AddRowToReducer(plan->reducer, rgb, 3 * width);
