@@ -155,7 +155,7 @@ BOOL EmitTwoColourImage(const ImageJob& job) {
   const DWORD width = static_cast<DWORD>(job.size.cx);
   const DWORD height = static_cast<DWORD>(job.size.cy);
   ImageBlockState state{};
-  const BYTE mode = pdev->JobResources.Images ? pdev->JobResources.Images->scratch.kind : kImageModePlain;
+  const BYTE mode = ImageCompressionMode(pdev);
   state.compression = mode == kImageModeRaster ? kBlockRle : kBlockNone;
   int failed = SetCursor(pdev, job.target.left, job.target.top) != 0 ||
                BeginImage(pdev, kColorMappingIndexed, kColorDepth1Bit, static_cast<WORD>(width),
@@ -254,7 +254,7 @@ BOOL EmitImage(const ImageJob& job, ImageDescriptor* d) {
   state.colorMapping = indexed ? kColorMappingIndexed : kColorMappingDirect;
   state.colorSpace = space;
   state.colorDepth = ColourDepthOf(rowBits);
-  const BYTE mode = pdev->JobResources.Images ? pdev->JobResources.Images->scratch.kind : kImageModePlain;
+  const BYTE mode = ImageCompressionMode(pdev);
   if (mode == kImageModeJpeg && job.rop3 == 0xCC) {
     d->bitsPerComponent = static_cast<BYTE>(indexed ? bits : 8);
     if (!WriteJpegImage(pdev, d, &state, rows)) return FALSE;

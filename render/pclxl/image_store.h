@@ -13,11 +13,17 @@ struct RenderPdev;
 // it holds come with the store.
 struct ImageStore {
   WORD limit;  // queried DDM 330 at the document start
-  // The scratch file of the JPEG compression, opened at the first JPEG and
-  // reused for every image of the job; its `kind` is the job's image
-  // compression mode (raster_encoding.h), from `limit`.
-  TempFileState scratch;
+  // The scratch file of the JPEG compression (GlobalAlloc), opened at the
+  // first JPEG and reused for every image of the job; its `kind` is the
+  // job's image compression mode (raster_encoding.h), from `limit`.
+  TempFileState* scratch;
 };
+
+// The job's scratch file; null without a store.
+TempFileState* ImageScratchFile(RenderPdev* pdev);
+// The job's image compression mode: the scratch file's kind, or plain
+// without one.
+BYTE ImageCompressionMode(RenderPdev* pdev);
 
 // Makes the job's store with `limit` (the scratch file not yet open); -1
 // when it cannot be had (the PDEV keeps none).

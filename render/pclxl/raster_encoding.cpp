@@ -325,8 +325,8 @@ int CompressJpegImage(TempFileState* scratch, BYTE* pixelKind, int bits, DWORD w
 
 BOOL WriteJpegImage(RenderPdev* pdev, ImageDescriptor* descriptor, ImageBlockState* state, const BYTE* pixels) {
   if (!pdev || !descriptor || !state || !pixels) return FALSE;
-  ImageStore* store = pdev->JobResources.Images;
-  if (!store) return TRUE;
+  TempFileState* scratch = ImageScratchFile(pdev);
+  if (!scratch) return TRUE;
   const bool direct = descriptor->pixelKind == kImageDirect;
   const DWORD width = descriptor->sourceWidth;
   const DWORD rows = descriptor->sourceHeight;
@@ -354,7 +354,7 @@ BOOL WriteJpegImage(RenderPdev* pdev, ImageDescriptor* descriptor, ImageBlockSta
   }
   DWORD size = descriptor->rawSize;
   BYTE mark = descriptor->jpegMark;
-  const int result = CompressJpegImage(&store->scratch, &kind, direct ? 24 : 8, width, rows, &mark, &size,
+  const int result = CompressJpegImage(scratch, &kind, direct ? 24 : 8, width, rows, &mark, &size,
                                        block.get());
   // Anything short of a whole JPEG leaves the image to the rows as they are.
   if (result != kJpegCompressed || mark != kJpegMarkSent || mapping == kColorMappingIndexed) return TRUE;

@@ -230,7 +230,7 @@ class ImageBlockTest : public testing::GraphicsTest {
   }
   // The job's compression from the image-compression setting's value.
   void UseMode(WORD setting) { ASSERT_EQ(CreateImageStore(Pdev(), setting), 0); }
-  TempFileState& Scratch() { return Pdev()->JobResources.Images->scratch; }
+  TempFileState& Scratch() { return *ImageScratchFile(Pdev()); }
 
   // An image of `rows` (rowBytes each) written with `compression`, read
   // back: its blocks and decoded rows.
