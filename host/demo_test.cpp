@@ -106,8 +106,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "WaterMarkDefaultList, wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, "
        "wmScale, wmDensity, wmPosition, wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage, Copies, "
        "Collate, PagesPerSheet, Zoom, ZoomPercent, ReverseOrder, SlipSheets, DeviceCollate, "
-       "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType; the core "
-       "driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType, "
+       "ImageCompression; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {

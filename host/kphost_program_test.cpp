@@ -336,7 +336,7 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         // duplex setting, which no PPD feature holds, in the section.
         "      A4: A4  [public field dmPaperSize 9; core driver's keyword PageSize=A4]",
         "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputSlot=Auto]",
-        "      None: Off  [plug-in section, at byte 6]", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+        "      None: Off  [plug-in section, at byte 7]", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
         "sheet ended: CPSUI_CANCEL", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
@@ -650,7 +650,7 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
                        "PaperSize=A3", "--out", file.string()},
                       scratch.path());
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("printed 3 pages of the sample page (27 drawing calls through the plug-in's hooks"),
+  EXPECT_NE(run.out.find("printed 3 pages of the sample page (30 drawing calls through the plug-in's hooks"),
             std::string::npos)
       << run.out;
   const std::string bytes = ReadFileBytes(file);
@@ -752,6 +752,34 @@ TEST(KphostProgramTest, PrintShowsThePagesOfTheJob) {
                   "DUPLEX[DUPLEX]\n"),
             2u);
   EXPECT_EQ(count("trailer: @PJL EOJ\n"), 1u);
+}
+
+// kphost print with each image compression of the sample: --show lists
+// the page's two images (the 24-bit patch and the 1-bit logo) with the
+// compression of their blocks.
+TEST(KphostProgramTest, PrintShowsTheImagesWithTheCompressionSet) {
+  const std::string data = (SourceDir() / "data").string();
+  struct Case {
+    const char* option;
+    const char* photoBlock;
+    const char* logoBlock;
+  } cases[] = {{"NONE", "  block 0+128: none, 98304 bytes\n", "  block 0+32: none, 256 bytes\n"},
+               {"RASTER", "  block 0+128: delta row, ", "  block 0+32: delta row, "},
+               {"JPEG", "  block 0+128: JPEG, ", "  block 0+32: none, 256 bytes\n"}};
+  for (const Case& c : cases) {
+    Scratch scratch;
+    const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                               std::string("ImageCompression=") + c.option, "--out",
+                               (scratch.path() / "job.prn").string(), "--show"},
+                              scratch.path());
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const size_t photo = run.out.find(": 256x128 eRGB 8-bit direct, 1 block\n");
+    const size_t logo = run.out.find(": 64x32 eRGB 1-bit indexed, 1 block\n");
+    ASSERT_NE(photo, std::string::npos) << run.out;
+    ASSERT_NE(logo, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(c.photoBlock, photo), run.out.find('\n', photo) + 1) << c.option;
+    EXPECT_EQ(run.out.find(c.logoBlock, logo), run.out.find('\n', logo) + 1) << c.option;
+  }
 }
 
 // The README's commands and examples, each run as the README shows it (from

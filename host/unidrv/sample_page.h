@@ -2,10 +2,10 @@
 // job (`kphost print`) and of the render benchmark: a line of text in the
 // device's first font, a frame and a few lines, filled shapes (a grey
 // rectangle, a red triangle, a blue curved shape edged in black), a 24-bit
-// image, a dashed line, a green ellipse and a purple cross-hatched hexagon
-// cut by a clip, laid out on the page's printable area in proportion to it
-// (positions are fractions of the surface, so every paper and resolution
-// gives the same page).
+// image, a dashed line, a green ellipse, a purple cross-hatched hexagon
+// cut by a clip and a 1-bit logo, laid out on the page's printable area in
+// proportion to it (positions are fractions of the surface, so every paper
+// and resolution gives the same page).
 //
 // The calls go through the core driver's drawing calls, so each goes to the
 // plug-in only when DriverDMS hooked it (UnidrvCoreDriver::Routes tells).
@@ -26,6 +26,9 @@ inline constexpr char16_t kSamplePageText[] = u"kpdriver sample page: text, line
 // The image's size in pixels (24 bits per pixel, blue-green-red).
 inline constexpr LONG kSampleImageWidth = 256;
 inline constexpr LONG kSampleImageHeight = 128;
+// The 1-bit logo's size in pixels (palette black, white).
+inline constexpr LONG kSampleLogoWidth = 64;
+inline constexpr LONG kSampleLogoHeight = 32;
 
 // What DrawSamplePage did: each drawing call's name and answer, in order.
 struct SamplePageCalls {
