@@ -14,13 +14,13 @@
 #include "compat/testing/system.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/manager/device_model_mgr.h"
-#include "framework/model/description_cache.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/demo.h"
 #include "host/devmode_view.h"
+#include "host/sample_model.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
@@ -361,24 +361,12 @@ int RunAdc(const AdcOptions& options, std::ostream& out, std::ostream& err) {
   // over it, as the printer-properties sheet has them.
   Kppf::PostScriptCoreFlag = Kppf::kCoreUnidrv;
   CoreTables tables;
-  if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-    err << "kphost: adc: cannot read the core driver's features: " << error << "\n";
-    return 1;
-  }
+  if (!LoadSampleCoreTables(options.data, "adc", tables, err)) return 1;
   StandInCoreHelperUni helper(tables);
   helper.SetForms(ReadForms(h.get()));
   helper.SetDeviceName(kSamplePrinter);
-  Kppf::CDeviceDescription_PlugIn* description = nullptr;
-  try {
-    description = Kppf::CDXDSingleton::Instance().GetDescription(h.get());
-  } catch (const std::exception& e) {
-    err << "kphost: adc: cannot read the description: " << e.what() << "\n";
-    return 1;
-  }
-  if (!description) {
-    err << "kphost: adc: the sample printer has no description\n";
-    return 1;
-  }
+  Kppf::CDeviceDescription_PlugIn* description = SampleDescription(h.get(), "adc", err);
+  if (!description) return 1;
   Kppf::CDevmodeHandler handler(h.get(), Kppf::kPluginKindUi);
   const DWORD sectionSize = handler.GetPrivateDevmodeSize();
   std::vector<BYTE> coreOnly = helper.MakeDevmode();

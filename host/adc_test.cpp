@@ -6,14 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "compat/testing/source_tree.h"
 #include "compat/testing/test_system.h"
-#include "framework/model/description_cache.h"
-#include "framework/platform/resource_handler.h"
 #include "framework/manager/module_unload.h"
+#include "host/sample_command_fixture.h"
 
 namespace {
 
@@ -93,24 +91,12 @@ TEST(LmValuesTest, RefusedLinesNameTheirLineAndFault) {
   }
 }
 
-class AdcCommandTest : public ::testing::Test {
+class AdcCommandTest : public kphost::testing::SampleCommandTest {
  protected:
-  void SetUp() override {
-    Release();
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("kp-adc-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
-  void TearDown() override {
-    Release();
-    std::filesystem::remove_all(scratch_);
-  }
-  static void Release() {
+  AdcCommandTest() : SampleCommandTest("adc") {}
+  void Release() override {
     Kppf::ReleaseFrameworkAtUnload();
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
+    SampleCommandTest::Release();
   }
   int Run(const std::filesystem::path& data, const std::filesystem::path& lm, std::string& out, std::string& err) {
     std::ostringstream o, e;
@@ -127,7 +113,6 @@ class AdcCommandTest : public ::testing::Test {
     const size_t line = out.find('\n', at + 1) + 1;
     return out.substr(line, out.find('\n', line) - line);
   }
-  std::filesystem::path scratch_;
 };
 
 TEST_F(AdcCommandTest, ThePrintersOptionsAreReadFromItsPrinterData) {

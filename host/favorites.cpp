@@ -4,21 +4,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "compat/testing/system.h"
 #include "compat/windows.h"
-#include "framework/constraints/cst_handler.h"
-#include "framework/manager/device_model_mgr.h"
-#include "framework/model/description_cache.h"
 #include "framework/platform/per_user_registry.h"
-#include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "host/demo.h"
-#include "host/standin/core_helper.h"
-#include "host/standin/core_tables.h"
+#include "host/sample_model.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_ini_file_info.h"
@@ -55,68 +49,6 @@ std::string Quoted(const std::u16string& text) {
   }
   return quoted + "\"";
 }
-
-// The sample model with the user-interface plug-in's data manager over it.
-class SampleModel {
- public:
-  bool Open(const FavoritesOptions& options, std::ostream& err) {
-    std::vector<std::u16string> files;
-    if (!InstallSampleModel(system_.get(), options.data, files, err)) return false;
-    printer_ = std::make_unique<PrinterHandle>(OpenSamplePrinter(PRINTER_ALL_ACCESS, err));
-    if (!printer_->get()) return false;
-    Kppf::CDeviceDescription_PlugIn* description = nullptr;
-    try {
-      description = Kppf::CDXDSingleton::Instance().GetDescription(printer_->get());
-    } catch (const std::exception& e) {
-      err << "kphost: favorites: cannot read the description: " << e.what() << "\n";
-      return false;
-    }
-    if (!description) {
-      err << "kphost: favorites: the sample printer has no description\n";
-      return false;
-    }
-    std::string error;
-    if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables_, error)) {
-      err << "kphost: favorites: cannot read the core driver's features: " << error << "\n";
-      return false;
-    }
-    helper_ = std::make_unique<StandInCoreHelperUni>(tables_);
-    devmode_ = helper_->MakeDevmode();
-    manager_.SetDeviceDescription(description);
-    manager_.SetPrinter(printer_->get());
-    manager_.SetCoreHelperUni(helper_.get());
-    manager_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.data()));
-    if (manager_.Initialize(true) != S_OK) {
-      err << "kphost: favorites: the device model cannot be initialised\n";
-      return false;
-    }
-    constraints_ = Kppf::CCstHandler::Create(description, &manager_);
-    resources_ = std::make_unique<Kppf::CResourceHandler>(system_.get().driverDirectory());
-    dataMgr_.SetDeviceModelMgr(&manager_);
-    dataMgr_.SetConstraintHandler(constraints_.get());
-    dataMgr_.SetResourceHandler(resources_.get());
-    return true;
-  }
-
-  explicit SampleModel(const std::filesystem::path& root) : system_(root) {}
-  ~SampleModel() {
-    dataMgr_.SetConstraintHandler(nullptr);
-    constraints_.reset();
-  }
-  sheetui::CDataMgr& dataMgr() { return dataMgr_; }
-  compat::System& system() { return system_.get(); }
-
- private:
-  HostSystem system_;
-  std::unique_ptr<PrinterHandle> printer_;
-  CoreTables tables_;
-  std::unique_ptr<StandInCoreHelperUni> helper_;
-  std::vector<BYTE> devmode_;
-  Kppf::CDeviceModelMgr manager_;
-  std::unique_ptr<Kppf::ICstHandler> constraints_;
-  std::unique_ptr<Kppf::CResourceHandler> resources_;
-  sheetui::CDataMgr dataMgr_;
-};
 
 bool Contains(const sheetui::FeatureList& list, const std::string& feature) {
   return std::find(list.begin(), list.end(), feature) != list.end();
@@ -207,8 +139,9 @@ int ShowEntry(sheetui::CDataMgr& dataMgr, const std::u16string& name, std::ostre
   return 0;
 }
 
-int ExportEntry(SampleModel& model, const FavoritesOptions& options, std::ostream& out, std::ostream& err) {
-  sheetui::CFavoriteDataCache cache(&model.dataMgr());
+int ExportEntry(compat::System& system, sheetui::CDataMgr& dataMgr, const FavoritesOptions& options, std::ostream& out,
+                std::ostream& err) {
+  sheetui::CFavoriteDataCache cache(&dataMgr);
   const std::u16string name = Kppf::Utf8ToWide(options.name);
   if (!cache.Contains(name)) {
     err << "kphost: favorites: the store has no favorite " << Quoted(name) << "\n";
@@ -220,13 +153,13 @@ int ExportEntry(SampleModel& model, const FavoritesOptions& options, std::ostrea
     err << "kphost: favorites: a value of " << Quoted(name) << " cannot be read\n";
     return 1;
   }
-  sheetui::CFavoriteINIFileInfo file(kSystemFile, &model.dataMgr());
+  sheetui::CFavoriteINIFileInfo file(kSystemFile, &dataMgr);
   if (!file.WriteFile(entry)) {
     err << "kphost: favorites: the export file cannot be written\n";
     return 1;
   }
   const std::string bytes = [&] {
-    std::ifstream in(model.system().MapPath(kSystemFile), std::ios::binary);
+    std::ifstream in(system.MapPath(kSystemFile), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
   std::ofstream to(options.file, std::ios::binary | std::ios::trunc);
@@ -245,7 +178,8 @@ int ExportEntry(SampleModel& model, const FavoritesOptions& options, std::ostrea
   return 0;
 }
 
-int CheckFile(SampleModel& model, const FavoritesOptions& options, std::ostream& out, std::ostream& err) {
+int CheckFile(compat::System& system, sheetui::CDataMgr& dataMgr, const FavoritesOptions& options, std::ostream& out,
+              std::ostream& err) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(options.file, ec)) {
     err << "kphost: favorites: cannot read " << options.file.string() << " (no such file)\n";
@@ -259,10 +193,10 @@ int CheckFile(SampleModel& model, const FavoritesOptions& options, std::ostream&
   std::ifstream in(options.file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   {
-    std::ofstream copy(model.system().MapPath(kSystemFile), std::ios::binary | std::ios::trunc);
+    std::ofstream copy(system.MapPath(kSystemFile), std::ios::binary | std::ios::trunc);
     copy.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  sheetui::CFavoriteINIFileInfo file(kSystemFile, &model.dataMgr());
+  sheetui::CFavoriteINIFileInfo file(kSystemFile, &dataMgr);
   if (!file.CheckHeader()) {
     out << "header: refused (another driver, or a customisation that does not match)\n";
     return 1;
@@ -282,19 +216,21 @@ int CheckFile(SampleModel& model, const FavoritesOptions& options, std::ostream&
 }  // namespace
 
 int RunFavorites(const FavoritesOptions& options, std::ostream& out, std::ostream& err) {
-  SampleModel model(options.root);
-  if (!model.Open(options, err)) return 1;
-  sheetui::CUICmd_Favorite::ForgetSavedFeatures();
-  if (!options.save.empty()) {
-    if (const int code = SaveFavorite(options, model.dataMgr(), err)) return code;
-  }
-  if (options.part == "list") {
-    ListStore(model.dataMgr(), out);
-    return 0;
-  }
-  if (options.part == "show") return ShowEntry(model.dataMgr(), Kppf::Utf8ToWide(options.name), out, err);
-  if (options.part == "export") return ExportEntry(model, options, out, err);
-  return CheckFile(model, options, out, err);
+  HostSystem system(options.root);
+  const auto use = [&](sheetui::CDataMgr& dataMgr) {
+    sheetui::CUICmd_Favorite::ForgetSavedFeatures();
+    if (!options.save.empty()) {
+      if (const int code = SaveFavorite(options, dataMgr, err)) return code;
+    }
+    if (options.part == "list") {
+      ListStore(dataMgr, out);
+      return 0;
+    }
+    if (options.part == "show") return ShowEntry(dataMgr, Kppf::Utf8ToWide(options.name), out, err);
+    if (options.part == "export") return ExportEntry(system.get(), dataMgr, options, out, err);
+    return CheckFile(system.get(), dataMgr, options, out, err);
+  };
+  return WithSampleDataMgr(system.get(), options.data, PRINTER_ALL_ACCESS, "favorites", err, use);
 }
 
 int FavoritesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,31 +11,18 @@
 #include <vector>
 
 #include "compat/testing/source_tree.h"
-#include "framework/model/description_cache.h"
-#include "framework/platform/resource_handler.h"
+#include "host/sample_command_fixture.h"
 #include "ui/favorites/ui_cmd_favorite.h"
 
 namespace {
 
 using compat::testing::SourceDir;
 
-class FavoritesCommandTest : public ::testing::Test {
+class FavoritesCommandTest : public kphost::testing::SampleCommandTest {
  protected:
-  void SetUp() override {
-    Release();
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("kp-favorites-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
-  void TearDown() override {
-    Release();
-    std::filesystem::remove_all(scratch_);
-  }
-  static void Release() {
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
+  FavoritesCommandTest() : SampleCommandTest("favorites") {}
+  void Release() override {
+    SampleCommandTest::Release();
     sheetui::CUICmd_Favorite::ForgetSavedFeatures();
   }
   // `kphost favorites ARGS --root R --data D`; the exit code, standard
@@ -51,7 +36,6 @@ class FavoritesCommandTest : public ::testing::Test {
     Release();
     return code;
   }
-  std::filesystem::path scratch_;
   std::string out, err;
 };
 

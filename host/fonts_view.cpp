@@ -16,6 +16,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/demo.h"
 #include "host/plugin_walk.h"
+#include "host/sample_model.h"
 #include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
@@ -174,11 +175,7 @@ int RunFonts(const FontsOptions& options, std::ostream& out, std::ostream& err) 
   std::filesystem::path source;
   if (!InstallRenderPlugin(system, options.data, options.plugin, "fonts", listed, source, err)) return 1;
   CoreTables tables;
-  std::string error;
-  if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-    err << "kphost: fonts: cannot read the core driver's features: " << error << "\n";
-    return 1;
-  }
+  if (!LoadSampleCoreTables(options.data, "fonts", tables, err)) return 1;
   StandInCoreHelperUni helper(tables);
   helper.SetDeviceName(kSamplePrinter);
   int code = 0;

@@ -15,7 +15,7 @@
 #include "host/demo.h"
 #include "host/job_header_view.h"
 #include "host/number_text.h"
-#include "host/standin/core_public.h"
+#include "host/sample_model.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
 #include "compat/memory.h"
@@ -227,23 +227,11 @@ int RunPluginWalk(const PluginWalkOptions& options, std::ostream& out, std::ostr
   out << "render plug-in: " << listedName << " (copied from " << source.string() << ")\n";
 
   CoreTables tables;
-  std::string error;
-  if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-    err << "kphost: plugin: cannot read the core driver's features: " << error << "\n";
-    return 1;
-  }
+  if (!LoadSampleCoreTables(options.data, "plugin", tables, err)) return 1;
   StandInCoreHelperUni helper(tables);
   // The core driver looks its paper sizes up in the forms database (so that
   // --set PaperSize=A3 gives the DEVMODE the A3 form).
-  {
-    std::u16string name = kSamplePrinter;
-    HANDLE printer = nullptr;
-    if (OpenPrinterW(name.data(), &printer, nullptr)) {
-      helper.SetForms(ReadForms(printer));
-      ClosePrinter(printer);
-    }
-  }
-  helper.SetDeviceName(kSamplePrinter);
+  GiveSamplePrinter(helper);
   size_t shown = 0;
   int code = 0;
   {

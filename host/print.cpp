@@ -10,9 +10,9 @@
 #include "host/demo.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/plugin_walk.h"
+#include "host/sample_model.h"
 #include "host/send.h"
 #include "host/show.h"
-#include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
 #include "host/unidrv/sample_page.h"
@@ -55,21 +55,9 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     std::filesystem::path source;
     if (!InstallRenderPlugin(system, options.data, options.plugin, "print", listed, source, err)) return 1;
     CoreTables tables;
-    std::string error;
-    if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-      err << "kphost: print: cannot read the core driver's features: " << error << "\n";
-      return 1;
-    }
+    if (!LoadSampleCoreTables(options.data, "print", tables, err)) return 1;
     StandInCoreHelperUni helper(tables);
-    {
-      std::u16string name = kSamplePrinter;
-      HANDLE printer = nullptr;
-      if (OpenPrinterW(name.data(), &printer, nullptr)) {
-        helper.SetForms(ReadForms(printer));
-        ClosePrinter(printer);
-      }
-    }
-    helper.SetDeviceName(kSamplePrinter);
+    GiveSamplePrinter(helper);
     UnidrvCoreDriver driver(kSamplePrinter, helper);
     const char* failed = nullptr;
     if (!driver.Load(listed)) failed = "loading the plug-in";

@@ -2,23 +2,16 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "compat/testing/system.h"
 #include "compat/windows.h"
-#include "framework/constraints/cst_handler.h"
-#include "framework/manager/device_model_mgr.h"
-#include "framework/model/description_cache.h"
-#include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/special_page_records.h"
 #include "host/demo.h"
-#include "host/standin/core_helper.h"
-#include "host/standin/core_tables.h"
+#include "host/sample_model.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/specialpages/page_ranges.h"
 #include "ui/specialpages/sp_display_info_registry.h"
@@ -189,54 +182,6 @@ std::string RangeText(const sheetui::PageRange& r) {
 
 namespace {
 
-// Installs the sample model at `root`, builds its device model with the UI
-// plug-in's data manager over it and answers what `use` answers with that
-// data manager; 1, with the reason on `err`, when the sample cannot be
-// read.
-int WithSampleDataMgr(const std::filesystem::path& root, const std::filesystem::path& data, std::ostream& err,
-                      const std::function<int(sheetui::CDataMgr&)>& use) {
-  HostSystem system(root);
-  std::vector<std::u16string> files;
-  if (!InstallSampleModel(system.get(), data, files, err)) return 1;
-  PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
-  if (!printer.get()) return 1;
-  Kppf::CDeviceDescription_PlugIn* description = nullptr;
-  try {
-    description = Kppf::CDXDSingleton::Instance().GetDescription(printer.get());
-  } catch (const std::exception& e) {
-    err << "kphost: specialpages: cannot read the description: " << e.what() << "\n";
-    return 1;
-  }
-  if (!description) {
-    err << "kphost: specialpages: the sample printer has no description\n";
-    return 1;
-  }
-  CoreTables tables;
-  std::string error;
-  if (!LoadCoreTables(data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-    err << "kphost: specialpages: cannot read the core driver's features: " << error << "\n";
-    return 1;
-  }
-  StandInCoreHelperUni helper(tables);
-  std::vector<BYTE> devmodeBytes = helper.MakeDevmode();
-  Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(printer.get());
-  manager.SetCoreHelperUni(&helper);
-  manager.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmodeBytes.data()));
-  if (manager.Initialize(true) != S_OK) {
-    err << "kphost: specialpages: the device model cannot be initialised\n";
-    return 1;
-  }
-  const std::unique_ptr<Kppf::ICstHandler> constraints = Kppf::CCstHandler::Create(description, &manager);
-  Kppf::CResourceHandler resources(system.get().driverDirectory() + u"\\");
-  sheetui::CDataMgr dataMgr;
-  dataMgr.SetDeviceModelMgr(&manager);
-  dataMgr.SetConstraintHandler(constraints.get());
-  dataMgr.SetResourceHandler(&resources);
-  return use(dataMgr);
-}
-
 // The records of the value `model` holds, listed by `lister`'s way.
 void ListRecords(const CSP_ListViewDisplayInfo& model, const std::vector<BYTE>& value, std::ostream& out,
                  bool oneLine) {
@@ -265,7 +210,7 @@ void ListRecords(const CSP_ListViewDisplayInfo& model, const std::vector<BYTE>& 
 int RunSpecialPagesShow(const SpecialPagesOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<BYTE> fileValue;
   if (!options.value.empty() && !ReadValueFile(options.value, fileValue, err)) return 1;
-  return WithSampleDataMgr(options.root, options.data, err, [&](sheetui::CDataMgr& dataMgr) {
+  const auto show = [&](sheetui::CDataMgr& dataMgr) {
     std::vector<BYTE> value;
     if (!options.value.empty()) {
       value = std::move(fileValue);
@@ -298,7 +243,9 @@ int RunSpecialPagesShow(const SpecialPagesOptions& options, std::ostream& out, s
           << "\n";
     }
     return 0;
-  });
+  };
+  HostSystem system(options.root);
+  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "specialpages", err, show);
 }
 
 // ---- the list's steps
@@ -529,7 +476,7 @@ bool IsSpecialPagesStep(const std::string& word) {
 int RunSpecialPagesSteps(const SpecialPagesStepsOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<BYTE> fileValue;
   if (!options.value.empty() && !ReadValueFile(options.value, fileValue, err)) return 1;
-  return WithSampleDataMgr(options.root, options.data, err, [&](sheetui::CDataMgr& dataMgr) {
+  const auto run = [&](sheetui::CDataMgr& dataMgr) {
     std::string start = "start: SpecialPagesSummary of the printer";
     if (!options.value.empty()) {
       if (dataMgr.SetStoredOption("SpecialPagesSummary", fileValue.data(), static_cast<DWORD>(fileValue.size())) !=
@@ -545,7 +492,9 @@ int RunSpecialPagesSteps(const SpecialPagesStepsOptions& options, std::ostream& 
     for (size_t i = 0; i < options.steps.size(); ++i)
       if (!tab.Run(i + 1, options.steps[i])) return 1;
     return 0;
-  });
+  };
+  HostSystem system(options.root);
+  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "specialpages", err, run);
 }
 
 int RunSpecialPagesPages(const std::string& text, std::ostream& out) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,8 +9,7 @@
 #include <vector>
 
 #include "compat/testing/source_tree.h"
-#include "framework/model/description_cache.h"
-#include "framework/platform/resource_handler.h"
+#include "host/sample_command_fixture.h"
 
 namespace {
 
@@ -20,22 +17,9 @@ using compat::testing::SourceDir;
 
 const std::filesystem::path kFixture = "framework/settings/testdata/special_pages_summary.bin";
 
-class SpecialPagesCommandTest : public ::testing::Test {
+class SpecialPagesCommandTest : public kphost::testing::SampleCommandTest {
  protected:
-  void SetUp() override {
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("kp-specialpages-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
-  void TearDown() override {
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
-    std::filesystem::remove_all(scratch_);
-  }
+  SpecialPagesCommandTest() : SampleCommandTest("specialpages") {}
   // The sample's special pages, of `value` when it is not empty; the exit
   // code, standard output in `out`, errors in `err`.
   int Show(const std::filesystem::path& value = {}) {
@@ -67,7 +51,6 @@ class SpecialPagesCommandTest : public ::testing::Test {
     const size_t end = out.find("\nstep ", at + 1);
     return out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
   }
-  std::filesystem::path scratch_;
   std::string out, err;
 };
 

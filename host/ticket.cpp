@@ -12,9 +12,9 @@
 #include "host/core_print_schema.h"
 #include "host/core_ui/ticket_core_driver.h"
 #include "host/demo.h"
+#include "host/sample_model.h"
 #include "host/sheet_walk.h"
 #include "host/standin/core_helper.h"
-#include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 
 namespace kphost {
@@ -117,21 +117,9 @@ int RunTicket(const TicketOptions& options, std::ostream& out, std::ostream& err
       << ")\n";
   out << "core driver: Unidrv\n";
   CoreTables tables;
-  std::string error;
-  if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-    err << "kphost: ticket: cannot read the core driver's features: " << error << "\n";
-    return 1;
-  }
+  if (!LoadSampleCoreTables(options.data, "ticket", tables, err)) return 1;
   StandInCoreHelperUni helper(tables);
-  {
-    std::u16string name = kSamplePrinter;
-    HANDLE printer = nullptr;
-    if (OpenPrinterW(name.data(), &printer, nullptr)) {
-      helper.SetForms(ReadForms(printer));
-      ClosePrinter(printer);
-    }
-  }
-  helper.SetDeviceName(kSamplePrinter);
+  GiveSamplePrinter(helper);
 
   TicketCoreDriver driver(kSamplePrinter, helper);
   size_t shown = 0;

@@ -1,7 +1,6 @@
 #include "host/watermark.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -9,15 +8,10 @@
 #include "compat/testing/registry.h"
 #include "compat/testing/system.h"
 #include "compat/windows.h"
-#include "framework/constraints/cst_handler.h"
-#include "framework/manager/device_model_mgr.h"
-#include "framework/model/description_cache.h"
 #include "framework/platform/per_user_registry.h"
-#include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "host/demo.h"
-#include "host/standin/core_helper.h"
-#include "host/standin/core_tables.h"
+#include "host/sample_model.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/watermark/water_mark_list.h"
 #include "ui/watermark/water_mark_pre_def.h"
@@ -162,99 +156,64 @@ int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostrea
       return 1;
     }
   }
-  std::vector<std::u16string> files;
-  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
-  PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
-  if (!printer.get()) return 1;
-  Kppf::CDeviceDescription_PlugIn* description = nullptr;
-  try {
-    description = Kppf::CDXDSingleton::Instance().GetDescription(printer.get());
-  } catch (const std::exception& e) {
-    err << "kphost: watermark: cannot read the description: " << e.what() << "\n";
-    return 1;
-  }
-  if (!description) {
-    err << "kphost: watermark: the sample printer has no description\n";
-    return 1;
-  }
-  CoreTables tables;
-  std::string error;
-  if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_UNIDRV.features", tables, error)) {
-    err << "kphost: watermark: cannot read the core driver's features: " << error << "\n";
-    return 1;
-  }
-  StandInCoreHelperUni helper(tables);
-  std::vector<BYTE> devmodeBytes = helper.MakeDevmode();
-  Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(printer.get());
-  manager.SetCoreHelperUni(&helper);
-  manager.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmodeBytes.data()));
-  if (manager.Initialize(true) != S_OK) {
-    err << "kphost: watermark: the device model cannot be initialised\n";
-    return 1;
-  }
-  const std::unique_ptr<Kppf::ICstHandler> constraints = Kppf::CCstHandler::Create(description, &manager);
-  Kppf::CResourceHandler resources(system.get().driverDirectory() + u"\\");
-  sheetui::CDataMgr dataMgr;
-  dataMgr.SetDeviceModelMgr(&manager);
-  dataMgr.SetConstraintHandler(constraints.get());
-  dataMgr.SetResourceHandler(&resources);
-
-  struct Release {
-    ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
-  } release;
-  Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
-  if (!list) {
-    err << "kphost: watermark: the watermark list cannot be made\n";
-    return 1;
-  }
-  bool ok = true;
-  const std::string& op = options.operation;
-  if (op == "list") {
+  const auto use = [&](sheetui::CDataMgr& dataMgr) {
+    struct Release {
+      ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
+    } release;
+    Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
+    if (!list) {
+      err << "kphost: watermark: the watermark list cannot be made\n";
+      return 1;
+    }
+    bool ok = true;
+    const std::string& op = options.operation;
+    if (op == "list") {
+      PrintList(*list, dataMgr, out);
+      PrintRegistry(list->GetUser()->GetStorePath(), out);
+      return 0;
+    }
+    if (op == "show") {
+      PrintRecord(dataMgr, out, err, ok);
+      return ok ? 0 : 1;
+    }
+    const std::string name = Kppf::WideToUtf8(options.name);
+    bool changed = false;
+    if (op == "select") {
+      if (list->Select(&dataMgr, options.name) != S_OK) {
+        err << "kphost: watermark: select: no watermark is named " << Quoted(options.name)
+            << " (the settings are at their defaults)\n";
+        ok = false;
+      }
+      PrintRecord(dataMgr, out, err, ok);
+    } else if (op == "save") {
+      if (list->IsPreDefined(options.name)) {
+        err << "kphost: watermark: save: " << Quoted(options.name) << " is a predefined watermark\n";
+        ok = false;
+      } else if (list->SaveAsUser(&dataMgr, options.name) != S_OK) {
+        err << "kphost: watermark: save: " << Quoted(options.name)
+            << " cannot be stored (an empty name, one over 63 units, or the store is full)\n";
+        ok = false;
+      } else {
+        changed = true;
+      }
+    } else if (op == "delete") {
+      if (list->DeleteUser(&dataMgr, options.name) != S_OK) {
+        err << "kphost: watermark: delete: " << Quoted(options.name) << " is no user watermark\n";
+        ok = false;
+      } else {
+        changed = true;
+      }
+    }
     PrintList(*list, dataMgr, out);
     PrintRegistry(list->GetUser()->GetStorePath(), out);
-    return 0;
-  }
-  if (op == "show") {
-    PrintRecord(dataMgr, out, err, ok);
+    std::string error;
+    if (changed && !registry.Save(&error)) {
+      err << "kphost: watermark: cannot write " << registry.DefaultFile().string() << ": " << error << "\n";
+      return 1;
+    }
     return ok ? 0 : 1;
-  }
-  const std::string name = Kppf::WideToUtf8(options.name);
-  bool changed = false;
-  if (op == "select") {
-    if (list->Select(&dataMgr, options.name) != S_OK) {
-      err << "kphost: watermark: select: no watermark is named " << Quoted(options.name)
-          << " (the settings are at their defaults)\n";
-      ok = false;
-    }
-    PrintRecord(dataMgr, out, err, ok);
-  } else if (op == "save") {
-    if (list->IsPreDefined(options.name)) {
-      err << "kphost: watermark: save: " << Quoted(options.name) << " is a predefined watermark\n";
-      ok = false;
-    } else if (list->SaveAsUser(&dataMgr, options.name) != S_OK) {
-      err << "kphost: watermark: save: " << Quoted(options.name)
-          << " cannot be stored (an empty name, one over 63 units, or the store is full)\n";
-      ok = false;
-    } else {
-      changed = true;
-    }
-  } else if (op == "delete") {
-    if (list->DeleteUser(&dataMgr, options.name) != S_OK) {
-      err << "kphost: watermark: delete: " << Quoted(options.name) << " is no user watermark\n";
-      ok = false;
-    } else {
-      changed = true;
-    }
-  }
-  PrintList(*list, dataMgr, out);
-  PrintRegistry(list->GetUser()->GetStorePath(), out);
-  if (changed && !registry.Save(&error)) {
-    err << "kphost: watermark: cannot write " << registry.DefaultFile().string() << ": " << error << "\n";
-    return 1;
-  }
-  return ok ? 0 : 1;
+  };
+  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "watermark", err, use);
 }
 
 int WatermarkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -2,37 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compat/testing/source_tree.h"
-#include "framework/model/description_cache.h"
-#include "framework/platform/resource_handler.h"
+#include "host/sample_command_fixture.h"
 
 namespace {
 
 using compat::testing::SourceDir;
 
-class WatermarkCommandTest : public ::testing::Test {
+class WatermarkCommandTest : public kphost::testing::SampleCommandTest {
  protected:
-  void SetUp() override {
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("kp-watermark-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
-  void TearDown() override {
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
-    std::filesystem::remove_all(scratch_);
-  }
+  WatermarkCommandTest() : SampleCommandTest("watermark") {}
   int Run(const std::vector<std::string>& args) {
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--root", (scratch_ / "root").string(), "--data", (SourceDir() / "data").string()});
@@ -41,11 +25,9 @@ class WatermarkCommandTest : public ::testing::Test {
     out = o.str();
     err = e.str();
     // Each run is a process of its own: the description is read again.
-    Kppf::CResourceAccess::ReleaseModules();
-    Kppf::CDXDSingleton::ReleaseDescription();
+    Release();
     return code;
   }
-  std::filesystem::path scratch_;
   std::string out, err;
 };
 

@@ -323,8 +323,8 @@ TEST_F(PreConfigTest, SampleModelPresetsMergeIntoItsDescription) {
       for (const CParseNode* c = n->FirstChild(); c; c = c->NextSibling()) {
         if (c->Key() == "*DefaultOption:") lastDefault[n->Value()] = c->Value();
       }
-    } else if (n->Key().find("ConstraintsArray:") != std::string::npos) {
-      arrays.push_back(n->Key() + " " + n->Value());
+    } else if (n->Key().find("ConstraintsArray:") != std::string::npos && n->Value().rfind("PreConfig_", 0) == 0) {
+      arrays.push_back(n->Key() + " " + n->Value());  // the presets' own arrays, not the model's rules
     }
   }
   EXPECT_EQ(features["Duplex"], 1);

@@ -5,7 +5,6 @@
 
 #include "compat/codepage.h"
 #include "compat/combase.h"
-#include "compat/module.h"
 #include "compat/spooler.h"
 #include "host/core_ui/com_ref.h"
 #include "host/unidrv/core_driver.h"
@@ -60,33 +59,15 @@ TicketCoreDriver::~TicketCoreDriver() {
   if (printer_) ClosePrinter(printer_);
 }
 
-bool TicketCoreDriver::Load(const std::u16string& fileName) {
-  module_ = LoadLibraryW(fileName.c_str());
-  if (!module_) {
-    Step("LoadLibraryW: failed, error " + std::to_string(GetLastError()));
-    return false;
-  }
-  getClassObject_ = compat::ProcAs<HRESULT(REFCLSID, REFIID, LPVOID*)>(GetProcAddress(module_, "DllGetClassObject"));
-  canUnloadNow_ = compat::ProcAs<HRESULT()>(GetProcAddress(module_, "DllCanUnloadNow"));
-  Step(std::string("LoadLibraryW: loaded; DllGetClassObject ") + (getClassObject_ ? "found" : "missing") +
-       ", DllCanUnloadNow " + (canUnloadNow_ ? "found" : "missing"));
-  return getClassObject_ && canUnloadNow_;
-}
+bool TicketCoreDriver::Load(const std::u16string& fileName) { return module_.Load(fileName, steps_); }
 
 HRESULT TicketCoreDriver::CreateProvider() {
-  if (!getClassObject_) return E_FAIL;
-  void* factory = nullptr;
-  const HRESULT got = getClassObject_(CLSID_OEMPTPROVIDER, IID_IClassFactory, &factory);
-  Step("DllGetClassObject(CLSID_OEMPTPROVIDER, IClassFactory): " + HresultText(got));
-  if (got != S_OK || !factory) return got == S_OK ? E_FAIL : got;
   void* object = nullptr;
-  const HRESULT made =
-      static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemPrintTicketProvider, &object);
-  static_cast<IClassFactory*>(factory)->Release();
-  Step("CreateInstance(IPrintOemPrintTicketProvider): " + HresultText(made));
-  if (made != S_OK || !object) return made == S_OK ? E_FAIL : made;
-  provider_ = static_cast<IPrintOemPrintTicketProvider*>(object);
-  return S_OK;
+  const HRESULT hr = module_.CreateInstance(CLSID_OEMPTPROVIDER, "CLSID_OEMPTPROVIDER",
+                                            IID_IPrintOemPrintTicketProvider, "IPrintOemPrintTicketProvider", &object,
+                                            steps_);
+  if (hr == S_OK) provider_ = static_cast<IPrintOemPrintTicketProvider*>(object);
+  return hr;
 }
 
 HRESULT TicketCoreDriver::Versions() {
@@ -187,21 +168,8 @@ HRESULT TicketCoreDriver::FinishCapabilities(IXMLDOMDocument2* capabilities) {
 }
 
 void TicketCoreDriver::Teardown() {
-  if (provider_) {
-    const ULONG left = provider_->Release();
-    provider_ = nullptr;
-    Step("Release: " + std::to_string(left));
-  }
-  if (canUnloadNow_) {
-    Step("DllCanUnloadNow: " + HresultText(canUnloadNow_()));
-  }
-  if (module_) {
-    const BOOL freed = FreeLibrary(module_);
-    Step(std::string("FreeLibrary: ") + (freed ? "freed" : "failed"));
-  }
-  module_ = nullptr;
-  getClassObject_ = nullptr;
-  canUnloadNow_ = nullptr;
+  ReleaseStep(provider_, steps_);
+  module_.Unload(steps_);
 }
 
 }  // namespace kphost

@@ -26,6 +26,7 @@
 
 #include "compat/msxml.h"
 #include "compat/print_oem_ui.h"
+#include "host/core_ui/plugin_module.h"
 #include "host/standin/core_helper.h"
 
 namespace kphost {
@@ -75,9 +76,7 @@ class TicketCoreDriver {
   std::u16string printerName_;
   HANDLE printer_ = nullptr;
   StandInCoreHelperUni& helper_;
-  HMODULE module_ = nullptr;
-  HRESULT (*getClassObject_)(REFCLSID, REFIID, LPVOID*) = nullptr;
-  HRESULT (*canUnloadNow_)() = nullptr;
+  PluginModule module_;
   IPrintOemPrintTicketProvider* provider_ = nullptr;
   std::u16string bound_;
   std::u16string device_;

@@ -1,10 +1,10 @@
 #include "host/core_ui/ui_core_driver.h"
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "compat/codepage.h"
-#include "compat/module.h"
 #include "compat/spooler.h"
 #include "host/unidrv/core_driver.h"
 
@@ -46,32 +46,14 @@ size_t UiCoreDriver::SectionOffset() const {
   return sizeof(DEVMODEW) + (ps_ ? ps_->PrivateLength() : uni_->PrivateLength());
 }
 
-bool UiCoreDriver::Load(const std::u16string& fileName) {
-  module_ = LoadLibraryW(fileName.c_str());
-  if (!module_) {
-    Step("LoadLibraryW: failed, error " + std::to_string(GetLastError()));
-    return false;
-  }
-  getClassObject_ = compat::ProcAs<HRESULT(REFCLSID, REFIID, LPVOID*)>(GetProcAddress(module_, "DllGetClassObject"));
-  canUnloadNow_ = compat::ProcAs<HRESULT()>(GetProcAddress(module_, "DllCanUnloadNow"));
-  Step(std::string("LoadLibraryW: loaded; DllGetClassObject ") + (getClassObject_ ? "found" : "missing") +
-       ", DllCanUnloadNow " + (canUnloadNow_ ? "found" : "missing"));
-  return getClassObject_ && canUnloadNow_;
-}
+bool UiCoreDriver::Load(const std::u16string& fileName) { return module_.Load(fileName, steps_); }
 
 HRESULT UiCoreDriver::CreatePlugin() {
-  if (!getClassObject_) return E_FAIL;
-  void* factory = nullptr;
-  const HRESULT got = getClassObject_(CLSID_OEMUI, IID_IClassFactory, &factory);
-  Step("DllGetClassObject(CLSID_OEMUI, IClassFactory): " + HresultText(got));
-  if (got != S_OK || !factory) return got == S_OK ? E_FAIL : got;
   void* object = nullptr;
-  const HRESULT made = static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemUI2, &object);
-  static_cast<IClassFactory*>(factory)->Release();
-  Step("CreateInstance(IPrintOemUI2): " + HresultText(made));
-  if (made != S_OK || !object) return made == S_OK ? E_FAIL : made;
-  plugin_ = static_cast<IPrintOemUI2*>(object);
-  return S_OK;
+  const HRESULT hr =
+      module_.CreateInstance(CLSID_OEMUI, "CLSID_OEMUI", IID_IPrintOemUI2, "IPrintOemUI2", &object, steps_);
+  if (hr == S_OK) plugin_ = static_cast<IPrintOemUI2*>(object);
+  return hr;
 }
 
 HRESULT UiCoreDriver::QueryInfo() {
@@ -127,7 +109,7 @@ HRESULT UiCoreDriver::BuildDevmode() {
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
   param.hPrinter = printer_;
-  param.hModule = module_;
+  param.hModule = module_.handle();
   HRESULT hr = plugin_->DevMode(OEMDM_SIZE, &param);
   Step("DevMode(OEMDM_SIZE): " + HresultText(hr) + ", " + std::to_string(param.cbBufSize) + " bytes");
   if (hr != S_OK) return hr;
@@ -156,7 +138,7 @@ HRESULT UiCoreDriver::MergeDevmode(const std::vector<BYTE>& application) {
   OEMDMPARAM param{};
   param.cbSize = sizeof param;
   param.hPrinter = printer_;
-  param.hModule = module_;
+  param.hModule = module_.handle();
   param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(in.data());
   param.pOEMDMIn = in.data() + SectionOffset();
   param.pPublicDMOut = out;
@@ -243,22 +225,8 @@ HRESULT UiCoreDriver::EndSheet(LONG_PTR result) {
 }
 
 void UiCoreDriver::Teardown() {
-  if (plugin_) {
-    const ULONG left = plugin_->Release();
-    plugin_ = nullptr;
-    Step("Release: " + std::to_string(left));
-  }
-  if (canUnloadNow_) {
-    canUnload_ = canUnloadNow_();
-    Step("DllCanUnloadNow: " + HresultText(canUnload_));
-  }
-  if (module_) {
-    const BOOL freed = FreeLibrary(module_);
-    Step(std::string("FreeLibrary: ") + (freed ? "freed" : "failed"));
-  }
-  module_ = nullptr;
-  getClassObject_ = nullptr;
-  canUnloadNow_ = nullptr;
+  ReleaseStep(plugin_, steps_);
+  if (const std::optional<HRESULT> answer = module_.Unload(steps_)) canUnload_ = *answer;
 }
 
 }  // namespace kphost

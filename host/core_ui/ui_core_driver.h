@@ -41,6 +41,7 @@
 #include "compat/print_oem_ui.h"
 #include "compat/testing/common_sheet.h"
 #include "host/core_ui/core_ui_objects.h"
+#include "host/core_ui/plugin_module.h"
 #include "host/standin/core_helper.h"
 
 namespace kphost {
@@ -137,9 +138,7 @@ class UiCoreDriver {
   StandInCoreHelperPS* ps_;
   RecordingCoreUI coreUI_;
   std::unique_ptr<CoreDriverObject> core_;
-  HMODULE module_ = nullptr;
-  HRESULT (*getClassObject_)(REFCLSID, REFIID, LPVOID*) = nullptr;
-  HRESULT (*canUnloadNow_)() = nullptr;
+  PluginModule module_;
   IPrintOemUI2* plugin_ = nullptr;
   DWORD signature_ = 0;
   DWORD version_ = 0;
