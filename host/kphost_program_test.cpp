@@ -336,7 +336,7 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         // duplex setting, which no PPD feature holds, in the section.
         "      A4: A4  [public field dmPaperSize 9; core driver's keyword PageSize=A4]",
         "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputSlot=Auto]",
-        "      None: Off  [plug-in section, at byte 7]", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+        "      None: Off  [plug-in section, at byte 6]", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
         "sheet ended: CPSUI_CANCEL", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
