@@ -172,7 +172,15 @@ DWORD EncodeDeltaRow(const BYTE* row, const BYTE* seed, DWORD rowBytes, BYTE* ou
   DWORD last = 0;  // the end of the previous run
   while (i < rowBytes) {
     if (row[i] == seed[i]) {
-      ++i;
+      // Equal stretches eight bytes at a time.
+      while (i + 8 <= rowBytes) {
+        uint64_t a, b;
+        std::memcpy(&a, row + i, sizeof a);
+        std::memcpy(&b, seed + i, sizeof b);
+        if (a != b) break;
+        i += 8;
+      }
+      while (i < rowBytes && row[i] == seed[i]) ++i;
       continue;
     }
     DWORD length = 1;
@@ -185,7 +193,7 @@ DWORD EncodeDeltaRow(const BYTE* row, const BYTE* seed, DWORD rowBytes, BYTE* ou
       for (DWORD k = 0; k < (offset - 31) / 255; ++k) out[at++] = 255;
       out[at++] = static_cast<BYTE>((offset - 31) % 255);
     }
-    std::memcpy(out + at, row + i, length);
+    for (DWORD k = 0; k < length; ++k) out[at + k] = row[i + k];
     at += length;
     i += length;
     last = i;
@@ -238,32 +246,35 @@ int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockSta
     const DWORD blockBytes = n * state->paddedRowBytes;
     DWORD compressed = 0;
     bool fits = true;
-    // Each ReadImage block decodes on its own: its delta rows start from a
-    // zero seed, as the device (and Ghostscript's own writer) take them.
-    if (b.seed) std::memset(b.seed, 0, rowBytes);
-    for (DWORD r = 0; r < n; ++r) {
-      const BYTE* row = data + static_cast<size_t>(sent + r) * rowBytes;
-      BYTE* slot = state->blockBuffer + static_cast<size_t>(r) * state->paddedRowBytes;
-      std::memcpy(slot, row, rowBytes);
-      std::memset(slot + rowBytes, 0, state->pad);
-      if (!fits) continue;
+    const BYTE* blockRowsData = data + static_cast<size_t>(sent) * rowBytes;
+    for (DWORD r = 0; r < n && fits && state->compression != kBlockNone; ++r) {
+      const BYTE* row = blockRowsData + static_cast<size_t>(r) * rowBytes;
+      BYTE* out = state->encodedBuffer + compressed;
+      const DWORD room = b.encodedCapacity - compressed;
       if (state->compression == kBlockDeltaRow) {
-        const DWORD length =
-            EncodeDeltaRow(row, b.seed, rowBytes, state->encodedBuffer + compressed, b.encodedCapacity - compressed);
-        if (length == 0) {
-          fits = false;
-          continue;
+        // Each ReadImage block decodes on its own: its first row is taken
+        // against a zero seed, as the device (and Ghostscript's own
+        // writer) take them; every later row against the row before it.
+        const BYTE* seed = r == 0 ? b.seed : row - rowBytes;
+        DWORD length = 0;
+        if (std::memcmp(row, seed, rowBytes) == 0) {
+          if (room >= 2) {
+            out[0] = out[1] = 0;
+            length = 2;
+          }
+        } else {
+          length = EncodeDeltaRow(row, seed, rowBytes, out, room);
         }
+        if (length == 0) fits = false;
         compressed += length;
-        std::memcpy(b.seed, row, rowBytes);
-      } else if (state->compression == kBlockRle) {
-        const DWORD length = EncodeRle(nullptr, row, rowBytes);
-        if (uint64_t{compressed} + length + state->encodedPad > b.encodedCapacity) {
+      } else {
+        // At most two bytes a byte: one pass while that much room is left.
+        const uint64_t need = uint64_t{2} * rowBytes + state->encodedPad;
+        if (need > room && uint64_t{EncodeRle(nullptr, row, rowBytes)} + state->encodedPad > room) {
           fits = false;
-          continue;
+          break;
         }
-        EncodeRle(state->encodedBuffer + compressed, row, rowBytes);
-        compressed += length;
+        compressed += EncodeRle(out, row, rowBytes);
         if (state->encodedPad) {
           std::memcpy(state->encodedBuffer + compressed, b.encodedPadBytes, state->encodedPad);
           compressed += state->encodedPad;
@@ -273,7 +284,7 @@ int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockSta
     state->startLine = static_cast<int32_t>(sent);
     state->compressedBytes = compressed;
     // A block its encoding does not make smaller (or that did not fit the
-    // buffer) ends the compression: a delta-row seed would be lost.
+    // buffer) ends the compression for the rest of the image.
     if (state->compression != kBlockNone && (!fits || (first && compressed >= blockBytes)))
       state->compression = kBlockNone;
     BYTE mode = kCompressNone;
@@ -287,6 +298,14 @@ int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockSta
       mode = kCompressRle;
       bytes = state->encodedBuffer;
       length = compressed;
+    } else if (state->pad == 0) {
+      bytes = blockRowsData;  // the rows as they are
+    } else {
+      for (DWORD r = 0; r < n; ++r) {
+        BYTE* slot = state->blockBuffer + static_cast<size_t>(r) * state->paddedRowBytes;
+        std::memcpy(slot, blockRowsData + static_cast<size_t>(r) * rowBytes, rowBytes);
+        std::memset(slot + rowBytes, 0, state->pad);
+      }
     }
     if (ReadImage(pdev, static_cast<WORD>(sent), static_cast<WORD>(n), mode, 4, length) != 0 ||
         WriteStreamBytes(pdev->Output, length, bytes) < 0) {

@@ -187,7 +187,17 @@ DWORD EncodeRle(BYTE* out, const BYTE* bytes, DWORD count) {
       ++i;
     } else if (bytes[i] == bytes[i + 1]) {
       DWORD run = 2;
-      while (i + run < count && run < 127 && bytes[i + run] == bytes[i]) ++run;
+      const DWORD limit = count - i < 127 ? count - i : 127;
+      // Eight bytes at a time while they all repeat the byte.
+      uint64_t pattern;
+      std::memset(&pattern, bytes[i], sizeof pattern);
+      while (run + 8 <= limit) {
+        uint64_t chunk;
+        std::memcpy(&chunk, bytes + i + run, sizeof chunk);
+        if (chunk != pattern) break;
+        run += 8;
+      }
+      while (run < limit && bytes[i + run] == bytes[i]) ++run;
       put(static_cast<BYTE>(1 - static_cast<int>(run)));
       put(bytes[i]);
       i += run;
