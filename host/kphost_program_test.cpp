@@ -1089,6 +1089,15 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_EQ(run.out.find("\nstep " + std::to_string(steps + 1) + ": "), std::string::npos) << shown;
         EXPECT_EQ(run.out.find("not offered"), std::string::npos) << shown;
         EXPECT_EQ(run.out.find("refused"), std::string::npos) << shown;
+        // Leaving the tab with the README's blank Letter cover: its
+        // two-hole flags read "True" and the sample's rule dims the Blank
+        // printing option, which the cover then uses.
+        if (std::find(command.begin(), command.end(), "leave-tab") != command.end()) {
+          for (const char* line : {"\nconflict flags: SP_CNST_6626_2HOLES, SP_CNST_7031, SP_CNST_7108_2HOLES\n",
+                                   "\ndimmed or hidden: CoverPrintingOptions.Blank dimmed\n",
+                                   ", uses a disabled option\n"})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+        }
         const std::string last = run.out.substr(run.out.rfind("\nstep "));
         for (const char* line : {"\nresult: ", "\nlist: ", "\nlast operation: ", "\nundo: ", "\nvalue: 8283 bytes\n",
                                  "\n  end at "})

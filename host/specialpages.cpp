@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "compat/windows.h"
+#include "framework/constraints/cst_handler.h"
+#include "framework/constraints/cst_rule.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/special_page_records.h"
 #include "host/demo.h"
 #include "host/sample_model.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/specialpages/page_ranges.h"
+#include "ui/specialpages/sp_constraint_checker.h"
+#include "ui/specialpages/sp_constraint_mgr.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 
@@ -253,7 +257,13 @@ int RunSpecialPagesShow(const SpecialPagesOptions& options, std::ostream& out, s
 namespace {
 
 const char* const kSteps[] = {"add-covers", "add-inserts", "add-exceptions", "edit",     "delete",
-                              "delete-all", "undo",        "move-up",        "move-down"};
+                              "delete-all", "undo",        "move-up",        "move-down", "open-tab",
+                              "leave-tab"};
+
+// The special-page features whose options the Add dialogs offer, as the
+// special-page constraint manager asks them.
+const char* const kSPDialogFeatures[] = {"CoverOptions", "CoverPrintingOptions", "ExceptionDuplex", "SPPaperSize",
+                                         "SPPaperType"};
 
 const char* OperationName(int32_t code) {
   static const char* const kNames[] = {"none",     "add covers", "add inserts", "add exceptions", "edit",
@@ -372,6 +382,18 @@ class SpecialPagesTab {
       if (!model_->CanUndo(&dataMgr_)) return "not offered (nothing to undo)";
       return Changed(model_->Undo(&dataMgr_), kSPOperationUndo);
     }
+    if (name == "open-tab") {
+      // The tab activated: the constraint manager refreshed, the list
+      // reloaded from the value.
+      CSPConstraintMgr::GetInstance()->Refresh(&dataMgr_);
+      model_->LoadSummary(&dataMgr_);
+      return "the special-page constraints refreshed, the list reloaded";
+    }
+    if (name == "leave-tab") {
+      CSPConstraintChecker checker(&dataMgr_);
+      checker.EvaluateRules();
+      return "the special pages checked\n" + Conflicts();
+    }
     if (name == "move-up") {
       if (!model_->CanMoveUp(&dataMgr_)) return "not offered (only inserts at one page move among themselves)";
       return Changed(model_->MoveUp(), kSPOperationMove);
@@ -426,6 +448,30 @@ class SpecialPagesTab {
     return "; the model refuses the value built for SpecialPagesSummary";
   }
 
+  // After the check: the conflict flags that read "True", then the
+  // options of the Add dialogs' features that the rules now dim out or
+  // hide; two lines, the last without its line end.
+  std::string Conflicts() {
+    std::string flags;
+    for (const char* flag : sheetui::SPConstraintFlags()) {
+      std::string value;
+      if (dataMgr_.GetCurrentOption(flag, value) == S_OK && value == "True")
+        flags += (flags.empty() ? "" : ", ") + std::string(flag);
+    }
+    std::string text = "conflict flags: " + (flags.empty() ? std::string("none reads True") : flags) + "\n";
+    std::string options;
+    for (const char* feature : kSPDialogFeatures) {
+      Kppf::CCstOptionsInfo info;
+      dataMgr_.GetConstrainedOptions(nullptr, 0, feature, info);
+      for (const Kppf::CstOptionState& entry : info.GetList()) {
+        if (entry.state != Kppf::kCstDimOut && entry.state != Kppf::kCstHide) continue;
+        options += (options.empty() ? "" : ", ") + std::string(feature) + "." + entry.option +
+                   (entry.state == Kppf::kCstHide ? " hidden" : " dimmed");
+      }
+    }
+    return text + "dimmed or hidden: " + (options.empty() ? std::string("nothing") : options);
+  }
+
   // The list as the list view shows it (it then clears the list-changed
   // flag), the codes and the value.
   void Show() {
@@ -439,7 +485,9 @@ class SpecialPagesTab {
     for (const std::unique_ptr<sheetui::CSPElement>& e : model_->Elements()) {
       out_ << "  " << ++row << ": pages " << Quoted(e->GetPagesText(&dataMgr_)) << ", kind "
            << Quoted(e->GetKindText(&dataMgr_)) << ", settings " << Quoted(e->GetSettingsText(&dataMgr_)) << ", "
-           << (e->GetSelectionState() == sheetui::kSPSelected ? "selected" : "not selected") << "\n";
+           << (e->GetSelectionState() == sheetui::kSPSelected ? "selected" : "not selected")
+           << (sheetui::CSPConstraintMgr::GetInstance()->IsElementDisabled(e.get()) ? ", uses a disabled option" : "")
+           << "\n";
     }
     model_->SetListChanged(false);
     const int32_t last = model_->GetLastOperation();

@@ -25,7 +25,10 @@ inline constexpr char kSpecialPagesDescription[] =
     "  the steps given, in order, as the special-pages tab and its dialogs do, in one run (the\n"
     "  stand-in system lives in memory for one run): the list is loaded from the printer's\n"
     "  value (--value: FILE is written to it first), then each STEP is one of add-covers,\n"
-    "  add-inserts, add-exceptions, edit, delete, delete-all, undo, move-up, move-down; the\n"
+    "  add-inserts, add-exceptions, edit, delete, delete-all, undo, move-up, move-down, or\n"
+    "  open-tab and leave-tab (what activating and leaving the tab do: the special-page\n"
+    "  constraints refreshed and the list reloaded; the special pages checked, the conflict\n"
+    "  flags that read True and the options the rules then dim or hide shown); the\n"
     "  --select and --set after a step belong to it: --select chooses the rows selected first\n"
     "  (numbers from 1, or none), --set then writes a setting as the dialog leaves it (such as\n"
     "  CoverOptions=FrontOnly, InsertOptions=After, InsertPages=3-5, ExceptionPages=7); settings\n"
@@ -95,6 +98,14 @@ bool IsSpecialPagesStep(const std::string& word);
 //   edit        the dialog of the selection's kind in the edit context;
 //   delete, delete-all, undo, move-up, move-down  the buttons (offered
 //       while CanDelete, CanDeleteAll, CanUndo, CanMoveUp, CanMoveDown).
+//   open-tab    the tab activated again: the special-page constraint
+//       manager refreshed, then the list reloaded from the value;
+//   leave-tab   the tab left: the special-page constraint checker run over
+//       the list, then "conflict flags: ..." (those that read "True") and
+//       "dimmed or hidden: FEATURE.OPTION dimmed, ..." (the options of the
+//       Add dialogs' features that the rules then dim out or hide).
+// An element that uses an option the manager found disabled at the last
+// open-tab is listed with ", uses a disabled option".
 // A change is written back to SpecialPagesSummary and recorded as the last
 // operation as the tab records it. Writes to `out`, for the start and after
 // each step:

@@ -279,6 +279,47 @@ TEST_F(SpecialPagesCommandTest, StepsThatCannotBeAppliedFail) {
   }
 }
 
+// Leaving the tab checks the special pages: a blank Letter front cover
+// cannot be punched with two holes lying across (the sample's list takes
+// A4 only), so that flag and its mirror read "True", and the sample's rule
+// on the flag dims the Blank printing option of covers; opened again, the
+// tab finds the cover using that option. Without the cover nothing reads
+// "True" and nothing is dimmed.
+TEST_F(SpecialPagesCommandTest, LeavingTheTabShowsTheConflictsAndWhatTheRulesDim) {
+  ASSERT_EQ(Steps({"leave-tab", "add-covers", "--set", "CoverOptions=FrontOnly", "--set", "SPPaperSize=Letter",
+                   "--set", "CoverPrintingOptions=Blank", "leave-tab", "open-tab", "delete-all", "leave-tab"}),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  const size_t first = out.find("step 1: leave-tab\n");
+  const size_t second = out.find("step 3: leave-tab\n");
+  const size_t open = out.find("step 4: open-tab\n");
+  const size_t third = out.find("step 6: leave-tab\n");
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(second, std::string::npos) << out;
+  ASSERT_NE(open, std::string::npos) << out;
+  ASSERT_NE(third, std::string::npos) << out;
+  const std::string empty = out.substr(first, second - first);
+  EXPECT_NE(empty.find("result: the special pages checked\nconflict flags: none reads True\n"
+                       "dimmed or hidden: nothing\nlist: empty\n"),
+            std::string::npos)
+      << empty;
+  const std::string cover = out.substr(second, open - second);
+  EXPECT_NE(cover.find("conflict flags: SP_CNST_6626_2HOLES, SP_CNST_7031, SP_CNST_7108_2HOLES\n"
+                       "dimmed or hidden: CoverPrintingOptions.Blank dimmed\n"),
+            std::string::npos)
+      << cover;
+  EXPECT_EQ(cover.find("uses a disabled option"), std::string::npos) << cover;
+  const std::string reopened = out.substr(open, third - open);
+  EXPECT_NE(reopened.find("result: the special-page constraints refreshed, the list reloaded\nlist: 1 element\n"),
+            std::string::npos)
+      << reopened;
+  EXPECT_NE(reopened.find(", not selected, uses a disabled option\n"), std::string::npos) << reopened;
+  const std::string cleared = out.substr(third);
+  EXPECT_NE(cleared.find("conflict flags: none reads True\ndimmed or hidden: nothing\n"), std::string::npos)
+      << cleared;
+}
+
 TEST(SpecialPagesPagesTest, ListsTheRangesOfAPageList) {
   struct Case {
     const char* text;

@@ -8,6 +8,7 @@
 #include "ui/dialogs/dsp_prop_sheet.h"
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/entry/named_pages.h"
+#include "ui/specialpages/special_pages_tab.h"
 
 namespace sheetui {
 
@@ -60,7 +61,7 @@ constexpr NamedPageClass kTabClasses[] = {
     {"TAB_T003_PaperOutput", "CTabPaperOutput", nullptr},
     {"TAB_T007_Advanced", "CDspAdvanced", nullptr},
     {"TAB_T008_AdvancedConfiguration", "CDspAdvancedConfiguration", nullptr},
-    {"TAB_T010_SpecialPages", "CTabSepcialPage", nullptr},
+    {"TAB_T010_SpecialPages", "CTabSepcialPage", &Make<CTabSepcialPage>},
     {"TAB_T006_LayoutWatermark", "CTabLayoutWatermark", nullptr},
     {"TAB_T013_Basic", "CTabBasic", nullptr},
     {"TAB_T014_WatermarkForm", "CTabWatermarkForm", nullptr},
@@ -90,7 +91,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", nullptr},
     // Without the "DLG_" prefix, and served by the paper-size dialog.
     {"D032_InstallableOptions", "CDlgSpecifyPaperSize", nullptr},
-    {"DLG_D045_SpecialPages", "CDlgSepcialPage", nullptr},
+    {"DLG_D045_SpecialPages", "CDlgSepcialPage", &Make<CDlgSepcialPage>},
     {"DLG_D040_SPSpecifyPaperSize", "CDlgSPSpecifyPaperSize", nullptr},
     {"DLG_D040_SPSpecifyPaperSize2nd", "CDlgSPSpecifyPaperSize2nd", nullptr},
     // Holds the process-wide forms list.

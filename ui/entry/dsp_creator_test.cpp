@@ -89,7 +89,7 @@ TEST_F(DspCreatorTest, TheTablesHoldTheClassesOfTheirNames) {
   } cases[] = {
       {true, "TAB_T003_PaperOutput", "CTabPaperOutput", false},
       {true, "TAB_T007_Advanced", "CDspAdvanced", false},
-      {true, "TAB_T010_SpecialPages", "CTabSepcialPage", false},
+      {true, "TAB_T010_SpecialPages", "CTabSepcialPage", true},
       {true, "TAB_T012_Fax", "CTabFax", true},
       {true, "TAB_T019_General", "CTabGeneral", false},
       {false, "DLG_D009_TransparencySeparators", "CDlgTransparencySeparators", true},
