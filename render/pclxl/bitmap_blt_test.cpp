@@ -139,7 +139,9 @@ TEST_F(BitmapTest, RopsRouteToFillsImagesOrTheEngine) {
     EXPECT_EQ(Count(ops, "Rectangle"), c.rectangles) << std::hex << c.rop;
     EXPECT_EQ(Count(ops, "BeginImage"), c.images) << std::hex << c.rop;
     EXPECT_EQ(Engine().CallsOf(EngineFunction::BitBlt).size(), c.engineBlits) << std::hex << c.rop;
-    if (c.engineBlits) EXPECT_EQ(Engine().Calls()[0].rop4, c.rop);
+    if (c.engineBlits) {
+      EXPECT_EQ(Engine().Calls()[0].rop4, c.rop);
+    }
   }
 }
 
@@ -552,7 +554,9 @@ TEST_F(BitmapTest, MalformedBitmapHeadersAreRefused) {
     c.change(bitmap);
     EXPECT_EQ(bitmap.Emit(Pdev(), c.blockSize), c.result) << c.what;
     const auto ops = NewOperators();
-    if (c.result != 0) EXPECT_EQ(Count(ops, "ReadImage"), 0u) << c.what;
+    if (c.result != 0) {
+      EXPECT_EQ(Count(ops, "ReadImage"), 0u) << c.what;
+    }
   }
 }
 
