@@ -223,7 +223,9 @@ TEST_F(ButtonTest, PaintingAsksTheParentAsThePlatformDoes) {
     std::vector<UINT> asked;
     for (const Notice& n : notices) asked.push_back(n.message);
     EXPECT_EQ(asked, std::vector<UINT>{c.asked}) << "style " << c.style;
-    if (c.asked != WM_DRAWITEM) EXPECT_EQ(compat::testing::AnsweredBrush(button), brush);
+    if (c.asked != WM_DRAWITEM) {
+      EXPECT_EQ(compat::testing::AnsweredBrush(button), brush);
+    }
     DestroyWindow(button);
   }
   EXPECT_EQ(system_->display().LiveDeviceContexts(), contexts);

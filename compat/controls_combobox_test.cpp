@@ -60,7 +60,9 @@ TEST_F(ComboBoxTest, AUsersSelectionNotifiesInThePlatformsOrder) {
     // The selection is made when CBN_SELCHANGE comes; an edit field shows
     // the chosen text only after it.
     for (const Notice& n : Of(WM_COMMAND))
-      if (n.from == combo && n.code != CBN_SETFOCUS && n.code != CBN_DROPDOWN) EXPECT_EQ(n.stateThen, 2) << n.code;
+      if (n.from == combo && n.code != CBN_SETFOCUS && n.code != CBN_DROPDOWN) {
+        EXPECT_EQ(n.stateThen, 2) << n.code;
+      }
     EXPECT_EQ(textAtSelChange, kind == CBS_DROPDOWN ? u"A4" : u"Legal");
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(WindowText(combo), u"Legal");

@@ -50,7 +50,9 @@ TEST_F(ListBoxTest, TheUsersChoiceNotifiesOnlyWithLbsNotify) {
     const std::vector<int> selections{1, 2, 1, 0};
     std::vector<int> seen;
     for (const Notice& n : Of(WM_COMMAND, LBN_SELCHANGE)) seen.push_back(static_cast<int>(n.stateThen));
-    if (notify) EXPECT_EQ(seen, selections);
+    if (notify) {
+      EXPECT_EQ(seen, selections);
+    }
     DestroyWindow(list);
   }
 }

@@ -89,10 +89,16 @@ std::vector<TextDrawing> DisplayDevice::TextsDrawn() const {
   return textsDrawn_;
 }
 
+std::vector<RectFill> DisplayDevice::FillsDrawn() const {
+  std::lock_guard lock(mutex_);
+  return fillsDrawn_;
+}
+
 void DisplayDevice::ClearDrawn() {
   std::lock_guard lock(mutex_);
   iconsDrawn_.clear();
   textsDrawn_.clear();
+  fillsDrawn_.clear();
 }
 
 HGDIOBJ DisplayDevice::Add(GdiObject object) {
@@ -175,6 +181,11 @@ void DisplayDevice::RecordIcon(IconDrawing drawing) {
 void DisplayDevice::RecordText(TextDrawing drawing) {
   std::lock_guard lock(mutex_);
   textsDrawn_.push_back(std::move(drawing));
+}
+
+void DisplayDevice::RecordFill(RectFill fill) {
+  std::lock_guard lock(mutex_);
+  fillsDrawn_.push_back(fill);
 }
 
 }  // namespace compat

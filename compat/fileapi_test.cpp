@@ -216,7 +216,9 @@ TEST(FileApiPathTest, ExactNamesWinAtEveryLevelAndTheRestFoldsInByteOrder) {
       EXPECT_EQ(fs::path(std::u16string(data.cFileName)), k.expected.filename()) << Narrow(k.path);
       FindClose(find);
     }
-    if (exists) EXPECT_EQ(ReadFileText(k.path), ReadHostFile(c / k.expected)) << Narrow(k.path);
+    if (exists) {
+      EXPECT_EQ(ReadFileText(k.path), ReadHostFile(c / k.expected)) << Narrow(k.path);
+    }
   }
 }
 
@@ -253,7 +255,9 @@ TEST(FileApiPathTest, OpeningAnExistingFileAnswersWhatItsLookUpFinds) {
     const bool opens = k.error == ERROR_SUCCESS || k.error == ERROR_ALREADY_EXISTS;
     EXPECT_EQ(h.valid(), opens) << Narrow(k.path) << " disposition " << k.disposition;
     EXPECT_EQ(GetLastError(), k.error) << Narrow(k.path) << " disposition " << k.disposition;
-    if (opens) EXPECT_EQ(ReadAll(h.get()), "r") << Narrow(k.path);
+    if (opens) {
+      EXPECT_EQ(ReadAll(h.get()), "r") << Narrow(k.path);
+    }
   }
   // A refused open leaves nothing behind: the holder's file opens as soon
   // as the holder is gone.

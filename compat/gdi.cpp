@@ -19,6 +19,7 @@ namespace {
 using compat::DisplayDevice;
 using compat::DisplaySettings;
 using compat::GdiObject;
+using compat::RectFill;
 
 DisplayDevice& Display() { return compat::System::Current().display(); }
 
@@ -233,6 +234,59 @@ int GetDeviceCaps(HDC dc, int index) {
   }
 }
 
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+  std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return CLR_INVALID;
+  const COLORREF old = context->textColor;
+  context->textColor = color;
+  Display().Put(dc, *context);
+  return old;
+}
+
+COLORREF GetTextColor(HDC dc) {
+  const std::optional<GdiObject> context = ContextOf(dc);
+  return context ? context->textColor : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF color) {
+  std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return CLR_INVALID;
+  const COLORREF old = context->backColor;
+  context->backColor = color;
+  Display().Put(dc, *context);
+  return old;
+}
+
+COLORREF GetBkColor(HDC dc) {
+  const std::optional<GdiObject> context = ContextOf(dc);
+  return context ? context->backColor : CLR_INVALID;
+}
+
+int SetBkMode(HDC dc, int mode) {
+  if (mode != TRANSPARENT && mode != OPAQUE) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return 0;
+  const int old = context->backMode;
+  context->backMode = mode;
+  Display().Put(dc, *context);
+  return old;
+}
+
+int GetBkMode(HDC dc) {
+  const std::optional<GdiObject> context = ContextOf(dc);
+  return context ? context->backMode : 0;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (!rect) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return 0;
+  const std::optional<GdiObject> fill = Display().Get(brush);
+  if (!fill || fill->kind != GdiObject::Kind::Brush) return SetLastError(ERROR_INVALID_HANDLE), 0;
+  if (!fill->hollow) Display().RecordFill(RectFill{context->window, dc, *rect, fill->color});
+  return 1;
+}
+
 HGDIOBJ GetStockObject(int index) {
   if (!IsStockIndex(index)) return nullptr;
   return Display().Stock(index, &MakeStock);
@@ -363,6 +417,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   drawing.rect = *rect;
   drawing.format = format;
   drawing.font = context->selectedFont;
+  drawing.textColor = context->textColor;
+  drawing.backMode = context->backMode;
   Display().RecordText(std::move(drawing));
   if (format & DT_SINGLELINE) {
     const LONG box = rect->bottom - rect->top;

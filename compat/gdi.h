@@ -66,6 +66,11 @@ constexpr int DC_BRUSH = 18;
 constexpr int DC_PEN = 19;
 
 // GetObjectType / GetCurrentObject kinds.
+// Background modes of SetBkMode.
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
 constexpr UINT OBJ_BRUSH = 2;
 constexpr UINT OBJ_DC = 3;
 constexpr UINT OBJ_FONT = 6;
@@ -217,6 +222,22 @@ KP_API int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM 
 // value (DEFAULT_CHARSET 1, SYMBOL_CHARSET 2, OEM_CHARSET 255 among them),
 // a null lpCs or another dwFlags.
 KP_API BOOL TranslateCharsetInfo(DWORD* lpSrc, LPCHARSETINFO lpCs, DWORD dwFlags);
+
+// The colour DrawTextW draws text in, and the one behind it; each answers
+// the colour it replaces, CLR_INVALID for a handle that is no device
+// context. A context starts with black text on white.
+KP_API COLORREF SetTextColor(HDC dc, COLORREF color);
+KP_API COLORREF GetTextColor(HDC dc);
+KP_API COLORREF SetBkColor(HDC dc, COLORREF color);
+KP_API COLORREF GetBkColor(HDC dc);
+// TRANSPARENT or OPAQUE (the start); answers the mode it replaces, 0 for
+// another mode or a handle that is no device context.
+KP_API int SetBkMode(HDC dc, int mode);
+KP_API int GetBkMode(HDC dc);
+// Fills the rectangle with the brush's colour (recorded,
+// compat/testing/gdi.h); a hollow brush fills nothing. 0 for a handle
+// that is no device context or brush, or a null rectangle.
+KP_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // number * numerator / denominator rounded to the nearest (halves away from
 // zero); -1 when the denominator is 0 or the result does not fit.

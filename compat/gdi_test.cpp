@@ -326,3 +326,46 @@ TEST(TranslateCharsetInfoTest, CharacterSetsCodePagesAndSignatures) {
 }
 
 }  // namespace
+
+// Text colours and the background mode belong to each device context and
+// go into the record of what it draws; FillRect records the brush's colour.
+TEST_F(GdiTest, ColoursAndFillsAreTheContextsOwn) {
+  HWND w = MakeWindow(nullptr, WS_POPUP);
+  HDC dc = GetDC(w);
+  HDC other = GetDC(w);
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+  EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  EXPECT_EQ(SetTextColor(dc, RGB(9, 8, 7)), RGB(0, 0, 0));
+  EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), RGB(255, 255, 255));
+  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(dc, 7), 0);  // no such mode: kept
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  EXPECT_EQ(GetTextColor(other), RGB(0, 0, 0));
+  RECT r{0, 0, 50, 10};
+  DrawTextW(dc, u"x", 1, &r, DT_SINGLELINE);
+  DrawTextW(other, u"y", 1, &r, DT_SINGLELINE);
+  const auto texts = display().TextsDrawn();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].textColor, RGB(9, 8, 7));
+  EXPECT_EQ(texts[0].backMode, TRANSPARENT);
+  EXPECT_EQ(texts[1].textColor, RGB(0, 0, 0));
+  EXPECT_EQ(texts[1].backMode, OPAQUE);
+
+  HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
+  EXPECT_EQ(FillRect(dc, &r, brush), 1);
+  EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 1);  // hollow: nothing
+  EXPECT_EQ(FillRect(dc, nullptr, brush), 0);
+  EXPECT_EQ(FillRect(dc, &r, nullptr), 0);
+  const auto fills = display().FillsDrawn();
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0].window, w);
+  EXPECT_EQ(fills[0].color, RGB(4, 5, 6));
+  EXPECT_EQ(fills[0].rect.right, 50);
+  DeleteObject(brush);
+  ReleaseDC(w, other);
+  ReleaseDC(w, dc);
+  EXPECT_EQ(SetTextColor(dc, 0), CLR_INVALID);
+  EXPECT_EQ(GetBkMode(dc), 0);
+  EXPECT_EQ(FillRect(dc, &r, brush), 0);
+}

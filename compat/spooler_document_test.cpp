@@ -286,10 +286,14 @@ TEST_F(SpoolerDocumentTest, FaultsOfStartAndWrite) {
       ASSERT_NE(id, 0u);
     }
     EXPECT_EQ(StartPagePrinter(h) != FALSE, c.startPageWorks);
-    if (c.startDocWorks && !c.startPageWorks) EXPECT_EQ(GetLastError(), c.faults.startPageError);
+    if (c.startDocWorks && !c.startPageWorks) {
+      EXPECT_EQ(GetLastError(), c.faults.startPageError);
+    }
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(Write(h, "abcd"), c.writes[i]) << "write " << i;
-      if (c.writes[i] < 0 && c.startDocWorks) EXPECT_EQ(GetLastError(), c.faults.writeError);
+      if (c.writes[i] < 0 && c.startDocWorks) {
+        EXPECT_EQ(GetLastError(), c.faults.writeError);
+      }
     }
     if (c.startDocWorks) {
       const SpoolerJob job = Job(id);

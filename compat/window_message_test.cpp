@@ -116,7 +116,9 @@ TEST_F(WindowMessageTest, PeekFiltersByWindowRangeAndRemoval) {
     MSG msg{};
     const BOOL found = PeekMessageW(&msg, c.filter, c.min, c.max, PM_NOREMOVE);
     EXPECT_EQ(found != FALSE, c.expected != 0) << c.expected;
-    if (found) EXPECT_EQ(msg.wParam, c.expected);
+    if (found) {
+      EXPECT_EQ(msg.wParam, c.expected);
+    }
   }
   MSG msg{};
   ASSERT_TRUE(PeekMessageW(&msg, top, 0, 0, PM_REMOVE));

@@ -108,7 +108,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "Collate, PagesPerSheet, Zoom, ZoomPercent, ReverseOrder, SlipSheets, DeviceCollate, "
        "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType, "
        "SP_CNST_6626_2HOLES, SP_CNST_7108_2HOLES, SP_CNST_6697_2HOLES, SP_CNST_6700_2HOLES, SP_CNST_7031, "
-       "ImageCompression; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "SaveToner, ImageCompression; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
@@ -118,9 +118,13 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
     const std::string& where = c.code == 0 ? out.str() : err.str();
     EXPECT_NE(where.find(c.shown), std::string::npos) << c.set << ": " << where;
     // A refused name: one line, the first on the errors.
-    if (c.code == 2) EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
+    if (c.code == 2) {
+      EXPECT_EQ(where.rfind("kphost: ", 0), 0u) << where;
+    }
     // Refused: nothing shown.
-    if (c.code == 2) EXPECT_EQ(out.str(), "") << c.set;
+    if (c.code == 2) {
+      EXPECT_EQ(out.str(), "") << c.set;
+    }
   }
   std::filesystem::remove_all(root);
 }

@@ -74,6 +74,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *ComboBox: CMB_T002_InputBin -> InputBin (resource RESDLL.LayoutRes.1003)\n"
             "    *ComboBox: CMB_T002_Duplex -> Duplex (resource RESDLL.LayoutRes.1005)\n"
             "    *StaticText: ST_T002_Note -> DocumentNote (resource RESDLL.LayoutRes.1010)\n"
+            "    *CheckBox: CHK_T002_TonerSave -> SaveToner (resource RESDLL.LayoutRes.1008)\n"
             "    *PushButton: BTN_T002_MoreSettings -> MoreSettingsDialog (resource RESDLL.LayoutRes.1007)\n"
             "    *Dialog: DLG_D004_MoreSettings (resource RESDLL.LayoutRes.201)\n"
             "      *StaticText: ST_D004_OwnerNote -> OwnerNote (resource RESDLL.LayoutRes.1200)\n"

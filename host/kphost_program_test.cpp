@@ -233,7 +233,9 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       // Refused before any work: nothing printed, nothing installed (but
       // for a name only the installed description can check).
       EXPECT_EQ(run.out, "") << what;
-      if (!c.installs) EXPECT_FALSE(std::filesystem::exists(root)) << what;
+      if (!c.installs) {
+        EXPECT_FALSE(std::filesystem::exists(root)) << what;
+      }
     }
   }
 }
@@ -990,6 +992,21 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       EXPECT_NE(run.out.find(apply ? "\nsheet ended: CPSUI_OK (applied)\n" : "\nsheet ended: CPSUI_CANCEL\n"),
                 std::string::npos)
           << shown;
+      // The sample's rules: two-sided printing dims the toner-save check
+      // box; with paper from the bypass toner save is refused with the
+      // numbered message and the scripted answer.
+      if (std::find(words.begin(), words.end(), "CMB_T002_Duplex=#2") != words.end()) {
+        EXPECT_NE(run.out.find("\n    Button #1008 \"Toner Save\" disabled visible unchecked"), std::string::npos)
+            << shown;
+      }
+      if (std::find(words.begin(), words.end(), "CHK_T002_TonerSave=on") != words.end()) {
+        EXPECT_NE(run.out.find("\nmessage box \"Setting Not Available\": \"Toner Save: On cannot be used with "
+                               "these settings:\nPaper Source: Multi-Purpose Tray\" -> ok\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(run.out.find("      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4;"), std::string::npos)
+            << shown;
+      }
       if (apply) {
         EXPECT_NE(run.out.find(device ? "\ndefault DEVMODE after the sheet:\n" : "\nDEVMODE after the sheet:\n"),
                   std::string::npos)

@@ -226,7 +226,14 @@ bool SetControl(HWND control, const SheetAction& action) {
       Fail(action.text + ": a " + (checkable ? "check box or radio button takes on or off" : "push button is clicked"));
       return false;
     }
-    return user::Check(control, value == "on");
+    const bool on = value == "on";
+    const bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    // One click, as a user makes it: the program may refuse the change (a
+    // message says why) and leave the check as it was. A control the user
+    // cannot reach, and unchecking a radio button, fail as a user would.
+    if (!IsWindowVisible(control) || !IsWindowEnabled(control) || (!box && !on)) return user::Check(control, on);
+    if ((SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED) == on) return true;
+    return user::Click(control);
   }
   if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_EDITW)) {
     if (!user::Focus(control)) return false;

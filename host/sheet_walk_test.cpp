@@ -181,8 +181,8 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
     std::string error;  // on err
     std::string notAfter;  // an action that must not have run
   } cases[] = {
-      {{"--set", "CMB_T002_PaperSize=A3", "--page", "2"},
-       "kphost: sheet: --set CMB_T002_PaperSize=A3: the ComboBox has no item \"A3\"\n", "> --page 2"},
+      {{"--set", "CMB_T002_PaperSize=A5", "--page", "2"},
+       "kphost: sheet: --set CMB_T002_PaperSize=A5: the ComboBox has no item \"A5\"\n", "> --page 2"},
       {{"--page", "2", "--click", "BTN_T002_MoreSettings"},
        "kphost: sheet: --click BTN_T002_MoreSettings: no item BTN_T002_MoreSettings on the page shown\n", ""},
       {{"--ok"}, "kphost: sheet: --ok: no dialog is open\n", ""},
@@ -196,10 +196,58 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
     SCOPED_TRACE(what);
     EXPECT_EQ(Run(c.args, out, err), 1) << out;
     EXPECT_EQ(err, c.error);
-    if (!c.notAfter.empty()) EXPECT_EQ(out.find(c.notAfter), std::string::npos) << out;
+    if (!c.notAfter.empty()) {
+      EXPECT_EQ(out.find(c.notAfter), std::string::npos) << out;
+    }
     // The sheet still ends and the plug-in goes.
     ExpectInOrder(out, {"> Cancel", "DocumentPropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
   }
+}
+
+// The user's changes go through the constraint engine: two-sided printing
+// dims the toner-save check box; with paper from the bypass, turning toner
+// save on is refused with the numbered message, answered as scripted, and
+// the applied sheet's DEVMODE and job header carry the change that was
+// made.
+TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--set", "CMB_T002_Duplex=Long Edge", "--set", "CMB_T002_Duplex=#1", "--set",
+                 "CHK_T002_TonerSave=on", "--apply"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of 2 \"Basic\" changed",
+                      "    ComboBox #1005 \"Long Edge\" enabled visible focused items: \"Off\", *\"Long Edge\", "
+                      "\"Short Edge\"",
+                      "    Button #1008 \"Toner Save\" disabled visible unchecked tip: \"Toner Save\"",
+                      "> --set CMB_T002_Duplex=#1",
+                      "    Button #1008 \"Toner Save\" enabled visible unchecked tip: \"Toner Save\"",
+                      "> --set CHK_T002_TonerSave=on",
+                      "    Button #1008 \"Toner Save\" enabled visible focused checked tip: \"Toner Save\"", "> OK",
+                      "DEVMODE after the sheet:"});
+  EXPECT_EQ(out.find("message box"), std::string::npos) << out;
+
+  ASSERT_EQ(Run({"--set", "CMB_T002_InputBin=Multi-Purpose Tray", "--set", "CHK_T002_TonerSave=on", "--answer", "ok",
+                 "--apply"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --set CMB_T002_InputBin=Multi-Purpose Tray", "> --set CHK_T002_TonerSave=on",
+                      // The message's two lines.
+                      "message box \"Setting Not Available\": \"Toner Save: On cannot be used with these "
+                      "settings:",
+                      "Paper Source: Multi-Purpose Tray\" -> ok",
+                      "    Button #1008 \"Toner Save\" enabled visible focused unchecked tip: \"Toner Save\"", "> OK",
+                      "DEVMODE after the sheet:", "    InputBin: Paper Source",
+                      "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
+                      "InputBin=MANUAL]",
+                      "job header (page description language PCL, PDL kind 1):"});
+  EXPECT_EQ(err, "");
+
+  // A dimmed check box cannot be ticked: the script stops there.
+  EXPECT_EQ(Run({"--set", "CMB_T002_Duplex=Long Edge", "--set", "CHK_T002_TonerSave=on", "--page", "2"}, out, err), 1);
+  EXPECT_NE(err.find("is disabled"), std::string::npos) << err;
+  EXPECT_EQ(out.find("> --page 2"), std::string::npos) << out;
 }
 
 // The command line: a CONTROL the layout does not name, and malformed

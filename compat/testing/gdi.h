@@ -53,6 +53,9 @@ struct GdiObject {
   HWND window = nullptr;   // DeviceContext: null for the screen
   HGDIOBJ selectedFont = nullptr;   // DeviceContext
   HGDIOBJ selectedBrush = nullptr;  // DeviceContext
+  COLORREF textColor = 0;           // DeviceContext: SetTextColor, black at first
+  COLORREF backColor = 0xFFFFFF;    // DeviceContext: SetBkColor, white at first
+  int backMode = OPAQUE;            // DeviceContext: SetBkMode
 };
 
 // One DrawIconEx or DrawIcon call.
@@ -76,6 +79,16 @@ struct TextDrawing {
   RECT rect{};
   UINT format = 0;
   HGDIOBJ font = nullptr;
+  COLORREF textColor = 0;  // the context's text colour and background mode
+  int backMode = OPAQUE;
+};
+
+// One FillRect call.
+struct RectFill {
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  RECT rect{};
+  COLORREF color = 0;  // the brush's
 };
 
 // One installed font family that EnumFontFamiliesW reports.
@@ -111,6 +124,7 @@ class KP_API DisplayDevice {
 
   std::vector<IconDrawing> IconsDrawn() const;
   std::vector<TextDrawing> TextsDrawn() const;
+  std::vector<RectFill> FillsDrawn() const;
   void ClearDrawn();
 
   // Used by the GDI functions.
@@ -130,6 +144,7 @@ class KP_API DisplayDevice {
   HCURSOR setCursor(HCURSOR cursor);
   void RecordIcon(IconDrawing drawing);
   void RecordText(TextDrawing drawing);
+  void RecordFill(RectFill fill);
 
  private:
   size_t CountLive(GdiObject::Kind kind) const;
@@ -142,6 +157,7 @@ class KP_API DisplayDevice {
   HCURSOR cursor_ = nullptr;
   std::vector<IconDrawing> iconsDrawn_;
   std::vector<TextDrawing> textsDrawn_;
+  std::vector<RectFill> fillsDrawn_;
   std::vector<InstalledFontFamily> fontFamilies_;
   bool fontEnumerationFails_ = false;
 };

@@ -123,7 +123,9 @@ class ModelTextTest : public testing::CstModelTest {
     table_ = std::make_unique<CJobInfoTable>();
     table_->SetModel(manager_.get());
     ASSERT_TRUE(table_->SetString(kJobInfoJobType, writer.jobType));
-    if (writer.fillTable) ASSERT_TRUE(table_->Fill(nullptr));
+    if (writer.fillTable) {
+      ASSERT_TRUE(table_->Fill(nullptr));
+    }
   }
 
   std::string Run(const TextWriter& writer) { return writer.run(manager_.get(), table_.get()); }

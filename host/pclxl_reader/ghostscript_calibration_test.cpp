@@ -116,8 +116,12 @@ TEST_F(GhostscriptCalibrationTest, EveryStreamReadsWithTheStructureOfAJob) {
     int open = 0;
     for (const Operator& op : job.operators) {
       const std::string_view name = op.name;
-      if (name == "BeginPage") EXPECT_EQ(open++, 0) << "BeginPage at " << op.offset << " inside a page";
-      if (name == "EndPage") EXPECT_EQ(open--, 1) << "EndPage at " << op.offset << " outside a page";
+      if (name == "BeginPage") {
+        EXPECT_EQ(open++, 0) << "BeginPage at " << op.offset << " inside a page";
+      }
+      if (name == "EndPage") {
+        EXPECT_EQ(open--, 1) << "EndPage at " << op.offset << " outside a page";
+      }
     }
     EXPECT_EQ(open, 0);
     EXPECT_EQ(job.Count("BeginPage"), 5u);
@@ -258,12 +262,16 @@ TEST_F(GhostscriptCalibrationTest, TheImageDecodesBackToItsBands) {
       }
       EXPECT_LE(worst, tolerance) << "the largest difference from the bands; first pixel off: " << first;
       const double mse = squares / (256.0 * 256.0 * image.components);
-      if (mse > 0) EXPECT_GT(10 * std::log10(255.0 * 255.0 / mse), 30.0) << "PSNR in dB";
+      if (mse > 0) {
+        EXPECT_GT(10 * std::log10(255.0 * 255.0 / mse), 30.0) << "PSNR in dB";
+      }
     }
     EXPECT_EQ(found, 1u) << "one 256 x 256 image";
     // gs sends a block uncompressed where that is smaller; the mode asked
     // for is the one of at least one block.
-    if (run.compressMode > 0) EXPECT_GT(modes[run.compressMode], 0u);
+    if (run.compressMode > 0) {
+      EXPECT_GT(modes[run.compressMode], 0u);
+    }
   }
 }
 

@@ -345,9 +345,15 @@ TEST_F(UnidrvCoreDriverTest, TeardownOfAPartWalkUnloadsThePlugin) {
     ClearLog();
     UnidrvCoreDriver driver(kPrinter, helper_);
     ASSERT_TRUE(driver.Load(kPluginFile));
-    if (c.steps >= 2) ASSERT_EQ(driver.CreatePlugin(), S_OK);
-    if (c.steps >= 3) ASSERT_EQ(driver.Publish(), S_OK);
-    if (c.steps >= 4) ASSERT_EQ(driver.EnableDriver(), S_OK);
+    if (c.steps >= 2) {
+      ASSERT_EQ(driver.CreatePlugin(), S_OK);
+    }
+    if (c.steps >= 3) {
+      ASSERT_EQ(driver.Publish(), S_OK);
+    }
+    if (c.steps >= 4) {
+      ASSERT_EQ(driver.EnableDriver(), S_OK);
+    }
     driver.Teardown();
     EXPECT_EQ(driver.canUnload(), S_OK);
     const std::vector<std::string> log = Log();

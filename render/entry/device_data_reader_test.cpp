@@ -158,7 +158,9 @@ TEST_F(ReaderTest, VersionTextGivesMajorMinorAndBuild) {
     WritePair(writer_.Ddd(), writer_.Cdd());
     // The .cdd's version text is the same (no header of its own): both read.
     EXPECT_EQ(OpenDeviceDataFiles(PathOf(u"model.ddd").c_str(), &a, &b), c.status) << c.text;
-    if (c.status == 0) EXPECT_EQ(a.dataVersion, c.version) << c.text;
+    if (c.status == 0) {
+      EXPECT_EQ(a.dataVersion, c.version) << c.text;
+    }
     CloseDeviceDataReader(&b);
     CloseDeviceDataReader(&a);
   }

@@ -555,7 +555,9 @@ TEST_F(RecordsTest, ListsAndTextsThatOverrunTheirLengthOrTheFileAreRefused) {
     DeviceDataRecord* loaded = reinterpret_cast<DeviceDataRecord*>(1);
     EXPECT_EQ(LoadDeviceDataRecordById(1, &a, &b, 4, 1, &loaded), c.status) << c.name;
     DeviceDataRecordPtr<> record(loaded);
-    if (c.status != 0) EXPECT_EQ(loaded, nullptr) << c.name;
+    if (c.status != 0) {
+      EXPECT_EQ(loaded, nullptr) << c.name;
+    }
     CloseDeviceDataReader(&b);
     CloseDeviceDataReader(&a);
   }

@@ -178,7 +178,9 @@ TEST_F(JobSettingsTest, ZoomLiesBetween25And400PerCentAndNupTakesItOff) {
     if (c.result != 0) continue;
     EXPECT_EQ(layout_.zoomPercent, c.percent);
     EXPECT_EQ(layout_.zoomOn, c.nup == 1 ? 1 : 0);
-    if (c.nup == 1) EXPECT_EQ(layout_.ddm1283Flag, 0) << "zoom leaves no scale flag";
+    if (c.nup == 1) {
+      EXPECT_EQ(layout_.ddm1283Flag, 0) << "zoom leaves no scale flag";
+    }
   }
   Model().values[1281] = 0;
   Model().values[263] = 10;

@@ -238,7 +238,9 @@ TEST_F(PageControlTest, TheSheetRoutingTagOfEveryLogicalPage) {
     ASSERT_TRUE(EndDoc());
     const std::vector<std::string> comments = Comments(Read());
     EXPECT_EQ(CountStarting(comments, "KPSR="), c.tag ? 2u : 0u) << c.bit0 << ", " << c.bit2;
-    if (c.tag) EXPECT_EQ(Count(comments, c.tag), 2u);
+    if (c.tag) {
+      EXPECT_EQ(Count(comments, c.tag), 2u);
+    }
   }
 }
 
@@ -341,7 +343,9 @@ TEST_F(PageControlTest, PaperSizeValuesOfFixedSizesAndSizeRanges) {
   };
   for (const Case& c : cases) {
     render::DeviceDataPaperRecord* record = nullptr;
-    if (c.record) ASSERT_EQ(render::FindPaperRecordById(p->DddFile, p->CddFile, c.record, &record), 0);
+    if (c.record) {
+      ASSERT_EQ(render::FindPaperRecordById(p->DddFile, p->CddFile, c.record, &record), 0);
+    }
     render::PaperLayout paper{};
     paper.width = c.width;
     paper.height = c.height;

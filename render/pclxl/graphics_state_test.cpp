@@ -158,7 +158,9 @@ TEST_F(GraphicsStateTest, PalettesArePaddedToTheirDepthsSizesAndCached) {
     ASSERT_TRUE(data);
     ASSERT_EQ(data->size(), c.written);
     EXPECT_EQ((*data)[c.length - 1], palette[c.length - 1]);
-    if (c.written > c.length) EXPECT_EQ(data->back(), 0) << "padded with zeros";
+    if (c.written > c.length) {
+      EXPECT_EQ(data->back(), 0) << "padded with zeros";
+    }
   }
   // Without its palette the same space is written again.
   ASSERT_EQ(SetColorSpace(Pdev(), kColorSpaceGray), 0);

@@ -66,7 +66,9 @@ TEST_F(OutputChannelTest, WritesThatFitWaitAndOneThatDoesNotFlushesFirstAndGoesS
     SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.length));
     Restart();
     const std::vector<BYTE> first = Pattern(c.before, 1), second = Pattern(c.length, 2);
-    if (c.before) ASSERT_EQ(Write(first), static_cast<int>(c.before));
+    if (c.before) {
+      ASSERT_EQ(Write(first), static_cast<int>(c.before));
+    }
     ASSERT_TRUE(WriteSizes().empty());
     EXPECT_EQ(Write(second), static_cast<int>(c.length));
     EXPECT_EQ(WriteSizes(), c.sizes);

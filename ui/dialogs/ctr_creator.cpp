@@ -5,7 +5,12 @@
 #include <vector>
 
 #include "framework/platform/data_mgr.h"
+#include "ui/dialogs/check_box.h"
+#include "ui/dialogs/combo_box.h"
 #include "ui/dialogs/ctrl_base.h"
+#include "ui/dialogs/list_box.h"
+#include "ui/dialogs/radio_buttons.h"
+#include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 
 namespace sheetui {
@@ -35,6 +40,12 @@ std::unique_ptr<CCtrlBase> MakeText(const ControlArgs& a) {
   return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(a.owner, a.dataMgr, a.dialog, a.name, a.page, stringId));
 }
 
+// A radio-button group with the title suffix `stringId`.
+template <class Control, UINT stringId>
+std::unique_ptr<CCtrlBase> MakeGroup(const ControlArgs& a) {
+  return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(a.owner, a.dataMgr, a.dialog, a.name, stringId));
+}
+
 // The generic control classes by layout type code, one line each.
 struct GenericControl {
   int32_t typeCode;
@@ -45,6 +56,14 @@ constexpr GenericControl kGenericControls[] = {
     {6, &MakeText<CStaticTextWithGroup, 0>},     // *StaticTextWithGroup:
     {7, &MakeText<CStaticTextTitle, 3>},         // *StaticTextTitle:
     {8, &MakeText<CStaticTextDescription, 0>},   // *StaticTextDescription:
+    {9, &Make<CComboBox>},                       // *ComboBox:
+    {10, &Make<CIconicComboBox>},                // *IconicComboBox:
+    {11, &Make<CListBox>},                       // *ListBox:
+    {15, &MakeGroup<CRadioButtons, 3>},          // *RadioButtons:
+    {16, &Make<CRadioButtons_withGroupBox>},     // *RadioButtonsWithGroup:
+    {18, &Make<CCheckBox>},                      // *CheckBox:
+    {22, &Make<CTimeCtrl>},                      // *DateTime:
+    {23, &Make<CSliderCtrl>},                    // *Slider:
     {30, &Make<CStaticControl>},                 // *StaticControl:
 };
 

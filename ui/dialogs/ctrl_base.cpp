@@ -136,12 +136,17 @@ bool CCtrlBase::Initialize(CToolTip* toolTip) {
 }
 
 bool CCtrlBase::IsInLayout() {
-  std::list<std::string> features;
-  m_dataMgr->EnumFeaturesToList(features);
-  if (features.empty()) return false;
   std::string feature;
   if (!m_dataMgr->GetFeature(m_name, feature)) return false;
-  return std::find(features.begin(), features.end(), feature) != features.end();
+  // The model's features are fixed once it is loaded: the answer for the
+  // feature asked last is kept (a "*Switch:" may bind another one).
+  if (m_inLayoutKnown && feature == m_inLayoutFeature) return m_inLayout;
+  std::list<std::string> features;
+  m_dataMgr->EnumFeaturesToList(features);
+  m_inLayout = !features.empty() && std::find(features.begin(), features.end(), feature) != features.end();
+  m_inLayoutFeature = feature;
+  m_inLayoutKnown = true;
+  return m_inLayout;
 }
 
 // ---------------------------------------------------------------- state
@@ -277,14 +282,14 @@ LRESULT CCtrlBase::OnDoubleClick(CMsgInfo&) { return 0; }
 LRESULT CCtrlBase::OnItemChanged(CMsgInfo&) { return 0; }
 LRESULT CCtrlBase::OnKeyDown(CMsgInfo&) { return 0; }
 
-LRESULT CCtrlBase::OnContextMenu(CMsgInfo&) {
-  if (GetHelpTopic().empty()) return 0;
+LRESULT CCtrlBase::OnContextMenu(CMsgInfo& message) {
+  if (GetHelpTopic(message).empty()) return 0;
   // The help menu of a control with a topic is one of the menu classes,
   // which do not exist yet: nothing is shown.
   return 0;
 }
 
-LRESULT CCtrlBase::OnHelp(CMsgInfo&) {
+LRESULT CCtrlBase::OnHelp(CMsgInfo& message) {
   std::string pressed;
   if (SUCCEEDED(m_dataMgr->GetCurrentOption(kHelpHotKeyDown, pressed)) && pressed == "True") {
     m_dataMgr->SetCurrentOption(kHelpHotKeyDown, "False");
@@ -293,7 +298,7 @@ LRESULT CCtrlBase::OnHelp(CMsgInfo&) {
   }
   std::u16string file;
   if (!m_owner || !m_owner->GetHelpFile(file)) file.clear();
-  const std::string topic = GetHelpTopic();
+  const std::string topic = GetHelpTopic(message);
   if (!topic.empty()) {
     const std::u16string target = file + u"::" + Kppf::Utf8ToWide(topic);
     HtmlHelpW(GetDesktopWindow(), target.c_str(), HH_DISPLAY_TOPIC, 0);
@@ -400,6 +405,8 @@ bool CCtrlBase::IsTitleBold() {
 }
 
 std::string CCtrlBase::GetHelpTopic() { return m_dataMgr->GetLayoutAttrID(kHelpTopic, m_name); }
+
+std::string CCtrlBase::GetHelpTopic(CMsgInfo&) { return GetHelpTopic(); }
 
 // ---------------------------------------------------------------- actions
 

@@ -190,6 +190,10 @@ class CCtrlBase {
   virtual void ShiftWindow(POINT offsets, HWND window);
   // The item's "*HelpTopic:" (UTF-8), empty when none.
   virtual std::string GetHelpTopic();
+  // The help topic for what `message` (WM_HELP, WM_CONTEXTMENU) points at:
+  // here GetHelpTopic(); a control of several windows may answer one of
+  // its parts' own.
+  virtual std::string GetHelpTopic(CMsgInfo& message);
   // The "*Action:" of option `index` of the bound feature: "OpenDialog"
   // opens its dialog (OpenDialog's answer); anything else 0.
   virtual INT_PTR RunOptionAction(uint32_t index);
@@ -235,6 +239,12 @@ class CCtrlBase {
   std::unique_ptr<CDspInfo> m_dspInfo;
   std::u16string m_titleText;
   UINT m_stringId;
+
+ private:
+  // IsInLayout's last answer and the feature it was for.
+  bool m_inLayoutKnown = false;
+  bool m_inLayout = false;
+  std::string m_inLayoutFeature;
 };
 
 // The user's name of a custom option: the model value named `option`

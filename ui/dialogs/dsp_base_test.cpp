@@ -636,7 +636,9 @@ TEST_P(ResetToPrinterDefaultsTest, ForbiddenSettingsGoBackToThePrintersDefaults)
   const auto& messages = tab->GetModelPreparation().messages;
   EXPECT_EQ(std::count_if(messages.begin(), messages.end(), [](const auto& m) { return m.number == 113; }),
             c.messages113);
-  if (c.messages113) EXPECT_EQ(messages.front(), (CDspBase::ModelPreparation::Message{113, false, IDOK}));
+  if (c.messages113) {
+    EXPECT_EQ(messages.front(), (CDspBase::ModelPreparation::Message{113, false, IDOK}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -338,7 +338,9 @@ TEST_F(DspBasicTest, TheFocusControlGetsTheFocusWhenItHasAnItem) {
     page->SetFocusControl(c.focus);
     ASSERT_NE(page->Open(OwnerWindow()), nullptr);
     EXPECT_EQ(page->initControlsAnswer, c.answer) << c.focus;
-    if (c.answer == 0) EXPECT_EQ(GetFocus(), Item(*page, 911));
+    if (c.answer == 0) {
+      EXPECT_EQ(GetFocus(), Item(*page, 911));
+    }
     ClosePage(page);
   }
 }

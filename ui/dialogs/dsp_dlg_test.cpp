@@ -96,8 +96,9 @@ TEST_F(DspDlgTest, TheDialogIsShownWithItsTitleControlsAndActivationContext) {
   EXPECT_EQ(activeInside, 1u);
   EXPECT_EQ(sys_->activationContexts().ActiveDepth(), 0u);
   EXPECT_EQ(sys_->activationContexts().Live(), contexts);
-  // The layout's two texts, then the two probes, shown after one update.
-  EXPECT_EQ(dialog->GetControlCount(), 4u);
+  // The layout's two texts and its combo box (which has no window), then
+  // the two probes, shown after one update.
+  EXPECT_EQ(dialog->GetControlCount(), 5u);
   const Log expected = {"UpdateConstraints", "InitDisplay ST_D094_Probe1", "Refresh ST_D094_Probe1",
                         "InitDisplay ST_D094_Probe2", "Refresh ST_D094_Probe2"};
   EXPECT_EQ(shown, expected);

@@ -196,7 +196,9 @@ TEST_F(DspTabTest, ARefreshOfATabMarksTheSheetChangedAndAPageOfADialogSheetDoesN
   EXPECT_EQ(sys_->uiScript().CountTraced(MessageKind::Sent, PSM_CHANGED, OwnerWindow()), 1u);
   const auto trace = sys_->uiScript().Trace();
   for (const auto& message : trace)
-    if (message.message == PSM_CHANGED) EXPECT_EQ(message.wParam, reinterpret_cast<WPARAM>(page));
+    if (message.message == PSM_CHANGED) {
+      EXPECT_EQ(message.wParam, reinterpret_cast<WPARAM>(page));
+    }
   EXPECT_EQ(data_.Option("CurrentDisplay"), "TAB_T092_Sheet");
   EXPECT_EQ(Only("Refresh"), (Log{"Refresh ST_T092_Probe1", "Refresh ST_T092_Probe2"}));
   DestroyWindow(page);

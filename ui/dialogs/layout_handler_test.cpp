@@ -294,7 +294,9 @@ TEST_F(LayoutHandlerTest, SwitchPicksTheCurrentCaseElseTheDefault) {
     if (c.color) model_.current["Color"] = c.color;
     std::string feature = "untouched";
     EXPECT_EQ(handler_.GetFeature("EDT_A_Name", feature), c.found) << c.pdl;
-    if (c.found) EXPECT_EQ(feature, c.feature) << c.pdl;
+    if (c.found) {
+      EXPECT_EQ(feature, c.feature) << c.pdl;
+    }
     EXPECT_EQ(handler_.GetLayoutAttrID("*HelpTopic:", "EDT_A_Name"), c.help) << c.pdl;
   }
   // An item's own entry comes before its switches.
@@ -347,7 +349,9 @@ TEST_F(LayoutHandlerTest, GetResourceReadsTheReferenceOfEachKind) {
     UINT id = 99;
     EXPECT_EQ(handler_.GetResource(c.name, c.kind, module, id), c.found) << c.name << " " << c.kind;
     EXPECT_EQ(id, c.id) << c.name << " " << c.kind;
-    if (c.module) EXPECT_EQ(module, c.module) << c.name << " " << c.kind;
+    if (c.module) {
+      EXPECT_EQ(module, c.module) << c.name << " " << c.kind;
+    }
   }
 }
 

@@ -174,11 +174,12 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   }
   EXPECT_EQ(bound, (std::set<std::string>{"DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
                                           "ModelNameText", "MoreSettingsDialog", "Orientation", "OwnerNote",
-                                          "PaperGroupTitle", "PaperSize", "PrinterDescription", "Resolution"}));
+                                          "PaperGroupTitle", "PaperSize", "PrinterDescription", "Resolution",
+                                          "SaveToner"}));
   // Group box, static texts, combo boxes, an edit box, a push button, radio
-  // buttons in their group.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17}));
-  EXPECT_EQ(controls.size(), 15u);
+  // buttons in their group, a check box.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18}));
+  EXPECT_EQ(controls.size(), 16u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -181,7 +181,9 @@ TEST_F(StaticTextTest, AnInformationTextStaysEnabledWithoutPermission) {
 }
 
 // Each page of the sample's sheets shows its texts from the layout
-// module; the controls whose classes come later are not made yet.
+// module, with its other controls (combo boxes, a check box, a radio
+// group); the push button and the edit box, whose classes come later, are
+// not made yet.
 TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
   ASSERT_NO_FATAL_FAILURE(LoadPages());
   struct Case {
@@ -191,8 +193,8 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
     int bold;  // the item with the bold group font, 0 for none
   };
   const Case cases[] = {
-      {"TAB_T002_Basic", 2, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
-      {"TAB_T004_Layout", 0, {}, 0},
+      {"TAB_T002_Basic", 6, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
+      {"TAB_T004_Layout", 2, {}, 0},
       {"TAB_T005_Device", 2, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
       {"DLG_D004_MoreSettings", 1, {{1200, u"The owner name is printed on the banner page."}}, 0},
   };
@@ -206,7 +208,9 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
       EXPECT_EQ(ItemText(*page, id), text) << id;
       EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page->GetWindow(), id))) << id;
     }
-    if (c.bold) EXPECT_EQ(WeightOf(GetDlgItem(page->GetWindow(), c.bold)), 700);
+    if (c.bold) {
+      EXPECT_EQ(WeightOf(GetDlgItem(page->GetWindow(), c.bold)), 700);
+    }
     ClosePage(page);
   }
   EXPECT_EQ(CCtrlBase::LiveControlCount(), before);

@@ -421,7 +421,9 @@ TEST_F(AdcTest, ModesAndTheirResults) {
     EXPECT_EQ(data_.SetsOf("NetworkAddress"), c.address);
     EXPECT_EQ(data_.SetsOf("CommunityName"), c.community);
     EXPECT_EQ(data_.WasSet("HardDisk"), c.applied);
-    if (c.mode == 2) EXPECT_TRUE(data_.sets.empty());
+    if (c.mode == 2) {
+      EXPECT_TRUE(data_.sets.empty());
+    }
     // The device is closed once when it was opened.
     EXPECT_EQ(Count("CloseDevice("), Count("SetAttribute(") > 0 ? 1u : 0u) << Log();
   }
@@ -1343,7 +1345,9 @@ TEST_F(StatusMonitorTest, APrinterNameWithAQuoteIsRefused) {
     const bool quoted = name.find(u'"') != std::u16string::npos;
     EXPECT_EQ(control.LaunchLocalStatusMonitor(), !quoted);
     ASSERT_EQ(Desk().Launches().size(), quoted ? 0u : 1u);
-    if (!quoted) EXPECT_EQ(Desk().Launches()[0].commandLine, u"\"C:\\Program Files\\Vendor\\lmon.exe\" /L:" + name);
+    if (!quoted) {
+      EXPECT_EQ(Desk().Launches()[0].commandLine, u"\"C:\\Program Files\\Vendor\\lmon.exe\" /L:" + name);
+    }
     ClosePrinter(printer);
   }
 }

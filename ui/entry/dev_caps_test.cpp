@@ -76,7 +76,9 @@ class DevCapsTest : public OemUiTest {
   void Start(bool postScript, const std::string& extra = kCapsModel, bool printerKey = true) {
     if (!printer_) InstallSample(extra);
     ASSERT_TRUE(Kppf::GetPerPrinterKeyPath(printer_, key_));
-    if (printerKey) ASSERT_TRUE(Kppf::EnsurePerPrinterKey(printer_, key_));
+    if (printerKey) {
+      ASSERT_TRUE(Kppf::EnsurePerPrinterKey(printer_, key_));
+    }
     sys_->registry().DeleteKey(HKEY_CURRENT_USER, key_ + u"\\Capabilities");
     SetClock(*sys_, 14, 10, 15, 20);
     postScript_ = postScript;

@@ -180,7 +180,9 @@ TEST_F(UiClassFactoryTest, MakesThePluginOrTheProviderByTheInterfaceAndTheCoreKi
     EXPECT_EQ(static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, c.iid, &object), c.hr) << c.what;
     EXPECT_EQ(static_cast<IClassFactory*>(factory)->Release(), 0u) << c.what;
     EXPECT_EQ(WhatIs(object), c.made) << c.what;
-    if (object) EXPECT_EQ(static_cast<IUnknown*>(object)->Release(), 0u) << c.what;
+    if (object) {
+      EXPECT_EQ(static_cast<IUnknown*>(object)->Release(), 0u) << c.what;
+    }
     // Nothing made survives its last reference.
     EXPECT_EQ(sheetui::LiveObjectCount(), 0) << c.what;
   }

@@ -154,10 +154,14 @@ TEST_F(DspCreatorTest, OtherNamesFallBackByTheirLayoutType) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<CDspBase> tab = CreateTabByName(owner_.get(), &data_, false, c.name);
     EXPECT_EQ(tab ? ClassOf(*tab) : "none", c.tab ? c.tab : "none");
-    if (tab) EXPECT_FALSE(tab->GetPropertyKind());
+    if (tab) {
+      EXPECT_FALSE(tab->GetPropertyKind());
+    }
     std::unique_ptr<CDspBase> dialog = CreateDialogByName(owner_.get(), &data_, true, c.name);
     EXPECT_EQ(dialog ? ClassOf(*dialog) : "none", c.dialog ? c.dialog : "none");
-    if (dialog) EXPECT_TRUE(dialog->GetPropertyKind());
+    if (dialog) {
+      EXPECT_TRUE(dialog->GetPropertyKind());
+    }
     std::unique_ptr<CDspPropPage> page = CreateCustomPageByName(owner_.get(), &data_, true, c.name);
     EXPECT_EQ(page ? ClassOf(*page) : "none", c.page ? c.page : "none");
   }

@@ -408,7 +408,9 @@ TEST_F(OemUiTest, DeviceCapabilitiesAnswersOnlyForASectionOfThisRelease) {
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(plugin->modelLoads() - loads, c.modelLoads) << c.what;
     // Refused before the capabilities handler is made.
-    if (c.hr != S_OK) EXPECT_EQ(plugin->capabilitiesHandler(), nullptr) << c.what;
+    if (c.hr != S_OK) {
+      EXPECT_EQ(plugin->capabilitiesHandler(), nullptr) << c.what;
+    }
   }
 }
 

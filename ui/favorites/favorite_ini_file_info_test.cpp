@@ -281,7 +281,9 @@ TEST_F(FavoriteFileTest, RoundTripAndPythonReadsTheSameFile) {
         const std::string hex = text.substr(start, end - start);
         std::string bytes(hex.size() / 2, '\0');
         DWORD size = static_cast<DWORD>(bytes.size());
-        if (hex != "-") ASSERT_EQ(Kppf::HexToBytes(hex, reinterpret_cast<BYTE*>(bytes.data()), size), S_OK);
+        if (hex != "-") {
+          ASSERT_EQ(Kppf::HexToBytes(hex, reinterpret_cast<BYTE*>(bytes.data()), size), S_OK);
+        }
         if (field) decoded += "|";
         decoded += hex == "-" ? "" : bytes;
         start = end + 1;

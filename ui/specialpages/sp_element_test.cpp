@@ -324,7 +324,9 @@ TEST_F(SPElementTest, ElementsOfOtherKindsAreDifferent) {
   for (const CSPElement* a : all) {
     EXPECT_TRUE(a->IsDifferent(nullptr));
     for (const CSPElement* b : all)
-      if (a != b) EXPECT_TRUE(a->IsDifferent(b)) << a->GetKind() << " " << b->GetKind();
+      if (a != b) {
+        EXPECT_TRUE(a->IsDifferent(b)) << a->GetKind() << " " << b->GetKind();
+      }
   }
 }
 

@@ -157,7 +157,9 @@ TEST_F(UserDefTest, LoadSetsTheNameAndEverySetting) {
                                              "wmColor", "wmAngle", "wmDensity", "wmScale", "wmPosition",
                                              "wmHorizontal", "wmVertical", "wmRepeatOnWholePage", "wmBorder"}));
   for (const auto& [feature, value] : dm_.current) {
-    if (feature != "wmName") EXPECT_EQ(other.current[feature], value) << feature;
+    if (feature != "wmName") {
+      EXPECT_EQ(other.current[feature], value) << feature;
+    }
   }
   EXPECT_EQ(other.current["wmName"], "Kept");
   EXPECT_EQ(other.current["wmVertical"], "-20");
@@ -274,7 +276,9 @@ TEST_F(UserDefTest, InconsistentOrdersListEveryNameOnce) {
   for (const auto& e : entries) {
     const std::u16string key = Entry(Kppf::WideToHex4(e.name));
     ASSERT_TRUE(Reg().CreateKey(HKEY_CURRENT_USER, key));
-    if (e.order >= 0) ASSERT_TRUE(Reg().SetDword(HKEY_CURRENT_USER, key, u"Order", static_cast<DWORD>(e.order)));
+    if (e.order >= 0) {
+      ASSERT_TRUE(Reg().SetDword(HKEY_CURRENT_USER, key, u"Order", static_cast<DWORD>(e.order)));
+    }
   }
   // Sub keys that name no entry of this store: not Hex4, a bad digit, a NUL
   // unit, upper-case digits (an entry all the same).
