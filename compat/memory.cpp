@@ -52,9 +52,94 @@ HLOCAL LocalFree(HLOCAL block) {
 
 }  // extern "C"
 
+namespace {
+
+// A moveable block: its handle is the address of this record.
+struct MoveableBlock {
+  void* memory;
+  UINT locks;
+};
+std::unordered_set<MoveableBlock*>& Moveables() {
+  static std::unordered_set<MoveableBlock*> blocks;
+  return blocks;
+}
+// The record of a live moveable handle, else null; under BlocksLock.
+MoveableBlock* FindMoveable(HGLOBAL handle) {
+  auto* record = static_cast<MoveableBlock*>(handle);
+  return Moveables().count(record) ? record : nullptr;
+}
+bool IsFixed(HGLOBAL handle) { return Blocks().count(handle) != 0; }
+
+}  // namespace
+
 extern "C" {
 
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) { return LocalAlloc(flags, bytes); }
-HGLOBAL GlobalFree(HGLOBAL block) { return LocalFree(block); }
-
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+  if ((flags & GMEM_MOVEABLE) == 0) return LocalAlloc(flags, bytes);
+  if ((flags & ~(GMEM_MOVEABLE | GMEM_ZEROINIT)) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  void* memory = std::malloc(bytes ? bytes : 1);
+  auto* record = static_cast<MoveableBlock*>(std::malloc(sizeof(MoveableBlock)));
+  if (!memory || !record) {
+    std::free(memory);
+    std::free(record);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (flags & GMEM_ZEROINIT) std::memset(memory, 0, bytes ? bytes : 1);
+  record->memory = memory;
+  record->locks = 0;
+  std::lock_guard<std::mutex> g(BlocksLock());
+  Moveables().insert(record);
+  return record;
 }
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+  MoveableBlock* record = nullptr;
+  {
+    std::lock_guard<std::mutex> g(BlocksLock());
+    record = FindMoveable(block);
+    if (record) Moveables().erase(record);
+  }
+  if (!record) return LocalFree(block);
+  std::free(record->memory);
+  std::free(record);
+  return nullptr;
+}
+
+LPVOID GlobalLock(HGLOBAL block) {
+  std::lock_guard<std::mutex> g(BlocksLock());
+  if (MoveableBlock* record = FindMoveable(block)) {
+    if (record->locks < GMEM_LOCKCOUNT) ++record->locks;
+    return record->memory;
+  }
+  if (block && IsFixed(block)) return block;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+BOOL GlobalUnlock(HGLOBAL block) {
+  std::lock_guard<std::mutex> g(BlocksLock());
+  MoveableBlock* record = FindMoveable(block);
+  if (!record) {
+    SetLastError(block && IsFixed(block) ? NO_ERROR : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (record->locks == 0) {
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  if (--record->locks != 0) return TRUE;
+  SetLastError(NO_ERROR);
+  return FALSE;
+}
+
+UINT GlobalFlags(HGLOBAL block) {
+  std::lock_guard<std::mutex> g(BlocksLock());
+  if (MoveableBlock* record = FindMoveable(block)) return record->locks;
+  return block && IsFixed(block) ? 0 : GMEM_INVALID_HANDLE;
+}
+
+}  // extern "C"

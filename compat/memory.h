@@ -21,16 +21,36 @@ KP_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 KP_API HLOCAL LocalFree(HLOCAL block);
 }
 
-// Global memory blocks, fixed only (the handle is the address): what the
-// SNMP agent extensions allocate variable-binding memory with.
+// Global memory blocks. A fixed block's handle is its address (what the
+// SNMP agent extensions allocate variable-binding memory with); a moveable
+// block (GMEM_MOVEABLE) is reached through its handle only: GlobalLock
+// gives its address and counts the lock, GlobalUnlock undoes one lock.
 constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+constexpr UINT GMEM_LOCKCOUNT = 0x00FF;
+constexpr UINT GMEM_INVALID_HANDLE = 0x8000;
+constexpr DWORD ERROR_NOT_LOCKED = 158;
 
 extern "C" {
-// As LocalAlloc; other flags (GMEM_MOVEABLE among them) give null with
-// ERROR_INVALID_PARAMETER.
+// As LocalAlloc for fixed blocks; with GMEM_MOVEABLE a handle that is not
+// the memory's address. Other flags give null with ERROR_INVALID_PARAMETER.
 KP_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
-// As LocalFree, for blocks of GlobalAlloc.
+// As LocalFree, for blocks of GlobalAlloc; a moveable block is freed also
+// while it is locked.
 KP_API HGLOBAL GlobalFree(HGLOBAL block);
+// The address of the block: a fixed block's handle itself; a moveable
+// block's memory, its lock count raised. Null with ERROR_INVALID_HANDLE for
+// a handle that names no live block.
+KP_API LPVOID GlobalLock(HGLOBAL block);
+// Undoes one GlobalLock of a moveable block: TRUE while it stays locked;
+// FALSE with NO_ERROR when this was the last lock, with ERROR_NOT_LOCKED
+// when it was not locked, with ERROR_INVALID_HANDLE for a handle that names
+// no live block. A fixed block holds no lock count: FALSE with NO_ERROR.
+KP_API BOOL GlobalUnlock(HGLOBAL block);
+// The block's flags: the locks held in GMEM_LOCKCOUNT (0 for a fixed
+// block); GMEM_INVALID_HANDLE for a handle that names no live block.
+KP_API UINT GlobalFlags(HGLOBAL block);
 }

@@ -845,6 +845,34 @@ TEST(KphostProgramTest, PrintPlacesThePagesOfASideInTheirOrder) {
   }
 }
 
+// kphost print with each image compression of the sample: --show lists
+// the page's two images (the 24-bit patch and the 1-bit logo) with the
+// compression of their blocks.
+TEST(KphostProgramTest, PrintShowsTheImagesWithTheCompressionSet) {
+  const std::string data = (SourceDir() / "data").string();
+  struct Case {
+    const char* option;
+    const char* photoBlock;
+    const char* logoBlock;
+  } cases[] = {{"NONE", "  block 0+128: none, 98304 bytes\n", "  block 0+32: none, 256 bytes\n"},
+               {"RASTER", "  block 0+128: delta row, ", "  block 0+32: delta row, "},
+               {"JPEG", "  block 0+128: JPEG, ", "  block 0+32: none, 256 bytes\n"}};
+  for (const Case& c : cases) {
+    Scratch scratch;
+    const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                               std::string("ImageCompression=") + c.option, "--out",
+                               (scratch.path() / "job.prn").string(), "--show"},
+                              scratch.path());
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    const size_t photo = run.out.find(": 256x128 eRGB 8-bit direct, 1 block\n");
+    const size_t logo = run.out.find(": 64x32 eRGB 1-bit indexed, 1 block\n");
+    ASSERT_NE(photo, std::string::npos) << run.out;
+    ASSERT_NE(logo, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(c.photoBlock, photo), run.out.find('\n', photo) + 1) << c.option;
+    EXPECT_EQ(run.out.find(c.logoBlock, logo), run.out.find('\n', logo) + 1) << c.option;
+  }
+}
+
 // The README's commands and examples, each run as the README shows it (from
 // the checkout's root) and checked for what the README says it does; the
 // system root of each is a fresh folder (one for all the watermark commands,

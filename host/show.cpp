@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host/image_view.h"
+
 namespace kphost {
 
 std::string Printable(const std::string& bytes) {
@@ -70,6 +72,7 @@ void ListJob(const pclxl::Job& job, std::ostream& out) {
     if (op.hasData) out << " data " << op.data.size() << " bytes" << PathPointsText(op);
     out << "\n";
   }
+  ListImages(job, out);
   for (const std::string& line : job.trailerLines) out << "trailer: " << Printable(line) << "\n";
 }
 

@@ -18,6 +18,8 @@ namespace kphost {
 //     [points x,y x,y ...]             the first 16 points of a path
 //                                      operator as written (relative ones
 //                                      as steps), "..." after them
+//   image <n> at <offset>: ...        each image with its blocks
+//                                      (host/image_view.h)
 //   trailer: <line>                   each line from the UEL that ends it
 //
 // Offsets are 8 hex digits from the start of the file; bytes of lines and

@@ -1,5 +1,6 @@
 #include "host/unidrv/sample_page.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -207,6 +208,25 @@ SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver) {
     auto xlate = compat::Translation::Identity();
     Note(calls, "DrvStretchBlt",
          driver.StretchBlt(image->get(), nullptr, clip->get(), xlate->get(), nullptr, nullptr, &target, &source,
+                           nullptr, HALFTONE));
+  }
+
+  // A 1-bit logo, black on white: a ring and a K, stretched beside it.
+  {
+    auto logo = compat::Surface::Bitmap(BMF_1BPP, kSampleLogoWidth, kSampleLogoHeight, true);
+    for (LONG y = 0; y < kSampleLogoHeight; ++y)
+      for (LONG x = 0; x < kSampleLogoWidth; ++x) {
+        const LONG r2 = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+        const LONG d = x - 40 - std::abs(y - 16);
+        const bool ink = (r2 >= 100 && r2 <= 196) || (x >= 36 && x < 40) || (x >= 40 && x < 58 && d >= 0 && d < 4);
+        logo->SetPixel(x, y, ink ? 0 : 1);
+      }
+    RECTL target{static_cast<LONG>(size.cx * 0.10), static_cast<LONG>(size.cy * 0.62),
+                 static_cast<LONG>(size.cx * 0.40), static_cast<LONG>(size.cy * 0.72)};
+    RECTL source{0, 0, kSampleLogoWidth, kSampleLogoHeight};
+    auto blackWhite = compat::Translation::Table({0x000000, 0xFFFFFF});
+    Note(calls, "DrvStretchBlt",
+         driver.StretchBlt(logo->get(), nullptr, clip->get(), blackWhite->get(), nullptr, nullptr, &target, &source,
                            nullptr, HALFTONE));
   }
   return calls;

@@ -5,10 +5,10 @@
 // font that stands for it, as the settings ask) with a simulated italic, a
 // frame and a few lines, filled shapes (a grey
 // rectangle, a red triangle, a blue curved shape edged in black), a 24-bit
-// image, a dashed line, a green ellipse and a purple cross-hatched hexagon
-// cut by a clip, laid out on the page's printable area in proportion to it
-// (positions are fractions of the surface, so every paper and resolution
-// gives the same page).
+// image, a dashed line, a green ellipse, a purple cross-hatched hexagon
+// cut by a clip and a 1-bit logo, laid out on the page's printable area in
+// proportion to it (positions are fractions of the surface, so every paper
+// and resolution gives the same page).
 //
 // The calls go through the core driver's drawing calls, so each goes to the
 // plug-in only when DriverDMS hooked it (UnidrvCoreDriver::Routes tells).
@@ -36,6 +36,9 @@ inline constexpr double kSampleTrueTypeTextTop = 0.12;
 // The image's size in pixels (24 bits per pixel, blue-green-red).
 inline constexpr LONG kSampleImageWidth = 256;
 inline constexpr LONG kSampleImageHeight = 128;
+// The 1-bit logo's size in pixels (palette black, white).
+inline constexpr LONG kSampleLogoWidth = 64;
+inline constexpr LONG kSampleLogoHeight = 32;
 
 // What DrawSamplePage did: each drawing call's name and answer, in order.
 struct SamplePageCalls {

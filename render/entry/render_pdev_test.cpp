@@ -74,7 +74,7 @@ void TouchResources(const JobResources& r) {
   std::memset(static_cast<void*>(r.output), 0x5A, 64);
   r.transforms->resetPending = 1;
   r.transforms->entry->valid = 1;
-  std::memset(static_cast<void*>(r.images), 0x5A, 64);
+  r.images->limit = 0x5A5A;  // (its scratch file pointer stays: the store's release follows it)
   std::memset(static_cast<void*>(r.color), 0x5A, 64);
   r.comment->present[1] = 0x5A;
   r.comment->status = 0x5A5A;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compat/spooler.h"
+#include "compat/testing/graphics_engine.h"
 #include "compat/testing/spooler.h"
 #include "framework/ddm/device_model_mgr_ddm.h"
 #include "host/pclxl_reader/pclxl_reader.h"
@@ -231,15 +232,28 @@ TEST_F(JobControllerTest, AfterAnAbortTheDrawingHooksFailAndNothingMoreIsWritten
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("@PJL EOJ"), std::string::npos) << "no trailer";
 }
 
-TEST_F(JobControllerTest, AlphaBlendAndTransparentBltAnswerTheirBody) {
+// The job's transparency method says which blend is drawn: one it does not
+// name is refused at once, without the engine; a bitmap the plug-in cannot
+// take goes to the engine, whose answer is the call's.
+TEST_F(JobControllerTest, AlphaBlendAndTransparentBltFollowTheTransparencyMethod) {
   RECTL rect{0, 0, 4, 4};
   SURFOBJ bitmap{};
   bitmap.iType = STYPE_BITMAP;
   ASSERT_TRUE(StartDoc());
   ASSERT_TRUE(render::DrvStartPage(Surface()));
+  compat::GraphicsEngine& engine = sys_->graphicsEngine();
+  engine.ClearCalls();
+  Render()->JobSettings.transparencyMethod = 0;
+  EXPECT_FALSE(render::DrvAlphaBlend(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, nullptr));
+  EXPECT_FALSE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
+  EXPECT_TRUE(engine.Calls().empty());
+  Render()->JobSettings.transparencyMethod = 3;
   EXPECT_TRUE(render::DrvAlphaBlend(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, nullptr));
   EXPECT_TRUE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
-  EXPECT_NE(Render()->JobPage.jobState & render::kJobLogicalPageOpen, 0u) << "they open the page like any drawing call";
+  EXPECT_EQ(engine.CallsOf(compat::EngineFunction::AlphaBlend).size(), 1u);
+  EXPECT_EQ(engine.CallsOf(compat::EngineFunction::TransparentBlt).size(), 1u);
+  engine.SetResult(compat::EngineFunction::TransparentBlt, FALSE);
+  EXPECT_FALSE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
   ASSERT_TRUE(render::DrvSendPage(Surface()));
   ASSERT_TRUE(EndDoc());
 }

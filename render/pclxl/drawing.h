@@ -4,9 +4,8 @@
 // Each body checks its PDEV and makes sure the page is open
 // (EnsurePageStarted: the job's output and the page start with the first
 // drawing call). Paths are drawn (path_drawing.h), text with its fonts
-// (text_output.h). The blits and the blends do not draw yet: they answer TRUE when the page could be
-// opened, FALSE when it could not (a job that is not open or was aborted,
-// a damaged PDEV with ERROR_INVALID_PARAMETER).
+// (text_output.h), blits (bitmap_blt.h), transparent blits and blends
+// (alpha_blend.h).
 #pragma once
 
 #include "compat/winddi.h"
@@ -18,7 +17,7 @@ namespace render {
 inline constexpr ULONG kBlitCopyBits = 0;
 inline constexpr ULONG kBlitStretchBlt = 1;
 inline constexpr ULONG kBlitBitBlt = 2;
-inline constexpr ULONG kBlitStretchBltROP = 3;
+inline constexpr ULONG kBlitStretchBltROP = 3;  // also a constant-alpha blend
 // The path kinds of DrawPath.
 inline constexpr ULONG kPathStroke = 1;
 inline constexpr ULONG kPathFill = 2;

@@ -81,7 +81,9 @@ class RenderJobTest : public RenderPluginTest {
     POINTL point{0, 0};
     SURFOBJ bitmap{};
     bitmap.iType = STYPE_BITMAP;
-    return DrvBitBlt(Surface(), &bitmap, nullptr, nullptr, nullptr, &rect, &point, nullptr, nullptr, nullptr, 0xCCCC);
+    // ROP4 0xAAAA keeps the page as it is: the call opens the page and
+    // writes nothing.
+    return DrvBitBlt(Surface(), &bitmap, nullptr, nullptr, nullptr, &rect, &point, nullptr, nullptr, nullptr, 0xAAAA);
   }
   BOOL Page(bool draw) {
     if (!DrvStartPage(Surface())) return FALSE;

@@ -1,0 +1,96 @@
+// kp-fuzz-link: renderhook_core kp_pclxl_reader
+// Any bytes as a part of the JPEG bitmap an application hands over: the
+// part's header (offsets, lengths, rotation, clip box), the size the
+// application claims for its block, and the block itself (the image
+// header, the bitmap information and the JPEG bytes anywhere in it),
+// through EmitDownloadedBitmap. The block is exactly as long as the input
+// leaves it, so nothing may be read outside it (the sanitizers); the
+// result is 0, -1 or -5; and a whole image that was accepted must read
+// back as a sound PCL XL stream.
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "compat/kernel.h"
+#include "compat/memory.h"
+#include "compat/testing/system.h"
+#include "fuzz/fuzz_support.h"
+#include "host/pclxl_reader/pclxl_reader.h"
+#include "render/entry/render_pdev.h"
+#include "render/pclxl/bitmap_blt.h"
+#include "render/pclxl/graphics_state.h"
+#include "render/pclxl/output_channel.h"
+#include "render/testing/fake_ddm_model.h"
+
+namespace {
+
+using kpfuzz::Check;
+
+constexpr char16_t kOutput[] = u"C:\\fuzz\\image.pxl";
+
+uint32_t Word32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+
+// A PDEV of its own with a channel that writes into a file and an open
+// page of A4 paper at 600 dpi.
+struct Pdev {
+  Pdev() {
+    kpfuzz::RunSystem("app-image", {u"C:\\fuzz"});
+    auto* model = new render::testing::FakeDdmModel();
+    model->values = {{20, 600}, {21, 600}, {270, 2}, {455, 0}, {454, 0}};
+    owner.Model = model;
+    std::memset(&pdev, 0, sizeof pdev);
+    pdev.Owner = &owner;
+    pdev.LeadMarker = pdev.TrailMarker = render::kRenderPdevMarker;
+    pdev.Heap = HeapCreate(0, render::kRenderPdevHeapSize, 0);
+    pdev.Output = render::NewOutputChannel(nullptr);
+    pdev.Output->mode = render::kOutputPrinter;
+    pdev.Resolution = 600;
+    pdev.PageLayout.mediaPaper.width = 2100;
+    pdev.PageLayout.mediaPaper.height = 2970;
+    pdev.JobPage.jobState = render::kJobOpen | render::kJobOutputStarted | render::kJobPhysicalPageOpen;
+  }
+  render::COemPdev owner;
+  render::RenderPdev pdev;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Pdev holder;
+  render::RenderPdev* pdev = &holder.pdev;
+  // The part's header: six words and the block size, then the block.
+  constexpr size_t kHeader = 26;
+  if (size < kHeader) return 0;
+  render::DownloadedBitmapHeader header{};
+  header.imageHeaderOffset = Word32(data);
+  header.dataLength = Word32(data + 4);
+  header.continuation = Word32(data + 8);
+  header.partLength = Word32(data + 12);
+  header.rotation = static_cast<int16_t>(data[16] | (data[17] << 8));
+  header.clipBoxOffset = Word32(data + 18);
+  const DWORD blockSize = Word32(data + 22);
+  std::vector<uint8_t> block(data + kHeader, data + size);
+
+  Check(render::OpenOutputFileChannel(pdev->Output, kOutput) == 0);
+  render::ResetGraphicsState(pdev);
+  render::ForgetClipObject(pdev);
+  pdev->JobPage.pageValue = 0;
+  const int result = render::EmitDownloadedBitmap(pdev, block.empty() ? nullptr : block.data(), &header, blockSize,
+                                                  static_cast<DWORD>(block.size()));
+  Check(result == 0 || result == -1 || result == -5);
+  Check(pdev->JobPage.pageValue == 0 || pdev->JobPage.pageValue == 2);
+  Check(render::CloseOutputFile(pdev->Output) == 0);
+  // A whole image in one part is a sound stream.
+  if (result == 0 && header.continuation == 0 && header.partLength == header.dataLength) {
+    std::ifstream file(compat::System::Current().MapPath(kOutput), std::ios::binary);
+    std::vector<uint8_t> stream = {')', ' ', 'H', 'P', '-', 'P', 'C', 'L', ' ', 'X', 'L', ';', '2', ';', '1', '\n'};
+    stream.insert(stream.end(), std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    kphost::pclxl::Job job;
+    kphost::pclxl::ReadError error;
+    Check(kphost::pclxl::ReadJob(stream, job, error));
+    Check(job.Count("BeginImage") == 1 && job.Count("EndImage") == 1);
+  }
+  return 0;
+}

@@ -1,0 +1,393 @@
+#include "render/pclxl/raster_encoding.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+// (after jpeglib.h, which it needs)
+#include <jerror.h>
+
+#include "compat/memory.h"
+#include "render/entry/render_pdev.h"
+#include "render/pclxl/graphics_state.h"
+#include "render/pclxl/image_store.h"
+#include "render/pclxl/output_channel.h"
+#include "render/pclxl/raster_utils.h"
+
+namespace render {
+namespace {
+
+// A moveable block of the global heap, locked while this lives.
+class LockedBlock {
+ public:
+  explicit LockedBlock(uint64_t bytes) {
+    if (bytes == 0 || bytes > 0xFFFFFFFFull) return;
+    handle_ = GlobalAlloc(GHND, static_cast<SIZE_T>(bytes));
+    if (handle_) data_ = static_cast<BYTE*>(GlobalLock(handle_));
+  }
+  ~LockedBlock() {
+    if (!handle_) return;
+    if (data_) GlobalUnlock(handle_);
+    GlobalFree(handle_);
+  }
+  LockedBlock(const LockedBlock&) = delete;
+  LockedBlock& operator=(const LockedBlock&) = delete;
+  BYTE* get() const { return data_; }
+
+ private:
+  HGLOBAL handle_ = nullptr;
+  BYTE* data_ = nullptr;
+};
+
+// --- The JPEG scratch-file destination --------------------------------------
+
+constexpr DWORD kJpegBufferBytes = 4096;
+
+struct JpegSpoolDestination {
+  jpeg_destination_mgr pub;  // first: libjpeg sees this
+  DWORD total;               // compressed bytes so far
+  TempFileState* scratch;
+  DWORD position;  // where the next bytes go in the scratch file
+  JOCTET* buffer;
+};
+
+struct JpegErrorExit {
+  jpeg_error_mgr pub;  // first
+  std::jmp_buf jump;
+};
+
+// libjpeg's error exit must not return: it leaves the compression.
+[[noreturn]] void LeaveCompression(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrorExit*>(info->err)->jump, 1);
+}
+void NoMessage(j_common_ptr) {}
+
+// The bytes at the destination's position, with the retry of a full disk;
+// false when they did not all go.
+bool WritePending(JpegSpoolDestination* d, DWORD bytes) {
+  if (bytes == 0) return true;
+  // A position past the end of the file cannot be reached by a move.
+  if (d->position > GetTempFileSize(d->scratch) || SeekTempFile(d->scratch, d->position) < 0) return false;
+  return WriteTempFile(d->scratch, d->buffer, bytes) == static_cast<int>(bytes);
+}
+
+void InitDestination(j_compress_ptr info) {
+  auto* d = reinterpret_cast<JpegSpoolDestination*>(info->dest);
+  d->buffer = static_cast<JOCTET*>(
+      (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, kJpegBufferBytes));
+  d->pub.next_output_byte = d->buffer;
+  d->pub.free_in_buffer = kJpegBufferBytes;
+  d->total = 0;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr info) {
+  auto* d = reinterpret_cast<JpegSpoolDestination*>(info->dest);
+  if (!WritePending(d, kJpegBufferBytes)) ERREXIT(info, JERR_FILE_WRITE);
+  d->position += kJpegBufferBytes;
+  d->total += kJpegBufferBytes;
+  d->pub.next_output_byte = d->buffer;
+  d->pub.free_in_buffer = kJpegBufferBytes;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr info) {
+  auto* d = reinterpret_cast<JpegSpoolDestination*>(info->dest);
+  const DWORD pending = kJpegBufferBytes - static_cast<DWORD>(d->pub.free_in_buffer);
+  if (!WritePending(d, pending)) ERREXIT(info, JERR_FILE_WRITE);
+  d->position += pending;
+  d->total += pending;
+}
+
+// The compression itself; kept free of objects with destructors, as
+// longjmp leaves it. The compressed size in `*total`; false when libjpeg
+// stopped with an error (the object is destroyed either way).
+bool RunCompression(TempFileState* scratch, bool colour, DWORD width, DWORD rows, BYTE* pixels, DWORD* total) {
+  jpeg_compress_struct info;
+  JpegErrorExit error;
+  std::memset(&info, 0, sizeof info);
+  info.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = LeaveCompression;
+  error.pub.output_message = NoMessage;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  auto* d = static_cast<JpegSpoolDestination*>((*info.mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(JpegSpoolDestination)));
+  std::memset(d, 0, sizeof *d);
+  d->pub.init_destination = InitDestination;
+  d->pub.empty_output_buffer = EmptyOutputBuffer;
+  d->pub.term_destination = TermDestination;
+  d->scratch = scratch;
+  d->position = 0;
+  info.dest = &d->pub;
+  info.image_width = width;
+  info.image_height = rows;
+  // Colour pixels lie blue first, and are read so.
+  info.input_components = colour ? 3 : 1;
+  info.in_color_space = colour ? JCS_EXT_BGR : JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  info.optimize_coding = TRUE;
+  jpeg_set_quality(&info, kJpegQuality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const DWORD rowBytes = width * (colour ? 3 : 1);
+  for (DWORD y = 0; y < rows; ++y) {
+    JSAMPROW row = pixels + static_cast<size_t>(y) * rowBytes;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  *total = d->total;
+  jpeg_destroy_compress(&info);
+  return true;
+}
+
+// The delta-row and RLE work of one image.
+struct BlockBuffers {
+  BYTE* seed = nullptr;
+  BYTE* encodedPadBytes = nullptr;  // the RLE of the pad
+  DWORD encodedCapacity = 0;
+};
+
+void FreeBuffers(ImageBlockState* state, BlockBuffers& b) {
+  for (BYTE** p : {&state->blockBuffer, &state->encodedBuffer, &b.seed, &b.encodedPadBytes}) {
+    if (*p) GlobalFree(*p);
+    *p = nullptr;
+  }
+}
+
+}  // namespace
+
+BYTE ImageModeOfSetting(int value) {
+  if (value == 0) return kImageModePlain;
+  if (value == 2) return kImageModeJpeg;
+  return kImageModeRaster;
+}
+
+DWORD EncodeDeltaRow(const BYTE* row, const BYTE* seed, DWORD rowBytes, BYTE* out, DWORD capacity) {
+  if (capacity < 2) return 0;
+  DWORD at = 2;
+  DWORD i = 0;
+  DWORD last = 0;  // the end of the previous run
+  while (i < rowBytes) {
+    if (row[i] == seed[i]) {
+      // Equal stretches eight bytes at a time.
+      while (i + 8 <= rowBytes) {
+        uint64_t a, b;
+        std::memcpy(&a, row + i, sizeof a);
+        std::memcpy(&b, seed + i, sizeof b);
+        if (a != b) break;
+        i += 8;
+      }
+      while (i < rowBytes && row[i] == seed[i]) ++i;
+      continue;
+    }
+    DWORD length = 1;
+    while (length < 8 && i + length < rowBytes && row[i + length] != seed[i + length]) ++length;
+    const DWORD offset = i - last;
+    const DWORD extra = offset >= 31 ? (offset - 31) / 255 + 1 : 0;
+    if (at + 1 + extra + length > capacity) return 0;
+    out[at++] = static_cast<BYTE>((length - 1) * 32 + (offset >= 31 ? 31 : offset));
+    if (offset >= 31) {
+      for (DWORD k = 0; k < (offset - 31) / 255; ++k) out[at++] = 255;
+      out[at++] = static_cast<BYTE>((offset - 31) % 255);
+    }
+    for (DWORD k = 0; k < length; ++k) out[at + k] = row[i + k];
+    at += length;
+    i += length;
+    last = i;
+  }
+  const DWORD commands = at - 2;
+  if (commands > 0xFFFF) return 0;
+  out[0] = static_cast<BYTE>(commands & 0xFF);
+  out[1] = static_cast<BYTE>(commands >> 8);
+  return at;
+}
+
+int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockState* state, const BYTE* data) {
+  if (!pdev || !state || !data || rowBytes == 0 || rows == 0 || rows > 0xFFFF) return 0;
+  state->pad = static_cast<WORD>((4 - rowBytes % 4) % 4);
+  state->paddedRowBytes = rowBytes + state->pad;
+  DWORD blockRows = rows;
+  if (uint64_t{state->paddedRowBytes} * rows > kMaxImageBlockBytes)
+    blockRows = kMaxImageBlockBytes / state->paddedRowBytes;
+  if (blockRows == 0) blockRows = 1;
+  state->blockRows = static_cast<int32_t>(blockRows);
+  state->blockBytes = state->paddedRowBytes * blockRows;
+  state->blockBuffer = static_cast<BYTE*>(GlobalAlloc(GPTR, state->blockBytes));
+  state->encodedBuffer = nullptr;
+  BlockBuffers b;
+  if (!state->blockBuffer) return 0;
+  static const BYTE kZeros[4] = {};
+  if (state->compression == kBlockDeltaRow) {
+    b.encodedCapacity = static_cast<DWORD>(uint64_t{state->blockBytes} * 12 / 10 + 3ull * blockRows);
+  } else if (state->compression == kBlockRle) {
+    b.encodedCapacity = static_cast<DWORD>(uint64_t{state->blockBytes} * 15 / 10);
+  }
+  if (state->compression != kBlockNone) {
+    state->encodedBuffer = static_cast<BYTE*>(GlobalAlloc(GPTR, b.encodedCapacity));
+    b.seed = static_cast<BYTE*>(GlobalAlloc(GPTR, rowBytes));
+    if (state->compression == kBlockRle && state->pad) {
+      state->encodedPad = static_cast<WORD>(EncodeRle(nullptr, kZeros, state->pad));
+      b.encodedPadBytes = static_cast<BYTE*>(GlobalAlloc(GPTR, state->encodedPad));
+      if (b.encodedPadBytes) EncodeRle(b.encodedPadBytes, kZeros, state->pad);
+    } else {
+      state->encodedPad = 0;
+    }
+    if (!state->encodedBuffer || !b.seed || (state->pad && state->compression == kBlockRle && !b.encodedPadBytes))
+      state->compression = kBlockNone;
+  }
+
+  DWORD sent = 0;
+  bool first = true;
+  while (sent < rows) {
+    const DWORD n = rows - sent < blockRows ? rows - sent : blockRows;
+    const DWORD blockBytes = n * state->paddedRowBytes;
+    DWORD compressed = 0;
+    bool fits = true;
+    const BYTE* blockRowsData = data + static_cast<size_t>(sent) * rowBytes;
+    for (DWORD r = 0; r < n && fits && state->compression != kBlockNone; ++r) {
+      const BYTE* row = blockRowsData + static_cast<size_t>(r) * rowBytes;
+      BYTE* out = state->encodedBuffer + compressed;
+      const DWORD room = b.encodedCapacity - compressed;
+      if (state->compression == kBlockDeltaRow) {
+        // Each ReadImage block decodes on its own: its first row is taken
+        // against a zero seed, as the device (and Ghostscript's own
+        // writer) take them; every later row against the row before it.
+        const BYTE* seed = r == 0 ? b.seed : row - rowBytes;
+        DWORD length = 0;
+        if (std::memcmp(row, seed, rowBytes) == 0) {
+          if (room >= 2) {
+            out[0] = out[1] = 0;
+            length = 2;
+          }
+        } else {
+          length = EncodeDeltaRow(row, seed, rowBytes, out, room);
+        }
+        if (length == 0) fits = false;
+        compressed += length;
+      } else {
+        // At most two bytes a byte: one pass while that much room is left.
+        const uint64_t need = uint64_t{2} * rowBytes + state->encodedPad;
+        if (need > room && uint64_t{EncodeRle(nullptr, row, rowBytes)} + state->encodedPad > room) {
+          fits = false;
+          break;
+        }
+        compressed += EncodeRle(out, row, rowBytes);
+        if (state->encodedPad) {
+          std::memcpy(state->encodedBuffer + compressed, b.encodedPadBytes, state->encodedPad);
+          compressed += state->encodedPad;
+        }
+      }
+    }
+    state->startLine = static_cast<int32_t>(sent);
+    state->compressedBytes = compressed;
+    // A block its encoding does not make smaller (or that did not fit the
+    // buffer) ends the compression for the rest of the image.
+    if (state->compression != kBlockNone && (!fits || (first && compressed >= blockBytes)))
+      state->compression = kBlockNone;
+    BYTE mode = kCompressNone;
+    const BYTE* bytes = state->blockBuffer;
+    DWORD length = blockBytes;
+    if (state->compression == kBlockDeltaRow) {
+      mode = kCompressDeltaRow;
+      bytes = state->encodedBuffer;
+      length = compressed;
+    } else if (state->compression == kBlockRle) {
+      mode = kCompressRle;
+      bytes = state->encodedBuffer;
+      length = compressed;
+    } else if (state->pad == 0) {
+      bytes = blockRowsData;  // the rows as they are
+    } else {
+      for (DWORD r = 0; r < n; ++r) {
+        BYTE* slot = state->blockBuffer + static_cast<size_t>(r) * state->paddedRowBytes;
+        std::memcpy(slot, blockRowsData + static_cast<size_t>(r) * rowBytes, rowBytes);
+        std::memset(slot + rowBytes, 0, state->pad);
+      }
+    }
+    if (ReadImage(pdev, static_cast<WORD>(sent), static_cast<WORD>(n), mode, 4, length) != 0 ||
+        WriteStreamBytes(pdev->Output, length, bytes) < 0) {
+      FreeBuffers(state, b);
+      return 0;
+    }
+    sent += n;
+    first = false;
+  }
+  FreeBuffers(state, b);
+  return 1;
+}
+
+int CompressJpegImage(TempFileState* scratch, BYTE* pixelKind, int bits, DWORD width, DWORD rows, BYTE* mark,
+                      DWORD* size, BYTE* pixels) {
+  if (!scratch || !pixelKind || !mark || !size || !pixels || width == 0 || rows == 0) return kJpegMissingArgument;
+  if (bits != 8 && bits != 24) return kJpegMissingArgument;
+  if (scratch->file == INVALID_HANDLE_VALUE) {
+    if (OpenTempFile(scratch) != 0) return kJpegNoScratch;
+  } else if (scratch->enabled == 0) {
+    // The user gave the file up on a full disk: no JPEG any more.
+    return kJpegNoScratch;
+  }
+  DWORD total = 0;
+  if (!RunCompression(scratch, *pixelKind == kImageDirect, width, rows, pixels, &total)) return kJpegNoScratch;
+  if (total >= *size) return kJpegNotSmaller;
+  if (scratch->file == INVALID_HANDLE_VALUE || scratch->enabled == 0 || FlushTempFile(scratch) != 0 ||
+      SeekTempFile(scratch, 0) != 0)
+    return kJpegNoScratch;
+  if (ReadTempFile(scratch, pixels, total) != static_cast<int>(total)) return kJpegShortRead;
+  *size = total;
+  *pixelKind = kImageJpeg;
+  *mark = kJpegMarkSent;
+  return kJpegCompressed;
+}
+
+BOOL WriteJpegImage(RenderPdev* pdev, ImageDescriptor* descriptor, ImageBlockState* state, const BYTE* pixels) {
+  if (!pdev || !descriptor || !state || !pixels) return FALSE;
+  TempFileState* scratch = ImageScratchFile(pdev);
+  if (!scratch) return TRUE;
+  const bool direct = descriptor->pixelKind == kImageDirect;
+  const DWORD width = descriptor->sourceWidth;
+  const DWORD rows = descriptor->sourceHeight;
+  const DWORD rowBytes = (DWORD{descriptor->bitsPerComponent} * width * (direct ? 3 : 1) + 7) / 8;
+  const uint64_t bytes = uint64_t{rowBytes} * rows;
+  if (bytes == 0 || bytes != descriptor->rawSize) return TRUE;
+  LockedBlock block(descriptor->rawSize);
+  if (!block.get()) return FALSE;
+  std::memcpy(block.get(), pixels, descriptor->rawSize);
+  ImageMethodRequest request{1, direct ? 24 : descriptor->bitsPerComponent, width, kImageModeJpeg,
+                             descriptor->pixelKind, descriptor->rawSize, 2, 0xCC};
+  int method = 0;
+  ChooseImageMethod(request, &method);
+  if (method != kMethodJpeg) return TRUE;
+  BYTE kind = descriptor->pixelKind;
+  BYTE mapping = state->colorMapping;
+  if (kind == kImageIndexedGrey && descriptor->bitsPerComponent == 8) {
+    if (!descriptor->palette) return TRUE;
+    for (DWORD i = 0; i < descriptor->rawSize; ++i) {
+      const BYTE index = block.get()[i];
+      block.get()[i] = index < descriptor->paletteBytes ? descriptor->palette[index] : 0;
+    }
+    kind = kImageGrey;
+    mapping = kColorMappingDirect;
+  }
+  DWORD size = descriptor->rawSize;
+  BYTE mark = descriptor->jpegMark;
+  const int result = CompressJpegImage(scratch, &kind, direct ? 24 : 8, width, rows, &mark, &size,
+                                       block.get());
+  // Anything short of a whole JPEG leaves the image to the rows as they are.
+  if (result != kJpegCompressed || mark != kJpegMarkSent || mapping == kColorMappingIndexed) return TRUE;
+  if (SetCursor(pdev, state->cursorX, state->cursorY) != 0 || SetColorSpace(pdev, state->colorSpace) != 0 ||
+      BeginImage(pdev, mapping, state->colorDepth, static_cast<WORD>(width), static_cast<WORD>(rows),
+                 static_cast<WORD>(descriptor->targetWidth), static_cast<WORD>(descriptor->targetHeight)) != 0 ||
+      ReadImage(pdev, 0, static_cast<WORD>(rows), kCompressJpeg, 3, size) != 0 ||
+      WriteStreamBytes(pdev->Output, size, block.get()) < 0)
+    return FALSE;
+  descriptor->pixelKind = kind;
+  descriptor->jpegMark = mark;
+  state->colorMapping = mapping;
+  state->compressedBytes = size;
+  return TRUE;
+}
+
+}  // namespace render
