@@ -444,8 +444,9 @@ TEST_F(OwnerTest, SampleModelFeaturesLandInTheirStoresAndTheDevmodeLayoutIsTheSe
     CPreservation& devmode = *settings.Store(kStoreDevmode);
     EXPECT_EQ(devmode.GetDataSize(), size) << core;
     ASSERT_EQ(devmode.Records().size(), layout.size()) << core;
-    if (!layout.empty())
+    if (!layout.empty()) {
       EXPECT_EQ(std::memcmp(devmode.Records().data(), layout.data(), layout.size() * sizeof(FeatureDataRecord)), 0);
+    }
     // Duplex and Resolution carry a core keyword map: only the PostScript
     // core leaves them to the plug-in. The public-DEVMODE feature is in no
     // store.

@@ -132,8 +132,9 @@ TEST_F(GhostscriptCalibrationTest, EveryStreamReadsWithTheStructureOfAJob) {
     for (const Operator& op : job.operators) {
       const std::string_view name = op.name;
       if (name == "BeginFontHeader") headers[op.Text("FontName").value_or("")] = true;
-      if (name == "BeginChar")
+      if (name == "BeginChar") {
         EXPECT_TRUE(headers.count(op.Text("FontName").value_or("?"))) << "BeginChar at " << op.offset;
+      }
     }
     // Embedded data as long as the attributes that describe it say.
     size_t described = 0;
