@@ -1,7 +1,8 @@
 // The special-page constraint checker's evaluation (EvaluateRules) over one
 // description whose 48 macros list 40 names each, with elements that
 // conflict with nothing, so that every rule tests every element and every
-// flag stays "False":
+// flag stays "False" but those that any cover, insert or exception sets
+// (the presence flags, and the cover-option flags of a front-only cover):
 //   - over 10 and over 1,000 elements: the time per element (the
 //     "per_element" counter) at 1,000 should stay within 1.5 times that at
 //     10, the 10-element run being the peer (nothing grows with the list);
@@ -52,18 +53,42 @@ class MapManager : public Kppf::testing::StubDeviceModelMgr {
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
 };
 
-// The macros: 39 names of their own, then the one every element uses and
-// the custom size.
+// The lists that name what is restricted (a listed value conflicts).
+bool IsRestrictive(const std::string& macro) {
+  for (const char* m :
+       {"@CM_SPPaperSize_CanSelectBy_SPPaperType_Tab", "@CM_SPPaperSize_CanSelectBy_SPPaperType_OHP",
+        "@CM_SPPaperSize_CanSelectBy_SPPaperType_ExceptThickType", "@CM_PaperSize_Cannot_Invert",
+        "@CM_PaperType_Cannot_Invert", "@CM_PaperType_Tab", "@CM_PaperType_PrePrinted"})
+    if (macro == m) return true;
+  return false;
+}
+
+// The macros: 39 names of their own, then the one every element uses (in
+// the lists of what is allowed only) and the custom size; the custom
+// sizes' staple and invert limits.
 std::string DescriptionText() {
   std::string text;
   for (const sheetui::SPCheckerMacro& m : sheetui::SPCheckerMacros()) {
     text += "*ConstraintMacro: " + std::string(m.macro + 1) + "\n{\n    *Return: LIST(";
     for (int i = 0; i < 38; ++i) text += "Other" + std::to_string(i) + ",";
-    text += "Common,SpecifySize)\n}\n";
+    text += IsRestrictive(m.macro) ? "Other38,Other39)\n}\n" : "Common,SpecifySize)\n}\n";
   }
   text += "*ConstraintMacro: CM_PaperSize_Custom_CanSelectWhen_Staple\n{\n"
-          "    *Return: \"PaperSize^RANGE(100000,148000,297000,432000)^>=WIDTH(210000)^<LENGTH(297000)\"\n}\n";
+          "    *Return: \"PaperSize^RANGE(100000,148000,297000,432000)^>=WIDTH(210000)^<LENGTH(297000)\"\n}\n"
+          "*ConstraintMacro: CM_PaperSize_Custom_CanInvert\n{\n"
+          "    *Return: \"PaperSize^RANGE(100000,148000,297000,432000)\"\n}\n";
   return text;
+}
+
+// The flags any list of covers, inserts and exceptions sets.
+bool SetByAnyList(const std::string& flag) {
+  for (const char* f : {"SP_CNST_7031", "SP_CNST_6551", "SP_CNST_6548", "SP_CNST_6553", "SP_CNST_7017",
+                        "SP_CNST_6558", "SP_CNST_6566", "SP_CNST_6569", "SP_CNST_6574", "SP_CNST_6577",
+                        "SP_CNST_6580", "SP_CNST_6972", "SP_CNST_6589", "SP_CNST_6586", "SP_CNST_6595",
+                        "SP_CNST_6598", "SP_CNST_6601", "SP_CNST_6604", "SP_CNST_7019", "SP_CNST_6614",
+                        "SP_CNST_6615", "SP_CNST_6616", "SP_CNST_6618_COVER"})
+    if (flag == f) return true;
+  return false;
 }
 
 struct Fixture {
@@ -132,10 +157,10 @@ void Evaluate(benchmark::State& state, bool custom) {
   f.Fill(state.range(0), custom);
   sheetui::CSPConstraintChecker checker(&f.dataMgr);
   for (auto _ : state) checker.EvaluateRules();
-  // Nothing conflicts: no flag but the list's own may read "True".
+  // Nothing conflicts: no flag but those any list sets may read "True".
   for (const char* flag : sheetui::SPConstraintFlags()) {
     const std::string& value = f.manager.current[flag];
-    if (value != "False" && std::string(flag) != "SP_CNST_7031") state.SkipWithError((std::string(flag) + " conflicts").c_str());
+    if (value != "False" && !SetByAnyList(flag)) state.SkipWithError((std::string(flag) + " conflicts").c_str());
   }
   state.counters["per_element"] =
       benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |

@@ -1210,10 +1210,21 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         // Leaving the tab with the README's blank Letter cover: its
         // two-hole flags read "True" and the sample's rule dims the Blank
         // printing option, which the cover then uses.
-        if (std::find(command.begin(), command.end(), "leave-tab") != command.end()) {
+        // With the README's A3 insert and printed back cover: the staple
+        // flags of the insert and the flags of the printed back cover, and
+        // A3 dimmed by the sample's rule, which the insert then uses.
+        const bool stapled = std::find(command.begin(), command.end(), "SPPaperSize=A3") != command.end();
+        if (std::find(command.begin(), command.end(), "leave-tab") != command.end() && !stapled) {
           for (const char* line : {"\nconflict flags: SP_CNST_6626_2HOLES, SP_CNST_7031, SP_CNST_7108_2HOLES\n",
                                    "\ndimmed or hidden: CoverPrintingOptions.Blank dimmed\n",
                                    ", uses a disabled option\n"})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+        } else if (std::find(command.begin(), command.end(), "leave-tab") != command.end()) {
+          for (const char* line :
+               {"\nconflict flags: SP_CNST_6621, SP_CNST_6627, SP_CNST_6628, SP_CNST_6634, SP_CNST_6618_OPTION, "
+                "SP_CNST_7031, SP_CNST_SC16251\n",
+                "\ndimmed or hidden: SPPaperSize.A3 dimmed\n", "kind \"Insert\", settings \"Sheets: 1; A3, White, Plain\", "
+                "not selected, uses a disabled option\n"})
             EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
         }
         const std::string last = run.out.substr(run.out.rfind("\nstep "));

@@ -320,6 +320,43 @@ TEST_F(SpecialPagesCommandTest, LeavingTheTabShowsTheConflictsAndWhatTheRulesDim
       << cleared;
 }
 
+// Leaving the tab with an A3 insert, which the sample's staple lists hold
+// in neither feed direction, and a back cover printed on: the insert's
+// staple flags and the printed-cover flags read "True", and the sample's
+// rule on the first staple flag dims A3, which the insert then uses. A
+// blank back cover sets no cover flag, an A4 insert no staple flag.
+TEST_F(SpecialPagesCommandTest, LeavingTheTabShowsTheStapleAndCoverConflicts) {
+  ASSERT_EQ(Steps({"add-inserts", "--set", "InsertOptions=After", "--set", "InsertPages=3", "--set", "SPPaperSize=A3",
+                   "add-covers", "--set", "CoverOptions=BackOnly", "--set", "SPPaperSize=Letter", "--set",
+                   "BackCoverPrintingOptions=Printed", "leave-tab", "open-tab", "delete-all", "add-inserts", "--set",
+                   "SPPaperSize=A4", "add-covers", "--set", "BackCoverPrintingOptions=Blank", "leave-tab"}),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  const size_t left = out.find("step 3: leave-tab\n");
+  const size_t open = out.find("step 4: open-tab\n");
+  const size_t again = out.find("step 8: leave-tab\n");
+  ASSERT_NE(left, std::string::npos) << out;
+  ASSERT_NE(open, std::string::npos) << out;
+  ASSERT_NE(again, std::string::npos) << out;
+  const std::string conflicts = out.substr(left, open - left);
+  EXPECT_NE(conflicts.find("conflict flags: SP_CNST_6621, SP_CNST_6627, SP_CNST_6628, SP_CNST_6634, "
+                           "SP_CNST_6618_OPTION, SP_CNST_7031, SP_CNST_SC16251\n"
+                           "dimmed or hidden: SPPaperSize.A3 dimmed\n"),
+            std::string::npos)
+      << conflicts;
+  const std::string reopened = out.substr(open, again - open);
+  EXPECT_NE(reopened.find("kind \"Insert\", settings \"Sheets: 1; A3, White, Plain\", not selected, uses a disabled "
+                          "option\n"),
+            std::string::npos)
+      << reopened;
+  EXPECT_NE(reopened.find("kind \"Cover\", settings \"Printed; Letter, White, Plain\", not selected\n"),
+            std::string::npos)
+      << reopened;
+  const std::string clean = out.substr(again);
+  EXPECT_NE(clean.find("conflict flags: SP_CNST_7031\ndimmed or hidden: nothing\n"), std::string::npos) << clean;
+}
+
 TEST(SpecialPagesPagesTest, ListsTheRangesOfAPageList) {
   struct Case {
     const char* text;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 
+#include "framework/constraints/cst_handler.h"
 #include "framework/model/device_description_plugin.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/data_mgr.h"
@@ -560,6 +561,183 @@ void CSPConstraintChecker::FlagCustomSize(const CSPElement* element, const std::
   SetFlagThroughEngine(flag);
 }
 
+
+// ---------------------------------------------------------------- rule tables
+
+namespace {
+
+// The kinds of element a rule judges.
+enum class Kinds { kCovers, kInserts, kExceptions, kAll };
+// What an element of those kinds must further be.
+enum class When { kAlways, kBlank, kBlankNotFromInserter };
+// The shared test a table rule runs.
+enum class Test { kSizeNotListed, kTypeNotListed, kStapleSize, kStapleSizeEitherFeed };
+
+bool IsOf(const CSPElement& element, Kinds kinds) {
+  switch (kinds) {
+    case Kinds::kCovers:
+      return IsCover(element);
+    case Kinds::kInserts:
+      return element.GetKind() == kSPKindInsert;
+    case Kinds::kExceptions:
+      return element.GetKind() == kSPKindException;
+    case Kinds::kAll:
+      return true;
+  }
+  return false;
+}
+
+bool Meets(const CSPElement& element, When when) {
+  switch (when) {
+    case When::kAlways:
+      return true;
+    case When::kBlank:
+      return IsBlank(element);
+    case When::kBlankNotFromInserter:
+      return IsBlank(element) && !FromInserter(element);
+  }
+  return false;
+}
+
+constexpr char kStapleTypeMacro[] = "@CM_PaperType_CanSelectWhen_Staple";
+constexpr char kBiFoldSizeMacro[] = "@CM_PaperSize_CanSelectWhen_FoldingType_BiFold";
+constexpr char kBiFoldTypeMacro[] = "@CM_PaperType_CanSelectWhen_FoldingType_BiFold";
+constexpr char kFoldAndStapleTypeMacro[] = "@CM_PaperType_CanSelectWhen_FoldingType_FoldAndStaple";
+constexpr char kBookletSizeMacro[] = "@CM_PaperSize_CanSelectWhen_BookletFinishing";
+constexpr char kZFoldHalfSheetMacro[] = "@CM_PaperType_CanSelectWhen_ZFoldHalfSheet";
+constexpr char kDuplexTypeMacro[] = "@CM_PaperType_CanSelectWhen_Duplex";
+constexpr char kSmallSizeMacro[] = "@CM_PaperSize_Small";
+constexpr char kBigSizeMacro[] = "@CM_PaperSize_Big";
+constexpr char kInvertCustomMacro[] = "@CM_PaperSize_Custom_CanInvert";
+constexpr char kInserterFeature[] = "SPTray8Inserter";
+
+// A rule of one kind, one condition and one shared test. The macros are
+// the call's unless the row names one.
+struct TableRule {
+  SPRuleBody body;
+  Kinds kinds;
+  When when;
+  Test test;
+  const char* macro;
+};
+// clang-format off
+constexpr TableRule kTableRules[] = {
+    // Staple: paper type.
+    {B::kRule6623, Kinds::kInserts, When::kAlways, Test::kTypeNotListed, kStapleTypeMacro},
+    {B::kRule6664, Kinds::kExceptions, When::kAlways, Test::kTypeNotListed, kStapleTypeMacro},
+    {B::kRule6704, Kinds::kCovers, When::kAlways, Test::kTypeNotListed, kStapleTypeMacro},
+    // Staple: paper size of inserts.
+    {B::kShared4, Kinds::kInserts, When::kAlways, Test::kStapleSizeEitherFeed, nullptr},
+    {B::kShared5, Kinds::kInserts, When::kAlways, Test::kStapleSize, nullptr},
+    {B::kShared6, Kinds::kInserts, When::kAlways, Test::kSizeNotListed, nullptr},
+    // Staple: paper size of exceptions.
+    {B::kShared33, Kinds::kExceptions, When::kAlways, Test::kSizeNotListed, nullptr},
+    {B::kShared34, Kinds::kExceptions, When::kAlways, Test::kStapleSize, nullptr},
+    {B::kShared35, Kinds::kExceptions, When::kAlways, Test::kStapleSizeEitherFeed, nullptr},
+    // Staple: paper size of covers. One list: blank covers not from the
+    // inserter; a pair of lists: every cover.
+    {B::kShared50, Kinds::kCovers, When::kBlankNotFromInserter, Test::kSizeNotListed, nullptr},
+    {B::kShared51, Kinds::kCovers, When::kBlankNotFromInserter, Test::kStapleSize, nullptr},
+    {B::kShared52, Kinds::kCovers, When::kAlways, Test::kStapleSizeEitherFeed, nullptr},
+    // Folding-kind series.
+    {B::kShared24, Kinds::kInserts, When::kAlways, Test::kSizeNotListed, nullptr},
+    {B::kShared25, Kinds::kInserts, When::kAlways, Test::kTypeNotListed, nullptr},
+    {B::kShared26, Kinds::kExceptions, When::kAlways, Test::kSizeNotListed, nullptr},
+    {B::kShared27, Kinds::kExceptions, When::kAlways, Test::kTypeNotListed, nullptr},
+    {B::kShared28, Kinds::kCovers, When::kBlank, Test::kSizeNotListed, nullptr},
+    {B::kShared29, Kinds::kCovers, When::kAlways, Test::kTypeNotListed, nullptr},
+    // Single fold and booklet rules.
+    {B::kRule6721, Kinds::kCovers, When::kBlankNotFromInserter, Test::kSizeNotListed, kBiFoldSizeMacro},
+    {B::kRule7076, Kinds::kCovers, When::kBlankNotFromInserter, Test::kSizeNotListed, kBiFoldSizeMacro},
+    {B::kRule7068, Kinds::kInserts, When::kAlways, Test::kSizeNotListed, kBiFoldSizeMacro},
+    {B::kRule7081, Kinds::kExceptions, When::kAlways, Test::kSizeNotListed, kBiFoldSizeMacro},
+    {B::kRule7078, Kinds::kCovers, When::kAlways, Test::kTypeNotListed, kBiFoldTypeMacro},
+    {B::kRule7072, Kinds::kInserts, When::kAlways, Test::kTypeNotListed, kBiFoldTypeMacro},
+    {B::kRule7083, Kinds::kExceptions, When::kAlways, Test::kTypeNotListed, kBiFoldTypeMacro},
+    {B::kRule7079, Kinds::kCovers, When::kAlways, Test::kTypeNotListed, kFoldAndStapleTypeMacro},
+    {B::kRule7070, Kinds::kInserts, When::kAlways, Test::kTypeNotListed, kFoldAndStapleTypeMacro},
+    {B::kRule7085, Kinds::kExceptions, When::kAlways, Test::kTypeNotListed, kFoldAndStapleTypeMacro},
+    {B::kRule7074, Kinds::kInserts, When::kAlways, Test::kSizeNotListed, kBookletSizeMacro},
+    {B::kRule7087, Kinds::kExceptions, When::kAlways, Test::kSizeNotListed, kBookletSizeMacro},
+};
+// clang-format on
+
+const TableRule* TableRuleOf(SPRuleBody body) {
+  for (const TableRule& row : kTableRules)
+    if (row.body == body) return &row;
+  return nullptr;
+}
+
+// The output-method series: the kind, the condition and whether the paper
+// size (else the paper type) is looked up.
+struct OutputSeries {
+  SPRuleBody body;
+  Kinds kinds;
+  When when;
+  bool size;
+};
+constexpr OutputSeries kOutputSeries[] = {
+    {B::kRule6652, Kinds::kInserts, When::kAlways, true},
+    {B::kRule6654, Kinds::kInserts, When::kAlways, false},
+    {B::kRule6689, Kinds::kExceptions, When::kAlways, true},
+    {B::kRule6691, Kinds::kExceptions, When::kAlways, false},
+    {B::kRule6724, Kinds::kCovers, When::kBlankNotFromInserter, true},
+    {B::kRule6726, Kinds::kCovers, When::kAlways, false},
+};
+
+// The lists of each output method.
+struct OutputMacros {
+  const char* suffix;
+  const char* size;
+  const char* type;
+};
+constexpr OutputMacros kOutputMacros[] = {
+    {"_FACEUP", "@CM_PaperSize_CanOutput_OutputMethod_FaceUp", "@CM_PaperType_CanOutput_OutputMethod_FaceUp"},
+    {"_TOP", "@CM_PaperSize_CanOutput_OutputMethod_Top", "@CM_PaperType_CanOutput_OutputMethod_Top"},
+    {"_LARGESTACK", "@CM_PaperSize_CanOutput_OutputMethod_LargeStack",
+     "@CM_PaperType_CanOutput_OutputMethod_LargeStack"},
+    {"_HCSTACK", "@CM_PaperSize_CanOutput_OutputMethod_HCStack", "@CM_PaperType_CanOutput_OutputMethod_HCStack"},
+    {"_FACEDOWN", "@CM_PaperSize_CanOutput_OutputMethod_FaceDown", "@CM_PaperType_CanOutput_OutputMethod_FaceDown"},
+    {"_MAILBIN", "@CM_PaperSize_CanOutput_OutputMethod_MailBin", "@CM_PaperType_CanOutput_OutputMethod_MailBin"},
+};
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const std::string s = suffix;
+  return text.size() > s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
+}
+
+const OutputMacros* OutputMacrosOf(const std::string& flag) {
+  for (const OutputMacros& row : kOutputMacros)
+    if (EndsWith(flag, row.suffix)) return &row;
+  return nullptr;
+}
+
+// The kind of element of the bodies that judge one kind with rules of
+// their own.
+struct BodyKinds {
+  SPRuleBody body;
+  Kinds kinds;
+};
+constexpr BodyKinds kZFoldSeries[] = {
+    {B::kShared94, Kinds::kCovers},
+    {B::kShared95, Kinds::kExceptions},
+    {B::kShared96, Kinds::kInserts},
+};
+constexpr BodyKinds kPresence[] = {
+    {B::kRule6551, Kinds::kCovers},
+    {B::kRule6558, Kinds::kInserts},
+    {B::kRule6589, Kinds::kExceptions},
+};
+
+template <size_t N>
+const BodyKinds* BodyKindsOf(const BodyKinds (&rows)[N], SPRuleBody body) {
+  for (const BodyKinds& row : rows)
+    if (row.body == body) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- rule bodies
 
 CSPConstraintChecker::RuleFn CSPConstraintChecker::BodyOf(SPRuleBody body) {
@@ -590,8 +768,43 @@ CSPConstraintChecker::RuleFn CSPConstraintChecker::BodyOf(SPRuleBody body) {
       return &CSPConstraintChecker::RuleExceptionPunchNeither;
     case B::kPaperTypeIs:
       return &CSPConstraintChecker::RulePaperTypeIs;
+    case B::kRule6652:
+    case B::kRule6654:
+    case B::kRule6689:
+    case B::kRule6691:
+    case B::kRule6724:
+    case B::kRule6726:
+      return &CSPConstraintChecker::RuleOutputSeries;
+    case B::kShared94:
+    case B::kShared95:
+    case B::kShared96:
+      return &CSPConstraintChecker::RuleZFoldHalfSheet;
+    case B::kRule6551:
+    case B::kRule6558:
+    case B::kRule6589:
+      return &CSPConstraintChecker::RulePresence;
+    case B::kRule6868:
+      return &CSPConstraintChecker::RuleInserterUsed;
+    case B::kRule6614:
+      return &CSPConstraintChecker::RuleCoverNotBoth;
+    case B::kRule6618:
+      return &CSPConstraintChecker::RuleCoverDuplex;
+    case B::kRule7915:
+      return &CSPConstraintChecker::RuleCoverOneSide;
+    case B::kRuleSC16251:
+      return &CSPConstraintChecker::RuleBackCoverPrinted;
+    case B::kShared97:
+      return &CSPConstraintChecker::RulePrintedCoverPaper;
+    case B::kRule6851:
+      return &CSPConstraintChecker::RuleSizeClass;
+    case B::kShared101:
+      return &CSPConstraintChecker::RuleSizeCannotInvert;
+    case B::kShared102:
+      return &CSPConstraintChecker::RuleTypeListed;
+    case B::kShared103:
+      return &CSPConstraintChecker::RulePrePrinted;
     default:
-      return &CSPConstraintChecker::RuleNotBuilt;
+      return &CSPConstraintChecker::RuleOfTable;
   }
 }
 
@@ -693,7 +906,139 @@ void CSPConstraintChecker::RulePaperTypeIs(const CSPElement* element, const SPRu
   if (element->GetPaperType() == call.first) SetFlag(call.flags[0]);
 }
 
-void CSPConstraintChecker::RuleNotBuilt(const CSPElement*, const SPRuleCall&) {}
+void CSPConstraintChecker::RuleOfTable(const CSPElement* element, const SPRuleCall& call) {
+  const TableRule* row = TableRuleOf(call.body);
+  if (!row || !element || !call.flags[0]) return;
+  const std::string flag = call.flags[0];
+  if (!IsOf(*element, row->kinds) || !FlagIsFalse(flag) || !Meets(*element, row->when)) return;
+  const char* macroA = row->macro ? row->macro : call.first;
+  if (!macroA) return;
+  switch (row->test) {
+    case Test::kSizeNotListed:
+      FlagSizeNotListed(element, flag, macroA);
+      break;
+    case Test::kTypeNotListed:
+      FlagTypeNotListed(element, flag, macroA);
+      break;
+    case Test::kStapleSize:
+      FlagStapleSize(element, flag, macroA);
+      break;
+    case Test::kStapleSizeEitherFeed:
+      if (call.second) FlagStapleSizeEitherFeed(element, flag, macroA, call.second);
+      break;
+  }
+}
+
+void CSPConstraintChecker::RuleOutputSeries(const CSPElement* element, const SPRuleCall& call) {
+  const OutputSeries* series = nullptr;
+  for (const OutputSeries& row : kOutputSeries)
+    if (row.body == call.body) series = &row;
+  if (!series || !element || !IsOf(*element, series->kinds) || !Meets(*element, series->when)) return;
+  for (const char* name : call.flags) {
+    if (!name) break;
+    const std::string flag = name;
+    const OutputMacros* macros = OutputMacrosOf(flag);
+    if (!macros || !FlagIsFalse(flag)) continue;
+    if (series->size)
+      FlagSizeNotListed(element, flag, macros->size);
+    else
+      FlagTypeNotListed(element, flag, macros->type);
+  }
+}
+
+void CSPConstraintChecker::RuleZFoldHalfSheet(const CSPElement* element, const SPRuleCall& call) {
+  const BodyKinds* row = BodyKindsOf(kZFoldSeries, call.body);
+  if (!row || !element || !call.flags[0] || !call.first) return;
+  const std::string flag = call.flags[0];
+  if (!IsOf(*element, row->kinds) || !FlagIsFalse(flag)) return;
+  const std::string type = element->GetPaperType();
+  if (IsNotInMacroList(kZFoldHalfSheetMacro, type) || IsNotInMacroList(call.first, type)) SetFlag(flag);
+}
+
+void CSPConstraintChecker::RulePresence(const CSPElement* element, const SPRuleCall& call) {
+  const BodyKinds* row = BodyKindsOf(kPresence, call.body);
+  if (!row || !element || !call.flags[0]) return;
+  if (!IsOf(*element, row->kinds) || !FlagIsFalse(call.flags[0])) return;
+  for (const char* flag : call.flags)
+    if (flag) SetFlag(flag);
+}
+
+void CSPConstraintChecker::RuleInserterUsed(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0]) return;
+  const std::string flag = call.flags[0];
+  const int32_t kind = element->GetKind();
+  if ((!IsCover(*element) && kind != kSPKindInsert) || !FlagIsFalse(flag) || !FromInserter(*element)) return;
+  if (m_dataMgr->GetFeatureState(kInserterFeature) != Kppf::kCstActionHide) SetFlag(flag);
+}
+
+void CSPConstraintChecker::RuleCoverNotBoth(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !IsCover(*element) || !FlagIsFalse(call.flags[0])) return;
+  if (element->GetCoverOptions() == "Both") return;
+  for (const char* flag : call.flags)
+    if (flag) SetFlag(flag);
+}
+
+void CSPConstraintChecker::RuleCoverDuplex(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !IsCover(*element)) return;
+  // Read all three before testing any: a flag set by this element's first
+  // test does not keep the others from theirs, nor make them tested twice.
+  bool open[3] = {};
+  for (size_t i = 0; i < 3; ++i) open[i] = call.flags[i] && FlagIsFalse(call.flags[i]);
+  const bool conflict[3] = {
+      element->GetPrintingOptions() == "Printed",
+      element->GetCoverOptions() != "None",
+      IsNotInMacroList(kDuplexTypeMacro, element->GetPaperType()),
+  };
+  for (size_t i = 0; i < 3; ++i)
+    if (open[i] && conflict[i]) SetFlag(call.flags[i]);
+}
+
+void CSPConstraintChecker::RuleCoverOneSide(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !IsCover(*element) || !FlagIsFalse(call.flags[0])) return;
+  const std::string printing = element->GetPrintingOptions();
+  if (printing == "Front" || printing == "Back") SetFlag(call.flags[0]);
+}
+
+void CSPConstraintChecker::RuleBackCoverPrinted(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !IsCover(*element) || !FlagIsFalse(call.flags[0])) return;
+  if (element->GetKind() == kSPKindBackCover && !IsBlank(*element)) SetFlag(call.flags[0]);
+}
+
+void CSPConstraintChecker::RulePrintedCoverPaper(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !call.first || !IsCover(*element) || !FlagIsFalse(call.flags[0])) return;
+  if (!IsBlank(*element) && IsInMacroList(call.first, element->GetPaperType())) SetFlag(call.flags[0]);
+}
+
+void CSPConstraintChecker::RuleSizeClass(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !FlagIsFalse(call.flags[0])) return;
+  if (!m_macros.count(kSmallSizeMacro) || !m_macros.count(kBigSizeMacro)) return;
+  const std::string size = element->GetPaperSize();
+  if (IsInMacroList(kSmallSizeMacro, size) || IsInMacroList(kBigSizeMacro, size)) return;
+  for (const char* flag : call.flags)
+    if (flag) SetFlag(flag);
+}
+
+void CSPConstraintChecker::RuleSizeCannotInvert(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !call.first || !FlagIsFalse(call.flags[0])) return;
+  const std::string flag = call.flags[0];
+  if (element->GetPaperSize() == kSPSpecifySize)
+    FlagCustomSize(element, flag, kInvertCustomMacro);
+  else if (IsInMacroList(call.first, element->GetPaperSize()))
+    SetFlagThroughEngine(flag);
+}
+
+void CSPConstraintChecker::RuleTypeListed(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !call.first || !FlagIsFalse(call.flags[0])) return;
+  if (IsInMacroList(call.first, element->GetPaperType())) SetFlagThroughEngine(call.flags[0]);
+}
+
+void CSPConstraintChecker::RulePrePrinted(const CSPElement* element, const SPRuleCall& call) {
+  if (!element || !call.flags[0] || !call.first) return;
+  const bool judged = (IsCover(*element) && element->GetPrintingOptions() == "Both") ||
+                      (element->GetKind() == kSPKindException && element->GetExceptionDuplex() != "None");
+  if (!judged || !FlagIsFalse(call.flags[0])) return;
+  if (IsInMacroList(call.first, element->GetPaperType())) SetFlagThroughEngine(call.flags[0]);
+}
 
 void CSPConstraintChecker::RuleInserterInList() {
   m_dataMgr->SetCurrentOption(kFlagInserterInList, kFalse);

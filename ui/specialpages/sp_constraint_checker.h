@@ -86,10 +86,10 @@ bool CompareWithOperator(const std::string& op, int64_t limit, int64_t value);
 // CSPConstraintChecker::ReadSizeMacro does once it has found the text.
 void ParseSizeMacroText(const std::string& text, SPSizeMacroLimits& limits);
 
-// The rule bodies the calls of SPRuleCalls() name. The bodies of the punch
-// rules, the thin-paper rule and the shared tests are built here; the
-// staple, fold, booklet, output-method, inserter, presence, cover and
-// paper-kind bodies are not built yet and write nothing.
+// The rule bodies the calls of SPRuleCalls() name. Most bodies judge one
+// kind of element under one condition with one of the shared tests; their
+// rows (kind, condition, test, and the macro when the call hands none) are
+// a table of the checker's source. The rest have bodies of their own.
 enum class SPRuleBody : int32_t {
   // Punch rules: paper type (one flag each).
   kCoverPunchType,      // "SP_CNST_6624"
@@ -108,8 +108,9 @@ enum class SPRuleBody : int32_t {
   kExceptionPunchNeither,  // "SP_CNST_6688_*"
   // Any element of the paper type handed as the call's first argument.
   kPaperTypeIs,  // "SP_CNST_6624_6644_6681_THIN_PAPER"
-  // Not built yet (write nothing): the rules named by their flags, and the
-  // shared rules named by the step that first calls them.
+  // The staple, fold, booklet, output-method, inserter, presence, cover,
+  // size-class and paper-kind rules: the rules named by their flags, and
+  // the shared rules named by the step that first calls them.
   kRule6623,
   kShared4,
   kShared5,
@@ -279,7 +280,33 @@ class CSPConstraintChecker {
   void RuleInsertPunchNeither(const CSPElement* element, const SPRuleCall& call);
   void RuleExceptionPunchNeither(const CSPElement* element, const SPRuleCall& call);
   void RulePaperTypeIs(const CSPElement* element, const SPRuleCall& call);
-  void RuleNotBuilt(const CSPElement* element, const SPRuleCall& call);
+  // A body of the rule table: the row's kind and condition, then its test
+  // on the call's first flag.
+  void RuleOfTable(const CSPElement* element, const SPRuleCall& call);
+  // The output-method series: the element's kind and condition once, then
+  // each flag of the call that reads "False" with its suffix's macro.
+  void RuleOutputSeries(const CSPElement* element, const SPRuleCall& call);
+  // The Z-fold half-sheet series: the half-sheet paper-type list, then the
+  // call's macro.
+  void RuleZFoldHalfSheet(const CSPElement* element, const SPRuleCall& call);
+  // Every flag of the call "True" for an element of the body's kind, when
+  // the first reads "False".
+  void RulePresence(const CSPElement* element, const SPRuleCall& call);
+  // "SP_CNST_6868": a cover or insert from the inserter while the inserter
+  // feature is not hidden.
+  void RuleInserterUsed(const CSPElement* element, const SPRuleCall& call);
+  // The cover rules.
+  void RuleCoverNotBoth(const CSPElement* element, const SPRuleCall& call);
+  void RuleCoverDuplex(const CSPElement* element, const SPRuleCall& call);
+  void RuleCoverOneSide(const CSPElement* element, const SPRuleCall& call);
+  void RuleBackCoverPrinted(const CSPElement* element, const SPRuleCall& call);
+  void RulePrintedCoverPaper(const CSPElement* element, const SPRuleCall& call);
+  // "SP_CNST_6851" and "SP_CNST_6852": a size neither small nor big.
+  void RuleSizeClass(const CSPElement* element, const SPRuleCall& call);
+  // The paper-kind rules, written through the constraint engine.
+  void RuleSizeCannotInvert(const CSPElement* element, const SPRuleCall& call);
+  void RuleTypeListed(const CSPElement* element, const SPRuleCall& call);
+  void RulePrePrinted(const CSPElement* element, const SPRuleCall& call);
   // The rule of "SP_CNST_7645": "False", then "True" at the first element
   // of the key-0 list that is no exception and comes from the inserter.
   void RuleInserterInList();
