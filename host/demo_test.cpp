@@ -108,8 +108,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "Collate, PagesPerSheet, Zoom, ZoomPercent, ReverseOrder, SlipSheets, DeviceCollate, "
        "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType, "
        "SP_CNST_6626_2HOLES, SP_CNST_7108_2HOLES, SP_CNST_6697_2HOLES, SP_CNST_6700_2HOLES, SP_CNST_7031, "
-       "SaveToner, NupPageOrder, NupFrames, LayoutKind, PosterSize, BookletSets, TTOption, ImageCompression; the "
-       "core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "SaveToner, NupPageOrder, NupFrames, LayoutKind, PosterSize, BookletSets, TTOption, ImageCompression, "
+       "CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {

@@ -178,6 +178,11 @@ constexpr char kEntries[] = R"kp(
     *OEMDataType: TEMPORARY
     *Action: DefaultAll
 }
+*Feature: BtnDefault
+{
+    *OEMDataType: TEMPORARY
+    *Action: Default
+}
 *Feature: BtnNoAction
 {
     *OEMDataType: TEMPORARY
@@ -234,6 +239,11 @@ constexpr char kEntries[] = R"kp(
     {
         *Resource: RESDLL.EditRes.995
         *Feature: BtnDefaultAll
+    }
+    *PushButton: BTN_T097_Default
+    {
+        *Resource: RESDLL.EditRes.996
+        *Feature: BtnDefault
     }
 }
 *% Items the tests make their controls for by hand.
@@ -618,10 +628,16 @@ TEST_F(ButtonsEditsTest, AButtonRunsItsAction) {
   EXPECT_NE(shown, nullptr);
   EXPECT_EQ(sys_->uiScript().PendingAnswers(), 0u);
 
-  // Defaults of everything.
+  // Defaults of everything, and of the page's features.
   SetOption("EdCount", "42");
   ASSERT_TRUE(user::Click(Item(995)));
   EXPECT_EQ(CurrentInt("EdCount"), 10);
+  SetOption("EdCount", "42");
+  SetOption("EdCopies", "7");
+  ASSERT_TRUE(user::Click(Item(996)));
+  EXPECT_EQ(CurrentInt("EdCount"), 10);
+  EXPECT_EQ(CurrentInt("EdCopies"), 1);
+  EXPECT_EQ(GetFocus(), Item(996));
 
   // An action of no known kind focuses the button only.
   sys_->uiScript().ClearTrace();
@@ -780,7 +796,9 @@ TEST_F(ButtonsEditsTest, ANumberBoxAcceptsPlainDecimalsInItsRange) {
   for (const Case& c : cases) {
     std::u16string text = c.text;
     EXPECT_EQ(!count->CheckValueText(text), c.valid) << std::string(c.text.begin(), c.text.end());
-    if (c.valid) EXPECT_EQ(text, c.normal);
+    if (c.valid) {
+      EXPECT_EQ(text, c.normal);
+    }
   }
 }
 

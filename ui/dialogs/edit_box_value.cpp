@@ -249,10 +249,7 @@ LRESULT CSpinEditBox::StoreText(CMsgInfo&) {
   if (m_storing || !m_window) return 1;
   m_storing = true;
   const std::u16string text = GetText();
-  std::u16string stripped;
-  for (char16_t c : text) {
-    if (c != u',') stripped += c;
-  }
+  const std::u16string stripped = RemoveCommas(text);
   if (IsTextValid(stripped)) {
     if (stripped != text) SetText(stripped);
   } else {
@@ -261,6 +258,15 @@ LRESULT CSpinEditBox::StoreText(CMsgInfo&) {
   SendMessageW(m_window, EM_EMPTYUNDOBUFFER, 0, 0);
   m_storing = false;
   return 1;
+}
+
+std::u16string RemoveCommas(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c != u',') out += c;
+  }
+  return out;
 }
 
 }  // namespace sheetui

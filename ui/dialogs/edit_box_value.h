@@ -110,4 +110,7 @@ class CSpinEditBox : public CEditBox_Value {
   bool m_storing = false;  // StoreText's own edits send EN_UPDATE again
 };
 
+// `text` without its commas (the thousands separators a user may type).
+std::u16string RemoveCommas(const std::u16string& text);
+
 }  // namespace sheetui
