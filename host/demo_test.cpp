@@ -109,7 +109,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType, "
        "SP_CNST_6626_2HOLES, SP_CNST_7108_2HOLES, SP_CNST_6697_2HOLES, SP_CNST_6700_2HOLES, SP_CNST_7031, "
        "SaveToner, NupPageOrder, NupFrames, LayoutKind, PosterSize, BookletSets, TTOption, ImageCompression, "
-       "CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown; the core driver's own: ColorMode, MediaType, "
+       "PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {
