@@ -79,6 +79,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *Dialog: DLG_D004_MoreSettings (resource RESDLL.LayoutRes.201)\n"
             "      *StaticText: ST_D004_OwnerNote -> OwnerNote (resource RESDLL.LayoutRes.1200)\n"
             "      *EditBox: EDT_D004_JobOwnerName -> JobOwnerName_User (resource RESDLL.LayoutRes.1201)\n"
+            "      *SpinEditBox: SPN_D004_CopyCount -> CopyCount (resource RESDLL.LayoutRes.1204)\n"
             "  *Tab: TAB_T004_Layout (resource RESDLL.LayoutRes.102)\n"
             "    *RadioButtonsWithGroup: RBN_T004_Orientation -> Orientation (resource RESDLL.LayoutRes.1100)\n"
             "      *RadioButton: RBN_T004_Portrait (resource RESDLL.LayoutRes.1101)\n"
@@ -89,8 +90,8 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"
             "    *StaticTextDescription: ST_T005_About -> PrinterDescription (resource RESDLL.LayoutRes.1301)\n"
             "    *StaticText: ST_T005_Firmware -> FirmwareVersionText (resource RESDLL.LayoutRes.1302)\n");
-  // The button's feature holds only its action.
-  EXPECT_NE(text.find("\nMoreSettingsDialog [action OpenDialog]\n"), std::string::npos)
+  // The button's feature holds only its caption and its action.
+  EXPECT_NE(text.find("\nMoreSettingsDialog: &More Settings [action OpenDialog]\n"), std::string::npos)
       << text;
 }
 

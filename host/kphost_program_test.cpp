@@ -1108,6 +1108,16 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_NE(run.out.find("      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4;"), std::string::npos)
             << shown;
       }
+      // The More button's dialog: the user name cut to its 16 characters
+      // as typed, the copy count taken when its field is left.
+      if (std::find(words.begin(), words.end(), "BTN_T002_MoreSettings") != words.end()) {
+        EXPECT_NE(run.out.find("\n> --ok\npage 1 of 2 \"Basic\" changed\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\n    Edit #1201 \"AnnSmithOfAccoun\" enabled visible tip: \"User Name:\"\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(run.out.find("\n    Edit #1204 \"12\" enabled visible tip: \"Copies:\"\n"), std::string::npos)
+            << shown;
+      }
       if (apply) {
         EXPECT_NE(run.out.find(device ? "\ndefault DEVMODE after the sheet:\n" : "\nDEVMODE after the sheet:\n"),
                   std::string::npos)

@@ -240,7 +240,12 @@ bool SetControl(HWND control, const SheetAction& action) {
     SendMessageW(control, EM_SETSEL, 0, static_cast<LPARAM>(-1));
     // The selection goes with the first character typed; an empty value
     // deletes it.
-    return user::Type(control, value.empty() ? std::u16string(u"\b") : compat::Utf8ToUtf16(value));
+    if (!user::Type(control, value.empty() ? std::u16string(u"\b") : compat::Utf8ToUtf16(value))) return false;
+    // Then the user leaves the field for the next one, as the tab key does:
+    // the field checks what was typed (and may keep the focus).
+    const HWND next = GetNextDlgTabItem(GetParent(control), control, FALSE);
+    if (next && next != control) user::Focus(next);
+    return true;
   }
   if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), TRACKBAR_CLASSW)) {
     if (value.empty() || value.size() > 9 || value.find_first_not_of("-0123456789") != std::string::npos) {

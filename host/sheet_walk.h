@@ -40,7 +40,8 @@
 //   --set CONTROL=VALUE a combo box or list box: the item whose text is
 //                       VALUE ("#N": the N-th item); a check box or radio
 //                       button: on or off; an edit field: its text becomes
-//                       VALUE (typed); a slider: the position
+//                       VALUE (typed), then the field is left for the next
+//                       one; a slider: the position
 //   --click CONTROL     a click on the control; a dialog it opens takes the
 //                       actions that follow, up to
 //   --ok, --cancel      which press its OK or Cancel button

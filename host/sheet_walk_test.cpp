@@ -172,10 +172,11 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
 // box asked for.
 TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
   std::string out, err;
-  ASSERT_EQ(Run({"--click", "BTN_T002_MoreSettings", "--click", "1010"}, out, err), 0) << out << err;
-  ExpectInOrder(out, {"> --click BTN_T002_MoreSettings", "page 1 of 2 \"Basic\"",
-                      "    Button #1007 \"&More Settings...\" enabled visible focused", "> --click 1010",
-                      "page 1 of 2 \"Basic\"", "> Cancel"});
+  ASSERT_EQ(Run({"--click", "1010", "--click", "BTN_T002_MoreSettings", "--cancel"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"> --click 1010", "page 1 of 2 \"Basic\"", "> --click BTN_T002_MoreSettings",
+                      "dialog \"More Settings\"", "> --cancel", "page 1 of 2 \"Basic\" changed",
+                      "    Button #1007 \"&More Settings...\" enabled visible focused tip: \"More Settings...\"",
+                      "> Cancel"});
   const struct Case {
     std::vector<std::string> args;
     std::string error;  // on err
@@ -202,6 +203,37 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
     // The sheet still ends and the plug-in goes.
     ExpectInOrder(out, {"> Cancel", "DocumentPropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
   }
+}
+
+// The More button opens its dialog, whose tree the actions up to --ok or
+// --cancel act on: a user name beyond its 16 characters is cut as it is
+// typed; a count below its range is refused with a message when the field
+// is left, and the stored count comes back. Cancel puts every setting of
+// the dialog back; OK keeps them.
+TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--click", "BTN_T002_MoreSettings", "--set", "EDT_D004_JobOwnerName=Ann Smith of Accounting",
+                 "--set", "SPN_D004_CopyCount=0", "--answer", "ok", "--set", "SPN_D004_CopyCount=12", "--ok",
+                 "--click", "BTN_T002_MoreSettings", "--set", "SPN_D004_CopyCount=7", "--cancel", "--click",
+                 "BTN_T002_MoreSettings", "--cancel"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --click BTN_T002_MoreSettings", "dialog \"More Settings\"",
+                      "    Edit #1201 \"\" enabled visible focused tip: \"User Name:\"",
+                      "    Edit #1204 \"1\" enabled visible tip: \"Copies:\"",
+                      "    msctls_updown32 #1205 \"\" enabled visible position 0 range 1..999",
+                      "> --set EDT_D004_JobOwnerName=Ann Smith of Accounting",
+                      "    Edit #1201 \"Ann Smith of Acc\" enabled visible tip: \"User Name:\"",
+                      "> --set SPN_D004_CopyCount=0", "message box \"\": \"\" -> ok",
+                      "    Edit #1204 \"1\" enabled visible focused tip: \"Copies:\"", "> --set SPN_D004_CopyCount=12",
+                      "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --ok",
+                      "page 1 of 2 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
+                      "    Edit #1201 \"Ann Smith of Acc\" enabled visible focused tip: \"User Name:\"",
+                      "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --set SPN_D004_CopyCount=7",
+                      "    Edit #1204 \"7\" enabled visible tip: \"Copies:\"", "> --cancel",
+                      "> --click BTN_T002_MoreSettings", "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
+                      "> --cancel", "> Cancel"});
 }
 
 // The user's changes go through the constraint engine: two-sided printing
@@ -380,8 +412,9 @@ TEST_F(OwnSheetTest, ADialogAClickOpensTakesTheActionsUpToItsOkOrCancel) {
   EXPECT_EQ(RunSheet(kphost::SheetScriptStep(u"Sheet", actions, {}, true, out)), 1);
   EXPECT_EQ(answers(), (std::vector<INT_PTR>{IDOK, IDCANCEL}));
   const std::string text = out.str();
-  for (const char* line : {"dialog \"Options\"\n", "    Edit #3001 \"typed\" enabled visible focused\n",
-                           "    Edit #1003 \"on the page\" enabled visible focused\n", "> OK\n"})
+  // A field is left after it was typed into.
+  for (const char* line : {"dialog \"Options\"\n", "    Edit #3001 \"typed\" enabled visible\n",
+                           "    Edit #1003 \"on the page\" enabled visible\n", "> OK\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   EXPECT_TRUE(sys_->uiScript().Failures().empty()) << text;
 }

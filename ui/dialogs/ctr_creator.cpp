@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "framework/platform/data_mgr.h"
+#include "ui/dialogs/button.h"
 #include "ui/dialogs/check_box.h"
 #include "ui/dialogs/combo_box.h"
 #include "ui/dialogs/ctrl_base.h"
+#include "ui/dialogs/edit_box.h"
+#include "ui/dialogs/edit_box_value.h"
 #include "ui/dialogs/list_box.h"
+#include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
@@ -46,6 +50,11 @@ std::unique_ptr<CCtrlBase> MakeGroup(const ControlArgs& a) {
   return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(a.owner, a.dataMgr, a.dialog, a.name, stringId));
 }
 
+// A push button, which keeps the page's name.
+std::unique_ptr<CCtrlBase> MakeButton(const ControlArgs& a) {
+  return std::unique_ptr<CCtrlBase>(new (std::nothrow) CButton(a.owner, a.dataMgr, a.dialog, a.name, a.page));
+}
+
 // The generic control classes by layout type code, one line each.
 struct GenericControl {
   int32_t typeCode;
@@ -59,9 +68,11 @@ constexpr GenericControl kGenericControls[] = {
     {9, &Make<CComboBox>},                       // *ComboBox:
     {10, &Make<CIconicComboBox>},                // *IconicComboBox:
     {11, &Make<CListBox>},                       // *ListBox:
+    {14, &MakeButton},                           // *PushButton:
     {15, &MakeGroup<CRadioButtons, 3>},          // *RadioButtons:
     {16, &Make<CRadioButtons_withGroupBox>},     // *RadioButtonsWithGroup:
     {18, &Make<CCheckBox>},                      // *CheckBox:
+    {19, &Make<CSpinEditBox>},                   // *SpinEditBox:
     {22, &Make<CTimeCtrl>},                      // *DateTime:
     {23, &Make<CSliderCtrl>},                    // *Slider:
     {30, &Make<CStaticControl>},                 // *StaticControl:
@@ -95,10 +106,29 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateSpecificControl(const std::string&
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateGenericControl(const std::string& name, HWND dialog,
                                                              const std::string& page) {
   const int32_t typeCode = m_dataMgr->GetLayoutTypeID(name);
+  if (typeCode == 12) return CreateValueEdit(name, dialog);  // *EditBox:
   const ControlArgs args{m_owner, m_dataMgr, dialog, name, page};
   for (const GenericControl& entry : kGenericControls) {
     if (entry.typeCode == typeCode) return entry.make(args);
   }
+  return nullptr;
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::CreateValueEdit(const std::string& name, HWND dialog) {
+  std::string feature;
+  std::vector<std::string> values;
+  if (!m_dataMgr->GetFeature(name, feature) ||
+      FAILED(m_dataMgr->GetFeatureAttribute(feature, "*InputType:", values)) || values.empty()) {
+    return nullptr;
+  }
+  const ControlArgs args{m_owner, m_dataMgr, dialog, name, name};
+  if (values[0] == "Text") return Make<CEditBox>(args);
+  if (values[0] == "Integer") return Make<CEditBox_Value>(args);
+  return nullptr;
+}
+
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenu(Kppf::CSystemUIInfo*, Kppf::IDataMgr*, HWND,
+                                                    const std::string&) {
   return nullptr;
 }
 

@@ -22,6 +22,7 @@ class IDataMgr;
 namespace sheetui {
 
 class CCtrlBase;
+class CMenuEntry;
 
 // What every control constructor is given by the factory.
 struct ControlArgs {
@@ -48,10 +49,20 @@ class CCtrCreator {
   virtual std::unique_ptr<CCtrlBase> CreateGenericControl(const std::string& name, HWND dialog,
                                                           const std::string& page);
 
+  // The menu entry for the layout item `name`, shown over `dialog`; null
+  // for a name no menu class serves (none is registered yet).
+  virtual std::unique_ptr<CMenuEntry> CreateMenu(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
+                                                 const std::string& name);
+
   // The specific creators in their order; the first that knows `name`
   // makes its control. Null when none does.
   std::unique_ptr<CCtrlBase> CreateSpecificControl(const std::string& name, HWND dialog, const std::string& page,
                                                    LONG_PTR userData);
+
+  // Type code 12: by the bound feature's "*InputType:", a text edit box
+  // ("Text") or a number edit box ("Integer"); null for any other value or
+  // when it cannot be read.
+  std::unique_ptr<CCtrlBase> CreateValueEdit(const std::string& name, HWND dialog);
 
   Kppf::CSystemUIInfo* GetOwner() const { return m_owner; }
   Kppf::IDataMgr* GetDataMgr() const { return m_dataMgr; }

@@ -113,7 +113,7 @@ class DspBasicTest : public PageTest {
   // The test tab with probes of its three items the factory leaves alone,
   // added after its own controls.
   std::unique_ptr<TestPage> ProbedPage() {
-    auto page = OpenPage("TAB_T090_Test");
+    auto page = OpenPage("TAB_T090_Test", true, testing::kProbes);
     for (const char* name : {"BTN_T090_Probe", "SPN_T090_Spin", "BMP_T090_Drawn"}) {
       auto probe = std::make_unique<Probe>(owner_.get(), &pageData_, page->GetWindow(), name, log_);
       probes_.push_back(probe.get());

@@ -254,7 +254,8 @@ TEST_F(DspInfoTest, FactoryPicksTheClassFromWhatTheModelSaysOfTheFeature) {
       {"EditCombo", typeid(CDspInfo_SelectText)},   // options and a length
       {"Copies", typeid(CDspInfo_Value)},           // a range wins over a length
       {"Note", typeid(CDspInfo_Text)},              // a length only
-      {"JobOwnerName_User", typeid(CDspInfo)},      // none of these
+      {"JobOwnerName_User", typeid(CDspInfo_Text)}, // the sample's user name: a length
+      {"OwnerNote", typeid(CDspInfo)},              // none of these
       {"NoSuchFeature", typeid(CDspInfo)},          // options cannot be read
   };
   for (const Case& c : cases) {

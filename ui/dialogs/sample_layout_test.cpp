@@ -172,14 +172,14 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
       pending.splice(pending.begin(), children);
     }
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
+  EXPECT_EQ(bound, (std::set<std::string>{"CopyCount", "DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
                                           "ModelNameText", "MoreSettingsDialog", "Orientation", "OwnerNote",
                                           "PaperGroupTitle", "PaperSize", "PrinterDescription", "Resolution",
                                           "SaveToner"}));
   // Group box, static texts, combo boxes, an edit box, a push button, radio
-  // buttons in their group, a check box.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18}));
-  EXPECT_EQ(controls.size(), 16u);
+  // buttons in their group, a check box, a spin box.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19}));
+  EXPECT_EQ(controls.size(), 17u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -9,10 +9,11 @@
 //
 // The test tab TAB_T090_Test holds one item of each static-text kind, an
 // item whose feature the model does not know, one bound to no feature, and
-// three items whose classes the factory does not make (a push button, a
-// spin box and a picture) with real windows in the template, for the
-// tests' own probe controls. TAB_T091_Extra lies over the same template
-// with a units text and an information text, which feature creators make.
+// three items (a push button, a spin box and a picture) with real windows
+// in the template, for the tests' own probe controls (a test that probes
+// them opens the page without the factory's controls for them, kProbes).
+// TAB_T091_Extra lies over the same template with a units text and an
+// information text, which feature creators make.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ class CountingDataMgr : public CDataMgr {
   int updates = 0;
   std::vector<std::string>* log = nullptr;
 };
+
+// The test tab's probe items.
+inline const std::vector<std::string> kProbes = {"BTN_T090_Probe", "SPN_T090_Spin", "BMP_T090_Drawn"};
 
 // The description entries of the test tab and its features.
 inline const char kPageFixtureEntries[] = R"kp(
@@ -470,8 +474,9 @@ class PageTest : public SampleModelTest {
   }
 
   // The page of `name`, its window made below the owner window.
-  std::unique_ptr<TestPage> OpenPage(const std::string& name, bool createControls = true) {
-    auto page = std::make_unique<TestPage>(owner_.get(), &pageData_, name, createControls);
+  std::unique_ptr<TestPage> OpenPage(const std::string& name, bool createControls = true,
+                                     std::vector<std::string> skipped = {}) {
+    auto page = std::make_unique<TestPage>(owner_.get(), &pageData_, name, createControls, std::move(skipped));
     EXPECT_NE(page->Open(OwnerWindow()), nullptr) << name;
     return page;
   }

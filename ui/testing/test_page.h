@@ -9,11 +9,15 @@
 // runs the queued commands.
 #pragma once
 
+#include <algorithm>
+#include <list>
 #include <string>
+#include <vector>
 
 #include "compat/dialog.h"
 #include "compat/resource.h"
 #include "framework/platform/data_mgr.h"
+#include "ui/dialogs/ctr_creator.h"
 #include "ui/dialogs/dsp_basic.h"
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/msg_info.h"
@@ -24,8 +28,11 @@ class TestPage : public CDspBasic {
  public:
   // `createControls` false: the page makes no control of its own (the test
   // adds them with AddControl before or after Open).
-  TestPage(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool createControls = true)
-      : CDspBasic(owner, dataMgr, name, true), createControls_(createControls) {}
+  // `skipped`: layout items the page makes no control for (the test's own
+  // probes stand in their windows).
+  TestPage(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool createControls = true,
+           std::vector<std::string> skipped = {})
+      : CDspBasic(owner, dataMgr, name, true), createControls_(createControls), skipped_(std::move(skipped)) {}
 
   INT_PTR Create() override { return 0; }
 
@@ -43,7 +50,8 @@ class TestPage : public CDspBasic {
 
   LRESULT OnInitDialog(CMsgInfo& message) override {
     ++initDialogs;
-    if (createControls_) CreateControls();
+    if (createControls_ && skipped_.empty()) CreateControls();
+    if (createControls_ && !skipped_.empty()) CreateControlsExceptSkipped();
     m_dataMgr->UpdateConstraints();
     initControlsAnswer = InitControls(message);
     return initControlsAnswer;
@@ -66,7 +74,19 @@ class TestPage : public CDspBasic {
   LRESULT initControlsAnswer = -1;
 
  private:
+  // CreateControls without the skipped items.
+  void CreateControlsExceptSkipped() {
+    std::list<std::string> names;
+    m_dataMgr->EnumLayout(m_name, names, false);
+    CCtrCreator creator(m_owner, m_dataMgr);
+    for (const std::string& name : names) {
+      if (std::find(skipped_.begin(), skipped_.end(), name) != skipped_.end()) continue;
+      AddControl(creator.CreateControl(name, m_window, m_name, m_userData));
+    }
+  }
+
   bool createControls_;
+  std::vector<std::string> skipped_;
 };
 
 }  // namespace sheetui::testing
