@@ -18,6 +18,7 @@
 #include "compat/resource.h"
 #include "framework/platform/data_mgr.h"
 #include "ui/dialogs/ctr_creator.h"
+#include "ui/dialogs/ctrl_base.h"
 #include "ui/dialogs/dsp_basic.h"
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/msg_info.h"
