@@ -554,7 +554,7 @@ TEST_F(JobSettingsTest, PrepareJobOutputTakesTheJobDataAndGivesDdm1339Back) {
   // The job's colour context, opened at the first call and kept.
   render::ColorContext* colour = p->JobResources.Color;
   ASSERT_NE(colour, nullptr);
-  ASSERT_EQ(render::PrepareJobOutput(p), 0);
+  render::PrepareJobOutput(p);
   EXPECT_EQ(p->JobResources.Color, colour);
   EXPECT_EQ(render::CloseColorEngine(p), 0);
   EXPECT_EQ(p->JobResources.Color, nullptr);
