@@ -145,7 +145,7 @@ double Seconds(F run) {
   return ThreadSeconds() - start;
 }
 
-void RasterEncode(benchmark::State& state, bool photo) {
+void BM_RasterEncode(benchmark::State& state, bool photo) {
   const std::vector<uint8_t> px = photo ? Photo() : Bands();
   std::vector<uint8_t> work(px.size());
   Encoder encoder;
@@ -171,7 +171,7 @@ void RasterEncode(benchmark::State& state, bool photo) {
   state.counters["delta_row_ratio"] = plain / delta;
 }
 
-BENCHMARK_CAPTURE(RasterEncode, photo, true)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RasterEncode, bands, false)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterEncode, photo, true)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RasterEncode, bands, false)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

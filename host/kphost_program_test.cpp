@@ -654,7 +654,7 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
                        "PaperSize=A3", "--out", file.string()},
                       scratch.path());
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("printed 3 pages of the sample page (30 drawing calls through the plug-in's hooks"),
+  EXPECT_NE(run.out.find("printed 3 pages of the sample page (33 drawing calls through the plug-in's hooks"),
             std::string::npos)
       << run.out;
   const std::string bytes = ReadFileBytes(file);

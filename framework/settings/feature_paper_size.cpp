@@ -198,12 +198,14 @@ void CFeature_PaperSize::BuildModelForms() {
 }
 
 void CFeature_PaperSize::EnsureDatabaseForms(bool force) {
-  if (!m_databaseForms.empty() && !force) return;
+  // A database read once (even an empty one) is read again only when forced.
+  if ((m_databaseFormsRead || !m_databaseForms.empty()) && !force) return;
   std::vector<FormRecord> previous;
   previous.swap(m_databaseForms);
   CForm* database = CForm::GetInstance(m_manager);
   if (database != nullptr) {
     database->GetForms(m_databaseForms, kFormsCommon | kFormsLocal, false);
+    m_databaseFormsRead = true;
     if (m_manager != nullptr && m_manager->IsDevmodeEmulation()) {
       std::vector<FormRecord> spoolerForms;
       database->GetForms(spoolerForms, kFormsCommon, true);

@@ -221,8 +221,9 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   // Builds m_modelForms from the raw option list and the spooler's forms
   // unless it is already non-empty.
   void EnsureModelForms();
-  // Fills m_databaseForms from the forms database unless it is non-empty
-  // and `force` is false.
+  // Fills m_databaseForms from the forms database unless `force` is false
+  // and it is non-empty or was read from the database already (an empty
+  // database is not read again until forced).
   void EnsureDatabaseForms(bool force);
   // The first record (model, then database) with that keyword; null.
   FormRecord* FindFormByOption(const char* option);
@@ -260,6 +261,8 @@ class CFeature_PaperSize : public CFeature_PaperSize_Common {
   // Common and Local forms (and in DEVMODE-emulation forms mode the other
   // spooler forms), rebuilt at every option enumeration.
   std::vector<FormRecord> m_databaseForms;
+  // Set once m_databaseForms was read from the forms database.
+  bool m_databaseFormsRead = false;
   // Fixed and Custom records in option order, kept once built.
   std::vector<FormRecord> m_modelForms;
 

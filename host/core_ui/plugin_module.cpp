@@ -42,7 +42,7 @@ std::optional<HRESULT> PluginModule::Unload(std::vector<std::string>& steps) {
   }
   if (module_) {
     const BOOL freed = FreeLibrary(module_);
-    steps.push_back(std::string("FreeLibrary: ") + (freed ? "freed" : "failed"));
+    steps.emplace_back(freed ? "FreeLibrary: freed" : "FreeLibrary: failed");
   }
   module_ = nullptr;
   getClassObject_ = nullptr;

@@ -36,6 +36,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compat/print_oem_ui.h"
@@ -130,7 +131,7 @@ class UiCoreDriver {
   UiCoreDriver(std::u16string printer, IPrintCoreHelper* helper, StandInCoreHelperUni* uni,
                StandInCoreHelperPS* ps);
   std::vector<BYTE> NewDevmode(size_t extra) const;
-  void Step(std::string text) { steps_.push_back(std::move(text)); }
+  void Step(std::string_view text) { steps_.emplace_back(text); }
 
   std::u16string printerName_;
   HANDLE printer_ = nullptr;

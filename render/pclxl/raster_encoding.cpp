@@ -3,6 +3,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <jpeglib.h>
 // (after jpeglib.h, which it needs)
@@ -147,11 +152,113 @@ bool RunCompression(TempFileState* scratch, bool colour, DWORD width, DWORD rows
 struct BlockBuffers {
   BYTE* seed = nullptr;
   BYTE* encodedPadBytes = nullptr;  // the RLE of the pad
+  BYTE* differences = nullptr;      // the delta rows' difference map
   DWORD encodedCapacity = 0;
 };
 
+// The bytes of the difference map of a row of `rowBytes` bytes: a bit a
+// byte and 16 clear bytes after them.
+DWORD DifferenceMapBytes(DWORD rowBytes) { return rowBytes / 8 + 16; }
+
+// A bit for each byte of `row` into `bits` (DifferenceMapBytes(rowBytes)),
+// set where it differs from `seed`, least significant first; the bits after
+// the row are clear.
+void MapDifferences(const BYTE* row, const BYTE* seed, DWORD rowBytes, BYTE* bits) {
+  DWORD k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= rowBytes; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + k));
+    const auto differ = static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    std::memcpy(bits + k / 8, &differ, sizeof differ);
+  }
+#endif
+  std::memset(bits + k / 8, 0, DifferenceMapBytes(rowBytes) - k / 8);
+  for (; k < rowBytes; ++k) bits[k / 8] = static_cast<BYTE>(bits[k / 8] | (row[k] != seed[k]) << (k % 8));
+}
+
+// The length of the run of set bits of `bits` from bit `i`.
+DWORD RunAt(const BYTE* bits, DWORD i) {
+  DWORD run = 0;
+  for (;;) {
+    const DWORD bit = i + run;
+    uint64_t ahead;
+    std::memcpy(&ahead, bits + bit / 8, sizeof ahead);
+    const auto part = static_cast<DWORD>(__builtin_ctzll(~(ahead >> (bit % 8)) | (uint64_t{1} << 56)));
+    run += part;
+    if (part < 56) return run;
+  }
+}
+
+// The delta-row commands of `row` against `seed` with `bits` (its
+// DifferenceMapBytes) as the work space; as EncodeDeltaRow.
+DWORD EncodeMappedDeltaRow(const BYTE* row, const BYTE* seed, DWORD rowBytes, BYTE* out, DWORD capacity,
+                           BYTE* bits) {
+  if (capacity < 2) return 0;
+  MapDifferences(row, seed, rowBytes, bits);
+  DWORD at = 2;
+  DWORD last = 0;      // the end of the previous run
+  uint64_t carry = 0;  // 1 when the last word ended in a run (already sent)
+  const DWORD words = (rowBytes + 63) / 64;
+  for (DWORD w = 0; w < words; ++w) {
+    uint64_t word, next;
+    std::memcpy(&word, bits + 8 * w, sizeof word);
+    std::memcpy(&next, bits + 8 * w + 8, sizeof next);
+    // The first and the last byte of each run of differing bytes; the end
+    // of a run from the word before is not this word's.
+    uint64_t starts = word & ~((word << 1) | carry);
+    uint64_t ends = word & ~((word >> 1) | (next << 63));
+    if (carry & word) ends &= ends - 1;
+    carry = word >> 63;
+    const DWORD base = 64 * w;
+    while (starts != 0) {
+      const auto first = static_cast<DWORD>(__builtin_ctzll(starts));
+      starts &= starts - 1;
+      DWORD i = base + first;
+      DWORD run;
+      if (ends != 0) {
+        run = static_cast<DWORD>(__builtin_ctzll(ends)) - first + 1;
+        ends &= ends - 1;
+      } else {
+        run = RunAt(bits, i);  // on into the next word
+      }
+      DWORD offset = i - last;
+      last = i + run;
+      if (run <= 8 && offset < 31 && at + 9 <= capacity && i + 8 <= rowBytes) {
+        // One command; the bytes after the run are written over next or
+        // lie past the encoded size.
+        out[at] = static_cast<BYTE>((run - 1) * 32 + offset);
+        std::memcpy(out + at + 1, row + i, 8);
+        at += 1 + run;
+        continue;
+      }
+      // Commands of at most eight bytes; the first one after the offset.
+      do {
+        const DWORD length = run < 8 ? run : 8;
+        const DWORD extra = offset >= 31 ? (offset - 31) / 255 + 1 : 0;
+        if (at + 1 + extra + length > capacity) return 0;
+        out[at++] = static_cast<BYTE>((length - 1) * 32 + (offset >= 31 ? 31 : offset));
+        if (offset >= 31) {
+          for (DWORD k = 0; k < (offset - 31) / 255; ++k) out[at++] = 255;
+          out[at++] = static_cast<BYTE>((offset - 31) % 255);
+        }
+        std::memcpy(out + at, row + i, length);
+        at += length;
+        i += length;
+        run -= length;
+        offset = 0;
+      } while (run != 0);
+    }
+  }
+  const DWORD commands = at - 2;
+  if (commands > 0xFFFF) return 0;
+  out[0] = static_cast<BYTE>(commands & 0xFF);
+  out[1] = static_cast<BYTE>(commands >> 8);
+  return at;
+}
+
 void FreeBuffers(ImageBlockState* state, BlockBuffers& b) {
-  for (BYTE** p : {&state->blockBuffer, &state->encodedBuffer, &b.seed, &b.encodedPadBytes}) {
+  for (BYTE** p : {&state->blockBuffer, &state->encodedBuffer, &b.seed, &b.encodedPadBytes, &b.differences}) {
     if (*p) GlobalFree(*p);
     *p = nullptr;
   }
@@ -166,43 +273,13 @@ BYTE ImageModeOfSetting(int value) {
 }
 
 DWORD EncodeDeltaRow(const BYTE* row, const BYTE* seed, DWORD rowBytes, BYTE* out, DWORD capacity) {
-  if (capacity < 2) return 0;
-  DWORD at = 2;
-  DWORD i = 0;
-  DWORD last = 0;  // the end of the previous run
-  while (i < rowBytes) {
-    if (row[i] == seed[i]) {
-      // Equal stretches eight bytes at a time.
-      while (i + 8 <= rowBytes) {
-        uint64_t a, b;
-        std::memcpy(&a, row + i, sizeof a);
-        std::memcpy(&b, seed + i, sizeof b);
-        if (a != b) break;
-        i += 8;
-      }
-      while (i < rowBytes && row[i] == seed[i]) ++i;
-      continue;
-    }
-    DWORD length = 1;
-    while (length < 8 && i + length < rowBytes && row[i + length] != seed[i + length]) ++length;
-    const DWORD offset = i - last;
-    const DWORD extra = offset >= 31 ? (offset - 31) / 255 + 1 : 0;
-    if (at + 1 + extra + length > capacity) return 0;
-    out[at++] = static_cast<BYTE>((length - 1) * 32 + (offset >= 31 ? 31 : offset));
-    if (offset >= 31) {
-      for (DWORD k = 0; k < (offset - 31) / 255; ++k) out[at++] = 255;
-      out[at++] = static_cast<BYTE>((offset - 31) % 255);
-    }
-    for (DWORD k = 0; k < length; ++k) out[at + k] = row[i + k];
-    at += length;
-    i += length;
-    last = i;
+  constexpr DWORD kStackRowBytes = 16384;
+  if (rowBytes <= kStackRowBytes) {
+    BYTE bits[kStackRowBytes / 8 + 16];
+    return EncodeMappedDeltaRow(row, seed, rowBytes, out, capacity, bits);
   }
-  const DWORD commands = at - 2;
-  if (commands > 0xFFFF) return 0;
-  out[0] = static_cast<BYTE>(commands & 0xFF);
-  out[1] = static_cast<BYTE>(commands >> 8);
-  return at;
+  std::vector<BYTE> bits(DifferenceMapBytes(rowBytes));
+  return EncodeMappedDeltaRow(row, seed, rowBytes, out, capacity, bits.data());
 }
 
 int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockState* state, const BYTE* data) {
@@ -228,6 +305,10 @@ int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockSta
   if (state->compression != kBlockNone) {
     state->encodedBuffer = static_cast<BYTE*>(GlobalAlloc(GPTR, b.encodedCapacity));
     b.seed = static_cast<BYTE*>(GlobalAlloc(GPTR, rowBytes));
+    if (state->compression == kBlockDeltaRow) {
+      b.differences = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, DifferenceMapBytes(rowBytes)));
+      if (!b.differences) state->compression = kBlockNone;
+    }
     if (state->compression == kBlockRle && state->pad) {
       state->encodedPad = static_cast<WORD>(EncodeRle(nullptr, kZeros, state->pad));
       b.encodedPadBytes = static_cast<BYTE*>(GlobalAlloc(GPTR, state->encodedPad));
@@ -263,7 +344,7 @@ int WriteImageBlocks(RenderPdev* pdev, DWORD rowBytes, DWORD rows, ImageBlockSta
             length = 2;
           }
         } else {
-          length = EncodeDeltaRow(row, seed, rowBytes, out, room);
+          length = EncodeMappedDeltaRow(row, seed, rowBytes, out, room, b.differences);
         }
         if (length == 0) fits = false;
         compressed += length;

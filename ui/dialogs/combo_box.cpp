@@ -96,20 +96,48 @@ void CComboBox::ApplyChanges(uint32_t flags, bool synced) {
   CDspInfo* info = GetDspInfo();
   if (!info) return;
   if (flags & (kChangedFeature | kChangedOptions)) {
-    if (m_window) SendMessageW(m_window, CB_RESETCONTENT, 0, 0);
-    int widest = 0;
     // Only a box that may be widened needs the widths of its texts.
     const bool measure = IsOn(kUseExtension);
+    std::vector<std::u16string> texts;
+    std::vector<int32_t> states;
     const uint32_t count = info->GetOptionCount();
     for (uint32_t i = 0; i < count; ++i) {
-      if (info->GetOptionState(i) == kOptionStateHidden) continue;
-      const std::u16string text = BuildTitleText(info->GetOptionText(i));
-      if (m_window) SendMessageW(m_window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-      if (measure) widest = std::max(widest, MeasureText(text));
+      const int32_t state = info->GetOptionState(i);
+      if (state == kOptionStateHidden) continue;
+      texts.push_back(BuildTitleText(info->GetOptionText(i)));
+      states.push_back(state);
     }
-    ComputeDroppedWidth(widest);
+    if (!m_listed || texts != m_listedTexts || (measure && !m_listedMeasured)) {
+      if (m_window) SendMessageW(m_window, CB_RESETCONTENT, 0, 0);
+      m_widest = 0;
+      for (const std::u16string& text : texts) {
+        if (m_window) SendMessageW(m_window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (measure) m_widest = std::max(m_widest, MeasureText(text));
+      }
+      m_listedTexts = std::move(texts);
+      m_listedMeasured = measure;
+      m_listed = true;
+    } else if (states != m_listedStates && m_window) {
+      // The same rows in other states: drawn anew, not listed anew.
+      InvalidateRect(m_window, nullptr, TRUE);
+      if (!m_listWindow) {
+        COMBOBOXINFO box{};
+        box.cbSize = sizeof box;
+        if (GetComboBoxInfo(m_window, &box)) m_listWindow = box.hwndList;
+      }
+      if (m_listWindow) InvalidateRect(m_listWindow, nullptr, TRUE);
+    }
+    m_listedStates = std::move(states);
+    ComputeDroppedWidth(m_widest);
   }
-  if (m_window) SendMessageW(m_window, CB_SETCURSEL, info->CountVisibleOptions(info->GetSelectedIndex()), 0);
+  if (m_window) {
+    const auto position = static_cast<LRESULT>(info->CountVisibleOptions(info->GetSelectedIndex()));
+    // A drop-down list already showing that row is left as it is; a box
+    // with an edit field always gets the row's text anew.
+    const bool dropList = (GetWindowLongPtrW(m_window, GWL_STYLE) & 0x3) == CBS_DROPDOWNLIST;
+    if (!dropList || SendMessageW(m_window, CB_GETCURSEL, 0, 0) != position)
+      SendMessageW(m_window, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+  }
   CCtrlBase::ApplyChanges(flags, synced);
   UpdateToolTipText();
 }
@@ -326,7 +354,8 @@ std::u16string CComboBox::GetCurrentOptionText() {
 
 void CIconicComboBox::ApplyChanges(uint32_t flags, bool synced) {
   CComboBox::ApplyChanges(flags, synced);
-  if (!m_window) return;
+  // Nothing changed: nothing to draw anew.
+  if (!m_window || (flags == 0 && !synced)) return;
   RECT client{};
   GetClientRect(m_window, &client);
   RedrawWindow(m_window, &client, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);

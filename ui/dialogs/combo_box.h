@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/dialogs/ctrl_base.h"
 
@@ -49,10 +50,12 @@ class CComboBox : public CCtrlBase {
   LRESULT OnDrawItem(DRAWITEMSTRUCT* item) override;
   // False when neither model variable is "On".
   bool IsToolTipEnabled() override;
-  // Refills the list when the feature or the option states changed
-  // (options in state 7 left out, the widest text remembered for the
-  // dropped width), always selects the selected option's list position,
-  // then the base (UpdateContent, UpdateAppearance) and the tooltip's text.
+  // When the feature or the option states changed: refills the list when
+  // its rows' texts differ from the ones listed (options in state 7 left
+  // out, the widest text remembered for the dropped width), else redraws
+  // it when only the rows' states differ. Selects the selected option's
+  // list position (a drop-down list already there is left alone), then the
+  // base (UpdateContent, UpdateAppearance) and the tooltip's text.
   void ApplyChanges(uint32_t flags, bool synced) override;
 
   // The user's choice: the selected list position applied with the
@@ -136,13 +139,22 @@ class CComboBox : public CCtrlBase {
   HICON m_infoIcon = nullptr;
   CToolTip* m_toolTip = nullptr;
   HWND m_listWindow = nullptr;  // the dropped list's, once asked for
+
+ private:
+  // What the list holds: the rows' texts and states, and whether their
+  // widths were measured (the widest in m_widest).
+  bool m_listed = false;
+  bool m_listedMeasured = false;
+  int m_widest = 0;
+  std::vector<std::u16string> m_listedTexts;
+  std::vector<int32_t> m_listedStates;
 };
 
 class CIconicComboBox : public CComboBox {
  public:
   using CComboBox::CComboBox;
 
-  // The base; then the whole box is redrawn.
+  // The base; then the whole box is redrawn when anything changed.
   void ApplyChanges(uint32_t flags, bool synced) override;
   // The state icon on a copy of the row, then the option's picture.
   void DrawItemIcons(DRAWITEMSTRUCT* item) override;
