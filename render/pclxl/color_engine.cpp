@@ -11,7 +11,12 @@
 #include "compat/message_box.h"
 #include "compat/resource.h"
 #include "compat/window_state.h"
+#include "framework/platform/driver_library.h"
+#include "framework/platform/proc_address.h"
 #include "render/entry/ddm_tables.h"
+#include "render/entry/device_data_query.h"
+#include "render/entry/device_data_set.h"
+#include "render/entry/model_queries.h"
 #include "render/entry/host_process.h"
 #include "render/entry/ddm_settings.h"
 #include "render/entry/render_pdev.h"
@@ -68,6 +73,36 @@ bool ProfilePath(const WCHAR* name, HANDLE printer, char* out, size_t outSize) {
   }
   const int bytes = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, out, static_cast<int>(outSize), nullptr, nullptr);
   return bytes > 0;
+}
+
+// Loads the interface library named by the device description and, only
+// when it has all seven entry points, the engine at the path of the
+// engine's name in the driver folder. The library stays loaded when entry
+// points are missing; the engine is then unused.
+void LoadColorEngine(RenderPdev* pdev, ColorContext* c, HANDLE printer) {
+  Kppf::IDeviceModelMgr* model = ModelOf(pdev->Owner);
+  WCHAR* name = nullptr;
+  if (!model || GetColorEngineDllName(model, kColorEngineInterfaceDll, &name) != kDeviceDataOk || !name) return;
+  const std::u16string library(name);
+  GlobalFree(name);
+  c->engineModule = Kppf::LoadDriverLibrary(library);
+  if (!c->engineModule) return;
+  ColorEngineEntries e{};
+  e.load = Kppf::BindEntry<uintptr_t(const char*)>(c->engineModule, "TmqLib_LoadTmqLib32");
+  e.free = Kppf::BindEntry<int(uintptr_t)>(c->engineModule, "TmqLib_FreeTmqLib32");
+  e.begin = Kppf::BindEntry<int(uintptr_t, int, int)>(c->engineModule, "TmqLib_CreateParam_Begin32");
+  e.param = Kppf::BindEntry<int(uintptr_t, const BYTE*, int, int)>(c->engineModule, "TmqLib_CreateParam32");
+  e.end = Kppf::BindEntry<int(uintptr_t)>(c->engineModule, "TmqLib_CreateParam_End32");
+  e.deleteParam = Kppf::BindEntry<int(uintptr_t)>(c->engineModule, "TmqLib_DeleteParam32");
+  e.convert = Kppf::BindEntry<int(uintptr_t, const BYTE*, BYTE*, int, int)>(c->engineModule, "TmqLib_ColorConvert32");
+  if (!e.load || !e.free || !e.begin || !e.param || !e.end || !e.deleteParam || !e.convert) return;
+  c->entries = e;
+  WCHAR* enginePath = BuildDriverFilePath(model, printer, kColorEngineDll);
+  if (!enginePath) return;
+  char ansi[MAX_PATH] = {};
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, enginePath, -1, ansi, MAX_PATH, nullptr, nullptr);
+  GlobalFree(enginePath);
+  if (bytes > 0) c->engine = e.load(ansi);
 }
 
 // The step flags of a solid colour of `objectKind`.
@@ -241,6 +276,7 @@ int ColorEngineBinding(RenderPdev* pdev, WORD flags, ColorContext* c, const Colo
       c->imageProfile = &c->storageB;
     }
   }
+  if ((flags & kBuildColorEngine) && !c->engine) LoadColorEngine(pdev, c, printer);
   return 0;
 }
 
@@ -292,6 +328,7 @@ int CloseColorEngine(ColorContext** context) {
     if (c->entries.free) c->entries.free(c->engine);
   }
   if (c->engineModule) FreeLibrary(c->engineModule);
+  c->entries = ColorEngineEntries{};
   GlobalFree(c);
   *context = nullptr;
   return 0;

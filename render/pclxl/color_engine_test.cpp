@@ -10,6 +10,7 @@
 
 #include "compat/message_box.h"
 #include "compat/testing/message_box.h"
+#include "compat/testing/module.h"
 #include "compat/testing/test_system.h"
 #include "render/pclxl/colour_detection.h"
 #include "render/testing/ddm_pdev_fixture.h"
@@ -292,6 +293,65 @@ TEST_F(ColorEngineTest, UnusableProfileAsksOnce) {
   EXPECT_EQ(system_->messageBoxes().Shown().size(), 1u);
   EXPECT_EQ(context_->vectorProfile, nullptr);
   EXPECT_EQ(context_->imageProfile, nullptr);
+}
+
+// A stand-in interface library: what the plug-in calls, in order.
+std::vector<std::string>* g_engineCalls = nullptr;
+uintptr_t FakeLoad(const char* path) {
+  g_engineCalls->push_back(std::string("load ") + path);
+  return 77;
+}
+int FakeFree(uintptr_t h) {
+  g_engineCalls->push_back("free " + std::to_string(h));
+  return 0;
+}
+int FakeDelete(uintptr_t h) {
+  g_engineCalls->push_back("delete " + std::to_string(h));
+  return 0;
+}
+int FakeBegin(uintptr_t, int, int) { return 0; }
+int FakeParam(uintptr_t, const BYTE*, int, int) { return 0; }
+int FakeEnd(uintptr_t) { return 0; }
+int FakeConvert(uintptr_t, const BYTE*, BYTE*, int, int) { return 0; }
+
+TEST_F(ColorEngineTest, EngineNeedsAllSevenEntryPoints) {
+  std::vector<std::string> calls;
+  g_engineCalls = &calls;
+  Model().globals["*RMTmqIFDLL:"] = "kptmqif.dll";
+  Model().globals["*RMTmqDLL:"] = "kptmq.dll";
+  Model().values[291] = 1;
+  compat::ModuleExports exports = {
+      {"TmqLib_LoadTmqLib32", reinterpret_cast<FARPROC>(&FakeLoad)},
+      {"TmqLib_FreeTmqLib32", reinterpret_cast<FARPROC>(&FakeFree)},
+      {"TmqLib_CreateParam_Begin32", reinterpret_cast<FARPROC>(&FakeBegin)},
+      {"TmqLib_CreateParam32", reinterpret_cast<FARPROC>(&FakeParam)},
+      {"TmqLib_CreateParam_End32", reinterpret_cast<FARPROC>(&FakeEnd)},
+      {"TmqLib_DeleteParam32", reinterpret_cast<FARPROC>(&FakeDelete)},
+  };
+  // Six of seven: the library is loaded, the engine never.
+  system_->modules().AddFakeModule("kptmqif.dll", exports);
+  ASSERT_EQ(Open(), 0);
+  EXPECT_NE(context_->engineModule, nullptr);
+  EXPECT_EQ(context_->engine, 0u);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(system_->messageBoxes().Shown().empty());
+  EXPECT_EQ(CloseColorEngine(&context_), 0);
+  EXPECT_TRUE(calls.empty()) << "no engine to free";
+  // All seven, but no printer to find the driver folder by: no engine.
+  exports["TmqLib_ColorConvert32"] = reinterpret_cast<FARPROC>(&FakeConvert);
+  system_->modules().AddFakeModule("kptmqif.dll", exports);
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(context_->engine, 0u);
+  EXPECT_NE(context_->entries.convert, nullptr);
+  // An engine in use is released with its parameters first.
+  context_->engine = 77;
+  EXPECT_EQ(CloseColorEngine(&context_), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"delete 77", "free 77"}));
+  // No engine mode: nothing is loaded.
+  Model().values[291] = 0;
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(context_->engineModule, nullptr);
+  g_engineCalls = nullptr;
 }
 
 }  // namespace
