@@ -321,12 +321,12 @@ TEST_F(ColorEngineTest, EngineNeedsAllSevenEntryPoints) {
   Model().globals["*RMTmqDLL:"] = "kptmq.dll";
   Model().values[291] = 1;
   compat::ModuleExports exports = {
-      {"TmqLib_LoadTmqLib32", reinterpret_cast<FARPROC>(&FakeLoad)},
-      {"TmqLib_FreeTmqLib32", reinterpret_cast<FARPROC>(&FakeFree)},
-      {"TmqLib_CreateParam_Begin32", reinterpret_cast<FARPROC>(&FakeBegin)},
-      {"TmqLib_CreateParam32", reinterpret_cast<FARPROC>(&FakeParam)},
-      {"TmqLib_CreateParam_End32", reinterpret_cast<FARPROC>(&FakeEnd)},
-      {"TmqLib_DeleteParam32", reinterpret_cast<FARPROC>(&FakeDelete)},
+      {"TmqLib_LoadTmqLib32", compat::ExportOf(&FakeLoad)},
+      {"TmqLib_FreeTmqLib32", compat::ExportOf(&FakeFree)},
+      {"TmqLib_CreateParam_Begin32", compat::ExportOf(&FakeBegin)},
+      {"TmqLib_CreateParam32", compat::ExportOf(&FakeParam)},
+      {"TmqLib_CreateParam_End32", compat::ExportOf(&FakeEnd)},
+      {"TmqLib_DeleteParam32", compat::ExportOf(&FakeDelete)},
   };
   // Six of seven: the library is loaded, the engine never.
   system_->modules().AddFakeModule("kptmqif.dll", exports);
@@ -338,7 +338,7 @@ TEST_F(ColorEngineTest, EngineNeedsAllSevenEntryPoints) {
   EXPECT_EQ(CloseColorEngine(&context_), 0);
   EXPECT_TRUE(calls.empty()) << "no engine to free";
   // All seven, but no printer to find the driver folder by: no engine.
-  exports["TmqLib_ColorConvert32"] = reinterpret_cast<FARPROC>(&FakeConvert);
+  exports["TmqLib_ColorConvert32"] = compat::ExportOf(&FakeConvert);
   system_->modules().AddFakeModule("kptmqif.dll", exports);
   ASSERT_EQ(Open(), 0);
   EXPECT_EQ(context_->engine, 0u);
