@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,52 @@ TEST_F(ColourTransformTest, MatrixProfilesAgreeWithLcms) {
   ApplyColorTransform(&t.t, white, out, 1);
   for (BYTE v : out) EXPECT_GE(v, 253);
   cmsCloseProfile(warm);
+}
+
+// lcms2's command-line calculator, transicc, as a second peer: the same
+// profile into sRGB through the plug-in's white adaptation.
+TEST_F(ColourTransformTest, MatrixProfileAgreesWithTransicc) {
+  if (std::system("transicc -h > /dev/null 2>&1") == 127) GTEST_SKIP() << "transicc is not installed";
+  cmsHPROFILE p = MatrixProfile(1.8);
+  Save(p, "t.icc");
+  cmsCloseProfile(p);
+  cmsHPROFILE adapted = AdaptedSrgb();
+  Save(adapted, "adapted.icc");
+  cmsCloseProfile(adapted);
+  Transform t;
+  ASSERT_EQ(LoadIccProfileTransform(&t.t, Path("t.icc").c_str()), 0);
+  std::vector<BYTE> in;
+  std::string lines;
+  for (int r = 0; r < 256; r += 51)
+    for (int g = 0; g < 256; g += 51)
+      for (int b = 0; b < 256; b += 51) {
+        in.insert(in.end(), {BYTE(b), BYTE(g), BYTE(r)});
+        lines += std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+      }
+  lines += "q\n";
+  const auto folder = system_.Host(WidePath("x")).parent_path();
+  compat::testing::WriteHostFile(folder / "in.txt", lines);
+  const std::string command = "transicc -i '" + (folder / "t.icc").string() + "' -o '" +
+                              (folder / "adapted.icc").string() + "' -t1 -n < '" + (folder / "in.txt").string() +
+                              "' > '" + (folder / "out.txt").string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<double> values;
+  std::istringstream out(compat::testing::ReadHostFile(folder / "out.txt"));
+  for (std::string line; std::getline(out, line);) {
+    std::istringstream fields(line);
+    double r, g, b;
+    if (fields >> r >> g >> b) values.insert(values.end(), {r, g, b});
+  }
+  ASSERT_EQ(values.size(), in.size());
+  std::vector<BYTE> ours(in.size());
+  ApplyColorTransform(&t.t, in.data(), ours.data(), in.size() / 3);
+  for (size_t i = 0; i < in.size(); i += 3) {
+    const double theirs[3] = {values[i], values[i + 1], values[i + 2]};  // red first
+    for (int c = 0; c < 3; ++c) {
+      const double expected = std::min(255.0, std::max(0.0, theirs[c]));
+      EXPECT_NEAR(ours[i + 2 - c], expected, 2.5) << i / 3 << " " << c;
+    }
+  }
 }
 
 TEST_F(ColourTransformTest, OneEntryCurveOfGammaOneIsTheIdentity) {
