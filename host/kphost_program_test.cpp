@@ -854,8 +854,10 @@ TEST(KphostProgramTest, PrintShowsTheImagesWithTheCompressionSet) {
     const char* option;
     const char* photoBlock;
     const char* logoBlock;
-  } cases[] = {{"NONE", "  block 0+128: none, 98304 bytes\n", "  block 0+32: none, 256 bytes\n"},
-               {"RASTER", "  block 0+128: delta row, ", "  block 0+32: delta row, "},
+  } cases[] = {{"NONE", "  block 0+128: none, 32768 bytes\n", "  block 0+32: none, 256 bytes\n"},
+               // In raster mode the grey photograph is run-length coded and
+               // the grey logo goes plain.
+               {"RASTER", "  block 0+128: RLE, ", "  block 0+32: none, 256 bytes\n"},
                {"JPEG", "  block 0+128: JPEG, ", "  block 0+32: none, 256 bytes\n"}};
   for (const Case& c : cases) {
     Scratch scratch;
@@ -864,8 +866,9 @@ TEST(KphostProgramTest, PrintShowsTheImagesWithTheCompressionSet) {
                                (scratch.path() / "job.prn").string(), "--show"},
                               scratch.path());
     ASSERT_EQ(run.code, 0) << run.out << run.err;
-    const size_t photo = run.out.find(": 256x128 eRGB 8-bit direct, 1 block\n");
-    const size_t logo = run.out.find(": 64x32 eRGB 1-bit indexed, 1 block\n");
+    // The sample job prints in grey: both images are sent in grey.
+    const size_t photo = run.out.find(": 256x128 eGray 8-bit direct, 1 block\n");
+    const size_t logo = run.out.find(": 64x32 eGray 1-bit indexed, 1 block\n");
     ASSERT_NE(photo, std::string::npos) << run.out;
     ASSERT_NE(logo, std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(c.photoBlock, photo), run.out.find('\n', photo) + 1) << c.option;

@@ -17,13 +17,16 @@ MAIN_JOB_PACKAGES=(
 # fonts that the engine's TrueType font tests read; libgs-dev, the Ghostscript
 # library the render benchmark runs in process as the peer it compares with;
 # python3-fonttools with the DejaVu and Liberation fonts, the independent
-# reader of the fonts the render plug-in downloads.
+# reader of the fonts the render plug-in downloads; liblcms2-dev and
+# liblcms2-utils (transicc), the independent colour management the render
+# plug-in's colour transforms are compared with.
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   snmpd snmp
   ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core python3-fonttools fonts-liberation2
+  liblcms2-dev liblcms2-utils
   netbase locales
 )
 # The C library locales that the time-stamp tests format dates in (the

@@ -59,7 +59,7 @@ JobResources StartJob(RenderPdev* pdev) {
   r.transforms->output = pdev->Output;
   pdev->JobResources.PageTransforms = r.transforms;
   pdev->JobResources.Images = r.images = NewResource<render::ImageStore>();
-  pdev->JobResources.Color = r.color = NewResource<render::ColorContext>();
+  pdev->JobResources.Color = r.color = NewResource<render::ColorContext>(sizeof(render::ColorContext));
   pdev->JobResources.JobInfoComment = r.comment =
       NewResource<render::KpJobInfoComment>(sizeof(render::KpJobInfoComment));
   r.font = NewResource<render::DownloadedFont>(sizeof(render::DownloadedFont));

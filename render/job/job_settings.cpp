@@ -9,6 +9,7 @@
 #include "render/entry/render_pdev.h"
 #include "render/job/job_controller.h"
 #include "render/job/page_control.h"
+#include "render/pclxl/color_engine.h"
 #include "render/job/render_escape.h"
 #include "render/pclxl/page_placement.h"
 #include "render/pclxl/poster_tiles.h"
@@ -529,6 +530,12 @@ int PrepareJobOutput(RenderPdev* pdev) {
   job.borderDrawing = 0;
   job.logicalCountValid = 1;
   ComputeDirectionCode(pdev->JobSettings, layout, &job.directionCode, true);
+  // The job's colour conversion; a profile the user would not print
+  // without fails the preparation.
+  if (!pdev->JobResources.Color &&
+      OpenColorEngine(&pdev->JobResources.Color, pdev, reinterpret_cast<const DEVMODEW*>(pdev->Devmode.bytes),
+                      pdev->Output ? pdev->Output->instance : nullptr, pdev->Printer) != 0)
+    result = -1;
   return result;
 }
 

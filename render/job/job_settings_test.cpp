@@ -12,6 +12,7 @@
 
 #include "render/entry/render_pdev.h"
 #include "render/job/job_controller.h"
+#include "render/pclxl/color_engine.h"
 #include "render/testing/ddm_pdev_fixture.h"
 
 namespace {
@@ -550,6 +551,13 @@ TEST_F(JobSettingsTest, PrepareJobOutputTakesTheJobDataAndGivesDdm1339Back) {
   Model().writes.clear();
   EXPECT_EQ(render::PrepareJobOutput(p), -1);
   EXPECT_EQ(Model().writes.back(), (std::pair<WORD, int32_t>{1339, 0}));
+  // The job's colour context, opened at the first call and kept.
+  render::ColorContext* colour = p->JobResources.Color;
+  ASSERT_NE(colour, nullptr);
+  render::PrepareJobOutput(p);
+  EXPECT_EQ(p->JobResources.Color, colour);
+  EXPECT_EQ(render::CloseColorEngine(p), 0);
+  EXPECT_EQ(p->JobResources.Color, nullptr);
 }
 
 }  // namespace

@@ -197,8 +197,15 @@ BOOL EmitImage(const ImageJob& job, ImageDescriptor* d) {
                         &pdev->JobPage.colourList, pdev, rows, width, height, indexed ? detectionPalette : nullptr,
                         d->paletteEntries, indexed ? kPixelsIndexed : kPixelsDirect, bits) != 0)
     return FALSE;
+  // An indexed image of only black and white drawn with another ROP than
+  // the copy keeps its two levels in grey.
+  bool blackAndWhite = indexed && job.rop3 != 0xCC && d->paletteEntries > 0;
+  for (DWORD i = 0; blackAndWhite && i < d->paletteEntries; ++i) {
+    const BYTE* e = palette + 3 * i;
+    blackAndWhite = (e[0] == 0 && e[1] == 0 && e[2] == 0) || (e[0] == 255 && e[1] == 255 && e[2] == 255);
+  }
   const int converted = ConvertImageColours(pdev, rows, width * height, indexed ? palette : nullptr,
-                                            d->paletteEntries, indexed);
+                                            d->paletteEntries, indexed, blackAndWhite);
   BYTE space = kColorSpaceRgb;
   DWORD rowBytes = OutputRowBytes(width, bits);
   if (converted == kColoursToGrey) {

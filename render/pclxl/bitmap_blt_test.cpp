@@ -20,7 +20,9 @@
 #include "render/entry/render_pdev.h"
 #include "render/job/job_controller.h"
 #include "render/pclxl/alpha_blend.h"
+#include "render/pclxl/color_engine.h"
 #include "render/pclxl/drawing.h"
+#include "render/pclxl/image_colour.h"
 #include "render/pclxl/image_store.h"
 #include "render/testing/graphics_fixture.h"
 
@@ -580,6 +582,90 @@ TEST_F(BitmapTest, TheApplicationsBitmapInParts) {
   const auto* read = ReadAll().First("ReadImage");
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->data.size(), total);
+}
+
+// --- Colour conversion of images -------------------------------------------
+
+// The job's colour context as the first page builds it from the settings.
+class ImageColourTest : public BitmapTest {
+ protected:
+  void SetUp() override {
+    BitmapTest::SetUp();
+    for (WORD id : {273, 1314, 274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285, 1326, 1327, 286, 287, 288,
+                    1303, 1304, 1305, 291})
+      Model().values[id] = 0;
+    Model().values[293] = 2;  // the colour settings apply
+  }
+  void TearDown() override {
+    CloseColorEngine(Pdev());
+    BitmapTest::TearDown();
+  }
+  void Open() {
+    CloseColorEngine(Pdev());
+    ASSERT_EQ(OpenColorEngine(&Pdev()->JobResources.Color, Pdev(), nullptr, nullptr, nullptr), 0);
+  }
+};
+
+TEST_F(ImageColourTest, BlackAndWhitePaletteUnderAnotherRopGoesGrey) {
+  Open();
+  auto source = Bitmap(BMF_8BPP, 4, 2);
+  source->SetPixel(1, 0, 1);
+  source->SetPixel(3, 1, 1);
+  auto bw = compat::Translation::Table({0x000000, 0xFFFFFF});
+  auto brush = compat::Brush::Solid(0x0000FF);
+  struct Case {
+    ROP4 rop;
+    compat::Translation* palette;
+    int space;
+  };
+  auto colour = compat::Translation::Table({0x000000, 0x0000FF});
+  const Case cases[] = {{0x6666, bw.get(), kColorSpaceGray},
+                        {0xCCCC, bw.get(), kColorSpaceRgb},
+                        {0x6666, colour.get(), kColorSpaceRgb}};
+  for (const Case& c : cases) {
+    NewOperators();
+    ASSERT_TRUE(Blt(source->get(), nullptr, nullptr, c.palette->get(), RECTL{0, 0, 4, 2}, brush->get(), c.rop));
+    const auto images = Images();
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(images.back().info.colorSpace, c.space) << std::hex << c.rop;
+    EXPECT_EQ(images.back().rows[0], (std::vector<uint8_t>{0, 1, 0, 0})) << "the indices stay";
+  }
+  // The grey palette holds one byte an entry.
+  const pclxl::Operator* space = nullptr;
+  for (const auto* op : ReadAll().All("SetColorSpace"))
+    if (op->Has("PaletteData") && op->Int("ColorSpace") == kColorSpaceGray) space = op;
+  ASSERT_NE(space, nullptr);
+  EXPECT_EQ(*space->Array("PaletteData"), (Numbers{0, 255}));
+}
+
+TEST_F(ImageColourTest, ImageStepsReachThePixelsWritten) {
+  auto rgb = Bitmap(BMF_24BPP, 2, 1);
+  rgb->SetPixel(0, 0, 0x1E140A);  // red 0x1E, green 0x14, blue 0x0A
+  rgb->SetPixel(1, 0, 0x808080);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<WORD, int>> values;
+    int space;
+    std::vector<uint8_t> row;
+  } cases[] = {
+      {"nothing", {}, kColorSpaceRgb, {0x1E, 0x14, 0x0A, 0x80, 0x80, 0x80}},
+      {"image brightness", {{1314, 1}, {273, 4}, {277, 40}}, kColorSpaceRgb, {50, 40, 30, 148, 148, 148}},
+      {"text brightness leaves images", {{1314, 1}, {273, 4}, {275, 40}}, kColorSpaceRgb,
+       {0x1E, 0x14, 0x0A, 0x80, 0x80, 0x80}},
+      // (green 151 + blue 28 + red 77) / 256
+      {"monochrome", {{270, 1}}, kColorSpaceGray, {(20 * 151 + 10 * 28 + 30 * 77) / 256, 128}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [id, v] : c.values) Model().values[id] = v;
+    Open();
+    NewOperators();
+    ASSERT_TRUE(Blt(rgb->get(), nullptr, nullptr, nullptr, RECTL{0, 0, 2, 1}, nullptr, 0xCCCC)) << c.what;
+    const auto images = Images();
+    ASSERT_FALSE(images.empty()) << c.what;
+    EXPECT_EQ(images.back().info.colorSpace, c.space) << c.what;
+    EXPECT_EQ(images.back().rows[0], c.row) << c.what;
+    for (const auto& [id, v] : c.values) Model().values[id] = id == 270 ? 2 : 0;
+  }
 }
 
 }  // namespace

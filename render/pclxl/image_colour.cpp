@@ -1,13 +1,59 @@
 #include "render/pclxl/image_colour.h"
 
+#include "render/entry/ddm_settings.h"
+#include "render/entry/render_pdev.h"
 #include "render/pclxl/color_engine.h"
+#include "render/pclxl/colour_transform.h"
 
 namespace render {
+namespace {
 
-int PrepareImageColour(RenderPdev*, const void*, DWORD, DWORD, int, int, BYTE) { return 0; }
+bool ReadSetting(RenderPdev* pdev, WORD id, WORD* value) {
+  WORD type = 3, size = 2;
+  WORD v = 0;
+  if (GetDdmValue(id, pdev, &type, &size, &v) != kDdmOk) return false;
+  *value = v;
+  return true;
+}
 
-int ConvertImageColours(RenderPdev* pdev, BYTE*, DWORD, BYTE*, DWORD, bool) {
-  return pdev ? kColoursKept : -1;
+}  // namespace
+
+int PrepareImageColour(RenderPdev* pdev, const void*, DWORD, DWORD, int, int, BYTE) {
+  if (!pdev || !pdev->JobResources.Color) return -1;
+  ColorContext* c = pdev->JobResources.Color;
+  WORD mode = 0, engineMode = 0;
+  if (!ReadSetting(pdev, 270, &mode) || !ReadSetting(pdev, 291, &engineMode)) return -1;
+  c->engineMode = engineMode;
+  WORD steps = c->imageSteps & kStepImagesHeld;
+  if (c->imageAdjustment) steps |= kStepAdjustment;
+  if (c->monitor) steps |= kStepMonitor;
+  if (c->imageProfile) steps |= kStepProfile;
+  if (mode == 1) steps |= kStepImageGrey;
+  c->imageSteps = steps;
+  return 0;
+}
+
+int ConvertImageColours(RenderPdev* pdev, BYTE* pixels, DWORD count, BYTE* palette, DWORD paletteEntries,
+                        bool indexed, bool blackAndWhite) {
+  if (!pdev) return -1;
+  BYTE* data = indexed ? palette : pixels;
+  const size_t n = indexed ? paletteEntries : count;
+  if (indexed ? paletteEntries > 256 : uint64_t{count} > uint64_t{65535} * 65535) return -5;
+  const ColorContext* c = pdev->JobResources.Color;
+  WORD steps = c ? c->imageSteps : 0;
+  if (indexed && blackAndWhite) steps |= kStepImageGrey;
+  if (!data || n == 0) return steps & kStepImageGrey ? kColoursToGrey : kColoursKept;
+  if (c && (steps & kStepMonitor)) ApplyColorTransform(c->monitor, data, data, n);
+  if (c && (steps & kStepProfile)) ApplyColorTransform(c->imageProfile, data, data, n);
+  if (c && (steps & kStepAdjustment)) ApplyColorAdjustment(c->imageAdjustment, data, data, n);
+  if (steps & kStepImageGrey) {
+    for (size_t i = 0; i < n; ++i) {
+      const BYTE* p = data + 3 * i;
+      data[i] = static_cast<BYTE>((p[1] * 151 + p[0] * 28 + p[2] * 77) / 256);
+    }
+    return kColoursToGrey;
+  }
+  return kColoursKept;
 }
 
 }  // namespace render
