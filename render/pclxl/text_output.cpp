@@ -20,76 +20,13 @@
 #include "render/pclxl/graphics_state.h"
 #include "render/pclxl/image_store.h"
 #include "render/pclxl/output_channel.h"
+#include "render/pclxl/placement_arithmetic.h"
 #include "render/pclxl/scratch_block.h"
 #include "render/pclxl/font_substitution.h"
 #include "render/pclxl/stream_encoder.h"
 
 namespace render {
 namespace {
-
-// The float routines that turn the font matrix into an angle: a ten-term
-// sine series, Newton's square root and a continued-fraction arc tangent.
-float SineSeries(float x) {
-  if (x > 3.141592f) return -SineSeries(x - 3.141592f);
-  float term = x, sum = x;
-  for (int k = 1; k <= 9; ++k) {
-    term = -term * x * x / static_cast<float>((2 * k) * (2 * k + 1));
-    sum += term;
-  }
-  return sum;
-}
-
-float SquareRootNewton(float x) {
-  if (x <= 0) return 0;
-  float r = x > 1 ? x : 1;
-  for (;;) {
-    const float next = (x / r + r) / 2;
-    if (!(next < r)) return r;
-    r = next;
-  }
-}
-
-float ArcTangentSeries(float x) {
-  if (std::fabs(x) > 1) {
-    const float v = ArcTangentSeries(1 / x);
-    return (x > 0 ? 1.570796f : -1.570796f) - v;
-  }
-  float c = 0;
-  for (int n = 10; n >= 1; --n) c = static_cast<float>(n * n) * x * x / (2 * n + 1 + c);
-  return x / (1 + c);
-}
-
-float VectorLength(float a, float b) {
-  if (a == 0) return std::fabs(b);
-  if (b == 0) return std::fabs(a);
-  const float sum = a * a + b * b;
-  return sum == 1 ? 1 : SquareRootNewton(sum);
-}
-
-int VectorAngle(float a, float b) {
-  if (a != 0 && b != 0) {
-    const float tiny = 1.0f / 8388608.0f;
-    if (std::fabs(a) < tiny) a = 0;
-    if (std::fabs(b) < tiny) b = 0;
-  }
-  if (a > 0 && b == 0) return 0;
-  if (a == 0 && b > 0) return 90;
-  if (a < 0 && b == 0) return 180;
-  if (a == 0 && b < 0) return 270;
-  if (a == 0 && b == 0) return 0;
-  const float s = b / VectorLength(a, b);
-  float angle = 0;
-  if (s == 1)
-    angle = 1.570796f;
-  else if (s == -1)
-    angle = -1.570796f;
-  else
-    angle = ArcTangentSeries(s / SquareRootNewton(1 - s * s));
-  const float e = angle * 180 / 3.141592f;
-  int result = a < 0 ? 180 - static_cast<int>(e) : static_cast<int>(e);
-  if (result < 0) result += 360;
-  return result;
-}
 
 bool IsDeviceFont(const FONTOBJ* fo) { return (fo->flFontType & FO_TYPE_DEVICE) != 0; }
 
