@@ -178,18 +178,12 @@ LONG StoreJobNames(RenderPdev* pdev, ULONG inputSize, const BYTE* input) {
   return 1;
 }
 
+// The fax settings and send list are taken by the fax job, which this
+// package does not build yet: the escape fails as a failed hand-over does.
 LONG StoreFaxSendList(RenderPdev* pdev, ULONG inputSize, const BYTE* input) {
   if (!input || inputSize == 0) return 0;
   if (Locked(pdev)) return 1;
-  RenderJobResources& r = pdev->JobResources;
-  FreeBlock(r.FaxSendList);
-  r.FaxSendListSize = 0;
-  auto* copy = static_cast<BYTE*>(GlobalAlloc(GPTR, inputSize));
-  if (!copy) return kFailed;
-  std::memcpy(copy, input, inputSize);
-  r.FaxSendList = copy;
-  r.FaxSendListSize = inputSize;
-  return 1;
+  return kFailed;
 }
 
 LONG SetMargins(RenderPdev* pdev, ULONG inputSize, const BYTE* input) {

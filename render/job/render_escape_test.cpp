@@ -612,6 +612,10 @@ TEST_F(EscapeTest, LockKeepsTheBlocks) {
   ASSERT_EQ(Esc(0x5021, Le({{0, 2}})), 1);
   EXPECT_EQ(lock, kEscapeLockBlocks | kEscapeLockExplicitUnlock);
   EXPECT_EQ(Esc(0x5021, {}), -1);
+  // Unlocked, the fax send list is refused: no fax job takes it.
+  lock = 0;
+  EXPECT_EQ(Esc(0x5024, Bytes(10, 1)), -1);
+  EXPECT_EQ(Esc(0x5024, {}), 0);
 }
 
 TEST_F(EscapeTest, HeaderFooterPartsGoInAndOut) {
