@@ -3,6 +3,7 @@
 // escape once the document started, and the escape lock of a document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -249,6 +250,34 @@ TEST_F(RenderEscapeJobTest, SupportQuestionThroughTheHook) {
   Buffer out(5);
   EXPECT_EQ(Esc(20, {}, &out), 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data())), "PCL6");
+}
+
+TEST_F(RenderEscapeJobTest, AttributeTextsReachTheHeaderCleaned) {
+  ASSERT_TRUE(StartDoc());
+  Buffer record(850, 0);
+  record[0] = 0x7F;  // every text present
+  const std::string text = "eve\r\n@PJL SET HOLD=OFF\"x";
+  for (size_t at : {2, 67, 132, 197, 262, 327, 588}) std::memcpy(record.data() + at, text.data(), text.size());
+  ASSERT_EQ(Esc(0x5033, record), 1);
+  ASSERT_TRUE(Page(true));
+  ASSERT_TRUE(EndDoc());
+  const kphost::pclxl::Job job = Read();
+  // The texts stay inside their quoted values: no line of their own, no
+  // quote or line break of theirs.
+  size_t withText = 0;
+  for (const std::string& line : job.pjlLines) {
+    EXPECT_NE(line.find("@PJL"), std::string::npos) << line;
+    EXPECT_NE(line, "@PJL SET HOLD=OFF");
+    EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    if (line.find("eve") != std::string::npos) {
+      ++withText;
+      EXPECT_EQ(line.find("eve@PJL SET HOLD=OFFx\""), line.size() - 22) << line;
+      EXPECT_EQ(std::count(line.begin(), line.end(), '"'), 2) << line;
+    }
+  }
+  EXPECT_GE(withText, 1u) << "an attribute of the record reaches the header";
+  EXPECT_NE(std::find(job.pjlLines.begin(), job.pjlLines.end(), "@PJL SET JOBATTR=\"@LUNA=eve@PJL SET HOLD=OFFx\""),
+            job.pjlLines.end());
 }
 
 }  // namespace
