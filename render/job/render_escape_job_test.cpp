@@ -252,6 +252,41 @@ TEST_F(RenderEscapeJobTest, SupportQuestionThroughTheHook) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data())), "PCL6");
 }
 
+TEST_F(RenderEscapeJobTest, OverlaysAreSwitchedOnTheOpenPage) {
+  auto word = [](DWORD v) { return Buffer{BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; };
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(DrvStartPage(Surface()));
+  Buffer out(4, 0xAA);
+  // No page yet: the overlay cannot be switched on.
+  EXPECT_EQ(Esc(0x5003, word(1), &out), -1);
+  ASSERT_TRUE(Draw());
+  Render()->JobSettings.ddm1288On = 1;  // a watermark on every page
+  const JobPageFlags& job = Render()->JobPage;
+  ASSERT_EQ(Esc(0x5003, word(1), &out), 1);
+  EXPECT_EQ(job.watermarkOverlay, 1u);
+  EXPECT_EQ(out, word(1)) << "the overlay is drawn";
+  Buffer move = word(600);
+  const Buffer zero = word(0);
+  move.insert(move.end(), zero.begin(), zero.end());
+  EXPECT_EQ(Esc(0x5004, move), 1);
+  EXPECT_EQ(Esc(0x5004, word(600)), 1) << "a wrong size changes nothing";
+  Buffer info(44);
+  EXPECT_EQ(Esc(0x5001, word(1), &info), 1);
+  ASSERT_EQ(Esc(0x5003, word(0), &out), 1);
+  EXPECT_EQ(job.watermarkOverlay, 0u);
+  EXPECT_EQ(out, word(0));
+  ASSERT_EQ(Esc(0x5008, word(1), &out), 1);
+  EXPECT_EQ(job.headerFooterOverlay, 1u);
+  EXPECT_EQ(out, word(1));
+  ASSERT_EQ(Esc(0x5008, word(0), &out), 1);
+  EXPECT_EQ(job.headerFooterOverlay, 0u);
+  ASSERT_TRUE(DrvSendPage(Surface()));
+  ASSERT_TRUE(EndDoc());
+  const kphost::pclxl::Job read = Read();
+  EXPECT_EQ(read.Count("BeginPage"), 1u);
+  EXPECT_GE(read.Count("SetPageOrigin"), 1u) << "the overlay's layout is written";
+}
+
 TEST_F(RenderEscapeJobTest, AttributeTextsReachTheHeaderCleaned) {
   ASSERT_TRUE(StartDoc());
   Buffer record(850, 0);

@@ -287,8 +287,8 @@ LONG GetHeaderFooterInfo(RenderPdev* pdev, BYTE* output) {
   }
   Put32(output, static_cast<DWORD>(s.headerFooterOn));
   for (int i = 0; i < 6; ++i) Put16(output + 4 + 2 * i, s.headerFooterSlot[i]);
-  // Part i belongs to slot i, part 4 and 5 to slots 4 and 5; slot 3 has
-  // none. Part 3 is the document's name.
+  // The first three texts belong to slots 0 to 2, the fourth and fifth to
+  // slots 4 and 5; slot 3 has none. The third is the document's name.
   constexpr int kSlotOfPart[5] = {0, 1, 2, 4, 5};
   for (int i = 0; i < 5; ++i) {
     if (s.headerFooterSlot[kSlotOfPart[i]] == 0xFFFF) continue;
@@ -321,7 +321,7 @@ LONG SetHeaderFooterInfo(RenderPdev* pdev, const BYTE* input) {
     }
     std::memcpy(record->parts[i], from, kParts[i].size);
   }
-  // The account user id replaces the given part 2.
+  // The account user id replaces the given second text.
   const WCHAR* account = AccountUserId(pdev);
   if (account && account[0] != 0) {
     if (!record->parts[1]) record->parts[1] = static_cast<BYTE*>(GlobalAlloc(GPTR, kParts[1].size));
