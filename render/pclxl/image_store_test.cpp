@@ -488,6 +488,7 @@ TEST_F(HeldImagesTest, AnEngineThatWantsNoConversionStillGetsTheAdjustment) {
   Model().values[273] = 4;
   Model().values[277] = 40;  // image brightness: +20
   Open();
+  engine_.calls.clear();
   engine_.end = 1;
   auto a = Band(80, 4, 10), b = Band(80, 4, 20);
   ASSERT_TRUE(Draw(*a, 0, 0, trivial_->get()));
@@ -615,7 +616,7 @@ TEST_F(HeldImagesTest, HeldImagesOnTurnedPaperAreTurned) {
   EXPECT_EQ(images[0].x, -(200 + 70));
   EXPECT_EQ(images[0].y, 100);
   Numbers rotations;
-  for (const auto* op : ReadAll().All("SetPageRotation")) rotations.push_back(static_cast<double>(*op->Int("Angle")));
+  for (const auto* op : ReadAll().All("SetPageRotation")) rotations.push_back(static_cast<double>(op->Int("PageAngle").value_or(-1)));
   EXPECT_EQ(rotations, (Numbers{90, 270}));
 }
 
