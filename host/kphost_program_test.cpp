@@ -889,7 +889,7 @@ TEST(KphostProgramTest, PrintShowsTheColoursOfTheOutputColorSet) {
     const char* logoPalette;
     const char* mode;
   } cases[] = {
-      {"MONO", "KPPC=01", ": 256x128 eGray 8-bit direct, 1 block\n",
+      {"GRAY", "KPPC=01", ": 256x128 eGray 8-bit direct, 1 block\n",
        " SetColorSpace ColorSpace=ubyte:1(eGray) PaletteDepth=ubyte:2(e8Bit) PaletteData=ubyte_array:[0 255]\n",
        ":MODE[MONOCHROME]:"},
       {"COLOR", "KPPC=03", ": 256x128 eRGB 8-bit direct, 1 block\n",
