@@ -519,6 +519,30 @@ TEST_F(DecimalEditsTest, TheEdgeTableOfADecimalBox) {
   EXPECT_EQ(Text(Item(941)), u"35");
 }
 
+// The separator is the model's "DecimalComma" when the box is made, any
+// character; a box made without one uses ".". The characters are compared
+// in UTF-8: one that shares only the separator's first byte is refused.
+TEST_F(DecimalEditsTest, TheSeparatorComesFromTheModel) {
+  ASSERT_EQ(pageData_.SetCurrentOptionW("DecimalComma", u"\u066B"), S_OK);
+  ASSERT_NO_FATAL_FAILURE(OpenProbes());
+  auto* box = AddLength();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(Text(Item(941)), u"12\u066B3");
+  struct Case {
+    std::u16string text;
+    bool valid;
+  } cases[] = {{u"12\u066B3", true}, {u"12,3", false}, {u"12\u06603", false} /* same first byte */, {u"12", true}};
+  for (const Case& c : cases) {
+    std::u16string text = c.text;
+    EXPECT_EQ(!box->CheckValueText(text), c.valid) << Narrow(c.text);
+  }
+  ASSERT_EQ(pageData_.SetCurrentOptionW("DecimalComma", u""), S_OK);
+  auto* plain = AddLength("EDT_T096_Plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetSeparator(), u".");
+  EXPECT_EQ(Text(Item(948)), u"12.3");
+}
+
 // A valid text is taken when the box loses the focus, kept within the
 // stored range; an invalid one shows the range message in the box's unit
 // and the stored value comes back.
