@@ -274,6 +274,12 @@ constexpr char kEntries[] = R"kp(
         *SubResource: RESDLL.DecRes.944
         *Feature: DecShift
     }
+    *SpinEditBox: SPN_T096_Gone
+    {
+        *Resource: RESDLL.DecRes.943
+        *SubResource: RESDLL.DecRes.944
+        *Feature: NoSuchFeature
+    }
     *EditBox: EDT_T096_Plain
     {
         *Resource: RESDLL.DecRes.948
@@ -750,6 +756,16 @@ TEST_F(DecimalEditsTest, ThePageCheckOfTheDecimalBoxes) {
   EXPECT_TRUE(spin->IsControlID(944));
   EXPECT_TRUE(spin->IsControlWindow(Item(944)));
   EXPECT_FALSE(spin->IsControlID(0));
+}
+
+// A decimal spin box whose feature the model does not know is refused by
+// the page and hides its buddy with it.
+TEST_F(DecimalEditsTest, ADecimalSpinBoxOutsideTheModelHidesItsBuddy) {
+  ASSERT_NO_FATAL_FAILURE(OpenProbes());
+  ASSERT_TRUE(IsWindowVisible(Item(944)));
+  EXPECT_EQ(AddLength<CSpinEditBox_Decimal>("SPN_T096_Gone"), nullptr);
+  EXPECT_FALSE(IsWindowVisible(Item(944)));
+  EXPECT_FALSE(IsWindowVisible(Item(943)));
 }
 
 // ---------------------------------------------------------------- edit combo boxes
