@@ -75,6 +75,15 @@ int32_t CJobDataReceiverBase::Parse(Kppf::IDeviceModelMgr* model, DWORD size, co
   std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size]);
   if (!copy) return -1;
   std::memcpy(copy.get(), block, size);
+  // The job information may carry passwords: the copy is wiped when done.
+  struct Wipe {
+    BYTE* bytes;
+    DWORD size;
+    ~Wipe() {
+      volatile BYTE* p = bytes;
+      for (DWORD i = 0; i < size; ++i) p[i] = 0;
+    }
+  } wipe{copy.get(), size};
   const BYTE* bytes = copy.get();
   const uint32_t headerLength = ReadU32(bytes + 4);
   if (ReadI32(bytes) != kBlockMarker || headerLength < kLeastHeaderLength || ReadU32(bytes + 8) < kLeastVersion ||

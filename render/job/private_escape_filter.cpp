@@ -257,6 +257,9 @@ int32_t CJobDataFileWriter::ReadJobDataFile(Kppf::IDeviceModelMgr* model, CJobDa
     // A file that does not parse is not counted as read.
     if (parsed >= 0 && static_cast<DWORD>(parsed) == size) result = static_cast<int32_t>(size);
   }
+  // The job information may carry passwords.
+  volatile BYTE* wipe = data.get();
+  for (DWORD i = 0; i < size; ++i) wipe[i] = 0;
   data.reset();
   file.Close();
   DeleteFileW(wide);
