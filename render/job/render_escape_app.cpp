@@ -7,6 +7,7 @@
 #include "render/entry/ddm_settings.h"
 #include "render/entry/model_queries.h"
 #include "render/entry/render_pdev.h"
+#include "render/job/job_attributes.h"
 #include "render/job/job_controller.h"
 #include "render/job/render_escape.h"
 #include "render/pclxl/bitmap_blt.h"
@@ -409,13 +410,20 @@ int ApplyAppEscapeOverrides(RenderPdev* pdev, AppEscapeState* state) {
   return 0;
 }
 
-ULONG QueryAppEscape(RenderPdev* pdev, ULONG) { return pdev && pdev->JobState.AppEscape.appEscapeEnabled == 1 ? 1 : 0; }
+ULONG QueryAppEscape(RenderPdev* pdev, ULONG code) {
+  const bool on = pdev && pdev->JobState.AppEscape.appEscapeEnabled == 1;
+  if (IsJobAttributeEscape(code)) return HandleJobAttributeEscape(pdev, code, 0, nullptr, true, on);
+  return on ? 1 : 0;
+}
 
 ULONG HandleAppEscape(RenderPdev* pdev, ULONG code, ULONG inputSize, const BYTE* input, ULONG outputSize,
                       BYTE* output) {
   if (code == kEscAppInterface) return static_cast<ULONG>(AppInterface(pdev, inputSize, input, outputSize, output));
   const WORD id = DescriptorIdOf(code);
-  if (id == 0 || pdev->JobState.AppEscape.appEscapeEnabled != 1 || HandleDdmEscape(pdev, id, nullptr) != 0) return 0;
+  const bool allowed =
+      id != 0 && pdev->JobState.AppEscape.appEscapeEnabled == 1 && HandleDdmEscape(pdev, id, nullptr) == 0;
+  if (IsJobAttributeEscape(code)) return HandleJobAttributeEscape(pdev, code, inputSize, input, false, allowed);
+  if (!allowed) return 0;
   LONG result = 0;
   switch (code) {
     case kEscAppImage:
@@ -431,8 +439,7 @@ ULONG HandleAppEscape(RenderPdev* pdev, ULONG code, ULONG inputSize, const BYTE*
       result = AppBlob(pdev, inputSize, input);
       break;
     default:
-      // 0x1075 and 0x1077 are listed but not answered; the accounting
-      // attributes 0x1080-0x1086 are not taken here.
+      // 0x1075 and 0x1077 are listed but not answered.
       result = 0;
       break;
   }

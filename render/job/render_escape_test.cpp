@@ -247,6 +247,21 @@ TEST_F(EscapeTest, ApplicationEscapesNeedTheInterface) {
   EXPECT_EQ(Esc(0x1073, Le({{0x1201, 2}})), 0);
 }
 
+TEST_F(EscapeTest, JobAttributesGoThroughTheInterface) {
+  const Bytes owner = {'a', 'l', 'i', 'c', 'e', 0};
+  EXPECT_EQ(Query(0x1080), 0);
+  EXPECT_EQ(Esc(0x1080, owner), 0) << "the interface is off";
+  EXPECT_EQ(Pdev()->JobState.Attributes.bytes[0], 0);
+  ASSERT_EQ(Interface(1), 1);
+  EXPECT_EQ(Query(0x1080), 1);
+  EXPECT_EQ(Esc(0x1080, owner), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Pdev()->JobState.Attributes.bytes + 2)), "alice");
+  EXPECT_NE(Pdev()->JobState.Attributes.bytes[0] & 0x01, 0);
+  // Another set of device features offers no accounting.
+  Model().current["pfsst_FeatureSet"] = "XY";
+  EXPECT_EQ(Esc(0x1081, owner), 0);
+}
+
 TEST_F(EscapeTest, ColourModeValues) {
   ASSERT_EQ(Interface(1), 1);
   EXPECT_EQ(Esc(0x1073, Le({{0x1200, 2}})), -3);
