@@ -323,7 +323,9 @@ TEST_F(LayoutHandlerTest, AskedAgainAnItemFollowsItsSwitchesOnlyWithoutAnOwnFeat
     ASSERT_TRUE(handler_.GetFeature("CMB_A_Paper", paper)) << round.pdl;
     EXPECT_EQ(paper, "PaperSize") << round.pdl;
     EXPECT_EQ(handler_.GetFeature("EDT_A_Name", edit), round.edit != nullptr) << round.pdl;
-    if (round.edit) EXPECT_EQ(edit, round.edit) << round.pdl;
+    if (round.edit) {
+      EXPECT_EQ(edit, round.edit) << round.pdl;
+    }
     EXPECT_FALSE(handler_.GetFeature("ST_A_First", plain)) << round.pdl;
     EXPECT_TRUE(handler_.GetFeature("DLG_More", plain)) << round.pdl;
     EXPECT_EQ(plain, "FromTheDialog") << round.pdl;
