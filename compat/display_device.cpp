@@ -144,6 +144,7 @@ std::shared_ptr<PixelSurface> DisplayDevice::SurfaceOf(HWND window, int width, i
   std::shared_ptr<PixelSurface>& surface = surfaces_[window];
   if (!surface) {
     surface = std::make_shared<PixelSurface>();
+    surface->window = true;
     surface->width = width;
     surface->height = height;
     surface->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
@@ -152,6 +153,10 @@ std::shared_ptr<PixelSurface> DisplayDevice::SurfaceOf(HWND window, int width, i
     resized.width = width;
     resized.height = height;
     resized.writes = surface->writes;
+    resized.window = true;
+    resized.pictures = surface->pictures;
+    resized.drawnWidth = surface->drawnWidth;
+    resized.drawnHeight = surface->drawnHeight;
     resized.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
     DrawOver(resized, *surface, 0, 0);
     *surface = std::move(resized);

@@ -134,6 +134,18 @@ BOOL Transfer(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, i
     }
   }
   ++to->writes;
+  to->drawnWidth = width;
+  to->drawnHeight = height;
+  // Where the pixels came from.
+  const bool whole = x <= 0 && y <= 0 && static_cast<int64_t>(x) + width >= to->width &&
+                     static_cast<int64_t>(y) + height >= to->height;
+  const std::vector<uint32_t> handed = from->window ? std::vector<uint32_t>{} : from->pictures;
+  if (to->window || (whole && (rop == SRCCOPY || rop == NOTSRCCOPY))) {
+    to->pictures = handed;
+  } else {
+    for (uint32_t id : handed)
+      if (std::find(to->pictures.begin(), to->pictures.end(), id) == to->pictures.end()) to->pictures.push_back(id);
+  }
   return TRUE;
 }
 
@@ -166,6 +178,7 @@ void FillPixels(PixelSurface& pixels, const RECT& rect, COLORREF color) {
     }
   }
   ++pixels.writes;
+  if (left == 0 && top == 0 && right == pixels.width && bottom == pixels.height) pixels.pictures.clear();
 }
 
 std::optional<PixelSurface> DecodeBitmapPayload(const BYTE* data, size_t size) {

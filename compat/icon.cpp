@@ -91,6 +91,7 @@ HANDLE LoadBitmapResource(HINSTANCE instance, LPCWSTR name, int cx, int cy) {
     }
     pixels = std::move(scaled);
   }
+  if (IS_INTRESOURCE(name)) pixels->pictures.push_back(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
   return compat::AddBitmap(std::move(*pixels));
 }
 

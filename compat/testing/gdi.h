@@ -52,6 +52,20 @@ struct PixelSurface {
   // Operations that wrote into it (BitBlt, StretchBlt, FillRect): a test
   // sees whether a picture reached a window in one step.
   uint64_t writes = 0;
+  // A window's surface (not a bitmap).
+  bool window = false;
+  // The bitmap resources (their ids) these pixels were composed from, in
+  // the order they came: a bitmap of LoadImageW holds its own id; a
+  // transfer hands the source's on (a copy over the whole of a bitmap
+  // replaces its list, anything else adds to it), and into a window
+  // replaces the window's, so a window tells the pictures of the last
+  // composition copied into it. A window's pixels read back hand none on
+  // (they are what is behind), and a fill over the whole surface clears
+  // the list.
+  std::vector<uint32_t> pictures;
+  // The size the last transfer into it asked for (before clipping).
+  int drawnWidth = 0;
+  int drawnHeight = 0;
 
   COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

@@ -128,10 +128,18 @@ bool CBitmapCtrl::OnPaint() {
   if (IsImageMixed()) {
     LoadMixedImages();
   } else {
+    RECT before{};
+    GetImageRect(before);
     AddImage(GetBitmapNumber(), 0, 0);
     RECT rect{};
     GetImageRect(rect);
     MoveToRect(rect);
+    // The picture was drawn into the window as it was, clipped when it did
+    // not fit: a window that grew is painted once more at its new size
+    // (the next drawing takes the background again and fits).
+    if (m_window && (rect.right - rect.left > before.right - before.left || rect.bottom - rect.top > before.bottom - before.top)) {
+      InvalidateRect(m_window, nullptr, FALSE);
+    }
   }
   UpdateState();
   return true;

@@ -75,7 +75,9 @@ class CBitmapCtrl : public CCtrlBase, public IControlWindow {
   // WM_PAINT: OnPaint (0); everything else: CallPrevious.
   LRESULT WindowProc(CMsgInfo& message) override;
   // Clears the list and draws: a mixed picture's options, or the single
-  // picture, after which the window grows to GetImageRect. UpdateState. True.
+  // picture, after which the window grows to GetImageRect (and, when it
+  // grew, is invalidated to be painted again at its new size, the first
+  // drawing having been clipped to the old one). UpdateState. True.
   virtual bool OnPaint();
   // The control window's rectangle in dialog client coordinates; for a
   // single picture at least the drawn width and height.

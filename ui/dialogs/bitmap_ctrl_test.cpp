@@ -345,6 +345,9 @@ TEST_F(PictureTest, TheBitmapKeyNamesTheNumberAndTheModules) {
   compat::PixelSurface seen = display().WindowSurface(window);
   EXPECT_EQ(seen.at(0, 0), C);
   EXPECT_EQ(seen.at(1, 0), CheckerAt(1, 0));
+  // The window tells which picture reached it, at what size.
+  EXPECT_EQ(seen.pictures, std::vector<uint32_t>{24302});
+  EXPECT_EQ(seen.drawnWidth, 2);
   ASSERT_EQ(pageData_.SetCurrentOption("Shape", "Bare"), S_OK);
   Checker(window);
   const uint64_t before = display().WindowSurface(window).writes;
@@ -367,8 +370,8 @@ TEST_F(PictureTest, AFeatureWithoutOptionsTakesItsOwnKey) {
 }
 
 // At 144 dpi a 100 x 50 picture is drawn 150 x 75, the window grows to it,
-// and the background is taken again at the grown size when it is drawn
-// next.
+// and it is painted again at the grown size, with the background taken
+// again at that size.
 TEST_F(PictureTest, AtOneHundredFortyFourDpiThePictureIsStretchedAndTheWindowGrows) {
   display().setDpi(144, 144);
   auto* picture = OpenWith<CBitmapCtrl>("BMP_T098_Small", false);
@@ -390,11 +393,8 @@ TEST_F(PictureTest, AtOneHundredFortyFourDpiThePictureIsStretchedAndTheWindowGro
   GetClientRect(window, &grown);
   EXPECT_GE(grown.right, 150);
   EXPECT_GE(grown.bottom, 75);
-  // The growth repaints nothing itself; the next drawing takes the
+  // The window that grew was painted again: that drawing took the
   // background again at the grown size.
-  EXPECT_LT(picture->GetBackgroundSize().cx, 150);
-  picture->Invalidate();
-  compat::testing::PumpMessages();
   EXPECT_GE(picture->GetBackgroundSize().cx, 150);
   EXPECT_GE(picture->GetBackgroundSize().cy, 75);
   const compat::PixelSurface seen = display().WindowSurface(window);
@@ -431,6 +431,7 @@ TEST_F(PictureTest, AMixedPictureLaysTheHiddenOptionsAtTheirOffsets) {
   EXPECT_EQ(seen.at(3, 1), G);
   EXPECT_EQ(seen.at(2, 1), CheckerAt(2, 1));
   EXPECT_EQ(seen.at(0, 2), CheckerAt(0, 2));  // Left is not hidden: not drawn
+  EXPECT_EQ(seen.pictures, (std::vector<uint32_t>{24303, 24304}));
   RECT after{};
   GetWindowRect(window, &after);
   EXPECT_EQ(after.right - after.left, before.right - before.left);
