@@ -44,6 +44,9 @@ struct IconSource {
 // Pixels of a bitmap or a window's surface: width x height colours (RGB,
 // COLORREF order), the top row first. A one-bit bitmap holds only black
 // (0) and white (0xFFFFFF).
+// The GDI functions write a surface's pixels outside the display's lock:
+// a surface is drawn by one thread at a time, as a window is painted by its
+// own thread.
 struct PixelSurface {
   int width = 0;
   int height = 0;
