@@ -1,0 +1,467 @@
+// The pop-up menus: entries built from the layout, their ids and states,
+// the choice carried out, the context menu, and the tray menu.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/testing/html_help.h"
+#include "compat/testing/menu.h"
+#include "compat/testing/system.h"
+#include "compat/testing/ui_script.h"
+#include "framework/constraints/cst_handler_override.h"
+#include "ui/dialogs/ctr_creator.h"
+#include "ui/dialogs/menu_entry.h"
+#include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/dialogs/msg_info.h"
+#include "ui/testing/page_fixture.h"
+
+namespace sheetui {
+namespace {
+
+using compat::testing::ChooseMenuPath;
+using compat::testing::DismissMenu;
+
+constexpr char kEntries[] = R"kp(
+*Feature: MnTone
+{
+    *rcNameID: RESDLL.StringRes.7000
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Medium
+    *Option: Light
+    {
+        *rcNameID: RESDLL.StringRes.7001
+    }
+    *Option: Medium
+    {
+        *rcNameID: RESDLL.StringRes.7002
+    }
+    *Option: Dark
+    {
+        *rcNameID: RESDLL.StringRes.7003
+    }
+    *Option: Extra
+    {
+        *rcNameID: RESDLL.StringRes.7004
+    }
+}
+*Feature: MnSide
+{
+    *rcNameID: RESDLL.StringRes.7010
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Left
+    *Option: Left
+    {
+        *rcNameID: RESDLL.StringRes.7011
+    }
+    *Option: Right
+    {
+        *rcNameID: RESDLL.StringRes.7012
+    }
+}
+*Feature: MnMore
+{
+    *rcNameID: RESDLL.StringRes.7020
+    *OEMDataType: TEMPORARY
+    *Action: OpenMenu
+    {
+        *Target: MN_T090_Sub
+    }
+}
+*Feature: Help
+{
+    *rcNameID: RESDLL.StringRes.7030
+    *OEMDataType: TEMPORARY
+}
+*Feature: OpenVersions
+{
+    *rcNameID: RESDLL.StringRes.7031
+    *OEMDataType: TEMPORARY
+    *Action: OpenDialog
+    {
+        *Target: DLG_None
+    }
+}
+*Menu: MN_T090_Menu
+{
+    *MenuSeparator: MS_T090_Lead
+    {
+    }
+    *MenuItem: MI_T090_Tone
+    {
+        *Feature: MnTone
+    }
+    *MenuSeparator: MS_T090_First
+    {
+    }
+    *MenuSeparator: MS_T090_Second
+    {
+    }
+    *Menu: MN_T090_Sub
+    {
+        *Feature: MnSide
+        *MenuItem: MI_T090_Side
+        {
+            *Feature: MnSide
+        }
+    }
+    *MenuItem: MI_T090_More
+    {
+        *Feature: MnMore
+    }
+    *MenuSeparator: MS_T090_Tail
+    {
+    }
+}
+*Menu: MN_ContextMenu
+{
+    *MenuSeparator: MS_CTX_Lead
+    {
+    }
+    *MenuItem: MI_CTX_Help
+    {
+        *Feature: Help
+    }
+    *MenuSeparator: MS_CTX_One
+    {
+    }
+    *MenuSeparator: MS_CTX_Two
+    {
+    }
+    *MenuItem: MI_CTX_Versions
+    {
+        *Feature: OpenVersions
+    }
+}
+)kp";
+
+constexpr char kStrings[] = R"kp(
+STRINGTABLE
+  4 "..."
+  7000 "&Tone"
+  7001 "Light"
+  7002 "Medium"
+  7003 "Dark"
+  7004 "Extra"
+  7010 "&Side"
+  7011 "Left"
+  7012 "Right"
+  7020 "More"
+  7030 "&Help"
+  7031 "Versions"
+END
+)kp";
+
+// The sample's main constraint handler with the option states the test
+// gives (constraint action kinds by feature and option).
+class ScriptedStates : public Kppf::CCstHandler_Override {
+ public:
+  using Kppf::CCstHandler_Override::CCstHandler_Override;
+  bool GetConstrainedOptions(const DEVMODEW* devmode, DWORD size, const std::string& feature,
+                             Kppf::CCstOptionsInfo& info) override {
+    const auto it = states.find(feature);
+    if (it == states.end()) return GetBaseHandler()->GetConstrainedOptions(devmode, size, feature, info);
+    for (const auto& [option, state] : it->second) info.Add(option, state, "");
+    return true;
+  }
+  int32_t GetFeatureState(const std::string& feature) override {
+    const auto it = featureStates.find(feature);
+    return it == featureStates.end() ? GetBaseHandler()->GetFeatureState(feature) : it->second;
+  }
+  std::map<std::string, std::map<std::string, int32_t>> states;
+  std::map<std::string, int32_t> featureStates;
+};
+
+std::string SeparatorCaseEntries();
+
+class MenusTest : public testing::PageTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LoadPages(kEntries + SeparatorCaseEntries()));
+    compat::testing::WriteHostFile(sys_.Host(dir_ + u"KPTEST.DLL"),
+                                   std::string(testing::kPageFixtureModule) + kStrings);
+    states_ = std::make_unique<ScriptedStates>(cstHandler_.get());
+    pageData_.SetConstraintHandler(states_.get());
+    page_ = OpenPage("TAB_T090_Test", false);
+    ASSERT_NE(page_->GetWindow(), nullptr);
+  }
+  void TearDown() override {
+    ClosePage(page_);
+    EXPECT_EQ(sys_->menus().LiveMenus(), 0u);
+    testing::PageTest::TearDown();
+  }
+  std::unique_ptr<CMenu> MakeMenu(const std::string& name = "MN_T090_Menu") {
+    CCtrCreator creator(owner_.get(), &pageData_);
+    std::unique_ptr<CMenuEntry> entry = creator.CreateMenu(page_->GetWindow(), 24, name, 1);
+    auto* menu = dynamic_cast<CMenu*>(entry.get());
+    if (menu) entry.release();
+    return std::unique_ptr<CMenu>(menu);
+  }
+  // The tree of the last menu shown.
+  std::string Shown() {
+    const std::vector<compat::TrackedMenu> tracked = sys_->menus().Tracked();
+    return tracked.empty() ? std::string("<none>") : compat::DescribeMenu(tracked.back().items);
+  }
+  std::string Option(const char* feature) {
+    std::string option;
+    return SUCCEEDED(pageData_.GetCurrentOption(feature, option)) ? option : "<none>";
+  }
+  HWND Probe() { return GetDlgItem(page_->GetWindow(), 911); }
+
+  std::unique_ptr<ScriptedStates> states_;
+  std::unique_ptr<testing::TestPage> page_;
+};
+
+// The layout's leading separator and the second of two in a row are left
+// out, a trailing one stays; the option items take consecutive ids after
+// the menu's own, the sub-menu its own id before its items; hidden options
+// have no item; the current option is checked and dimmed ones are greyed.
+TEST_F(MenusTest, TheMenuTreeOfTheLayout) {
+  states_->states["MnTone"] = {{"Light", Kppf::kCstActionHide}, {"Extra", Kppf::kCstActionDimOut}};
+  std::unique_ptr<CMenu> menu = MakeMenu();
+  ASSERT_NE(menu, nullptr);
+  sys_->uiScript().QueueAnswer(DismissMenu());
+  EXPECT_FALSE(menu->Track(POINT{40, 50}));
+  EXPECT_EQ(Shown(),
+            "2 \"Medium\" checked\n"
+            "3 \"Dark\"\n"
+            "4 \"Extra\" grayed\n"
+            "5 ---\n"
+            "6 \"Side\" >\n"
+            "  7 \"Left\" checked\n"
+            "  8 \"Right\"\n"
+            "9 \"More...\"\n"
+            "10 ---\n");
+  const std::vector<compat::TrackedMenu> tracked = sys_->menus().Tracked();
+  ASSERT_EQ(tracked.size(), 1u);
+  EXPECT_EQ(tracked[0].flags, static_cast<UINT>(TPM_RETURNCMD | TPM_NONOTIFY));
+  EXPECT_EQ(tracked[0].owner, page_->GetWindow());
+  EXPECT_EQ(tracked[0].x, 40);
+  EXPECT_EQ(tracked[0].y, 50);
+  EXPECT_EQ(menu->GetNextId(), 11);
+  // Dismissed: nothing changed.
+  EXPECT_EQ(Option("MnTone"), "Medium");
+}
+
+// Layouts of separators (S) and items (I), each a menu MN_T090_CaseN of
+// the description, and what the menu keeps of them (i an item, - a
+// separator).
+struct SeparatorCase {
+  const char* layout;
+  const char* kept;
+};
+constexpr SeparatorCase kSeparatorCases[] = {
+    {"SI", "i"}, {"SSI", "i"}, {"ISSI", "i-i"}, {"IS", "i-"}, {"ISS", "i-"}, {"S", ""}, {"ISISSI", "i-i-i"}, {"", ""},
+};
+
+std::string SeparatorCaseEntries() {
+  std::string entries;
+  int menu = 0;
+  for (const SeparatorCase& c : kSeparatorCases) {
+    const std::string prefix = "T090_Case" + std::to_string(menu++) + "_";
+    entries += "*Menu: MN_" + prefix + "\n{\n";
+    int n = 0;
+    for (char k : std::string(c.layout)) {
+      const std::string item = prefix + std::to_string(n++);
+      if (k == 'S') {
+        entries += "    *MenuSeparator: MS_" + item + "\n    {\n    }\n";
+      } else {
+        entries += "    *MenuItem: MI_" + item + "\n    {\n        *Feature: MnMore\n    }\n";
+      }
+    }
+    entries += "}\n";
+  }
+  return entries;
+}
+
+TEST_F(MenusTest, SeparatorsNeverLeadNorFollowEachOther) {
+  int menuNumber = 0;
+  for (const SeparatorCase& c : kSeparatorCases) {
+    std::unique_ptr<CMenu> menu = MakeMenu("MN_T090_Case" + std::to_string(menuNumber++) + "_");
+    ASSERT_NE(menu, nullptr) << c.layout;
+    std::string kept;
+    UINT id = 2;  // after the menu's own item
+    for (const auto& child : menu->GetChildren()) {
+      for (const auto& item : child->GetItems()) {
+        kept += (item->fType & MFT_SEPARATOR) ? '-' : 'i';
+        EXPECT_EQ(item->wID, id++) << c.layout;
+      }
+    }
+    EXPECT_EQ(kept, c.kept) << c.layout;
+    EXPECT_EQ(menu->GetNextId(), id) << c.layout;
+  }
+}
+
+// Choosing the third visible item selects the third visible option; a
+// choice in the sub-menu reaches its entry.
+TEST_F(MenusTest, AChoiceSelectsTheOptionOfTheItem) {
+  states_->states["MnTone"] = {{"Light", Kppf::kCstActionHide}};
+  {
+    std::unique_ptr<CMenu> menu = MakeMenu();
+    sys_->uiScript().QueueAnswer(ChooseMenuPath(u"Extra"));
+    EXPECT_TRUE(menu->Track(POINT{0, 0}));
+  }
+  EXPECT_EQ(Option("MnTone"), "Extra");
+  {
+    std::unique_ptr<CMenu> menu = MakeMenu();
+    sys_->uiScript().QueueAnswer(ChooseMenuPath(u"Side/Right"));
+    EXPECT_TRUE(menu->Track(POINT{0, 0}));
+    EXPECT_NE(Shown().find("4 \"Extra\" checked"), std::string::npos) << Shown();
+  }
+  EXPECT_EQ(Option("MnSide"), "Right");
+  EXPECT_EQ(Option("MnTone"), "Extra");
+  // An action entry without "OpenDialog" claims its command and does
+  // nothing else.
+  {
+    std::unique_ptr<CMenu> menu = MakeMenu();
+    sys_->uiScript().QueueAnswer(ChooseMenuPath(u"More..."));
+    EXPECT_TRUE(menu->Track(POINT{0, 0}));
+  }
+  EXPECT_EQ(Option("MnSide"), "Right");
+}
+
+// Without the right to change settings every option item but the current
+// one is greyed.
+TEST_F(MenusTest, WithoutPermissionOnlyTheCurrentOptionStaysOpen) {
+  MakeOwner(Kppf::CSystemUIInfo::kDocumentSettings, false);
+  std::unique_ptr<CMenu> menu = MakeMenu();
+  sys_->uiScript().QueueAnswer(DismissMenu());
+  menu->Track(POINT{0, 0});
+  const std::string shown = Shown();
+  EXPECT_EQ(shown.substr(0, shown.find("6 ")),
+            "2 \"Light\" grayed\n"
+            "3 \"Medium\" checked\n"
+            "4 \"Dark\" grayed\n"
+            "5 \"Extra\" grayed\n");
+}
+
+// Below a window: at its bottom left corner, the first item widened with
+// blanks to the window's width in the menu font; a narrow button widens
+// nothing.
+TEST_F(MenusTest, OpenBelowPadsTheFirstItemToTheWindowsWidth) {
+  {
+    std::unique_ptr<CMenu> narrow = MakeMenu();
+    sys_->uiScript().QueueAnswer(DismissMenu());
+    narrow->OpenBelow(Probe());
+    EXPECT_EQ(sys_->menus().Tracked().back().items.at(0).text, u"Light");
+    sys_->menus().ClearTracked();
+  }
+  std::unique_ptr<CMenu> menu = MakeMenu();
+  const HWND wide = page_->GetWindow();
+  RECT rect{};
+  GetWindowRect(wide, &rect);
+  sys_->uiScript().QueueAnswer(DismissMenu());
+  // The outer menu is bound to no feature and names no string: without a
+  // title it pads.
+  EXPECT_FALSE(menu->OpenBelow(wide));
+  const std::vector<compat::TrackedMenu> tracked = sys_->menus().Tracked();
+  ASSERT_EQ(tracked.size(), 1u);
+  EXPECT_EQ(tracked[0].x, rect.left);
+  EXPECT_EQ(tracked[0].y, rect.bottom);
+  const std::u16string first = tracked[0].items.at(0).text;
+  ASSERT_EQ(first.substr(0, 5), u"Light");
+  const std::u16string padding = first.substr(5);
+  EXPECT_FALSE(padding.empty());
+  EXPECT_EQ(padding.find_first_not_of(u' '), std::u16string::npos);
+  // The padded text measured in the menu font reaches the button's width
+  // less five check-mark widths, short of one blank.
+  HDC dc = GetWindowDC(page_->GetWindow());
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  auto width = [&](const std::u16string& text) {
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    return r.right - r.left;
+  };
+  const int room = (rect.right - rect.left) - 5 * GetSystemMetrics(SM_CXMENUCHECK);
+  const int blank = width(u" ");
+  ASSERT_GT(blank, 0);
+  const int plain = width(u"Light");
+  ASSERT_GE(room, plain);
+  EXPECT_EQ(static_cast<int>(padding.size()), (room - plain) / blank);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(page_->GetWindow(), dc);
+}
+
+// The context menu: from id 1, may start with a separator, shows no two in
+// a row; its help entry opens the topic, also claims its command with an
+// empty topic; the versions entry has no suffix.
+TEST_F(MenusTest, TheContextMenuOffersHelpAndVersions) {
+  {
+    CContextMenu menu(owner_.get(), &pageData_, page_->GetWindow(), "MN_ContextMenu", "label.htm");
+    menu.Update();
+    sys_->uiScript().QueueAnswer(ChooseMenuPath(u"Help"));
+    EXPECT_TRUE(menu.Track(POINT{5, 6}));
+  }
+  EXPECT_EQ(Shown(),
+            "1 ---\n"
+            "2 \"&Help\"\n"
+            "3 ---\n"
+            "4 \"Versions\"\n");
+  const std::vector<compat::HtmlHelpCall> calls = sys_->htmlHelp().Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command, HH_DISPLAY_TOPIC);
+  EXPECT_NE(calls[0].file.find(u"::label.htm"), std::u16string::npos);
+  {
+    CContextMenu menu(owner_.get(), &pageData_, page_->GetWindow(), "MN_ContextMenu", "");
+    menu.Update();
+    sys_->uiScript().QueueAnswer(ChooseMenuPath(u"Help"));
+    EXPECT_TRUE(menu.Track(POINT{5, 6}));
+  }
+  EXPECT_EQ(sys_->htmlHelp().Calls().size(), 1u);
+}
+
+// A control with a help topic shows the context menu at the message's
+// point (signed halves); one without shows none.
+TEST_F(MenusTest, AControlWithATopicShowsTheContextMenu) {
+  CCtrCreator creator(owner_.get(), &pageData_);
+  std::unique_ptr<CCtrlBase> label = creator.CreateControl("ST_T090_Label", page_->GetWindow(), "TAB_T090_Test", 0);
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->Initialize(nullptr));
+  sys_->uiScript().QueueAnswer(DismissMenu());
+  const LPARAM point = static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(-20)) << 16) | 30u);
+  CMsgInfo message(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(label->GetWindow()), point, page_->GetWindow());
+  EXPECT_EQ(label->OnContextMenu(message), 0);
+  const std::vector<compat::TrackedMenu> tracked = sys_->menus().Tracked();
+  ASSERT_EQ(tracked.size(), 1u);
+  EXPECT_EQ(tracked[0].x, 30);
+  EXPECT_EQ(tracked[0].y, -20);
+  sys_->uiScript().QueueAnswer(ChooseMenuPath(u"Help"));
+  EXPECT_EQ(label->OnContextMenu(message), 1);
+  std::unique_ptr<CCtrlBase> other = creator.CreateControl("ST_T090_Group", page_->GetWindow(), "TAB_T090_Test", 0);
+  ASSERT_NE(other, nullptr);
+  other->Initialize(nullptr);
+  CMsgInfo none(WM_CONTEXTMENU, 0, point, page_->GetWindow());
+  ASSERT_TRUE(other->GetHelpTopic().empty());
+  EXPECT_EQ(other->OnContextMenu(none), 0);
+  EXPECT_EQ(sys_->menus().Tracked().size(), 2u);
+}
+
+// The factory: a menu item whose feature is hidden has no entry; a name
+// the layout does not hold makes no menu.
+TEST_F(MenusTest, TheFactoryLeavesOutHiddenItemsAndUnknownMenus) {
+  CCtrCreator creator(owner_.get(), &pageData_);
+  EXPECT_EQ(creator.CreateMenu(page_->GetWindow(), 24, "MN_NotInTheLayout", 1), nullptr);
+  EXPECT_EQ(creator.CreateMenu(page_->GetWindow(), 17, "MI_T090_More", 1), nullptr);
+  EXPECT_NE(dynamic_cast<CMenuAction*>(creator.CreateMenu(page_->GetWindow(), 25, "MI_T090_More", 1).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CMenuItems*>(creator.CreateMenu(page_->GetWindow(), 25, "MI_T090_Tone", 1).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CMenuSeparator*>(creator.CreateMenu(page_->GetWindow(), 26, "MS_T090_Tail", 1).get()),
+            nullptr);
+  states_->featureStates["MnMore"] = Kppf::kCstActionHide;
+  EXPECT_EQ(creator.CreateMenu(page_->GetWindow(), 25, "MI_T090_More", 1), nullptr);
+  // A menu of the item leaves it out: the ids close up.
+  std::unique_ptr<CMenu> menu = MakeMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetNextId(), 11);
+}
+
+}  // namespace
+}  // namespace sheetui
