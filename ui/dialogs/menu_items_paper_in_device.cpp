@@ -1,6 +1,8 @@
 #include "ui/dialogs/menu_items_paper_in_device.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/settings_predicates.h"
@@ -115,6 +117,13 @@ bool CMenuItems_PaperInDevice::ApplyTray(const TrayMenuItem& tray) {
   // were: the custom size and the options set before the failing one go
   // back.
   const std::unique_ptr<Kppf::SettingsSnapshot> backup = m_dataMgr->BackupSettings();
+  // The three features themselves too: a feature the core driver keeps may
+  // be missing from the snapshot.
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const std::string* feature : {&m_sizeFeature, &m_typeFeature, &m_colorFeature}) {
+    std::string option;
+    if (SUCCEEDED(m_dataMgr->GetCurrentOption(*feature, option))) before.emplace_back(*feature, option);
+  }
   bool applied = true;
   if (tray.size == kCustomSize) {
     applied = SUCCEEDED(m_dataMgr->SetCurrentOptionInt("CustomPageWidth", tray.width / 100)) &&
@@ -122,7 +131,14 @@ bool CMenuItems_PaperInDevice::ApplyTray(const TrayMenuItem& tray) {
   }
   applied = applied && ApplyOption(m_sizeFeature, tray.size) && ApplyOption(m_typeFeature, tray.type) &&
             ApplyOption(m_colorFeature, tray.color);
-  if (!applied && backup) m_dataMgr->RestoreSettings(*backup);
+  if (!applied) {
+    if (backup) m_dataMgr->RestoreSettings(*backup);
+    for (const auto& [feature, option] : before) {
+      std::string now;
+      if (SUCCEEDED(m_dataMgr->GetCurrentOption(feature, now)) && now == option) continue;
+      m_dataMgr->SetCurrentOption(feature, option);
+    }
+  }
   return applied;
 }
 

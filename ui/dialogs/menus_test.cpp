@@ -3,19 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compat/testing/html_help.h"
 #include "compat/testing/menu.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
 #include "framework/constraints/cst_handler_override.h"
+#include "framework/platform/text_conv.h"
 #include "ui/dialogs/ctr_creator.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
 #include "ui/dialogs/msg_info.h"
+#include "ui/entry/pending_tray_texts.h"
 #include "ui/testing/page_fixture.h"
 
 namespace sheetui {
@@ -139,6 +143,77 @@ constexpr char kEntries[] = R"kp(
 }
 )kp";
 
+constexpr char kTrayEntries[] = R"kp(
+*Feature: PaperType
+{
+    *rcNameID: RESDLL.StringRes.7100
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Plain
+    *Option: Plain
+    {
+        *rcNameID: RESDLL.StringRes.7101
+    }
+    *Option: Thick
+    {
+        *rcNameID: RESDLL.StringRes.7102
+    }
+    *Option: CustomType1
+    {
+        *rcNameID: RESDLL.StringRes.7103
+    }
+}
+*Feature: CustomType1_CustomName
+{
+    *OEMDataType: TEMPORARY
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
+*Feature: PaperColor
+{
+    *rcNameID: RESDLL.StringRes.7105
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: White
+    *Option: White
+    {
+        *rcNameID: RESDLL.StringRes.7106
+    }
+    *Option: Yellow
+    {
+        *rcNameID: RESDLL.StringRes.7107
+    }
+}
+*% The custom size kept with the test's settings (not in a DEVMODE).
+*Feature: CustomPageWidth
+{
+    *OEMDataType: TEMPORARY
+}
+*Feature: CustomPageLength
+{
+    *OEMDataType: TEMPORARY
+}
+*Menu: MN_T090_Trays
+{
+    *MenuItem: MI_PaperInDevice
+    {
+        *Feature: PaperSize
+    }
+}
+)kp";
+
+// The per-tray variables of device trays 1 to 6.
+std::string TrayVariables() {
+  std::string entries;
+  for (int n = 1; n <= 6; ++n) {
+    for (const char* prefix : {"PaperSize_Tray", "PaperColor_Tray", "PaperType_Tray"}) {
+      entries += std::string("*Feature: ") + prefix + std::to_string(n) +
+                 "\n{\n    *OEMDataType: TEMPORARY\n    *DataType: STR(32)\n    *DefaultOption: \"\"\n}\n";
+    }
+  }
+  return entries;
+}
+
 constexpr char kStrings[] = R"kp(
 STRINGTABLE
   4 "..."
@@ -153,6 +228,13 @@ STRINGTABLE
   7020 "More"
   7030 "&Help"
   7031 "Versions"
+  7100 "Paper Type"
+  7101 "Plain"
+  7102 "Thick"
+  7103 "Custom 1"
+  7105 "Paper Color"
+  7106 "White"
+  7107 "Yellow"
 END
 )kp";
 
@@ -181,7 +263,9 @@ std::string SeparatorCaseEntries();
 class MenusTest : public testing::PageTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(LoadPages(kEntries + SeparatorCaseEntries()));
+    // The papers of the model are the spooler's forms.
+    sys_->spooler().AddBuiltInForms();
+    ASSERT_NO_FATAL_FAILURE(LoadPages(kEntries + SeparatorCaseEntries() + kTrayEntries + TrayVariables()));
     compat::testing::WriteHostFile(sys_.Host(dir_ + u"KPTEST.DLL"),
                                    std::string(testing::kPageFixtureModule) + kStrings);
     states_ = std::make_unique<ScriptedStates>(cstHandler_.get());
@@ -461,6 +545,230 @@ TEST_F(MenusTest, TheFactoryLeavesOutHiddenItemsAndUnknownMenus) {
   std::unique_ptr<CMenu> menu = MakeMenu();
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetNextId(), 11);
+}
+
+
+// ---------------------------------------------------------------- the tray menu
+
+// The data manager of the tray menu: the pages' own, with the default unit
+// the test gives and the solves it refuses.
+class TrayDataMgr : public testing::CountingDataMgr {
+ public:
+  HRESULT GetFeatureAttribute(const std::string& feature, const std::string& attribute,
+                              std::vector<std::string>& values) override {
+    if (feature == "Units" && attribute == "DefaultOption" && !units.empty()) {
+      values.push_back(units);
+      return S_OK;
+    }
+    return CountingDataMgr::GetFeatureAttribute(feature, attribute, values);
+  }
+  bool TrySolveConstraintAction(const std::string& feature, const std::string& option,
+                                Kppf::ICstHandler* handler) override {
+    solved.push_back(feature + "=" + option);
+    if (refused.count(feature + "=" + option)) return false;
+    return CountingDataMgr::TrySolveConstraintAction(feature, option, handler);
+  }
+  std::string units;
+  std::set<std::string> refused;
+  std::vector<std::string> solved;
+};
+
+class TrayMenuTest : public MenusTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MenusTest::SetUp());
+    trays_.SetDeviceModelMgr(manager_.get());
+    trays_.SetConstraintHandler(states_.get());
+    trays_.SetLayoutHandler(layout_.get());
+    trays_.SetResourceHandler(resources_.get());
+    ASSERT_EQ(trays_.SetCurrentOption("GetTrayInfomation", "On"), S_OK);
+  }
+  void Tray(int n, const char* size, const char* color, const char* type) {
+    ASSERT_EQ(trays_.SetCurrentOption("PaperSize_Tray" + std::to_string(n), size), S_OK);
+    ASSERT_EQ(trays_.SetCurrentOption("PaperColor_Tray" + std::to_string(n), color), S_OK);
+    ASSERT_EQ(trays_.SetCurrentOption("PaperType_Tray" + std::to_string(n), type), S_OK);
+  }
+  std::unique_ptr<CMenuItems_PaperInDevice> Entry() {
+    CCtrCreator creator(owner_.get(), &trays_);
+    std::unique_ptr<CMenuEntry> entry = creator.CreateMenu(page_->GetWindow(), 25, "MI_PaperInDevice", 1);
+    auto* trays = dynamic_cast<CMenuItems_PaperInDevice*>(entry.get());
+    if (trays) entry.release();
+    return std::unique_ptr<CMenuItems_PaperInDevice>(trays);
+  }
+  // The entry's items: text, then " greyed" and " checked" by state.
+  static std::vector<std::string> Items(const CMenuEntry& entry) {
+    std::vector<std::string> items;
+    for (const auto& item : entry.GetItems()) {
+      std::string line = Kppf::WideToUtf8(item->dwTypeData ? item->dwTypeData : u"");
+      if ((item->fState & MFS_GRAYED) == MFS_GRAYED) line += " greyed";
+      if (item->fState & MFS_CHECKED) line += " checked";
+      items.push_back(line);
+    }
+    return items;
+  }
+  std::string Current(const char* feature) {
+    std::string option;
+    return SUCCEEDED(trays_.GetCurrentOption(feature, option)) ? option : "<none>";
+  }
+  int32_t CurrentInt(const char* feature) {
+    int32_t value = -1;
+    return SUCCEEDED(trays_.GetCurrentOptionInt(feature, value)) ? value : -1;
+  }
+
+  TrayDataMgr trays_;
+};
+
+// One item per device tray with the paper the device reports; the Bypass
+// tray has none; a tray whose paper is listed already, one with a missing
+// or undefined value and one with a malformed custom size are left out.
+// Without bidirectional communication: no item.
+TEST_F(TrayMenuTest, OneItemPerDeviceTray) {
+  // Bins: Auto, Tray1 (1), Tray2 (2), Bypass (3).
+  Tray(1, "*Size:210000,297000", "White", "Plain");
+  Tray(2, "A4", "Yellow", "CustomType1");
+  Tray(3, "A3", "White", "Plain");  // the Bypass tray's number: no item
+  ASSERT_EQ(trays_.SetCurrentOption("CustomType1_CustomName", "Heavy gloss"), S_OK);
+  trays_.units = "Millimeter";
+  std::unique_ptr<CMenuItems_PaperInDevice> entry = Entry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(Items(*entry), (std::vector<std::string>{"210x297mm, White, Plain", "A4, Yellow, Heavy gloss"}));
+  EXPECT_EQ(entry->GetNextId(), 3);
+  EXPECT_EQ(entry->GetTrays().at(0).size, "SpecifySize");
+  EXPECT_EQ(entry->GetTrays().at(0).width, 210000);
+  EXPECT_EQ(entry->GetTrays().at(0).length, 297000);
+  // The same paper in two trays: one item.
+  Tray(2, "*Size:210000,297000", "White", "Plain");
+  EXPECT_EQ(Items(*Entry()), std::vector<std::string>{"210x297mm, White, Plain"});
+  Tray(2, "A4", "Yellow", "Thick");
+
+  trays_.units = "Inches";
+  EXPECT_EQ(Items(*Entry()).at(0), "8.2x11.6\", White, Plain");
+
+  struct Bad {
+    const char* size;
+    const char* color;
+    const char* type;
+  };
+  for (const Bad& bad : {Bad{"*Size:210000", "White", "Plain"}, Bad{"*Size:,297000", "White", "Plain"},
+                         Bad{"*Size:21x,297", "White", "Plain"}, Bad{"A4", "", "Plain"},
+                         Bad{"*Undefined", "White", "Plain"}, Bad{"A4", "White", "*Undefined"},
+                         Bad{"A4", "*Undefined", "Plain"}}) {
+    Tray(1, bad.size, bad.color, bad.type);
+    EXPECT_EQ(Items(*Entry()), std::vector<std::string>{"A4, Yellow, Thick"})
+        << bad.size << " " << bad.color << " " << bad.type;
+  }
+
+  ASSERT_EQ(trays_.SetCurrentOption("GetTrayInfomation", "Off"), S_OK);
+  EXPECT_TRUE(Entry()->GetItems().empty());
+}
+
+// Hidden bins are skipped without counting; paper hidden by the
+// constraints leaves the tray out, disabled paper greys it, the current
+// paper is checked.
+TEST_F(TrayMenuTest, StatesComeFromTheHiddenAndDisabledSets) {
+  // Bins: Tray1 hidden, Tray2 (1), Bypass (2).
+  Tray(1, "A4", "White", "Plain");
+  Tray(2, "A3", "White", "Plain");
+  states_->states["InputBin"] = {{"Tray1", Kppf::kCstActionHide}};
+  {
+    std::unique_ptr<CMenuItems_PaperInDevice> entry = Entry();
+    EXPECT_EQ(Items(*entry), std::vector<std::string>{"A4, White, Plain checked"});
+  }
+  states_->states["InputBin"] = {};
+  Tray(2, "A4", "Yellow", "Plain");
+  Tray(3, "A3", "White", "Thick");  // never read: the Bypass tray's
+  states_->states["PaperType"] = {{"Thick", Kppf::kCstActionHide}};
+  states_->states["PaperColor"] = {{"Yellow", Kppf::kCstActionDimOut}};
+  ASSERT_EQ(trays_.SetCurrentOption("PaperSize", "A4"), S_OK);
+  ASSERT_EQ(trays_.SetCurrentOption("PaperType", "Plain"), S_OK);
+  ASSERT_EQ(trays_.SetCurrentOption("PaperColor", "White"), S_OK);
+  std::unique_ptr<CMenuItems_PaperInDevice> entry = Entry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(Items(*entry), (std::vector<std::string>{"A4, White, Plain checked", "A4, Yellow, Plain greyed"}));
+  Tray(2, "A3", "White", "Thick");
+  EXPECT_EQ(Items(*Entry()), std::vector<std::string>{"A4, White, Plain checked"});
+}
+
+// Choosing a tray sets the custom size in tenths of a millimetre, then the
+// size, type and colour; the item is then the checked one.
+TEST_F(TrayMenuTest, ChoosingATraySetsItsPaper) {
+  Tray(1, "A4", "White", "Plain");
+  Tray(2, "*Size:210000,297000", "Yellow", "Thick");
+  trays_.units = "Millimeter";
+  {
+    CCtrCreator creator(owner_.get(), &trays_);
+    std::unique_ptr<CMenuEntry> made = creator.CreateMenu(page_->GetWindow(), 24, "MN_T090_Trays", 1);
+    auto* menu = dynamic_cast<CMenu*>(made.get());
+    ASSERT_NE(menu, nullptr);
+    sys_->uiScript().QueueAnswer(ChooseMenuPath(u"210x297mm, Yellow, Thick"));
+    EXPECT_TRUE(menu->Track(POINT{0, 0})) << Shown();
+  }
+  EXPECT_EQ(trays_.solved, (std::vector<std::string>{"PaperSize=SpecifySize", "PaperType=Thick", "PaperColor=Yellow"}));
+  EXPECT_EQ(CurrentInt("CustomPageWidth"), 2100);
+  EXPECT_EQ(CurrentInt("CustomPageLength"), 2970);
+  EXPECT_EQ(Current("PaperSize"), "SpecifySize");
+  EXPECT_EQ(Current("PaperType"), "Thick");
+  EXPECT_EQ(Current("PaperColor"), "Yellow");
+  EXPECT_EQ(Items(*Entry()), (std::vector<std::string>{"A4, White, Plain", "210x297mm, Yellow, Thick checked"}));
+  // Another custom length is another paper.
+  ASSERT_EQ(trays_.SetCurrentOptionInt("CustomPageLength", 2960), S_OK);
+  EXPECT_EQ(Items(*Entry()).at(1), "210x297mm, Yellow, Thick");
+}
+
+// A tray whose paper cannot be set as a whole leaves the custom width and
+// length, the size and the type as they were, and sets nothing after the
+// option that failed.
+TEST_F(TrayMenuTest, ATrayThatCannotBeSetChangesNothing) {
+  Tray(1, "*Size:210000,297000", "Yellow", "Thick");
+  Tray(2, "A3", "Yellow", "Thick");
+  ASSERT_EQ(trays_.SetCurrentOption("PaperSize", "A4"), S_OK);
+  const int32_t width = CurrentInt("CustomPageWidth");
+  const int32_t length = CurrentInt("CustomPageLength");
+  ASSERT_NE(width, 2100);
+  std::unique_ptr<CMenuItems_PaperInDevice> entry = Entry();
+  ASSERT_EQ(entry->GetTrays().size(), 2u);
+  // The custom size is written first; its paper size is refused.
+  trays_.refused = {"PaperSize=SpecifySize"};
+  EXPECT_FALSE(entry->OnCommand(UINT{1}));
+  EXPECT_EQ(trays_.solved, std::vector<std::string>{"PaperSize=SpecifySize"});
+  EXPECT_EQ(CurrentInt("CustomPageWidth"), width);
+  EXPECT_EQ(CurrentInt("CustomPageLength"), length);
+  EXPECT_EQ(Current("PaperSize"), "A4");
+  // The size is set, then its type refused: the size goes back, no colour
+  // is set.
+  trays_.solved.clear();
+  trays_.refused = {"PaperType=Thick"};
+  EXPECT_FALSE(entry->OnCommand(UINT{2}));
+  EXPECT_EQ(trays_.solved, (std::vector<std::string>{"PaperSize=A3", "PaperType=Thick"}));
+  EXPECT_EQ(Current("PaperSize"), "A4");
+  EXPECT_EQ(Current("PaperType"), "Plain");
+  EXPECT_EQ(Current("PaperColor"), "White");
+  // An id outside the entry's is not its.
+  EXPECT_FALSE(entry->OnCommand(UINT{3}));
+  EXPECT_EQ(trays_.solved.size(), 2u);
+}
+
+// The size texts: whole millimetres, inches with one truncated decimal.
+TEST(TrayTextsTest, CustomSizeTexts) {
+  struct Case {
+    int64_t width;
+    int64_t length;
+    bool inches;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{210000, 297000, false, u"210x297mm"}, Case{210000, 297000, true, u"8.2x11.6\""},
+                        Case{215900, 279400, true, u"8.5x11.0\""}, Case{999, 1000, false, u"0x1mm"},
+                        Case{0, 2540, true, u"0.0x0.1\""}}) {
+    EXPECT_EQ(FormatCustomSize(c.width, c.length, c.inches), c.text) << c.width << "x" << c.length;
+  }
+  int32_t w = 0, l = 0;
+  EXPECT_TRUE(ParseCustomSize("*Size:1,2", w, l));
+  EXPECT_EQ(w, 1);
+  EXPECT_EQ(l, 2);
+  for (const char* bad : {"*Size:", "*Size:1", "*Size:,2", "*Size:1,", "*Size:-1,2", "*Size:99999999999,1",
+                          "Size:1,2", "*Size:1,2,3"}) {
+    EXPECT_FALSE(ParseCustomSize(bad, w, l)) << bad;
+  }
 }
 
 }  // namespace
