@@ -15,6 +15,7 @@
 #include "compat/testing/ui_script.h"
 #include "framework/constraints/cst_handler_override.h"
 #include "framework/platform/text_conv.h"
+#include "ui/dialogs/combo_box_input_bin.h"
 #include "ui/dialogs/ctr_creator.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
@@ -184,6 +185,20 @@ constexpr char kTrayEntries[] = R"kp(
         *rcNameID: RESDLL.StringRes.7107
     }
 }
+*Feature: ValidTray
+{
+    *OEMDataType: TEMPORARY
+    *DataType: STR(64)
+    *DefaultOption: ""
+}
+*Tab: TAB_T090_Trays
+{
+    *Resource: RESDLL.TestRes.900
+    *ComboBox: CMB_T090_Trays
+    {
+        *Feature: InputBin
+    }
+}
 *% The custom size kept with the test's settings (not in a DEVMODE).
 *Feature: CustomPageWidth
 {
@@ -250,6 +265,14 @@ class ScriptedStates : public Kppf::CCstHandler_Override {
     for (const auto& [option, state] : it->second) info.Add(option, state, "");
     return true;
   }
+  bool EvaluateMacro(const std::string& macro, const std::string& feature,
+                     std::vector<std::string>& options) override {
+    const auto it = macros.find(macro);
+    if (it == macros.end()) return GetBaseHandler()->EvaluateMacro(macro, feature, options);
+    options.insert(options.end(), it->second.begin(), it->second.end());
+    return true;
+  }
+  std::map<std::string, std::vector<std::string>> macros;
   int32_t GetFeatureState(const std::string& feature) override {
     const auto it = featureStates.find(feature);
     return it == featureStates.end() ? GetBaseHandler()->GetFeatureState(feature) : it->second;
@@ -769,6 +792,84 @@ TEST(TrayTextsTest, CustomSizeTexts) {
                           "Size:1,2", "*Size:1,2,3"}) {
     EXPECT_FALSE(ParseCustomSize(bad, w, l)) << bad;
   }
+}
+
+// ---------------------------------------------------------------- the tray list
+
+// The valid trays are the device's sequence less the hidden bins, each
+// followed by "#", written and read back.
+TEST_F(TrayMenuTest, TheTrayListPublishesTheValidTrays) {
+  states_->macros["@CM_InputBin_ADCSequence"] = {"Tray1", "Tray2", "Tray3", "Tray4"};
+  states_->states["InputBin"] = {{"Tray3", Kppf::kCstActionHide}};
+  CComboBox_InputBinAndPaperInfo list(owner_.get(), &trays_, page_->GetWindow(), "CMB_T090_Trays", true);
+  list.Initialize(nullptr);
+  EXPECT_EQ(Current("ValidTray"), "Tray1#Tray2#Tray4#");
+  EXPECT_EQ(list.GetValidTrays(), (std::vector<std::string>{"Tray1", "Tray2", "Tray4"}));
+}
+
+// The texts of each tray: the device's paper in the tray of its position;
+// a bin that is no valid tray has none; Auto shows the current paper.
+TEST_F(TrayMenuTest, TheTrayListReadsEachTraysPaper) {
+  states_->macros["@CM_InputBin_ADCSequence"] = {"Tray2"};
+  Tray(1, "A4", "Yellow", "Thick");
+  Tray(2, "A3", "Yellow", "CustomType1");
+  ASSERT_EQ(trays_.SetCurrentOption("CustomType1_CustomName", "Heavy gloss"), S_OK);
+  ASSERT_EQ(trays_.SetCurrentOption("PaperType", "Thick"), S_OK);
+  CComboBox_InputBinAndPaperInfo list(owner_.get(), &trays_, page_->GetWindow(), "CMB_T090_Trays", true);
+  list.Initialize(nullptr);
+  list.Refresh(nullptr);
+  list.BuildTrayInfo();
+  // Bins: Auto, Tray1, Tray2, Bypass: Tray2 is the first valid tray.
+  EXPECT_EQ(list.GetTrayPosition(2), 1);
+  EXPECT_EQ(list.GetTrayPosition(1), -1);
+  ASSERT_NE(list.GetTrayInfo("Tray2"), nullptr);
+  EXPECT_EQ(list.GetTrayInfo("Tray2")->size, u"A4 ");
+  EXPECT_EQ(list.GetTrayInfo("Tray2")->type, u"Thick");
+  EXPECT_EQ(list.GetTrayInfo("Tray2")->color, u"Yellow");
+  EXPECT_EQ(list.GetTrayInfo("Tray1"), nullptr);
+  ASSERT_NE(list.GetTrayInfo("Auto"), nullptr);
+  EXPECT_EQ(list.GetTrayInfo("Auto")->type, u"Thick");
+  EXPECT_EQ(list.GetTrayInfo("Auto")->color, u"White");
+  EXPECT_EQ(list.GetTrayInfo("Auto")->size, u"");
+}
+
+TEST(TrayListTest, ValidTrayTexts) {
+  const struct {
+    const char* text;
+    std::vector<std::string> trays;
+  } cases[] = {
+      {"Tray1#Tray2#Tray4#", {"Tray1", "Tray2", "Tray4"}}, {"Tray1#Tray2", {"Tray1"}}, {"##Tray1##", {"Tray1"}},
+      {"", {}}, {"#", {}}, {"Tray1", {}}, {"#a##b#c", {"a", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadValidTrays(c.text), c.trays) << c.text;
+}
+
+// A listed Bypass bin shifts the trays from its ordinal on by one.
+TEST(TrayListTest, TrayPositions) {
+  const std::vector<std::string> valid = {"Tray1", "Tray2", "Tray3", "Tray4", "Tray5"};
+  const std::vector<std::string> withBypass = {"Auto", "Tray1", "Tray2", "Tray3", "Tray4", "Bypass", "Tray5"};
+  const std::vector<std::string> without = {"Auto", "Tray1", "Tray2", "Tray3", "Tray4", "Tray5"};
+  EXPECT_EQ(TrayPosition("Tray5", valid, withBypass), 6);
+  EXPECT_EQ(TrayPosition("Tray4", valid, withBypass), 4);
+  EXPECT_EQ(TrayPosition("Tray5", valid, without), 5);
+  EXPECT_EQ(TrayPosition("Tray1", valid, {"Bypass", "Tray1"}), 2);
+  EXPECT_EQ(TrayPosition("Interposer", valid, withBypass), -1);
+  // Tray1, Tray2, Tray4 valid with Tray3 hidden: positions 1, 2, 3.
+  const std::vector<std::string> published = {"Tray1", "Tray2", "Tray4"};
+  const std::vector<std::string> listed = {"Tray1", "Tray2", "Tray4"};
+  EXPECT_EQ(TrayPosition("Tray4", published, listed), 3);
+}
+
+TEST(TrayListTest, FeedDirectionIconsAndPadding) {
+  EXPECT_EQ(FeedDirectionIcon("SEF", false), 22720);
+  EXPECT_EQ(FeedDirectionIcon("LEF", false), 22721);
+  EXPECT_EQ(FeedDirectionIcon("SEF", true), 22721);
+  EXPECT_EQ(FeedDirectionIcon("LEF", true), 22720);
+  EXPECT_EQ(FeedDirectionIcon("sef", false), 0);
+  EXPECT_EQ(PaddingBlanks(100, 40, 6), 10);  // (60 + 3) / 6
+  EXPECT_EQ(PaddingBlanks(100, 40, 7), 9);   // (60 + 3.5) / 7
+  EXPECT_EQ(PaddingBlanks(40, 100, 6), 0);
+  EXPECT_EQ(PaddingBlanks(40, 10, 0), 0);
 }
 
 }  // namespace
