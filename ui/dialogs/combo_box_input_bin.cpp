@@ -1,6 +1,7 @@
 #include "ui/dialogs/combo_box_input_bin.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/settings_predicates.h"
@@ -95,8 +96,8 @@ CComboBox_InputBinAndPaperInfo::CComboBox_InputBinAndPaperInfo(Kppf::CSystemUIIn
 
 CComboBox_InputBinAndPaperInfo::~CComboBox_InputBinAndPaperInfo() = default;
 
-bool CComboBox_InputBinAndPaperInfo::Initialize(CToolTip* toolTip) {
-  const bool result = CComboBox::Initialize(toolTip);
+bool CComboBox_InputBinAndPaperInfo::Initialize(CToolTip*) {
+  const bool result = CComboBox::Initialize(&m_ownToolTip);
   PublishValidTrays();
   ReadValidTrays();
   return result;
@@ -148,32 +149,218 @@ std::u16string CComboBox_InputBinAndPaperInfo::GetTrayTypeText(uint32_t tray) {
 
 void CComboBox_InputBinAndPaperInfo::BuildTrayInfo() {
   const std::vector<std::string> listed = ListedOptions();
+  CDspInfo* info = GetDspInfo();
+  int32_t name = 0, size = 0, type = 0, color = 0;
+  auto widest = [this](int32_t& column, const std::u16string& text) {
+    if (!text.empty()) column = std::max(column, static_cast<int32_t>(MeasureText(text)));
+  };
   for (size_t i = 0; i < listed.size(); ++i) {
-    const std::string& name = listed[i];
-    CTrayInfo texts;
-    if (name == "Auto") {
-      if (m_showAutoPaper) {
-        std::string type;
-        if (SUCCEEDED(m_dataMgr->GetCurrentOption("PaperType", type)) && type != "None")
-          GetTrayPaperTypeText("PaperType", texts.type, m_dataMgr);
-        std::string color;
-        if (SUCCEEDED(m_dataMgr->GetCurrentOption("PaperColor", color)))
-          m_dataMgr->GetOptionDisplayName("PaperColor", color, texts.color);
-      }
-    } else if (name != "Bypass" && name != "Interposer") {
-      const int32_t position = TrayPosition(name, m_validTrays, listed);
-      if (position < 0) continue;  // no tray information
-      const auto tray = static_cast<uint32_t>(Kppf::MapTrayNumber(*m_dataMgr, static_cast<DWORD>(position)));
-      if (tray <= kLastTray) {
-        texts.size = GetTraySizeText(tray);
-        texts.type = GetTrayTypeText(tray);
-        if (!GetTrayPaperColorText(Numbered("PaperColor_Tray", tray), texts.color, m_dataMgr)) texts.color.clear();
-      }
+    const std::string& option = listed[i];
+    if (info) {
+      const int index = m_dataMgr->GetOptionIndex(GetFeatureName(), option);
+      if (index >= 0) widest(name, BuildTitleText(info->GetOptionText(static_cast<uint32_t>(index))));
     }
-    std::unique_ptr<CTrayInfo>& held = m_trayInfo[name];
+    CTrayInfo texts;
+    bool counted = true;
+    if (option == "Auto") {
+      if (m_showAutoPaper) {
+        std::string paperType;
+        if (SUCCEEDED(m_dataMgr->GetCurrentOption("PaperType", paperType)) && paperType != "None")
+          GetTrayPaperTypeText("PaperType", texts.type, m_dataMgr);
+        std::string paperColor;
+        if (SUCCEEDED(m_dataMgr->GetCurrentOption("PaperColor", paperColor)))
+          m_dataMgr->GetOptionDisplayName("PaperColor", paperColor, texts.color);
+      }
+    } else if (option == "Bypass") {
+      texts.type = GetBypassPaperTypeText();
+    } else if (option != "Interposer") {
+      const uint32_t tray = DeviceTray(option, listed);
+      if (tray == 0) continue;  // no tray information
+      texts.size = GetTraySizeText(tray);
+      texts.type = GetTrayTypeText(tray);
+      if (!GetTrayPaperColorText(Numbered("PaperColor_Tray", tray), texts.color, m_dataMgr)) texts.color.clear();
+    } else {
+      counted = false;
+    }
+    if (counted) {
+      widest(size, texts.size);
+      widest(type, texts.type);
+      widest(color, texts.color);
+    }
+    std::unique_ptr<CTrayInfo>& held = m_trayInfo[option];
     if (!held) held = std::make_unique<CTrayInfo>();
     *held = texts;
   }
+  const int32_t unit = DialogUnits(8);
+  m_nameWidth = name + unit;
+  m_sizeWidth = size + unit;
+  m_typeWidth = type + unit;
+  m_colorWidth = color + unit;
+  m_totalWidth = GetSystemMetrics(SM_CXSMICON) + m_sizeWidth + m_nameWidth + m_typeWidth + m_colorWidth +
+                 IconAllowance() + 4;
+}
+
+uint32_t CComboBox_InputBinAndPaperInfo::DeviceTray(const std::string& name, const std::vector<std::string>& listed) {
+  const int32_t position = TrayPosition(name, m_validTrays, listed);
+  if (position < 0) return 0;
+  const auto tray = static_cast<uint32_t>(Kppf::MapTrayNumber(*m_dataMgr, static_cast<DWORD>(position)));
+  return tray <= kLastTray ? tray : 0;
+}
+
+std::u16string CComboBox_InputBinAndPaperInfo::GetBypassPaperTypeText() {
+  std::string kind;
+  if (FAILED(m_dataMgr->GetCurrentOption("PDLKind", kind))) return {};
+  std::string feature = "BypassPaperType";
+  if (m_name == "CMB_D009_OHPPaperTray" && kind == "PS") {
+    std::string bin;
+    if (FAILED(m_dataMgr->GetCurrentOption("InputBin", bin))) return {};
+    feature = bin == "Bypass" ? "OHPPaperType" : "PaperType";
+  }
+  std::string option;
+  std::u16string text;
+  if (FAILED(m_dataMgr->GetCurrentOption(feature, option))) return {};
+  const bool found = option == "OHP" ? m_dataMgr->GetFeatureDisplayName("OHPPaperTypeDisplayName", text)
+                                     : m_dataMgr->GetOptionDisplayName(feature, option, text);
+  if (!found) return {};
+  RemoveBracketedPart(text, 35092, m_dataMgr);
+  return text;
+}
+
+int32_t CComboBox_InputBinAndPaperInfo::DialogUnits(int32_t units) {
+  RECT rect{0, 0, units, 0};
+  if (!m_dialog || !MapDialogRect(m_dialog, &rect)) return units;
+  return rect.right;
+}
+
+int32_t CComboBox_InputBinAndPaperInfo::IconAllowance() {
+  HWND window = m_window ? m_window : m_dialog;
+  HDC dc = GetDC(window);
+  const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+  if (dc) ReleaseDC(window, dc);
+  return static_cast<int32_t>(dpi / 96.0 * 14);
+}
+
+LRESULT CComboBox_InputBinAndPaperInfo::Refresh(CMsgInfo* message) {
+  const LRESULT result = CCtrlBase::Refresh(message);
+  if (m_window) {
+    InvalidateRect(m_window, nullptr, TRUE);
+    UpdateWindow(m_window);
+  }
+  return result;
+}
+
+void CComboBox_InputBinAndPaperInfo::ApplyChanges(uint32_t flags, bool synced) {
+  CComboBox::ApplyChanges(flags, synced);
+  BuildTrayInfo();
+  if (IsOn("pfsst_UseComboBoxExtension") && m_window) {
+    COMBOBOXINFO box{};
+    box.cbSize = sizeof box;
+    if (GetComboBoxInfo(m_window, &box)) {
+      const int itemWidth = box.rcButton.right - box.rcItem.left;
+      m_extended = itemWidth < m_totalWidth;
+      m_droppedWidth = m_extended ? m_totalWidth : itemWidth;
+    }
+  }
+  UpdateToolTipText();
+}
+
+void CComboBox_InputBinAndPaperInfo::SetToolTip(CToolTip*) {
+  if (m_window && !m_ownToolTip.GetToolTipWindow()) m_ownToolTip.Create(m_window, INT32_MAX);
+  CComboBox::SetToolTip(&m_ownToolTip);
+}
+
+void CComboBox_InputBinAndPaperInfo::GetColumns(const RECT& row, bool hasColor, RECT& size, RECT& type,
+                                                RECT& color) {
+  size = type = color = row;
+  if (IsOn("pfsst_UseComboBoxExtension")) {
+    size.left = GetSystemMetrics(SM_CXSMICON) + m_nameWidth + 4 + IconAllowance();
+    size.right = size.left + m_sizeWidth;
+    type.left = size.right;
+    type.right = type.left + m_typeWidth;
+    color.left = type.right;
+    color.right = m_totalWidth;
+  } else {
+    size.left = DialogUnits(71) + IconAllowance();
+    size.right = DialogUnits(123);
+    type.left = size.right;
+    type.right = hasColor ? DialogUnits(164) : row.right;
+    color.left = DialogUnits(164);
+    color.right = row.right;
+  }
+}
+
+void CComboBox_InputBinAndPaperInfo::DrawItemIcons(DRAWITEMSTRUCT* item) {
+  CComboBox::DrawItemIcons(item);
+  const std::vector<std::string> listed = ListedOptions();
+  if (item->itemID >= listed.size()) return;
+  const uint32_t tray = DeviceTray(listed[item->itemID], listed);
+  if (tray == 0) return;
+  std::string direction;
+  if (FAILED(m_dataMgr->GetCurrentOption(Numbered("PaperDirection_Tray", tray), direction))) return;
+  const WORD icon = FeedDirectionIcon(direction, IsCurrentOption(m_dataMgr, "pfsst_FeedDirection", "FB"));
+  if (icon == 0) return;
+  std::u16string dlls;
+  if (!m_dataMgr->GetResourceDllName("Layout", dlls)) return;
+  const HMODULE module = m_dataMgr->LoadResourceModule(dlls, icon, RT_GROUP_ICON, 0);
+  if (!module) return;
+  const auto handle = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(icon), IMAGE_ICON, 0, 0, LR_SHARED));
+  if (!handle) return;
+  const int x = IsOn("pfsst_UseComboBoxExtension") ? GetSystemMetrics(SM_CXSMICON) + m_nameWidth + 4 : DialogUnits(71);
+  DrawIcon(item->hDC, x, item->rcItem.top, handle);
+}
+
+void CComboBox_InputBinAndPaperInfo::DrawItemText(DRAWITEMSTRUCT* item) {
+  CComboBox::DrawItemText(item);
+  const std::vector<std::string> listed = ListedOptions();
+  if (item->itemID >= listed.size()) return;
+  const std::string& name = listed[item->itemID];
+  const CTrayInfo* texts = GetTrayInfo(name);
+  if (!texts) return;
+  RECT size{}, type{}, color{};
+  GetColumns(item->rcItem, !texts->color.empty(), size, type, color);
+  const int oldMode = SetBkMode(item->hDC, TRANSPARENT);
+  auto draw = [item](const std::u16string& text, RECT column) {
+    if (text.empty()) return;
+    column.top = item->rcItem.top;
+    column.bottom = item->rcItem.bottom;
+    DrawTextW(item->hDC, text.c_str(), -1, &column, DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
+  };
+  if (name == "Auto") {
+    if (m_showAutoPaper) {
+      draw(texts->type, type);
+      draw(texts->color, color);
+    }
+  } else if (name == "Bypass") {
+    RECT both = type;
+    both.right = color.right;
+    draw(texts->type, both);
+  } else if (DeviceTray(name, listed) != 0) {
+    draw(texts->size, size);
+    draw(texts->type, type);
+    draw(texts->color, color);
+  }
+  if (oldMode != 0) SetBkMode(item->hDC, oldMode);
+}
+
+std::u16string CComboBox_InputBinAndPaperInfo::GetCurrentOptionText() {
+  CDspInfo* info = GetDspInfo();
+  if (!info || info->GetSelectedIndex() >= info->GetOptionCount()) return {};
+  const uint32_t selected = info->GetSelectedIndex();
+  const std::u16string name = BuildTitleText(info->GetOptionText(selected));
+  const CTrayInfo* texts = GetTrayInfo(info->GetOptionName(selected));
+  const CTrayInfo none;
+  if (!texts) texts = &none;
+  const int32_t blank = MeasureText(u" ");
+  std::u16string row;
+  auto column = [&](const std::u16string& text, int32_t width) {
+    row += text;
+    row.append(static_cast<size_t>(PaddingBlanks(width, text.empty() ? 0 : MeasureText(text), blank)), u' ');
+  };
+  column(name, m_nameWidth);
+  column(texts->size, m_sizeWidth);
+  column(texts->type, m_typeWidth);
+  column(texts->color, m_colorWidth);
+  return row;
 }
 
 const CTrayInfo* CComboBox_InputBinAndPaperInfo::GetTrayInfo(const std::string& name) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/dialogs/combo_box.h"
+#include "ui/dialogs/tool_tip.h"
 
 namespace Kppf {
 class IDataMgr;
@@ -60,9 +61,36 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
                                  const std::string& name, bool showAutoPaper);
   ~CComboBox_InputBinAndPaperInfo() override;
 
-  // The combo box's own initialisation, then the valid trays published
-  // and read back.
+  // The combo box's own initialisation with its own tooltip (`toolTip` is
+  // not used), then the valid trays published and read back.
   bool Initialize(CToolTip* toolTip) override;
+  // The base refresh, then the whole box repainted at once.
+  LRESULT Refresh(CMsgInfo* message) override;
+  // The list as a combo box fills it, then the trays' texts and column
+  // widths; with "pfsst_UseComboBoxExtension" "On" the dropped list is
+  // widened to the rows' total width when the box is narrower; the
+  // tooltip's text follows.
+  void ApplyChanges(uint32_t flags, bool synced) override;
+  // The state icon, then a tray's feed-direction icon.
+  void DrawItemIcons(DRAWITEMSTRUCT* item) override;
+  // The option's text, then the tray's columns.
+  void DrawItemText(DRAWITEMSTRUCT* item) override;
+  // Makes the own tooltip's window for the box (widest tips: INT_MAX) and
+  // registers the box with it.
+  void SetToolTip(CToolTip* toolTip) override;
+  // The selected option's row as one line: its text, size, type and colour
+  // each padded with blanks to its column.
+  std::u16string GetCurrentOptionText() override;
+
+  // The size, type and colour columns of a row `row` (of the list position
+  // `position`): measured widths with the extension on, else fixed dialog
+  // units; a tray without colour lets its type column run to the row's end.
+  virtual void GetColumns(const RECT& row, bool hasColor, RECT& size, RECT& type, RECT& color);
+  int32_t GetNameWidth() const { return m_nameWidth; }
+  int32_t GetSizeWidth() const { return m_sizeWidth; }
+  int32_t GetTypeWidth() const { return m_typeWidth; }
+  int32_t GetColorWidth() const { return m_colorWidth; }
+  int32_t GetTotalWidth() const { return m_totalWidth; }
 
   // The valid trays as read back.
   const std::vector<std::string>& GetValidTrays() const { return m_validTrays; }
@@ -75,6 +103,10 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
   // The size text of device tray `tray`: its size and feed direction.
   virtual std::u16string GetTraySizeText(uint32_t tray);
   virtual std::u16string GetTrayTypeText(uint32_t tray);
+  // The paper type of the Bypass row ("BypassPaperType", or for the OHP
+  // tray list under PostScript "OHPPaperType" or "PaperType"), its
+  // bracketed part removed; empty without "PDLKind".
+  virtual std::u16string GetBypassPaperTypeText();
 
  protected:
   virtual void PublishValidTrays();
@@ -85,6 +117,20 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
   std::vector<std::string> m_validTrays;
   bool m_showAutoPaper;
   std::map<std::string, std::unique_ptr<CTrayInfo>> m_trayInfo;
+  int32_t m_nameWidth = 0;
+  int32_t m_typeWidth = 0;
+  int32_t m_sizeWidth = 0;
+  int32_t m_colorWidth = 0;
+  int32_t m_totalWidth = 0;
+  CToolTip m_ownToolTip;
+
+ private:
+  // Dialog units across in pixels.
+  int32_t DialogUnits(int32_t units);
+  // (int)(LOGPIXELSX / 96.0 x 14) of the box.
+  int32_t IconAllowance();
+  // The device tray of the listed option `name`; 0 for none.
+  uint32_t DeviceTray(const std::string& name, const std::vector<std::string>& listed);
 };
 
 }  // namespace sheetui

@@ -185,6 +185,18 @@ constexpr char kTrayEntries[] = R"kp(
         *rcNameID: RESDLL.StringRes.7107
     }
 }
+*Feature: pfsst_UseComboBoxExtension
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Off
+    *Option: Off
+    {
+    }
+    *Option: On
+    {
+    }
+}
 *Feature: ValidTray
 {
     *OEMDataType: TEMPORARY
@@ -196,6 +208,11 @@ constexpr char kTrayEntries[] = R"kp(
     *Resource: RESDLL.TestRes.900
     *ComboBox: CMB_T090_Trays
     {
+        *Feature: InputBin
+    }
+    *ComboBox: CMB_T090_TrayWindow
+    {
+        *Resource: RESDLL.TestRes.905
         *Feature: InputBin
     }
 }
@@ -831,6 +848,63 @@ TEST_F(TrayMenuTest, TheTrayListReadsEachTraysPaper) {
   EXPECT_EQ(list.GetTrayInfo("Auto")->type, u"Thick");
   EXPECT_EQ(list.GetTrayInfo("Auto")->color, u"White");
   EXPECT_EQ(list.GetTrayInfo("Auto")->size, u"");
+}
+
+// Without the extension the columns are fixed in dialog units whatever the
+// texts; a tray without colour lets its type run to the row's end.
+TEST_F(TrayMenuTest, TheTrayListsFixedColumns) {
+  CComboBox_InputBinAndPaperInfo list(owner_.get(), &trays_, page_->GetWindow(), "CMB_T090_TrayWindow", true);
+  list.Initialize(nullptr);
+  auto units = [&](int x) {
+    RECT r{0, 0, x, 0};
+    MapDialogRect(page_->GetWindow(), &r);
+    return static_cast<int>(r.right);
+  };
+  HDC dc = GetDC(page_->GetWindow());
+  const int allowance = static_cast<int>(GetDeviceCaps(dc, LOGPIXELSX) / 96.0 * 14);
+  ReleaseDC(page_->GetWindow(), dc);
+  const RECT row{0, 10, 400, 30};
+  RECT size{}, type{}, color{};
+  list.GetColumns(row, true, size, type, color);
+  EXPECT_EQ(size.left, units(71) + allowance);
+  EXPECT_EQ(size.right, units(123));
+  EXPECT_EQ(type.left, units(123));
+  EXPECT_EQ(type.right, units(164));
+  EXPECT_EQ(color.left, units(164));
+  EXPECT_EQ(color.right, 400);
+  list.GetColumns(row, false, size, type, color);
+  EXPECT_EQ(type.right, 400);
+}
+
+// The tooltip row of the selected tray: its text and its paper's texts,
+// each padded with blanks to its column; the widened list is as wide as
+// the columns together.
+TEST_F(TrayMenuTest, TheTrayListsTooltipRowIsAlignedByBlanks) {
+  states_->macros["@CM_InputBin_ADCSequence"] = {"Tray1", "Tray2"};
+  Tray(2, "A4", "Yellow", "Thick");
+  ASSERT_EQ(trays_.SetCurrentOption("InputBin", "Tray2"), S_OK);
+  ASSERT_EQ(trays_.SetCurrentOption("pfsst_UseComboBoxExtension", "On"), S_OK);
+  CComboBox_InputBinAndPaperInfo list(owner_.get(), &trays_, page_->GetWindow(), "CMB_T090_TrayWindow", true);
+  list.Initialize(nullptr);
+  list.Refresh(nullptr);
+  const std::u16string row = list.GetCurrentOptionText();
+  const int blank = list.MeasureText(u" ");
+  ASSERT_GT(blank, 0);
+  std::u16string expected;
+  for (const auto& [text, width] : std::vector<std::pair<std::u16string, int32_t>>{
+           {u"Tray 2", list.GetNameWidth()}, {u"A4 ", list.GetSizeWidth()}, {u"Thick", list.GetTypeWidth()},
+           {u"Yellow", list.GetColorWidth()}}) {
+    expected += text;
+    const int blanks = PaddingBlanks(width, list.MeasureText(text), blank);
+    EXPECT_GT(blanks, 0) << Kppf::WideToUtf8(text);
+    expected.append(static_cast<size_t>(blanks), u' ');
+  }
+  EXPECT_EQ(row, expected);
+  HDC dc = GetDC(page_->GetWindow());
+  const int allowance = static_cast<int>(GetDeviceCaps(dc, LOGPIXELSX) / 96.0 * 14);
+  ReleaseDC(page_->GetWindow(), dc);
+  EXPECT_EQ(list.GetTotalWidth(), GetSystemMetrics(SM_CXSMICON) + list.GetNameWidth() + list.GetSizeWidth() +
+                                      list.GetTypeWidth() + list.GetColorWidth() + allowance + 4);
 }
 
 TEST(TrayListTest, ValidTrayTexts) {
