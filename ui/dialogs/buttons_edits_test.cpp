@@ -1047,20 +1047,6 @@ TEST_F(ButtonsEditsTest, ASummaryBoxOpensItsMenu) {
   EXPECT_EQ(SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), 0), 1);
 }
 
-// A summary button whose menus are recording ones.
-class RecordingSummaryButton : public CButtonSummary {
- public:
-  RecordingSummaryButton(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,
-                         const std::string& anchor, std::vector<HWND>* opened)
-      : CButtonSummary(owner, dataMgr, dialog, name, "TAB_T098_Probes", anchor), opened_(opened) {}
-
- protected:
-  std::unique_ptr<CMenuEntry> CreateMenu(const std::string&) override {
-    return std::make_unique<RecordingMenu>(opened_);
-  }
-  std::vector<HWND>* opened_;
-};
-
 // A summary button shows the layout modules' icon 3045 as its image; its
 // menu opens below the dialog item of its anchor, below the button itself
 // when the anchor's item is not in the dialog (the page's own item here).
@@ -1069,9 +1055,8 @@ TEST_F(ButtonsEditsTest, ASummaryButtonShowsItsIconAndOpensItsMenuBelowTheAnchor
   compat::testing::WriteHostFile(layout,
                                  compat::testing::ReadHostFile(layout) + "\nRESOURCE GROUP_ICON 3045 TEXT \"s\"\n");
   ASSERT_NO_FATAL_FAILURE(OpenProbes());
-  std::vector<HWND> opened;
-  auto* summary = Add(std::make_unique<RecordingSummaryButton>(owner_.get(), &pageData_, page_->GetWindow(),
-                                                               "BTN_T098_Menu", "EDT_T098_Summary", &opened));
+  auto* summary = Add(std::make_unique<CButtonSummary>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Menu",
+                                                       "TAB_T098_Probes", "EDT_T098_Summary"));
   ASSERT_NE(summary, nullptr);
   const auto image = reinterpret_cast<HGDIOBJ>(SendMessageW(Item(996), BM_GETIMAGE, IMAGE_ICON, 0));
   ASSERT_NE(image, nullptr);
@@ -1080,17 +1065,23 @@ TEST_F(ButtonsEditsTest, ASummaryButtonShowsItsIconAndOpensItsMenuBelowTheAnchor
   EXPECT_EQ(object->icon.id, 3045);
   EXPECT_NE(object->icon.module, nullptr);  // the layout module's, not a system icon
   EXPECT_TRUE(object->icon.shared);
+  sys_->uiScript().QueueAnswer(compat::testing::DismissMenu());
   ASSERT_TRUE(user::Click(Item(996)));
-  EXPECT_EQ(opened, std::vector<HWND>{Item(988)});
+  RECT rect{};
+  GetWindowRect(Item(988), &rect);
+  EXPECT_EQ(LastShownMenu().x, rect.left);
+  EXPECT_EQ(LastShownMenu().y, rect.bottom);
 
   ClosePage(page_);
   ASSERT_NO_FATAL_FAILURE(OpenProbes());
-  opened.clear();
-  ASSERT_NE(Add(std::make_unique<RecordingSummaryButton>(owner_.get(), &pageData_, page_->GetWindow(),
-                                                         "BTN_T098_Menu", "TAB_T098_Probes", &opened)),
+  ASSERT_NE(Add(std::make_unique<CButtonSummary>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Menu",
+                                                 "TAB_T098_Probes", "TAB_T098_Probes")),
             nullptr);
+  sys_->uiScript().QueueAnswer(compat::testing::DismissMenu());
   ASSERT_TRUE(user::Click(Item(996)));
-  EXPECT_EQ(opened, std::vector<HWND>{Item(996)});
+  GetWindowRect(Item(996), &rect);
+  EXPECT_EQ(LastShownMenu().x, rect.left);
+  EXPECT_EQ(LastShownMenu().y, rect.bottom);
 }
 
 // The defaults of the function-number exception keep the page's external
