@@ -602,6 +602,11 @@ std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
   for (std::string w; in >> w;) {
     if (w[0] == '#') break;
+    // A double-quoted word with blanks ("Tray 2") is one word, unquoted.
+    if (w.size() > 1 && w.front() == '"' && w.back() != '"') {
+      for (std::string more; w.back() != '"' && in >> more;) w += " " + more;
+      if (w.back() == '"') w = w.substr(1, w.size() - 2);
+    }
     words.push_back(w);
   }
   return words;
@@ -1214,6 +1219,16 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
           EXPECT_TRUE(std::filesystem::is_regular_file(snapshotDir / page)) << page << "\n" << shown;
           EXPECT_NE(run.out.find((snapshotDir / page).string()), std::string::npos) << page << "\n" << shown;
         }
+      }
+      // The paper button's menu: the paper sources with the current one
+      // checked, a separator and the More Settings action; the choice by
+      // its text sets the paper source.
+      if (std::find(words.begin(), words.end(), "BTN_T002_PaperMenu") != words.end()) {
+        EXPECT_NE(run.out.find("\n  2 \"Automatic Tray Selection\" checked\n  3 \"Tray 1\"\n  4 \"Tray 2\"\n"
+                               "  5 \"Multi-Purpose Tray\"\n  6 ---\n  7 \"&More Settings...\"\n  chosen: 4\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(run.out.find("      Tray2: Tray 2  [public field dmDefaultSource 258;"), std::string::npos) << shown;
       }
       if (apply) {
         EXPECT_NE(run.out.find(device ? "\ndefault DEVMODE after the sheet:\n" : "\nDEVMODE after the sheet:\n"),
