@@ -13,6 +13,7 @@
 #include "host/plugin_walk.h"
 #include "host/sample_model.h"
 #include "host/send.h"
+#include "host/sheet_order_view.h"
 #include "host/show.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
@@ -32,7 +33,11 @@ const char kDescription[] =
     "  core driver: the job the plug-in writes goes to the file of --out, or through the\n"
     "  language monitor to the port --port, a Standard TCP/IP port of the device at --device\n"
     "  HOST:PORT or a local port writing to --to FILE; --show lists the job as show does,\n"
-    "  then per sheet the page transforms and the frames around its pages\n";
+    "  then per sheet the page transforms and the frames around its pages; with --numbered\n"
+    "  each page carries its number (a line \"page N\" in the device font) and --show ends\n"
+    "  with the order the sheets leave in (pages a job stores are sent again by copy, in\n"
+    "  reverse, by manual-duplex pass, per poster tile or as booklet sides), with the\n"
+    "  blank separator sheets and the new-section commands between them\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -90,7 +95,12 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
         failed = "DrvStartPage";
         break;
       }
-      const SamplePageCalls calls = DrawSamplePage(driver);
+      SamplePageCalls calls = DrawSamplePage(driver);
+      if (options.numbered) {
+        const SamplePageCalls number = DrawPageNumber(driver, page + 1);
+        if (!number.calls.empty()) calls.calls += " " + number.calls;
+        calls.allTrue = calls.allTrue && number.allTrue;
+      }
       if (!driver.SendPage()) failed = "DrvSendPage";
       if (!failed && !calls.allTrue) {
         err << "kphost: print: page " << page + 1 << ": a drawing call failed: " << calls.calls << "\n";
@@ -118,6 +128,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     const bool ok = pclxl::ReadJob(job, read, error);
     ListJob(read, out);
     ListPlacements(read, out);
+    if (options.numbered) ListSheetOrder(read, out);
     if (!ok) {
       err << "kphost: print: the job does not read back: " << error.Text() << "\n";
       return 1;
@@ -167,6 +178,10 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     }
     if (arg == "--show") {
       options.show = true;
+      continue;
+    }
+    if (arg == "--numbered") {
+      options.numbered = true;
       continue;
     }
     static const char* const kValued[] = {"--root", "--data", "--set",    "--pages",

@@ -29,6 +29,7 @@ struct PrintOptions {
   std::string device;         //   a device at HOST:PORT, or
   std::filesystem::path toFile;  //   a local port writing to this host file
   bool show = false;  // list the job as `kphost show` does
+  bool numbered = false;  // each page carries its number ("page N"), and --show lists the order of the sheets
 };
 
 // Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
@@ -43,6 +44,6 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
 
 inline constexpr char kPrintSynopsis[] =
     "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] "
-    "(--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show]";
+    "(--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] [--numbered]";
 
 }  // namespace kphost

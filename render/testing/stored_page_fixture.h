@@ -68,7 +68,9 @@ class StoredPageTest : public GraphicsTest {
   void StorePage(WORD page, DWORD kind, int32_t pageValue = 1, int listCount = -1,
                  const std::vector<DWORD>& colours = {}) {
     RenderPdev* p = Pdev();
-    if (!(p->JobPage.outputMode & kOutputStoredPages)) ASSERT_EQ(BeginStoredJob(p, page, 2), 0);
+    if (!(p->JobPage.outputMode & kOutputStoredPages)) {
+      ASSERT_EQ(BeginStoredJob(p, page, 2), 0);
+    }
     ASSERT_EQ(BeginStoredPage(p, page, pageValue, kind, listCount >= 0 ? 1 : 0, listCount >= 0 ? listCount : 0, 0),
               0);
     for (size_t i = 0; i < colours.size() && i < 16; ++i) p->JobPage.colourList.colours[i] = colours[i];
