@@ -235,6 +235,37 @@ TEST_F(PageStoreTest, LayoutRecordsTakeTheReplayTransform) {
   EXPECT_EQ(render::DiscardStoredJob(p), 0);
 }
 
+// While a page is replayed the transform in force counts for nothing: a
+// layout record equal to it is written all the same (the device's page
+// state is the replayed page's), and the mark is restored after.
+TEST_F(PageStoreTest, TheReplayWritesALayoutEqualToTheOneInForce) {
+  render::RenderPdev* p = Pdev();
+  ASSERT_EQ(render::BeginStoredJob(p, 0, 1), 0);
+  ASSERT_EQ(render::BeginStoredPage(p, 0, 1, 0x3E, 0, 0, 0), 0);
+  p->JobPage.jobState |= render::kJobPhysicalPageOpen;
+  const float size[2] = {0, 0};
+  ASSERT_EQ(render::DownloadFormMacro(p, 1, 2, 4, size), 0);
+  const float page[6] = {1, 0, 0, 1, 30, 40};
+  ASSERT_EQ(render::RecordFormPageState(p, page), 0);
+  ASSERT_EQ(render::EmitEndPage(p), 0);
+  ASSERT_EQ(render::CommitStoredPage(p, 0), 0);
+  std::memcpy(entry_.matrix, page, sizeof page);
+  for (int32_t valid : {1, 0}) {
+    entry_.valid = valid;
+    ASSERT_EQ(render::ApplyStoredForm(p, 0, 0x0B, nullptr, render::kNoStoredPage, 0, -1), 0);
+    EXPECT_EQ(entry_.valid, valid);
+  }
+  const auto origins = ReadAll().All("SetPageOrigin");
+  ASSERT_EQ(origins.size(), 2u) << "written on both replays";
+  for (const auto* op : origins) EXPECT_EQ(op->XyOf("PageOrigin"), (kphost::pclxl::Xy{30, 40}));
+  // Outside a replay the same transform with the mark set is not written again.
+  p->JobPage.jobState |= render::kJobPhysicalPageOpen;
+  entry_.valid = 1;
+  ASSERT_EQ(render::DiscardStoredJob(p), 0);
+  ASSERT_EQ(render::RecordFormPageState(p, page), 0);
+  EXPECT_EQ(ReadAll().Count("SetPageOrigin"), 2u);
+}
+
 // A damaged spool cannot lead the walk out of its page: a distance that
 // points backwards, past the page's end or to a record whose payload runs
 // past it, a record of unknown type or of a wrong length end the page's
