@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
+#include "compat/fileapi.h"
 #include "compat/winddi.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "render/entry/ddi_hooks.h"
 #include "render/entry/render_pdev.h"
+#include "render/job/work_files.h"
 #include "render/testing/job_fixture.h"
 #include "render/testing/overriding_model.h"
 
@@ -56,6 +59,17 @@ class StoredJobTest : public render::testing::RenderJobTest {
     }
     return order;
   }
+  // `folder` takes no new temporary file: the name the next one would get
+  // (the clock stands still) is taken by a link to nowhere.
+  void RefuseNewFiles(const std::u16string& folder) {
+    const std::u16string probe = u"C:\\Probe";
+    ASSERT_TRUE(CreateDirectoryW(probe.c_str(), nullptr));
+    WCHAR name[MAX_PATH] = {};
+    ASSERT_NE(GetTempFileNameW(probe.c_str(), render::kTempFilePrefix, 0, name), 0u);
+    const std::u16string leaf = std::u16string(name).substr(probe.size() + 1);
+    std::filesystem::remove_all(sys_.Host(probe));
+    std::filesystem::create_symlink(sys_.Host(u"C:\\Nowhere\\x"), sys_.Host(folder + u"\\" + leaf));
+  }
   void PrintPages(int pages) {
     ASSERT_TRUE(StartDoc());
     for (int page = 0; page < pages; ++page) ASSERT_TRUE(MarkedPage(page));
@@ -88,6 +102,30 @@ TEST_F(StoredJobTest, AJobKeptForItsJobDataStillPrints) {
   ASSERT_TRUE(EndDoc());
   EXPECT_EQ(PageOrder(), (std::vector<int>{1, 0}));
   EXPECT_EQ(Read().Count("EndSession"), 1u);
+}
+
+// Without a temporary name for the job file such a job fails: nothing of
+// its pages goes out, and no other file stands in for the name.
+TEST_F(StoredJobTest, AJobKeptForItsJobDataFailsWithoutATemporaryName) {
+  Overrides()[1312] = 1;
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(MarkedPage(0));
+  Render()->JobSettings.storeForJobData = 1;
+  ASSERT_TRUE(MarkedPage(1));
+  sys_->clock().SetVirtual();
+  sys_->setTempPath(u"C:\\Gone\\");
+  sys_->setCurrentDirectory(u"C:\\AlsoGone");
+  RefuseNewFiles(sys_->windowsDirectory());
+  RefuseNewFiles(sys_->systemDirectory());
+  WCHAR probe[MAX_PATH] = {};
+  ASSERT_EQ(render::MakeTempFileName(probe), 0) << "no folder takes a temporary file";
+  EndDoc();
+  const std::vector<BYTE> bytes = Bytes();
+  kphost::pclxl::Job job;
+  kphost::pclxl::ReadError error;
+  kphost::pclxl::ReadJob(bytes, job, error);
+  EXPECT_EQ(job.Count("BeginPage"), 0u);
+  EXPECT_EQ(job.Count("EndSession"), 0u);
 }
 
 }  // namespace
