@@ -98,7 +98,10 @@ JobNode* AppendJobNode(MonitoredPort& port, DWORD jobId) {
   node->jobId = jobId;
   node->node = port.currentNode;
   JobNode* raw = node.release();
-  (port.jobTail ? port.jobTail->next : port.jobHead) = raw;
+  if (port.jobTail)
+    port.jobTail->next = raw;
+  else
+    port.jobHead = raw;
   port.jobTail = raw;
   return raw;
 }

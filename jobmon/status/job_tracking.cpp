@@ -74,7 +74,10 @@ void UnlinkJob(MonitoredPort& port, JobNode* job) {
   JobNode* prev = nullptr;
   for (JobNode* j = port.jobHead; j; prev = j, j = j->next) {
     if (j != job) continue;
-    (prev ? prev->next : port.jobHead) = j->next;
+    if (prev)
+      prev->next = j->next;
+    else
+      port.jobHead = j->next;
     if (port.jobTail == j) port.jobTail = prev;
     HeapObjectDeleter<JobNode>()(j);
     return;

@@ -53,6 +53,26 @@ struct IsFlagEnum<PortFlag> : std::true_type {};
 
 constexpr DWORD kPortLockWaitMs = 30000;
 
+// The head of the job list. It changes under the per-port critical section
+// like the rest of the list, but ClosePort asks whether jobs are listed
+// without waiting for the section (a poll thread may hold it while it waits
+// on the device), so the pointer itself is loaded and stored atomically.
+class JobListHead {
+ public:
+  JobListHead() = default;
+  JobListHead(const JobListHead&) = delete;
+  JobListHead& operator=(const JobListHead&) = delete;
+  JobListHead& operator=(JobNode* node) {
+    head_.store(node, std::memory_order_release);
+    return *this;
+  }
+  operator JobNode*() const { return head_.load(std::memory_order_acquire); }
+  JobNode* operator->() const { return *this; }
+
+ private:
+  std::atomic<JobNode*> head_{nullptr};
+};
+
 struct MonitoredPort {
   PortEndpoint endpoint;
   FlagWord<PortFlag> state;
@@ -74,7 +94,7 @@ struct MonitoredPort {
   PrinterNode* printerNodes = nullptr;
   PrinterNode* currentNode = nullptr;    // the printer of the current job
   PrinterNode* extraReceiver = nullptr;  // receives the values of publication kind 7 (none of the table has it)
-  JobNode* jobHead = nullptr;
+  JobListHead jobHead;
   JobNode* jobTail = nullptr;
 
   JobInProgress job;
