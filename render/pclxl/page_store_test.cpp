@@ -266,6 +266,39 @@ TEST_F(PageStoreTest, TheReplayWritesALayoutEqualToTheOneInForce) {
   EXPECT_EQ(ReadAll().Count("SetPageOrigin"), 2u);
 }
 
+// A spool write that finds the disk full asks whether to try again; after
+// OK the bytes not yet written follow, and the record chain holds: the
+// page replays whole. Where the disk fills is moved over the end of the
+// page: its bytes, its last record and the earlier one's distance.
+TEST_F(PageStoreTest, ARetriedSpoolWriteKeepsTheRecordChain) {
+  for (uint64_t room = 0; room < 30; ++room) {
+    Restart();
+    render::RenderPdev* p = Pdev();
+    p->JobPage.outputMode = 0;
+    p->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    ASSERT_EQ(render::BeginStoredJob(p, 0, 1), 0);
+    ASSERT_EQ(render::BeginStoredPage(p, 0, 1, 0x0C, 0, 0, 0), 0);
+    p->JobPage.jobState |= render::kJobPhysicalPageOpen;
+    const float size[2] = {0, 0};
+    ASSERT_EQ(render::DownloadFormMacro(p, 1, 2, 4, size), 0);
+    ASSERT_EQ(render::EmitComment(p, "page 0"), 0);
+    const uint64_t written = render::GetTempFileSize(&Channel()->spool);
+    sys_->setFileWriteFault(compat::FileWriteFault{Channel()->spool.name, room, 1});
+    sys_->messageBoxes().QueueReply(IDOK);
+    ASSERT_EQ(render::EmitEndPage(p), 0) << room;
+    ASSERT_EQ(render::CommitStoredPage(p, 0), 0);
+    const uint64_t grown = render::GetTempFileSize(&Channel()->spool) - written;
+    // The spool grew by the page's last bytes and its record; the earlier
+    // record's distance (4 bytes) was written in place.
+    EXPECT_EQ(Boxes().size(), room < grown + 4 ? 1u : 0u) << room << " of " << grown;
+    sys_->setFileWriteFault(std::nullopt);
+    sys_->messageBoxes().Clear();
+    ASSERT_EQ(render::ApplyStoredForm(p, 0, 0x03, nullptr, render::kNoStoredPage, 0, -1), 0) << room;
+    EXPECT_EQ(Sheets(), (Strings{"0"})) << room;
+    EXPECT_EQ(render::DiscardStoredJob(p), 0);
+  }
+}
+
 // A damaged spool cannot lead the walk out of its page: a distance that
 // points backwards, past the page's end or to a record whose payload runs
 // past it, a record of unknown type or of a wrong length end the page's
