@@ -23,6 +23,7 @@
 
 #include "host/devicedata.h"
 #include "host/pclxl_reader/pclxl_reader.h"
+#include "host/pclxl_reader/testing/pclxl_helpers.h"
 #include "host/plugin_walk.h"
 #include "host/specialpages.h"
 #include "host/standin/device_sim.h"
@@ -759,6 +760,16 @@ TEST(KphostProgramTest, PrintListsTheOrderOfStoredPages) {
     const Ran run = RunKphost(args, scratch.path());
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("\n" + c.sent + "\n"), std::string::npos) << c.sent << "\n" << run.out;
+    // The pages sent again make a sound stream: pages open and end in turn,
+    // each with its graphics state balanced.
+    const std::string bytes = ReadFileBytes(scratch.path() / "job.prn");
+    kphost::pclxl::Job job;
+    kphost::pclxl::ReadError error;
+    ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), job,
+                                       error))
+        << error.Text();
+    EXPECT_EQ(kphost::pclxl::testing::StructureFaults(job), std::vector<std::string>{}) << c.sent;
+    EXPECT_TRUE(job.hasTrailer) << c.sent;
   }
   // Without --numbered the pages carry no number and no order is listed.
   Scratch scratch;

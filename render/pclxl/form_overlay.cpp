@@ -126,6 +126,8 @@ int DownloadForm(RenderPdev* pdev, const WCHAR* path, DWORD size) {
   return result;
 }
 
+constexpr DWORD kOutputStoreEndPage = 0x0008;  // a stored page records its end
+
 // The page start a stored page keeps in the spool.
 struct PageStartRecord {
   BYTE colourCode;
@@ -221,7 +223,10 @@ int DownloadFormMacro(RenderPdev* pdev, BYTE colourCode, int mediaSource, int me
       if (FlushStreamBuffer(pdev->Output) < 0 && pdev->Output && pdev->Output->fill != 0) result = -1;
       result |= WriteSpoolMarker(pdev->Output, kSpoolRecordPageStart, sizeof record, &record);
     }
-    result |= EmitByte(pdev, kOpPushGS);
+    // The page's own state, popped where its end is recorded: a page
+    // whose end is not recorded ends with a plain EndPage and pushes
+    // nothing.
+    if (outputMode & kOutputStoreEndPage) result |= EmitByte(pdev, kOpPushGS);
   } else if (!settings.noJobFraming) {
     result |= EmitPageStart(pdev, colourCode, mediaSource, mediaSize, customSize);
   }
