@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,57 @@ TEST_F(PageReplayTest, ABookletSetOfThreeSheetsHoldsTwelvePages) {
   }
   EXPECT_EQ(seen, std::vector<int>(12, 1));
   EXPECT_EQ(render::BookletSheetCount(0, 9, 1), 5) << "a fed cover: 10 pages, 5 sides";
+}
+
+// A booklet cut into sets of 3 sheets: each set of 12 pages is folded on
+// its own (the pages of a side fold together within their set); with a
+// fed cover the first set holds 10.
+TEST_F(PageReplayTest, BookletSetsOfThreeSheets) {
+  struct Case {
+    int cover, pages;
+    std::vector<std::pair<int, int>> sets;  // first and last page of each
+  };
+  const Case cases[] = {
+      {0, 24, {{0, 11}, {12, 23}}},
+      {1, 22, {{0, 9}, {10, 21}}},
+      {0, 14, {{0, 11}, {12, 13}}},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    Pdev()->JobPage.outputMode = 0;
+    Pdev()->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    Settings().booklet = 1;
+    Settings().storeWholeJob = 1;
+    Settings().bookletType = 2;
+    Settings().bookletSheetsPerSet = 3;
+    Settings().firstSheetIsCover = c.cover;
+    Pdev()->PageLayout.bookletBinding = 1;
+    StorePages(c.pages, 0x3E);
+    ASSERT_EQ(render::ReplayBookletIfStored(Pdev()), 0) << c.pages;
+    std::vector<int> seen(c.pages, 0);
+    size_t set = 0;
+    for (const std::string& side : Sheets()) {
+      if (side == "blank") continue;
+      std::vector<int> numbers;
+      for (size_t at = 0; at <= side.size();) {
+        const size_t plus = std::min(side.find('+', at), side.size());
+        numbers.push_back(std::stoi(side.substr(at, plus - at)));
+        at = plus + 1;
+      }
+      while (set < c.sets.size() && numbers[0] > c.sets[set].second) ++set;
+      ASSERT_LT(set, c.sets.size()) << side;
+      for (int n : numbers) {
+        EXPECT_GE(n, c.sets[set].first) << side << ": a side within one set";
+        EXPECT_LE(n, c.sets[set].second) << side << ": a side within one set";
+        ++seen[n];
+      }
+      if (numbers.size() == 2)
+        EXPECT_EQ(numbers[0] + numbers[1], c.sets[set].first + c.sets[set].second)
+            << side << ": the pages fold together";
+    }
+    EXPECT_EQ(seen, std::vector<int>(c.pages, 1)) << c.pages << " pages, cover " << c.cover;
+    ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
+  }
 }
 
 // A side with no page at all is a blank sheet, unless the pages are
