@@ -208,8 +208,9 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
 // The More button opens its dialog, whose tree the actions up to --ok or
 // --cancel act on: a user name beyond its 16 characters is cut as it is
 // typed; a count below its range is refused with a message when the field
-// is left, and the stored count comes back. Cancel puts every setting of
-// the dialog back; OK keeps them.
+// is left, and the stored count comes back; the up-down control's position
+// follows the count. Cancel puts every setting of the dialog back; OK
+// keeps them.
 TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
   std::string out, err;
   ASSERT_EQ(Run({"--click", "BTN_T002_MoreSettings", "--set", "EDT_D004_JobOwnerName=Ann Smith of Accounting",
@@ -222,13 +223,14 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
   ExpectInOrder(out, {"> --click BTN_T002_MoreSettings", "dialog \"More Settings\"",
                       "    Edit #1201 \"\" enabled visible focused tip: \"User Name:\"",
                       "    Edit #1204 \"1\" enabled visible tip: \"Copies:\"",
-                      "    msctls_updown32 #1205 \"\" enabled visible position 0 range 1..999",
+                      "    msctls_updown32 #1205 \"\" enabled visible position 1 range 1..999",
                       "> --set EDT_D004_JobOwnerName=Ann Smith of Accounting",
                       "    Edit #1201 \"Ann Smith of Acc\" enabled visible tip: \"User Name:\"",
                       "> --set SPN_D004_CopyCount=0",
                       "message box \"Value Out of Range\": \"Copies: enter a number from 1 to 999.\" -> ok",
                       "    Edit #1204 \"1\" enabled visible focused tip: \"Copies:\"", "> --set SPN_D004_CopyCount=12",
-                      "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --ok",
+                      "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
+                      "    msctls_updown32 #1205 \"\" enabled visible position 12 range 1..999", "> --ok",
                       "page 1 of 2 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
                       "    Edit #1201 \"Ann Smith of Acc\" enabled visible focused tip: \"User Name:\"",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --set SPN_D004_CopyCount=7",

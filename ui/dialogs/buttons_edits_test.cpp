@@ -8,6 +8,7 @@
 
 #include "compat/common_controls.h"
 #include "compat/htmlhelp.h"
+#include "compat/testing/gdi.h"
 #include "compat/testing/html_help.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
@@ -996,6 +997,121 @@ TEST_F(ButtonsEditsTest, ASummaryBoxOpensItsMenu) {
   ReleaseDC(edit, dc);
   EXPECT_EQ(SendMessageW(edit, WM_RBUTTONDOWN, 0, 0), 1);
   EXPECT_EQ(SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), 0), 1);
+}
+
+// A summary button whose menus are recording ones.
+class RecordingSummaryButton : public CButtonSummary {
+ public:
+  RecordingSummaryButton(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,
+                         const std::string& anchor, std::vector<HWND>* opened)
+      : CButtonSummary(owner, dataMgr, dialog, name, "TAB_T098_Probes", anchor), opened_(opened) {}
+
+ protected:
+  std::unique_ptr<CMenuEntry> CreateMenu(const std::string&) override {
+    return std::make_unique<RecordingMenu>(opened_);
+  }
+  std::vector<HWND>* opened_;
+};
+
+// A summary button shows the layout modules' icon 3045 as its image; its
+// menu opens below the dialog item of its anchor, below the button itself
+// when the anchor's item is not in the dialog (the page's own item here).
+TEST_F(ButtonsEditsTest, ASummaryButtonShowsItsIconAndOpensItsMenuBelowTheAnchor) {
+  const auto layout = sys_.Host(dir_ + u"KPSMPLAY.DLL");
+  compat::testing::WriteHostFile(layout,
+                                 compat::testing::ReadHostFile(layout) + "\nRESOURCE GROUP_ICON 3045 TEXT \"s\"\n");
+  ASSERT_NO_FATAL_FAILURE(OpenProbes());
+  std::vector<HWND> opened;
+  auto* summary = Add(std::make_unique<RecordingSummaryButton>(owner_.get(), &pageData_, page_->GetWindow(),
+                                                               "BTN_T098_Menu", "EDT_T098_Summary", &opened));
+  ASSERT_NE(summary, nullptr);
+  const auto image = reinterpret_cast<HGDIOBJ>(SendMessageW(Item(996), BM_GETIMAGE, IMAGE_ICON, 0));
+  ASSERT_NE(image, nullptr);
+  const auto object = sys_->display().Get(image);
+  ASSERT_TRUE(object.has_value());
+  EXPECT_EQ(object->icon.id, 3045);
+  EXPECT_NE(object->icon.module, nullptr);  // the layout module's, not a system icon
+  EXPECT_TRUE(object->icon.shared);
+  ASSERT_TRUE(user::Click(Item(996)));
+  EXPECT_EQ(opened, std::vector<HWND>{Item(988)});
+
+  ClosePage(page_);
+  ASSERT_NO_FATAL_FAILURE(OpenProbes());
+  opened.clear();
+  ASSERT_NE(Add(std::make_unique<RecordingSummaryButton>(owner_.get(), &pageData_, page_->GetWindow(),
+                                                         "BTN_T098_Menu", "TAB_T098_Probes", &opened)),
+            nullptr);
+  ASSERT_TRUE(user::Click(Item(996)));
+  EXPECT_EQ(opened, std::vector<HWND>{Item(996)});
+}
+
+// The defaults of the function-number exception keep the page's external
+// features; the plain defaults of the same page reset them.
+TEST_F(ButtonsEditsTest, TheFunctionNumberDefaultsKeepExternalFeatures) {
+  ASSERT_NO_FATAL_FAILURE(OpenProbes());
+  CButton button(owner_.get(), &data_, page_->GetWindow(), "BTN_T098_Plain", "TAB_T092_Sheet");
+  ASSERT_NO_FATAL_FAILURE(Set({{"PDLKind", "PCL"}, {"DefColor", "Color"}, {"DefExternal", "High"}}));
+  button.OnDefaultFuncID1646();
+  EXPECT_EQ(data_.Option("DefColor"), "Mono");
+  EXPECT_EQ(data_.Option("DefExternal"), "High");
+  ASSERT_NO_FATAL_FAILURE(Set({{"DefColor", "Color"}}));
+  button.OnDefault();
+  EXPECT_EQ(data_.Option("DefColor"), "Mono");
+  EXPECT_EQ(data_.Option("DefExternal"), "Low");
+}
+
+// Alt+H notes the help key only in a field that cannot be left, also when
+// it comes through the field's window.
+TEST_F(ButtonsEditsTest, AltHNotesTheHelpKeyInAFieldThatCannotBeLeft) {
+  ASSERT_NO_FATAL_FAILURE(OpenEdits());
+  SetOption("IsHelpHotKeyDown", "False");
+  HWND count = Item(984);
+  auto* number = static_cast<CEditBox_Value*>(Named("EDT_T097_Count"));
+  CMsgInfo altH(WM_SYSKEYDOWN, 'H', 0, page_->GetWindow());
+  EXPECT_EQ(CHotKeyEvent(altH, &pageData_, number, count, page_->GetWindow()).Process(), 1);
+  EXPECT_EQ(Current("IsHelpHotKeyDown"), "False");
+  EXPECT_TRUE(Boxes().empty());
+  // An invalid value: the field cannot be left (its check shows the range
+  // message once).
+  SendMessageW(count, EM_LIMITTEXT, 10, 0);
+  SetWindowTextW(count, u"500");
+  SetFocus(Item(990));
+  sys_->messageBoxes().QueueReply(IDOK);
+  EXPECT_EQ(CHotKeyEvent(altH, &pageData_, number, count, page_->GetWindow()).Process(), 1);
+  EXPECT_EQ(Current("IsHelpHotKeyDown"), "True");
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(sys_->htmlHelp().Calls().empty());
+  // Through the field's window.
+  SetOption("IsHelpHotKeyDown", "False");
+  ASSERT_TRUE(user::Focus(count));
+  SetWindowTextW(count, u"500");
+  sys_->messageBoxes().QueueReply(IDOK);
+  ASSERT_TRUE(user::Key(count, 'H', true));
+  EXPECT_EQ(Current("IsHelpHotKeyDown"), "True");
+  EXPECT_EQ(Boxes().size(), 2u);
+}
+
+// The up-down control's position follows the box's value from the first
+// refresh on, not only after a step.
+TEST_F(ButtonsEditsTest, TheSpinBoxsPositionFollowsItsValue) {
+  SetOption("IsDeltaPosActive", "True");
+  SetOption("EdCopies", "7");
+  ASSERT_NO_FATAL_FAILURE(OpenEdits());
+  HWND buddy = Item(986);
+  EXPECT_EQ(SendMessageW(buddy, UDM_GETPOS32, 0, 0), 7);
+  SetOption("EdCopies", "42");
+  SendMessageW(page_->GetWindow(), kMsgRefresh, 0, 0);
+  EXPECT_EQ(Text(Item(985)), u"42");
+  EXPECT_EQ(SendMessageW(buddy, UDM_GETPOS32, 0, 0), 42);
+  ASSERT_TRUE(user::Spin(buddy, 1));
+  Pump();
+  EXPECT_EQ(CurrentInt("EdCopies"), 43);
+  EXPECT_EQ(SendMessageW(buddy, UDM_GETPOS32, 0, 0), 43);
+  // A typed value becomes the position once the box takes it.
+  ASSERT_NO_FATAL_FAILURE(Retype(Item(985), u"12"));
+  ASSERT_TRUE(user::Focus(Item(981)));
+  Pump();
+  EXPECT_EQ(SendMessageW(buddy, UDM_GETPOS32, 0, 0), 12);
 }
 
 TEST(EditTextRoutines, LineBreaksAndWhiteSpace) {

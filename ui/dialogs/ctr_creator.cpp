@@ -11,6 +11,7 @@
 #include "ui/dialogs/ctrl_base.h"
 #include "ui/dialogs/edit_box.h"
 #include "ui/dialogs/edit_box_value.h"
+#include "ui/dialogs/edit_combo_box.h"
 #include "ui/dialogs/list_box.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/radio_buttons.h"
@@ -68,6 +69,7 @@ constexpr GenericControl kGenericControls[] = {
     {9, &Make<CComboBox>},                       // *ComboBox:
     {10, &Make<CIconicComboBox>},                // *IconicComboBox:
     {11, &Make<CListBox>},                       // *ListBox:
+    {13, &Make<CEditComboBox>},                  // *EditComboBox:
     {14, &MakeButton},                           // *PushButton:
     {15, &MakeGroup<CRadioButtons, 3>},          // *RadioButtons:
     {16, &Make<CRadioButtons_withGroupBox>},     // *RadioButtonsWithGroup:

@@ -69,6 +69,8 @@ bool CEditBox_Value::CheckValueText(std::u16string& text) {
   return false;
 }
 
+int32_t CEditBox_Value::TakenValue(const std::u16string& text) { return ValueOf(text); }
+
 int32_t CEditBox_Value::ToInternal(int32_t shown) { return Clamp32(static_cast<int64_t>(shown) * m_factor); }
 
 int32_t CEditBox_Value::FromInternal(int32_t stored) { return m_factor == 0 ? stored : stored / m_factor; }
@@ -106,7 +108,7 @@ bool CEditBox_Value::Validate() {
     m_checkSuppressed = false;
     return false;
   }
-  info->SetValue(ToInternal(ValueOf(text)));
+  info->SetValue(ToInternal(TakenValue(text)));
   info->ApplyToModel();
   return true;
 }
@@ -148,7 +150,7 @@ LRESULT CEditBox_Value::OnKillFocus(CMsgInfo& message) {
   if (!info) return 1;
   std::u16string text = GetText();
   if (!CheckValueText(text)) {
-    info->SetValue(ToInternal(ValueOf(text)));
+    info->SetValue(ToInternal(TakenValue(text)));
     ShowValue(FromInternal(info->GetValue()));
     info->ApplyToModel();
     message.PostRefresh();
@@ -243,6 +245,13 @@ void CSpinEditBox::UpdateContent(uint32_t flags, bool synced) {
     SendMessageW(buddy, UDM_SETRANGE32, static_cast<WPARAM>(FromInternal(info->GetMinValue())),
                  static_cast<LPARAM>(FromInternal(info->GetMaxValue())));
   }
+}
+
+void CSpinEditBox::UpdateAppearance() {
+  CEditBox_Value::UpdateAppearance();
+  CDspInfo* info = GetDspInfo();
+  HWND buddy = GetBuddyWindow();
+  if (info && buddy) SendMessageW(buddy, UDM_SETPOS32, 0, static_cast<LPARAM>(FromInternal(info->GetValue())));
 }
 
 LRESULT CSpinEditBox::StoreText(CMsgInfo&) {

@@ -73,6 +73,8 @@ class CEditBox_Value : public CEditBox {
  protected:
   // The value of a text CheckValueText accepted (its "%d" form).
   static int32_t ValueOf(const std::u16string& text);
+  // The shown value of a text CheckValueText has just accepted: ValueOf.
+  virtual int32_t TakenValue(const std::u16string& text);
 
   int32_t m_factor = 1;
 };
@@ -98,6 +100,8 @@ class CSpinEditBox : public CEditBox_Value {
   LRESULT OnDeltaPos(CMsgInfo& message) override;
   // The base, then the buddy's range.
   void UpdateContent(uint32_t flags, bool synced) override;
+  // The base, then the buddy's position follows the shown value.
+  void UpdateAppearance() override;
   // EN_UPDATE: the commas are removed from the window text; a text that is
   // then too short or too long is undone. The undo buffer is emptied. 1.
   LRESULT StoreText(CMsgInfo& message) override;
