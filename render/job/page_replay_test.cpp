@@ -239,9 +239,10 @@ TEST_F(PageReplayTest, BookletSetsOfThreeSheets) {
         EXPECT_LE(n, c.sets[set].second) << side << ": a side within one set";
         ++seen[n];
       }
-      if (numbers.size() == 2)
+      if (numbers.size() == 2) {
         EXPECT_EQ(numbers[0] + numbers[1], c.sets[set].first + c.sets[set].second)
             << side << ": the pages fold together";
+      }
     }
     EXPECT_EQ(seen, std::vector<int>(c.pages, 1)) << c.pages << " pages, cover " << c.cover;
     ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
@@ -268,10 +269,11 @@ TEST_F(PageReplayTest, AnEmptyBookletSideIsABlankSheet) {
         ++pages;
     }
     EXPECT_GE(pages, 1u);
-    if (bindingSide)
+    if (bindingSide) {
       EXPECT_EQ(blanks, 0u);
-    else
+    } else {
       EXPECT_EQ(blanks, 1u) << "one page on a sheet of two sides: the other side is empty";
+    }
     ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
   }
 }
