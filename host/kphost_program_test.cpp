@@ -930,6 +930,50 @@ TEST(KphostProgramTest, PrintShowsTheImagesWithTheCompressionSet) {
   }
 }
 
+// kphost print in black and white and in colour: the physical page's
+// colour tag, the photograph and the logo's palette in grey or in RGB, the
+// red of the triangle, and the page's mode in the trailer, as --show lists
+// them.
+TEST(KphostProgramTest, PrintShowsTheColoursOfTheOutputColorSet) {
+  const std::string data = (SourceDir() / "data").string();
+  struct Case {
+    const char* option;
+    const char* tag;
+    const char* photo;
+    const char* logoPalette;
+    const char* mode;
+  } cases[] = {
+      {"GRAY", "KPPC=01", ": 256x128 eGray 8-bit direct, 1 block\n",
+       " SetColorSpace ColorSpace=ubyte:1(eGray) PaletteDepth=ubyte:2(e8Bit) PaletteData=ubyte_array:[0 255]\n",
+       ":MODE[MONOCHROME]:"},
+      {"COLOR", "KPPC=03", ": 256x128 eRGB 8-bit direct, 1 block\n",
+       " SetColorSpace ColorSpace=ubyte:2(eRGB) PaletteDepth=ubyte:2(e8Bit) PaletteData=ubyte_array:[0 0 0 255 255 "
+       "255]\n",
+       ":MODE[COLOR]:"},
+  };
+  for (const Case& c : cases) {
+    Scratch scratch;
+    const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                               std::string("OutputColor=") + c.option, "--out", (scratch.path() / "job.prn").string(),
+                               "--show"},
+                              scratch.path());
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(std::string(" Comment CommentData=ubyte_array:\"") + c.tag + "\"\n"), std::string::npos)
+        << c.option << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.photo), std::string::npos) << c.option;
+    EXPECT_NE(run.out.find(c.logoPalette), std::string::npos) << c.option;
+    EXPECT_NE(run.out.find(" SetBrushSource RGBColor=ubyte_array:[255 0 0]\n"), std::string::npos) << c.option;
+    EXPECT_NE(run.out.find(c.mode), std::string::npos) << c.option;
+  }
+  // An option the sample does not have is refused.
+  Scratch scratch;
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                             "OutputColor=SEPIA", "--out", (scratch.path() / "job.prn").string()},
+                            scratch.path());
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("the core driver has no option OutputColor=SEPIA"), std::string::npos) << run.err;
+}
+
 // The README's commands and examples, each run as the README shows it (from
 // the checkout's root) and checked for what the README says it does; the
 // system root of each is a fresh folder (one for all the watermark commands,
@@ -1020,6 +1064,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (option == "--out") {
         printOut = scratch.path() / std::filesystem::path(w).filename();
         args.push_back(printOut.string());
+      } else if (option == "--job-data") {
+        args.push_back((scratch.path() / std::filesystem::path(w).filename()).string());
       } else if ((command[1] == "send" || command[1] == "show") && w == "job.prn") {
         args.push_back((scratch.path() / "job.prn").string());
       } else if (command[1] == "favorites" && w.size() > 4 && w.substr(w.size() - 4) == ".qvn") {
@@ -1111,6 +1157,39 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       EXPECT_EQ(read.Count("Text"), static_cast<size_t>((numbered ? 3 : 2) * logicalPages * sends)) << shown;
       EXPECT_EQ(read.Count("BeginFontHeader"), download ? static_cast<size_t>(logicalPages) : 0u) << shown;
       if (download) EXPECT_NE(run.out.find(" ReadChar CharCode="), std::string::npos) << "--show lists the characters";
+      // Black and white unless OutputColor says colour: the page's tag and
+      // the colour space of the sample's photograph.
+      bool colour = false;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        colour = colour || (words[i] == "--set" && words[i + 1] == "OutputColor=COLOR");
+      size_t colourPages = 0, monoPages = 0;
+      for (const auto* comment : read.All("Comment")) {
+        const auto text = comment->Text("CommentData");
+        colourPages += text && *text == "KPPC=03";
+        monoPages += text && *text == "KPPC=01";
+      }
+      EXPECT_EQ(colourPages, colour ? static_cast<size_t>(pages) : 0u) << shown;
+      EXPECT_EQ(monoPages, colour ? 0u : static_cast<size_t>(pages)) << shown;
+      const bool listed = std::find(words.begin(), words.end(), "--show") != words.end();
+      if (listed)
+        EXPECT_NE(run.out.find(colour ? ": 256x128 eRGB 8-bit direct" : ": 256x128 eGray 8-bit direct"),
+                  std::string::npos)
+            << shown;
+      // The owner of the job data is the job header's login name, listed
+      // with the owner and account lines; a job-data file keeps the block.
+      for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == "--owner") {
+          EXPECT_NE(run.out.find("job owner and account lines of the job header:\n  @PJL SET JOBATTR=\"@LUNA=" +
+                                 words[i + 1] + "\"\n"),
+                    std::string::npos)
+              << shown;
+          EXPECT_NE(printed.find("@PJL SET JOBATTR=\"@LUNA=" + words[i + 1] + "\""), std::string::npos) << shown;
+        }
+        if (words[i] == "--job-data") {
+          const std::string block = ReadFileBytes(scratch.path() / words[i + 1]);
+          EXPECT_EQ(block.substr(0, 8), std::string("\xFE\xFF\xFF\xFF\x0C\0\0\0", 8)) << shown;
+        }
+      }
       ranPrint = true;
     } else if (command[1] == "devicedata") {
       // Every block of the listing, and a line for each item code asked

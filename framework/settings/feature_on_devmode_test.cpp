@@ -550,13 +550,13 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   // The features with a keyword map of the core driver in use live in the
   // core driver's part: under Unidrv all but the custom size (which no GPD
   // feature holds), under PostScript all but the custom size, Resolution and
-  // Duplex and the image compression. The custom size's *DataType: is WORD;
-  // features without *DMOrder: sort first, and "11" sorts before "9",
-  // "9" before "90".
+  // Duplex, the image compression and the output colour. The custom size's
+  // *DataType: is WORD; features without *DMOrder: sort first, and "11"
+  // sorts before "9", "9" before "90" and "90" before "91".
   EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 ");
   EXPECT_EQ(uniSize, 4u);
-  EXPECT_EQ(layout(ps), "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ImageCompression@7 ");
-  EXPECT_EQ(psSize, 8u);
+  EXPECT_EQ(layout(ps), "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ImageCompression@7 OutputColor@8 ");
+  EXPECT_EQ(psSize, 9u);
 
   // A custom width of 297.0 mm, resolution DPI1200 and Duplex long edge as
   // values of a section.
@@ -567,7 +567,7 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   ASSERT_TRUE(width.SetValueText(data, "2970"));
   ASSERT_TRUE(resolution.SetValueText(data, "DPI1200"));
   ASSERT_TRUE(duplex.SetValueText(data, "DuplexLongEdge"));
-  EXPECT_EQ(data, (std::vector<BYTE>{0x9A, 0x0B, 0, 0, 0xB0, 0x04, 0x02, 0}));
+  EXPECT_EQ(data, (std::vector<BYTE>{0x9A, 0x0B, 0, 0, 0xB0, 0x04, 0x02, 0, 0}));
   EXPECT_EQ(duplex.Options().size(), 3u);  // the repeated block's option is merged in
   std::string def;
   ASSERT_TRUE(duplex.GetDefaultText(def));

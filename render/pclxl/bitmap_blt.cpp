@@ -136,6 +136,8 @@ struct ImageJob {
   bool flipY;
   ReductionPlan* plan;
   BYTE rop3;
+  CLIPOBJ* clip;
+  bool held;  // the colour engine holds images: the clip is not yet applied
 };
 
 BOOL EmitTwoColourImage(const ImageJob& job) {
@@ -173,9 +175,15 @@ BOOL EmitImage(const ImageJob& job, ImageDescriptor* d) {
   const bool indexed = sourceBits != 0 && sourceBits <= 8;
   const int bits = indexed ? sourceBits : 24;
   d->pixelKind = indexed ? kImageIndexed : kImageDirect;
+  // Only direct copies are held for the engine.
+  bool candidate = job.held && !indexed && job.rop3 == 0xCC;
   HGLOBAL handle = nullptr;
   BYTE* rows = FetchSourceRows(job.source, job.size, job.point, job.xlate, false, &handle, job.plan, job.flipX,
                                job.flipY);
+  if (!rows && candidate && FlushImageStore(pdev, 0) == 0) {
+    candidate = false;
+    rows = FetchSourceRows(job.source, job.size, job.point, job.xlate, false, &handle, job.plan, job.flipX, job.flipY);
+  }
   if (!rows) return FALSE;
   struct Release {
     HGLOBAL h;
@@ -197,6 +205,14 @@ BOOL EmitImage(const ImageJob& job, ImageDescriptor* d) {
                         &pdev->JobPage.colourList, pdev, rows, width, height, indexed ? detectionPalette : nullptr,
                         d->paletteEntries, indexed ? kPixelsIndexed : kPixelsDirect, bits) != 0)
     return FALSE;
+  if (candidate) {
+    // Held until the picture is complete, and drawn then.
+    const int stored = StoreImage(pdev->JobResources.Images, job.clip, &job.target, d, &rows, &release.h);
+    if (stored == 0) return TRUE;
+    if (stored != -2 || FlushImageStore(pdev, 0) != 0) return FALSE;
+  }
+  // Drawn now: the clip that was left for the store applies.
+  if (job.held && !ClipToObject(pdev, job.clip, &job.target, nullptr)) return FALSE;
   // An indexed image of only black and white drawn with another ROP than
   // the copy keeps its two levels in grey.
   bool blackAndWhite = indexed && job.rop3 != 0xCC && d->paletteEntries > 0;
@@ -436,7 +452,9 @@ BOOL DrawImageBlt(RenderPdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SIZEL size, 
   const bool flipX = target.right < target.left;
   const bool flipY = target.bottom < target.top;
   RECTL box = Normalised(target);
-  if (!ClipToObject(pdev, clip, &box, nullptr)) return FALSE;
+  // Held images take their clip along; it is applied when they are drawn.
+  const bool held = ImagesHeld(pdev);
+  if (!held && !ClipToObject(pdev, clip, &box, nullptr)) return FALSE;
   if (size.cx <= 0 || size.cy <= 0 || box.right == box.left || box.bottom == box.top) return TRUE;
   LONG targetWidth = box.right - box.left;
   LONG targetHeight = box.bottom - box.top;
@@ -476,7 +494,12 @@ BOOL DrawImageBlt(RenderPdev* pdev, CLIPOBJ* clip, SURFOBJ* source, SIZEL size, 
   d.rawSize = OutputRowBytes(d.sourceWidth, bits > 8 ? 24 : bits) * d.sourceHeight;
   d.targetWidth = targetWidth;
   d.targetHeight = targetHeight;
-  const ImageJob job{pdev, source, size, point, xlate, box, flipX, flipY, plan.inUse ? &plan : nullptr, rop3};
+  const ImageJob job{pdev, source, size, point, xlate, box, flipX, flipY, plan.inUse ? &plan : nullptr, rop3, clip,
+                     held};
+  if (twoColour && held && !ClipToObject(pdev, clip, &box, nullptr)) {
+    FreeReductionPlan(&plan);
+    return FALSE;
+  }
   const BOOL result = twoColour ? EmitTwoColourImage(job) : EmitImage(job, &d);
   FreeReductionPlan(&plan);
   return result;

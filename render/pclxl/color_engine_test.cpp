@@ -11,6 +11,8 @@
 #include "compat/message_box.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
+#include "compat/testing/resource.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "render/pclxl/colour_detection.h"
 #include "render/testing/ddm_pdev_fixture.h"
@@ -352,6 +354,115 @@ TEST_F(ColorEngineTest, EngineNeedsAllSevenEntryPoints) {
   ASSERT_EQ(Open(), 0);
   EXPECT_EQ(context_->engineModule, nullptr);
   g_engineCalls = nullptr;
+}
+
+TEST_F(ColorEngineTest, TheEngineIsLoadedFromTheDriverFolder) {
+  std::vector<std::string> calls;
+  g_engineCalls = &calls;
+  Model().globals["*RMTmqIFDLL:"] = "kptmqif.dll";
+  Model().globals["*RMTmqDLL:"] = "kptmq.dll";
+  Model().values[291] = 2;
+  system_->modules().AddFakeModule(
+      "kptmqif.dll", compat::ModuleExports{{"TmqLib_LoadTmqLib32", compat::ExportOf(&FakeLoad)},
+                                           {"TmqLib_FreeTmqLib32", compat::ExportOf(&FakeFree)},
+                                           {"TmqLib_CreateParam_Begin32", compat::ExportOf(&FakeBegin)},
+                                           {"TmqLib_CreateParam32", compat::ExportOf(&FakeParam)},
+                                           {"TmqLib_CreateParam_End32", compat::ExportOf(&FakeEnd)},
+                                           {"TmqLib_DeleteParam32", compat::ExportOf(&FakeDelete)},
+                                           {"TmqLib_ColorConvert32", compat::ExportOf(&FakeConvert)}});
+  compat::SpoolerDriver driver;
+  driver.name = u"Colour Driver";
+  driver.driverPath = u"UNIDRV.DLL";
+  ASSERT_TRUE(system_->spooler().AddDriver(driver));
+  compat::SpoolerPrinter p;
+  p.name = u"Colour Printer";
+  p.driverName = driver.name;
+  ASSERT_TRUE(system_->spooler().AddPrinter(p));
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(p.name.data(), &printer, &defaults));
+
+  ASSERT_EQ(OpenColorEngine(&context_, Pdev(), nullptr, nullptr, printer), 0);
+  const std::u16string folder = system_->driverDirectory();
+  const std::string expected = "load " + std::string(folder.begin(), folder.end()) + "\\kptmq.dll";
+  EXPECT_EQ(calls, (std::vector<std::string>{expected}));
+  EXPECT_EQ(context_->engine, 77u);
+  EXPECT_TRUE(system_->messageBoxes().Shown().empty());
+  // Opened again with the engine in use: it is not loaded a second time.
+  const uintptr_t engine = context_->engine;
+  ColorSettings settings;
+  ASSERT_EQ(ColorEngineBinding(Pdev(), BuildColorSettings(Pdev(), &settings), context_, settings, printer), 0);
+  EXPECT_EQ(context_->engine, engine);
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(CloseColorEngine(&context_), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{expected, "delete 77", "free 77"}));
+
+  // An engine name with a folder is not looked for anywhere.
+  calls.clear();
+  Model().globals["*RMTmqDLL:"] = "..\\kptmq.dll";
+  ASSERT_EQ(OpenColorEngine(&context_, Pdev(), nullptr, nullptr, printer), 0);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(context_->engine, 0u);
+  CloseColorEngine(&context_);
+  ClosePrinter(printer);
+  g_engineCalls = nullptr;
+}
+
+TEST_F(ColorEngineTest, TheWarningNamesTheProfileWithThePackagesTexts) {
+  std::string error;
+  ASSERT_TRUE(compat::AddFakeResourceModule(system_->modules(), u"C:\\Windows\\System32\\kpcolour.dll",
+                                            "KPRESOURCE 1\nSTRINGTABLE\n4089 \"Color Profile\"\n"
+                                            "4090 \"The color profile %1 cannot be used.\"\nEND\n",
+                                            error))
+      << error;
+  ASSERT_TRUE(compat::AddFakeResourceModule(system_->modules(), u"C:\\Windows\\System32\\kpnoformat.dll",
+                                            "KPRESOURCE 1\nSTRINGTABLE\n4089 \"Color Profile\"\nEND\n", error))
+      << error;
+  HMODULE strings = LoadLibraryW(u"C:\\Windows\\System32\\kpcolour.dll");
+  HMODULE captionOnly = LoadLibraryW(u"C:\\Windows\\System32\\kpnoformat.dll");
+  ASSERT_NE(strings, nullptr);
+  ASSERT_NE(captionOnly, nullptr);
+  const std::u16string fallback =
+      u"ICC Profile cannot be used. \nDocuments will be printed without color correction.";
+  struct Case {
+    const char* what;
+    HMODULE resources;
+    const WCHAR* file;
+    int button;
+    std::u16string text, caption;
+    int result;
+  } cases[] = {
+      {"the name after its last backslash", strings, u"C:\\Profiles\\sub\\monitor.icc", IDOK,
+       u"The color profile monitor.icc cannot be used.", u"Color Profile", 0},
+      {"a bare name, Cancel", strings, u"scanner.icc", IDCANCEL, u"The color profile scanner.icc cannot be used.",
+       u"Color Profile", -4},
+      {"no file name", strings, u"", IDOK, fallback, u"Color Profile", 0},
+      {"no format string", captionOnly, u"monitor.icc", IDCANCEL, fallback, u"Color Profile", -3},
+      {"no strings at all", nullptr, u"monitor.icc", IDOK, fallback, u"", 0},
+  };
+  for (const Case& c : cases) {
+    system_->messageBoxes().Clear();
+    system_->messageBoxes().QueueReply(c.button);
+    EXPECT_EQ(ShowProfileWarning(c.resources, c.file, c.result == 0 ? -4 : c.result), c.result) << c.what;
+    const auto shown = system_->messageBoxes().Shown();
+    ASSERT_EQ(shown.size(), 1u) << c.what;
+    EXPECT_EQ(shown[0].text, c.text) << c.what;
+    EXPECT_EQ(shown[0].caption, c.caption) << c.what;
+    EXPECT_EQ(shown[0].type, UINT{MB_ICONINFORMATION | MB_OKCANCEL}) << c.what;
+  }
+  // A profile that fails at the job's start shows the package's text.
+  InstallProfile("monitor.icc");
+  Model().values[286] = 2;
+  Model().values[1303] = 1;
+  Model().texts[1832] = u"gone.icc";
+  system_->messageBoxes().Clear();
+  system_->messageBoxes().QueueReply(IDOK);
+  CloseColorEngine(&context_);
+  ASSERT_EQ(OpenColorEngine(&context_, Pdev(), nullptr, strings, nullptr), 0);
+  ASSERT_EQ(system_->messageBoxes().Shown().size(), 1u);
+  EXPECT_EQ(system_->messageBoxes().Shown()[0].text, u"The color profile gone.icc cannot be used.");
+  FreeLibrary(strings);
+  FreeLibrary(captionOnly);
 }
 
 }  // namespace

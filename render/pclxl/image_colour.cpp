@@ -4,6 +4,7 @@
 #include "render/entry/render_pdev.h"
 #include "render/pclxl/color_engine.h"
 #include "render/pclxl/colour_transform.h"
+#include "render/pclxl/image_store.h"
 
 namespace render {
 namespace {
@@ -18,19 +19,35 @@ bool ReadSetting(RenderPdev* pdev, WORD id, WORD* value) {
 
 }  // namespace
 
-int PrepareImageColour(RenderPdev* pdev, const void*, DWORD, DWORD, int, int, BYTE) {
+int PrepareImageColour(RenderPdev* pdev, const void*, DWORD width, DWORD height, int bits, int mode, BYTE rop3) {
   if (!pdev || !pdev->JobResources.Color) return -1;
   ColorContext* c = pdev->JobResources.Color;
-  WORD mode = 0, engineMode = 0;
-  if (!ReadSetting(pdev, 270, &mode) || !ReadSetting(pdev, 291, &engineMode)) return -1;
+  WORD colourMode = 0, engineMode = 0;
+  if (!ReadSetting(pdev, 270, &colourMode) || !ReadSetting(pdev, 291, &engineMode)) return -1;
   c->engineMode = engineMode;
   WORD steps = c->imageSteps & kStepImagesHeld;
   if (c->imageAdjustment) steps |= kStepAdjustment;
   if (c->monitor) steps |= kStepMonitor;
   if (c->imageProfile) steps |= kStepProfile;
-  if (mode == 1) steps |= kStepImageGrey;
   c->imageSteps = steps;
-  return 0;
+  int result = 0;
+  if (engineMode != 0 && c->engine) {
+    // The engine sees whole pictures: the bands of one are held, and
+    // anything else first writes the ones held.
+    switch (GroupImageForEngine(pdev->JobResources.Images, width, height, bits, mode, rop3)) {
+      case kGroupNotStorable:
+        if (FlushImageStore(pdev, 1) != 0) result = -1;
+        c->imageSteps &= ~kStepImagesHeld;
+        break;
+      case kGroupNewPicture:
+        if (FlushImageStore(pdev, 1) != 0) result = -1;
+        c->imageSteps |= kStepImagesHeld;
+        break;
+      case kGroupSamePicture: c->imageSteps |= kStepImagesHeld; break;
+    }
+  }
+  if (colourMode == 1) c->imageSteps |= kStepImageGrey;
+  return result;
 }
 
 int ConvertImageColours(RenderPdev* pdev, BYTE* pixels, DWORD count, BYTE* palette, DWORD paletteEntries,

@@ -13,8 +13,12 @@ struct RenderPdev;
 // `width` x `height` pixels at `bits` under `rop3` (mode 2): the engine
 // mode (DDM 291) is refreshed; the steps keep only "images held" and get
 // the image adjustment, the monitor transform and the image profile the
-// context has, and grey output in monochrome mode (DDM 270 1). 0; -1
-// without a PDEV or a colour context, or when a setting cannot be read.
+// context has, and grey output in monochrome mode (DDM 270 1). With an
+// engine mode and the engine in use, the image is grouped with the ones
+// held (image_store.h): one that cannot be held, or that starts a new
+// picture, first writes those held; one that can be held is marked so. 0;
+// -1 without a PDEV or a colour context, when a setting cannot be read or
+// the held images could not be written.
 int PrepareImageColour(RenderPdev* pdev, const void* pixels, DWORD width, DWORD height, int bits, int mode,
                        BYTE rop3);
 
