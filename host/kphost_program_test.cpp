@@ -1168,8 +1168,11 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         colourPages += text && *text == "KPPC=03";
         monoPages += text && *text == "KPPC=01";
       }
-      EXPECT_EQ(colourPages, colour ? static_cast<size_t>(pages) : 0u) << shown;
-      EXPECT_EQ(monoPages, colour ? 0u : static_cast<size_t>(pages)) << shown;
+      // Pages sent again from the store carry the job's fixed colour, which
+      // writes no tag.
+      const bool replayed = reverse || booklet || (driverCollate && collate && copies > 1);
+      EXPECT_EQ(colourPages, colour && !replayed ? static_cast<size_t>(pages) : 0u) << shown;
+      EXPECT_EQ(monoPages, colour || replayed ? 0u : static_cast<size_t>(pages)) << shown;
       const bool listed = std::find(words.begin(), words.end(), "--show") != words.end();
       if (listed)
         EXPECT_NE(run.out.find(colour ? ": 256x128 eRGB 8-bit direct" : ": 256x128 eGray 8-bit direct"),
