@@ -28,6 +28,7 @@
 #include "compat/testing/system.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "fuzz/fuzz_render_plugin.h"
 #include "fuzz/fuzz_support.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_tables.h"
@@ -41,74 +42,11 @@ namespace {
 
 using kpfuzz::Check;
 
-// The sample model of this checkout.
-// The sample model of the source tree: KP_SOURCE_DIR (scripts/fuzz.sh sets
-// it), else the tree this file was compiled from.
-const std::filesystem::path kSample = [] {
-  if (const char* dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sample";
-}();
-
-// The core driver's object: the core helper and a driver helper that takes
-// every byte.
-class CoreObject final : public IPrintOemDriverUni {
- public:
-  explicit CoreObject(kphost::StandInCoreHelperUni& helper) : helper_(helper) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (IsEqualGUID(iid, IID_IPrintCoreHelperUniRender)) return helper_.QueryInterface(iid, object);
-    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IPrintOemDriverUni)) return E_NOINTERFACE;
-    *object = static_cast<IPrintOemDriverUni*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT DrvWriteSpoolBuf(PDEVOBJ, PVOID, DWORD size, DWORD* written) override {
-    if (written) *written = size;
-    return S_OK;
-  }
-
- private:
-  kphost::StandInCoreHelperUni& helper_;
-};
-
-struct Plugin {
-  HANDLE printer = nullptr;
-  kphost::StandInCoreHelperUni* helper = nullptr;
-  CoreObject* core = nullptr;
-  IPrintOemUni3* object = nullptr;
-};
+using Plugin = kpfuzz::RenderPlugin;
 
 // The sample printer on the run's System, the plug-in's module state and
 // one plug-in object, made once for the run.
-Plugin& Setup() {
-  static Plugin* plugin = [] {
-    compat::System& s = kpfuzz::RunSystem("render-devmode", {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"});
-    const std::u16string dir = s.driverDirectory();
-    s.modules().setProgramPath(dir + u"\\kphost.exe");
-    kpfuzz::InstallSamplePrinter(s, kSample);
-    auto* p = new Plugin;
-    std::u16string name = u"KP Sample";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    Check(OpenPrinterW(name.data(), &p->printer, &defaults) == TRUE);
-    kphost::CoreTables tables;
-    std::string error;
-    Check(kphost::LoadCoreTables(kSample / "KPSAMPLE_UNIDRV.features", tables, error));
-    p->helper = new kphost::StandInCoreHelperUni(tables);
-    p->core = new CoreObject(*p->helper);
-    DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-    void* factory = nullptr;
-    Check(DllGetClassObject(CLSID_OEMRENDER, IID_IClassFactory, &factory) == S_OK);
-    void* object = nullptr;
-    Check(static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemUni3, &object) == S_OK);
-    static_cast<IClassFactory*>(factory)->Release();
-    p->object = static_cast<IPrintOemUni3*>(object);
-    p->object->PublishDriverInterface(p->core);
-    return p;
-  }();
-  return *plugin;
-}
+Plugin& Setup() { return kpfuzz::SampleRenderPlugin("render-devmode"); }
 
 // A PDEV of the core driver over `devmode`.
 struct CorePdev {
