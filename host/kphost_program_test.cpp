@@ -1121,6 +1121,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (option == "--out") {
         printOut = scratch.path() / std::filesystem::path(w).filename();
         args.push_back(printOut.string());
+      } else if (option == "--job-data") {
+        args.push_back((scratch.path() / std::filesystem::path(w).filename()).string());
       } else if ((command[1] == "send" || command[1] == "show") && w == "job.prn") {
         args.push_back((scratch.path() / "job.prn").string());
       } else if (command[1] == "favorites" && w.size() > 4 && w.substr(w.size() - 4) == ".qvn") {
@@ -1200,6 +1202,21 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_NE(run.out.find(colour ? ": 256x128 eRGB 8-bit direct" : ": 256x128 eGray 8-bit direct"),
                   std::string::npos)
             << shown;
+      // The owner of the job data is the job header's login name, listed
+      // with the owner and account lines; a job-data file keeps the block.
+      for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == "--owner") {
+          EXPECT_NE(run.out.find("job owner and account lines of the job header:\n  @PJL SET JOBATTR=\"@LUNA=" +
+                                 words[i + 1] + "\"\n"),
+                    std::string::npos)
+              << shown;
+          EXPECT_NE(printed.find("@PJL SET JOBATTR=\"@LUNA=" + words[i + 1] + "\""), std::string::npos) << shown;
+        }
+        if (words[i] == "--job-data") {
+          const std::string block = ReadFileBytes(scratch.path() / words[i + 1]);
+          EXPECT_EQ(block.substr(0, 8), std::string("\xFE\xFF\xFF\xFF\x0C\0\0\0", 8)) << shown;
+        }
+      }
       // The colour settings change the sample's grey brush (128 128 128):
       // a higher brightness lightens it, the wide-gamut profile keeps it
       // grey.

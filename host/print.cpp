@@ -6,8 +6,10 @@
 
 #include "compat/codepage.h"
 #include "compat/spooler.h"
+#include "compat/windows.h"
 #include "compat/testing/system.h"
 #include "host/demo.h"
+#include "host/job_data.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/placement_view.h"
 #include "host/plugin_walk.h"
@@ -32,7 +34,12 @@ const char kDescription[] =
     "  core driver: the job the plug-in writes goes to the file of --out, or through the\n"
     "  language monitor to the port --port, a Standard TCP/IP port of the device at --device\n"
     "  HOST:PORT or a local port writing to --to FILE; --show lists the job as show does,\n"
-    "  then per sheet the page transforms and the frames around its pages\n";
+    "  then per sheet the page transforms and the frames around its pages. --owner NAME and\n"
+    "  --account ID play the user-interface plug-in at the document start: the job data\n"
+    "  with the job information, the job-time owner prompt and the job attribute record\n"
+    "  goes to the plug-in by escape (KQDl, then KQDj), or with --job-data FILE through\n"
+    "  the job-information file in the user's temporary folder (the block also kept in\n"
+    "  FILE); --show then lists the job header's owner and account lines\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -81,9 +88,41 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
     if (!failed && driver.EnablePdev() != S_OK) failed = "EnablePDEV";
     if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
-    if (!failed && !driver.StartDoc(u"kphost print")) {
+    // The user-interface plug-in's job data: enabled before the document
+    // starts and sent once it has, or left in the job-information file the
+    // document start reads.
+    const bool jobData = !options.owner.empty();
+    const std::vector<BYTE> block = jobData ? BuildJobDataBlock(options.owner, options.account) : std::vector<BYTE>();
+    std::u16string jobInfoFile;
+    std::string jobDataError;
+    const auto beforeStartDoc = [&] {
+      if (!jobData) return;
+      if (!options.jobData.empty()) {
+        if (!JobInfoFilePath(driver.devobj()->hPrinter, driver.jobId(), jobInfoFile, jobDataError)) return;
+        if (!WriteSystemFile(jobInfoFile, block)) jobDataError = "the job-information file cannot be written";
+        return;
+      }
+      DWORD enable[2] = {1, 0};
+      if (driver.Escape(kEscEnableJobData, sizeof enable, enable, 0, nullptr) != 1)
+        jobDataError = "the plug-in refused the job data (KQDl)";
+    };
+    if (!failed && !driver.StartDoc(u"kphost print", beforeStartDoc)) {
       driver.EndDoc(ED_ABORTDOC);
       failed = "DrvStartDoc (the plug-in refused the document)";
+    }
+    if (!failed && jobData && jobDataError.empty()) {
+      if (!options.jobData.empty()) {
+        if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(jobInfoFile.c_str())) != INVALID_FILE_ATTRIBUTES)
+          jobDataError = "the plug-in did not read the job-information file";
+      } else if (driver.Escape(kEscJobData, static_cast<ULONG>(block.size()), const_cast<BYTE*>(block.data()), 0,
+                               nullptr) != 1) {
+        jobDataError = "the plug-in refused the job data (KQDj)";
+      }
+    }
+    if (!failed && !jobDataError.empty()) {
+      driver.EndDoc(ED_ABORTDOC);
+      err << "kphost: print: " << jobDataError << "\n";
+      failed = "handing over the job data";
     }
     for (int page = 0; !failed && page < options.pages; ++page) {
       if (!driver.StartPage()) {
@@ -110,6 +149,23 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     out << "printed " << options.pages << (options.pages == 1 ? " page" : " pages") << " of the sample page ("
         << hooked << " drawing calls through the plug-in's hooks, " << engine << " by the engine): a job of "
         << job.size() << " bytes\n";
+    if (!options.owner.empty()) {
+      out << "job data of " << options.owner << " (account " << options.account << "): " << block.size()
+          << " bytes "
+          << (options.jobData.empty() ? "sent by escape (KQDl, KQDj)"
+                                      : "read by the plug-in from the job-information file " +
+                                            std::string(jobInfoFile.begin(), jobInfoFile.end()) +
+                                            ", deleted after it")
+          << "\n";
+      if (!options.jobData.empty()) {
+        std::ofstream file(options.jobData, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+        if (!file) {
+          err << "kphost: print: cannot write " << options.jobData.string() << "\n";
+          return 1;
+        }
+      }
+    }
   }
 
   if (options.show) {
@@ -118,6 +174,10 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     const bool ok = pclxl::ReadJob(job, read, error);
     ListJob(read, out);
     ListPlacements(read, out);
+    if (!options.owner.empty()) {
+      out << "job owner and account lines of the job header:\n";
+      for (const std::string& line : OwnerAccountLines(read)) out << "  " << line << "\n";
+    }
     if (!ok) {
       err << "kphost: print: the job does not read back: " << error.Text() << "\n";
       return 1;
@@ -169,8 +229,8 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.show = true;
       continue;
     }
-    static const char* const kValued[] = {"--root", "--data", "--set",    "--pages",
-                                          "--copies", "--out", "--port", "--device", "--to"};
+    static const char* const kValued[] = {"--root", "--data",   "--set",    "--pages",  "--copies", "--out",
+                                          "--port", "--device", "--to",     "--owner",  "--account", "--job-data"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
@@ -214,11 +274,22 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.port = value;
     } else if (arg == "--device") {
       options.device = value;
+    } else if (arg == "--owner" || arg == "--account") {
+      if (value.size() > kMostJobDataText)
+        return Bad(err, arg + " takes at most " + std::to_string(kMostJobDataText) + " characters");
+      for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+          return Bad(err, arg + " takes printable ASCII characters only");
+      (arg == "--owner" ? options.owner : options.account) = value;
+    } else if (arg == "--job-data") {
+      options.jobData = value;
     } else {
       options.toFile = value;
     }
   }
   if (options.root.empty() || options.data.empty()) return Bad(err, "--root DIR and --data DIR are needed");
+  if (options.owner.empty() != options.account.empty()) return Bad(err, "--owner and --account go together");
+  if (!options.jobData.empty() && options.owner.empty()) return Bad(err, "--job-data goes with --owner and --account");
   const bool toPort = !options.port.empty();
   if (options.out.empty() == !toPort) return Bad(err, "name either --out FILE or --port NAME");
   if (!toPort && (!options.device.empty() || !options.toFile.empty()))

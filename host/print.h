@@ -29,6 +29,13 @@ struct PrintOptions {
   std::string device;         //   a device at HOST:PORT, or
   std::filesystem::path toFile;  //   a local port writing to this host file
   bool show = false;  // list the job as `kphost show` does
+  // The job data of the user-interface plug-in at the document start: the
+  // job's owner and account id (both or neither), sent by escape, or with
+  // `jobData` through the job-information file (its bytes also kept in
+  // that host file).
+  std::string owner;
+  std::string account;
+  std::filesystem::path jobData;
 };
 
 // Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
@@ -43,6 +50,6 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
 
 inline constexpr char kPrintSynopsis[] =
     "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] "
-    "(--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show]";
+    "[--owner NAME --account ID [--job-data FILE]] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show]";
 
 }  // namespace kphost

@@ -530,4 +530,39 @@ bool CJobInfoTable::Parse(const BYTE* block, size_t length) {
   return true;
 }
 
+bool CJobInfoTable::ReplaceBlob(DataBuffer& buffer, size_t length, const void* data) {
+  if (length == 0) return true;
+  if (!data) return false;
+  if (length > UINT32_MAX) return false;
+  if (!buffer.data || buffer.length != length) {
+    buffer.data.reset();
+    buffer.length = 0;
+    buffer.data.reset(new (std::nothrow) BYTE[length]);
+    if (!buffer.data) return false;
+  }
+  std::memcpy(buffer.data.get(), data, length);
+  buffer.length = static_cast<uint32_t>(length);
+  return true;
+}
+
+bool CJobInfoTable::SetFromRecord(size_t size, const BYTE* record) {
+  if (!record) return false;
+  const size_t available = std::min(size, kAttributeRecordSize);
+  if (available >= 2 && kJobInfoEntryTable[kJobInfoGateFlags - 1].type == kJobInfoInt16)
+    SetInt16(kJobInfoGateFlags, static_cast<int16_t>(GetU16(record)));
+  struct Field {
+    int entry;
+    size_t offset;
+  };
+  static constexpr Field kFields[] = {{27, 2}, {28, 67}, {29, 132}, {30, 197}, {31, 262}, {32, 327}, {33, 588}};
+  for (const Field& field : kFields) {
+    if (field.offset >= available) continue;
+    const char* text = reinterpret_cast<const char*>(record + field.offset);
+    const void* end = std::memchr(text, 0, available - field.offset);
+    if (!end) continue;
+    SetString(field.entry, text);
+  }
+  return true;
+}
+
 }  // namespace Kppf

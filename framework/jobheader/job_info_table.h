@@ -213,6 +213,21 @@ class CJobInfoTable {
     std::unique_ptr<BYTE[]> data;
   };
   DataBuffer& GetDataBuffer(size_t index) { return dataBuffers_[index]; }
+  const DataBuffer& GetDataBuffer(size_t index) const { return dataBuffers_[index]; }
+
+  // Replaces the contents of `buffer` by a copy of `length` bytes at
+  // `data`. A length of 0 changes nothing and is true; false for null data
+  // and when memory runs out (the buffer is then empty).
+  static bool ReplaceBlob(DataBuffer& buffer, size_t length, const void* data);
+
+  // The job attributes of the render plug-in's 850-byte attribute record:
+  // entry 26 (their present flags) from its first 16 bits when entry 26 is
+  // a 16-bit entry, entries 27 to 33 from the NUL-terminated texts at bytes
+  // 2, 67, 132, 197, 262, 327 and 588. A text is read only inside the
+  // record's `size` bytes (at most 850): one without its NUL there, or too
+  // long for its entry, leaves the entry as it was. False for a null record.
+  static constexpr size_t kAttributeRecordSize = 850;
+  bool SetFromRecord(size_t size, const BYTE* record);
 
  private:
   struct Slot {

@@ -384,7 +384,20 @@ typename compat::DrvFnType<iFunc>::type UnidrvCoreDriver::DocumentHook() const {
   return it == hooks_.end() ? nullptr : compat::DrvFnAs<iFunc>(it->second);
 }
 
-BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name) {
+BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name) { return StartDoc(name, {}); }
+
+ULONG UnidrvCoreDriver::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
+  if (!pdev_) return 0;
+  const auto fn = DocumentHook<INDEX_DrvEscape>();
+  const ULONG result = fn ? fn(&surface_, code, inputSize, input, outputSize, output) : 0;
+  char text[64];
+  std::snprintf(text, sizeof text, "DrvEscape(0x%08lX): %ld", static_cast<unsigned long>(code),
+                static_cast<long>(static_cast<LONG>(result)));
+  Step(text);
+  return result;
+}
+
+BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name, const std::function<void()>& beforeStartDoc) {
   if (!pdev_ || spoolPrinter_) return FALSE;
   if (!printerHandle_) {
     Step("OpenPrinterW: the printer could not be opened");
@@ -401,6 +414,7 @@ BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name) {
     return FALSE;
   }
   spoolPrinter_ = printerHandle_;
+  if (beforeStartDoc) beforeStartDoc();
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvStartDoc>()) ok = fn(&surface_, doc.data(), jobId_);
   Step("DrvStartDoc(job " + std::to_string(jobId_) + "): " + (ok ? "TRUE" : "FALSE"));

@@ -35,6 +35,7 @@
 // Each step appends what it did and what the plug-in answered to Steps().
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +116,12 @@ class UnidrvCoreDriver {
   // DrvStartDoc), pages around DrvStartPage/DrvSendPage, the end after
   // DrvEndDoc. FALSE when a step fails (the plug-in's or the spooler's).
   BOOL StartDoc(const std::u16string& name);
+  // The same, with `beforeStartDoc` run once the spool job exists (its id
+  // in jobId()) and before DrvStartDoc.
+  BOOL StartDoc(const std::u16string& name, const std::function<void()>& beforeStartDoc);
+  // An escape on the DC (ExtEscape): the plug-in's DrvEscape hook with the
+  // device surface; 0 when it hooks none.
+  ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
   BOOL StartPage();
   BOOL SendPage();
   BOOL EndDoc(FLONG flags = 0);

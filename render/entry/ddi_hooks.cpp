@@ -364,6 +364,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     delete owner->JobDataReceiver;
     owner->JobDataReceiver = new (std::nothrow) CJobDataReceiver();
     int32_t jobType = 0;
+    owner->DocEventJob = 0;
     try {
       if (owner->Model && owner->Model->GetCurrentOptionInt("DocEventCreateJobType", jobType) == S_OK &&
           jobType == 1)
@@ -380,7 +381,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
       owner->JobDataState = 2;
     } else {
       owner->JobDataState = 3;
-      if (owner->DocEventJob != 1) CJobDataFileWriter().WriteStartDocData(owner);
+      if (owner->DocEventJob != 1) CJobDataFileWriter().WriteStartDocData(owner, owner->Printer, dwJobId, pso);
     }
   }
   RenderPdev* pdev = RenderPdevOfSurface(pso);

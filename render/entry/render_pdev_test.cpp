@@ -653,9 +653,7 @@ TEST_F(RenderPdevTest, ResetPdevHandsTheJobDataToTheNewObject) {
   const std::string other = application == "Gray" ? "Color" : "Gray";
   const std::string pairs = "OutputColor" + std::string(1, '\0') + other + std::string(1, '\0');
   auto* receiver = new render::CJobDataReceiver();
-  receiver->workBuffers[1].data = static_cast<BYTE*>(GlobalAlloc(GPTR, pairs.size()));
-  receiver->workBuffers[1].size = static_cast<DWORD>(pairs.size());
-  std::memcpy(receiver->workBuffers[1].data, pairs.data(), pairs.size());
+  ASSERT_TRUE(Kppf::CJobInfoTable::ReplaceBlob(receiver->WorkBuffer(2), pairs.size(), pairs.data()));
   before->JobDataReceiver = receiver;
   before->JobDataState = 2;
   before->DocEventJob = 1;

@@ -481,9 +481,9 @@ int WritePjlFrame(RenderPdev* pdev, int mode, int) {
     }
     // The fax cover data the job data carries.
     COemPdev* owner = pdev->Owner;
-    if (owner && owner->JobDataReceiver && owner->JobDataReceiver->workBuffers[0].data) {
-      pdev->JobControl.CoverData = owner->JobDataReceiver->workBuffers[0].data;
-      pdev->JobControl.CoverDataSize = owner->JobDataReceiver->workBuffers[0].size;
+    if (owner && owner->JobDataReceiver && owner->JobDataReceiver->WorkBuffer(1).data) {
+      pdev->JobControl.CoverData = owner->JobDataReceiver->WorkBuffer(1).data.get();
+      pdev->JobControl.CoverDataSize = owner->JobDataReceiver->WorkBuffer(1).length;
     }
     if (pdev->JobControl.CoverData) AddCoverPageEntry(pdev);
     return result;

@@ -184,17 +184,17 @@ void CopyJobDataBlobs(RenderPdev* pdev) {
   RenderEscapeBlobs& blobs = pdev->JobResources.EscapeBlobs;
   if (receiver) {
     const struct {
-      const JobDataWorkBuffer& from;
+      const Kppf::CJobInfoTable::DataBuffer& from;
       EscapeBlob& to;
-    } copies[] = {{receiver->workBuffers[2], blobs.jobData8197}, {receiver->workBuffers[3], blobs.jobData8198}};
+    } copies[] = {{receiver->WorkBuffer(3), blobs.jobData8197}, {receiver->WorkBuffer(4), blobs.jobData8198}};
     for (const auto& copy : copies) {
-      if (!copy.from.data || copy.from.size == 0) continue;
-      auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, copy.from.size));
+      if (!copy.from.data || copy.from.length == 0) continue;
+      auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, copy.from.length));
       if (!block) continue;
-      std::memcpy(block, copy.from.data, copy.from.size);
+      std::memcpy(block, copy.from.data.get(), copy.from.length);
       if (copy.to.data) GlobalFree(copy.to.data);
       copy.to.data = block;
-      copy.to.size = copy.from.size;
+      copy.to.size = copy.from.length;
     }
   }
   if ((blobs.jobData8197.data || blobs.jobData8198.data) && receiver) {

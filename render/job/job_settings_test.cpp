@@ -514,9 +514,7 @@ TEST_F(JobSettingsTest, PrepareJobOutputTakesTheJobDataAndGivesDdm1339Back) {
 
   render::CJobDataReceiver& receiver = Receiver();
   static const char kBlock[] = "job data";
-  receiver.workBuffers[3].data = static_cast<BYTE*>(GlobalAlloc(GPTR, sizeof kBlock));
-  std::memcpy(receiver.workBuffers[3].data, kBlock, sizeof kBlock);
-  receiver.workBuffers[3].size = sizeof kBlock;
+  ASSERT_TRUE(Kppf::CJobInfoTable::ReplaceBlob(receiver.WorkBuffer(4), sizeof kBlock, kBlock));
   receiver.itemValues8199[0] = 5;
   receiver.itemValues8199[1] = 6;
   std::memcpy(p->JobState.Attributes.bytes + 2, "author", 7);
@@ -531,7 +529,7 @@ TEST_F(JobSettingsTest, PrepareJobOutputTakesTheJobDataAndGivesDdm1339Back) {
   EXPECT_EQ(receiver.JobInfo.GetString(33), "account");
   const render::EscapeBlob& blob = p->JobResources.EscapeBlobs.jobData8198;
   ASSERT_NE(blob.data, nullptr);
-  EXPECT_NE(blob.data, receiver.workBuffers[3].data) << "a copy of its own";
+  EXPECT_NE(blob.data, receiver.WorkBuffer(4).data.get()) << "a copy of its own";
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.data)), kBlock);
   EXPECT_EQ(p->JobSettings.jobDataValue1, 5);
   EXPECT_EQ(p->JobSettings.jobDataValue2, 6);

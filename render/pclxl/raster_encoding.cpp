@@ -190,31 +190,94 @@ DWORD RunAt(const BYTE* bits, DWORD i) {
   }
 }
 
+// Appends the commands of a run of `run` changed bytes at `row + i`,
+// `offset` bytes after the end of the previous run, at `out + at`: at most
+// eight bytes a command, the offset (with its extension bytes) in the first.
+// The new end of the output; 0 when they do not fit in `capacity`.
+DWORD AppendRun(const BYTE* row, DWORD i, DWORD run, DWORD offset, BYTE* out, DWORD capacity, DWORD at) {
+  DWORD n = at;
+  do {
+    const DWORD length = run < 8 ? run : 8;
+    const DWORD extra = offset >= 31 ? (offset - 31) / 255 + 1 : 0;
+    if (n + 1 + extra + length > capacity) return 0;
+    out[n++] = static_cast<BYTE>((length - 1) * 32 + (offset >= 31 ? 31 : offset));
+    if (offset >= 31) {
+      for (DWORD k = 0; k < (offset - 31) / 255; ++k) out[n++] = 255;
+      out[n++] = static_cast<BYTE>((offset - 31) % 255);
+    }
+    std::memcpy(out + n, row + i, length);
+    n += length;
+    i += length;
+    run -= length;
+    offset = 0;
+  } while (run != 0);
+  return n;
+}
+
 // The delta-row commands of `row` against `seed` with `bits` (its
 // DifferenceMapBytes) as the work space; as EncodeDeltaRow.
+//
+// The row's runs of changed bytes are found a word of the map (64 bytes)
+// at a time, each from its first and its last set bit. A run of at most
+// eight bytes less than 31 bytes after the one before is one command,
+// written with an eight-byte copy (the bytes after the run are written
+// over next or lie past the encoded size): without further checks while
+// the word's eight-byte copies all lie in the row and its commands fit the
+// output, else with them.
 DWORD EncodeMappedDeltaRow(const BYTE* row, const BYTE* seed, DWORD rowBytes, BYTE* out, DWORD capacity,
                            BYTE* bits) {
   if (capacity < 2) return 0;
   MapDifferences(row, seed, rowBytes, bits);
+  constexpr DWORD kWordRoom = 9 * 32;  // the output of a word's short commands
   DWORD at = 2;
   DWORD last = 0;      // the end of the previous run
-  uint64_t carry = 0;  // 1 when the last word ended in a run (already sent)
+  uint64_t carry = 0;  // 1 when the word before ended in a changed byte
   const DWORD words = (rowBytes + 63) / 64;
+  uint64_t next;
+  std::memcpy(&next, bits, sizeof next);
   for (DWORD w = 0; w < words; ++w) {
-    uint64_t word, next;
-    std::memcpy(&word, bits + 8 * w, sizeof word);
+    const uint64_t word = next;
     std::memcpy(&next, bits + 8 * w + 8, sizeof next);
-    // The first and the last byte of each run of differing bytes; the end
-    // of a run from the word before is not this word's.
+    // The first and the last byte of each run; a run from the word before
+    // was sent whole with it, so its end here is not this word's.
     uint64_t starts = word & ~((word << 1) | carry);
     uint64_t ends = word & ~((word >> 1) | (next << 63));
     if (carry & word) ends &= ends - 1;
     carry = word >> 63;
     const DWORD base = 64 * w;
+    if (base + 64 + 7 <= rowBytes && capacity - at >= kWordRoom) {
+      // Positions in the word, counted modulo 2^32: the previous run may
+      // have ended before it.
+      const BYTE* here = row + base;
+      BYTE* o = out + at;
+      DWORD end = last - base;
+      while (ends != 0) {  // each end has its start in this word
+        const auto first = static_cast<DWORD>(__builtin_ctzll(starts));
+        const auto lastByte = static_cast<DWORD>(__builtin_ctzll(ends));
+        starts &= starts - 1;
+        ends &= ends - 1;
+        const DWORD runLess = lastByte - first;  // the run's length less one
+        const DWORD offset = first - end;
+        end = lastByte + 1;
+        if (runLess < 8 && offset < 31) {
+          o[0] = static_cast<BYTE>(runLess * 32 + offset);
+          std::memcpy(o + 1, here + first, 8);
+          o += runLess + 2;
+        } else {
+          const DWORD n = AppendRun(row, base + first, runLess + 1, offset, out, capacity,
+                                    static_cast<DWORD>(o - out));
+          if (n == 0) return 0;
+          o = out + n;
+          if (capacity - n < kWordRoom) break;
+        }
+      }
+      at = static_cast<DWORD>(o - out);
+      last = base + end;
+    }
     while (starts != 0) {
-      const auto first = static_cast<DWORD>(__builtin_ctzll(starts));
+      const DWORD first = static_cast<DWORD>(__builtin_ctzll(starts));
       starts &= starts - 1;
-      DWORD i = base + first;
+      const DWORD i = base + first;
       DWORD run;
       if (ends != 0) {
         run = static_cast<DWORD>(__builtin_ctzll(ends)) - first + 1;
@@ -222,32 +285,16 @@ DWORD EncodeMappedDeltaRow(const BYTE* row, const BYTE* seed, DWORD rowBytes, BY
       } else {
         run = RunAt(bits, i);  // on into the next word
       }
-      DWORD offset = i - last;
+      const DWORD offset = i - last;
       last = i + run;
       if (run <= 8 && offset < 31 && at + 9 <= capacity && i + 8 <= rowBytes) {
-        // One command; the bytes after the run are written over next or
-        // lie past the encoded size.
         out[at] = static_cast<BYTE>((run - 1) * 32 + offset);
         std::memcpy(out + at + 1, row + i, 8);
         at += 1 + run;
-        continue;
+      } else {
+        at = AppendRun(row, i, run, offset, out, capacity, at);
+        if (at == 0) return 0;
       }
-      // Commands of at most eight bytes; the first one after the offset.
-      do {
-        const DWORD length = run < 8 ? run : 8;
-        const DWORD extra = offset >= 31 ? (offset - 31) / 255 + 1 : 0;
-        if (at + 1 + extra + length > capacity) return 0;
-        out[at++] = static_cast<BYTE>((length - 1) * 32 + (offset >= 31 ? 31 : offset));
-        if (offset >= 31) {
-          for (DWORD k = 0; k < (offset - 31) / 255; ++k) out[at++] = 255;
-          out[at++] = static_cast<BYTE>((offset - 31) % 255);
-        }
-        std::memcpy(out + at, row + i, length);
-        at += length;
-        i += length;
-        run -= length;
-        offset = 0;
-      } while (run != 0);
     }
   }
   const DWORD commands = at - 2;

@@ -216,6 +216,81 @@ TEST(DeltaRow, CommandsOfTheEdgeCases) {
   EXPECT_EQ(EncodeDeltaRow(nine.data(), seed.data(), 64, tiny.data(), 4), 0u);
 }
 
+// The commands of a row taken byte by byte: each run of changed bytes in
+// commands of at most eight, the first with the offset from the previous
+// run's end (31 and then bytes of 255 and a last byte from 31 on).
+std::vector<uint8_t> CommandsByteByByte(const std::vector<uint8_t>& row, const std::vector<uint8_t>& seed) {
+  std::vector<uint8_t> out(2);
+  size_t last = 0;
+  for (size_t i = 0; i < row.size();) {
+    if (row[i] == seed[i]) {
+      ++i;
+      continue;
+    }
+    size_t offset = i - last;
+    while (i < row.size() && row[i] != seed[i]) {
+      size_t length = 0;
+      while (length < 8 && i + length < row.size() && row[i + length] != seed[i + length]) ++length;
+      out.push_back(static_cast<uint8_t>((length - 1) << 5 | (offset < 31 ? offset : 31)));
+      if (offset >= 31) {
+        size_t rest = offset - 31;
+        for (; rest >= 255; rest -= 255) out.push_back(255);
+        out.push_back(static_cast<uint8_t>(rest));
+      }
+      out.insert(out.end(), row.begin() + static_cast<long>(i), row.begin() + static_cast<long>(i + length));
+      i += length;
+      offset = 0;
+    }
+    last = i;
+  }
+  out[0] = static_cast<uint8_t>((out.size() - 2) & 0xFF);
+  out[1] = static_cast<uint8_t>((out.size() - 2) >> 8);
+  return out;
+}
+
+TEST(DeltaRow, RowsOfManyRunsAreTheCommandsOfEachRunExactly) {
+  // Runs and gaps of the given lengths, repeated along rows of a few
+  // lengths: short runs close together, runs across every place of a
+  // 64-byte stretch, long runs, far gaps, a change in the last byte.
+  struct Case {
+    std::vector<size_t> runs;
+    std::vector<size_t> gaps;
+  } cases[] = {
+      {{2}, {1}},                   // photo-like: two of every three bytes
+      {{1, 2, 1, 3}, {1, 2, 0, 1}},  // gaps of 0 join runs
+      {{5, 8, 9, 1}, {3, 30, 31, 2}},
+      {{60, 1, 70}, {5, 1, 2}},  // runs over 64-byte stretches
+      {{1}, {300}},              // offsets of 255 and more
+      {{130}, {64}},
+      {{7, 1}, {63, 65}},
+  };
+  uint32_t noise = 2024;
+  for (const Case& c : cases) {
+    for (size_t length : {8u, 70u, 71u, 72u, 135u, 999u, 4096u}) {
+      std::vector<uint8_t> seed(length), row;
+      for (auto& b : seed) b = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+      row = seed;
+      size_t at = 0;
+      for (size_t k = 0; at < length; ++k) {
+        for (size_t n = 0; n < c.runs[k % c.runs.size()] && at < length; ++n, ++at) row[at] ^= 0x5A;
+        at += c.gaps[k % c.gaps.size()];
+      }
+      row[length - 1] ^= 0x81;
+      const std::vector<uint8_t> expected = CommandsByteByByte(row, seed);
+      EXPECT_EQ(Delta(row, seed), expected) << "length " << length << ", first run " << c.runs[0];
+      // An output of exactly the size holds it; one byte less is refused.
+      std::vector<uint8_t> out(expected.size());
+      EXPECT_EQ(EncodeDeltaRow(row.data(), seed.data(), static_cast<DWORD>(length), out.data(),
+                               static_cast<DWORD>(out.size())),
+                expected.size());
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(EncodeDeltaRow(row.data(), seed.data(), static_cast<DWORD>(length), out.data(),
+                               static_cast<DWORD>(out.size() - 1)),
+                0u);
+    }
+  }
+}
+
 // --- Blocks in the stream --------------------------------------------------
 
 class ImageBlockTest : public testing::GraphicsTest {

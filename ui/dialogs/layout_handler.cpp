@@ -31,6 +31,7 @@ CLayoutHandler::~CLayoutHandler() {
 }
 
 bool CLayoutHandler::Initialize(Kppf::CDeviceDescription_PlugIn* description, Kppf::IDeviceModelMgr* modelMgr) {
+  m_ownFeatures.clear();
   m_access = std::make_unique<CDXDLayoutAccess>(description);
   m_root = std::make_unique<CRootInterpreter>(m_access.get(), modelMgr);
   m_dialogs = std::make_unique<CDlgInterpreter>(m_access.get(), modelMgr);
@@ -184,6 +185,21 @@ bool CLayoutHandler::GetResource(const std::string& name, const std::string& kin
 }
 
 bool CLayoutHandler::GetFeature(const std::string& name, std::string& feature) {
+  // An item's own "*Feature:" is answered before any "*Switch:" and the
+  // description does not change: once read, it is the item's answer for
+  // good. Only an item without one is looked up through its switches (the
+  // current options) each time.
+  auto known = m_ownFeatures.find(name);
+  if (known == m_ownFeatures.end()) {
+    auto [interpreter, info] = GetInterpreter(name);
+    std::optional<std::string> own(std::in_place);
+    if (!interpreter->GetOwnFeature(*info, *own)) own.reset();
+    known = m_ownFeatures.emplace(name, std::move(own)).first;
+  }
+  if (known->second) {
+    feature = *known->second;
+    return true;
+  }
   auto [interpreter, info] = GetInterpreter(name);
   return interpreter->GetFeature(*info, feature);
 }

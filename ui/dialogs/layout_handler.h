@@ -14,8 +14,10 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "compat/windows.h"
@@ -168,6 +170,9 @@ class CLayoutHandler : public ILayoutHandler {
   std::list<std::unique_ptr<CLayoutInfo>> m_infos;
   std::map<std::string, const CLayoutInfo*> m_index;
   std::vector<LayoutHierarchyRecord> m_hierarchy;
+  // GetFeature's items by name: their own "*Feature:" value, or none when
+  // the item has no such entry of its own.
+  std::unordered_map<std::string, std::optional<std::string>> m_ownFeatures;
 };
 
 }  // namespace sheetui

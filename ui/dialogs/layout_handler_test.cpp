@@ -308,6 +308,36 @@ TEST_F(LayoutHandlerTest, SwitchPicksTheCurrentCaseElseTheDefault) {
   EXPECT_EQ(handler_.GetLayoutAttrID("*HelpTopic:", "TAB_B"), "");
 }
 
+TEST_F(LayoutHandlerTest, AskedAgainAnItemFollowsItsSwitchesOnlyWithoutAnOwnFeature) {
+  // The same items asked over and over while the options change: the item
+  // with a feature of its own keeps it, the switched item follows the
+  // options each time, an item with neither stays unbound.
+  const struct {
+    const char* pdl;
+    const char* edit;  // EDT_A_Name's feature; null: none
+  } rounds[] = {{"PS", "PSUser"}, {"Other", "User"}, {"PCL", nullptr}, {"PS", "PSUser"}, {"Other", "User"}};
+  for (const auto& round : rounds) {
+    model_.current["PDL"] = round.pdl;
+    model_.current["Color"] = "Off";
+    std::string paper = "untouched", edit = "untouched", plain = "untouched";
+    ASSERT_TRUE(handler_.GetFeature("CMB_A_Paper", paper)) << round.pdl;
+    EXPECT_EQ(paper, "PaperSize") << round.pdl;
+    EXPECT_EQ(handler_.GetFeature("EDT_A_Name", edit), round.edit != nullptr) << round.pdl;
+    if (round.edit) {
+      EXPECT_EQ(edit, round.edit) << round.pdl;
+    }
+    EXPECT_FALSE(handler_.GetFeature("ST_A_First", plain)) << round.pdl;
+    EXPECT_TRUE(handler_.GetFeature("DLG_More", plain)) << round.pdl;
+    EXPECT_EQ(plain, "FromTheDialog") << round.pdl;
+  }
+  // An unknown name is refused every time, not remembered.
+  for (int i = 0; i < 2; ++i) {
+    std::string feature;
+    EXPECT_EQ(InvalidArgumentText([&] { handler_.GetFeature("NO_SUCH_ITEM", feature); }),
+              "CLayoutHandler::GetInterpreter()");
+  }
+}
+
 TEST_F(LayoutHandlerTest, FeatureListCollectsEveryBranchSortedWithoutDuplicates) {
   model_.current["PDL"] = "PS";
   std::vector<std::string> features{"Zed", "User"};

@@ -88,6 +88,10 @@ bool CDXDInterpreter::GetFeature(const CLayoutInfo& item, std::string& feature) 
   return FindAttributeValue(item.Node(), "*Feature:", feature, 0);
 }
 
+bool CDXDInterpreter::GetOwnFeature(const CLayoutInfo& item, std::string& feature) {
+  return m_access->GetChildValue(&item.Node(), "*Feature:", 0, feature);
+}
+
 bool CDXDInterpreter::GetFeatureList(const CLayoutInfo& item, std::vector<std::string>& features) {
   CollectFeatures(item.Node(), features, 0);
   std::sort(features.begin(), features.end());

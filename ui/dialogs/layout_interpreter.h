@@ -35,6 +35,9 @@ class CDXDInterpreter {
   // See ILayoutHandler::GetResource.
   virtual bool GetResource(const CLayoutInfo& item, const std::string& kind, std::u16string& module, UINT& id);
   virtual bool GetFeature(const CLayoutInfo& item, std::string& feature);
+  // The item's own "*Feature:" value (the one GetFeature answers before it
+  // looks into any "*Switch:"); false when it has none.
+  bool GetOwnFeature(const CLayoutInfo& item, std::string& feature);
   virtual bool GetFeatureList(const CLayoutInfo& item, std::vector<std::string>& features);
   // The attribute's value through the item's "*Switch:" blocks; empty when
   // absent. True.
