@@ -291,11 +291,13 @@ TEST(DemoTest, AChangedOptionShowsOneSpelling) {
     const std::string coreFeature = core.substr(0, core.find('=') + 1), coreOption = core.substr(core.find('=') + 1);
     for (const std::string& line : Lines(text)) {
       if (line.rfind("after ", 0) == 0) continue;  // the title repeats the command line
-      if (line.find(coreOption) != std::string::npos)
+      if (line.find(coreOption) != std::string::npos) {
         EXPECT_NE(line.find(label), std::string::npos) << c.set << ": unlabelled: " << line;
-      if (line.find(coreFeature) != std::string::npos)
+      }
+      if (line.find(coreFeature) != std::string::npos) {
         EXPECT_NE(line.find("core driver's keyword " + coreFeature), std::string::npos)
             << c.set << ": unlabelled: " << line;
+      }
     }
   }
   std::filesystem::remove_all(root);

@@ -1225,8 +1225,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
           if (words[i] == "--set" && words[i + 1] == setting) return true;
         return false;
       };
-      if (listed && sets("ColorAdjustMode=ON") && sets("ColorAdjustTarget=ALL") && sets("ColorBrightness=HIGH"))
+      if (listed && sets("ColorAdjustMode=ON") && sets("ColorAdjustTarget=ALL") && sets("ColorBrightness=HIGH")) {
         EXPECT_NE(run.out.find(" SetBrushSource RGBColor=ubyte_array:[148 148 148]\n"), std::string::npos) << shown;
+      }
       if (listed && sets("ColorAdjustMode=ON") && sets("ColorCorrection=ICC") && sets("ColorProfile=KPWIDE.ICC")) {
         EXPECT_EQ(run.out.find(" SetBrushSource RGBColor=ubyte_array:[128 128 128]\n"), std::string::npos) << shown;
         EXPECT_NE(run.out.find(" SetBrushSource RGBColor=ubyte_array:[129 129 129]\n"), std::string::npos) << shown;
