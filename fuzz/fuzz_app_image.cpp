@@ -3,10 +3,13 @@
 // part's header (offsets, lengths, rotation, clip box), the size the
 // application claims for its block, and the block itself (the image
 // header, the bitmap information and the JPEG bytes anywhere in it),
-// through EmitDownloadedBitmap. The block is exactly as long as the input
-// leaves it, so nothing may be read outside it (the sanitizers); the
-// result is 0, -1 or -5; and a whole image that was accepted must read
-// back as a sound PCL XL stream.
+// through EmitDownloadedBitmap, and the block's JPEG checks
+// (ScanJpegMarkers on the whole block, IsAcceptableJpeg on the part). The
+// block is exactly as long as the input leaves it, so nothing may be read
+// outside it (the sanitizers); the result is 0, -1 or -5; a part the JPEG
+// check accepts as colour makes the page a colour page; and a whole image
+// that was accepted must read back as a sound PCL XL stream.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "render/entry/render_pdev.h"
+#include "render/job/render_escape.h"
 #include "render/pclxl/bitmap_blt.h"
 #include "render/pclxl/graphics_state.h"
 #include "render/pclxl/output_channel.h"
@@ -72,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   header.clipBoxOffset = Word32(data + 18);
   const DWORD blockSize = Word32(data + 22);
   std::vector<uint8_t> block(data + kHeader, data + size);
+  const DWORD length = static_cast<DWORD>(block.size());
+
+  int components = -7;
+  const int scanned = render::ScanJpegMarkers(block.empty() ? nullptr : block.data(), &components, length);
+  Check(scanned >= -1 && scanned <= 3);
+  Check(scanned == 0 ? components >= 0 && components <= 255 : components == -7);
+  const DWORD limit = blockSize ? std::min(blockSize, length) : length;
+  const int acceptable = render::IsAcceptableJpeg(block.empty() ? nullptr : block.data(), &header, limit);
+  Check(acceptable == 0 || acceptable == 1);
 
   Check(render::OpenOutputFileChannel(pdev->Output, kOutput) == 0);
   render::ResetGraphicsState(pdev);
@@ -80,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = render::EmitDownloadedBitmap(pdev, block.empty() ? nullptr : block.data(), &header, blockSize,
                                                   static_cast<DWORD>(block.size()));
   Check(result == 0 || result == -1 || result == -5);
+  if (acceptable == 1 && header.continuation == 0) Check(pdev->JobPage.pageValue == 2);
   Check(pdev->JobPage.pageValue == 0 || pdev->JobPage.pageValue == 2);
   Check(render::CloseOutputFile(pdev->Output) == 0);
   // A whole image in one part is a sound stream.

@@ -44,17 +44,29 @@
 //                       one; a slider: the position
 //   --click CONTROL     a click on the control; a dialog it opens takes the
 //                       actions that follow, up to
+//   --choose PATH       after --click on a control that opens a menu: the
+//                       item reached through the texts PATH ("A/B": item B
+//                       of the sub-menu A); without it the menu is closed.
+//                       The menu is printed as the user saw it (ids, texts,
+//                       greyed and checked items) with the choice taken;
+//                       a dialog the choice opens takes the actions up to
 //   --ok, --cancel      which press its OK or Cancel button
 // CONTROL is a dialog item id as the trees print it or a layout name of the
 // sample's layout (its "*Resource:" item). --answer REPLY (yes, no, ok or
 // cancel) gives the replies of the message boxes, one per box in the order
 // they come up. With --apply the sheet ends with OK, and the resulting
 // DEVMODE (as demo shows one) and the PJL job header and trailer of those
-// settings follow; without it the sheet is cancelled.
+// settings follow; without it the sheet is cancelled. With --snapshot DIR,
+// after the actions every page's window, as its controls painted it (the
+// page's pixels with its controls' over them), is written into DIR as a
+// 24-bit picture page-N.bmp, each named in a line "snapshot of page N:
+// FILE (WxH)". Picture controls show in the trees with the bitmap number
+// they show and the size they drew it at ("picture 24300 drawn 32x32").
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,7 +78,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--apply]";
+    "[--apply] [--snapshot DIR]";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -78,12 +90,14 @@ inline constexpr char kSheetDescription[] =
     "  settings of its own in the DEVMODE, merged first) through the plug-in, print what\n"
     "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
-    "  --set CONTROL=VALUE, --click CONTROL, and --ok or --cancel for a dialog a click\n"
+    "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
+    "  the item of those texts, else the menu is closed), and --ok or --cancel for a dialog a click\n"
     "  opened (CONTROL an item id or a layout name); --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
     "  DESTROY and the teardown. An action the user could not take, or a script that runs\n"
-    "  out, fails the command (exit code 1)\n";
+    "  out, fails the command (exit code 1). --snapshot DIR writes every page's window, as\n"
+    "  its controls painted it, into DIR as a 24-bit picture page-N.bmp after the actions\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
@@ -93,6 +107,9 @@ struct SheetAction {
   std::string value;    // --set
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
+  // --click on a control that opens a menu: the texts on the way to the
+  // item chosen ("Paper/A4"); empty: the menu is closed without a choice.
+  std::string choose;
 };
 
 struct SheetWalkOptions {
@@ -107,6 +124,7 @@ struct SheetWalkOptions {
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK
+  std::filesystem::path snapshot;  // --snapshot DIR: the pages' pictures go there
 };
 
 class HostSystem;
@@ -115,10 +133,15 @@ class HostSystem;
 // every page printed to `out`, then `actions` taken in order as the command
 // takes them, the sheet ending with OK when `apply`, else with Cancel.
 // `ids` gives the item id of each CONTROL that is a name (one that is a
-// number is that id). Queue it (UiScript::QueueAnswer) before the sheet
-// runs; `out` must outlive the sheet.
+// number is that id); a click on an item of `menuButtons` opens a menu,
+// which the click's --choose answers. Queue it (UiScript::QueueAnswer)
+// before the sheet runs; `out` must outlive the sheet. With `snapshot`,
+// every page's window is written there as the command's --snapshot writes
+// it, after the actions.
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
-                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out);
+                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out,
+                                                const std::filesystem::path& snapshot = {},
+                                                const std::set<int>& menuButtons = {});
 
 // The current page of the running sheet `sheet` as the command prints it:
 // "page N of M "TITLE"" (with " changed" while the page has told the sheet

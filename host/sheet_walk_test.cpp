@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,6 +207,38 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
     // The sheet still ends and the plug-in goes.
     ExpectInOrder(out, {"> Cancel", "DocumentPropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
   }
+}
+
+// The paper button opens its menu: printed with its ids, the current paper
+// source checked, and closed without a choice; --choose takes an item by
+// its text (the paper source follows it), or the action that opens the
+// More Settings dialog, which the actions up to --cancel act on. A path the
+// menu does not have, and --choose on a control without a menu, fail.
+TEST_F(SheetWalkTest, ThePaperButtonOpensItsMenu) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--click", "BTN_T002_PaperMenu", "--click", "BTN_T002_PaperMenu", "--choose", "Multi-Purpose Tray",
+                 "--click", "BTN_T002_PaperMenu", "--choose", "More Settings...", "--cancel", "--apply"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --click BTN_T002_PaperMenu", "  2 \"Automatic Tray Selection\" checked", "  3 \"Tray 1\"",
+                      "  4 \"Tray 2\"", "  5 \"Multi-Purpose Tray\"", "  6 ---", "  7 \"&More Settings...\"",
+                      "  chosen: none", "page 1 of 2 \"Basic\" changed",
+                      "> --click BTN_T002_PaperMenu --choose Multi-Purpose Tray",
+                      "  2 \"Automatic Tray Selection\" checked", "  5 \"Multi-Purpose Tray\"", "  chosen: 5",
+                      "page 1 of 2 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
+                      "  2 \"Automatic Tray Selection\"", "  5 \"Multi-Purpose Tray\" checked",
+                      "  chosen: 7", "dialog \"More Settings\"", "> --cancel", "> OK",
+                      "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
+                      "InputBin=MANUAL]"});
+  EXPECT_NE(out.find("menu at "), std::string::npos);
+
+  EXPECT_EQ(Run({"--click", "BTN_T002_PaperMenu", "--choose", "Tray 9"}, out, err), 1) << out;
+  EXPECT_NE(err.find("Tray 9"), std::string::npos) << err;
+  EXPECT_EQ(Run({"--click", "BTN_T002_MoreSettings", "--choose", "Tray 1"}, out, err), 1) << out;
+  EXPECT_EQ(err, "kphost: sheet: --click BTN_T002_MoreSettings --choose Tray 1: the control opens no menu\n");
+  EXPECT_EQ(Run({"--choose", "Tray 1"}, out, err), 2);
+  EXPECT_NE(err.find("--choose follows the --click that opens the menu"), std::string::npos) << err;
 }
 
 // The More button opens its dialog, whose tree the actions up to --ok or
@@ -523,6 +559,58 @@ END_DIALOG
   EXPECT_EQ(none.str(), "no page is shown\n");
   EXPECT_TRUE(sys->uiScript().Failures().empty());
   FreeLibrary(instance);
+}
+
+// The Layout tab's orientation picture: its line names the bitmap of the
+// option shown and the size drawn, and the snapshot of the page holds it
+// pixel for pixel, the folded corner's magenta showing the page behind.
+TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
+  const std::filesystem::path shots = root_.string() + "-shots";
+  std::filesystem::remove_all(shots);
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", "2", "--set", "RBN_T004_Landscape=on", "--snapshot", shots.string()}, out, err), 0)
+      << out << err;
+  ExpectInOrder(out, {"page 2 of 2 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
+                      "> --set RBN_T004_Landscape=on", "    Static #1130 \"\" enabled visible picture 24301 drawn 32x24",
+                      "snapshot of page 1: " + (shots / "page-1.bmp").string() + " (378x354)",
+                      "snapshot of page 2: " + (shots / "page-2.bmp").string() + " (378x354)", "> Cancel"});
+  std::ifstream file(shots / "page-2.bmp", std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(shots);
+  ASSERT_GT(bmp.size(), 54u);
+  ASSERT_EQ(bmp.substr(0, 2), "BM");
+  const auto u32 = [&bmp](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bmp[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 3])) << 24;
+  };
+  const int w = static_cast<int>(u32(18)), h = static_cast<int>(u32(22));
+  ASSERT_EQ(w, 378);
+  ASSERT_EQ(h, 354);
+  ASSERT_EQ(bmp[28], 24);
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  ASSERT_EQ(bmp.size(), 54 + stride * static_cast<size_t>(h));
+  // (red, green, blue) of a pixel, (0, 0) the top left.
+  const auto rgb = [&](int x, int y) {
+    const size_t at = 54 + static_cast<size_t>(h - 1 - y) * stride + static_cast<size_t>(x) * 3;
+    return (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8) | static_cast<uint8_t>(bmp[at]);
+  };
+  // Nothing else of the page has pixels of its own: the picture is what is
+  // not white.
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rgb(x, y) != 0xFFFFFF) {
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "no picture on the page";
+  // Landscape is 32 x 24. The window grew to 32 x 32 for Portrait before;
+  // what its lowest rows show is not this picture's, so they are not checked.
+  EXPECT_EQ(right - left + 1, 32);
+  EXPECT_GE(bottom - top + 1, 24);
+  EXPECT_EQ(rgb(left, top), 0x000000u);       // the page's frame
+  EXPECT_EQ(rgb(right, top), 0xFFFFFFu);      // the folded corner: transparent
+  EXPECT_EQ(rgb(left + 5, top + 8), 0x005AC8u);  // a line of text
 }
 
 }  // namespace

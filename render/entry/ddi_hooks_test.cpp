@@ -177,8 +177,10 @@ TEST_F(DdiHookTest, DrawingOutsideADocumentDrawsNothingAndFails) {
                                   0x0D0D));
   EXPECT_FALSE(render::DrvAlphaBlend(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, nullptr));
   EXPECT_FALSE(render::DrvTransparentBlt(Surface(), &bitmap, nullptr, nullptr, &rect, &rect, 0, 0));
-  EXPECT_EQ(render::DrvEscape(Surface(), SETCOPYCOUNT, 0, nullptr, 0, nullptr), 0u) << "not supported";
-  EXPECT_EQ(render::DrvEscape(nullptr, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), 0u);
+  // Escapes are answered outside a document too: without their input they
+  // fail as a bad argument, and set no error.
+  EXPECT_EQ(render::DrvEscape(Surface(), SETCOPYCOUNT, 0, nullptr, 0, nullptr), 0xFFFFFFFFu) << "no input";
+  EXPECT_EQ(render::DrvEscape(nullptr, QUERYESCSUPPORT, 0, nullptr, 0, nullptr), 0xFFFFFFFFu);
   EXPECT_EQ(GetLastError(), 0u);
   EXPECT_TRUE(sys_->graphicsEngine().Calls().empty()) << "nothing is handed to the engine";
   EXPECT_NE(pdev_->pdev()->PdevFlags & render::kPdevStartFailed, 0u);

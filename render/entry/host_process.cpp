@@ -376,6 +376,13 @@ BYTE GetCountryMeasureClass() {
   return caches.measureClass;
 }
 
+void SetLocalePaperRegion(int16_t region) {
+  if (region != 1 && region != 2) return;
+  CountryCaches& caches = Countries();
+  std::lock_guard lock(caches.mutex);
+  caches.letterRegion = region;
+}
+
 void ForgetCountryCaches() {
   CountryCaches& caches = Countries();
   std::lock_guard lock(caches.mutex);

@@ -103,6 +103,9 @@ int IsLetterCountry(bool* letter);
 // 2 for flag 0; else 1 in a Letter country and 2 in any other or when the
 // locale cannot be read, computed once for the process.
 int16_t GetLocalePaperRegion(int flag);
+// Replaces the region GetLocalePaperRegion keeps for the process by 1 or 2
+// (another value changes nothing), as the UI plug-in tells it.
+void SetLocalePaperRegion(int16_t region);
 // The paper class of the user's country (0 when it is not listed); with
 // the flag, class 2 counts as 1 and class 3 as 0. 1, or 0 when the locale
 // cannot be read.

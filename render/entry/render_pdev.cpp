@@ -398,6 +398,7 @@ int InitRenderPdev(RenderPdev* pdev) {
   pdev->Resolution = static_cast<int32_t>(GetDdmShort(pdev, 20)) * scale / 100;
   pdev->JobControl.DirectFax = GetDeviceModeKind(pdev) == 2 ? 1 : 0;
   pdev->JobControl.UiPluginPresent = 0;
+  InitAppEscapeState(pdev);
   return 1;
 }
 

@@ -87,6 +87,7 @@ struct JobSettings {
   WORD transparencyMethod;
   int32_t trayPaperOn;       // 1: each logical page asks for the tray's paper
   int32_t jobInfoCommentOn;  // 1: the trailer carries the job-information comment
+  int16_t escapeLock;  // the UI plug-in's escape lock (kEscapeLockBlocks, kEscapeLockExplicitUnlock)
 };
 
 // The plain read of `id` as `type` (GetDdmValueTyped; 0 when it cannot be

@@ -29,6 +29,8 @@ class JobSettingsTest : public render::testing::DdmPdevTest {
     Model().values = {{7, 1},    {12, 1},  {16, 1},   {18, 1},   {263, 100}, {264, 0},   {267, 0},
                       {270, 1},  {294, 0}, {295, 1},  {321, 0},  {332, 0},   {437, 0},   {1281, 0},
                       {1312, 0}, {1313, 0}, {1293, 0}, {1294, 0}, {8206, 0},  {1344, 0}};
+    // As the PDEV's set-up leaves it: no application overrides.
+    render::InitAppEscapeState(Pdev());
   }
   ~JobSettingsTest() override {
     render::FreeEscapeBlobs(Pdev()->JobResources.EscapeBlobs);

@@ -9,6 +9,7 @@
 #include "render/entry/ddm_settings.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/job_controller.h"
+#include "render/job/render_escape.h"
 #include "render/pclxl/brush_selection.h"
 #include "render/pclxl/clip_object.h"
 #include "render/pclxl/color_engine.h"
@@ -768,26 +769,8 @@ bool Within(DWORD offset, DWORD bytes, DWORD limit) { return offset != 0 && offs
 }  // namespace
 
 int JpegFrameComponents(const BYTE* bytes, DWORD length) {
-  if (!bytes || length < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return 0;
-  DWORD at = 2;
-  while (at + 4 <= length) {
-    if (bytes[at] != 0xFF) return 0;
-    const BYTE marker = bytes[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA) return 0;  // the end, or the scan before any frame
-    const DWORD segment = static_cast<DWORD>(bytes[at + 2] << 8 | bytes[at + 3]);
-    if (segment < 2) return 0;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (segment < 8 || at + 2 + 8 > length) return 0;
-      return bytes[at + 2 + 7];
-    }
-    at += 2 + segment;
-  }
-  return 0;
+  int components = 0;
+  return ScanJpegMarkers(bytes, &components, length) == 0 ? components : 0;
 }
 
 int EmitDownloadedBitmap(RenderPdev* pdev, const BYTE* block, const DownloadedBitmapHeader* header, DWORD blockSize,

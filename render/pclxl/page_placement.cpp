@@ -460,8 +460,9 @@ int PlaceEscapeLayout(RenderPdev* pdev, float transform[6], int32_t dx, int32_t 
   // that the page keeps its size, and the overlay moves by (dx, dy) on the
   // sheet: the printable offsets are matched onto the sheet's and would
   // not move it.
-  const int32_t mx = layout.resolutionX ? dx * 254 / layout.resolutionX : 0;
-  const int32_t my = layout.resolutionY ? dy * 254 / layout.resolutionY : 0;
+  // The escape's dots are outside data: computed wide, never overflowing.
+  const int32_t mx = layout.resolutionX ? static_cast<int32_t>(int64_t{dx} * 254 / layout.resolutionX) : 0;
+  const int32_t my = layout.resolutionY ? static_cast<int32_t>(int64_t{dy} * 254 / layout.resolutionY) : 0;
   PaperLayout& paper = copy.formPaper;
   paper.marginLeft = static_cast<int16_t>(paper.marginLeft + mx);
   paper.marginRight = static_cast<int16_t>(paper.marginRight - mx);

@@ -292,6 +292,16 @@ TEST_F(PagePlacementTest, TheBackOfAManualDuplexSheetIsTurnedAboutTheMediaPaper)
   ExpectNear(Place(0, 1), front, 1e-4f);
 }
 
+// The escape's dots come from outside: the largest moves are computed
+// without overflowing (the sanitizers check the arithmetic).
+TEST_F(PagePlacementTest, TheEscapeLayoutTakesAnyMove) {
+  Matrix moved{};
+  for (int32_t d : {INT32_MAX, INT32_MIN, 8454661, -8454661}) {
+    EXPECT_EQ(PlaceEscapeLayout(Pdev(), moved.data(), d, d, 0), 0) << d;
+    EXPECT_EQ(PlaceEscapeLayout(Pdev(), moved.data(), d, INT32_MAX, 1), 0) << d;
+  }
+}
+
 TEST_F(PagePlacementTest, TheEscapeLayoutMovesByTheDotsAndAddsTheBindingHalfTurn) {
   Matrix still{}, moved{};
   ASSERT_EQ(PlaceEscapeLayout(Pdev(), still.data(), 0, 0, 0), 0);
