@@ -47,11 +47,36 @@ bool InstallFiles(compat::System& system, const std::filesystem::path& from, std
   return true;
 }
 
+// Copies the colour profiles of `from` (when the folder exists) into the
+// system's colour folder, where the render plug-in finds a profile by its
+// base name.
+bool InstallColourProfiles(compat::System& system, const std::filesystem::path& from, std::ostream& err) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(from, ec)) return true;
+  const std::filesystem::path target = system.MapPath(system.systemDirectory() + u"\\spool\\drivers\\color");
+  std::filesystem::create_directories(target, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(from, ec)) {
+    if (!entry.is_regular_file()) continue;
+    std::filesystem::copy_file(entry.path(), target / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+      err << "kphost: cannot copy " << entry.path() << ": " << ec.message() << "\n";
+      return false;
+    }
+  }
+  if (ec) {
+    err << "kphost: cannot read " << from << ": " << ec.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool InstallSampleModel(compat::System& system, const std::filesystem::path& data, std::vector<std::u16string>& files,
                         std::ostream& err) {
   if (!InstallFiles(system, data / "sample", files, err)) return false;
+  if (!InstallColourProfiles(system, data / "color", err)) return false;
   // The forms database a fresh system starts with.
   system.spooler().AddBuiltInForms();
   compat::SpoolerDriver driver;

@@ -68,7 +68,8 @@ HANDLE OpenSamplePrinter(DWORD access, std::ostream& err);
 
 // Copies every file of `data`/sample into the driver directory of `system`
 // (their Windows paths go to `files`) and installs the sample driver with
-// those files as its dependent files, and the sample printer. False, with
+// those files as its dependent files, and the sample printer. The colour
+// profiles of `data`/color go into the system's colour folder. False, with
 // the reason on `err`, when it cannot.
 bool InstallSampleModel(compat::System& system, const std::filesystem::path& data, std::vector<std::u16string>& files,
                         std::ostream& err);

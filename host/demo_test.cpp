@@ -43,6 +43,13 @@ TEST(DemoTest, InstallsTheSampleModelAndReadsItBack) {
             std::string::npos)
       << text;
   EXPECT_TRUE(std::filesystem::exists(root / "C/Windows/System32/spool/drivers/x64/3/KPSAMPLE.cfg"));
+  // The sample's colour profile goes into the colour folder, byte for byte,
+  // and not among the driver's files.
+  const auto installed = root / "C/Windows/System32/spool/drivers/color/KPWIDE.ICC";
+  ASSERT_TRUE(std::filesystem::exists(installed));
+  EXPECT_EQ(compat::testing::ReadFileBytes(installed),
+            compat::testing::ReadFileBytes(SourceDir() / "data/color/KPWIDE.ICC"));
+  EXPECT_FALSE(std::filesystem::exists(root / "C/Windows/System32/spool/drivers/x64/3/KPWIDE.ICC"));
 
   // The default DEVMODE with its first-use defaults applied, then the one
   // changed option.
@@ -110,7 +117,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SP_CNST_6626_2HOLES, SP_CNST_7108_2HOLES, SP_CNST_6697_2HOLES, SP_CNST_6700_2HOLES, SP_CNST_7031, "
        "SaveToner, NupPageOrder, NupFrames, LayoutKind, PosterSize, BookletSets, TTOption, ImageCompression, "
        "SP_CNST_6621, SP_CNST_6627, SP_CNST_6628, SP_CNST_6634, SP_CNST_6618_OPTION, SP_CNST_7915, "
-       "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor, PaperMenu; the "
+       "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor, PaperMenu, "
+       "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
+       "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile; the "
        "core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
@@ -282,11 +291,13 @@ TEST(DemoTest, AChangedOptionShowsOneSpelling) {
     const std::string coreFeature = core.substr(0, core.find('=') + 1), coreOption = core.substr(core.find('=') + 1);
     for (const std::string& line : Lines(text)) {
       if (line.rfind("after ", 0) == 0) continue;  // the title repeats the command line
-      if (line.find(coreOption) != std::string::npos)
+      if (line.find(coreOption) != std::string::npos) {
         EXPECT_NE(line.find(label), std::string::npos) << c.set << ": unlabelled: " << line;
-      if (line.find(coreFeature) != std::string::npos)
+      }
+      if (line.find(coreFeature) != std::string::npos) {
         EXPECT_NE(line.find("core driver's keyword " + coreFeature), std::string::npos)
             << c.set << ": unlabelled: " << line;
+      }
     }
   }
   std::filesystem::remove_all(root);

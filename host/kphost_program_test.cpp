@@ -979,6 +979,117 @@ TEST(KphostProgramTest, PrintShowsTheColoursOfTheOutputColorSet) {
   EXPECT_NE(run.err.find("the core driver has no option OutputColor=SEPIA"), std::string::npos) << run.err;
 }
 
+// The solid colours of the sample page's brushes (SetBrushSource RGBColor,
+// in the order written) in the job that kphost print writes with `settings`.
+std::vector<std::array<int, 3>> PrintedBrushColours(const std::vector<std::string>& settings, std::string& shown) {
+  Scratch scratch;
+  std::vector<std::string> args = {"print", "--root", (scratch.path() / "root").string(), "--data",
+                                   (SourceDir() / "data").string()};
+  for (const std::string& setting : settings) {
+    args.push_back("--set");
+    args.push_back(setting);
+  }
+  for (const char* word : {"--out", "job.prn", "--show"}) args.push_back(word);
+  args[args.size() - 2] = (scratch.path() / "job.prn").string();
+  const Ran run = RunKphost(args, scratch.path());
+  shown = Joined(args) + "\nstdout:\n" + run.out + "stderr:\n" + run.err;
+  std::vector<std::array<int, 3>> colours;
+  if (run.code != 0) return colours;
+  const std::string bytes = ReadFileBytes(scratch.path() / "job.prn");
+  kphost::pclxl::Job read;
+  kphost::pclxl::ReadError error;
+  if (!kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), read, error))
+    return colours;
+  for (const auto* op : read.All("SetBrushSource")) {
+    const auto rgb = op->Array("RGBColor");
+    if (rgb && rgb->size() == 3)
+      colours.push_back({static_cast<int>((*rgb)[0]), static_cast<int>((*rgb)[1]), static_cast<int>((*rgb)[2])});
+  }
+  return colours;
+}
+
+// kphost print --set of the sample's colour adjustment and colour
+// correction: the grey, red, green and blue brushes of the sample page as
+// the colour settings make them (each component within one level).
+// Brightness b adds b / 2; saturation s moves a colour from its luminance
+// (0.3 R + 0.59 G + 0.11 B) by the factor 1 + s / 200 below 0 and 1 + s / 100
+// above; contrast c moves each component by 0.003 c (Y - 255). The monitor
+// description gives the sRGB values of a monitor of that white and gamma;
+// the wide-gamut profile installed in the colour folder keeps greys neutral
+// and maps its green as lcms2 does.
+TEST(KphostProgramTest, PrintShowsTheColoursOfTheColourAdjustmentAndCorrection) {
+  using Rgb = std::array<int, 3>;
+  std::string shown;
+  const std::vector<Rgb> plain = PrintedBrushColours({"OutputColor=COLOR"}, shown);
+  const Rgb grey{128, 128, 128}, red{255, 0, 0}, green{0, 128, 0}, blue{0, 0, 255};
+  const auto at = [&](const Rgb& colour) {
+    return static_cast<size_t>(std::find(plain.begin(), plain.end(), colour) - plain.begin());
+  };
+  for (const Rgb& colour : {grey, red, green, blue}) ASSERT_LT(at(colour), plain.size()) << shown;
+  const std::vector<std::string> adjust = {"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorAdjustTarget=ALL"};
+  const std::vector<std::string> monitor = {"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorCorrection=MONITOR"};
+  struct Case {
+    std::vector<std::string> base;
+    std::vector<std::string> more;
+    Rgb grey, red, green, blue;
+  } cases[] = {
+      {adjust, {"ColorBrightness=HIGH"}, {148, 148, 148}, {255, 20, 20}, {20, 148, 20}, {20, 20, 255}},
+      {adjust, {"ColorBrightness=LOW"}, {108, 108, 108}, {235, 0, 0}, {0, 108, 0}, {0, 0, 235}},
+      {adjust, {"ColorSaturation=LOW"}, {128, 128, 128}, {166, 38, 38}, {38, 102, 38}, {14, 14, 142}},
+      {adjust, {"ColorSaturation=HIGH"}, {128, 128, 128}, {255, 0, 0}, {0, 180, 0}, {0, 0, 255}},
+      {adjust, {"ColorContrast=HIGH"}, {109, 109, 109}, {228, 0, 0}, {0, 101, 0}, {0, 0, 221}},
+      {adjust, {"ColorContrast=LOW"}, {147, 147, 147}, {255, 27, 27}, {27, 155, 27}, {34, 34, 255}},
+      // Nothing adjusted without the adjustment mode, or without the objects
+      // to adjust; the saturation is not read in black and white.
+      {{"OutputColor=COLOR", "ColorAdjustTarget=ALL"}, {"ColorBrightness=HIGH"}, grey, red, green, blue},
+      {{"OutputColor=COLOR", "ColorAdjustMode=ON"}, {"ColorBrightness=HIGH"}, grey, red, green, blue},
+      {{"OutputColor=GRAY", "ColorAdjustMode=ON", "ColorAdjustTarget=ALL"}, {"ColorSaturation=LOW"}, grey, red, green,
+       blue},
+      // A 6500 K monitor of gamma 2.2 is close to sRGB; of gamma 1.8 its
+      // middle grey is lighter in sRGB.
+      {monitor, {"ProGammaCorrection=DARK"}, {129, 129, 129}, red, {0, 129, 0}, blue},
+      {monitor, {}, {146, 146, 146}, {255, 0, 0}, {0, 146, 0}, {0, 0, 255}},
+      {{"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorCorrection=ICC", "ColorProfileUse=ON",
+        "ColorProfile=KPWIDE.ICC"},
+       {},
+       {129, 129, 129},
+       {-1, -1, -1},
+       {0, 129, 0},
+       {-1, -1, -1}},
+      // The profile is not read unless the correction asks for it.
+      {{"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorProfileUse=ON", "ColorProfile=KPWIDE.ICC"}, {}, grey, red,
+       green, blue},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> settings = c.base;
+    settings.insert(settings.end(), c.more.begin(), c.more.end());
+    const std::vector<Rgb> got = PrintedBrushColours(settings, shown);
+    ASSERT_EQ(got.size(), plain.size()) << shown;
+    const std::pair<Rgb, Rgb> expected[] = {{grey, c.grey}, {red, c.red}, {green, c.green}, {blue, c.blue}};
+    for (const auto& [before, after] : expected) {
+      if (after[0] < 0) continue;  // not compared
+      const Rgb& is = got[at(before)];
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(is[k], after[k], 1) << "component " << k << " of " << before[0] << " " << before[1] << " "
+                                        << before[2] << "\n" << shown;
+    }
+  }
+  // A monitor white of 9300 K turns the grey blue, 5000 K yellow.
+  const std::vector<Rgb> cool = PrintedBrushColours(
+      {"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorCorrection=MONITOR", "ProColorTemperature=K9300"}, shown);
+  ASSERT_EQ(cool.size(), plain.size()) << shown;
+  EXPECT_LT(cool[at(grey)][0], cool[at(grey)][1]) << shown;
+  EXPECT_LT(cool[at(grey)][1], cool[at(grey)][2]) << shown;
+  const std::vector<Rgb> warm = PrintedBrushColours(
+      {"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorCorrection=MONITOR", "ProColorTemperature=K5000"}, shown);
+  ASSERT_EQ(warm.size(), plain.size()) << shown;
+  EXPECT_GT(warm[at(grey)][0], warm[at(grey)][2]) << shown;
+  // The --show listing names the adjusted colours.
+  PrintedBrushColours({"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorAdjustTarget=ALL", "ColorBrightness=HIGH"},
+                      shown);
+  EXPECT_NE(shown.find(" SetBrushSource RGBColor=ubyte_array:[148 148 148]\n"), std::string::npos) << shown;
+}
+
 // The README's commands and examples, each run as the README shows it (from
 // the checkout's root) and checked for what the README says it does; the
 // system root of each is a fresh folder (one for all the watermark commands,
@@ -1200,6 +1311,21 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
           const std::string block = ReadFileBytes(scratch.path() / words[i + 1]);
           EXPECT_EQ(block.substr(0, 8), std::string("\xFE\xFF\xFF\xFF\x0C\0\0\0", 8)) << shown;
         }
+      }
+      // The colour settings change the sample's grey brush (128 128 128):
+      // a higher brightness lightens it, the wide-gamut profile keeps it
+      // grey.
+      const auto sets = [&](const std::string& setting) {
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+          if (words[i] == "--set" && words[i + 1] == setting) return true;
+        return false;
+      };
+      if (listed && sets("ColorAdjustMode=ON") && sets("ColorAdjustTarget=ALL") && sets("ColorBrightness=HIGH")) {
+        EXPECT_NE(run.out.find(" SetBrushSource RGBColor=ubyte_array:[148 148 148]\n"), std::string::npos) << shown;
+      }
+      if (listed && sets("ColorAdjustMode=ON") && sets("ColorCorrection=ICC") && sets("ColorProfile=KPWIDE.ICC")) {
+        EXPECT_EQ(run.out.find(" SetBrushSource RGBColor=ubyte_array:[128 128 128]\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find(" SetBrushSource RGBColor=ubyte_array:[129 129 129]\n"), std::string::npos) << shown;
       }
       ranPrint = true;
     } else if (command[1] == "devicedata") {

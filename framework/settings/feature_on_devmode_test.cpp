@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -550,13 +552,17 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   // The features with a keyword map of the core driver in use live in the
   // core driver's part: under Unidrv all but the custom size (which no GPD
   // feature holds), under PostScript all but the custom size, Resolution and
-  // Duplex, the image compression and the output colour. The custom size's
-  // *DataType: is WORD; features without *DMOrder: sort first, and "11"
-  // sorts before "9", "9" before "90" and "90" before "91".
+  // Duplex, the image compression, the output colour and the colour
+  // settings. The custom size's *DataType: is WORD, the profile name's
+  // STR(32) 64 bytes; features without *DMOrder: sort first, and "11" sorts
+  // before "9", "9" before "90", "90" before "91" and "99" before "990".
   EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 ");
   EXPECT_EQ(uniSize, 4u);
-  EXPECT_EQ(layout(ps), "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ImageCompression@7 OutputColor@8 ");
-  EXPECT_EQ(psSize, 9u);
+  EXPECT_EQ(layout(ps),
+            "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ImageCompression@7 OutputColor@8 "
+            "ColorAdjustMode@9 ColorAdjustTarget@10 ColorBrightness@11 ColorSaturation@12 ColorContrast@13 "
+            "ColorCorrection@14 ProColorTemperature@15 ProGammaCorrection@16 ColorProfileUse@17 ColorProfile@18 ");
+  EXPECT_EQ(psSize, 82u);
 
   // A custom width of 297.0 mm, resolution DPI1200 and Duplex long edge as
   // values of a section.
@@ -567,7 +573,10 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   ASSERT_TRUE(width.SetValueText(data, "2970"));
   ASSERT_TRUE(resolution.SetValueText(data, "DPI1200"));
   ASSERT_TRUE(duplex.SetValueText(data, "DuplexLongEdge"));
-  EXPECT_EQ(data, (std::vector<BYTE>{0x9A, 0x0B, 0, 0, 0xB0, 0x04, 0x02, 0, 0}));
+  std::vector<BYTE> expected(psSize, 0);
+  const BYTE set[] = {0x9A, 0x0B, 0, 0, 0xB0, 0x04, 0x02};
+  std::copy(std::begin(set), std::end(set), expected.begin());
+  EXPECT_EQ(data, expected);
   EXPECT_EQ(duplex.Options().size(), 3u);  // the repeated block's option is merged in
   std::string def;
   ASSERT_TRUE(duplex.GetDefaultText(def));
