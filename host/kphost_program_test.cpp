@@ -1280,7 +1280,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // the colour space of the sample's photograph.
       bool colour = false;
       for (size_t i = 0; i + 1 < words.size(); ++i)
-        colour = colour || (words[i] == "--set" && words[i + 1] == "OutputColor=COLOR");
+        colour = colour || (words[i] == "--set" && (words[i + 1] == "OutputColor=COLOR" ||
+                                                    words[i + 1] == "OutputColor=AUTO"));
       size_t colourPages = 0, monoPages = 0;
       for (const auto* comment : read.All("Comment")) {
         const auto text = comment->Text("CommentData");
