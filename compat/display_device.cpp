@@ -4,6 +4,9 @@
 
 #include "compat/codepage.h"
 #include "compat/testing/gdi.h"
+#include "compat/window.h"
+#include "compat/window_geometry.h"
+#include "compat/window_state.h"
 
 namespace compat {
 namespace {
@@ -78,6 +81,88 @@ size_t DisplayDevice::LiveFonts() const { return CountLive(GdiObject::Kind::Font
 size_t DisplayDevice::LiveBrushes() const { return CountLive(GdiObject::Kind::Brush); }
 size_t DisplayDevice::LiveDeviceContexts() const { return CountLive(GdiObject::Kind::DeviceContext); }
 size_t DisplayDevice::LiveIcons() const { return CountLive(GdiObject::Kind::Icon); }
+size_t DisplayDevice::LiveBitmaps() const { return CountLive(GdiObject::Kind::Bitmap); }
+
+PixelSurface DisplayDevice::WindowSurface(HWND window) const {
+  std::lock_guard lock(mutex_);
+  auto it = surfaces_.find(window);
+  return it == surfaces_.end() ? PixelSurface{} : *it->second;
+}
+
+PixelSurface DisplayDevice::BitmapPixels(HGDIOBJ bitmap) const {
+  std::lock_guard lock(mutex_);
+  auto it = objects_.find(bitmap);
+  if (it == objects_.end() || it->second.kind != GdiObject::Kind::Bitmap || !it->second.bitmap) return {};
+  return *it->second.bitmap;
+}
+
+namespace {
+
+// Draws `part` over `whole` with its top left at (x, y), clipped.
+void DrawOver(PixelSurface& whole, const PixelSurface& part, int x, int y) {
+  for (int row = 0; row < part.height; ++row) {
+    for (int col = 0; col < part.width; ++col) {
+      if (!whole.contains(x + col, y + row)) continue;
+      whole.pixels[static_cast<size_t>(y + row) * static_cast<size_t>(whole.width) + static_cast<size_t>(x + col)] =
+          part.at(col, row);
+    }
+  }
+}
+
+}  // namespace
+
+PixelSurface DisplayDevice::ComposedSurface(HWND window) const {
+  PixelSurface out = WindowSurface(window);
+  if (out.width == 0) {
+    RECT client{};
+    if (!GetClientRect(window, &client)) return out;
+    out.width = client.right;
+    out.height = client.bottom;
+    out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0xFFFFFF);
+  }
+  // Each visible descendant at its place in `window`'s client area.
+  struct Walk {
+    static void Children(const DisplayDevice& display, HWND root, HWND parent, PixelSurface& out) {
+      for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!(GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE)) continue;
+        const PixelSurface own = display.WindowSurface(child);
+        POINT origin{0, 0};
+        MapWindowPoints(child, root, &origin, 1);
+        if (own.width > 0) DrawOver(out, own, origin.x, origin.y);
+        Children(display, root, child, out);
+      }
+    }
+  };
+  Walk::Children(*this, window, window, out);
+  return out;
+}
+
+std::shared_ptr<PixelSurface> DisplayDevice::SurfaceOf(HWND window, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  std::lock_guard lock(mutex_);
+  std::shared_ptr<PixelSurface>& surface = surfaces_[window];
+  if (!surface) {
+    surface = std::make_shared<PixelSurface>();
+    surface->window = true;
+    surface->width = width;
+    surface->height = height;
+    surface->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
+  } else if (surface->width != width || surface->height != height) {
+    PixelSurface resized;
+    resized.width = width;
+    resized.height = height;
+    resized.writes = surface->writes;
+    resized.window = true;
+    resized.pictures = surface->pictures;
+    resized.drawnWidth = surface->drawnWidth;
+    resized.drawnHeight = surface->drawnHeight;
+    resized.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
+    DrawOver(resized, *surface, 0, 0);
+    *surface = std::move(resized);
+  }
+  return surface;
+}
 
 std::vector<IconDrawing> DisplayDevice::IconsDrawn() const {
   std::lock_guard lock(mutex_);
@@ -132,7 +217,8 @@ bool DisplayDevice::IsSelected(HGDIOBJ object) const {
   std::lock_guard lock(mutex_);
   return std::any_of(objects_.begin(), objects_.end(), [object](const auto& entry) {
     const GdiObject& o = entry.second;
-    return o.kind == GdiObject::Kind::DeviceContext && (o.selectedFont == object || o.selectedBrush == object);
+    return o.kind == GdiObject::Kind::DeviceContext &&
+           (o.selectedFont == object || o.selectedBrush == object || o.selectedBitmap == object);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
+#include "compat/gdi_pixels.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/system.h"
 #include "compat/window.h"
@@ -215,7 +216,8 @@ HDC GetDC(HWND window) {
 HDC GetWindowDC(HWND window) { return GetDC(window); }
 
 int ReleaseDC(HWND, HDC dc) {
-  if (!ContextOf(dc)) return 0;
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context || context->memory) return 0;
   return Display().Remove(dc) ? 1 : 0;
 }
 
@@ -283,7 +285,12 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!context) return 0;
   const std::optional<GdiObject> fill = Display().Get(brush);
   if (!fill || fill->kind != GdiObject::Kind::Brush) return SetLastError(ERROR_INVALID_HANDLE), 0;
-  if (!fill->hollow) Display().RecordFill(RectFill{context->window, dc, *rect, fill->color});
+  if (!fill->hollow) {
+    Display().RecordFill(RectFill{context->window, dc, *rect, fill->color});
+    if (const std::shared_ptr<compat::PixelSurface> pixels = compat::PixelsOf(*context)) {
+      compat::FillPixels(*pixels, *rect, fill->color);
+    }
+  }
   return 1;
 }
 
@@ -328,6 +335,18 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
     std::memcpy(out, &brush, n);
     return static_cast<int>(n);
   }
+  if (o->kind == GdiObject::Kind::Bitmap && o->bitmap) {
+    BITMAP bitmap{};
+    bitmap.bmWidth = o->bitmap->width;
+    bitmap.bmHeight = o->bitmap->height;
+    bitmap.bmPlanes = 1;
+    bitmap.bmBitsPixel = o->bitmap->mono ? 1 : 32;
+    bitmap.bmWidthBytes = static_cast<LONG>(((static_cast<int64_t>(bitmap.bmWidth) * bitmap.bmBitsPixel + 15) / 16) * 2);
+    if (!out) return static_cast<int>(sizeof bitmap);
+    const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), sizeof bitmap);
+    std::memcpy(out, &bitmap, n);
+    return static_cast<int>(n);
+  }
   return SetLastError(ERROR_INVALID_HANDLE), 0;
 }
 
@@ -335,7 +354,8 @@ DWORD GetObjectType(HGDIOBJ object) {
   const std::optional<GdiObject> o = Display().Get(object);
   if (!o) return SetLastError(ERROR_INVALID_HANDLE), 0;
   switch (o->kind) {
-    case GdiObject::Kind::DeviceContext: return OBJ_DC;
+    case GdiObject::Kind::DeviceContext: return o->memory ? OBJ_MEMDC : OBJ_DC;
+    case GdiObject::Kind::Bitmap: return OBJ_BITMAP;
     case GdiObject::Kind::Font: return OBJ_FONT;
     case GdiObject::Kind::Brush: return OBJ_BRUSH;
     default: return 0;
@@ -352,6 +372,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     old = std::exchange(context->selectedFont, object);
   } else if (o->kind == GdiObject::Kind::Brush) {
     old = std::exchange(context->selectedBrush, object);
+  } else if (o->kind == GdiObject::Kind::Bitmap) {
+    // Only into a memory context, and into one at a time.
+    if (!context->memory) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+    if (context->selectedBitmap == object) return object;
+    if (!o->stock && Display().IsSelected(object)) return SetLastError(ERROR_BUSY), nullptr;
+    old = std::exchange(context->selectedBitmap, object);
   } else {
     return SetLastError(ERROR_INVALID_HANDLE), nullptr;
   }
@@ -364,12 +390,14 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
   if (!context) return nullptr;
   if (kind == OBJ_FONT) return context->selectedFont;
   if (kind == OBJ_BRUSH) return context->selectedBrush;
+  if (kind == OBJ_BITMAP) return context->selectedBitmap;
   return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
   const std::optional<GdiObject> o = Display().Get(object);
-  if (!o || (o->kind != GdiObject::Kind::Font && o->kind != GdiObject::Kind::Brush))
+  if (!o || (o->kind != GdiObject::Kind::Font && o->kind != GdiObject::Kind::Brush &&
+             o->kind != GdiObject::Kind::Bitmap))
     return SetLastError(ERROR_INVALID_HANDLE), FALSE;
   if (o->stock) return TRUE;
   if (Display().IsSelected(object)) return SetLastError(ERROR_BUSY), FALSE;

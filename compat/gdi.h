@@ -1,6 +1,16 @@
-// The GDI of the headless screen: device contexts of windows, the
-// display's resolution, fonts with fixed metrics, solid brushes, and text
-// measured and drawn as recorded calls. No pixels are kept.
+// The GDI of the headless screen: device contexts of windows and memory
+// device contexts, the display's resolution, fonts with fixed metrics, solid
+// brushes, text measured and drawn as recorded calls, and pixels: bitmaps
+// (32-bit colour or 1-bit), block transfers between contexts and filled
+// rectangles.
+//
+// Pixels: every window has a surface of its client area's size (made at
+// its first device context, white at first, kept while the window lives and
+// resized with it, the pixels that still fit kept), into which its device
+// contexts draw; a memory device context draws into the bitmap selected
+// into it (a 1 x 1 one-bit bitmap at first). Colours are RGB; a one-bit
+// bitmap holds black (0) and white (1). Text and icons are recorded only.
+// compat/testing/gdi.h reads surfaces and bitmaps.
 //
 // Objects live in the current System's DisplayDevice
 // (compat/testing/gdi.h), which counts the live ones: every font, brush and
@@ -74,6 +84,28 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 constexpr UINT OBJ_BRUSH = 2;
 constexpr UINT OBJ_DC = 3;
 constexpr UINT OBJ_FONT = 6;
+constexpr UINT OBJ_BITMAP = 7;
+constexpr UINT OBJ_MEMDC = 10;
+
+// Raster operations of BitBlt and StretchBlt (S the source, D the
+// destination, bit by bit).
+constexpr DWORD SRCCOPY = 0x00CC0020;     // S
+constexpr DWORD SRCPAINT = 0x00EE0086;    // S | D
+constexpr DWORD SRCAND = 0x008800C6;      // S & D
+constexpr DWORD NOTSRCCOPY = 0x00330008;  // ~S
+constexpr DWORD MERGEPAINT = 0x00BB0226;  // ~S | D
+
+// What GetObjectW tells of a bitmap.
+struct BITMAP {
+  LONG bmType;        // 0
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;  // bytes of a row as CreateBitmap takes them: 2-byte aligned
+  WORD bmPlanes;      // 1
+  WORD bmBitsPixel;   // 1 or 32
+  LPVOID bmBits;      // null: the bits are not reachable
+};
+using PBITMAP = BITMAP*;
 
 struct TEXTMETRICW {
   LONG tmHeight;
@@ -166,22 +198,61 @@ KP_API HFONT CreateFontIndirectW(const LOGFONTW* font);
 // A solid brush of the colour.
 KP_API HBRUSH CreateSolidBrush(COLORREF color);
 // Copies the object's record: a LOGFONTW for a font, a LOGBRUSH-sized
-// {style 0 (solid) or 1 (hollow), colour, hatch 0} for a brush, at most
+// {style 0 (solid) or 1 (hollow), colour, hatch 0} for a brush, a BITMAP
+// for a bitmap, at most
 // `size` bytes; with a null `out` answers the record's size. 0 for a handle
 // that is no font or brush.
 KP_API int GetObjectW(HGDIOBJ object, int size, LPVOID out);
-// OBJ_DC, OBJ_FONT, OBJ_BRUSH; 0 for another handle.
+// OBJ_DC, OBJ_MEMDC, OBJ_FONT, OBJ_BRUSH, OBJ_BITMAP; 0 for another handle.
 KP_API DWORD GetObjectType(HGDIOBJ object);
-// Selects a font or brush into the device context and answers the one it
-// replaces; null for a handle that is no font or brush, or a dc that is no
-// device context.
+// Selects a font, brush or bitmap into the device context and answers the
+// one it replaces; null for a handle that is no font, brush or bitmap, or a
+// dc that is no device context. A bitmap goes only into a memory device
+// context and into one at a time (null otherwise).
 KP_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// The font (OBJ_FONT) or brush (OBJ_BRUSH) selected into the context.
+// The font (OBJ_FONT), brush (OBJ_BRUSH) or bitmap (OBJ_BITMAP) selected
+// into the context.
 KP_API HGDIOBJ GetCurrentObject(HDC dc, UINT kind);
-// Deletes a font or brush. A stock object answers TRUE and stays. FALSE,
-// the object kept, when it is selected into a device context (the platform
-// leaves that undefined) or the handle is no font or brush.
+// Deletes a font, brush or bitmap. A stock object answers TRUE and stays.
+// FALSE, the object kept, when it is selected into a device context (the
+// platform leaves that undefined) or the handle is no font, brush or
+// bitmap.
 KP_API BOOL DeleteObject(HGDIOBJ object);
+
+// A memory device context over a 1 x 1 one-bit bitmap, with the default
+// font and the white brush; `dc` (may be null: the screen) only tells the
+// display. Null for a `dc` that is no device context.
+KP_API HDC CreateCompatibleDC(HDC dc);
+// Deletes a memory device context; the bitmap selected into it is let go
+// (not deleted). FALSE for a handle that is no memory device context.
+KP_API BOOL DeleteDC(HDC dc);
+// A width x height bitmap of the kind of `dc`'s pixels: one-bit when `dc`
+// is a memory device context with a one-bit bitmap selected, else 32-bit
+// colour; black at first. Null for a `dc` that is no device context, a size
+// below 1, or more than 2^26 pixels (ERROR_NOT_ENOUGH_MEMORY).
+KP_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// A width x height bitmap of one plane of 1 or 32 bits per pixel with the
+// rows of `bits` (may be null: black): rows of 2-byte aligned bytes, the
+// leftmost pixel in the high bit (1 bit; set is white) or little-endian
+// 0x00RRGGBB (32 bits), the top row first. Null for other planes or depths
+// and sizes as CreateCompatibleBitmap.
+KP_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// Copies the width x height block at (xSrc, ySrc) of `src` to (x, y) of `dst`
+// combined by `rop` (above), clipped to both. Pixels are converted first:
+// a colour source into a one-bit destination is white where it has the
+// source context's background colour and black elsewhere; a one-bit source
+// into a colour destination takes the destination context's text colour for
+// black and its background colour for white. FALSE for a handle that is no
+// device context, another raster operation, or a negative size.
+KP_API BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
+// As BitBlt, the wSrc x hSrc block scaled to width x height (each
+// destination pixel takes the source pixel under its centre). FALSE also
+// for a size below 0; nothing is drawn for a size of 0.
+KP_API BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int wSrc,
+                       int hSrc, DWORD rop);
+// The colour of one pixel of the context's surface or bitmap; CLR_INVALID
+// outside it or for a handle that is no device context.
+KP_API COLORREF GetPixel(HDC dc, int x, int y);
 
 // The fixed metrics (above) of the context's selected font.
 KP_API BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
@@ -235,8 +306,10 @@ KP_API COLORREF GetBkColor(HDC dc);
 KP_API int SetBkMode(HDC dc, int mode);
 KP_API int GetBkMode(HDC dc);
 // Fills the rectangle with the brush's colour (recorded,
-// compat/testing/gdi.h); a hollow brush fills nothing. 0 for a handle
-// that is no device context or brush, or a null rectangle.
+// compat/testing/gdi.h, and drawn into the context's pixels, clipped; a
+// one-bit bitmap takes white for a colour of 0x808080 or more in each
+// part's sum, black otherwise); a hollow brush fills nothing. 0 for a
+// handle that is no device context or brush, or a null rectangle.
 KP_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // number * numerator / denominator rounded to the nearest (halves away from

@@ -1,10 +1,12 @@
 #include "compat/icon.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "compat/codepage.h"
 #include "compat/gdi.h"
+#include "compat/gdi_pixels.h"
 #include "compat/resource.h"
 #include "compat/system_metrics.h"
 #include "compat/testing/gdi.h"
@@ -61,6 +63,38 @@ HANDLE Load(HINSTANCE instance, LPCWSTR name, bool cursor, int cx, int cy, bool 
   return icon;
 }
 
+// A bitmap resource as LoadImageW loads it; null with the last error set.
+HANDLE LoadBitmapResource(HINSTANCE instance, LPCWSTR name, int cx, int cy) {
+  if (!name) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!instance) return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
+  const HRSRC found = FindResourceW(instance, name, RT_BITMAP);
+  if (!found) return nullptr;
+  const HGLOBAL data = LoadResource(instance, found);
+  const auto* bytes = static_cast<const BYTE*>(LockResource(data));
+  const DWORD size = SizeofResource(instance, found);
+  std::optional<compat::PixelSurface> pixels = compat::DecodeBitmapPayload(bytes, size);
+  if (!pixels) return SetLastError(ERROR_INVALID_DATA), nullptr;
+  if ((cx > 0 && cx != pixels->width) || (cy > 0 && cy != pixels->height)) {
+    const int width = cx > 0 ? cx : pixels->width;
+    const int height = cy > 0 ? cy : pixels->height;
+    if (static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    compat::PixelSurface scaled;
+    scaled.width = width;
+    scaled.height = height;
+    scaled.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      const int sy = static_cast<int>(((2 * static_cast<int64_t>(y) + 1) * pixels->height) / (2 * static_cast<int64_t>(height)));
+      for (int x = 0; x < width; ++x) {
+        const int sx = static_cast<int>(((2 * static_cast<int64_t>(x) + 1) * pixels->width) / (2 * static_cast<int64_t>(width)));
+        scaled.pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = pixels->at(sx, sy);
+      }
+    }
+    pixels = std::move(scaled);
+  }
+  if (IS_INTRESOURCE(name)) pixels->pictures.push_back(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+  return compat::AddBitmap(std::move(*pixels));
+}
+
 std::optional<GdiObject> IconOf(HICON icon) {
   std::optional<GdiObject> o = Display().Get(icon);
   if (!o || o->kind != GdiObject::Kind::Icon) {
@@ -79,7 +113,7 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
   switch (type) {
     case IMAGE_ICON: return Load(instance, name, false, cx, cy, (flags & LR_SHARED) != 0);
     case IMAGE_CURSOR: return Load(instance, name, true, cx, cy, (flags & LR_SHARED) != 0);
-    case IMAGE_BITMAP: return SetLastError(ERROR_CALL_NOT_IMPLEMENTED), nullptr;
+    case IMAGE_BITMAP: return LoadBitmapResource(instance, name, cx, cy);
     default: return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   }
 }

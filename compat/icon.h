@@ -65,8 +65,14 @@ extern "C" {
 // LR_SHARED answers the same handle for the same source and size. Null
 // with the error of FindResourceW (compat/resource.h) when the module has
 // no such resource, ERROR_RESOURCE_NAME_NOT_FOUND for an unknown system
-// icon, ERROR_NOT_SUPPORTED for LR_LOADFROMFILE, and
-// ERROR_CALL_NOT_IMPLEMENTED for IMAGE_BITMAP (no bitmaps yet).
+// icon, ERROR_NOT_SUPPORTED for LR_LOADFROMFILE.
+// IMAGE_BITMAP: a colour bitmap (compat/gdi.h, deleted with DeleteObject)
+// of the module's RT_BITMAP resource `name` (compat/gdi_pixels.h tells the
+// payloads taken), at its own size when cx and cy are 0, else scaled to cx
+// by cy (a 0 keeps that side); LR_SHARED is not honoured for bitmaps. Null
+// with the error of FindResourceW, or ERROR_INVALID_DATA for a payload
+// that is no such bitmap or claims more than it holds; a null instance has
+// no bitmaps (ERROR_RESOURCE_NAME_NOT_FOUND).
 KP_API HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
 // The shared icon `name` at SM_CXICON by SM_CYICON.
 KP_API HICON LoadIconW(HINSTANCE instance, LPCWSTR name);

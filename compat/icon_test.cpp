@@ -57,7 +57,7 @@ TEST_F(IconTest, LoadsIconsOfAModuleAndOfTheSystem) {
       {nullptr, IDI_WARNING, IMAGE_ICON, 16, 16, 0, 32515, 16},
       {nullptr, MAKEINTRESOURCEW(3045), IMAGE_ICON, 16, 16, ERROR_RESOURCE_NAME_NOT_FOUND, 0, 0},
       {nullptr, IDC_HAND, IMAGE_CURSOR, 0, 0, 0, 32649, 32},
-      {module_, MAKEINTRESOURCEW(3045), IMAGE_BITMAP, 0, 0, ERROR_CALL_NOT_IMPLEMENTED, 0, 0},
+      {module_, MAKEINTRESOURCEW(3045), IMAGE_BITMAP, 0, 0, ERROR_RESOURCE_TYPE_NOT_FOUND, 0, 0},  // an icon is no bitmap
   };
   for (const Case& c : cases) {
     SetLastError(0);

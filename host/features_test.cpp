@@ -85,6 +85,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "      *RadioButton: RBN_T004_Portrait (resource RESDLL.LayoutRes.1101)\n"
             "      *RadioButton: RBN_T004_Landscape (resource RESDLL.LayoutRes.1102)\n"
             "    *ComboBox: CMB_T004_Resolution -> Resolution (resource RESDLL.LayoutRes.1103)\n"
+            "    *Bitmap: BMP_T004_Orientation -> Orientation (resource RESDLL.LayoutRes.1130)\n"
             "layout DEVPROP:\n"
             "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
             "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"

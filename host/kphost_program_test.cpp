@@ -980,7 +980,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
     std::ofstream(scratch.path() / "job.prn", std::ios::binary) << job;
     kphost::DeviceSimulator device;
     std::string error;
-    std::filesystem::path toFile, printOut;
+    std::filesystem::path toFile, printOut, snapshotDir;
     bool toDevice = false;
     std::vector<std::string> args;
     for (size_t i = 1; i < command.size(); ++i) {
@@ -1012,6 +1012,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         args.push_back(printOut.string());
       } else if (option == "--job-data") {
         args.push_back((scratch.path() / std::filesystem::path(w).filename()).string());
+      } else if (option == "--snapshot") {
+        snapshotDir = scratch.path() / std::filesystem::path(w).filename();
+        args.push_back(snapshotDir.string());
       } else if ((command[1] == "send" || command[1] == "show") && w == "job.prn") {
         args.push_back((scratch.path() / "job.prn").string());
       } else if (command[1] == "favorites" && w.size() > 4 && w.substr(w.size() - 4) == ".qvn") {
@@ -1216,6 +1219,18 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
             << shown;
         EXPECT_NE(run.out.find("\n    Edit #1204 \"12\" enabled visible tip: \"Copies:\"\n"), std::string::npos)
             << shown;
+      }
+      // The orientation's picture follows the radio buttons, and the
+      // pages' pictures are written where --snapshot says.
+      if (std::find(words.begin(), words.end(), "RBN_T004_Landscape=on") != words.end()) {
+        EXPECT_NE(run.out.find("\n    Static #1130 \"\" enabled visible picture 24301 drawn 32x24\n"), std::string::npos)
+            << shown;
+      }
+      if (!snapshotDir.empty()) {
+        for (const char* page : {"page-1.bmp", "page-2.bmp"}) {
+          EXPECT_TRUE(std::filesystem::is_regular_file(snapshotDir / page)) << page << "\n" << shown;
+          EXPECT_NE(run.out.find((snapshotDir / page).string()), std::string::npos) << page << "\n" << shown;
+        }
       }
       if (apply) {
         EXPECT_NE(run.out.find(device ? "\ndefault DEVMODE after the sheet:\n" : "\nDEVMODE after the sheet:\n"),

@@ -29,7 +29,9 @@
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "compat/testing/gdi.h"
 #include "host/core_ui/ui_core_driver.h"
+#include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/devmode_view.h"
 #include "host/job_header_view.h"
@@ -119,6 +121,7 @@ struct ScriptRun {
   size_t boxes = 0;      // message boxes printed
   size_t debugTexts = 0;  // texts sent to the debugger before the sheet
   bool stopped = false;  // an action could not be taken
+  std::filesystem::path snapshot;  // --snapshot: the folder of the pages' pictures
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
@@ -279,6 +282,8 @@ bool Click(ScriptRun& run, HWND control) {
 // Takes the actions from the next one on, in the sheet (dialog false) or in
 // a dialog a click opened: the sheet's run ends with OK or Cancel when the
 // actions are done; a dialog's with its --ok or --cancel.
+void WriteSnapshots(HWND sheet, const std::filesystem::path& dir, std::ostream& out);
+
 void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
   compat::testing::UiScript& script = compat::System::Current().uiScript();
   while (!run.stopped && run.next < run.actions.size()) {
@@ -347,10 +352,30 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
     }
   }
   if (dialog) return;  // the script ran out inside the dialog: its loop says so
+  if (!run.snapshot.empty()) WriteSnapshots(target.modal, run.snapshot, run.out);
   run.out << (run.apply ? "> OK\n" : "> Cancel\n");
   RunSteps(run.apply ? ModalScript::Sheet().PressOK() : ModalScript::Sheet().PressCancel(), target);
   compat::testing::PumpMessages();
   ShowNewBoxes(run);
+}
+
+// Every page's window as a person would see it (its surface with its
+// controls' over it), page-N.bmp in `dir`, each file named on `out`.
+void WriteSnapshots(HWND sheet, const std::filesystem::path& dir, std::ostream& out) {
+  const std::optional<compat::SheetSnapshot> state = compat::SheetState(sheet);
+  if (!state) return;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (size_t i = 0; i < state->pages.size(); ++i) {
+    if (!state->pages[i].window) continue;
+    const std::filesystem::path file = dir / ("page-" + std::to_string(i + 1) + ".bmp");
+    const compat::PixelSurface seen = compat::System::Current().display().ComposedSurface(state->pages[i].window);
+    if (!WriteSurfaceBmp(seen, file)) {
+      Fail("--snapshot: cannot write " + file.string());
+      return;
+    }
+    out << "snapshot of page " << i + 1 << ": " << file.string() << " (" << seen.width << "x" << seen.height << ")\n";
+  }
 }
 
 // The sheet's first look: every page in turn, then back to the first.
@@ -529,8 +554,9 @@ void PrintSheetPage(HWND sheet, std::ostream& out) {
 }
 
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
-                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out) {
-  auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out});
+                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out,
+                                                const std::filesystem::path& snapshot) {
+  auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out, 0, 0, 0, false, snapshot});
   // Only the boxes and the preparation of this sheet are printed.
   run->boxes = compat::System::Current().messageBoxes().Shown().size();
   run->debugTexts = compat::System::Current().debugOutput().Texts().size();
@@ -679,7 +705,7 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
     const std::u16string caption =
         std::u16string(kSamplePrinter) +
         (device ? u" Properties" : options.application ? u" Document Properties" : u" Printing Preferences");
-    sys.uiScript().QueueAnswer(SheetScriptStep(caption, options.actions, ids, options.apply, out));
+    sys.uiScript().QueueAnswer(SheetScriptStep(caption, options.actions, ids, options.apply, out, options.snapshot));
     out << "sheet \"" << Utf8(caption) << "\":\n";
     const LONG_PTR result = driver->RunSheet(caption);
     out << "sheet ended: "
@@ -789,6 +815,11 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.value = setting.substr(equals + 1);
       action.text = "--set " + setting;
       options.actions.push_back(action);
+    } else if (arg == "--snapshot") {
+      std::string dir;
+      if (!options.snapshot.empty()) return Usage(err, "--snapshot is given more than once");
+      if (!value(dir)) return Usage(err, "--snapshot needs a value (DIR)");
+      options.snapshot = dir;
     } else if (arg == "--answer") {
       std::string reply;
       if (!value(reply)) return Usage(err, "--answer needs a value (yes, no, ok or cancel)");

@@ -50,7 +50,12 @@
 // cancel) gives the replies of the message boxes, one per box in the order
 // they come up. With --apply the sheet ends with OK, and the resulting
 // DEVMODE (as demo shows one) and the PJL job header and trailer of those
-// settings follow; without it the sheet is cancelled.
+// settings follow; without it the sheet is cancelled. With --snapshot DIR,
+// after the actions every page's window, as its controls painted it (the
+// page's pixels with its controls' over them), is written into DIR as a
+// 24-bit picture page-N.bmp, each named in a line "snapshot of page N:
+// FILE (WxH)". Picture controls show in the trees with the bitmap number
+// they show and the size they drew it at ("picture 24300 drawn 32x32").
 #pragma once
 
 #include <filesystem>
@@ -66,7 +71,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--apply]";
+    "[--apply] [--snapshot DIR]";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -83,7 +88,8 @@ inline constexpr char kSheetDescription[] =
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
     "  DESTROY and the teardown. An action the user could not take, or a script that runs\n"
-    "  out, fails the command (exit code 1)\n";
+    "  out, fails the command (exit code 1). --snapshot DIR writes every page's window, as\n"
+    "  its controls painted it, into DIR as a 24-bit picture page-N.bmp after the actions\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
@@ -107,6 +113,7 @@ struct SheetWalkOptions {
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK
+  std::filesystem::path snapshot;  // --snapshot DIR: the pages' pictures go there
 };
 
 class HostSystem;
@@ -116,9 +123,11 @@ class HostSystem;
 // takes them, the sheet ending with OK when `apply`, else with Cancel.
 // `ids` gives the item id of each CONTROL that is a name (one that is a
 // number is that id). Queue it (UiScript::QueueAnswer) before the sheet
-// runs; `out` must outlive the sheet.
+// runs; `out` must outlive the sheet. With `snapshot`, every page's window
+// is written there as the command's --snapshot writes it, after the actions.
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
-                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out);
+                                                const std::map<std::string, int>& ids, bool apply, std::ostream& out,
+                                                const std::filesystem::path& snapshot = {});
 
 // The current page of the running sheet `sheet` as the command prints it:
 // "page N of M "TITLE"" (with " changed" while the page has told the sheet

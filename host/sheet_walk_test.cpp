@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -523,6 +527,58 @@ END_DIALOG
   EXPECT_EQ(none.str(), "no page is shown\n");
   EXPECT_TRUE(sys->uiScript().Failures().empty());
   FreeLibrary(instance);
+}
+
+// The Layout tab's orientation picture: its line names the bitmap of the
+// option shown and the size drawn, and the snapshot of the page holds it
+// pixel for pixel, the folded corner's magenta showing the page behind.
+TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
+  const std::filesystem::path shots = root_.string() + "-shots";
+  std::filesystem::remove_all(shots);
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", "2", "--set", "RBN_T004_Landscape=on", "--snapshot", shots.string()}, out, err), 0)
+      << out << err;
+  ExpectInOrder(out, {"page 2 of 2 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
+                      "> --set RBN_T004_Landscape=on", "    Static #1130 \"\" enabled visible picture 24301 drawn 32x24",
+                      "snapshot of page 1: " + (shots / "page-1.bmp").string() + " (378x354)",
+                      "snapshot of page 2: " + (shots / "page-2.bmp").string() + " (378x354)", "> Cancel"});
+  std::ifstream file(shots / "page-2.bmp", std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(shots);
+  ASSERT_GT(bmp.size(), 54u);
+  ASSERT_EQ(bmp.substr(0, 2), "BM");
+  const auto u32 = [&bmp](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bmp[at])) | static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 3])) << 24;
+  };
+  const int w = static_cast<int>(u32(18)), h = static_cast<int>(u32(22));
+  ASSERT_EQ(w, 378);
+  ASSERT_EQ(h, 354);
+  ASSERT_EQ(bmp[28], 24);
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  ASSERT_EQ(bmp.size(), 54 + stride * static_cast<size_t>(h));
+  // (red, green, blue) of a pixel, (0, 0) the top left.
+  const auto rgb = [&](int x, int y) {
+    const size_t at = 54 + static_cast<size_t>(h - 1 - y) * stride + static_cast<size_t>(x) * 3;
+    return (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8) | static_cast<uint8_t>(bmp[at]);
+  };
+  // Nothing else of the page has pixels of its own: the picture is what is
+  // not white.
+  int left = w, top = h, right = -1, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rgb(x, y) != 0xFFFFFF) {
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "no picture on the page";
+  // Landscape is 32 x 24. The window grew to 32 x 32 for Portrait before;
+  // what its lowest rows show is not this picture's, so they are not checked.
+  EXPECT_EQ(right - left + 1, 32);
+  EXPECT_GE(bottom - top + 1, 24);
+  EXPECT_EQ(rgb(left, top), 0x000000u);       // the page's frame
+  EXPECT_EQ(rgb(right, top), 0xFFFFFFu);      // the folded corner: transparent
+  EXPECT_EQ(rgb(left + 5, top + 8), 0x005AC8u);  // a line of text
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "compat/codepage.h"
+#include "compat/testing/gdi.h"
+#include "compat/testing/system.h"
 
 namespace kphost {
 namespace {
@@ -163,6 +165,15 @@ void DescribeTooltip(HWND window, WindowLine& line) {
   line.notes.push_back("tools " + std::to_string(SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0)));
 }
 
+void DescribeStatic(HWND window, WindowLine& line) {
+  const compat::PixelSurface surface = compat::System::Current().display().WindowSurface(window);
+  if (surface.pictures.empty()) return;
+  std::string ids;
+  for (uint32_t id : surface.pictures) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  line.notes.push_back("picture " + ids + " drawn " + std::to_string(surface.drawnWidth) + "x" +
+                       std::to_string(surface.drawnHeight));
+}
+
 struct DescriberTable {
   std::mutex mutex;
   // Upper-cased class name -> describer.
@@ -177,7 +188,7 @@ DescriberTable& Describers() {
         {WC_EDITW, &DescribeEdit},           {WC_BUTTONW, &DescribeButton},       {WC_COMBOBOXW, &DescribeComboBox},
         {WC_LISTBOXW, &DescribeListBox},     {UPDOWN_CLASSW, &DescribeUpDown},    {TRACKBAR_CLASSW, &DescribeTrackbar},
         {DATETIMEPICK_CLASSW, &DescribeDateTime}, {WC_TREEVIEWW, &DescribeTreeView}, {WC_LISTVIEWW, &DescribeListView},
-        {TOOLTIPS_CLASSW, &DescribeTooltip},
+        {TOOLTIPS_CLASSW, &DescribeTooltip},      {WC_STATICW, &DescribeStatic},
     };
     for (const auto& [name, describer] : builtIn) t->byClass[compat::UpcaseText(name)] = describer;
     return t;

@@ -28,6 +28,10 @@
 //   SysTreeView32      the items as paths ("Paper > Size"), depth first
 //   SysListView32      the rows, their columns joined by " | "
 //   tooltips_class32   "tools N"
+//   Static             a window a picture was copied into: "picture N drawn
+//                      WxH", the bitmap resources of the last picture copied
+//                      into it (several, comma-separated, for a composed one)
+//                      and the size it was drawn at (compat/testing/gdi.h)
 // Callers add describers of their own classes with SetWindowDescriber.
 #pragma once
 

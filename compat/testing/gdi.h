@@ -1,9 +1,9 @@
 // How tests and the host see the screen of the headless window manager
 // (compat/gdi.h, compat/icon.h): each System keeps one DisplayDevice
 // (System::display()) with the display's settings, the GDI objects made on
-// it (device contexts, fonts, brushes, icons, cursors), the current cursor,
-// and a record of what was drawn: icons and text, as calls (there are no
-// pixels).
+// it (device contexts, fonts, brushes, bitmaps, icons, cursors), the current
+// cursor, the pixel surfaces of windows, and a record of what was drawn:
+// icons, text and filled rectangles, as calls.
 //
 // The objects belong to the System that was current when they were made;
 // a handle made under one System names nothing under another.
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,10 +41,43 @@ struct IconSource {
   bool shared = false;  // LR_SHARED, LoadIconW, LoadCursorW: never destroyed
 };
 
+// Pixels of a bitmap or a window's surface: width x height colours (RGB,
+// COLORREF order), the top row first. A one-bit bitmap holds only black
+// (0) and white (0xFFFFFF).
+// The GDI functions write a surface's pixels outside the display's lock:
+// a surface is drawn by one thread at a time, as a window is painted by its
+// own thread.
+struct PixelSurface {
+  int width = 0;
+  int height = 0;
+  bool mono = false;
+  std::vector<COLORREF> pixels;
+  // Operations that wrote into it (BitBlt, StretchBlt, FillRect): a test
+  // sees whether a picture reached a window in one step.
+  uint64_t writes = 0;
+  // A window's surface (not a bitmap).
+  bool window = false;
+  // The bitmap resources (their ids) these pixels were composed from, in
+  // the order they came: a bitmap of LoadImageW holds its own id; a
+  // transfer hands the source's on (a copy over the whole of a bitmap
+  // replaces its list, anything else adds to it), and into a window
+  // replaces the window's, so a window tells the pictures of the last
+  // composition copied into it. A window's pixels read back hand none on
+  // (they are what is behind), and a fill over the whole surface clears
+  // the list.
+  std::vector<uint32_t> pictures;
+  // The size the last transfer into it asked for (before clipping).
+  int drawnWidth = 0;
+  int drawnHeight = 0;
+
+  COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
 // One GDI object. Stock objects (GetStockObject, GetSysColorBrush) and
 // shared icons are never deleted and not counted as live.
 struct GdiObject {
-  enum class Kind { DeviceContext, Font, Brush, Icon };
+  enum class Kind { DeviceContext, Font, Brush, Icon, Bitmap };
   Kind kind = Kind::Font;
   bool stock = false;
   LOGFONTW font{};         // Font
@@ -51,6 +85,9 @@ struct GdiObject {
   bool hollow = false;     // Brush: NULL_BRUSH
   IconSource icon;         // Icon (a cursor too)
   HWND window = nullptr;   // DeviceContext: null for the screen
+  bool memory = false;     // DeviceContext: CreateCompatibleDC
+  HGDIOBJ selectedBitmap = nullptr;  // DeviceContext: a memory one's
+  std::shared_ptr<PixelSurface> bitmap;  // Bitmap: its pixels
   HGDIOBJ selectedFont = nullptr;   // DeviceContext
   HGDIOBJ selectedBrush = nullptr;  // DeviceContext
   COLORREF textColor = 0;           // DeviceContext: SetTextColor, black at first
@@ -122,6 +159,21 @@ class KP_API DisplayDevice {
   bool fontEnumerationFails() const;
   void setFontEnumerationFails(bool fails);
 
+  size_t LiveBitmaps() const;
+
+  // A copy of the window's surface (empty, 0 x 0, before its first device
+  // context), and of a bitmap's pixels (empty for a handle that is none).
+  PixelSurface WindowSurface(HWND window) const;
+  PixelSurface BitmapPixels(HGDIOBJ bitmap) const;
+  // The window's surface with the surfaces of its visible descendants
+  // drawn over it at their places, in creation order (children over their
+  // parent): what a person would see of the window. A descendant without a
+  // surface (never drawn) shows its parent's pixels.
+  PixelSurface ComposedSurface(HWND window) const;
+  // Used by the GDI functions: the window's surface, made white or resized
+  // to `width` x `height` first.
+  std::shared_ptr<PixelSurface> SurfaceOf(HWND window, int width, int height);
+
   std::vector<IconDrawing> IconsDrawn() const;
   std::vector<TextDrawing> TextsDrawn() const;
   std::vector<RectFill> FillsDrawn() const;
@@ -153,6 +205,7 @@ class KP_API DisplayDevice {
   DisplaySettings settings_;
   std::map<HGDIOBJ, GdiObject> objects_;
   std::map<int, HGDIOBJ> stock_;
+  std::map<HWND, std::shared_ptr<PixelSurface>> surfaces_;
   std::map<std::u16string, HICON> sharedIcons_;
   HCURSOR cursor_ = nullptr;
   std::vector<IconDrawing> iconsDrawn_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/platform/data_mgr.h"
+#include "ui/dialogs/bitmap_ctrl.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/check_box.h"
 #include "ui/dialogs/combo_box.h"
@@ -56,6 +57,11 @@ std::unique_ptr<CCtrlBase> MakeButton(const ControlArgs& a) {
   return std::unique_ptr<CCtrlBase>(new (std::nothrow) CButton(a.owner, a.dataMgr, a.dialog, a.name, a.page));
 }
 
+// A *ClickBitmap: by its feature (CreateClickBitmap).
+std::unique_ptr<CCtrlBase> MakeClickBitmap(const ControlArgs& a) {
+  return CreateClickBitmap(a.owner, a.dataMgr, a.dialog, a.name);
+}
+
 // The generic control classes by layout type code, one line each.
 struct GenericControl {
   int32_t typeCode;
@@ -75,6 +81,8 @@ constexpr GenericControl kGenericControls[] = {
     {16, &Make<CRadioButtons_withGroupBox>},     // *RadioButtonsWithGroup:
     {18, &Make<CCheckBox>},                      // *CheckBox:
     {19, &Make<CSpinEditBox>},                   // *SpinEditBox:
+    {20, &Make<CBitmapCtrl>},                    // *Bitmap:
+    {21, &MakeClickBitmap},                      // *ClickBitmap:
     {22, &Make<CTimeCtrl>},                      // *DateTime:
     {23, &Make<CSliderCtrl>},                    // *Slider:
     {30, &Make<CStaticControl>},                 // *StaticControl:

@@ -177,9 +177,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                           "PaperGroupTitle", "PaperSize", "PrinterDescription", "Resolution",
                                           "SaveToner"}));
   // Group box, static texts, combo boxes, an edit box, a push button, radio
-  // buttons in their group, a check box, a spin box.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19}));
-  EXPECT_EQ(controls.size(), 17u);
+  // buttons in their group, a check box, a spin box, a picture.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(controls.size(), 18u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

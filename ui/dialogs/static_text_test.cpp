@@ -196,7 +196,8 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
       // The basic tab's More button and the dialog's owner name and copy
       // count are controls too.
       {"TAB_T002_Basic", 7, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
-      {"TAB_T004_Layout", 2, {}, 0},
+      // The radio group, the resolution list and the orientation's picture.
+      {"TAB_T004_Layout", 3, {}, 0},
       {"TAB_T005_Device", 2, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
       {"DLG_D004_MoreSettings", 3, {{1200, u"The owner name is printed on the banner page."}}, 0},
   };

@@ -1,0 +1,33 @@
+// The pixel side of the headless GDI (compat/gdi.h) as the other files of
+// this layer reach it: the pixels a device context draws into, rectangles
+// filled there, and bitmaps decoded from resource payloads.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "compat/testing/gdi.h"
+
+namespace compat {
+
+// The pixels `dc` (a device context object) draws into: its window's
+// surface, a memory context's selected bitmap; null for the screen's.
+std::shared_ptr<PixelSurface> PixelsOf(const GdiObject& dc);
+
+// Fills `rect` of `pixels` (clipped) with `color`.
+void FillPixels(PixelSurface& pixels, const RECT& rect, COLORREF color);
+
+// A bitmap resource's payload: a device-independent bitmap without file
+// header (an information header of at least 40 bytes, the colour table,
+// rows padded to 4 bytes, bottom-up unless the height is negative) of 1, 4,
+// 8, 24 or 32 bits per pixel, uncompressed. Every size, offset and count it
+// claims must lie within the `size` bytes; nullopt when one does not, or
+// when the picture is wider or higher than 32767 or has more than 2^24
+// pixels. Decoded to colour pixels, the top row first.
+std::optional<PixelSurface> DecodeBitmapPayload(const BYTE* data, size_t size);
+
+// A bitmap object of `pixels`; its handle.
+HBITMAP AddBitmap(PixelSurface pixels);
+
+}  // namespace compat
