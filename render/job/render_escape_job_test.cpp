@@ -163,7 +163,9 @@ TEST_F(RenderEscapeJobTest, AnImageLeftOpenIsClosedWhenItsPageOrJobEnds) {
     ASSERT_TRUE(DrvStartPage(Surface()));
     const LONG id = Esc(0x1072, Chunk(0, 21, 0));
     ASSERT_GT(id, 0);
-    if (pageEnded) ASSERT_TRUE(DrvSendPage(Surface()));
+    if (pageEnded) {
+      ASSERT_TRUE(DrvSendPage(Surface()));
+    }
     ASSERT_TRUE(EndDoc());
     EXPECT_EQ(App().imageId, 0);
     // The stream reads back whole: the image's data runs to its size, the
