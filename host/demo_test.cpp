@@ -119,8 +119,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SP_CNST_6621, SP_CNST_6627, SP_CNST_6628, SP_CNST_6634, SP_CNST_6618_OPTION, SP_CNST_7915, "
        "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor, PaperMenu, "
        "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
-       "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile; the "
-       "core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile, AccountingSystem, "
+       "AccountIDSelection, PJLInfo; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {

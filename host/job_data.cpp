@@ -44,11 +44,13 @@ void PutText(std::vector<BYTE>& record, size_t offset, size_t size, const std::s
 
 }  // namespace
 
-std::vector<BYTE> BuildJobDataBlock(const std::string& owner, const std::string& account) {
-  // The job information as the UI plug-in's table serialises it: the owner
-  // as the job's user and in its account record.
+std::vector<BYTE> BuildJobDataBlock(const std::u16string& document, const std::string& owner,
+                                    const std::string& account) {
+  // The job information as the UI plug-in's table serialises it: the
+  // document's name, the owner as the job's user and in its account record.
   Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kSheetUi);
   table.BuildIndex();
+  table.SetStringW(Kppf::kJobInfoDocumentName, document);
   table.SetStringW(Kppf::kJobInfoUserName, Widen(owner));
   table.SetStringW(Kppf::kJobInfoOwnerName, Widen(owner));
   Kppf::JobAccountRecord accountRecord;
@@ -128,7 +130,9 @@ std::vector<std::string> OwnerAccountLines(const pclxl::Job& job) {
       if (line.rfind(key, 0) != 0) continue;
       const bool secret = std::strcmp(code, "JOEP") == 0 || std::strcmp(code, "JOAP") == 0 ||
                           std::strcmp(code, "ACEP") == 0;
-      lines.push_back(secret ? key + "***\"" : line);
+      // An empty password says only that there is none.
+      const bool empty = line == key + "\"";
+      lines.push_back(secret && !empty ? key + "***\"" : line);
     }
   }
   return lines;

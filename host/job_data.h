@@ -28,10 +28,12 @@ inline constexpr ULONG kEscEnableJobData = 0x4B51446C;  // "KQDl": {1, 0}, befor
 inline constexpr size_t kMostJobDataText = 64;
 
 // The job-data block (little-endian): {-2, 12}, {0x10000, item count, item
-// bytes}, the items 4098 (job information), 8193 (the pairs) and 8201 (the
+// bytes}, the items 4098 (job information with the document's name and
+// the owner), 8193 (the pairs) and 8201 (the
 // attribute record with the owner, the account id and the owner as login
 // name), each padded to four bytes, and the end item {-1, 0}.
-std::vector<BYTE> BuildJobDataBlock(const std::string& owner, const std::string& account);
+std::vector<BYTE> BuildJobDataBlock(const std::u16string& document, const std::string& owner,
+                                    const std::string& account);
 
 // The job-information file of the spool job `jobId` on `printer`: the
 // user's temporary folder and the name derived from the job's record.
@@ -44,7 +46,7 @@ bool WriteSystemFile(const std::u16string& path, const std::vector<BYTE>& bytes)
 
 // The job header lines that carry the job's owner and account
 // (JOAU, JOEP, ACID, ACEP, DAID, LUNA, ACNA), in order; the password lines
-// as "***".
+// as "***" unless their value is empty.
 std::vector<std::string> OwnerAccountLines(const pclxl::Job& job);
 
 }  // namespace kphost

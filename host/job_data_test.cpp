@@ -65,27 +65,79 @@ class PrintJobDataTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
+// The owner and account lines the sample's accounting writes for a job
+// of `owner` charged to `account`, in header order: the login user, the
+// owner's (empty) password, the account the device charges, the billing
+// account, the document charged and the owner.
+std::vector<std::string> AccountLines(const std::string& owner, const std::string& account) {
+  const auto line = [](const std::string& code, const std::string& value) {
+    return "@PJL SET JOBATTR=\"@" + code + "=" + value + "\"";
+  };
+  return {line("LUNA", owner),   line("JOEP", ""),           line("DAID", account),
+          line("ACID", account), line("ACNA", "kphost print"), line("JOAU", owner)};
+}
+
+// The lines of the written job's header that start with `head`.
+std::vector<std::string> HeaderLinesOf(const std::filesystem::path& job, const std::string& head) {
+  std::ifstream file(job, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(file, line) && line.find("ENTER LANGUAGE") == std::string::npos) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(head, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST_F(PrintJobDataTest, TheOwnerReachesTheJobHeaderByEscape) {
   std::ostringstream out, err;
   ASSERT_EQ(RunPrint(Options("ann", "4711"), out, err), 0) << out.str() << err.str();
   EXPECT_NE(out.str().find("job data of ann (account 4711): "), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("sent by escape (KQDl, KQDj)"), std::string::npos);
-  const std::vector<std::string> listed = Listed(out.str());
-  EXPECT_EQ(listed, std::vector<std::string>{"@PJL SET JOBATTR=\"@LUNA=ann\""}) << out.str();
+  EXPECT_EQ(Listed(out.str()), AccountLines("ann", "4711")) << out.str();
+  // The listing is what the job carries.
+  EXPECT_EQ(HeaderLinesOf(folder_ / "job.prn", "@PJL SET JOBATTR=\"@"),
+            (std::vector<std::string>{"@PJL SET JOBATTR=\"@LUNA=ann\"", "@PJL SET JOBATTR=\"@TRCH=ON\"",
+                                      "@PJL SET JOBATTR=\"@JOEP=\"", "@PJL SET JOBATTR=\"@DAID=4711\"",
+                                      "@PJL SET JOBATTR=\"@ACID=4711\"",
+                                      "@PJL SET JOBATTR=\"@ACNA=kphost print\"",
+                                      "@PJL SET JOBATTR=\"@NLPP=1\"", "@PJL SET JOBATTR=\"@JOAU=ann\""}));
 
-  // Without job data the job's user is the host's.
+  // Without job data the job's user is the host's, the owner the login
+  // user, and no account is charged.
   PrintOptions plain = Options("", "");
   plain.root = folder_ / "root-plain";
+  plain.out = folder_ / "plain.prn";
   std::ostringstream plainOut, plainErr;
   ASSERT_EQ(RunPrint(plain, plainOut, plainErr), 0) << plainErr.str();
   EXPECT_EQ(plainOut.str().find("@LUNA=ann"), std::string::npos);
   EXPECT_EQ(plainOut.str().find("job owner and account lines"), std::string::npos);
+  const std::string lunaHead = "@PJL SET JOBATTR=\"@LUNA=";
+  const std::vector<std::string> luna = HeaderLinesOf(plain.out, lunaHead);
+  ASSERT_EQ(luna.size(), 1u) << plainOut.str();
+  const std::string user = luna[0].substr(lunaHead.size(), luna[0].size() - lunaHead.size() - 1);
+  ASSERT_FALSE(user.empty());
+  EXPECT_EQ(HeaderLinesOf(plain.out, "@PJL SET JOBATTR=\"@JOAU="),
+            std::vector<std::string>{"@PJL SET JOBATTR=\"@JOAU=" + user + "\""});
+  EXPECT_EQ(HeaderLinesOf(plain.out, "@PJL SET JOBATTR=\"@DAID="),
+            std::vector<std::string>{"@PJL SET JOBATTR=\"@DAID=\""});
+  EXPECT_TRUE(HeaderLinesOf(plain.out, "@PJL SET JOBATTR=\"@ACID=").empty());
 }
 
-TEST_F(PrintJobDataTest, AQuoteInTheOwnerComesOutCleaned) {
+TEST_F(PrintJobDataTest, QuotesInTheOwnerAndAccountComeOutCleaned) {
   std::ostringstream out, err;
-  ASSERT_EQ(RunPrint(Options("a\"b", "1"), out, err), 0) << out.str() << err.str();
-  EXPECT_EQ(Listed(out.str()), std::vector<std::string>{"@PJL SET JOBATTR=\"@LUNA=ab\""}) << out.str();
+  ASSERT_EQ(RunPrint(Options("a\"b", "1\"@PJL 2"), out, err), 0) << out.str() << err.str();
+  EXPECT_EQ(Listed(out.str()), AccountLines("ab", "1@PJL 2")) << out.str();
+}
+
+TEST(OwnerAccountLinesTest, PasswordsAreListedHidden) {
+  pclxl::Job job;
+  job.pjlLines = {"@PJL SET JOBATTR=\"@JOEP=s3cr3t\"\r", "@PJL SET JOBATTR=\"@ACEP=\"",
+                  "@PJL SET JOBATTR=\"@JOAP=x\"", "@PJL SET JOBATTR=\"@TRCH=ON\"",
+                  "@PJL SET JOBATTR=\"@DAID=7\"\r", "@PJL SET RENDERMODE=GRAYSCALE"};
+  EXPECT_EQ(OwnerAccountLines(job),
+            (std::vector<std::string>{"@PJL SET JOBATTR=\"@JOEP=***\"", "@PJL SET JOBATTR=\"@ACEP=\"",
+                                      "@PJL SET JOBATTR=\"@JOAP=***\"", "@PJL SET JOBATTR=\"@DAID=7\""}));
 }
 
 TEST_F(PrintJobDataTest, TheJobInformationFileIsReadAndDeleted) {
@@ -96,7 +148,7 @@ TEST_F(PrintJobDataTest, TheJobInformationFileIsReadAndDeleted) {
   EXPECT_NE(out.str().find("read by the plug-in from the job-information file "), std::string::npos) << out.str();
   EXPECT_NE(out.str().find(".fif, deleted after it"), std::string::npos);
   EXPECT_EQ(LeftJobInfoFiles(), 0u);
-  EXPECT_EQ(Listed(out.str()), std::vector<std::string>{"@PJL SET JOBATTR=\"@LUNA=bob\""}) << out.str();
+  EXPECT_EQ(Listed(out.str()), AccountLines("bob", "99")) << out.str();
 
   // The kept block: its header, then its items up to the end item; the
   // attribute record carries the owner, the account id and their flags.

@@ -1298,16 +1298,33 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_NE(run.out.find(colour ? ": 256x128 eRGB 8-bit direct" : ": 256x128 eGray 8-bit direct"),
                   std::string::npos)
             << shown;
-      // The owner of the job data is the job header's login name, listed
-      // with the owner and account lines; a job-data file keeps the block.
+      // The owner of the job data is the job header's login name and job
+      // owner, its account the one the device charges and the billing
+      // account, listed with the owner and account lines in header order;
+      // a job-data file keeps the block.
+      std::string owner, account;
       for (size_t i = 0; i + 1 < words.size(); ++i) {
-        if (words[i] == "--owner") {
-          EXPECT_NE(run.out.find("job owner and account lines of the job header:\n  @PJL SET JOBATTR=\"@LUNA=" +
-                                 words[i + 1] + "\"\n"),
-                    std::string::npos)
-              << shown;
-          EXPECT_NE(printed.find("@PJL SET JOBATTR=\"@LUNA=" + words[i + 1] + "\""), std::string::npos) << shown;
+        if (words[i] == "--owner") owner = words[i + 1];
+        if (words[i] == "--account") account = words[i + 1];
+      }
+      if (!owner.empty()) {
+        const auto line = [](const std::string& code, const std::string& value) {
+          return "@PJL SET JOBATTR=\"@" + code + "=" + value + "\"";
+        };
+        const std::vector<std::string> expected = {line("LUNA", owner),   line("JOEP", ""),
+                                                   line("DAID", account), line("ACID", account),
+                                                   line("ACNA", "kphost print"), line("JOAU", owner)};
+        std::string listing = "job owner and account lines of the job header:\n";
+        for (const std::string& l : expected) listing += "  " + l + "\n";
+        EXPECT_NE(run.out.find(listing), std::string::npos) << shown;
+        size_t at = 0;
+        for (const std::string& l : expected) {
+          at = printed.find(l + "\n", at);
+          EXPECT_NE(at, std::string::npos) << l << "\n" << shown;
+          if (at == std::string::npos) break;
         }
+      }
+      for (size_t i = 0; i + 1 < words.size(); ++i) {
         if (words[i] == "--job-data") {
           const std::string block = ReadFileBytes(scratch.path() / words[i + 1]);
           EXPECT_EQ(block.substr(0, 8), std::string("\xFE\xFF\xFF\xFF\x0C\0\0\0", 8)) << shown;

@@ -97,7 +97,9 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     // starts and sent once it has, or left in the job-information file the
     // document start reads.
     const bool jobData = !options.owner.empty();
-    const std::vector<BYTE> block = jobData ? BuildJobDataBlock(options.owner, options.account) : std::vector<BYTE>();
+    const std::u16string document = u"kphost print";
+    const std::vector<BYTE> block =
+        jobData ? BuildJobDataBlock(document, options.owner, options.account) : std::vector<BYTE>();
     std::u16string jobInfoFile;
     std::string jobDataError;
     const auto beforeStartDoc = [&] {
@@ -111,7 +113,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       if (driver.Escape(kEscEnableJobData, sizeof enable, enable, 0, nullptr) != 1)
         jobDataError = "the plug-in refused the job data (KQDl)";
     };
-    if (!failed && !driver.StartDoc(u"kphost print", beforeStartDoc)) {
+    if (!failed && !driver.StartDoc(document, beforeStartDoc)) {
       driver.EndDoc(ED_ABORTDOC);
       failed = "DrvStartDoc (the plug-in refused the document)";
     }

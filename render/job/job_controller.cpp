@@ -19,6 +19,7 @@
 #include "render/job/job_settings.h"
 #include "render/job/page_control.h"
 #include "render/job/page_replay.h"
+#include "render/job/render_escape.h"
 #include "render/job/stored_pages.h"
 #include "render/job/temp_file_registry.h"
 #include "render/job/work_files.h"
@@ -338,6 +339,9 @@ int EndDocJob(RenderPdev* pdev) {
   JobPageFlags& job = pdev->JobPage;
   if (Aborted(job) || !JobOpen(job)) return -1;
   const JobSettings& settings = pdev->JobSettings;
+  // An application image still open is closed before anything else is
+  // written into its page.
+  CloseOpenAppImage(pdev);
   if (LogicalOpen(job)) {
     LogComment(pdev, kLogEndJobWithoutEndPage, kLogElapsed);
     EndLogicalPage(pdev);

@@ -12,6 +12,7 @@
 #include "render/entry/render_pdev.h"
 #include "render/job/job_settings.h"
 #include "render/job/page_replay.h"
+#include "render/job/render_escape.h"
 #include "render/job/stored_pages.h"
 #include "render/pclxl/form_overlay.h"
 #include "render/pclxl/page_placement.h"
@@ -412,7 +413,8 @@ int EndLogicalPage(RenderPdev* pdev) {
     if (!drawn) job.jobState &= ~kJobPageDrawn;
   }
   // What the page's end writes does not decide it: a failed write shows in
-  // the stream's end.
+  // the stream's end. An application image still open is closed first.
+  CloseOpenAppImage(pdev);
   LogComment(pdev, kLogEndLogicalPage, kLogElapsed);
   job.jobState &= ~(kJobLogicalPageOpen | kJobLayoutResetPending);
   if (!job.insertedPage) {

@@ -127,6 +127,12 @@ inline constexpr DWORD kAppImageRotationAt = 28;
 inline constexpr DWORD kAppImageClipBoxAt = 32;
 inline constexpr DWORD kAppImageFieldsBytes = 36;
 
+// Closes the application image whose parts are still being received (its
+// last part not yet given): the rest of its data is sent as zeros and the
+// image ended, so the page can end. Nothing to do without one. 0; -1 when
+// what closes it cannot be written.
+int CloseOpenAppImage(RenderPdev* pdev);
+
 // A block an escape of the UI plug-in handed over (GlobalAlloc), and its
 // size.
 struct EscapeBlob {

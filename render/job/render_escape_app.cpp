@@ -136,6 +136,12 @@ int AbandonImage(RenderPdev* pdev) {
   return result;
 }
 
+}  // namespace
+
+int CloseOpenAppImage(RenderPdev* pdev) { return pdev ? AbandonImage(pdev) : 0; }
+
+namespace {
+
 LONG AppImage(RenderPdev* pdev, ULONG inputSize, const BYTE* input) {
   if (!input || inputSize < kAppImageFieldsBytes) return kFailed;
   const DWORD blockSize = Le32(input + kAppImageBlockSizeAt);

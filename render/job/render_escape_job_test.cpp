@@ -153,6 +153,48 @@ TEST_F(RenderEscapeJobTest, ChunkAtAWrongOffsetDropsTheImage) {
   EXPECT_EQ(reads[1]->data, std::vector<uint8_t>(kJpeg.begin(), kJpeg.end()));
 }
 
+TEST_F(RenderEscapeJobTest, AnImageLeftOpenIsClosedWhenItsPageOrJobEnds) {
+  // The application's last part never comes: the page ends, or the
+  // document ends with the page still open.
+  for (const bool pageEnded : {true, false}) {
+    SCOPED_TRACE(pageEnded ? "the page ends" : "the document ends on the open page");
+    ASSERT_EQ(InterfaceOn(), 1);
+    ASSERT_TRUE(StartDoc());
+    ASSERT_TRUE(DrvStartPage(Surface()));
+    const LONG id = Esc(0x1072, Chunk(0, 21, 0));
+    ASSERT_GT(id, 0);
+    if (pageEnded) {
+      ASSERT_TRUE(DrvSendPage(Surface()));
+    }
+    ASSERT_TRUE(EndDoc());
+    EXPECT_EQ(App().imageId, 0);
+    // The stream reads back whole: the image's data runs to its size, the
+    // part received and zeros, and its end comes before the page's.
+    const kphost::pclxl::Job job = Read();
+    EXPECT_EQ(job.Count("BeginImage"), 1u);
+    EXPECT_EQ(job.Count("EndImage"), 1u);
+    EXPECT_EQ(job.Count("EndPage"), 1u);
+    const auto* read = job.First("ReadImage");
+    ASSERT_NE(read, nullptr);
+    Buffer expected(kJpeg.begin(), kJpeg.begin() + 21);
+    expected.resize(kJpeg.size(), 0);
+    EXPECT_EQ(read->data, std::vector<uint8_t>(expected.begin(), expected.end()));
+    const std::vector<std::string> names = Names(job);
+    const auto image = std::find(names.begin(), names.end(), "ReadImage");
+    const auto end = std::find(names.begin(), names.end(), "EndImage");
+    const auto page = std::find(names.begin(), names.end(), "EndPage");
+    EXPECT_EQ(end, image + 1);
+    EXPECT_LT(end, page);
+    // The next part of that image belongs to no image.
+    ASSERT_TRUE(StartDoc());
+    ASSERT_TRUE(DrvStartPage(Surface()));
+    EXPECT_EQ(Esc(0x1072, Chunk(21, static_cast<DWORD>(kJpeg.size()) - 21, static_cast<DWORD>(id))), -4);
+    ASSERT_TRUE(DrvSendPage(Surface()));
+    ASSERT_TRUE(EndDoc());
+    EXPECT_EQ(Read().Count("BeginImage"), 0u);
+  }
+}
+
 TEST_F(RenderEscapeJobTest, ImageIdsStartAgainAfterTheLast) {
   ASSERT_EQ(InterfaceOn(), 1);
   ASSERT_TRUE(StartDoc());
