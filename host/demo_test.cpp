@@ -110,7 +110,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SP_CNST_6626_2HOLES, SP_CNST_7108_2HOLES, SP_CNST_6697_2HOLES, SP_CNST_6700_2HOLES, SP_CNST_7031, "
        "SaveToner, NupPageOrder, NupFrames, LayoutKind, PosterSize, BookletSets, TTOption, ImageCompression, "
        "SP_CNST_6621, SP_CNST_6627, SP_CNST_6628, SP_CNST_6634, SP_CNST_6618_OPTION, SP_CNST_7915, "
-       "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor; the "
+       "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor, PaperMenu; the "
        "core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -76,6 +76,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *StaticText: ST_T002_Note -> DocumentNote (resource RESDLL.LayoutRes.1010)\n"
             "    *CheckBox: CHK_T002_TonerSave -> SaveToner (resource RESDLL.LayoutRes.1008)\n"
             "    *PushButton: BTN_T002_MoreSettings -> MoreSettingsDialog (resource RESDLL.LayoutRes.1007)\n"
+            "    *PushButton: BTN_T002_PaperMenu -> PaperMenu (resource RESDLL.LayoutRes.1011)\n"
             "    *Dialog: DLG_D004_MoreSettings (resource RESDLL.LayoutRes.201)\n"
             "      *StaticText: ST_D004_OwnerNote -> OwnerNote (resource RESDLL.LayoutRes.1200)\n"
             "      *EditBox: EDT_D004_JobOwnerName -> JobOwnerName_User (resource RESDLL.LayoutRes.1201)\n"

@@ -24,6 +24,7 @@
 #include "host/bmp_view.h"
 #include "host/devicedata.h"
 #include "host/pclxl_reader/pclxl_reader.h"
+#include "host/pclxl_reader/testing/pclxl_helpers.h"
 #include "host/plugin_walk.h"
 #include "host/specialpages.h"
 #include "host/standin/device_sim.h"
@@ -608,6 +609,11 @@ std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
   for (std::string w; in >> w;) {
     if (w[0] == '#') break;
+    // A double-quoted word with blanks ("Tray 2") is one word, unquoted.
+    if (w.size() > 1 && w.front() == '"' && w.back() != '"') {
+      for (std::string more; w.back() != '"' && in >> more;) w += " " + more;
+      if (w.back() == '"') w = w.substr(1, w.size() - 2);
+    }
     words.push_back(w);
   }
   return words;
@@ -730,6 +736,59 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_EQ(run.err.rfind("kphost: print: ", 0), 0u) << run.err;
   }
+}
+
+// kphost print of numbered pages that the render plug-in stores and sends
+// again: --show ends with the order the sheets leave in.
+TEST(KphostProgramTest, PrintListsTheOrderOfStoredPages) {
+  const std::string data = (SourceDir() / "data").string();
+  const struct {
+    std::vector<std::string> options;
+    std::string sent;
+  } kCases[] = {
+      {{"--set", "ReverseOrder=ON", "--pages", "4"}, "sent: page 4, page 3, page 2, page 1"},
+      {{"--set", "DeviceCollate=FALSE", "--set", "Collate=ON", "--copies", "2", "--pages", "3"},
+       "sent: page 1, page 2, page 3, page 1, page 2, page 3"},
+      // Two-sided: each copy begins on a sheet of its own, the odd page's
+      // back left blank.
+      {{"--set", "Duplex=VERTICAL", "--set", "DeviceCollate=FALSE", "--set", "Collate=ON", "--copies", "2", "--pages",
+        "3"},
+       "sent: page 1, page 2, page 3, blank sheet, page 1, page 2, page 3, blank sheet"},
+      {{"--set", "DeviceCollate=FALSE", "--set", "Collate=OFF", "--copies", "2", "--pages", "2"},
+       "sent: page 1, page 2"},
+      {{"--set", "LayoutKind=POSTER", "--pages", "2"},
+       "sent: page 1, page 1, page 1, page 1, page 2, page 2, page 2, page 2"},
+      {{"--set", "LayoutKind=BOOKLET", "--pages", "4"}, "sent: pages 4+1, pages 3+2"},
+      {{"--set", "LayoutKind=BOOKLET", "--pages", "8"}, "sent: pages 8+1, pages 7+2, pages 6+3, pages 5+4"},
+      {{"--pages", "3"}, "sent: page 1, page 2, page 3"},
+  };
+  for (const auto& c : kCases) {
+    Scratch scratch;
+    std::vector<std::string> args = {"print", "--root", (scratch.path() / "root").string(), "--data", data};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    for (const char* a : {"--numbered", "--show", "--out"}) args.push_back(a);
+    args.push_back((scratch.path() / "job.prn").string());
+    const Ran run = RunKphost(args, scratch.path());
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\n" + c.sent + "\n"), std::string::npos) << c.sent << "\n" << run.out;
+    // The pages sent again make a sound stream: pages open and end in turn,
+    // each with its graphics state balanced.
+    const std::string bytes = ReadFileBytes(scratch.path() / "job.prn");
+    kphost::pclxl::Job job;
+    kphost::pclxl::ReadError error;
+    ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), job,
+                                       error))
+        << error.Text();
+    EXPECT_EQ(kphost::pclxl::testing::StructureFaults(job), std::vector<std::string>{}) << c.sent;
+    EXPECT_TRUE(job.hasTrailer) << c.sent;
+  }
+  // Without --numbered the pages carry no number and no order is listed.
+  Scratch scratch;
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                             "ReverseOrder=ON", "--pages", "2", "--show", "--out", (scratch.path() / "job.prn").string()},
+                            scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("\nsent:"), std::string::npos) << run.out;
 }
 
 // kphost print of six pages, four to a side, two-sided, in two collated
@@ -1070,6 +1129,36 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       }
       const int logicalPages = pages;
       pages = (pages + perSide - 1) / perSide;
+      // Pages the render plug-in stores and sends again: once per copy it
+      // collates, last to first, two to a booklet side (four to a sheet).
+      bool numbered = false, reverse = false, driverCollate = false, collate = false, booklet = false;
+      int copies = 1;
+      for (size_t i = 0; i < words.size(); ++i) {
+        numbered = numbered || words[i] == "--numbered";
+        if (i + 1 >= words.size()) continue;
+        if (words[i] == "--copies") copies = std::stoi(words[i + 1]);
+        if (words[i] != "--set") continue;
+        reverse = reverse || words[i + 1] == "ReverseOrder=ON";
+        driverCollate = driverCollate || words[i + 1] == "DeviceCollate=FALSE";
+        collate = collate || words[i + 1] == "Collate=ON";
+        booklet = booklet || words[i + 1] == "LayoutKind=BOOKLET";
+      }
+      const int sends = driverCollate && collate ? copies : 1;
+      if (booklet) pages = (logicalPages + 3) / 4 * 2;
+      pages *= sends;
+      if (numbered) {
+        // The order --show lists the sheets in.
+        std::string sent = "sent:";
+        if (booklet && logicalPages == 4) {
+          sent += " pages 4+1, pages 3+2";
+        } else {
+          for (int copy = 0; copy < sends; ++copy)
+            for (int k = 0; k < logicalPages; ++k)
+              sent += std::string(copy || k ? ", " : " ") + "page " +
+                      std::to_string(reverse ? logicalPages - k : k + 1);
+        }
+        EXPECT_NE(run.out.find("\n" + sent + "\n"), std::string::npos) << sent << "\n" << shown;
+      }
       kphost::pclxl::Job read;
       kphost::pclxl::ReadError readError;
       ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(printed.data()), printed.size()),
@@ -1082,7 +1171,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       bool download = false;
       for (size_t i = 0; i + 1 < words.size(); ++i)
         download = download || (words[i] == "--set" && words[i + 1] == "TTOption=Download");
-      EXPECT_EQ(read.Count("Text"), 2u * logicalPages) << shown;
+      EXPECT_EQ(read.Count("Text"), static_cast<size_t>((numbered ? 3 : 2) * logicalPages * sends)) << shown;
       EXPECT_EQ(read.Count("BeginFontHeader"), download ? static_cast<size_t>(logicalPages) : 0u) << shown;
       if (download) EXPECT_NE(run.out.find(" ReadChar CharCode="), std::string::npos) << "--show lists the characters";
       // Black and white unless OutputColor says colour: the page's tag and
@@ -1096,8 +1185,11 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         colourPages += text && *text == "KPPC=03";
         monoPages += text && *text == "KPPC=01";
       }
-      EXPECT_EQ(colourPages, colour ? static_cast<size_t>(pages) : 0u) << shown;
-      EXPECT_EQ(monoPages, colour ? 0u : static_cast<size_t>(pages)) << shown;
+      // Pages sent again from the store carry the job's fixed colour, which
+      // writes no tag.
+      const bool replayed = reverse || booklet || (driverCollate && collate && copies > 1);
+      EXPECT_EQ(colourPages, colour && !replayed ? static_cast<size_t>(pages) : 0u) << shown;
+      EXPECT_EQ(monoPages, colour || replayed ? 0u : static_cast<size_t>(pages)) << shown;
       const bool listed = std::find(words.begin(), words.end(), "--show") != words.end();
       if (listed)
         EXPECT_NE(run.out.find(colour ? ": 256x128 eRGB 8-bit direct" : ": 256x128 eGray 8-bit direct"),
@@ -1223,6 +1315,16 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
           EXPECT_TRUE(std::filesystem::is_regular_file(snapshotDir / page)) << page << "\n" << shown;
           EXPECT_NE(run.out.find((snapshotDir / page).string()), std::string::npos) << page << "\n" << shown;
         }
+      }
+      // The paper button's menu: the paper sources with the current one
+      // checked, a separator and the More Settings action; the choice by
+      // its text sets the paper source.
+      if (std::find(words.begin(), words.end(), "BTN_T002_PaperMenu") != words.end()) {
+        EXPECT_NE(run.out.find("\n  2 \"Automatic Tray Selection\" checked\n  3 \"Tray 1\"\n  4 \"Tray 2\"\n"
+                               "  5 \"Multi-Purpose Tray\"\n  6 ---\n  7 \"&More Settings...\"\n  chosen: 4\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(run.out.find("      Tray2: Tray 2  [public field dmDefaultSource 258;"), std::string::npos) << shown;
       }
       if (apply) {
         EXPECT_NE(run.out.find(device ? "\ndefault DEVMODE after the sheet:\n" : "\nDEVMODE after the sheet:\n"),

@@ -15,6 +15,7 @@
 #include "host/plugin_walk.h"
 #include "host/sample_model.h"
 #include "host/send.h"
+#include "host/sheet_order_view.h"
 #include "host/show.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
@@ -39,7 +40,11 @@ const char kDescription[] =
     "  with the job information, the job-time owner prompt and the job attribute record\n"
     "  goes to the plug-in by escape (KQDl, then KQDj), or with --job-data FILE through\n"
     "  the job-information file in the user's temporary folder (the block also kept in\n"
-    "  FILE); --show then lists the job header's owner and account lines\n";
+    "  FILE); --show then lists the job header's owner and account lines. With --numbered\n"
+    "  each page carries its number (a line \"page N\" in the device font) and --show ends\n"
+    "  with the order the sheets leave in (pages a job stores are sent again by copy, in\n"
+    "  reverse, by manual-duplex pass, per poster tile or as booklet sides), with the\n"
+    "  blank separator sheets and the new-section commands between them\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -129,7 +134,12 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
         failed = "DrvStartPage";
         break;
       }
-      const SamplePageCalls calls = DrawSamplePage(driver);
+      SamplePageCalls calls = DrawSamplePage(driver);
+      if (options.numbered) {
+        const SamplePageCalls number = DrawPageNumber(driver, page + 1);
+        if (!number.calls.empty()) calls.calls += " " + number.calls;
+        calls.allTrue = calls.allTrue && number.allTrue;
+      }
       if (!driver.SendPage()) failed = "DrvSendPage";
       if (!failed && !calls.allTrue) {
         err << "kphost: print: page " << page + 1 << ": a drawing call failed: " << calls.calls << "\n";
@@ -178,6 +188,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       out << "job owner and account lines of the job header:\n";
       for (const std::string& line : OwnerAccountLines(read)) out << "  " << line << "\n";
     }
+    if (options.numbered) ListSheetOrder(read, out);
     if (!ok) {
       err << "kphost: print: the job does not read back: " << error.Text() << "\n";
       return 1;
@@ -227,6 +238,10 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     }
     if (arg == "--show") {
       options.show = true;
+      continue;
+    }
+    if (arg == "--numbered") {
+      options.numbered = true;
       continue;
     }
     static const char* const kValued[] = {"--root", "--data",   "--set",    "--pages",  "--copies", "--out",

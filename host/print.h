@@ -36,6 +36,7 @@ struct PrintOptions {
   std::string owner;
   std::string account;
   std::filesystem::path jobData;
+  bool numbered = false;  // each page carries its number ("page N"), and --show lists the order of the sheets
 };
 
 // Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
@@ -50,6 +51,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
 
 inline constexpr char kPrintSynopsis[] =
     "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] "
-    "[--owner NAME --account ID [--job-data FILE]] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show]";
+    "[--owner NAME --account ID [--job-data FILE]] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] "
+    "[--numbered]";
 
 }  // namespace kphost

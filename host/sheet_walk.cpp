@@ -1,6 +1,7 @@
 #include "host/sheet_walk.h"
 
 #include <cstring>
+#include <list>
 #include <exception>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "compat/spooler.h"
 #include "compat/testing/debug_output.h"
 #include "compat/testing/dialog.h"
+#include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_actions.h"
@@ -122,6 +124,7 @@ struct ScriptRun {
   size_t debugTexts = 0;  // texts sent to the debugger before the sheet
   bool stopped = false;  // an action could not be taken
   std::filesystem::path snapshot;  // --snapshot: the folder of the pages' pictures
+  std::set<int> menuButtons{};     // the dialog items whose click opens a menu
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
@@ -265,15 +268,45 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog);
 
 // A click, with a step queued for the dialog it may open: that dialog takes
 // the actions that follow, up to its --ok or --cancel.
-bool Click(ScriptRun& run, HWND control) {
+bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
   compat::testing::UiScript& script = compat::System::Current().uiScript();
+  compat::MenuDesk& menus = compat::System::Current().menus();
+  const size_t shownBefore = menus.Tracked().size();
+  const bool menu = run.menuButtons.count(GetDlgCtrlID(control)) > 0;
+  if (menu) {
+    script.QueueAnswer(action.choose.empty() ? compat::testing::DismissMenu()
+                                             : compat::testing::ChooseMenuPath(compat::Utf8ToUtf16(action.choose)));
+  } else if (!action.choose.empty()) {
+    Fail(action.text + ": the control opens no menu");
+    return false;
+  }
+  // The menu is printed as the user saw it, before a dialog its choice
+  // opens.
+  auto printMenus = [&run, &menus, shownBefore] {
+    const std::vector<compat::TrackedMenu> shown = menus.Tracked();
+    for (size_t i = shownBefore; i < shown.size(); ++i) {
+      run.out << "menu at " << shown[i].x << "," << shown[i].y << "\n";
+      std::string tree = compat::DescribeMenu(shown[i].items);
+      size_t start = 0;
+      while (start < tree.size()) {
+        const size_t end = tree.find('\n', start);
+        run.out << "  " << tree.substr(start, end - start) << "\n";
+        start = end + 1;
+      }
+      run.out << "  chosen: " << (shown[i].command ? std::to_string(shown[i].command) : std::string("none")) << "\n";
+    }
+  };
+  bool printed = false;
   ScriptRun* shared = &run;
   script.QueueAnswer(ModalScript::Dialog().Do(compat::testing::UiAction{
-      "the actions after the click", [shared](const ModalTarget& inner) {
+      "the actions after the click", [shared, &printMenus, &printed](const ModalTarget& inner) {
+        if (!printed) printMenus();
+        printed = true;
         PrintDialog(inner.modal, shared->out);
         RunScope(*shared, inner, true);
       }}));
   const bool clicked = compat::testing::user::Click(control);
+  if (!printed) printMenus();
   // No dialog took the step: the click opened none.
   if (script.PendingAnswers() > 0) script.ClearAnswers();
   return clicked;
@@ -334,7 +367,7 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
           ok = false;
           break;
         }
-        ok = action.kind == SheetAction::Kind::kSet ? SetControl(control, action) : Click(run, control);
+        ok = action.kind == SheetAction::Kind::kSet ? SetControl(control, action) : Click(run, control, action);
         break;
       }
     }
@@ -397,7 +430,7 @@ void PrintEveryPage(const ModalTarget& target, std::ostream& out) {
 // number): false, with the name on `err`, for a CONTROL of the script that
 // is neither an id nor such a name.
 bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, std::map<std::string, int>& ids,
-                     std::ostream& err) {
+                     std::set<int>& menuButtons, std::ostream& err) {
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
   try {
     description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
@@ -407,6 +440,36 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
   }
   sheetui::CLayoutHandler layout;
   if (description) layout.Initialize(description, nullptr);
+  // The buttons of the sample whose feature's "*Action:" is "OpenMenu".
+  if (description) {
+    // The controls of every page and dialog of the hierarchies.
+    std::list<std::string> pages;
+    layout.EnumLayoutTree("Root", pages, true);
+    std::list<std::string> names;
+    for (const std::string& page : pages) {
+      try {
+        layout.EnumLayout(page, names, true);
+      } catch (const std::invalid_argument&) {
+      }
+    }
+    for (const std::string& name : names) {
+      std::string feature;
+      std::u16string module;
+      UINT id = 0;
+      try {
+        if (layout.GetLayoutTypeID(name) != 14 || !layout.GetFeature(name, feature) ||
+            !layout.GetResource(name, "Resource", module, id) || id == 0)
+          continue;
+      } catch (const std::invalid_argument&) {
+        continue;
+      }
+      Kppf::DescriptionNodeRef node{};
+      if (FAILED(description->FindChildByValue(nullptr, &node, "*Feature:", feature.c_str()))) continue;
+      std::list<std::string> action;
+      description->GetChildValues(&node, action, "*Action:", false);
+      if (!action.empty() && action.front() == "OpenMenu") menuButtons.insert(static_cast<int>(id));
+    }
+  }
   for (const SheetAction& action : actions) {
     if (action.control.empty() || ids.count(action.control)) continue;
     if (action.control.find_first_not_of("0123456789") == std::string::npos && action.control.size() <= 5) {
@@ -555,8 +618,10 @@ void PrintSheetPage(HWND sheet, std::ostream& out) {
 
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out,
-                                                const std::filesystem::path& snapshot) {
+                                                const std::filesystem::path& snapshot,
+                                                const std::set<int>& menuButtons) {
   auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out, 0, 0, 0, false, snapshot});
+  run->menuButtons = menuButtons;
   // Only the boxes and the preparation of this sheet are printed.
   run->boxes = compat::System::Current().messageBoxes().Shown().size();
   run->debugTexts = compat::System::Current().debugOutput().Texts().size();
@@ -607,10 +672,11 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   const std::string listedName = compat::Utf16ToUtf8(listed);
 
   std::map<std::string, int> ids;
+  std::set<int> menuButtons;
   {
     PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
     if (!printer.get()) return 1;
-    if (!ResolveControls(printer.get(), options.actions, ids, err)) return 2;
+    if (!ResolveControls(printer.get(), options.actions, ids, menuButtons, err)) return 2;
   }
 
   out << "user-interface plug-in: " << listedName << " (copied from " << options.plugin.string() << ")\n";
@@ -705,7 +771,8 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
     const std::u16string caption =
         std::u16string(kSamplePrinter) +
         (device ? u" Properties" : options.application ? u" Document Properties" : u" Printing Preferences");
-    sys.uiScript().QueueAnswer(SheetScriptStep(caption, options.actions, ids, options.apply, out, options.snapshot));
+    sys.uiScript().QueueAnswer(
+        SheetScriptStep(caption, options.actions, ids, options.apply, out, options.snapshot, menuButtons));
     out << "sheet \"" << Utf8(caption) << "\":\n";
     const LONG_PTR result = driver->RunSheet(caption);
     out << "sheet ended: "
@@ -803,6 +870,14 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       if (!value(action.control)) return Usage(err, "--click needs a value (CONTROL)");
       action.text = "--click " + action.control;
       options.actions.push_back(action);
+    } else if (arg == "--choose") {
+      std::string path;
+      if (!value(path) || path.empty()) return Usage(err, "--choose needs a value (TEXT/TEXT)");
+      if (options.actions.empty() || options.actions.back().kind != SheetAction::Kind::kClick ||
+          !options.actions.back().choose.empty())
+        return Usage(err, "--choose follows the --click that opens the menu");
+      options.actions.back().choose = path;
+      options.actions.back().text += " --choose " + path;
     } else if (arg == "--set") {
       std::string setting;
       if (!value(setting)) return Usage(err, "--set needs a value (CONTROL=VALUE)");

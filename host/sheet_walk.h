@@ -44,6 +44,12 @@
 //                       one; a slider: the position
 //   --click CONTROL     a click on the control; a dialog it opens takes the
 //                       actions that follow, up to
+//   --choose PATH       after --click on a control that opens a menu: the
+//                       item reached through the texts PATH ("A/B": item B
+//                       of the sub-menu A); without it the menu is closed.
+//                       The menu is printed as the user saw it (ids, texts,
+//                       greyed and checked items) with the choice taken;
+//                       a dialog the choice opens takes the actions up to
 //   --ok, --cancel      which press its OK or Cancel button
 // CONTROL is a dialog item id as the trees print it or a layout name of the
 // sample's layout (its "*Resource:" item). --answer REPLY (yes, no, ok or
@@ -60,6 +66,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -83,7 +90,8 @@ inline constexpr char kSheetDescription[] =
     "  settings of its own in the DEVMODE, merged first) through the plug-in, print what\n"
     "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
-    "  --set CONTROL=VALUE, --click CONTROL, and --ok or --cancel for a dialog a click\n"
+    "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
+    "  the item of those texts, else the menu is closed), and --ok or --cancel for a dialog a click\n"
     "  opened (CONTROL an item id or a layout name); --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
@@ -99,6 +107,9 @@ struct SheetAction {
   std::string value;    // --set
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
+  // --click on a control that opens a menu: the texts on the way to the
+  // item chosen ("Paper/A4"); empty: the menu is closed without a choice.
+  std::string choose;
 };
 
 struct SheetWalkOptions {
@@ -122,12 +133,15 @@ class HostSystem;
 // every page printed to `out`, then `actions` taken in order as the command
 // takes them, the sheet ending with OK when `apply`, else with Cancel.
 // `ids` gives the item id of each CONTROL that is a name (one that is a
-// number is that id). Queue it (UiScript::QueueAnswer) before the sheet
-// runs; `out` must outlive the sheet. With `snapshot`, every page's window
-// is written there as the command's --snapshot writes it, after the actions.
+// number is that id); a click on an item of `menuButtons` opens a menu,
+// which the click's --choose answers. Queue it (UiScript::QueueAnswer)
+// before the sheet runs; `out` must outlive the sheet. With `snapshot`,
+// every page's window is written there as the command's --snapshot writes
+// it, after the actions.
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out,
-                                                const std::filesystem::path& snapshot = {});
+                                                const std::filesystem::path& snapshot = {},
+                                                const std::set<int>& menuButtons = {});
 
 // The current page of the running sheet `sheet` as the command prints it:
 // "page N of M "TITLE"" (with " changed" while the page has told the sheet

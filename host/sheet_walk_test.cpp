@@ -209,6 +209,38 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
   }
 }
 
+// The paper button opens its menu: printed with its ids, the current paper
+// source checked, and closed without a choice; --choose takes an item by
+// its text (the paper source follows it), or the action that opens the
+// More Settings dialog, which the actions up to --cancel act on. A path the
+// menu does not have, and --choose on a control without a menu, fail.
+TEST_F(SheetWalkTest, ThePaperButtonOpensItsMenu) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--click", "BTN_T002_PaperMenu", "--click", "BTN_T002_PaperMenu", "--choose", "Multi-Purpose Tray",
+                 "--click", "BTN_T002_PaperMenu", "--choose", "More Settings...", "--cancel", "--apply"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --click BTN_T002_PaperMenu", "  2 \"Automatic Tray Selection\" checked", "  3 \"Tray 1\"",
+                      "  4 \"Tray 2\"", "  5 \"Multi-Purpose Tray\"", "  6 ---", "  7 \"&More Settings...\"",
+                      "  chosen: none", "page 1 of 2 \"Basic\" changed",
+                      "> --click BTN_T002_PaperMenu --choose Multi-Purpose Tray",
+                      "  2 \"Automatic Tray Selection\" checked", "  5 \"Multi-Purpose Tray\"", "  chosen: 5",
+                      "page 1 of 2 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
+                      "  2 \"Automatic Tray Selection\"", "  5 \"Multi-Purpose Tray\" checked",
+                      "  chosen: 7", "dialog \"More Settings\"", "> --cancel", "> OK",
+                      "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
+                      "InputBin=MANUAL]"});
+  EXPECT_NE(out.find("menu at "), std::string::npos);
+
+  EXPECT_EQ(Run({"--click", "BTN_T002_PaperMenu", "--choose", "Tray 9"}, out, err), 1) << out;
+  EXPECT_NE(err.find("Tray 9"), std::string::npos) << err;
+  EXPECT_EQ(Run({"--click", "BTN_T002_MoreSettings", "--choose", "Tray 1"}, out, err), 1) << out;
+  EXPECT_EQ(err, "kphost: sheet: --click BTN_T002_MoreSettings --choose Tray 1: the control opens no menu\n");
+  EXPECT_EQ(Run({"--choose", "Tray 1"}, out, err), 2);
+  EXPECT_NE(err.find("--choose follows the --click that opens the menu"), std::string::npos) << err;
+}
+
 // The More button opens its dialog, whose tree the actions up to --ok or
 // --cancel act on: a user name beyond its 16 characters is cut as it is
 // typed; a count below its range is refused with a message when the field

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "compat/engine_fonts.h"
@@ -40,6 +41,34 @@ const IFIMETRICS* DeviceFontMetrics(UnidrvCoreDriver& driver, ULONG face) {
 }
 
 }  // namespace
+
+std::u16string PageNumberText(int page) {
+  const std::string text = "page " + std::to_string(page);
+  return std::u16string(text.begin(), text.end());
+}
+
+SamplePageCalls DrawPageNumber(UnidrvCoreDriver& driver, int page) {
+  SamplePageCalls calls;
+  const SIZEL size = driver.surface()->sizlBitmap;
+  const LONG dpi = driver.gdiInfo().ulLogPixelsY ? static_cast<LONG>(driver.gdiInfo().ulLogPixelsY) : 600;
+  const IFIMETRICS* metrics = DeviceFontMetrics(driver, 1);
+  if (!metrics) return calls;
+  auto clip = compat::Clip::Trivial(RECTL{0, 0, size.cx, size.cy});
+  auto black = compat::Brush::Solid(kBlack);
+  POINTL origin{0, 0};
+  compat::FontRealization how;
+  how.dpiX = how.dpiY = dpi;
+  how.xform = compat::EmTransform(dpi / 6.0, metrics->fwdUnitsPerEm ? metrics->fwdUnitsPerEm : 1000);
+  auto font = compat::EngineFont::Device(1, *metrics, how);
+  const POINTL at{static_cast<LONG>(size.cx * kSampleTextLeft), static_cast<LONG>(size.cy * kPageNumberTop)};
+  compat::StringLayout layout = compat::LayOutString(*font, PageNumberText(page), at);
+  auto text = compat::EngineString::Make(layout, font.get());
+  if (text)
+    Note(calls, "DrvTextOut",
+         driver.TextOut(text->so(), font->fo(), clip->get(), nullptr, nullptr, black->get(), nullptr, &origin,
+                        kCopyPen));
+  return calls;
+}
 
 SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver) {
   SamplePageCalls calls;

@@ -53,4 +53,12 @@ struct SamplePageCalls {
 // failed call ("DejaVuSans=FALSE").
 SamplePageCalls DrawSamplePage(UnidrvCoreDriver& driver);
 
+// The page's number as a line of text in the device's first font below the
+// sample page ("page 1" for `page` 1), so that a job's pages can be told
+// apart when they are sent again in another order. Nothing without the
+// device font.
+inline constexpr double kPageNumberTop = 0.92;
+std::u16string PageNumberText(int page);
+SamplePageCalls DrawPageNumber(UnidrvCoreDriver& driver, int page);
+
 }  // namespace kphost

@@ -90,24 +90,44 @@ int DeleteFaxDataFile(RenderPdev* pdev) {
   return DeleteFileW(path.c_str()) ? 0 : -1;
 }
 
+// The bytes of the job file `name` sent to the printer through the channel
+// (in printer mode again).
+int SendJobFile(PclXlOutputChannel* channel, const WCHAR* name) {
+  HANDLE file = CreateFileW(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  BYTE piece[kOutputBufferSize];
+  int result = 0;
+  DWORD read = 0;
+  while (ReadWorkFile(file, piece, sizeof piece, &read) && read > 0)
+    if (WriteStreamBytes(channel, read, piece) != static_cast<int>(read)) {
+      result = -1;
+      break;
+    }
+  CloseHandle(file);
+  return result | (FlushStreamBuffer(channel) < 0 ? -1 : 0);
+}
+
 // The stored job sent at the end of the document (not a form-making job, not
-// a fax job sent once per destination).
+// a fax job sent once per destination). kJobFileFailed when a job kept for
+// its job data has no file to go to: nothing is sent.
+constexpr int kJobFileFailed = -2;
+
 int ReplayStoredDocument(RenderPdev* pdev) {
   const JobSettings& settings = pdev->JobSettings;
   int result = 0;
   if (settings.storeForJobData) {
-    // The whole stored job goes into a temporary file of its own.
+    // The whole stored job goes into a temporary file of its own, and from
+    // there to the printer.
     auto* name = static_cast<WCHAR*>(GlobalAlloc(GPTR, MAX_PATH * sizeof(WCHAR)));
     if (!name || !MakeTempFileName(name) || OpenOutputFileChannel(pdev->Output, name) != 0) {
       if (name) {
-        DeleteFileW(name);
+        if (name[0]) DeleteFileW(name);
         GlobalFree(name);
       }
-      result = -1;
-    } else {
-      FreeBlock(pdev->JobResources.TempJobFileName);
-      pdev->JobResources.TempJobFileName = name;
+      return kJobFileFailed;
     }
+    FreeBlock(pdev->JobResources.TempJobFileName);
+    pdev->JobResources.TempJobFileName = name;
   }
   if (settings.deferJobHeader == 1 || settings.manualDuplex == 1 || (pdev->JobPage.passFlags & kPassHeaderOwed))
     result |= StartJobStream(pdev, 0);
@@ -124,6 +144,7 @@ int ReplayStoredDocument(RenderPdev* pdev) {
     const WCHAR* file = pdev->JobResources.TempJobFileName;
     if (file && GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES && settings.jobDataValue2)
       StoreJobNames(pdev->Owner, &pdev->JobNames);
+    result |= file ? SendJobFile(pdev->Output, file) : -1;
   }
   return result;
 }
@@ -335,9 +356,15 @@ int EndDocJob(RenderPdev* pdev) {
         FinishFormStoreJob(pdev);
       } else if (FaxPerDestination(pdev)) {
         EmitFaxJobPerDestination(pdev);
-      } else if (ReplayStoredDocument(pdev) == -1 && !settings.storeWholeJob && !settings.booklet) {
+      } else {
+        const int replayed = ReplayStoredDocument(pdev);
+        if (replayed == kJobFileFailed) {
+          DiscardStoredJob(pdev);
+          AbortJobOutput(pdev);
+          return -1;
+        }
         // Nothing can send the stored pages: the job stays open.
-        return -1;
+        if (replayed == -1 && !settings.storeWholeJob && !settings.booklet) return -1;
       }
       DiscardStoredJob(pdev);
     } else {

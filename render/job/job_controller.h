@@ -127,6 +127,7 @@ struct JobPageFlags {
   int32_t passFlags;
   PaperLayout replayPaper;  // the replay state: the media paper manual duplex started with
   DWORD logicalCountValid;  // 1 from the first page on; 0 once logicalPageCount stopped
+  WORD sheetColourCount;    // the colours of the sheet a stored-page replay sends (0: no colour list)
 };
 
 // The geometry and layout settings of the current logical page, tenths of

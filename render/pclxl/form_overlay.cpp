@@ -14,6 +14,7 @@
 #include "render/job/job_output_start.h"
 #include "render/job/work_files.h"
 #include "render/pclxl/output_channel.h"
+#include "render/pclxl/page_store.h"
 #include "render/pclxl/page_start.h"
 #include "render/pclxl/stream_encoder.h"
 
@@ -125,6 +126,23 @@ int DownloadForm(RenderPdev* pdev, const WCHAR* path, DWORD size) {
   return result;
 }
 
+constexpr DWORD kOutputStoreEndPage = 0x0008;  // a stored page records its end
+
+// The page start a stored page keeps in the spool.
+struct PageStartRecord {
+  BYTE colourCode;
+  BYTE mediaSource;  // kNoMediaSource: none
+  BYTE mediaSize;
+  BYTE zero;
+  float customSize[2];
+  PaperLayout paper;
+  int16_t formValue;
+  int16_t zero2;
+  DWORD customPaperPage;
+};
+static_assert(sizeof(PageStartRecord) == kPageStartRecordBytes);
+constexpr BYTE kNoMediaSource = 0xFF;
+
 int ExecuteOverlay(RenderPdev* pdev) {
   return EmitByte(pdev, kOpPushGS) || EmitExecStream(pdev) || EmitByte(pdev, kOpPopGS) ? -1 : 0;
 }
@@ -190,14 +208,65 @@ int DownloadFormMacro(RenderPdev* pdev, BYTE colourCode, int mediaSource, int me
   }
   constexpr DWORD kRecordedPageStart = kOutputStoredPages | kOutputPageStored | kOutputStorePageStart;
   if ((outputMode & kRecordedPageStart) == kRecordedPageStart) {
-    // A stored page keeps its page start as a spool record; the page store
-    // that writes and replays such records is not part of this writer.
-    result = -1;
+    // A stored page keeps its page start as a spool record, replayed with
+    // the sheet's colour when the page is sent.
+    if (!settings.noJobFraming) {
+      PageStartRecord record{};
+      record.colourCode = colourCode;
+      record.mediaSource = static_cast<BYTE>(mediaSource < 0 ? kNoMediaSource : mediaSource);
+      record.mediaSize = static_cast<BYTE>(mediaSize);
+      record.customSize[0] = customSize[0];
+      record.customSize[1] = customSize[1];
+      record.paper = pdev->PageLayout.mediaPaper;
+      record.formValue = pdev->JobPage.formValue;
+      record.customPaperPage = pdev->JobPage.customPaperPage;
+      if (FlushStreamBuffer(pdev->Output) < 0 && pdev->Output && pdev->Output->fill != 0) result = -1;
+      result |= WriteSpoolMarker(pdev->Output, kSpoolRecordPageStart, sizeof record, &record);
+    }
+    // The page's own state, popped where its end is recorded: a page
+    // whose end is not recorded ends with a plain EndPage and pushes
+    // nothing.
+    if (outputMode & kOutputStoreEndPage) result |= EmitByte(pdev, kOpPushGS);
   } else if (!settings.noJobFraming) {
     result |= EmitPageStart(pdev, colourCode, mediaSource, mediaSize, customSize);
   }
   if (settings.formOverlayOn && !settings.booklet && !(outputMode & kOutputSeparatorSheet) && formSize != 0)
     result |= ExecuteOverlay(pdev);
+  return result;
+}
+
+int ReplayPageStart(RenderPdev* pdev, PclXlOutputChannel* channel, const SpoolRecordHeader* header, bool withOutput,
+                    BYTE colourCode, int mediaSource) {
+  if (!pdev || !channel || !header || header->length != kPageStartRecordBytes) return -1;
+  PageStartRecord record{};
+  if (ReadSpoolPayload(channel, kPageStartRecordBytes, &record) != 0) return -1;
+  if (!withOutput) return 0;
+  const JobSettings& settings = pdev->JobSettings;
+  int result = 0;
+  DWORD formSize = 0;
+  const bool bookletOverlay = settings.booklet && settings.formOverlayOn;
+  if (bookletOverlay) {
+    // A booklet sends its sheets out of order: every sheet downloads the form.
+    WCHAR* path = FormFilePath(pdev, kDdmOverlayFormName);
+    if (!path) {
+      result = -1;
+    } else {
+      WCHAR shortPath[MAX_PATH] = {};
+      const DWORD n = GetShortPathNameW(path, shortPath, MAX_PATH);
+      const WCHAR* form = n > 0 && n < MAX_PATH ? shortPath : path;
+      formSize = MeasureFile(form);
+      if (formSize != 0) result |= DownloadForm(pdev, form, formSize);
+      GlobalFree(path);
+    }
+  }
+  pdev->PageLayout.mediaPaper = record.paper;
+  pdev->JobPage.formValue = record.formValue;
+  pdev->JobPage.customPaperPage = record.customPaperPage;
+  if (!settings.noJobFraming) {
+    const int source = mediaSource >= 0 ? mediaSource : record.mediaSource == kNoMediaSource ? -1 : record.mediaSource;
+    result |= EmitPageStart(pdev, colourCode, source, record.mediaSize, record.customSize);
+  }
+  if (bookletOverlay && formSize != 0) result |= ExecuteOverlay(pdev);
   return result;
 }
 

@@ -14,6 +14,8 @@
 namespace render {
 
 struct RenderPdev;
+struct PclXlOutputChannel;
+struct SpoolRecordHeader;
 
 inline constexpr WORD kDdmFormFolder = 1829;
 inline constexpr WORD kDdmOverlayFormName = 340;
@@ -42,6 +44,15 @@ WCHAR* FormFilePath(RenderPdev* pdev, WORD nameId);
 // a custom size, or when the overlay's path is refused; otherwise the OR
 // of the steps' results (each step runs whatever the one before gave).
 int DownloadFormMacro(RenderPdev* pdev, BYTE colourCode, int mediaSource, int mediaSize, const float customSize[2]);
+
+// The replay of a stored page's page start (a record of 52 bytes, read
+// from the spool): with `withOutput`, the page's paper and page values
+// restored and the page start written with `colourCode` and `mediaSource`
+// (-1: the recorded one); a booklet with the form overlay downloads and
+// runs the form again on every sheet. -1 for a record of another length
+// or one that cannot be read.
+int ReplayPageStart(RenderPdev* pdev, PclXlOutputChannel* channel, const SpoolRecordHeader* header, bool withOutput,
+                    BYTE colourCode, int mediaSource);
 
 // For a job that makes a form: the form file's folder is made and the
 // channel, in printer mode, switched to the form file (its write-failure

@@ -9,8 +9,10 @@
 #include "compat/fileapi.h"
 #include "compat/memory.h"
 #include "render/job/job_controller.h"
+#include "render/job/stored_pages.h"
 #include "render/job/work_files.h"
 #include "render/pclxl/output_channel.h"
+#include "render/pclxl/page_store.h"
 #include "render/pclxl/stream_encoder.h"
 #include "render/testing/fake_form_folder_model.h"
 #include "render/testing/pclxl_stream_fixture.h"
@@ -20,6 +22,7 @@ namespace render {
 namespace {
 
 using testing::Bytes;
+using testing::Concat;
 using testing::OperatorCodes;
 using testing::PclXlOperator;
 using testing::SplitPclXl;
@@ -200,6 +203,33 @@ TEST_F(FormOverlayTest, WhatTheJobKindChangesAboutTheOverlay) {
     EXPECT_EQ(StartPage(), 0);
     EXPECT_EQ(OperatorCodes(PrintedOperators()), c.codes);
   }
+}
+
+// A booklet's pages are stored with their page start and sent out of
+// order: every replayed page start downloads the form again and runs it.
+TEST_F(FormOverlayTest, ABookletDownloadsTheFormAgainAtEveryReplayedPageStart) {
+  const std::vector<BYTE> form = FormBytes();
+  OverlayJob(u"logo", form);
+  Pdev()->JobSettings.booklet = 1;
+  ASSERT_EQ(BeginStoredJob(Pdev(), 0, 2), 0);
+  for (WORD page = 0; page < 2; ++page) {
+    ASSERT_EQ(BeginStoredPage(Pdev(), page, 1, 0x0C, 0, 0, 0), 0);
+    Pdev()->JobPage.physicalPageIndex = page;
+    Pdev()->JobPage.jobState |= kJobPhysicalPageOpen;
+    EXPECT_EQ(StartPage(), 0);
+    EXPECT_EQ(EmitEndPage(Pdev()), 0);
+    ASSERT_EQ(CommitStoredPage(Pdev(), page), 0);
+  }
+  EXPECT_TRUE(Printed().empty()) << "nothing goes out while the pages are stored";
+  for (WORD page : {WORD{1}, WORD{0}})
+    EXPECT_EQ(ApplyStoredForm(Pdev(), page, 0x03, nullptr, kNoStoredPage, 0, -1), 0);
+  const auto ops = PrintedOperators();
+  const std::vector<BYTE> one = Bytes({kOpBeginStream, kOpReadStream, kOpEndStream, kOpComment, kOpComment,
+                                       kOpBeginPage, kOpPushGS, kOpExecStream, kOpPopGS, kOpPushGS, kOpPopGS,
+                                       kOpEndPage});
+  EXPECT_EQ(OperatorCodes(ops), Concat(one, one));
+  EXPECT_EQ(ops[1].data, form);
+  EXPECT_EQ(DiscardStoredJob(Pdev()), 0);
 }
 
 TEST_F(FormOverlayTest, AnEmptyOrMissingFormMeansNoOverlayAndIsLeftAlone) {

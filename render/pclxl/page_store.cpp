@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "render/entry/render_pdev.h"
+#include "render/job/stored_pages.h"
+#include "render/pclxl/form_overlay.h"
 #include "render/pclxl/graphics_state.h"
 #include "render/pclxl/output_channel.h"
+#include "render/pclxl/page_placement.h"
 #include "render/pclxl/stream_encoder.h"
 
 namespace render {
@@ -18,7 +21,23 @@ struct PageExtent {
 static_assert(sizeof(PageExtent) == kPageExtentBytes);
 
 constexpr int16_t kRecorderIdle = 0;
+constexpr int16_t kRecorderReplaying = 1;
 constexpr int16_t kRecorderRecording = 2;
+constexpr DWORD kReplayPiece = 1024;
+constexpr DWORD kRecordHeaderBytes = 8;
+constexpr DWORD kRecordsLayout = kOutputStoredPages | kOutputPageStored | 0x0020;
+
+// The layout record of a recorded page.
+struct LayoutRecord {
+  float matrix[6];
+  int32_t flag40;
+  int32_t flag80;
+  int32_t flag100;
+  int32_t slotValue;
+  PaperLayout layoutHead;
+  int32_t landscape;
+};
+static_assert(sizeof(LayoutRecord) == kLayoutRecordBytes);
 
 BYTE* Record(ByteBuffer& table, WORD index) {
   return table.records + static_cast<size_t>(index) * table.recordSize;
@@ -32,6 +51,55 @@ int IndexOf(const PclXlOutputChannel* channel, WORD page) {
 }
 
 bool SpoolOpen(const TempFileState& spool) { return spool.file != INVALID_HANDLE_VALUE && spool.enabled == 1; }
+
+// A record at the spool's end, after the page's bytes written so far.
+int AppendSpoolRecord(PclXlOutputChannel* channel, WORD type, WORD length, const void* payload) {
+  PageRecorderState& recorder = channel->recorder;
+  if (recorder.state != kRecorderRecording) return -1;
+  TempFileState& spool = channel->spool;
+  const int32_t position = static_cast<int32_t>(GetTempFileSize(&spool));
+  if (recorder.previousMarker >= 0) {
+    const DWORD distance = static_cast<DWORD>(position - recorder.previousMarker);
+    if (SeekTempFile(&spool, static_cast<DWORD>(recorder.previousMarker) + 4) < 0 ||
+        WriteTempFile(&spool, &distance, sizeof distance) != static_cast<int>(sizeof distance))
+      return -1;
+  } else {
+    recorder.firstMarker = position;
+  }
+  if (SeekTempFileEnd(&spool) < 0) return -1;
+  BYTE header[kRecordHeaderBytes] = {static_cast<BYTE>(type), static_cast<BYTE>(type >> 8), static_cast<BYTE>(length),
+                                     static_cast<BYTE>(length >> 8), 0, 0, 0, 0};
+  if (WriteTempFile(&spool, header, sizeof header) != static_cast<int>(sizeof header)) return -1;
+  if (length && WriteTempFile(&spool, payload, length) != length) return -1;
+  recorder.previousMarker = position;
+  return GetTempFileSize(&spool) == static_cast<DWORD>(position) + sizeof header + length ? 0 : -1;
+}
+
+bool ReadExtent(const PclXlOutputChannel* channel, WORD page, PageExtent* extent) {
+  if (!channel->pageExtents.records || page < channel->pageBase) return false;
+  const int index = page - channel->pageBase;
+  if (index >= channel->pageCount || index >= channel->pageExtents.capacity) return false;
+  std::memcpy(extent, channel->pageExtents.records + static_cast<size_t>(index) * kPageExtentBytes, sizeof *extent);
+  return true;
+}
+
+bool IsNoPage(WORD page) { return (page & kNoStoredPage) != 0; }
+
+// The colour state and list of a stored page's entry.
+bool ReadEntry(RenderPdev* pdev, WORD page, StoredPageEntry* entry) {
+  return ReadPageStoreEntry(pdev->Output, page, entry) == 0;
+}
+
+// The page transform of a layout record for the replay's transforms.
+void LayoutTransform(const LayoutRecord& record, const ReplayTransforms* transforms, float out[6]) {
+  if (!transforms || transforms->count <= 0) {
+    std::memcpy(out, record.matrix, sizeof record.matrix);
+    return;
+  }
+  int chosen = 0;
+  if (transforms->count >= 3) chosen = record.flag100 ? 2 : record.flag80 ? 1 : 0;
+  MultiplyTransforms(out, record.matrix, transforms->matrix[chosen]);
+}
 
 }  // namespace
 
@@ -111,25 +179,182 @@ int WriteSpoolMarker(PclXlOutputChannel* channel, WORD type, WORD length, const 
   if (!channel || !SpoolOpen(channel->spool) || (length && !payload)) return -1;
   if (SeekTempFileEnd(&channel->spool) < 0) return -1;
   if (FlushStreamBuffer(channel) < 0) return -1;
+  return AppendSpoolRecord(channel, type, length, payload);
+}
+
+int BeginPageReplay(PclXlOutputChannel* channel, WORD page) {
+  if (!channel || channel->recorder.state != kRecorderIdle) return -1;
+  PageExtent extent{};
+  if (!ReadExtent(channel, page, &extent)) return -1;
+  const DWORD size = GetTempFileSize(&channel->spool);
+  if (extent.start < 0 || extent.end < extent.start || static_cast<DWORD>(extent.end) > size) return -1;
+  if (extent.firstMarker != -1 && (extent.firstMarker < extent.start || extent.firstMarker > extent.end)) return -1;
   PageRecorderState& recorder = channel->recorder;
-  if (recorder.state != kRecorderRecording) return -1;
-  TempFileState& spool = channel->spool;
-  const int32_t position = static_cast<int32_t>(GetTempFileSize(&spool));
-  if (recorder.previousMarker >= 0) {
-    const DWORD distance = static_cast<DWORD>(position - recorder.previousMarker);
-    if (SeekTempFile(&spool, static_cast<DWORD>(recorder.previousMarker) + 4) < 0 ||
-        WriteTempFile(&spool, &distance, sizeof distance) != static_cast<int>(sizeof distance))
-      return -1;
-  } else {
-    recorder.firstMarker = position;
+  recorder.state = kRecorderReplaying;
+  recorder.readPosition = static_cast<DWORD>(extent.start);
+  recorder.endPosition = static_cast<DWORD>(extent.end);
+  recorder.nextMarker = static_cast<DWORD>(extent.firstMarker == -1 ? extent.end : extent.firstMarker);
+  return 0;
+}
+
+int ReadSpoolRecordHeader(PclXlOutputChannel* channel, SpoolRecordHeader* header) {
+  if (!channel || !header) return -1;
+  PageRecorderState& recorder = channel->recorder;
+  if (recorder.state != kRecorderReplaying || recorder.readPosition != recorder.nextMarker ||
+      recorder.nextMarker > recorder.endPosition)
+    return -1;
+  if (recorder.nextMarker == recorder.endPosition) {
+    recorder.state = kRecorderIdle;
+    return kSpoolPageEnd;
   }
-  if (SeekTempFileEnd(&spool) < 0) return -1;
-  BYTE header[8] = {static_cast<BYTE>(type), static_cast<BYTE>(type >> 8), static_cast<BYTE>(length),
-                    static_cast<BYTE>(length >> 8), 0, 0, 0, 0};
-  if (WriteTempFile(&spool, header, sizeof header) != static_cast<int>(sizeof header)) return -1;
-  if (length && WriteTempFile(&spool, payload, length) != length) return -1;
-  recorder.previousMarker = position;
-  return GetTempFileSize(&spool) == static_cast<DWORD>(position) + sizeof header + length ? 0 : -1;
+  const DWORD at = recorder.nextMarker;
+  if (recorder.endPosition - at < kRecordHeaderBytes) return -1;
+  BYTE bytes[kRecordHeaderBytes];
+  if (SeekTempFile(&channel->spool, at) < 0 ||
+      ReadTempFile(&channel->spool, bytes, sizeof bytes) != static_cast<int>(sizeof bytes))
+    return kSpoolReadFailed;
+  header->type = static_cast<WORD>(bytes[0] | bytes[1] << 8);
+  header->length = static_cast<WORD>(bytes[2] | bytes[3] << 8);
+  header->distance = DWORD{bytes[4]} | DWORD{bytes[5]} << 8 | DWORD{bytes[6]} << 16 | DWORD{bytes[7]} << 24;
+  const DWORD payloadEnd = kRecordHeaderBytes + header->length;
+  if (recorder.endPosition - at < payloadEnd) return -1;
+  if (header->distance != 0 && (header->distance < payloadEnd || header->distance > recorder.endPosition - at))
+    return -1;
+  recorder.readPosition = at + kRecordHeaderBytes;
+  recorder.nextMarker = header->distance == 0 ? recorder.endPosition : at + header->distance;
+  return 0;
+}
+
+int ReadSpoolPayload(PclXlOutputChannel* channel, WORD length, void* buffer) {
+  if (!channel) return -1;
+  if (length == 0) return 0;
+  PageRecorderState& recorder = channel->recorder;
+  if (!buffer || recorder.readPosition > recorder.nextMarker || recorder.nextMarker - recorder.readPosition < length)
+    return -1;
+  if (SeekTempFile(&channel->spool, recorder.readPosition) < 0 ||
+      ReadTempFile(&channel->spool, buffer, length) != length)
+    return -1;
+  recorder.readPosition += length;
+  return 0;
+}
+
+int ResolveSheetColour(RenderPdev* pdev, WORD pageA, WORD pageB, int forced, BYTE* code) {
+  if (!pdev || !code) return -1;
+  JobPageFlags& job = pdev->JobPage;
+  StoredPageEntry a{}, b{};
+  const bool hasA = !IsNoPage(pageA) && ReadEntry(pdev, pageA, &a);
+  const bool hasB = !IsNoPage(pageB) && ReadEntry(pdev, pageB, &b);
+  int result = (!IsNoPage(pageA) && !hasA) || (!IsNoPage(pageB) && !hasB) ? -1 : 0;
+  int32_t state = 1;
+  StoredColourList list{};
+  if (hasA && hasB) {
+    list = a.colourList;
+    if (list.on) {
+      for (WORD i = 0; i < b.colourList.count && i < 16; ++i) {
+        const DWORD colour = b.colourList.colours[i];
+        bool known = false;
+        for (WORD k = 0; k < list.count && k < 16; ++k) known = known || list.colours[k] == colour;
+        if (!known && list.count < 15) list.colours[list.count++] = colour;
+      }
+    }
+    state = a.pageValue == 2 || b.pageValue == 2 ? 2 : 1;
+  } else if (hasA || hasB) {
+    const StoredPageEntry& one = hasA ? a : b;
+    list = one.colourList;
+    state = one.pageValue;
+  }
+  const WORD colours = list.on ? (list.count < 15 ? list.count : 15) : 0;
+  if (forced) {
+    *code = 3;
+  } else {
+    *code = state == 2 ? 2 : 1;
+    if (list.on) *code = static_cast<BYTE>(2 + 16 * colours);
+  }
+  job.pageValue = state;
+  job.sheetColourCount = colours;
+  return result;
+}
+
+int ReplayLayoutRecord(RenderPdev* pdev, PclXlOutputChannel* channel, const SpoolRecordHeader* header, bool apply,
+                       const ReplayTransforms* transforms) {
+  if (!pdev || !channel || !header || header->length != kLayoutRecordBytes) return -1;
+  LayoutRecord record{};
+  if (ReadSpoolPayload(channel, kLayoutRecordBytes, &record) != 0) return -1;
+  if (!apply) return 0;
+  float transform[6];
+  LayoutTransform(record, transforms, transform);
+  return IsSameLayout(pdev->JobResources.PageTransforms, transform);
+}
+
+int ReplayStoredPage(RenderPdev* pdev, WORD page, DWORD options, BYTE colourCode,
+                     const ReplayTransforms* transforms, int mediaSource) {
+  if (!pdev || !pdev->Output || !SpoolOpen(pdev->Output->spool)) return -1;
+  PclXlOutputChannel* channel = pdev->Output;
+  if (BeginPageReplay(channel, page) != 0) return -1;
+  PageTransformCache* cache = pdev->JobResources.PageTransforms;
+  TransformCacheEntry* entry = cache ? cache->entry : nullptr;
+  const int32_t valid = entry ? entry->valid : 0;
+  if (entry) entry->valid = 0;
+  PageRecorderState& recorder = channel->recorder;
+  BYTE piece[kReplayPiece];
+  int result = 0;
+  for (;;) {
+    while (recorder.readPosition < recorder.nextMarker) {
+      const DWORD left = recorder.nextMarker - recorder.readPosition;
+      const DWORD want = left < kReplayPiece ? left : kReplayPiece;
+      if (SeekTempFile(&channel->spool, recorder.readPosition) < 0 ||
+          ReadTempFile(&channel->spool, piece, want) != static_cast<int>(want) ||
+          WriteStreamBytes(channel, want, piece) != static_cast<int>(want)) {
+        result = -1;
+        break;
+      }
+      recorder.readPosition += want;
+    }
+    if (result != 0) break;
+    SpoolRecordHeader header{};
+    const int read = ReadSpoolRecordHeader(channel, &header);
+    if (read == kSpoolPageEnd) break;
+    if (read != 0) {
+      result = -1;
+      break;
+    }
+    switch (header.type) {
+      case kSpoolRecordPageStart:
+        result = ReplayPageStart(pdev, channel, &header, (options & kReplayPageStart) != 0, colourCode, mediaSource);
+        break;
+      case kSpoolRecordEndPage:
+        result = header.length != 0 ? -1 : (options & kReplayEndPage) ? EmitByte(pdev, kOpEndPage) : 0;
+        break;
+      case kSpoolRecordEndFormStream:
+        result = header.length != 0 ? -1 : 0;
+        break;
+      case kSpoolRecordLayout:
+        result = ReplayLayoutRecord(pdev, channel, &header, (options & kReplayLayout) != 0, transforms);
+        break;
+      case kSpoolRecordClipToPage:
+        result = header.length != 0 ? -1 : (options & kReplayClipToPage) ? EmitByte(pdev, kOpSetClipToPage) : 0;
+        break;
+      default:
+        result = -1;
+        break;
+    }
+    if (result != 0) break;
+  }
+  recorder.state = kRecorderIdle;
+  if (entry) entry->valid = valid;
+  return result;
+}
+
+int ApplyStoredForm(RenderPdev* pdev, WORD pageA, DWORD options, const ReplayTransforms* transforms, WORD pageB,
+                    int forced, int mediaSource) {
+  if (!pdev || !(pdev->JobPage.jobState & kJobOutputStarted)) return -1;
+  if (!(pdev->JobPage.outputMode & kOutputStoredPages)) return 0;
+  if (pageA == pageB) return -1;
+  BYTE code = 0;
+  int result = ResolveSheetColour(pdev, pageA, pageB, forced, &code);
+  if (IsNoPage(pageA)) return -1;
+  result |= ReplayStoredPage(pdev, pageA, options, code, transforms, mediaSource);
+  return result;
 }
 
 int EmitEndPage(RenderPdev* pdev) {
@@ -150,9 +375,15 @@ int EndFormStreamPage(RenderPdev* pdev) {
   return 0;
 }
 
-int FlushFormPage(RenderPdev*) {
-  // The replay of a stored page comes with the page store's replay.
-  return -1;
+int FlushFormPage(RenderPdev* pdev) {
+  if (!pdev || !pdev->Output) return -1;
+  JobPageFlags& job = pdev->JobPage;
+  if (pdev->Output->pageCount != 0) return -1;
+  const WORD page = job.storedFirstPage;
+  int result = CommitStoredPage(pdev, page);
+  result |= ApplyStoredForm(pdev, page, kReplayPageStart, nullptr, kNoStoredPage, 0, -1);
+  result |= DiscardStoredJob(pdev);
+  return result;
 }
 
 int RecordFormPageState(RenderPdev* pdev, const float transform[6]) {
@@ -161,6 +392,29 @@ int RecordFormPageState(RenderPdev* pdev, const float transform[6]) {
   if ((pdev->JobPage.jobState & kOpenPage) != kOpenPage) return 0;
   PageTransformCache* cache = pdev->JobResources.PageTransforms;
   TransformCacheEntry* entry = cache ? cache->entry : nullptr;
+  const JobPageFlags& job = pdev->JobPage;
+  if ((job.outputMode & kRecordsLayout) == kRecordsLayout) {
+    int result = 0;
+    PclXlOutputChannel* channel = pdev->Output;
+    if (channel && SpoolOpen(channel->spool)) {
+      LayoutRecord record{};
+      std::memcpy(record.matrix, transform, sizeof record.matrix);
+      record.flag40 = job.outputMode & 0x40 ? 1 : 0;
+      record.flag80 = job.outputMode & 0x80 ? 1 : 0;
+      record.flag100 = job.outputMode & 0x100 ? 1 : 0;
+      record.slotValue = job.slotIndex;
+      record.layoutHead = pdev->PageLayout.formPaper;
+      record.landscape = pdev->PageLayout.landscape;
+      if (SeekTempFileEnd(&channel->spool) < 0 || FlushStreamBuffer(channel) < 0) result = -1;
+      if (result == 0 && channel->recorder.state == kRecorderRecording)
+        result = AppendSpoolRecord(channel, kSpoolRecordLayout, kLayoutRecordBytes, &record);
+    } else {
+      result = -1;
+    }
+    if (entry && !(entry->valid && std::memcmp(entry->matrix, transform, sizeof entry->matrix) == 0))
+      std::memcpy(entry->matrix, transform, sizeof entry->matrix);
+    return result;
+  }
   if (entry && entry->valid && std::memcmp(entry->matrix, transform, sizeof entry->matrix) == 0) return 0;
   if (SetPageTransform(pdev, transform) != 0) return -1;
   if (entry) std::memcpy(entry->matrix, transform, sizeof entry->matrix);

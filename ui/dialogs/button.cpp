@@ -102,7 +102,7 @@ const std::string& CButton::GetPageName() { return m_pageName; }
 
 std::unique_ptr<CMenuEntry> CButton::CreateMenu(const std::string& name) {
   CCtrCreator creator(m_owner, m_dataMgr);
-  return creator.CreateMenu(m_owner, m_dataMgr, m_dialog, name);
+  return creator.CreateMenu(m_dialog, 24, name, 1);  // a *Menu:, ids from 1
 }
 
 HWND CButton::GetMenuAnchor() { return GetButtonWindow(); }

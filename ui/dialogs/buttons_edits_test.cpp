@@ -10,6 +10,7 @@
 #include "compat/htmlhelp.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/html_help.h"
+#include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_actions.h"
@@ -174,6 +175,28 @@ constexpr char kEntries[] = R"kp(
         *Target: MN_T097_Menu
     }
 }
+*Feature: MnPick
+{
+    *rcNameID: RESDLL.StringRes.3964
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: One
+    *Option: One
+    {
+        *rcNameID: RESDLL.StringRes.3965
+    }
+    *Option: Two
+    {
+        *rcNameID: RESDLL.StringRes.3966
+    }
+}
+*Menu: MN_T097_Menu
+{
+    *MenuItem: MI_T097_Pick
+    {
+        *Feature: MnPick
+    }
+}
 *Feature: BtnDefaultAll
 {
     *OEMDataType: TEMPORARY
@@ -319,6 +342,9 @@ STRINGTABLE
   3961 "&Count %s (per sheet)"
   3962 "Copies"
   3963 "&More"
+  3964 "Pick"
+  3965 "One"
+  3966 "Two"
   4016 "Name too long"
   4017 "%1 takes %2 to %3 bytes"
   4024 "Invalid characters"
@@ -355,47 +381,40 @@ CONTROL 2 Button "Cancel" 200 170 50 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
 END_DIALOG
 )kp";
 
-// A menu that records where it was opened.
-class RecordingMenu : public CMenu {
- public:
-  explicit RecordingMenu(std::vector<HWND>* opened) : opened_(opened) {}
-  void OpenBelow(HWND window) override { opened_->push_back(window); }
-  std::vector<HWND>* opened_;
-};
-
-// A button whose menus are recording ones (the factory knows no menus
-// yet); "MN_None" is no menu.
+// A button that records the menus it asks the factory for.
 class MenuButton : public CButton {
  public:
   MenuButton(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,
-             std::vector<HWND>* opened, std::vector<std::string>* asked)
-      : CButton(owner, dataMgr, dialog, name, "TAB_T098_Probes"), opened_(opened), asked_(asked) {}
+             std::vector<std::string>* asked)
+      : CButton(owner, dataMgr, dialog, name, "TAB_T098_Probes"), asked_(asked) {}
 
  protected:
   std::unique_ptr<CMenuEntry> CreateMenu(const std::string& name) override {
     asked_->push_back(name);
-    if (name == "MN_None") return std::make_unique<CMenuEntry>();
-    return std::make_unique<RecordingMenu>(opened_);
+    return CButton::CreateMenu(name);
   }
-  std::vector<HWND>* opened_;
   std::vector<std::string>* asked_;
 };
 
-// A summary box with a menu of the test's.
+// A summary box whose menu the test names.
 class TestSummary : public CEditBox_Summary {
  public:
-  TestSummary(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,
-              std::vector<HWND>* opened)
-      : CEditBox_Summary(owner, dataMgr, dialog, name), opened_(opened) {}
+  using CEditBox_Summary::CEditBox_Summary;
   std::string GetMenuName() override { return menuName; }
-  std::string menuName = "MN_Summary";
-
- protected:
-  std::unique_ptr<CMenuEntry> CreateMenu(const std::string&) override {
-    return std::make_unique<RecordingMenu>(opened_);
-  }
-  std::vector<HWND>* opened_;
+  std::string menuName = "MN_T097_Menu";
 };
+
+// Where the last menu shown was, and its items.
+struct ShownMenu {
+  int x = 0;
+  int y = 0;
+  std::string items;
+};
+ShownMenu LastShownMenu() {
+  const std::vector<compat::TrackedMenu> tracked = compat::System::Current().menus().Tracked();
+  if (tracked.empty()) return {};
+  return {tracked.back().x, tracked.back().y, compat::DescribeMenu(tracked.back().items)};
+}
 
 class ButtonsEditsTest : public testing::SheetTest {
  protected:
@@ -648,25 +667,50 @@ TEST_F(ButtonsEditsTest, AButtonRunsItsAction) {
   EXPECT_EQ(sys_->uiScript().Modals().size(), 2u);
 }
 
-// "OpenMenu" opens the factory's menu below the button, a summary button's
-// below its anchor; what is no menu opens nothing.
+// "OpenMenu" opens the factory's menu below the button and carries out the
+// choice; a name that is no menu opens nothing.
 TEST_F(ButtonsEditsTest, AMenuButtonOpensItsMenuBelowIt) {
   ASSERT_NO_FATAL_FAILURE(OpenProbes());
-  std::vector<HWND> opened;
   std::vector<std::string> asked;
-  auto* button = Add(std::make_unique<MenuButton>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Menu",
-                                                  &opened, &asked));
+  auto* button =
+      Add(std::make_unique<MenuButton>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Menu", &asked));
   ASSERT_NE(button, nullptr);
+  sys_->uiScript().QueueAnswer(compat::testing::ChooseMenuPath(u"Two"));
   ASSERT_TRUE(user::Click(Item(996)));
   EXPECT_EQ(asked, std::vector<std::string>{"MN_T097_Menu"});
-  EXPECT_EQ(opened, std::vector<HWND>{Item(996)});
+  RECT rect{};
+  GetWindowRect(Item(996), &rect);
+  const ShownMenu shown = LastShownMenu();
+  EXPECT_EQ(shown.x, rect.left);
+  EXPECT_EQ(shown.y, rect.bottom);
+  EXPECT_EQ(shown.items.substr(0, 6), "2 \"One");
+  EXPECT_NE(shown.items.find("checked\n3 \"Two\"\n"), std::string::npos) << shown.items;
+  std::string option;
+  EXPECT_EQ(pageData_.GetCurrentOption("MnPick", option), S_OK);
+  EXPECT_EQ(option, "Two");
+  const size_t menus = sys_->menus().Tracked().size();
   button->OpenMenu("MN_None");
-  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(sys_->menus().Tracked().size(), menus);
+  EXPECT_EQ(sys_->menus().LiveMenus(), 0u);
 
   auto* summary = Add(std::make_unique<CButtonSummary>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Plain",
                                                        "TAB_T098_Probes", "EDT_T098_Summary"));
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->GetAnchorName(), "EDT_T098_Summary");
+
+  // A summary button opens its menu below its anchor.
+  ClosePage(page_);
+  ASSERT_NO_FATAL_FAILURE(OpenProbes());
+  ASSERT_NE(Add(std::make_unique<CButtonSummary>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Menu",
+                                                 "TAB_T098_Probes", "EDT_T098_Summary")),
+            nullptr);
+  sys_->uiScript().QueueAnswer(compat::testing::ChooseMenuPath(u"One"));
+  ASSERT_TRUE(user::Click(Item(996)));
+  GetWindowRect(Item(988), &rect);
+  EXPECT_EQ(LastShownMenu().x, rect.left);
+  EXPECT_EQ(LastShownMenu().y, rect.bottom);
+  EXPECT_EQ(pageData_.GetCurrentOption("MnPick", option), S_OK);
+  EXPECT_EQ(option, "One");
 }
 
 // The caption is the title: action buttons get string 4 after it, except
@@ -977,14 +1021,18 @@ TEST_F(ButtonsEditsTest, TheEditsWindowGetsItsProcedureBack) {
 // window colours, no right click.
 TEST_F(ButtonsEditsTest, ASummaryBoxOpensItsMenu) {
   ASSERT_NO_FATAL_FAILURE(OpenProbes());
-  std::vector<HWND> opened;
-  auto* summary =
-      Add(std::make_unique<TestSummary>(owner_.get(), &pageData_, page_->GetWindow(), "EDT_T098_Summary", &opened));
+  auto* summary = Add(std::make_unique<TestSummary>(owner_.get(), &pageData_, page_->GetWindow(), "EDT_T098_Summary"));
   ASSERT_NE(summary, nullptr);
   HWND edit = Item(988);
   sys_->uiScript().ClearTrace();
+  sys_->uiScript().QueueAnswer(compat::testing::DismissMenu());
   ASSERT_TRUE(user::Focus(edit));
-  EXPECT_EQ(opened, std::vector<HWND>{edit});
+  RECT rect{};
+  GetWindowRect(edit, &rect);
+  const ShownMenu shown = LastShownMenu();
+  EXPECT_EQ(shown.x, rect.left);
+  EXPECT_EQ(shown.y, rect.bottom);
+  EXPECT_EQ(shown.items.substr(0, 6), "2 \"One");
   EXPECT_NE(GetFocus(), edit);
   EXPECT_EQ(Refreshes(), 1u);
   summary->menuName.clear();
@@ -999,20 +1047,6 @@ TEST_F(ButtonsEditsTest, ASummaryBoxOpensItsMenu) {
   EXPECT_EQ(SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), 0), 1);
 }
 
-// A summary button whose menus are recording ones.
-class RecordingSummaryButton : public CButtonSummary {
- public:
-  RecordingSummaryButton(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,
-                         const std::string& anchor, std::vector<HWND>* opened)
-      : CButtonSummary(owner, dataMgr, dialog, name, "TAB_T098_Probes", anchor), opened_(opened) {}
-
- protected:
-  std::unique_ptr<CMenuEntry> CreateMenu(const std::string&) override {
-    return std::make_unique<RecordingMenu>(opened_);
-  }
-  std::vector<HWND>* opened_;
-};
-
 // A summary button shows the layout modules' icon 3045 as its image; its
 // menu opens below the dialog item of its anchor, below the button itself
 // when the anchor's item is not in the dialog (the page's own item here).
@@ -1021,9 +1055,8 @@ TEST_F(ButtonsEditsTest, ASummaryButtonShowsItsIconAndOpensItsMenuBelowTheAnchor
   compat::testing::WriteHostFile(layout,
                                  compat::testing::ReadHostFile(layout) + "\nRESOURCE GROUP_ICON 3045 TEXT \"s\"\n");
   ASSERT_NO_FATAL_FAILURE(OpenProbes());
-  std::vector<HWND> opened;
-  auto* summary = Add(std::make_unique<RecordingSummaryButton>(owner_.get(), &pageData_, page_->GetWindow(),
-                                                               "BTN_T098_Menu", "EDT_T098_Summary", &opened));
+  auto* summary = Add(std::make_unique<CButtonSummary>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Menu",
+                                                       "TAB_T098_Probes", "EDT_T098_Summary"));
   ASSERT_NE(summary, nullptr);
   const auto image = reinterpret_cast<HGDIOBJ>(SendMessageW(Item(996), BM_GETIMAGE, IMAGE_ICON, 0));
   ASSERT_NE(image, nullptr);
@@ -1032,17 +1065,23 @@ TEST_F(ButtonsEditsTest, ASummaryButtonShowsItsIconAndOpensItsMenuBelowTheAnchor
   EXPECT_EQ(object->icon.id, 3045);
   EXPECT_NE(object->icon.module, nullptr);  // the layout module's, not a system icon
   EXPECT_TRUE(object->icon.shared);
+  sys_->uiScript().QueueAnswer(compat::testing::DismissMenu());
   ASSERT_TRUE(user::Click(Item(996)));
-  EXPECT_EQ(opened, std::vector<HWND>{Item(988)});
+  RECT rect{};
+  GetWindowRect(Item(988), &rect);
+  EXPECT_EQ(LastShownMenu().x, rect.left);
+  EXPECT_EQ(LastShownMenu().y, rect.bottom);
 
   ClosePage(page_);
   ASSERT_NO_FATAL_FAILURE(OpenProbes());
-  opened.clear();
-  ASSERT_NE(Add(std::make_unique<RecordingSummaryButton>(owner_.get(), &pageData_, page_->GetWindow(),
-                                                         "BTN_T098_Menu", "TAB_T098_Probes", &opened)),
+  ASSERT_NE(Add(std::make_unique<CButtonSummary>(owner_.get(), &pageData_, page_->GetWindow(), "BTN_T098_Menu",
+                                                 "TAB_T098_Probes", "TAB_T098_Probes")),
             nullptr);
+  sys_->uiScript().QueueAnswer(compat::testing::DismissMenu());
   ASSERT_TRUE(user::Click(Item(996)));
-  EXPECT_EQ(opened, std::vector<HWND>{Item(996)});
+  GetWindowRect(Item(996), &rect);
+  EXPECT_EQ(LastShownMenu().x, rect.left);
+  EXPECT_EQ(LastShownMenu().y, rect.bottom);
 }
 
 // The defaults of the function-number exception keep the page's external

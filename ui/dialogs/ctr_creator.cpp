@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "framework/platform/data_mgr.h"
@@ -15,6 +16,7 @@
 #include "ui/dialogs/edit_combo_box.h"
 #include "ui/dialogs/list_box.h"
 #include "ui/dialogs/menu_entry.h"
+#include "ui/dialogs/menu_items_paper_in_device.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
@@ -137,8 +139,60 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateValueEdit(const std::string& name,
   return nullptr;
 }
 
-std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenu(Kppf::CSystemUIInfo*, Kppf::IDataMgr*, HWND,
-                                                    const std::string&) {
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateMenu(HWND dialog, int32_t typeCode, const std::string& name,
+                                                    uint16_t firstId) {
+  std::unique_ptr<CMenuEntry> entry;
+  try {
+    entry = CreateSpecificMenu(dialog, typeCode, name, firstId);
+    if (!entry) entry = CreateGenericMenu(dialog, typeCode, name, firstId);
+    if (entry) entry->Update();
+  } catch (const std::invalid_argument&) {
+    // A name the layout does not hold (an "OpenMenu" naming no menu) makes
+    // no menu.
+    return nullptr;
+  }
+  return entry;
+}
+
+namespace {
+
+constexpr int32_t kHiddenFeatureState = 9;
+
+// The feature of a menu item is hidden: the item has no entry.
+bool IsHiddenItem(Kppf::IDataMgr* dataMgr, const std::string& name) {
+  std::string feature;
+  if (!dataMgr->GetFeature(name, feature)) feature.clear();
+  return dataMgr->GetFeatureState(feature) == kHiddenFeatureState;
+}
+
+}  // namespace
+
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateGenericMenu(HWND dialog, int32_t typeCode, const std::string& name,
+                                                           uint16_t firstId) {
+  switch (typeCode) {
+    case 24:  // *Menu:
+      return std::make_unique<CMenu>(m_owner, m_dataMgr, dialog, name, firstId);
+    case 25: {  // *MenuItem:
+      if (IsHiddenItem(m_dataMgr, name)) return nullptr;
+      std::string feature;
+      if (!m_dataMgr->GetFeature(name, feature)) feature.clear();
+      std::vector<std::string> values;
+      if (SUCCEEDED(m_dataMgr->GetFeatureAttribute(feature, "*Action:", values)))
+        return std::make_unique<CMenuAction>(m_owner, m_dataMgr, dialog, name, firstId);
+      return std::make_unique<CMenuItems>(m_owner, m_dataMgr, dialog, name, firstId);
+    }
+    case 26:  // *MenuSeparator:
+      return std::make_unique<CMenuSeparator>(m_owner, m_dataMgr, dialog, name, firstId);
+    default: return nullptr;
+  }
+}
+
+std::unique_ptr<CMenuEntry> CCtrCreator::CreateSpecificMenu(HWND dialog, int32_t typeCode, const std::string& name,
+                                                            uint16_t firstId) {
+  if (typeCode != 25) return nullptr;
+  if (IsHiddenItem(m_dataMgr, name)) return nullptr;
+  if (name == "MI_PaperInDevice")
+    return std::make_unique<CMenuItems_PaperInDevice>(m_owner, m_dataMgr, dialog, name, firstId);
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 // initialised yet (the page's AddControl does that, or deletes it).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,10 +50,18 @@ class CCtrCreator {
   virtual std::unique_ptr<CCtrlBase> CreateGenericControl(const std::string& name, HWND dialog,
                                                           const std::string& page);
 
-  // The menu entry for the layout item `name`, shown over `dialog`; null
-  // for a name no menu class serves (none is registered yet).
-  virtual std::unique_ptr<CMenuEntry> CreateMenu(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
-                                                 const std::string& name);
+  // The menu entry of the layout item `name` of the type code `typeCode`
+  // (24 menu, 25 menu item, 26 separator) shown over `dialog`, with command
+  // ids from `firstId`: a specific entry for the name, else the generic one
+  // of the type; built (its Update run). Null when none serves the name (a
+  // menu item bound to a hidden feature, state 9, has none).
+  virtual std::unique_ptr<CMenuEntry> CreateMenu(HWND dialog, int32_t typeCode, const std::string& name,
+                                                 uint16_t firstId);
+  // Not yet built.
+  virtual std::unique_ptr<CMenuEntry> CreateGenericMenu(HWND dialog, int32_t typeCode, const std::string& name,
+                                                        uint16_t firstId);
+  virtual std::unique_ptr<CMenuEntry> CreateSpecificMenu(HWND dialog, int32_t typeCode, const std::string& name,
+                                                         uint16_t firstId);
 
   // The specific creators in their order; the first that knows `name`
   // makes its control. Null when none does.

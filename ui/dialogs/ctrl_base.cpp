@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <stdexcept>
 #include <vector>
 
 #include "compat/common_controls.h"
@@ -12,6 +13,7 @@
 #include "framework/platform/text_conv.h"
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/dsp_info.h"
+#include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/dialogs/title_text.h"
 #include "ui/dialogs/tool_tip.h"
@@ -24,6 +26,7 @@ namespace {
 
 constexpr char kUseToolTip[] = "pfsst_UseToolTip";
 constexpr char kHelpHotKeyDown[] = "IsHelpHotKeyDown";
+constexpr char kContextMenuName[] = "MN_ContextMenu";
 constexpr char kTitleNonBold[] = "*SetTitleFont_NonBold:";
 constexpr char kAction[] = "*Action:";
 constexpr char kOemDataType[] = "*OEMDataType:";
@@ -283,10 +286,19 @@ LRESULT CCtrlBase::OnItemChanged(CMsgInfo&) { return 0; }
 LRESULT CCtrlBase::OnKeyDown(CMsgInfo&) { return 0; }
 
 LRESULT CCtrlBase::OnContextMenu(CMsgInfo& message) {
-  if (GetHelpTopic(message).empty()) return 0;
-  // The help menu of a control with a topic is one of the menu classes,
-  // which do not exist yet: nothing is shown.
-  return 0;
+  const std::string topic = GetHelpTopic(message);
+  if (topic.empty()) return 0;
+  std::unique_ptr<CContextMenu> menu;
+  try {
+    menu = std::make_unique<CContextMenu>(m_owner, m_dataMgr, m_dialog, kContextMenuName, topic);
+    menu->Update();
+  } catch (const std::invalid_argument&) {
+    return 0;  // a layout without the context menu shows none
+  }
+  // The screen point: signed 16-bit halves of the second parameter.
+  const LPARAM point = message.GetLParam();
+  const POINT at{static_cast<int16_t>(point & 0xFFFF), static_cast<int16_t>((point >> 16) & 0xFFFF)};
+  return menu->Track(at) ? 1 : 0;
 }
 
 LRESULT CCtrlBase::OnHelp(CMsgInfo& message) {

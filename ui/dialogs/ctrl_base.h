@@ -108,9 +108,11 @@ class CCtrlBase {
   virtual LRESULT OnDoubleClick(CMsgInfo& message);
   virtual LRESULT OnItemChanged(CMsgInfo& message);
   virtual LRESULT OnKeyDown(CMsgInfo& message);
-  // Without a help topic nothing is shown and the answer is 0. The context
-  // menu of controls with a topic ("MN_ContextMenu") comes with the menus;
-  // until then none is shown either.
+  // Without a help topic nothing is shown and the answer is 0. Otherwise the
+  // context menu "MN_ContextMenu" with the topic is shown at the message's
+  // screen point (lParam, signed 16-bit halves) over the dialog window: 1
+  // when the user chose an entry (which ran), else 0. A layout without that
+  // menu shows none.
   virtual LRESULT OnContextMenu(CMsgInfo& message);
   // "IsHelpHotKeyDown" "True" (the help key was pressed in an edit field):
   // sets it to "False" and gives the control window the focus, no help.

@@ -318,7 +318,7 @@ LRESULT CEditBox_Summary::OnCtlColorStatic(CMsgInfo& message) {
 
 std::unique_ptr<CMenuEntry> CEditBox_Summary::CreateMenu(const std::string& name) {
   CCtrCreator creator(m_owner, m_dataMgr);
-  return creator.CreateMenu(m_owner, m_dataMgr, m_dialog, name);
+  return creator.CreateMenu(m_dialog, 24, name, 1);  // a *Menu:, ids from 1
 }
 
 bool CEditBox_Summary::OpenMenu(const std::string& name) {

@@ -174,12 +174,12 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   }
   EXPECT_EQ(bound, (std::set<std::string>{"CopyCount", "DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
                                           "ModelNameText", "MoreSettingsDialog", "Orientation", "OwnerNote",
-                                          "PaperGroupTitle", "PaperSize", "PrinterDescription", "Resolution",
-                                          "SaveToner"}));
-  // Group box, static texts, combo boxes, an edit box, a push button, radio
+                                          "PaperGroupTitle", "PaperMenu", "PaperSize", "PrinterDescription",
+                                          "Resolution", "SaveToner"}));
+  // Group box, static texts, combo boxes, an edit box, push buttons, radio
   // buttons in their group, a check box, a spin box, a picture.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19, 20}));
-  EXPECT_EQ(controls.size(), 18u);
+  EXPECT_EQ(controls.size(), 19u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

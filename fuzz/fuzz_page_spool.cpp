@@ -1,0 +1,90 @@
+// kp-fuzz-link: renderhook_core kp_pclxl_reader
+// Any bytes as a stored page's spool extent: the first 12 bytes its
+// page-extent record (start, end, first record, each as an offset into the
+// rest), the rest the spool file, replayed with every replay option and
+// three placement transforms. Every replay ends, answers 0 or -1, leaves
+// the recorder idle, and reads nothing outside the spool (the sanitizers).
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "compat/kernel.h"
+#include "compat/memory.h"
+#include "compat/testing/system.h"
+#include "fuzz/fuzz_support.h"
+#include "render/entry/render_pdev.h"
+#include "render/pclxl/graphics_state.h"
+#include "render/pclxl/output_channel.h"
+#include "render/pclxl/page_store.h"
+#include "render/testing/fake_ddm_model.h"
+
+namespace {
+
+using kpfuzz::Check;
+
+constexpr char16_t kOutput[] = u"C:\\fuzz\\spool.pxl";
+
+int32_t Word32(const uint8_t* p) {
+  return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24));
+}
+
+struct Pdev {
+  Pdev() {
+    kpfuzz::RunSystem("page-spool", {u"C:\\fuzz"});
+    auto* model = new render::testing::FakeDdmModel();
+    model->values = {{20, 600}, {21, 600}};
+    owner.Model = model;
+    std::memset(&pdev, 0, sizeof pdev);
+    pdev.Owner = &owner;
+    pdev.LeadMarker = pdev.TrailMarker = render::kRenderPdevMarker;
+    pdev.Heap = HeapCreate(0, render::kRenderPdevHeapSize, 0);
+    pdev.Output = render::NewOutputChannel(nullptr);
+    pdev.Output->mode = render::kOutputPrinter;
+    pdev.Resolution = 600;
+    pdev.PageLayout.mediaPaper.width = 2100;
+    pdev.PageLayout.mediaPaper.height = 2970;
+    pdev.PageLayout.resolutionX = pdev.PageLayout.resolutionY = 600;
+    pdev.JobPage.jobState = render::kJobOpen | render::kJobOutputStarted | render::kJobPhysicalPageOpen;
+    pdev.JobPage.outputMode = render::kOutputStoredPages;
+    cache.owner = &pdev;
+    cache.entry = &entry;
+    pdev.JobResources.PageTransforms = &cache;
+  }
+  render::COemPdev owner;
+  render::RenderPdev pdev;
+  render::TransformCacheEntry entry{};
+  render::PageTransformCache cache{};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Pdev holder;
+  render::RenderPdev* pdev = &holder.pdev;
+  if (size < 12) return 0;
+  render::PclXlOutputChannel* channel = pdev->Output;
+  Check(render::InitPageStore(channel, 0, 1) == 0);
+  if (size > 12) Check(render::AppendToSpool(channel, static_cast<DWORD>(size - 12), data + 12) == static_cast<int>(size - 12));
+  const int32_t extent[3] = {Word32(data), Word32(data + 4), Word32(data + 8)};
+  std::memcpy(channel->pageExtents.records, extent, sizeof extent);
+  channel->pageCount = 1;
+  Check(render::OpenOutputFileChannel(channel, kOutput) == 0);
+  render::ResetGraphicsState(pdev);
+  render::ReplayTransforms transforms{};
+  transforms.count = 3;
+  for (auto& m : transforms.matrix) {
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    std::memcpy(m, identity, sizeof identity);
+  }
+  holder.entry.valid = 1;
+  const int result = render::ApplyStoredForm(pdev, 0, 0x1F, &transforms, render::kNoStoredPage, 0, -1);
+  Check(result == 0 || result == -1);
+  Check(channel->recorder.state == 0);
+  Check(holder.entry.valid == 1);
+  render::CloseOutputFile(channel);
+  render::DeleteTempFile(&channel->spool);
+  render::FreeByteBuffer(&channel->pageRecords);
+  render::FreeByteBuffer(&channel->pageExtents);
+  channel->pageCount = 0;
+  return 0;
+}

@@ -1,0 +1,299 @@
+// The replay of a stored job: copies collated by the driver, covers and
+// reverse order, the two passes of manual two-sided printing, poster
+// tiles and booklet sides, told apart by the marker each stored page
+// carries.
+#include "render/job/page_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "render/pclxl/booklet_imposition.h"
+#include "render/pclxl/poster_tiles.h"
+#include "render/testing/stored_page_fixture.h"
+
+namespace {
+
+using render::testing::Strings;
+
+class PageReplayTest : public render::testing::StoredPageTest {
+ protected:
+  render::JobSettings& Settings() { return Pdev()->JobSettings; }
+  void StoreWholeJob(int pages) {
+    Settings().storeWholeJob = 1;
+    StorePages(pages, 0x06);
+  }
+  // The comments in order that are not page markers.
+  Strings Tags() {
+    Strings texts;
+    for (const auto* op : ReadAll().All("Comment")) {
+      const std::string text = op->Text("CommentData").value_or("");
+      if (text.rfind("page ", 0) != 0) texts.push_back(text);
+    }
+    return texts;
+  }
+};
+
+TEST_F(PageReplayTest, CollatedCopiesRepeatTheJobWithANewSectionBetween) {
+  StoreWholeJob(2);
+  Settings().copies = 4;
+  Settings().driverCollate = 1;
+  Settings().pclNewSectionCommand = 1;
+  entry_.valid = 1;
+  ASSERT_EQ(render::ReplayStoredJob(Pdev()), 0);
+  EXPECT_EQ(Sheets(), (Strings{"0", "1", "|", "0", "1", "|", "0", "1", "|", "0", "1"}));
+  EXPECT_EQ(entry_.valid, 1) << "the transform cache's mark is restored";
+  EXPECT_EQ(Pdev()->JobPage.passFlags, 0);
+}
+
+TEST_F(PageReplayTest, WithoutTheDriverCollatingTheJobGoesOnce) {
+  StoreWholeJob(3);
+  Settings().copies = 4;
+  ASSERT_EQ(render::ReplayStoredJob(Pdev()), 0);
+  EXPECT_EQ(Sheets(), (Strings{"0", "1", "2"}));
+}
+
+TEST_F(PageReplayTest, OutsideTheStoredPageModeNothingIsSent) {
+  EXPECT_EQ(render::ReplayStoredJob(Pdev()), -1);
+  EXPECT_TRUE(Printed().empty());
+}
+
+// A blank cover sheet comes before the pages, or after them when they go
+// last to first; an interposer sheet after each copy, or before it.
+TEST_F(PageReplayTest, CoverAndInterposerSheetsAroundTheOrderOfThePages) {
+  struct Case {
+    int reverse, coverMode, interposer;
+    Strings sheets;
+  };
+  const Case cases[] = {
+      {0, 2, 0, {"blank", "0", "1", "2"}},
+      {1, 2, 0, {"2", "1", "0", "blank"}},
+      {1, 0, 0, {"2", "1", "0"}},
+      {0, 0, 1, {"0", "1", "2", "blank"}},
+      {1, 0, 1, {"blank", "2", "1", "0"}},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    Pdev()->JobPage.outputMode = 0;
+    Pdev()->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    StoreWholeJob(3);
+    Settings().reverseOrder = c.reverse;
+    Settings().coverMode = c.coverMode;
+    Settings().interposerFront = c.interposer;
+    EXPECT_EQ(render::ReplayStoredJob(Pdev()), 0);
+    EXPECT_EQ(Sheets(), c.sheets) << c.reverse << " " << c.coverMode << " " << c.interposer;
+    ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
+  }
+}
+
+// Manual two-sided printing: the fronts first (ascending from the manual
+// feed, which turns the stack; descending from a tray), then the backs.
+TEST_F(PageReplayTest, ManualDuplexSendsTheFrontsThenTheBacks) {
+  struct Case {
+    int pages;
+    WORD tray;
+    Strings sheets;
+  };
+  const Case cases[] = {
+      {6, 4, {"1", "3", "5", "0", "2", "4"}},
+      {6, 1, {"5", "3", "1", "0", "2", "4"}},
+      // An odd count: the last sheet has no back; every page goes once.
+      {5, 4, {"1", "3", "0", "2", "4"}},
+      {5, 1, {"3", "1", "0", "2", "4"}},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    Pdev()->JobPage.outputMode = 0;
+    Pdev()->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    StoreWholeJob(c.pages);
+    Settings().manualDuplex = 1;
+    Pdev()->PageLayout.paperSource = c.tray;
+    EXPECT_EQ(render::ReplayStoredJob(Pdev()), 0);
+    EXPECT_EQ(Sheets(), c.sheets) << c.pages << " pages from tray " << c.tray;
+    ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
+  }
+}
+
+// The counting pass of the job header only counts: nothing is written,
+// whatever the order of the pages.
+TEST_F(PageReplayTest, TheCountingPassWritesNothing) {
+  StoreWholeJob(6);
+  Settings().manualDuplex = 1;
+  Settings().reverseOrder = 1;
+  Pdev()->JobPage.passFlags = render::kPassCounting;
+  Pdev()->JobPage.replayCount = 0;
+  EXPECT_EQ(render::ReplayStoredPages(Pdev()), 0);
+  EXPECT_EQ(Pdev()->JobPage.replayCount, 6);
+  EXPECT_TRUE(Printed().empty());
+}
+
+// A poster page of 2 x 2 tiles is sent four times, each with the page start
+// and the tile's own page origin; reversed, the tiles go last to first.
+TEST_F(PageReplayTest, APosterPageGoesOncePerTile) {
+  std::vector<std::vector<std::pair<double, double>>> orders;
+  for (int reverse = 0; reverse < 2; ++reverse) {
+    Restart();
+    Pdev()->JobPage.outputMode = 0;
+    Pdev()->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    Settings().poster = 1;
+    Settings().reverseOrder = reverse;
+    Pdev()->PageLayout.posterColumns = Pdev()->PageLayout.posterRows = 2;
+    StorePage(0, 0x26);
+    EXPECT_EQ(render::ReplayPosterPage(Pdev(), 0), 0);
+    EXPECT_EQ(Sheets(), (Strings{"0", "0", "0", "0"}));
+    std::vector<std::pair<double, double>> origins;
+    for (const auto* op : ReadAll().All("SetPageOrigin")) {
+      const auto xy = op->XyOf("PageOrigin");
+      if (xy) origins.emplace_back(xy->x, xy->y);
+    }
+    orders.push_back(origins);
+    ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
+  }
+  ASSERT_EQ(orders[0].size(), 4u);
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t k = i + 1; k < 4; ++k) EXPECT_NE(orders[0][i], orders[0][k]) << "every tile its own place";
+  EXPECT_EQ(orders[1], (std::vector<std::pair<double, double>>(orders[0].rbegin(), orders[0].rend())));
+}
+
+TEST_F(PageReplayTest, ATileOutsideTheGridPlacesNothing) {
+  Settings().poster = 1;
+  Pdev()->PageLayout.posterColumns = Pdev()->PageLayout.posterRows = 2;
+  StorePage(0, 0x26);
+  render::PosterTileLayout tiles{};
+  tiles.columns = tiles.rows = 2;
+  tiles.rowMajor = 1;
+  tiles.columnStep = tiles.rowStep = 1;
+  tiles.lastColumn = tiles.lastRow = 1;
+  EXPECT_EQ(render::ReplayPosterTile(Pdev(), &tiles, 0, 4), -1);
+  EXPECT_EQ(render::ReplayPosterTile(Pdev(), &tiles, 0, -1), -1);
+  tiles.firstColumn = -1;
+  EXPECT_EQ(render::ReplayPosterTile(Pdev(), &tiles, 0, 0), -1) << "a negative origin";
+  EXPECT_TRUE(Printed().empty());
+}
+
+// A booklet set of 3 sheets: 12 pages on 6 sides, two a side (the larger
+// page first, with the page start; the second ends the side), every page
+// once; with a fed cover the first set holds 10.
+TEST_F(PageReplayTest, ABookletSetOfThreeSheetsHoldsTwelvePages) {
+  Settings().booklet = 1;
+  Pdev()->PageLayout.bookletBinding = 1;
+  StorePages(12, 0x3E);
+  ASSERT_EQ(render::EmitBookletSheets(Pdev(), 0, 11, 0), 0);
+  const Strings sheets = Sheets();
+  ASSERT_EQ(sheets.size(), 6u);
+  std::vector<int> seen(12, 0);
+  for (const std::string& side : sheets) {
+    const size_t plus = side.find('+');
+    ASSERT_NE(plus, std::string::npos) << side;
+    const int first = std::stoi(side.substr(0, plus)), second = std::stoi(side.substr(plus + 1));
+    EXPECT_GT(first, second) << "the larger page first: " << side;
+    EXPECT_EQ(first + second, 11) << "a booklet side holds pages that fold together: " << side;
+    ++seen[first];
+    ++seen[second];
+  }
+  EXPECT_EQ(seen, std::vector<int>(12, 1));
+  EXPECT_EQ(render::BookletSheetCount(0, 9, 1), 5) << "a fed cover: 10 pages, 5 sides";
+}
+
+// A booklet cut into sets of 3 sheets: each set of 12 pages is folded on
+// its own (the pages of a side fold together within their set); with a
+// fed cover the first set holds 10.
+TEST_F(PageReplayTest, BookletSetsOfThreeSheets) {
+  struct Case {
+    int cover, pages;
+    std::vector<std::pair<int, int>> sets;  // first and last page of each
+  };
+  const Case cases[] = {
+      {0, 24, {{0, 11}, {12, 23}}},
+      {1, 22, {{0, 9}, {10, 21}}},
+      {0, 14, {{0, 11}, {12, 13}}},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    Pdev()->JobPage.outputMode = 0;
+    Pdev()->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    Settings().booklet = 1;
+    Settings().storeWholeJob = 1;
+    Settings().bookletType = 2;
+    Settings().bookletSheetsPerSet = 3;
+    Settings().firstSheetIsCover = c.cover;
+    Pdev()->PageLayout.bookletBinding = 1;
+    StorePages(c.pages, 0x3E);
+    ASSERT_EQ(render::ReplayBookletIfStored(Pdev()), 0) << c.pages;
+    std::vector<int> seen(c.pages, 0);
+    size_t set = 0;
+    for (const std::string& side : Sheets()) {
+      if (side == "blank") continue;
+      std::vector<int> numbers;
+      for (size_t at = 0; at <= side.size();) {
+        const size_t plus = std::min(side.find('+', at), side.size());
+        numbers.push_back(std::stoi(side.substr(at, plus - at)));
+        at = plus + 1;
+      }
+      while (set < c.sets.size() && numbers[0] > c.sets[set].second) ++set;
+      ASSERT_LT(set, c.sets.size()) << side;
+      for (int n : numbers) {
+        EXPECT_GE(n, c.sets[set].first) << side << ": a side within one set";
+        EXPECT_LE(n, c.sets[set].second) << side << ": a side within one set";
+        ++seen[n];
+      }
+      if (numbers.size() == 2) {
+        EXPECT_EQ(numbers[0] + numbers[1], c.sets[set].first + c.sets[set].second)
+            << side << ": the pages fold together";
+      }
+    }
+    EXPECT_EQ(seen, std::vector<int>(c.pages, 1)) << c.pages << " pages, cover " << c.cover;
+    ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
+  }
+}
+
+// A side with no page at all is a blank sheet, unless the pages are
+// bound on the other side.
+TEST_F(PageReplayTest, AnEmptyBookletSideIsABlankSheet) {
+  for (int bindingSide = 0; bindingSide < 2; ++bindingSide) {
+    Restart();
+    Pdev()->JobPage.outputMode = 0;
+    Pdev()->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    Settings().booklet = 1;
+    Settings().bookletBindingSide = bindingSide;
+    Pdev()->PageLayout.bookletBinding = 1;
+    StorePages(1, 0x3E);
+    ASSERT_EQ(render::EmitBookletSheets(Pdev(), 0, 0, 0), 0);
+    size_t blanks = 0, pages = 0;
+    for (const std::string& s : Sheets()) {
+      if (s == "blank")
+        ++blanks;
+      else
+        ++pages;
+    }
+    EXPECT_GE(pages, 1u);
+    if (bindingSide) {
+      EXPECT_EQ(blanks, 0u);
+    } else {
+      EXPECT_EQ(blanks, 1u) << "one page on a sheet of two sides: the other side is empty";
+    }
+    ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
+  }
+}
+
+// Pages 7 and 0 on one side: 7 with the page start, 0 with the side's
+// end, on one sheet.
+TEST_F(PageReplayTest, TheLargerPageOfASideGoesFirst) {
+  Settings().booklet = 1;
+  Pdev()->PageLayout.bookletBinding = 1;
+  StorePages(8, 0x3E);
+  ASSERT_EQ(render::EmitBookletSide(Pdev(), 0, 0, 7, render::kSlotFirstOfSide, 0, 0, -1, 0, 0), 0);
+  ASSERT_EQ(render::EmitBookletSide(Pdev(), 1, 0, 0, render::kSlotSecondOfSide, 7, 0, -1, 0, 0), 0);
+  EXPECT_EQ(Sheets(), (Strings{"7+0"}));
+  EXPECT_EQ(ReadAll().Count("BeginPage"), 1u);
+}
+
+TEST_F(PageReplayTest, ASeparatorSheetIsABlankPageWithItsCommand) {
+  ASSERT_EQ(render::EmitSeparatorSheet(Pdev(), 1), 0);
+  EXPECT_EQ(Sheets(), (Strings{"blank"}));
+  EXPECT_EQ(Pdev()->JobPage.jobState & render::kJobPhysicalPageOpen, 0u);
+}
+
+}  // namespace
