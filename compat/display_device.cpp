@@ -218,7 +218,8 @@ bool DisplayDevice::IsSelected(HGDIOBJ object) const {
   return std::any_of(objects_.begin(), objects_.end(), [object](const auto& entry) {
     const GdiObject& o = entry.second;
     return o.kind == GdiObject::Kind::DeviceContext &&
-           (o.selectedFont == object || o.selectedBrush == object || o.selectedBitmap == object);
+           (o.selectedFont == object || o.selectedBrush == object || o.selectedBitmap == object ||
+            o.selectedPalette == object);
   });
 }
 

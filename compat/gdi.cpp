@@ -52,6 +52,7 @@ GdiObject MakeStock(int index, const DisplaySettings& display) {
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT: o.font = StockFont(display, u"System"); break;
     case DEFAULT_GUI_FONT: o.font = StockFont(display, u"MS Shell Dlg"); break;
+    case DEFAULT_PALETTE: o.kind = GdiObject::Kind::Palette; o.paletteEntries = 20; break;
     default: break;
   }
   return o;
@@ -60,7 +61,7 @@ GdiObject MakeStock(int index, const DisplaySettings& display) {
 bool IsStockIndex(int index) {
   return (index >= WHITE_BRUSH && index <= NULL_BRUSH) || index == DC_BRUSH ||
          (index >= OEM_FIXED_FONT && index <= DEVICE_DEFAULT_FONT) || index == SYSTEM_FIXED_FONT ||
-         index == DEFAULT_GUI_FONT;
+         index == DEFAULT_GUI_FONT || index == DEFAULT_PALETTE;
 }
 
 // A font's logical font as it stands now: a stock font's height follows
@@ -347,6 +348,13 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
     std::memcpy(out, &bitmap, n);
     return static_cast<int>(n);
   }
+  if (o->kind == GdiObject::Kind::Palette) {  // the count of entries
+    const WORD entries = static_cast<WORD>(o->paletteEntries);
+    if (!out) return static_cast<int>(sizeof entries);
+    const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), sizeof entries);
+    std::memcpy(out, &entries, n);
+    return static_cast<int>(n);
+  }
   return SetLastError(ERROR_INVALID_HANDLE), 0;
 }
 
@@ -358,6 +366,7 @@ DWORD GetObjectType(HGDIOBJ object) {
     case GdiObject::Kind::Bitmap: return OBJ_BITMAP;
     case GdiObject::Kind::Font: return OBJ_FONT;
     case GdiObject::Kind::Brush: return OBJ_BRUSH;
+    case GdiObject::Kind::Palette: return OBJ_PAL;
     default: return 0;
   }
 }
@@ -397,7 +406,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
 BOOL DeleteObject(HGDIOBJ object) {
   const std::optional<GdiObject> o = Display().Get(object);
   if (!o || (o->kind != GdiObject::Kind::Font && o->kind != GdiObject::Kind::Brush &&
-             o->kind != GdiObject::Kind::Bitmap))
+             o->kind != GdiObject::Kind::Bitmap && o->kind != GdiObject::Kind::Palette))
     return SetLastError(ERROR_INVALID_HANDLE), FALSE;
   if (o->stock) return TRUE;
   if (Display().IsSelected(object)) return SetLastError(ERROR_BUSY), FALSE;

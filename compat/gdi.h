@@ -316,3 +316,6 @@ KP_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // zero); -1 when the denominator is 0 or the result does not fit.
 KP_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
 }
+
+// Device-independent bitmaps, palettes, stretch modes.
+#include "compat/gdi_dib.h"

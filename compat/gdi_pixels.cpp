@@ -90,6 +90,32 @@ COLORREF Combine(COLORREF s, COLORREF d, DWORD rop) {
   return r & 0xFFFFFF;
 }
 
+// The rounded average of the source pixels [x0, x1) x [y0, y1) that lie in
+// `src`, converted for the destination; a one-bit destination takes white
+// for an average of 0x808080 or more in each part's sum.
+COLORREF Average(const PixelSurface& src, const GdiObject& srcDc, const PixelSurface& dst, const GdiObject& dstDc,
+                 int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  x0 = std::max<int64_t>(x0, 0);
+  y0 = std::max<int64_t>(y0, 0);
+  x1 = std::min<int64_t>(x1, src.width);
+  y1 = std::min<int64_t>(y1, src.height);
+  uint64_t r = 0, g = 0, b = 0, n = 0;
+  for (int64_t sy = y0; sy < y1; ++sy) {
+    for (int64_t sx = x0; sx < x1; ++sx) {
+      const COLORREF c = Convert(src.at(static_cast<int>(sx), static_cast<int>(sy)), src, srcDc, dst, dstDc);
+      r += GetRValue(c);
+      g += GetGValue(c);
+      b += GetBValue(c);
+      ++n;
+    }
+  }
+  if (n == 0) return 0;
+  const COLORREF mean = RGB(static_cast<BYTE>((r * 2 + n) / (2 * n)), static_cast<BYTE>((g * 2 + n) / (2 * n)),
+                            static_cast<BYTE>((b * 2 + n) / (2 * n)));
+  if (!dst.mono) return mean;
+  return GetRValue(mean) + GetGValue(mean) + GetBValue(mean) >= 3 * 0x80 ? 0xFFFFFF : 0;
+}
+
 // BitBlt and StretchBlt: each destination pixel (x + i, y + j) takes the
 // source pixel (xSrc + i * wSrc / width, ...) under its centre.
 BOOL Transfer(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int wSrc, int hSrc,
@@ -112,6 +138,8 @@ BOOL Transfer(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, i
   if (i0 >= i1 || j0 >= j1) return TRUE;
   // The source block is read before anything is written: source and
   // destination may be the same pixels.
+  // HALFTONE averages what a shrinking destination pixel covers.
+  const bool halftone = dstDc->stretchMode == HALFTONE && (wSrc > width || hSrc > height);
   const size_t cols = static_cast<size_t>(i1 - i0);
   std::vector<COLORREF> block(cols * static_cast<size_t>(j1 - j0));
   std::vector<bool> inside(block.size());
@@ -122,6 +150,11 @@ BOOL Transfer(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, i
       const size_t k = static_cast<size_t>(j - j0) * cols + static_cast<size_t>(i - i0);
       if (sx < 0 || sy < 0 || sx >= from->width || sy >= from->height) continue;
       inside[k] = true;
+      if (halftone) {
+        block[k] = Average(*from, *srcDc, *to, *dstDc, xSrc + (i * wSrc) / width, ySrc + (j * hSrc) / height,
+                           xSrc + ((i + 1) * wSrc + width - 1) / width, ySrc + ((j + 1) * hSrc + height - 1) / height);
+        continue;
+      }
       block[k] = Convert(from->at(static_cast<int>(sx), static_cast<int>(sy)), *from, *srcDc, *to, *dstDc);
     }
   }

@@ -27,6 +27,11 @@ void FillPixels(PixelSurface& pixels, const RECT& rect, COLORREF color);
 // pixels. Decoded to colour pixels, the top row first.
 std::optional<PixelSurface> DecodeBitmapPayload(const BYTE* data, size_t size);
 
+// The .bmp file at the Windows path `path` (compat/gdi_dib.h) as colour
+// pixels; nullopt with the last error set (CreateFileW's, or
+// ERROR_INVALID_DATA) when it cannot be read or is no such bitmap.
+std::optional<PixelSurface> ReadBitmapFile(LPCWSTR path);
+
 // A bitmap object of `pixels`; its handle.
 HBITMAP AddBitmap(PixelSurface pixels);
 

@@ -64,16 +64,22 @@ HANDLE Load(HINSTANCE instance, LPCWSTR name, bool cursor, int cx, int cy, bool 
 }
 
 // A bitmap resource as LoadImageW loads it; null with the last error set.
-HANDLE LoadBitmapResource(HINSTANCE instance, LPCWSTR name, int cx, int cy) {
+HANDLE LoadBitmapResource(HINSTANCE instance, LPCWSTR name, int cx, int cy, bool fromFile) {
   if (!name) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-  if (!instance) return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
-  const HRSRC found = FindResourceW(instance, name, RT_BITMAP);
-  if (!found) return nullptr;
-  const HGLOBAL data = LoadResource(instance, found);
-  const auto* bytes = static_cast<const BYTE*>(LockResource(data));
-  const DWORD size = SizeofResource(instance, found);
-  std::optional<compat::PixelSurface> pixels = compat::DecodeBitmapPayload(bytes, size);
-  if (!pixels) return SetLastError(ERROR_INVALID_DATA), nullptr;
+  std::optional<compat::PixelSurface> pixels;
+  if (fromFile) {
+    pixels = compat::ReadBitmapFile(name);
+    if (!pixels) return nullptr;
+  } else {
+    if (!instance) return SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND), nullptr;
+    const HRSRC found = FindResourceW(instance, name, RT_BITMAP);
+    if (!found) return nullptr;
+    const HGLOBAL data = LoadResource(instance, found);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(data));
+    const DWORD size = SizeofResource(instance, found);
+    pixels = compat::DecodeBitmapPayload(bytes, size);
+    if (!pixels) return SetLastError(ERROR_INVALID_DATA), nullptr;
+  }
   if ((cx > 0 && cx != pixels->width) || (cy > 0 && cy != pixels->height)) {
     const int width = cx > 0 ? cx : pixels->width;
     const int height = cy > 0 ? cy : pixels->height;
@@ -91,7 +97,7 @@ HANDLE LoadBitmapResource(HINSTANCE instance, LPCWSTR name, int cx, int cy) {
     }
     pixels = std::move(scaled);
   }
-  if (IS_INTRESOURCE(name)) pixels->pictures.push_back(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+  if (!fromFile && IS_INTRESOURCE(name)) pixels->pictures.push_back(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
   return compat::AddBitmap(std::move(*pixels));
 }
 
@@ -109,11 +115,11 @@ std::optional<GdiObject> IconOf(HICON icon) {
 extern "C" {
 
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+  if (type == IMAGE_BITMAP) return LoadBitmapResource(instance, name, cx, cy, (flags & LR_LOADFROMFILE) != 0);
   if (flags & LR_LOADFROMFILE) return SetLastError(ERROR_NOT_SUPPORTED), nullptr;
   switch (type) {
     case IMAGE_ICON: return Load(instance, name, false, cx, cy, (flags & LR_SHARED) != 0);
     case IMAGE_CURSOR: return Load(instance, name, true, cx, cy, (flags & LR_SHARED) != 0);
-    case IMAGE_BITMAP: return LoadBitmapResource(instance, name, cx, cy);
     default: return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   }
 }

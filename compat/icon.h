@@ -19,6 +19,7 @@ constexpr UINT IMAGE_CURSOR = 2;
 constexpr UINT LR_DEFAULTCOLOR = 0x00000000;
 constexpr UINT LR_LOADFROMFILE = 0x00000010;
 constexpr UINT LR_DEFAULTSIZE = 0x00000040;
+constexpr UINT LR_CREATEDIBSECTION = 0x00002000;
 constexpr UINT LR_SHARED = 0x00008000;
 
 // DrawIconEx flags.
@@ -66,6 +67,10 @@ extern "C" {
 // with the error of FindResourceW (compat/resource.h) when the module has
 // no such resource, ERROR_RESOURCE_NAME_NOT_FOUND for an unknown system
 // icon, ERROR_NOT_SUPPORTED for LR_LOADFROMFILE.
+// IMAGE_BITMAP with LR_LOADFROMFILE: the .bmp file `name` (a Windows path;
+// the instance is not used) as compat/gdi_dib.h reads it, at its own size
+// when cx and cy are 0, else scaled as below; null with the error of
+// CreateFileW, or ERROR_INVALID_DATA for a file that is no such bitmap.
 // IMAGE_BITMAP: a colour bitmap (compat/gdi.h, deleted with DeleteObject)
 // of the module's RT_BITMAP resource `name` (compat/gdi_pixels.h tells the
 // payloads taken), at its own size when cx and cy are 0, else scaled to cx

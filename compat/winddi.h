@@ -292,8 +292,7 @@ struct COLORADJUSTMENT {
 using PCOLORADJUSTMENT = COLORADJUSTMENT*;
 static_assert(sizeof(COLORADJUSTMENT) == 24);
 
-// The stretching mode of a halftoned stretch.
-constexpr ULONG HALFTONE = 4;
+// The stretching mode of a halftoned stretch: HALFTONE (compat/wingdi.h).
 
 // A vertex of a gradient fill (passed through to the engine).
 struct TRIVERTEX {

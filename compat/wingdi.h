@@ -54,3 +54,7 @@ using PLOGFONTW = LOGFONTW*;
 
 // Stored and exchanged as bytes: 60 and 92 bytes.
 static_assert(sizeof(LOGFONTA) == 60 && sizeof(LOGFONTW) == 92);
+
+// The stretch mode that averages (SetStretchBltMode, and the engine's
+// stretching calls).
+constexpr int HALFTONE = 4;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bmp_view.h"
 #include "host/devicedata.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/pclxl_reader/testing/pclxl_helpers.h"
@@ -119,6 +120,11 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
        0,
        {"usage: kphost demo ", "kphost devicedata ", "kphost features ", "kphost plugin ", "kphost show ",
         "kphost send ", "kphost specialpages "}},
+      {{"bmp", "--help"}, 0, {"usage: kphost bmp FILE", "GetDIBits"}},
+      {{"bmp"}, 2, {"bmp", "FILE is missing"}},
+      {{"bmp", "a.bmp", "b.bmp"}, 2, {"bmp", "one FILE"}},
+      {{"bmp", "a.bmp", "--to"}, 2, {"bmp", "--to needs a value"}},
+      {{"bmp", "--all", "a.bmp"}, 2, {"bmp", "unknown option --all"}},
       {{"show", "--help"}, 0, {"usage: kphost show FILE", "offset"}},
       {{"show", "job.prn", "-h"}, 0, {"usage: kphost show FILE"}},
       {{"show"}, 2, {"show", "FILE is missing"}},
@@ -1111,7 +1117,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> settings;  // FEATURE=OPTION of the demo examples
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
-  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false,
+  bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false, ranBmp = false,
        ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranWatermark = false,
        ranFavorites = false;
   Scratch watermarkRoot;
@@ -1185,6 +1191,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (option == "--snapshot") {
         snapshotDir = scratch.path() / std::filesystem::path(w).filename();
         args.push_back(snapshotDir.string());
+      } else if (command[1] == "bmp" && i == 2) {
+        // A fixture of this checkout, named from its root.
+        args.push_back((SourceDir() / w).string());
       } else if ((command[1] == "send" || command[1] == "show") && w == "job.prn") {
         args.push_back((scratch.path() / "job.prn").string());
       } else if (command[1] == "favorites" && w.size() > 4 && w.substr(w.size() - 4) == ".qvn") {
@@ -1621,6 +1630,23 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_EQ(run.out.rfind("header: accepted\nname: ", 0), 0u) << shown;
       }
       ranFavorites = true;
+    } else if (command[1] == "bmp") {
+      // The README's fixture: an 8-bit RLE file of 7 x 5 pixels, whose rows
+      // (as Pillow decodes them, laid out as 24-bit bottom-up rows) have the
+      // CRC-32 below; --to writes them as a file that reads back alike.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      EXPECT_NE(run.out.find("width 7, height 5 (bottom-up), planes 1, bits 8, compression BI_RLE8 (1)"),
+                std::string::npos)
+          << shown;
+      EXPECT_NE(run.out.find("colour table: 256 entries\n"), std::string::npos) << shown;
+      EXPECT_NE(run.out.find("24-bit rows: 5 of 24 bytes, 120 bytes, crc32 0x789f9fee\n"), std::string::npos) << shown;
+      if (!toFile.empty()) {
+        const std::string written = ReadFileBytes(toFile);
+        ASSERT_EQ(written.size(), 54u + 120u) << shown;
+        EXPECT_EQ(kphost::Crc32(written.substr(54)), 0x789f9feeu) << shown;
+      }
+      ranBmp = true;
     } else if (command[1] == "show") {
       // The job's PJL line and its stream header, listed.
       ASSERT_EQ(run.code, 0) << shown;
@@ -1635,6 +1661,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
     }
   }
   EXPECT_TRUE(ranShow) << "the README shows no show command";
+  EXPECT_TRUE(ranBmp) << "the README shows no bmp command";
   EXPECT_TRUE(ranScript) << "the README shows no scripts/run.sh";
   EXPECT_TRUE(ranDemo);
   EXPECT_TRUE(ranSend);

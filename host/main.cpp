@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "host/bmp_view.h"
 #include "host/caps_walk.h"
 #include "host/adc.h"
 #include "host/demo.h"
@@ -107,6 +108,7 @@ const Command kCommands[] = {
      "  a stream the reader refuses is listed up to the fault, then one line on standard\n"
      "  error names the offset and the fault (exit code 1)\n"},
     {"specialpages", kphost::kSpecialPagesSynopsis, kphost::kSpecialPagesDescription},
+    {"bmp", kphost::kBmpSynopsis, kphost::kBmpDescription},
     {"watermark", kphost::kWatermarkSynopsis, kphost::kWatermarkDescription},
     {"favorites", kphost::kFavoritesSynopsis, kphost::kFavoritesDescription},
     {"adc", "kphost adc --root DIR --data DIR --lm FILE",
@@ -274,6 +276,7 @@ int main(int argc, char** argv) {
     return kphost::WatermarkCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "favorites")
     return kphost::FavoritesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  if (name == "bmp") return kphost::BmpCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "print")
     return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_JOBMON_PATH,
                                 std::cout, std::cerr);

@@ -19,7 +19,9 @@ MAIN_JOB_PACKAGES=(
 # python3-fonttools with the DejaVu and Liberation fonts, the independent
 # reader of the fonts the render plug-in downloads; liblcms2-dev and
 # liblcms2-utils (transicc), the independent colour management the render
-# plug-in's colour transforms are compared with.
+# plug-in's colour transforms are compared with; imagemagick, netpbm and
+# python3-pil, which write the .bmp fixtures of the stand-in GDI and decode
+# their reference pixels (compat/testdata/bmp/make_fixtures.sh).
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
@@ -27,6 +29,7 @@ PACKAGES=(
   snmpd snmp
   ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core python3-fonttools fonts-liberation2
   liblcms2-dev liblcms2-utils
+  imagemagick netpbm python3-pil
   netbase locales
 )
 # The C library locales that the time-stamp tests format dates in (the

@@ -77,7 +77,7 @@ struct PixelSurface {
 // One GDI object. Stock objects (GetStockObject, GetSysColorBrush) and
 // shared icons are never deleted and not counted as live.
 struct GdiObject {
-  enum class Kind { DeviceContext, Font, Brush, Icon, Bitmap };
+  enum class Kind { DeviceContext, Font, Brush, Icon, Bitmap, Palette };
   Kind kind = Kind::Font;
   bool stock = false;
   LOGFONTW font{};         // Font
@@ -93,6 +93,11 @@ struct GdiObject {
   COLORREF textColor = 0;           // DeviceContext: SetTextColor, black at first
   COLORREF backColor = 0xFFFFFF;    // DeviceContext: SetBkColor, white at first
   int backMode = OPAQUE;            // DeviceContext: SetBkMode
+  // Device-independent bitmaps and palettes (compat/gdi_dib.h).
+  int paletteEntries = 0;            // Palette
+  HGDIOBJ selectedPalette = nullptr; // DeviceContext: null is the default palette
+  int stretchMode = 1;               // DeviceContext: SetStretchBltMode, BLACKONWHITE at first
+  POINT brushOrigin{};               // DeviceContext: SetBrushOrgEx
 };
 
 // One DrawIconEx or DrawIcon call.
