@@ -53,7 +53,10 @@ std::vector<std::string> ReadSheetOrder(const pclxl::Job& job) {
         order.push_back("page " + std::to_string(numbers[0]));
       } else {
         std::string pages = "pages ";
-        for (size_t i = 0; i < numbers.size(); ++i) pages += (i ? "+" : "") + std::to_string(numbers[i]);
+        for (size_t i = 0; i < numbers.size(); ++i) {
+          if (i) pages += '+';
+          pages += std::to_string(numbers[i]);
+        }
         order.push_back(pages);
       }
     }
