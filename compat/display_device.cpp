@@ -82,6 +82,7 @@ size_t DisplayDevice::LiveBrushes() const { return CountLive(GdiObject::Kind::Br
 size_t DisplayDevice::LiveDeviceContexts() const { return CountLive(GdiObject::Kind::DeviceContext); }
 size_t DisplayDevice::LiveIcons() const { return CountLive(GdiObject::Kind::Icon); }
 size_t DisplayDevice::LiveBitmaps() const { return CountLive(GdiObject::Kind::Bitmap); }
+size_t DisplayDevice::LivePens() const { return CountLive(GdiObject::Kind::Pen); }
 
 PixelSurface DisplayDevice::WindowSurface(HWND window) const {
   std::lock_guard lock(mutex_);
@@ -218,7 +219,8 @@ bool DisplayDevice::IsSelected(HGDIOBJ object) const {
   return std::any_of(objects_.begin(), objects_.end(), [object](const auto& entry) {
     const GdiObject& o = entry.second;
     return o.kind == GdiObject::Kind::DeviceContext &&
-           (o.selectedFont == object || o.selectedBrush == object || o.selectedBitmap == object);
+           (o.selectedFont == object || o.selectedBrush == object || o.selectedBitmap == object ||
+            o.selectedPen == object);
   });
 }
 
