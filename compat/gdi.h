@@ -330,7 +330,7 @@ KP_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
 // Pixels: a pixel is covered when its centre (x + 0.5, y + 0.5) lies inside
 // the filled area, so a filled path through (0, 0), (100, 0), (100, 50),
 // (0, 50) colours exactly 100 x 50 pixels. Bézier curves are flattened
-// into lines no longer than about 2 pixels. A pen draws through pixel
+// into lines no longer than about 2 pixels (at most 1024 per curve). A pen draws through pixel
 // centres (its line from (x, y) runs through the centre of pixel (x, y)):
 // of width w it strokes each line as a w-wide band reaching w/2 beyond
 // its ends (width 0 draws as 1), so a line from (0, 10) to (50, 10) of

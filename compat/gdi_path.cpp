@@ -158,7 +158,9 @@ std::vector<Figure> Flatten(const std::vector<PathPoint>& path) {
       const Pt p1{p.x, p.y}, p2{path[i + 1].x, path[i + 1].y}, p3{path[i + 2].x, path[i + 2].y};
       const double length = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
                             std::hypot(p3.x - p2.x, p3.y - p2.y);
-      const int n = std::isfinite(length) ? std::clamp(static_cast<int>(std::ceil(length / 2)), 1, kMaxCurveLines) : 1;
+      const int n = std::isfinite(length)
+                        ? static_cast<int>(std::clamp(std::ceil(length / 2), 1.0, static_cast<double>(kMaxCurveLines)))
+                        : 1;
       for (int s = 1; s <= n; ++s) {
         const double t = static_cast<double>(s) / n, u = 1 - t;
         const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
@@ -194,8 +196,8 @@ void FillEdges(compat::PixelSurface& pixels, const std::vector<Edge>& edges, int
     bottom = std::max({bottom, e.y0, e.y1});
   }
   if (!std::isfinite(top) || !std::isfinite(bottom)) return;
-  const int y0 = static_cast<int>(std::max(0.0, std::floor(top - 0.5)));
-  const int y1 = static_cast<int>(std::min<double>(pixels.height, std::ceil(bottom)));
+  const int y0 = static_cast<int>(std::clamp(std::floor(top - 0.5), 0.0, static_cast<double>(pixels.height)));
+  const int y1 = static_cast<int>(std::clamp(std::ceil(bottom), 0.0, static_cast<double>(pixels.height)));
   std::vector<std::pair<double, int>> crossings;
   for (int y = y0; y < y1; ++y) {
     const double yc = y + 0.5;
@@ -215,8 +217,10 @@ void FillEdges(compat::PixelSurface& pixels, const std::vector<Edge>& edges, int
       if (!inside) continue;
       // Centres x + 0.5 in [a, b).
       const double a = std::ceil(crossings[i].first - 0.5), b = std::ceil(crossings[i + 1].first - 0.5);
-      const int from = static_cast<int>(std::max(0.0, a));
-      const int to = static_cast<int>(std::min<double>(pixels.width, b));
+      if (!(a < b)) continue;  // empty, or not a number
+      const double width = pixels.width;
+      const int from = static_cast<int>(std::clamp(a, 0.0, width));
+      const int to = static_cast<int>(std::clamp(b, 0.0, width));
       for (int x = from; x < to; ++x) {
         pixels.pixels[static_cast<size_t>(y) * static_cast<size_t>(pixels.width) + static_cast<size_t>(x)] = color;
       }
@@ -224,8 +228,33 @@ void FillEdges(compat::PixelSurface& pixels, const std::vector<Edge>& edges, int
   }
 }
 
-// The bands of a pen of `width` along the figures, dashed or solid.
-std::vector<Edge> StrokeEdges(const std::vector<Figure>& figures, int style, int width) {
+// The part [t0, t1] of the line a -> b within `box` (Liang-Barsky); false
+// when none is.
+bool Clip(Pt a, Pt b, double left, double top, double right, double bottom, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - left, right - a.x, a.y - top, bottom - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+  }
+  return t0 < t1;
+}
+
+// The bands of a pen of `width` along the figures, dashed or solid, as far
+// as they can reach a `surfaceWidth` x `surfaceHeight` surface.
+std::vector<Edge> StrokeEdges(const std::vector<Figure>& figures, int style, int width, int surfaceWidth,
+                              int surfaceHeight) {
   std::vector<Edge> edges;
   const double w = std::max(width, 1);
   const double hw = w / 2;
@@ -250,25 +279,38 @@ std::vector<Edge> StrokeEdges(const std::vector<Figure>& figures, int style, int
     if (f.closed && line.size() > 1) line.push_back(line.front());
     double phase = 0;  // distance along the figure
     for (size_t i = 0; i + 1 < line.size(); ++i) {
-      const Pt a = line[i], b = line[i + 1];
-      const double len = std::hypot(b.x - a.x, b.y - a.y);
-      if (!std::isfinite(len)) continue;
-      if (style != PS_DASH) {
-        band(a, b);
+      const Pt from = line[i], to = line[i + 1];
+      const double full = std::hypot(to.x - from.x, to.y - from.y);
+      if (!std::isfinite(full)) continue;
+      // Only the part that can reach the surface is drawn; the dashes keep
+      // their places along the whole line.
+      const double margin = w + 1;
+      double t0 = 0, t1 = 0;
+      if (!Clip(from, to, -margin, -margin, surfaceWidth + margin, surfaceHeight + margin, t0, t1)) {
+        phase += full;
         continue;
       }
+      const Pt a{from.x + (to.x - from.x) * t0, from.y + (to.y - from.y) * t0};
+      const Pt b{from.x + (to.x - from.x) * t1, from.y + (to.y - from.y) * t1};
+      const double len = full * (t1 - t0);
+      if (style != PS_DASH) {
+        band(a, b);
+        phase += full;
+        continue;
+      }
+      const double start = std::fmod(phase + full * t0, period);  // where a lies in the pattern
       double s = 0;
       while (s < len) {
-        const double at = std::fmod(phase + s, period);
+        const double at = std::fmod(start + s, period);
         const double runEnd = at < on ? on : period;
-        const double step = std::min(runEnd - at, len - s);
+        const double step = std::min(std::max(runEnd - at, 1e-6), len - s);
         if (at < on) {
           const double t0 = s / len, t1 = (s + step) / len;
           band(Pt{a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0}, Pt{a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1});
         }
         s += step;
       }
-      phase += len;
+      phase += full;
     }
   }
   return edges;
@@ -322,7 +364,8 @@ void Render(HDC dc, const std::vector<PathPoint>& path, bool fill, bool stroke,
     const std::optional<GdiObject> pen = Display().Get(penHandle);
     if (pen && pen->kind == GdiObject::Kind::Pen && pen->penStyle != PS_NULL) {
       const COLORREF color = penHandle == GetStockObject(DC_PEN) ? context->dcPenColor : pen->color;
-      FillEdges(*pixels, StrokeEdges(figures, pen->penStyle, pen->penWidth), WINDING, ForSurface(*pixels, color));
+      FillEdges(*pixels, StrokeEdges(figures, pen->penStyle, pen->penWidth, pixels->width, pixels->height), WINDING,
+                ForSurface(*pixels, color));
       wrote = true;
     }
   }

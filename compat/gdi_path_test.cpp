@@ -574,4 +574,46 @@ TEST_F(GdiPathTest, CurrentPositionMovesWithLinesAndCurvesOnly) {
   EXPECT_FALSE(contours[3].closed);
 }
 
+TEST_F(GdiPathTest, LinesFarBeyondTheSurfaceKeepTheirDashesAndHugeCoordinatesDrawNothingWrong) {
+  MakeCanvas(120, 60);
+  HPEN dash = CreatePen(PS_DASH, 1, kRed);
+  const HGDIOBJ oldPen = SelectObject(dc_, dash);
+  // Started ten dash periods (24 pixels each) to the left, the line shows
+  // the same dashes as one started at 0.
+  MoveToEx(dc_, 0, 10, nullptr);
+  LineTo(dc_, 96, 10);
+  MoveToEx(dc_, -240, 20, nullptr);
+  LineTo(dc_, 96, 20);
+  // Far longer than the surface: drawn where it crosses it only.
+  MoveToEx(dc_, -2000000000, 30, nullptr);
+  LineTo(dc_, 2000000000, 30);
+  int same = 0, crossing = 0;
+  for (int x = 0; x < 97; ++x) {
+    same += GetPixel(dc_, x, 10) == GetPixel(dc_, x, 20);
+    crossing += GetPixel(dc_, x, 30) == kRed;
+  }
+  EXPECT_EQ(same, 97);
+  EXPECT_GT(crossing, 97 / 2);
+  EXPECT_LT(crossing, 97);
+  SelectObject(dc_, oldPen);
+  DeleteObject(dash);
+
+  // A transform that throws every point out of any range.
+  SelectRedBrush();
+  SetGraphicsMode(dc_, GM_ADVANCED);
+  const XFORM huge{1e30f, 0, 0, 1e30f, 0, 0};
+  ASSERT_TRUE(SetWorldTransform(dc_, &huge));
+  // The surface lies inside the ellipse, far from its border.
+  EXPECT_TRUE(Ellipse(dc_, -5, -5, 5, 5));
+  EXPECT_EQ(Count(kRed), 120u * 60u);
+  // And inside the first glyph's cell, outside its inner contour.
+  SetTextColor(dc_, kBlue);
+  EXPECT_TRUE(TextOutW(dc_, 0, 0, u"W", 1));
+  EXPECT_EQ(Count(kBlue), 120u * 60u);
+  POINT p{3, -3};
+  ASSERT_TRUE(LPtoDP(dc_, &p, 1));
+  EXPECT_EQ(p.x, 2147483647);
+  EXPECT_EQ(p.y, -2147483647 - 1);
+}
+
 }  // namespace
