@@ -616,4 +616,28 @@ TEST_F(GdiPathTest, LinesFarBeyondTheSurfaceKeepTheirDashesAndHugeCoordinatesDra
   EXPECT_EQ(p.y, -2147483647 - 1);
 }
 
+TEST_F(GdiPathTest, TheScreensContextRecordsPathsWithoutPixels) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_TRUE(screen);
+  SetBkMode(screen, TRANSPARENT);
+  ASSERT_TRUE(BeginPath(screen));
+  TextOutW(screen, 0, 0, u"O", 1);
+  EndPath(screen);
+  EXPECT_EQ(GetPath(screen, nullptr, nullptr, 0), 8);
+  EXPECT_TRUE(StrokeAndFillPath(screen));  // nothing to paint into
+  EXPECT_EQ(GetPath(screen, nullptr, nullptr, 0), -1);
+  // Each context has its own path and transform.
+  HDC other = GetDC(nullptr);
+  BeginPath(screen);
+  Rectangle(screen, 0, 0, 1, 1);
+  EndPath(screen);
+  EXPECT_EQ(GetPath(other, nullptr, nullptr, 0), -1);
+  SetGraphicsMode(other, GM_ADVANCED);
+  EXPECT_EQ(GetGraphicsMode(screen), GM_COMPATIBLE);
+  ReleaseDC(nullptr, other);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(GetPath(screen, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(display().LiveDeviceContexts(), 0u);
+}
+
 }  // namespace
