@@ -82,6 +82,7 @@ size_t DisplayDevice::LiveBrushes() const { return CountLive(GdiObject::Kind::Br
 size_t DisplayDevice::LiveDeviceContexts() const { return CountLive(GdiObject::Kind::DeviceContext); }
 size_t DisplayDevice::LiveIcons() const { return CountLive(GdiObject::Kind::Icon); }
 size_t DisplayDevice::LiveBitmaps() const { return CountLive(GdiObject::Kind::Bitmap); }
+size_t DisplayDevice::LivePens() const { return CountLive(GdiObject::Kind::Pen); }
 
 PixelSurface DisplayDevice::WindowSurface(HWND window) const {
   std::lock_guard lock(mutex_);
@@ -219,7 +220,7 @@ bool DisplayDevice::IsSelected(HGDIOBJ object) const {
     const GdiObject& o = entry.second;
     return o.kind == GdiObject::Kind::DeviceContext &&
            (o.selectedFont == object || o.selectedBrush == object || o.selectedBitmap == object ||
-            o.selectedPalette == object);
+            o.selectedPalette == object || o.selectedPen == object);
   });
 }
 

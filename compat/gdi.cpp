@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
+#include "compat/gdi_path.h"
 #include "compat/gdi_pixels.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/system.h"
@@ -45,6 +46,10 @@ GdiObject MakeStock(int index, const DisplaySettings& display) {
     case BLACK_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(0, 0, 0); break;
     case NULL_BRUSH: o.kind = GdiObject::Kind::Brush; o.hollow = true; break;
     case DC_BRUSH: o.kind = GdiObject::Kind::Brush; o.color = RGB(255, 255, 255); break;
+    case WHITE_PEN: o.kind = GdiObject::Kind::Pen; o.color = RGB(255, 255, 255); break;
+    case BLACK_PEN: o.kind = GdiObject::Kind::Pen; o.color = RGB(0, 0, 0); break;
+    case NULL_PEN: o.kind = GdiObject::Kind::Pen; o.penStyle = PS_NULL; break;
+    case DC_PEN: o.kind = GdiObject::Kind::Pen; o.color = RGB(0, 0, 0); break;
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:
     case SYSTEM_FIXED_FONT: o.font = StockFont(display, u"Courier New"); break;
@@ -59,7 +64,7 @@ GdiObject MakeStock(int index, const DisplaySettings& display) {
 }
 
 bool IsStockIndex(int index) {
-  return (index >= WHITE_BRUSH && index <= NULL_BRUSH) || index == DC_BRUSH ||
+  return (index >= WHITE_BRUSH && index <= NULL_PEN) || index == DC_BRUSH || index == DC_PEN ||
          (index >= OEM_FIXED_FONT && index <= DEVICE_DEFAULT_FONT) || index == SYSTEM_FIXED_FONT ||
          index == DEFAULT_GUI_FONT || index == DEFAULT_PALETTE;
 }
@@ -84,7 +89,9 @@ TEXTMETRICW MetricsOf(const LOGFONTW& font, const DisplaySettings& display) {
     cell = MulDiv(16, display.dpiY, 96);
   }
   cell = std::clamp<int64_t>(cell, 1, 0x40000000);
-  int64_t width = font.lfWidth > 0 ? font.lfWidth : (cell * 7 + 8) / 16;  // MulDiv(cell, 7, 16)
+  // MulDiv(cell, 7, 16), in pixels of the x axis: cell * 7 * dpiX / (16 * dpiY).
+  const int64_t dpiX = std::max(display.dpiX, 1), dpiY = std::max(display.dpiY, 1);
+  int64_t width = font.lfWidth > 0 ? font.lfWidth : (2 * cell * 7 * dpiX + 16 * dpiY) / (32 * dpiY);
   width = std::clamp<int64_t>(width, 1, 0x40000000);
   if (font.lfWeight >= FW_SEMIBOLD) ++width;
   TEXTMETRICW m{};
@@ -287,9 +294,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   const std::optional<GdiObject> fill = Display().Get(brush);
   if (!fill || fill->kind != GdiObject::Kind::Brush) return SetLastError(ERROR_INVALID_HANDLE), 0;
   if (!fill->hollow) {
-    Display().RecordFill(RectFill{context->window, dc, *rect, fill->color});
+    const COLORREF color = brush == GetStockObject(DC_BRUSH) ? context->dcBrushColor : fill->color;
+    Display().RecordFill(RectFill{context->window, dc, *rect, color});
     if (const std::shared_ptr<compat::PixelSurface> pixels = compat::PixelsOf(*context)) {
-      compat::FillPixels(*pixels, *rect, fill->color);
+      compat::FillPixels(*pixels, *rect, color);
     }
   }
   return 1;
@@ -336,6 +344,13 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
     std::memcpy(out, &brush, n);
     return static_cast<int>(n);
   }
+  if (o->kind == GdiObject::Kind::Pen) {
+    LOGPEN pen{static_cast<UINT>(o->penStyle), POINT{o->penWidth, 0}, o->color};
+    if (!out) return static_cast<int>(sizeof pen);
+    const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), sizeof pen);
+    std::memcpy(out, &pen, n);
+    return static_cast<int>(n);
+  }
   if (o->kind == GdiObject::Kind::Bitmap && o->bitmap) {
     BITMAP bitmap{};
     bitmap.bmWidth = o->bitmap->width;
@@ -367,6 +382,7 @@ DWORD GetObjectType(HGDIOBJ object) {
     case GdiObject::Kind::Font: return OBJ_FONT;
     case GdiObject::Kind::Brush: return OBJ_BRUSH;
     case GdiObject::Kind::Palette: return OBJ_PAL;
+    case GdiObject::Kind::Pen: return OBJ_PEN;
     default: return 0;
   }
 }
@@ -381,6 +397,9 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     old = std::exchange(context->selectedFont, object);
   } else if (o->kind == GdiObject::Kind::Brush) {
     old = std::exchange(context->selectedBrush, object);
+  } else if (o->kind == GdiObject::Kind::Pen) {
+    old = std::exchange(context->selectedPen, object);
+    if (!old) old = GetStockObject(BLACK_PEN);
   } else if (o->kind == GdiObject::Kind::Bitmap) {
     // Only into a memory context, and into one at a time.
     if (!context->memory) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
@@ -400,13 +419,15 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
   if (kind == OBJ_FONT) return context->selectedFont;
   if (kind == OBJ_BRUSH) return context->selectedBrush;
   if (kind == OBJ_BITMAP) return context->selectedBitmap;
+  if (kind == OBJ_PEN) return context->selectedPen ? context->selectedPen : GetStockObject(BLACK_PEN);
   return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
   const std::optional<GdiObject> o = Display().Get(object);
   if (!o || (o->kind != GdiObject::Kind::Font && o->kind != GdiObject::Kind::Brush &&
-             o->kind != GdiObject::Kind::Bitmap && o->kind != GdiObject::Kind::Palette))
+             o->kind != GdiObject::Kind::Bitmap && o->kind != GdiObject::Kind::Palette &&
+             o->kind != GdiObject::Kind::Pen))
     return SetLastError(ERROR_INVALID_HANDLE), FALSE;
   if (o->stock) return TRUE;
   if (Display().IsSelected(object)) return SetLastError(ERROR_BUSY), FALSE;

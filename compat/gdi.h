@@ -22,8 +22,9 @@
 //   (the character height is 3/4 of the cell); lfHeight 0: the default,
 //   H = MulDiv(16, LOGPIXELSY, 96).
 // Every character, blanks included, is tmAveCharWidth wide: lfWidth when it
-// is not 0, else MulDiv(H, 7, 16), plus 1 for a weight of FW_SEMIBOLD or
-// more. The stock fonts and a device context's default font have lfHeight
+// is not 0, else H * 7/16 in pixels of the x axis (H * 7 * LOGPIXELSX /
+// (16 * LOGPIXELSY), rounded to the nearest; MulDiv(H, 7, 16) when both
+// are equal), plus 1 for a weight of FW_SEMIBOLD or more. The stock fonts and a device context's default font have lfHeight
 // -MulDiv(12, LOGPIXELSY, 96): at 96 dpi tmHeight 16 and tmAveCharWidth 7,
 // at 144 dpi 24 and 11.
 #pragma once
@@ -52,8 +53,7 @@ constexpr LONG FW_HEAVY = 900;
 
 constexpr BYTE DEFAULT_CHARSET = 1;
 
-// GetStockObject indexes. The pens and the palette are not there yet
-// (null).
+// GetStockObject indexes. The palette is not there yet (null).
 constexpr int WHITE_BRUSH = 0;
 constexpr int LTGRAY_BRUSH = 1;
 constexpr int GRAY_BRUSH = 2;
@@ -319,3 +319,159 @@ KP_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
 
 // Device-independent bitmaps, palettes, stretch modes.
 #include "compat/gdi_dib.h"
+// ---------------------------------------------------------------------------
+// Pens, paths, filling and world transforms (compat/gdi_path.cpp,
+// compat/gdi_transform.cpp).
+//
+// Coordinates: a context maps logical points to device pixels by its world
+// transform (identity at first; the page mapping is always MM_TEXT with
+// both origins at 0). Drawing works in device pixels with fractions; only
+// LPtoDP, DPtoLP and GetPath round, to the nearest integer with halves
+// away from zero.
+//
+// Pixels: a pixel is covered when its centre (x + 0.5, y + 0.5) lies inside
+// the filled area, so a filled path through (0, 0), (100, 0), (100, 50),
+// (0, 50) colours exactly 100 x 50 pixels. Bézier curves are flattened
+// into lines no longer than about 2 pixels (at most 1024 per curve). A pen draws through pixel
+// centres (its line from (x, y) runs through the centre of pixel (x, y)):
+// of width w it strokes each line as a w-wide band reaching w/2 beyond
+// its ends (width 0 draws as 1), so a line from (0, 10) to (50, 10) of
+// width 1 colours pixels 0 .. 50 of row 10;
+// PS_DASH draws 18 of every 24 pixels of a line of width 1 (the pattern
+// grows with the width); PS_NULL draws nothing. Outside a path Rectangle
+// and Ellipse fill with the selected brush (the DC_BRUSH stock brush takes
+// the colour of SetDCBrushColor) and then stroke with the selected pen;
+// Polyline, LineTo and PolyBezierTo only stroke. TextOutW outside a path
+// fills the glyph outlines (below) in the text colour.
+//
+// Figures: Rectangle gives (left, top), (right, top), (right, bottom),
+// (left, bottom) with the close flag on the last point; Ellipse gives 13
+// points: a move to its rightmost point (right, middle) and four Bézier
+// quarters through the bottom, left and top, the close flag on the last.
+// Both run clockwise as seen on the screen (y down), whatever the transform
+// does to them afterwards.
+//
+// Glyph outlines: TextOutW into a path lays the text out as DrawTextW does
+// in one line (same font model, compat/gdi.h above): character i fills the
+// cell (x + i*W, y) .. (x + (i+1)*W, y + H), W = tmAveCharWidth, H =
+// tmHeight. Every character but a blank (space, tab, no-break space) gives
+// a closed outer contour along its cell's border, clockwise on the screen,
+// and, when the cell is at least 3 x 3, an inner contour at a quarter of
+// the cell's width (at least 1) and height (at least 1) inside it,
+// counter-clockwise. So the union of the outlines of a text without blanks
+// at its ends is exactly the rectangle DrawTextW(DT_CALCRECT |
+// DT_SINGLELINE) measures from (x, y), and each inner contour leaves a hole
+// under both fill modes.
+
+// The error of a path function called without the path it needs.
+constexpr DWORD ERROR_CAN_NOT_COMPLETE = 1003;
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_NULL = 5;
+constexpr UINT OBJ_PEN = 1;
+
+// GetPath point types; PT_CLOSEFIGURE is or-ed into a figure's last point.
+constexpr BYTE PT_CLOSEFIGURE = 1;
+constexpr BYTE PT_LINETO = 2;
+constexpr BYTE PT_BEZIERTO = 4;
+constexpr BYTE PT_MOVETO = 6;
+
+// Fill modes of SetPolyFillMode.
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+
+// Graphics modes.
+constexpr int GM_COMPATIBLE = 1;
+constexpr int GM_ADVANCED = 2;
+
+// A row-vector transform: x' = x*eM11 + y*eM21 + eDx, y' = x*eM12 + y*eM22 + eDy.
+struct XFORM {
+  FLOAT eM11;
+  FLOAT eM12;
+  FLOAT eM21;
+  FLOAT eM22;
+  FLOAT eDx;
+  FLOAT eDy;
+};
+using LPXFORM = XFORM*;
+
+// What GetObjectW tells of a pen.
+struct LOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;  // x: the width
+  COLORREF lopnColor;
+};
+
+extern "C" {
+// A pen of the style (PS_SOLID, PS_DASH, PS_NULL), width in device pixels
+// (below 0 taken as 0) and colour; null (ERROR_INVALID_PARAMETER) for
+// another style.
+KP_API HPEN CreatePen(int style, int width, COLORREF color);
+// The colour the stock DC_BRUSH / DC_PEN takes in this context; answers
+// the previous one, CLR_INVALID for a handle that is no device context. A
+// context starts with white and black.
+KP_API COLORREF SetDCBrushColor(HDC dc, COLORREF color);
+KP_API COLORREF GetDCBrushColor(HDC dc);
+KP_API COLORREF SetDCPenColor(HDC dc, COLORREF color);
+// ALTERNATE (the start) or WINDING; answers the previous mode, 0 for
+// another mode or a handle that is no device context.
+KP_API int SetPolyFillMode(HDC dc, int mode);
+KP_API int GetPolyFillMode(HDC dc);
+
+// The current position: MoveToEx sets it (answering the old one in
+// `previous`, may be null); LineTo and PolyBezierTo draw from it and move
+// it to their last point. Polyline, Rectangle, Ellipse and TextOutW leave
+// it. In a path, MoveToEx begins a new figure.
+KP_API BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+KP_API BOOL LineTo(HDC dc, int x, int y);
+// `count` (a multiple of 3) points: two control points and an end point
+// per curve. FALSE for another count or null points.
+KP_API BOOL PolyBezierTo(HDC dc, const POINT* points, DWORD count);
+// Lines through `count` (at least 2) points.
+KP_API BOOL Polyline(HDC dc, const POINT* points, int count);
+KP_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+KP_API BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+// The text's glyph outlines with their top left at (x, y).
+KP_API BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+
+// Opens a path bracket, dropping the context's previous path; the
+// functions above then add to the path instead of drawing.
+KP_API BOOL BeginPath(HDC dc);
+// Closes the bracket; FALSE when none is open.
+KP_API BOOL EndPath(HDC dc);
+// Ends the current figure with a line back to its first point (the close
+// flag); FALSE outside a bracket or with no figure begun.
+KP_API BOOL CloseFigure(HDC dc);
+// Drops the path (open or closed).
+KP_API BOOL AbortPath(HDC dc);
+// The closed path's points, in logical units of the current transform, and
+// their types (PT_*). With `size` 0 answers the count; -1
+// (ERROR_CAN_NOT_COMPLETE) when there is no closed path, -1
+// (ERROR_INVALID_PARAMETER) when `size` is below the count or a buffer is
+// null.
+KP_API int GetPath(HDC dc, POINT* points, BYTE* types, int size);
+// Fill (open figures are closed first) with the selected brush under the
+// fill mode, stroke with the selected pen, or both; each needs a closed
+// path and drops it. FALSE (ERROR_CAN_NOT_COMPLETE) without one.
+KP_API BOOL FillPath(HDC dc);
+KP_API BOOL StrokePath(HDC dc);
+KP_API BOOL StrokeAndFillPath(HDC dc);
+
+// GM_COMPATIBLE (the start) or GM_ADVANCED; answers the previous mode. 0
+// for another mode, and for GM_COMPATIBLE while the world transform is not
+// the identity.
+KP_API int SetGraphicsMode(HDC dc, int mode);
+KP_API int GetGraphicsMode(HDC dc);
+// Sets the world transform: FALSE in GM_COMPATIBLE, for a null transform
+// and for one that cannot be inverted (determinant 0) or is not finite.
+KP_API BOOL SetWorldTransform(HDC dc, const XFORM* xform);
+KP_API BOOL GetWorldTransform(HDC dc, LPXFORM xform);
+// *result = the transform that applies `first`, then `second`; `result`
+// may be either of them. FALSE for a null argument.
+KP_API BOOL CombineTransform(LPXFORM result, const XFORM* first, const XFORM* second);
+// Logical points to device pixels and back through the world transform,
+// rounded to the nearest with halves away from zero.
+KP_API BOOL LPtoDP(HDC dc, POINT* points, int count);
+KP_API BOOL DPtoLP(HDC dc, POINT* points, int count);
+}

@@ -227,7 +227,9 @@ TEST_F(GdiTest, BrushesAreCountedAndStockOnesStay) {
   EXPECT_TRUE(DeleteObject(brush));
   EXPECT_EQ(display().LiveBrushes(), 0u);
   EXPECT_EQ(GetStockObject(WHITE_BRUSH), GetStockObject(WHITE_BRUSH));
-  EXPECT_EQ(GetStockObject(BLACK_PEN), nullptr);  // no pens yet
+  EXPECT_EQ(GetObjectType(GetStockObject(BLACK_PEN)), OBJ_PEN);
+  EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));  // stock: stays
+  EXPECT_EQ(GetObjectType(GetStockObject(BLACK_PEN)), OBJ_PEN);
   EXPECT_EQ(GetStockObject(-1), nullptr);
   ASSERT_EQ(GetObjectW(GetStockObject(NULL_BRUSH), sizeof record, &record), static_cast<int>(sizeof record));
   EXPECT_EQ(record.style, 1u);  // hollow

@@ -74,10 +74,14 @@ struct PixelSurface {
   bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
+// A device context's current position, path and world transform
+// (compat/gdi_path.h); shared by the copies of its record.
+struct DcGeometry;
+
 // One GDI object. Stock objects (GetStockObject, GetSysColorBrush) and
 // shared icons are never deleted and not counted as live.
 struct GdiObject {
-  enum class Kind { DeviceContext, Font, Brush, Icon, Bitmap, Palette };
+  enum class Kind { DeviceContext, Font, Brush, Icon, Bitmap, Palette, Pen };
   Kind kind = Kind::Font;
   bool stock = false;
   LOGFONTW font{};         // Font
@@ -98,6 +102,14 @@ struct GdiObject {
   HGDIOBJ selectedPalette = nullptr; // DeviceContext: null is the default palette
   int stretchMode = 1;               // DeviceContext: SetStretchBltMode, BLACKONWHITE at first
   POINT brushOrigin{};               // DeviceContext: SetBrushOrgEx
+  // Pens, paths and world transforms (compat/gdi_path.h).
+  int penStyle = 0;                 // Pen: PS_SOLID, PS_DASH, PS_NULL
+  int penWidth = 1;                 // Pen: in device pixels, 0 drawn as 1
+  HGDIOBJ selectedPen = nullptr;    // DeviceContext: null is the black pen
+  COLORREF dcBrushColor = 0xFFFFFF; // DeviceContext: SetDCBrushColor
+  COLORREF dcPenColor = 0;          // DeviceContext: SetDCPenColor
+  int polyFillMode = 1;             // DeviceContext: ALTERNATE
+  std::shared_ptr<DcGeometry> geometry;  // DeviceContext: made on first use
 };
 
 // One DrawIconEx or DrawIcon call.
@@ -165,6 +177,7 @@ class KP_API DisplayDevice {
   void setFontEnumerationFails(bool fails);
 
   size_t LiveBitmaps() const;
+  size_t LivePens() const;
 
   // A copy of the window's surface (empty, 0 x 0, before its first device
   // context), and of a bitmap's pixels (empty for a handle that is none).
