@@ -169,7 +169,10 @@ void DescribeStatic(HWND window, WindowLine& line) {
   const compat::PixelSurface surface = compat::System::Current().display().WindowSurface(window);
   if (surface.pictures.empty()) return;
   std::string ids;
-  for (uint32_t id : surface.pictures) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  for (uint32_t id : surface.pictures) {
+    if (!ids.empty()) ids += ',';
+    ids += std::to_string(id);
+  }
   line.notes.push_back("picture " + ids + " drawn " + std::to_string(surface.drawnWidth) + "x" +
                        std::to_string(surface.drawnHeight));
 }
