@@ -20,6 +20,7 @@ namespace {
 
 using compat::DisplayDevice;
 using compat::DisplaySettings;
+using compat::ContextOf;
 using compat::GdiObject;
 using compat::RectFill;
 
@@ -115,16 +116,6 @@ TEXTMETRICW MetricsOf(const LOGFONTW& font, const DisplaySettings& display) {
   m.tmPitchAndFamily = static_cast<BYTE>((font.lfPitchAndFamily & 0xF0) | 0x06);  // vector, TrueType
   m.tmCharSet = font.lfCharSet;
   return m;
-}
-
-// The device context `dc`, or nullopt (ERROR_INVALID_HANDLE) when it is none.
-std::optional<GdiObject> ContextOf(HDC dc) {
-  std::optional<GdiObject> o = Display().Get(dc);
-  if (!o || o->kind != GdiObject::Kind::DeviceContext) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  return o;
 }
 
 // The metrics of the font selected into a device context.

@@ -29,15 +29,6 @@ uint32_t Read32(const BYTE* p) {
 }
 uint16_t Read16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-std::optional<GdiObject> ContextOf(HDC dc) {
-  std::optional<GdiObject> o = Display().Get(dc);
-  if (!o || o->kind != GdiObject::Kind::DeviceContext) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  return o;
-}
-
 // One colour field of a masked pixel, scaled to 0..255.
 struct Field {
   uint32_t mask = 0;

@@ -14,6 +14,7 @@
 namespace {
 
 using compat::DcGeometry;
+using compat::ContextOf;
 using compat::GdiObject;
 using compat::PathPoint;
 
@@ -323,15 +324,6 @@ COLORREF ForSurface(const compat::PixelSurface& pixels, COLORREF color) {
     color = sum >= 3 * 0x80 ? 0xFFFFFF : 0;
   }
   return color;
-}
-
-std::optional<GdiObject> ContextOf(HDC dc) {
-  std::optional<GdiObject> o = Display().Get(dc);
-  if (!o || o->kind != GdiObject::Kind::DeviceContext) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  return o;
 }
 
 // Draws `path` into the context's pixels: filled with the brush (or

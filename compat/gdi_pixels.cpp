@@ -47,15 +47,6 @@ bool SizeAllowed(int width, int height) {
   return width > 0 && height > 0 && static_cast<int64_t>(width) * height <= kMaxPixels;
 }
 
-std::optional<GdiObject> ContextOf(HDC dc) {
-  std::optional<GdiObject> o = Display().Get(dc);
-  if (!o || o->kind != GdiObject::Kind::DeviceContext) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  return o;
-}
-
 uint32_t Read32(const BYTE* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
@@ -183,6 +174,15 @@ BOOL Transfer(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, i
 }
 
 }  // namespace
+
+std::optional<GdiObject> ContextOf(HDC dc) {
+  std::optional<GdiObject> o = Display().Get(dc);
+  if (!o || o->kind != GdiObject::Kind::DeviceContext) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return std::nullopt;
+  }
+  return o;
+}
 
 std::shared_ptr<PixelSurface> PixelsOf(const GdiObject& dc) {
   if (dc.memory) {

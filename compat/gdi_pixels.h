@@ -11,6 +11,9 @@
 
 namespace compat {
 
+// The device context `dc`, or nullopt (ERROR_INVALID_HANDLE) when it is none.
+std::optional<GdiObject> ContextOf(HDC dc);
+
 // The pixels `dc` (a device context object) draws into: its window's
 // surface, a memory context's selected bitmap; null for the screen's.
 std::shared_ptr<PixelSurface> PixelsOf(const GdiObject& dc);
