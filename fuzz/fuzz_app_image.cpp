@@ -19,6 +19,7 @@
 #include "compat/kernel.h"
 #include "compat/memory.h"
 #include "compat/testing/system.h"
+#include "fuzz/fuzz_render_pdev.h"
 #include "fuzz/fuzz_support.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "render/entry/render_pdev.h"
@@ -38,25 +39,10 @@ uint32_t Word32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (
 
 // A PDEV of its own with a channel that writes into a file and an open
 // page of A4 paper at 600 dpi.
-struct Pdev {
-  Pdev() {
-    kpfuzz::RunSystem("app-image", {u"C:\\fuzz"});
-    auto* model = new render::testing::FakeDdmModel();
-    model->values = {{20, 600}, {21, 600}, {270, 2}, {455, 0}, {454, 0}};
-    owner.Model = model;
-    std::memset(&pdev, 0, sizeof pdev);
-    pdev.Owner = &owner;
-    pdev.LeadMarker = pdev.TrailMarker = render::kRenderPdevMarker;
-    pdev.Heap = HeapCreate(0, render::kRenderPdevHeapSize, 0);
-    pdev.Output = render::NewOutputChannel(nullptr);
-    pdev.Output->mode = render::kOutputPrinter;
-    pdev.Resolution = 600;
-    pdev.PageLayout.mediaPaper.width = 2100;
-    pdev.PageLayout.mediaPaper.height = 2970;
-    pdev.JobPage.jobState = render::kJobOpen | render::kJobOutputStarted | render::kJobPhysicalPageOpen;
+struct Pdev : kpfuzz::RenderPdevOfItsOwn {
+  Pdev() : kpfuzz::RenderPdevOfItsOwn("app-image", {{20, 600}, {21, 600}, {270, 2}, {455, 0}, {454, 0}}) {
+    SetA4At600Dpi();
   }
-  render::COemPdev owner;
-  render::RenderPdev pdev;
 };
 
 }  // namespace

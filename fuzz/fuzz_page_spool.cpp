@@ -11,6 +11,7 @@
 #include "compat/kernel.h"
 #include "compat/memory.h"
 #include "compat/testing/system.h"
+#include "fuzz/fuzz_render_pdev.h"
 #include "fuzz/fuzz_support.h"
 #include "render/entry/render_pdev.h"
 #include "render/pclxl/graphics_state.h"
@@ -28,30 +29,15 @@ int32_t Word32(const uint8_t* p) {
   return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24));
 }
 
-struct Pdev {
-  Pdev() {
-    kpfuzz::RunSystem("page-spool", {u"C:\\fuzz"});
-    auto* model = new render::testing::FakeDdmModel();
-    model->values = {{20, 600}, {21, 600}};
-    owner.Model = model;
-    std::memset(&pdev, 0, sizeof pdev);
-    pdev.Owner = &owner;
-    pdev.LeadMarker = pdev.TrailMarker = render::kRenderPdevMarker;
-    pdev.Heap = HeapCreate(0, render::kRenderPdevHeapSize, 0);
-    pdev.Output = render::NewOutputChannel(nullptr);
-    pdev.Output->mode = render::kOutputPrinter;
-    pdev.Resolution = 600;
-    pdev.PageLayout.mediaPaper.width = 2100;
-    pdev.PageLayout.mediaPaper.height = 2970;
+struct Pdev : kpfuzz::RenderPdevOfItsOwn {
+  Pdev() : kpfuzz::RenderPdevOfItsOwn("page-spool", {{20, 600}, {21, 600}}) {
+    SetA4At600Dpi();
     pdev.PageLayout.resolutionX = pdev.PageLayout.resolutionY = 600;
-    pdev.JobPage.jobState = render::kJobOpen | render::kJobOutputStarted | render::kJobPhysicalPageOpen;
     pdev.JobPage.outputMode = render::kOutputStoredPages;
     cache.owner = &pdev;
     cache.entry = &entry;
     pdev.JobResources.PageTransforms = &cache;
   }
-  render::COemPdev owner;
-  render::RenderPdev pdev;
   render::TransformCacheEntry entry{};
   render::PageTransformCache cache{};
 };

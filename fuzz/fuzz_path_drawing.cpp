@@ -19,6 +19,7 @@
 #include "compat/kernel.h"
 #include "compat/memory.h"
 #include "compat/testing/system.h"
+#include "fuzz/fuzz_render_pdev.h"
 #include "fuzz/fuzz_support.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "render/entry/render_pdev.h"
@@ -64,24 +65,8 @@ class Input {
 
 // A PDEV of its own (zeroed, both markers) with a heap, a channel that
 // writes into a file, and settings of a colour job at 600 dpi.
-struct Pdev {
-  Pdev() {
-    kpfuzz::RunSystem("path-drawing", {u"C:\\fuzz"});
-    auto* model = new render::testing::FakeDdmModel();
-    model->values = {{20, 600}, {21, 600}, {270, 2}, {455, 2}, {454, 0}, {348, 300}, {386, 0}};
-    owner.Model = model;
-    std::memset(&pdev, 0, sizeof pdev);
-    pdev.Owner = &owner;
-    pdev.LeadMarker = pdev.TrailMarker = render::kRenderPdevMarker;
-    pdev.Heap = HeapCreate(0, render::kRenderPdevHeapSize, 0);
-    pdev.Output = render::NewOutputChannel(nullptr);
-    // As after a file of the channel was closed: the file of the next input
-    // can be opened.
-    pdev.Output->mode = render::kOutputPrinter;
-    pdev.JobPage.jobState = render::kJobOpen | render::kJobOutputStarted | render::kJobPhysicalPageOpen;
-  }
-  render::COemPdev owner;
-  render::RenderPdev pdev;
+struct Pdev : kpfuzz::RenderPdevOfItsOwn {
+  Pdev() : kpfuzz::RenderPdevOfItsOwn("path-drawing", {{20, 600}, {21, 600}, {270, 2}, {455, 2}, {454, 0}, {348, 300}, {386, 0}}) {}
 };
 
 }  // namespace
