@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +346,30 @@ TEST_F(PageReplayTest, AFormJobWritesItsPageIntoTheFormFileUnlessAskedNotTo) {
     }
     ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
   }
+}
+
+// The tile marks of a poster sheet are drawn after the tile's placement is
+// in force, whatever placement the page left; without the page's transform
+// cache nothing is drawn.
+TEST_F(PageReplayTest, PosterMarksFollowTheTilePlacement) {
+  Settings().poster = Settings().posterMarks = 1;
+  Pdev()->PageLayout.posterColumns = Pdev()->PageLayout.posterRows = 2;
+  const float elsewhere[6] = {2, 0, 0, 2, 500, 500};
+  std::memcpy(entry_.matrix, elsewhere, sizeof elsewhere);
+  entry_.valid = 1;
+  ASSERT_EQ(render::DrawPosterMarks(Pdev()), 0);
+  std::vector<std::string> names;
+  for (const kphost::pclxl::Operator& op : ReadAll().operators) names.push_back(op.name);
+  const auto firstPath = std::find(names.begin(), names.end(), "NewPath");
+  ASSERT_NE(firstPath, names.end());
+  EXPECT_NE(std::find(names.begin(), firstPath, "SetPageScale"), firstPath) << "the placement comes first";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "LinePath"), 12);
+  EXPECT_NE(std::memcmp(entry_.matrix, elsewhere, sizeof elsewhere), 0);
+
+  Restart();
+  Pdev()->JobResources.PageTransforms = nullptr;
+  EXPECT_EQ(render::DrawPosterMarks(Pdev()), -1);
+  EXPECT_TRUE(Printed().empty());
 }
 
 }  // namespace
