@@ -137,11 +137,15 @@ int ReplayManualDuplexPass(RenderPdev* pdev, WORD first, WORD last) {
 
 int FinishFormStoreJob(RenderPdev* pdev) {
   if (!pdev || !pdev->Output) return -1;
+  // A job that asked (escape 0x502B) to keep the form off the form file
+  // writes it where its output already goes.
+  const bool toFormFile = pdev->JobResources.EscapeBlobs.formStoreMode == 0;
   int result = CommitStoredPage(pdev, pdev->JobPage.physicalPageIndex);
-  result |= PrepareFormStorePath(pdev);
+  if (toFormFile) result |= PrepareFormStorePath(pdev);
   StartJobStream(pdev, 0);
   result |= ApplyStoredForm(pdev, 0, kSlotPlainPage, nullptr, kNoStoredPage, pdev->JobSettings.colorMode, -1);
   result |= EndJobStream(pdev);
+  if (!toFormFile) return result;
   result |= FlushStreamBuffer(pdev->Output) < 0 ? -1 : 0;
   result |= SetOutputMode(pdev->Output, kOutputPrinter) < 0 ? -1 : 0;
   if (pdev->Output->file != INVALID_HANDLE_VALUE) result |= CloseOutputFile(pdev->Output);

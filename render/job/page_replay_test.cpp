@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "render/job/work_files.h"
 #include "render/pclxl/booklet_imposition.h"
 #include "render/pclxl/poster_tiles.h"
+#include "render/testing/fake_form_folder_model.h"
 #include "render/testing/stored_page_fixture.h"
 
 namespace {
@@ -294,6 +298,78 @@ TEST_F(PageReplayTest, ASeparatorSheetIsABlankPageWithItsCommand) {
   ASSERT_EQ(render::EmitSeparatorSheet(Pdev(), 1), 0);
   EXPECT_EQ(Sheets(), (Strings{"blank"}));
   EXPECT_EQ(Pdev()->JobPage.jobState & render::kJobPhysicalPageOpen, 0u);
+}
+
+// A form registration job: the stored page goes into the form file and
+// nothing to the printer; a job that asked to keep the form file closed
+// (escape 0x502B) writes the page where its output already goes.
+TEST_F(PageReplayTest, AFormJobWritesItsPageIntoTheFormFileUnlessAskedNotTo) {
+  std::u16string formFile;
+  const auto fileText = [&]() -> std::string {
+    if (GetFileAttributesW(formFile.c_str()) == INVALID_FILE_ATTRIBUTES) return "<none>";
+    HANDLE file = render::OpenWorkFile(formFile.c_str(), render::kWorkFileReadOnly);
+    if (file == INVALID_HANDLE_VALUE) return "<none>";
+    std::string out(1 << 16, '\0');
+    DWORD read = 0;
+    render::ReadWorkFile(file, reinterpret_cast<BYTE*>(out.data()), static_cast<DWORD>(out.size()), &read);
+    CloseHandle(file);
+    out.resize(read);
+    return out;
+  };
+  const auto printedText = [&]() {
+    const std::vector<BYTE> bytes = Printed();
+    return std::string(bytes.begin(), bytes.end());
+  };
+  for (int skip = 0; skip < 2; ++skip) {
+    SCOPED_TRACE(skip ? "kept off the form file" : "into the form file");
+    auto model = std::make_unique<render::testing::FakeFormFolderModel>();
+    const std::u16string name = skip ? u"kept" : u"letterhead";
+    formFile = u"C:\\Forms\\" + name + u".frm";
+    model->texts[render::kDdmStoredFormName] = name;
+    UseModel(std::move(model));
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Forms", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    Restart();
+    Pdev()->JobPage.outputMode = 0;
+    Pdev()->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    Settings().noJobFraming = 1;
+    Pdev()->JobResources.EscapeBlobs.formStoreMode = skip;
+    StorePage(0, 0x06);
+    ASSERT_EQ(render::FinishFormStoreJob(Pdev()), 0);
+    EXPECT_EQ(Channel()->mode, render::kOutputPrinter);
+    EXPECT_EQ(Channel()->file, INVALID_HANDLE_VALUE);
+    if (!skip) {
+      EXPECT_NE(fileText().find("page 0"), std::string::npos);
+      EXPECT_EQ(printedText().find("page 0"), std::string::npos);
+    } else {
+      EXPECT_EQ(fileText(), "<none>");
+      EXPECT_NE(printedText().find("page 0"), std::string::npos);
+    }
+    ASSERT_EQ(render::DiscardStoredJob(Pdev()), 0);
+  }
+}
+
+// The tile marks of a poster sheet are drawn after the tile's placement is
+// in force, whatever placement the page left; without the page's transform
+// cache nothing is drawn.
+TEST_F(PageReplayTest, PosterMarksFollowTheTilePlacement) {
+  Settings().poster = Settings().posterMarks = 1;
+  Pdev()->PageLayout.posterColumns = Pdev()->PageLayout.posterRows = 2;
+  const float elsewhere[6] = {2, 0, 0, 2, 500, 500};
+  std::memcpy(entry_.matrix, elsewhere, sizeof elsewhere);
+  entry_.valid = 1;
+  ASSERT_EQ(render::DrawPosterMarks(Pdev()), 0);
+  std::vector<std::string> names;
+  for (const kphost::pclxl::Operator& op : ReadAll().operators) names.push_back(op.name);
+  const auto firstPath = std::find(names.begin(), names.end(), "NewPath");
+  ASSERT_NE(firstPath, names.end());
+  EXPECT_NE(std::find(names.begin(), firstPath, "SetPageScale"), firstPath) << "the placement comes first";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "LinePath"), 12);
+  EXPECT_NE(std::memcmp(entry_.matrix, elsewhere, sizeof elsewhere), 0);
+
+  Restart();
+  Pdev()->JobResources.PageTransforms = nullptr;
+  EXPECT_EQ(render::DrawPosterMarks(Pdev()), -1);
+  EXPECT_TRUE(Printed().empty());
 }
 
 }  // namespace
