@@ -30,6 +30,7 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
+#include "ui/testing/page_fixture.h"
 
 namespace sheetui {
 namespace {
@@ -443,6 +444,67 @@ TEST_F(CtrCreatorTest, ThePluginsNamedMenuItems) {
   std::unique_ptr<CMenuEntry> trays = creator.CreateMenu(nullptr, 25, "MI_PaperInDevice", 1);
   ASSERT_NE(trays, nullptr);
   EXPECT_EQ(TypeOf(trays.get()), std::type_index(typeid(CMenuItems_PaperInDevice)));
+}
+
+
+// A page of the sample model made from its layout: the page hands every
+// item to the factory; the factory's rules win over the layout's keywords,
+// the other items are their keyword's generic class, and a name the layout
+// does not hold makes nothing.
+constexpr char kFactoryPageEntries[] = R"kp(
+*Tab: TAB_T093_Factory
+{
+    *Resource: RESDLL.TestRes.900
+    *rcNameID: RESDLL.TestRes.6200
+    *ListBox: CMB_D022_RGBColorCorrection
+    {
+        *Feature: Finish
+    }
+    *ComboBox: CMB_D066_InputBin
+    {
+        *Feature: InputBin
+    }
+    *SpinEditBox: SPN_D074_ScaleVertical
+    {
+        *Feature: Finish
+    }
+    *RadioButtonsWithGroup: RBN_T019_OutputColor
+    {
+        *Feature: Finish
+    }
+    *ComboBox: CMB_T093_Finish
+    {
+        *Feature: Finish
+    }
+    *RadioButton: RB_T093_Single
+    {
+        *Feature: Finish
+    }
+}
+)kp";
+
+class FactoryPageTest : public testing::PageTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadPages(kFactoryPageEntries)); }
+};
+
+TEST_F(FactoryPageTest, APageMakesItsControlsThroughTheFactory) {
+  std::unique_ptr<testing::TestPage> page = OpenPage("TAB_T093_Factory");
+  ASSERT_NE(page->GetWindow(), nullptr);
+  std::map<std::string, std::type_index> made;
+  for (size_t i = 0; i < page->GetControlCount(); ++i)
+    made.emplace(page->GetControl(i)->GetName(), TypeOf(page->GetControl(i)));
+  const std::map<std::string, std::type_index> expected = {
+      {"CMB_D022_RGBColorCorrection", typeid(CComboBox_RGBColorCorrection)},
+      {"CMB_D066_InputBin", typeid(CComboBox_InputBinAndPaperInfo)},
+      {"SPN_D074_ScaleVertical", typeid(CSpinEditBox_Decimal)},
+      {"RBN_T019_OutputColor", typeid(CRadioButtons_OutputColor)},
+      {"CMB_T093_Finish", typeid(CComboBox)},
+  };
+  EXPECT_EQ(made, expected);
+  CCtrCreator creator(owner_.get(), &pageData_);
+  EXPECT_EQ(creator.CreateControl("CMB_T093_NotThere", page->GetWindow(), "TAB_T093_Factory", 0), nullptr);
+  ClosePage(page);
 }
 
 }  // namespace
