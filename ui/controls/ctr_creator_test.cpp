@@ -140,8 +140,12 @@ TEST_F(CtrCreatorTest, TheTypeCodeChoosesTheGenericClass) {
     EXPECT_EQ(TypeOf(control.get()), c.made) << c.typeCode;
     EXPECT_EQ(control->GetStringID(), c.stringId) << c.typeCode;
     EXPECT_EQ(control->GetName(), name);
-    if (auto* text = dynamic_cast<CStaticText*>(control.get())) EXPECT_EQ(text->GetPageName(), "TAB_T092_Page");
-    if (auto* button = dynamic_cast<CButton*>(control.get())) EXPECT_EQ(button->GetPageName(), "TAB_T092_Page");
+    if (auto* text = dynamic_cast<CStaticText*>(control.get())) {
+      EXPECT_EQ(text->GetPageName(), "TAB_T092_Page");
+    }
+    if (auto* button = dynamic_cast<CButton*>(control.get())) {
+      EXPECT_EQ(button->GetPageName(), "TAB_T092_Page");
+    }
   }
   for (int32_t typeCode : {0, 1, 2, 4, 17, 24, 25, 26, 28, 29, 31, -1}) {
     model_.Item("ITEM_T092_None", typeCode, "Finish");
@@ -178,7 +182,9 @@ TEST_F(CtrCreatorTest, AnEditBoxFollowsTheInputType) {
     ASSERT_NE(control, nullptr) << c.feature;
     EXPECT_EQ(TypeOf(control.get()), std::type_index(*c.made)) << c.feature;
     EXPECT_EQ(control->GetStringID(), 3u);
-    if (auto* value = dynamic_cast<CEditBox_Value*>(control.get())) EXPECT_EQ(value->GetFactor(), 1) << c.feature;
+    if (auto* value = dynamic_cast<CEditBox_Value*>(control.get())) {
+      EXPECT_EQ(value->GetFactor(), 1) << c.feature;
+    }
   }
   // An edit box bound to no feature has no input type.
   model_.Item("EDT_T092_Loose", 12);
