@@ -107,6 +107,8 @@ class CComboBox_InputBinAndPaperInfo : public CComboBox {
   // tray list under PostScript "OHPPaperType" or "PaperType"), its
   // bracketed part removed; empty without "PDLKind".
   virtual std::u16string GetBypassPaperTypeText();
+  // Whether the "Auto" entry shows the paper of the automatic selection.
+  bool ShowsAutoPaper() const { return m_showAutoPaper; }
 
  protected:
   virtual void PublishValidTrays();

@@ -13,7 +13,7 @@
 #include "compat/testing/system.h"
 #include "compat/testing/ui_actions.h"
 #include "compat/testing/ui_script.h"
-#include "ui/dialogs/ctr_creator.h"
+#include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/edit_box_decimal.h"
 #include "ui/dialogs/edit_combo_box.h"

@@ -7,7 +7,7 @@
 #include "compat/htmlhelp.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
-#include "ui/dialogs/ctr_creator.h"
+#include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/ctrl_base.h"
 #include "ui/dialogs/msg_info.h"
 

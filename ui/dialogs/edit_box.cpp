@@ -8,7 +8,7 @@
 #include "framework/jobheader/job_text_check.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/text_conv.h"
-#include "ui/dialogs/ctr_creator.h"
+#include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/hot_key_event.h"
 #include "ui/dialogs/menu_entry.h"

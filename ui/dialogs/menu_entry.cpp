@@ -7,7 +7,7 @@
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
 #include "framework/platform/text_conv.h"
-#include "ui/dialogs/ctr_creator.h"
+#include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/dsp_info.h"
 
 namespace sheetui {

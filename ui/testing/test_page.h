@@ -17,7 +17,7 @@
 #include "compat/dialog.h"
 #include "compat/resource.h"
 #include "framework/platform/data_mgr.h"
-#include "ui/dialogs/ctr_creator.h"
+#include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/ctrl_base.h"
 #include "ui/dialogs/dsp_basic.h"
 #include "ui/dialogs/dsp_dlg.h"

@@ -1,0 +1,38 @@
+// The names the factory's specific creators know, one table per creator,
+// each row a layout name and what makes its feature control. A page's
+// control that no table names is the generic control of its layout type
+// code. A new feature control class joins by a row here, in the table of
+// the creator that serves its page (a name in one table only).
+#include <memory>
+#include <new>
+
+#include "ui/controls/ctr_creator.h"
+#include "ui/dialogs/menu_entry.h"
+#include "ui/dialogs/menu_items_paper_in_device.h"
+
+namespace sheetui {
+
+namespace {
+
+template <class Entry>
+std::unique_ptr<CMenuEntry> MakeMenuEntry(const MenuArgs& a) {
+  return std::unique_ptr<CMenuEntry>(new (std::nothrow) Entry(a.owner, a.dataMgr, a.dialog, a.name, a.firstId));
+}
+
+// The specific menus and menu items.
+constexpr NamedMenu kMenus[] = {
+    {25, "MI_PaperInDevice", &MakeMenuEntry<CMenuItems_PaperInDevice>},
+};
+
+}  // namespace
+
+const SpecificControlTables& DefaultSpecificControlTables() {
+  static const SpecificControlTables tables = [] {
+    SpecificControlTables t;
+    t.menus = kMenus;
+    return t;
+  }();
+  return tables;
+}
+
+}  // namespace sheetui

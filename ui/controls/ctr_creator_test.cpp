@@ -1,0 +1,517 @@
+#include "ui/controls/ctr_creator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+#include "compat/testing/test_system.h"
+#include "ui/controls/color_controls.h"
+#include "ui/dialogs/bitmap_ctrl.h"
+#include "ui/dialogs/button.h"
+#include "ui/dialogs/check_box.h"
+#include "ui/dialogs/combo_box.h"
+#include "ui/dialogs/combo_box_input_bin.h"
+#include "ui/dialogs/ctrl_base.h"
+#include "ui/dialogs/edit_box.h"
+#include "ui/dialogs/edit_box_decimal.h"
+#include "ui/dialogs/edit_box_value.h"
+#include "ui/dialogs/edit_combo_box.h"
+#include "ui/dialogs/list_box.h"
+#include "ui/dialogs/menu_entry.h"
+#include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/dialogs/radio_buttons.h"
+#include "ui/dialogs/slider_ctrl.h"
+#include "ui/dialogs/static_text.h"
+#include "ui/testing/fake_scripted_data_mgr.h"
+#include "ui/testing/page_fixture.h"
+
+namespace sheetui {
+namespace {
+
+// The layout as the factory reads it: each item's type code and bound
+// feature. An item the table does not hold is refused as the layout
+// handler refuses it.
+class LayoutModel : public testing::ScriptedDataMgr {
+ public:
+  int32_t GetLayoutTypeID(const std::string& item) override {
+    const auto it = types.find(item);
+    if (it == types.end()) throw std::invalid_argument("CLayoutHandler::GetLayoutTypeID()");
+    return it->second;
+  }
+  bool GetFeature(const std::string& item, std::string& feature) override {
+    const auto it = bound.find(item);
+    if (it == bound.end()) return false;
+    feature = it->second;
+    return true;
+  }
+  // Adds the item `name` of `typeCode` bound to `feature` (none when
+  // empty).
+  void Item(const std::string& name, int32_t typeCode, const std::string& feature = "") {
+    types[name] = typeCode;
+    if (!feature.empty()) bound[name] = feature;
+  }
+  std::map<std::string, int32_t> types;
+  std::map<std::string, std::string> bound;
+};
+
+// Controls that the test's own name tables make, told apart by `Tag`, with
+// the user data their maker was handed.
+template <int Tag>
+class Probe : public CCheckBox {
+ public:
+  using CCheckBox::CCheckBox;
+  LONG_PTR userData = -1;
+};
+
+template <int Tag>
+std::unique_ptr<CCtrlBase> MakeProbe(const ControlArgs& a) {
+  return std::make_unique<Probe<Tag>>(a.owner, a.dataMgr, a.dialog, a.name);
+}
+template <int Tag>
+std::unique_ptr<CCtrlBase> MakeProbeWithData(const ControlArgs& a, LONG_PTR userData) {
+  auto probe = std::make_unique<Probe<Tag>>(a.owner, a.dataMgr, a.dialog, a.name);
+  probe->userData = userData;
+  return probe;
+}
+std::unique_ptr<CCtrlBase> MakeNothing(const ControlArgs&) { return nullptr; }
+
+// The class of the object `p` points to.
+template <class T>
+std::type_index TypeOf(const T* p) {
+  return typeid(*p);
+}
+
+class CtrCreatorTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CCtrlBase> Create(const std::string& name, LONG_PTR userData = 0) {
+    CCtrCreator creator(nullptr, &model_, tables_);
+    return creator.CreateControl(name, nullptr, "TAB_T092_Page", userData);
+  }
+  std::unique_ptr<CMenuEntry> CreateMenu(int32_t typeCode, const std::string& name) {
+    CCtrCreator creator(nullptr, &model_, tables_);
+    return creator.CreateMenu(nullptr, typeCode, name, 40);
+  }
+
+  compat::testing::TestSystem sys_;
+  LayoutModel model_;
+  SpecificControlTables tables_;
+};
+
+// The generic class of each layout type code, with its title string; the
+// static texts and the push button keep the page's name. Type codes
+// without a generic class make nothing.
+TEST_F(CtrCreatorTest, TheTypeCodeChoosesTheGenericClass) {
+  struct Case {
+    int32_t typeCode;
+    std::type_index made;
+    UINT stringId;
+  };
+  const std::vector<Case> cases = {
+      {5, typeid(CStaticText), 0},
+      {6, typeid(CStaticTextWithGroup), 0},
+      {7, typeid(CStaticTextTitle), 3},
+      {8, typeid(CStaticTextDescription), 0},
+      {9, typeid(CComboBox), 3},
+      {10, typeid(CIconicComboBox), 3},
+      {11, typeid(CListBox), 3},
+      {13, typeid(CEditComboBox), 3},
+      {14, typeid(CButton), 0},
+      {15, typeid(CRadioButtons), 3},
+      {16, typeid(CRadioButtons_withGroupBox), 0},
+      {18, typeid(CCheckBox), 0},
+      {19, typeid(CSpinEditBox), 3},
+      {20, typeid(CBitmapCtrl), 3},
+      {22, typeid(CTimeCtrl), 3},
+      {23, typeid(CSliderCtrl), 3},
+      {30, typeid(CStaticControl), 3},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "ITEM_T092_" + std::to_string(c.typeCode);
+    model_.Item(name, c.typeCode, "Finish");
+    std::unique_ptr<CCtrlBase> control = Create(name);
+    ASSERT_NE(control, nullptr) << c.typeCode;
+    EXPECT_EQ(TypeOf(control.get()), c.made) << c.typeCode;
+    EXPECT_EQ(control->GetStringID(), c.stringId) << c.typeCode;
+    EXPECT_EQ(control->GetName(), name);
+    if (auto* text = dynamic_cast<CStaticText*>(control.get())) {
+      EXPECT_EQ(text->GetPageName(), "TAB_T092_Page");
+    }
+    if (auto* button = dynamic_cast<CButton*>(control.get())) {
+      EXPECT_EQ(button->GetPageName(), "TAB_T092_Page");
+    }
+  }
+  for (int32_t typeCode : {0, 1, 2, 4, 17, 24, 25, 26, 28, 29, 31, -1}) {
+    model_.Item("ITEM_T092_None", typeCode, "Finish");
+    EXPECT_EQ(Create("ITEM_T092_None"), nullptr) << typeCode;
+  }
+}
+
+// An edit box item follows its feature's "*InputType:": a text box for
+// "Text", a number box of scale 1 for "Integer", nothing for anything else
+// or when it cannot be read.
+TEST_F(CtrCreatorTest, AnEditBoxFollowsTheInputType) {
+  struct Case {
+    const char* feature;
+    std::vector<std::string> inputType;  // empty: no "*InputType:"
+    const std::type_info* made;          // null: nothing
+  };
+  const std::vector<Case> cases = {
+      {"Name", {"Text"}, &typeid(CEditBox)},
+      {"Count", {"Integer"}, &typeid(CEditBox_Value)},
+      {"Count2", {"Integer", "Text"}, &typeid(CEditBox_Value)},
+      {"Ratio", {"Decimal"}, nullptr},
+      {"Lower", {"text"}, nullptr},
+      {"Unread", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string("EDT_T092_") + c.feature;
+    model_.Item(name, 12, c.feature);
+    if (!c.inputType.empty()) model_.featureAttributes[{c.feature, "*InputType:"}] = c.inputType;
+    std::unique_ptr<CCtrlBase> control = Create(name);
+    if (!c.made) {
+      EXPECT_EQ(control, nullptr) << c.feature;
+      continue;
+    }
+    ASSERT_NE(control, nullptr) << c.feature;
+    EXPECT_EQ(TypeOf(control.get()), std::type_index(*c.made)) << c.feature;
+    EXPECT_EQ(control->GetStringID(), 3u);
+    if (auto* value = dynamic_cast<CEditBox_Value*>(control.get())) {
+      EXPECT_EQ(value->GetFactor(), 1) << c.feature;
+    }
+  }
+  // An edit box bound to no feature has no input type.
+  model_.Item("EDT_T092_Loose", 12);
+  EXPECT_EQ(Create("EDT_T092_Loose"), nullptr);
+}
+
+// A clickable picture: an action picture only for an "*Action:" of two
+// values; otherwise an option picture when the feature has options, else
+// a plain click picture.
+TEST_F(CtrCreatorTest, AClickablePictureFollowsItsFeature) {
+  struct Case {
+    const char* feature;
+    std::vector<std::string> action;  // empty: none
+    bool options;
+    const std::type_info& made;
+  };
+  const std::vector<Case> cases = {
+      {"Opener", {"OpenDialog", "DLG_D004_MoreSettings"}, true, typeid(CActionBitmap)},
+      {"OneAction", {"Default"}, true, typeid(CSelectOptionBitmap)},
+      {"ThreeActions", {"OpenMenu", "MN_Test", "More"}, false, typeid(CClickBitmap)},
+      {"Choice", {}, true, typeid(CSelectOptionBitmap)},
+      {"Plain", {}, false, typeid(CClickBitmap)},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string("BMP_T092_") + c.feature;
+    model_.Item(name, 21, c.feature);
+    if (!c.action.empty()) model_.featureAttributes[{c.feature, "*Action:"}] = c.action;
+    if (c.options) model_.AddOption(c.feature, "First");
+    std::unique_ptr<CCtrlBase> control = Create(name);
+    ASSERT_NE(control, nullptr) << c.feature;
+    EXPECT_EQ(TypeOf(control.get()), std::type_index(c.made)) << c.feature;
+  }
+}
+
+// The factory's own rules: their names make their classes whatever the
+// layout type code would choose, and only those names exactly.
+TEST_F(CtrCreatorTest, TheFactorysRulesWinOverTheTypeCode) {
+  model_.Item("CMB_D022_RGBColorCorrection", 11, "RGBColorCorrection");
+  model_.Item("CMB_D022_CMYKColorCorrection", 9, "CMYKColorCorrection");
+  model_.Item("CMB_D066_InputBin", 9, "InputBin");
+  model_.Item("SPN_D074_ScaleVertical", 19, "ScaleVertical");
+  model_.Item("SPN_D074_ScaleHorizontal", 12, "ScaleHorizontal");
+  model_.Item("RBN_T019_OutputColor", 16, "OutputColor");
+  model_.Item("CMB_D022_rgbColorCorrection", 9, "RGBColorCorrection");
+  model_.Item("CMB_D066_InputBin ", 9, "InputBin");
+
+  for (const char* name : {"CMB_D022_RGBColorCorrection", "CMB_D022_CMYKColorCorrection"}) {
+    std::unique_ptr<CCtrlBase> combo = Create(name);
+    ASSERT_NE(combo, nullptr) << name;
+    EXPECT_EQ(TypeOf(combo.get()), std::type_index(typeid(CComboBox_RGBColorCorrection))) << name;
+  }
+  std::unique_ptr<CCtrlBase> trays = Create("CMB_D066_InputBin");
+  ASSERT_NE(trays, nullptr);
+  ASSERT_EQ(TypeOf(trays.get()), std::type_index(typeid(CComboBox_InputBinAndPaperInfo)));
+  EXPECT_TRUE(static_cast<CComboBox_InputBinAndPaperInfo&>(*trays).ShowsAutoPaper());
+  for (const char* name : {"SPN_D074_ScaleVertical", "SPN_D074_ScaleHorizontal"}) {
+    std::unique_ptr<CCtrlBase> spin = Create(name);
+    ASSERT_NE(spin, nullptr) << name;
+    ASSERT_EQ(TypeOf(spin.get()), std::type_index(typeid(CSpinEditBox_Decimal))) << name;
+    auto& box = static_cast<CSpinEditBox_Decimal&>(*spin);
+    EXPECT_EQ(box.GetDecimalDigits(), 2) << name;
+    EXPECT_EQ(box.GetFactor(), 100) << name;
+    EXPECT_FALSE(box.HasUnitConversion()) << name;
+  }
+  std::unique_ptr<CCtrlBase> radios = Create("RBN_T019_OutputColor");
+  ASSERT_NE(radios, nullptr);
+  EXPECT_EQ(TypeOf(radios.get()), std::type_index(typeid(CRadioButtons_OutputColor)));
+  EXPECT_EQ(radios->GetStringID(), 3u);
+
+  // Names that differ in case or by a blank are the generic class's.
+  std::unique_ptr<CCtrlBase> other = Create("CMB_D022_rgbColorCorrection");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(TypeOf(other.get()), std::type_index(typeid(CComboBox)));
+  std::unique_ptr<CCtrlBase> blank = Create("CMB_D066_InputBin ");
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(TypeOf(blank.get()), std::type_index(typeid(CComboBox)));
+}
+
+// The creators are asked in their order and the first that makes a
+// control answers: a name two tables know is the earlier one's (the
+// print-position defaults button before the graphics tab's), a row that
+// makes nothing lets the later creators try, and a listed name beats its
+// type code.
+TEST_F(CtrCreatorTest, TheFirstCreatorThatMakesAControlAnswers) {
+  constexpr NamedControl kFirst[] = {{"BTN_T005_Defaults", &MakeProbe<8>}};
+  constexpr NamedControl kLater[] = {{"BTN_T005_Defaults", &MakeProbe<14>}, {"LST_T092_Late", &MakeProbe<14>}};
+  constexpr NamedControl kEmpty[] = {{"LST_T092_Late", &MakeNothing}};
+  constexpr NamedControl kLast[] = {{"LST_T092_Late", &MakeProbe<56>}};
+  // The graphics tab is asked after print position, the creep dialog last.
+  tables_.printPosition = kFirst;
+  tables_.graphicsTab = kLater;
+  tables_.accounting = kEmpty;
+  tables_.creep = kLast;
+  model_.Item("BTN_T005_Defaults", 14, "Defaults");
+  model_.Item("LST_T092_Late", 11, "Finish");
+  std::unique_ptr<CCtrlBase> defaults = Create("BTN_T005_Defaults");
+  EXPECT_NE(dynamic_cast<Probe<8>*>(defaults.get()), nullptr);
+  std::unique_ptr<CCtrlBase> late = Create("LST_T092_Late");
+  EXPECT_NE(dynamic_cast<Probe<14>*>(late.get()), nullptr);
+  tables_.graphicsTab = {};
+  late = Create("LST_T092_Late");
+  EXPECT_NE(dynamic_cast<Probe<56>*>(late.get()), nullptr);
+  tables_.creep = {};
+  late = Create("LST_T092_Late");
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(TypeOf(late.get()), std::type_index(typeid(CListBox)));
+}
+
+// The factory's rules sit between the tables: the colour dialog's rule
+// comes after the favorite save and load dialogs' table and before the
+// watermark editor's; the output-colour rule is the very last step.
+TEST_F(CtrCreatorTest, TheRulesKeepTheirPlaceInTheOrder) {
+  constexpr NamedControlWithData kSaveLoad[] = {{"CMB_D022_RGBColorCorrection", &MakeProbeWithData<16>}};
+  constexpr NamedControl kEditor[] = {{"CMB_D022_RGBColorCorrection", &MakeProbe<18>},
+                                      {"RBN_T019_OutputColor", &MakeProbe<18>}};
+  tables_.saveLoadSetting = kSaveLoad;
+  tables_.editWatermark = kEditor;
+  model_.Item("CMB_D022_RGBColorCorrection", 9, "RGBColorCorrection");
+  model_.Item("RBN_T019_OutputColor", 15, "OutputColor");
+  EXPECT_NE(dynamic_cast<Probe<16>*>(Create("CMB_D022_RGBColorCorrection", 7).get()), nullptr);
+  std::unique_ptr<CCtrlBase> rule = Create("CMB_D022_RGBColorCorrection", 0);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(TypeOf(rule.get()), std::type_index(typeid(CComboBox_RGBColorCorrection)));
+  EXPECT_NE(dynamic_cast<Probe<18>*>(Create("RBN_T019_OutputColor").get()), nullptr);
+}
+
+// The page's user data: the save and load dialogs' creator makes nothing
+// without it (its names are then generic controls) and hands it to its
+// controls; the edit dialog's creator hands it on as it is, 0 included.
+TEST_F(CtrCreatorTest, TheUserDataReachesTheTwoCreatorsThatNeedIt) {
+  constexpr NamedControlWithData kSaveLoad[] = {{"BTN_D018_Save", &MakeProbeWithData<16>}};
+  constexpr NamedControlWithData kEdit[] = {{"EDT_D048_Name", &MakeProbeWithData<39>}};
+  tables_.saveLoadSetting = kSaveLoad;
+  tables_.editSetting = kEdit;
+  model_.Item("BTN_D018_Save", 14, "OK");
+  model_.Item("EDT_D048_Name", 12, "FavoriteName");
+  model_.featureAttributes[{"FavoriteName", "*InputType:"}] = {"Text"};
+
+  std::unique_ptr<CCtrlBase> generic = Create("BTN_D018_Save", 0);
+  ASSERT_NE(generic, nullptr);
+  EXPECT_EQ(TypeOf(generic.get()), std::type_index(typeid(CButton)));
+  std::unique_ptr<CCtrlBase> save = Create("BTN_D018_Save", 0x5150);
+  ASSERT_NE(dynamic_cast<Probe<16>*>(save.get()), nullptr);
+  EXPECT_EQ(static_cast<Probe<16>&>(*save).userData, 0x5150);
+
+  for (LONG_PTR userData : {LONG_PTR{0}, LONG_PTR{0x4D}}) {
+    std::unique_ptr<CCtrlBase> edit = Create("EDT_D048_Name", userData);
+    ASSERT_NE(dynamic_cast<Probe<39>*>(edit.get()), nullptr) << userData;
+    EXPECT_EQ(static_cast<Probe<39>&>(*edit).userData, userData);
+  }
+}
+
+// A name no creator knows whose type code has no class, and a name the
+// layout does not hold, make nothing and raise nothing.
+TEST_F(CtrCreatorTest, UnknownNamesMakeNothingSilently) {
+  model_.Item("RB_T092_Single", 17, "Finish");
+  EXPECT_EQ(Create("RB_T092_Single"), nullptr);
+  EXPECT_EQ(Create("NOT_IN_THE_LAYOUT"), nullptr);
+  EXPECT_EQ(Create(""), nullptr);
+}
+
+// Each layout name is in one of the plug-in's tables only, and every row
+// makes something.
+TEST_F(CtrCreatorTest, ThePluginsTablesNameEachItemOnce) {
+  const SpecificControlTables& t = DefaultSpecificControlTables();
+  const std::vector<std::span<const NamedControl>> plain = {
+      t.accounting, t.jobTypeEdit, t.paperSummary, t.separatorsCovers, t.mixedSize, t.booklet, t.density,
+      t.printPosition, t.eMail, t.marginShift, t.about, t.installableOptions, t.paperOutputTab, t.graphicsTab,
+      t.layoutWatermarkTab, t.editWatermark, t.deviceInfo, t.specialPagesTab, t.addCovers, t.addInserts,
+      t.addExceptions, t.colorTab, t.advancedPaperSelection, t.specifyPaperSize, t.spPaperSelection,
+      t.spSpecifyPaperSize, t.tabMarginShift, t.fontSetup, t.bookletCreationBitmap, t.bookletFinishingBitmap,
+      t.specialPagesDlg, t.form, t.customForm, t.headerFooter, t.profileSettings, t.imageSettings, t.saveSetting,
+      t.trimmer, t.basicTab, t.watermarkFormTab, t.trayOutputTab, t.folding, t.faxTab, t.imageSettingsTab,
+      t.posterBooklet, t.transparencySeparators, t.margins, t.configurationTab, t.enterURL, t.wayfind, t.creep};
+  std::multiset<std::string_view> names;
+  for (const auto& table : plain) {
+    for (const NamedControl& row : table) {
+      names.insert(row.name);
+      EXPECT_NE(row.make, nullptr) << row.name;
+    }
+  }
+  for (const auto& table : {t.saveLoadSetting, t.editSetting}) {
+    for (const NamedControlWithData& row : table) {
+      names.insert(row.name);
+      EXPECT_NE(row.make, nullptr) << row.name;
+    }
+  }
+  for (std::string_view name : names) EXPECT_EQ(names.count(name), 1u) << name;
+  std::set<std::pair<int32_t, std::string_view>> menus;
+  for (const NamedMenu& row : t.menus) {
+    EXPECT_TRUE(row.typeCode == 24 || row.typeCode == 25) << row.name;
+    EXPECT_TRUE(menus.insert({row.typeCode, row.name}).second) << row.name;
+  }
+}
+
+// A menu entry that counts the builds it gets.
+class CountingItems : public CMenuItems {
+ public:
+  using CMenuItems::CMenuItems;
+  void Update() override {
+    ++updates;
+    CMenuItems::Update();
+  }
+  int updates = 0;
+};
+
+std::unique_ptr<CMenuEntry> MakeCounting(const MenuArgs& a) {
+  return std::make_unique<CountingItems>(a.owner, a.dataMgr, a.dialog, a.name, a.firstId);
+}
+
+// Menus: a named entry of its type code, else the generic one of the type
+// code; each built before it is answered; a menu item of a hidden feature
+// (state 9) is not made at all.
+TEST_F(CtrCreatorTest, MenusAreSpecificThenGenericAndBuilt) {
+  constexpr NamedMenu kMenus[] = {{25, "MI_T092_Named", &MakeCounting}, {24, "MN_T092_Named", &MakeCounting}};
+  tables_.menus = kMenus;
+  model_.Item("MI_T092_Named", 25, "Finish");
+  model_.Item("MN_T092_Named", 24, "Finish");
+  model_.Item("MI_T092_Tone", 25, "Finish");
+  model_.Item("MI_T092_Open", 25, "Opener");
+  model_.Item("MS_T092_Line", 26);
+  model_.Item("MN_T092_Menu", 24);
+  model_.features = {"Finish", "Opener"};
+  for (const char* option : {"Matte", "Gloss", "Plain"}) model_.AddOption("Finish", option);
+  model_.featureAttributes[{"Opener", "*Action:"}] = {"OpenDialog", "DLG_D004_MoreSettings"};
+
+  std::unique_ptr<CMenuEntry> named = CreateMenu(25, "MI_T092_Named");
+  ASSERT_NE(dynamic_cast<CountingItems*>(named.get()), nullptr);
+  EXPECT_EQ(static_cast<CountingItems&>(*named).updates, 1);
+  std::unique_ptr<CMenuEntry> namedMenu = CreateMenu(24, "MN_T092_Named");
+  ASSERT_NE(dynamic_cast<CountingItems*>(namedMenu.get()), nullptr);
+  // A row serves its own type code only.
+  std::unique_ptr<CMenuEntry> asMenu = CreateMenu(24, "MI_T092_Named");
+  ASSERT_NE(asMenu, nullptr);
+  EXPECT_EQ(TypeOf(asMenu.get()), std::type_index(typeid(CMenu)));
+
+  // An item list of a feature without "*Action:", built: an item per
+  // option.
+  std::unique_ptr<CMenuEntry> items = CreateMenu(25, "MI_T092_Tone");
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(TypeOf(items.get()), std::type_index(typeid(CMenuItems)));
+  EXPECT_EQ(items->GetNextId(), 43);
+  std::unique_ptr<CMenuEntry> action = CreateMenu(25, "MI_T092_Open");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(TypeOf(action.get()), std::type_index(typeid(CMenuAction)));
+  std::unique_ptr<CMenuEntry> separator = CreateMenu(26, "MS_T092_Line");
+  ASSERT_NE(separator, nullptr);
+  EXPECT_EQ(TypeOf(separator.get()), std::type_index(typeid(CMenuSeparator)));
+  for (int32_t typeCode : {9, 14, 17, 27}) EXPECT_EQ(CreateMenu(typeCode, "MI_T092_Tone"), nullptr) << typeCode;
+
+  model_.featureStates["Finish"] = 9;
+  EXPECT_EQ(CreateMenu(25, "MI_T092_Named"), nullptr);
+  EXPECT_EQ(CreateMenu(25, "MI_T092_Tone"), nullptr);
+  model_.featureStates["Finish"] = 8;
+  EXPECT_NE(CreateMenu(25, "MI_T092_Named"), nullptr);
+  EXPECT_NE(CreateMenu(25, "MI_T092_Tone"), nullptr);
+}
+
+// The plug-in's named menu items.
+TEST_F(CtrCreatorTest, ThePluginsNamedMenuItems) {
+  model_.Item("MI_PaperInDevice", 25, "PaperInDevice");
+  CCtrCreator creator(nullptr, &model_);
+  std::unique_ptr<CMenuEntry> trays = creator.CreateMenu(nullptr, 25, "MI_PaperInDevice", 1);
+  ASSERT_NE(trays, nullptr);
+  EXPECT_EQ(TypeOf(trays.get()), std::type_index(typeid(CMenuItems_PaperInDevice)));
+}
+
+
+// A page of the sample model made from its layout: the page hands every
+// item to the factory; the factory's rules win over the layout's keywords,
+// the other items are their keyword's generic class, and a name the layout
+// does not hold makes nothing.
+constexpr char kFactoryPageEntries[] = R"kp(
+*Tab: TAB_T093_Factory
+{
+    *Resource: RESDLL.TestRes.900
+    *rcNameID: RESDLL.TestRes.6200
+    *ListBox: CMB_D022_RGBColorCorrection
+    {
+        *Feature: Finish
+    }
+    *ComboBox: CMB_D066_InputBin
+    {
+        *Feature: InputBin
+    }
+    *SpinEditBox: SPN_D074_ScaleVertical
+    {
+        *Feature: Finish
+    }
+    *RadioButtonsWithGroup: RBN_T019_OutputColor
+    {
+        *Feature: Finish
+    }
+    *ComboBox: CMB_T093_Finish
+    {
+        *Feature: Finish
+    }
+    *RadioButton: RB_T093_Single
+    {
+        *Feature: Finish
+    }
+}
+)kp";
+
+class FactoryPageTest : public testing::PageTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadPages(kFactoryPageEntries)); }
+};
+
+TEST_F(FactoryPageTest, APageMakesItsControlsThroughTheFactory) {
+  std::unique_ptr<testing::TestPage> page = OpenPage("TAB_T093_Factory");
+  ASSERT_NE(page->GetWindow(), nullptr);
+  std::map<std::string, std::type_index> made;
+  for (size_t i = 0; i < page->GetControlCount(); ++i)
+    made.emplace(page->GetControl(i)->GetName(), TypeOf(page->GetControl(i)));
+  const std::map<std::string, std::type_index> expected = {
+      {"CMB_D022_RGBColorCorrection", typeid(CComboBox_RGBColorCorrection)},
+      {"CMB_D066_InputBin", typeid(CComboBox_InputBinAndPaperInfo)},
+      {"SPN_D074_ScaleVertical", typeid(CSpinEditBox_Decimal)},
+      {"RBN_T019_OutputColor", typeid(CRadioButtons_OutputColor)},
+      {"CMB_T093_Finish", typeid(CComboBox)},
+  };
+  EXPECT_EQ(made, expected);
+  CCtrCreator creator(owner_.get(), &pageData_);
+  EXPECT_EQ(creator.CreateControl("CMB_T093_NotThere", page->GetWindow(), "TAB_T093_Factory", 0), nullptr);
+  ClosePage(page);
+}
+
+}  // namespace
+}  // namespace sheetui
