@@ -206,6 +206,31 @@ TEST_F(FaxJobOutputTest, OneJobForAllDestinationsWritesTheFirstPageOnly) {
   for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(Has(texts, DestinationName(i)));
 }
 
+TEST_F(FaxJobOutputTest, ACoverOnlyFaxIsTheDestinationPageAlone) {
+  Overrides()[381] = 1;
+  Overrides()[380] = 3;
+  ASSERT_TRUE(StartDoc());
+  ASSERT_EQ(SendListEscape(SendList(3)), 1);
+  // The document's pages open no page: what they draw goes nowhere.
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_TRUE(DrvStartPage(Surface()));
+    Draw();
+    ASSERT_TRUE(DrvSendPage(Surface()));
+  }
+  EXPECT_TRUE(EndDoc());
+  const std::vector<compat::SpoolerJob> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u) << "the cover page alone goes in one job";
+  const auto job = ReadSpoolJob(jobs[0]);
+  const auto pages = job.Pages();
+  ASSERT_EQ(pages.size(), 1u) << "the document's pages are not sent";
+  EXPECT_EQ(MarkerOf(pages[0]), -1);
+  ASSERT_EQ(job.faxRecords.size(), 2u);
+  EXPECT_TRUE(Has(Texts(job.faxRecords[1]), DestinationName(0)));
+  const kphost::pclxl::Operator* begin = job.First("BeginPage");
+  ASSERT_NE(begin, nullptr);
+  EXPECT_EQ(begin->Int("MediaSize").value_or(-1), 2) << "on the device's A4 paper";
+}
+
 TEST_F(FaxJobOutputTest, AFaxWithoutItsListIsNotSent) {
   Overrides()[380] = 3;
   ASSERT_TRUE(StartDoc());
