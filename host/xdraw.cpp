@@ -127,8 +127,10 @@ class PdlKindModel : public Kppf::IDeviceModelMgr {
 #pragma GCC diagnostic pop
 
 std::string RectText(const RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
+  char text[64];
+  std::snprintf(text, sizeof text, "(%d,%d)-(%d,%d)", static_cast<int>(r.left), static_cast<int>(r.top),
+                static_cast<int>(r.right), static_cast<int>(r.bottom));
+  return text;
 }
 
 const char* Answer(bool ok) { return ok ? "true" : "false"; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 namespace Kppf {
 
@@ -13,11 +15,21 @@ std::string Number(int64_t v) { return std::to_string(v); }
 
 // "-V" of a V that is not negative; "|V|" of one that is, so that the
 // text stays a number.
-std::string Negated(int64_t v) { return v >= 0 ? "-" + Number(v) : Number(-v); }
+std::string Negated(int64_t v) {
+  if (v < 0) return Number(-v);
+  std::string text = "-";
+  text += Number(v);
+  return text;
+}
+
+// The pieces one after the other.
+void Put(std::string& text, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) text += piece;
+}
 
 void AppendRgb(const BrushRecord& brush, std::string& text) {
-  text += Number(GetRValue(brush.color)) + " 255 div " + Number(GetGValue(brush.color)) + " 255 div " +
-          Number(GetBValue(brush.color)) + " 255 div ";
+  Put(text, {Number(GetRValue(brush.color)), " 255 div ", Number(GetGValue(brush.color)), " 255 div ",
+             Number(GetBValue(brush.color)), " 255 div "});
 }
 
 const char* HatchStencil(int32_t style) {
@@ -42,7 +54,7 @@ bool CXDriverPS::StrokePath(const XDriverContext*, const std::vector<PathPoint>*
   if (points == nullptr || points->empty()) return false;
   std::string text = "1 setlinejoin\r\n";
   if (stroke != nullptr) WriteColor(*stroke, text);
-  if (pen != nullptr) text += Number(pen->width) + " setlinewidth" + kCrLf;
+  if (pen != nullptr) Put(text, {Number(pen->width), " setlinewidth", kCrLf});
   WritePath(*points, text);
   text += "stroke";
   text += kCrLf;
@@ -71,8 +83,8 @@ void CXDriverPS::WritePath(const std::vector<PathPoint>& p, std::string& text) {
   size_t steps = 0;
   for (size_t i = 0; i < p.size(); ++i) {
     switch (p[i].type & ~kPathClose) {
-      case kPathMoveTo: text += Number(p[i].x) + " " + Number(p[i].y) + " moveto "; break;
-      case kPathLineTo: text += Number(p[i].x) + " " + Number(p[i].y) + " lineto "; break;
+      case kPathMoveTo: Put(text, {Number(p[i].x), " ", Number(p[i].y), " moveto "}); break;
+      case kPathLineTo: Put(text, {Number(p[i].x), " ", Number(p[i].y), " lineto "}); break;
       case kPathBezierTo:
         // A curve takes this point and the next two; one cut short ends the
         // path.
@@ -80,7 +92,7 @@ void CXDriverPS::WritePath(const std::vector<PathPoint>& p, std::string& text) {
           i = p.size();
           continue;
         }
-        for (size_t k = i; k < i + 3; ++k) text += Number(p[k].x) + " " + Number(p[k].y) + " ";
+        for (size_t k = i; k < i + 3; ++k) Put(text, {Number(p[k].x), " ", Number(p[k].y), " "});
         text += "curveto ";
         i += 2;
         break;
@@ -151,22 +163,21 @@ bool CXDriverPS::DrawBitmap(const XDriverContext*, const RECT* rect, const XDriv
   const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};
   const int64_t width = h.biWidth;
   std::string text = "%%DrawWatermark\r\ngsave\r\n";
-  text += "/wmstrarray " + Number(height) + " array def\r\n";
-  text += "/loadimage { 0 1 " + Number(height) + " 1 sub { /imageline exch def\r\n";
+  Put(text, {"/wmstrarray ", Number(height), " array def\r\n"});
+  Put(text, {"/loadimage { 0 1 ", Number(height), " 1 sub { /imageline exch def\r\n"});
   text += "wmstrarray imageline\r\n";
-  text += "currentfile /ASCII85Decode filter " + Number(width * 3) +
-          "  string readstring pop put } for } bind def\r\n";
+  Put(text, {"currentfile /ASCII85Decode filter ", Number(width * 3),
+             "  string readstring pop put } for } bind def\r\n"});
   text += "loadimage\r\n";
   WriteImageRows(h, image.bits, text);
   text += kCrLf;
-  text += "/line 0 def /imagedata { line " + Number(height) +
-          " lt { wmstrarray line get line 1 add /line exch def } { () } ifelse } bind def\r\n";
+  Put(text, {"/line 0 def /imagedata { line ", Number(height),
+             " lt { wmstrarray line get line 1 add /line exch def } { () } ifelse } bind def\r\n"});
   text += "/DeviceRGB setcolorspace\r\n";
-  text += Number(rect->right) + " " + Number(rect->top) + " translate " +
-          Negated(int64_t{rect->right} - rect->left) + " " + Number(int64_t{rect->bottom} - rect->top) +
-          " scale\r\n";
-  text += "/imageHeight " + Number(height) + " def\r\n";
-  text += "/imageWidth " + Number(width) + " def\r\n";
+  Put(text, {Number(rect->right), " ", Number(rect->top), " translate ", Negated(int64_t{rect->right} - rect->left), " ",
+             Number(int64_t{rect->bottom} - rect->top), " scale\r\n"});
+  Put(text, {"/imageHeight ", Number(height), " def\r\n"});
+  Put(text, {"/imageWidth ", Number(width), " def\r\n"});
   text +=
       "/WMBmpDict 12 dict def\r\n"
       "WMBmpDict begin\r\n"
