@@ -96,8 +96,8 @@ void SheetTeardown::Print(std::ostream& out) const {
 
 std::vector<std::string> SheetTeardown::Leftovers() const {
   std::vector<std::string> left;
-  if (!atInit) left.push_back("the plug-in reported no controls at INIT");
-  if (!atDestroy) left.push_back("the plug-in reported no controls at DESTROY");
+  if (!atInit) left.emplace_back("the plug-in reported no controls at INIT");
+  if (!atDestroy) left.emplace_back("the plug-in reported no controls at DESTROY");
   const auto more = [&left](size_t now, size_t before, const char* kind, const char* kinds) {
     if (now > before) left.push_back(Counted(now - before, kind, kinds));
     if (now < before) left.push_back(Counted(before - now, kind, kinds) + " fewer than before");
@@ -115,7 +115,7 @@ std::vector<std::string> SheetTeardown::Leftovers() const {
   more(gdiAfter.bitmaps, gdiBefore.bitmaps, "bitmap", "bitmaps");
   more(gdiAfter.pens, gdiBefore.pens, "pen", "pens");
   if (!canUnload) {
-    left.push_back("the plug-in was not unloaded");
+    left.emplace_back("the plug-in was not unloaded");
   } else if (*canUnload != S_OK) {
     left.push_back("DllCanUnloadNow answered " + HresultText(*canUnload) + " after the last Release");
   }
