@@ -686,12 +686,13 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->Int("MediaSize"), 5) << "A3 from --set, by the device's media code";
   EXPECT_FALSE(page->Has("CustomMediaSize"));
-  // The trailer: the job-information comment of the three pages, then EOJ.
+  // The trailer: the job-information comment of the three pages (from the
+  // automatic tray selection, INTRAY 0), then EOJ.
   ASSERT_FALSE(job.trailerLines.empty());
   EXPECT_EQ(job.trailerLines.front(), "\x1b%-12345X@PJL COMMENT KPJOBINFO VERSION=1.2.0");
   EXPECT_EQ(job.trailerLines.back(), "@PJL EOJ");
   EXPECT_EQ(std::count(job.trailerLines.begin(), job.trailerLines.end(),
-                       "@PJL COMMENT KPJOBINFO PAGEINFO=SIZE[297.0X420.0]:MODE[MONOCHROME]:INTRAY[32768]:DUPLEX[SIMPLEX]"),
+                       "@PJL COMMENT KPJOBINFO PAGEINFO=SIZE[297.0X420.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[SIMPLEX]"),
             3);
   // The page's lines and shapes, on every page.
   const auto pages = job.Pages();
@@ -765,6 +766,13 @@ TEST(KphostProgramTest, PrintListsTheOrderOfStoredPages) {
        "sent: page 1, page 1, page 1, page 1, page 2, page 2, page 2, page 2"},
       {{"--set", "LayoutKind=BOOKLET", "--pages", "4"}, "sent: pages 4+1, pages 3+2"},
       {{"--set", "LayoutKind=BOOKLET", "--pages", "8"}, "sent: pages 8+1, pages 7+2, pages 6+3, pages 5+4"},
+      // Two-sided by hand: the fronts (ascending from the manual feed, last
+      // to first from a tray), then the backs.
+      {{"--set", "Duplex=VERTICAL", "--set", "ManualDuplex=TRUE", "--set", "InputBin=MANUAL", "--pages", "6"},
+       "sent: page 2, page 4, page 6, page 1, page 3, page 5"},
+      {{"--set", "Duplex=VERTICAL", "--set", "ManualDuplex=TRUE", "--pages", "6"},
+       "sent: page 6, page 4, page 2, page 1, page 3, page 5"},
+      {{"--set", "ManualDuplex=TRUE", "--pages", "3"}, "sent: page 1, page 2, page 3"},
       {{"--pages", "3"}, "sent: page 1, page 2, page 3"},
   };
   for (const auto& c : kCases) {
@@ -822,7 +830,7 @@ TEST(KphostProgramTest, PrintShowsThePagesOfTheJob) {
   for (const char* line : {"NUP=4", "DUPLEXTYPE=DUPLEX", "JOBCOPIES=2", "PAGECOPIES=1", "PHYSICALPAGES=2",
                            "LOGICALPAGES=6", "ESTIMATEDSHEETS=2", "END"})
     EXPECT_EQ(count(std::string("trailer: @PJL COMMENT KPJOBINFO ") + line + "\n"), 1u) << line;
-  EXPECT_EQ(count("trailer: @PJL COMMENT KPJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[32768]:"
+  EXPECT_EQ(count("trailer: @PJL COMMENT KPJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:"
                   "DUPLEX[DUPLEX]\n"),
             2u);
   EXPECT_EQ(count("trailer: @PJL EOJ\n"), 1u);
@@ -1251,6 +1259,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // Pages the render plug-in stores and sends again: once per copy it
       // collates, last to first, two to a booklet side (four to a sheet).
       bool numbered = false, reverse = false, driverCollate = false, collate = false, booklet = false;
+      bool manualDuplex = false, duplex = false, manualFeed = false;
       int copies = 1;
       for (size_t i = 0; i < words.size(); ++i) {
         numbered = numbered || words[i] == "--numbered";
@@ -1261,7 +1270,11 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         driverCollate = driverCollate || words[i + 1] == "DeviceCollate=FALSE";
         collate = collate || words[i + 1] == "Collate=ON";
         booklet = booklet || words[i + 1] == "LayoutKind=BOOKLET";
+        manualDuplex = manualDuplex || words[i + 1] == "ManualDuplex=TRUE";
+        duplex = duplex || words[i + 1] == "Duplex=VERTICAL" || words[i + 1] == "Duplex=HORIZONTAL";
+        manualFeed = manualFeed || words[i + 1] == "InputBin=MANUAL";
       }
+      manualDuplex = manualDuplex && duplex;
       const int sends = driverCollate && collate ? copies : 1;
       if (booklet) pages = (logicalPages + 3) / 4 * 2;
       pages *= sends;
@@ -1270,6 +1283,15 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         std::string sent = "sent:";
         if (booklet && logicalPages == 4) {
           sent += " pages 4+1, pages 3+2";
+        } else if (manualDuplex && logicalPages % 2 == 0) {
+          // The fronts (the even page numbers: ascending from the manual
+          // feed, else last to first), then the backs.
+          std::vector<int> order;
+          for (int k = 0; k < logicalPages / 2; ++k)
+            order.push_back(manualFeed ? 2 * k + 2 : logicalPages - 2 * k);
+          for (int k = 0; k < logicalPages / 2; ++k) order.push_back(2 * k + 1);
+          for (size_t k = 0; k < order.size(); ++k)
+            sent += std::string(k ? ", " : " ") + "page " + std::to_string(order[k]);
         } else {
           for (int copy = 0; copy < sends; ++copy)
             for (int k = 0; k < logicalPages; ++k)
@@ -1307,7 +1329,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       }
       // Pages sent again from the store carry the job's fixed colour, which
       // writes no tag.
-      const bool replayed = reverse || booklet || (driverCollate && collate && copies > 1);
+      const bool replayed = reverse || booklet || manualDuplex || (driverCollate && collate && copies > 1);
       EXPECT_EQ(colourPages, colour && !replayed ? static_cast<size_t>(pages) : 0u) << shown;
       EXPECT_EQ(monoPages, colour || replayed ? 0u : static_cast<size_t>(pages)) << shown;
       const bool listed = std::find(words.begin(), words.end(), "--show") != words.end();
