@@ -24,6 +24,7 @@
 #include "host/bmp_view.h"
 #include "host/devicedata.h"
 #include "host/pclxl_reader/pclxl_reader.h"
+#include "host/pclxl_reader/testing/ghostscript_oracle.h"
 #include "host/pclxl_reader/testing/pclxl_helpers.h"
 #include "host/plugin_walk.h"
 #include "host/specialpages.h"
@@ -125,6 +126,10 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"bmp", "a.bmp", "b.bmp"}, 2, {"bmp", "one FILE"}},
       {{"bmp", "a.bmp", "--to"}, 2, {"bmp", "--to needs a value"}},
       {{"bmp", "--all", "a.bmp"}, 2, {"bmp", "unknown option --all"}},
+      {{"xdraw", "--help"}, 0, {"usage: kphost xdraw --pdl PS|PCL|QWL|screen [--bmp FILE] [--to FILE]", "PDLKind"}},
+      {{"xdraw"}, 2, {"xdraw", "--pdl is missing"}},
+      {{"xdraw", "--pdl", "XPS"}, 2, {"xdraw", "XPS", "none of PS, PCL, QWL and screen"}},
+      {{"xdraw", "--pdl", "PS", "--to"}, 2, {"xdraw", "--to needs a value"}},
       {{"show", "--help"}, 0, {"usage: kphost show FILE", "offset"}},
       {{"show", "job.prn", "-h"}, 0, {"usage: kphost show FILE"}},
       {{"show"}, 2, {"show", "FILE is missing"}},
@@ -1127,7 +1132,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false, ranBmp = false,
        ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranWatermark = false,
-       ranFavorites = false;
+       ranFavorites = false, ranXdraw = false;
   Scratch watermarkRoot;
   std::string exportedFavorite;  // the file the README's favorites export wrote, for its check
   std::istringstream in(readme);
@@ -1185,6 +1190,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         ASSERT_TRUE(device.Start(&error)) << error;
         args.push_back("127.0.0.1:" + std::to_string(device.port()));
         toDevice = true;
+      } else if (option == "--bmp") {
+        // A fixture of this checkout, named from its root.
+        args.push_back((SourceDir() / w).string());
       } else if (option == "--lm") {
         // The sample file of this checkout.
         args.push_back((SourceDir() / w).string());
@@ -1536,6 +1544,47 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                "\nDEVMODE after the auto-configuration:\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
       ranAdc = true;
+    } else if (command[1] == "xdraw") {
+      // The figure drawn through the README's driver, every drawing
+      // answered (none without a driver), and the file it writes: a page
+      // Ghostscript renders, a job the PCL XL reader reads, a 320 x 200
+      // 24-bit picture.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      std::string pdl, bmp;
+      for (size_t i = 0; i + 1 < command.size(); ++i) {
+        if (command[i] == "--pdl") pdl = command[i + 1];
+        if (command[i] == "--bmp") bmp = command[i + 1];
+      }
+      const std::string answer = pdl == "QWL" ? "false" : "true";
+      for (const std::string& line : {"filled red: " + answer + "\n", "stroked blue 4 wide: " + answer + "\n",
+                                      "filled green: " + answer + "\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      if (pdl == "QWL") {
+        EXPECT_NE(run.out.find("no driver was made (PDLKind QWL)"), std::string::npos) << shown;
+      }
+      if (!bmp.empty() && pdl == "PS") {
+        EXPECT_NE(run.out.find(": true\n", run.out.find("\nbitmap ")), std::string::npos) << shown;
+      }
+      if (!toFile.empty()) {
+        const std::string written = ReadFileBytes(toFile);
+        if (pdl == "PS") {
+          const auto rendered =
+              kphost::pclxl::testing::RunGhostscript("ppmraw", {"-r72"}, written, scratch.path() / "rendered.ppm");
+          EXPECT_TRUE(rendered.Succeeded()) << rendered.Describe() << "\n" << shown;
+          EXPECT_EQ(rendered.output.find("Error"), std::string::npos) << rendered.output << "\n" << shown;
+        } else if (pdl == "PCL") {
+          kphost::pclxl::Job job;
+          kphost::pclxl::ReadError error;
+          const std::vector<uint8_t> bytes(written.begin(), written.end());
+          EXPECT_TRUE(kphost::pclxl::ReadJob(bytes, job, error)) << error.Text() << "\n" << shown;
+          EXPECT_EQ(job.Count("PaintPath"), 3u) << shown;
+        } else {
+          EXPECT_EQ(written.substr(0, 2), "BM") << shown;
+          EXPECT_EQ(written.size(), 54u + 960u * 200u) << shown;
+        }
+      }
+      ranXdraw = true;
     } else if (command[1] == "watermark") {
       // In the README's order: the list with the sample's predefined
       // watermarks, a selected one's record, a user watermark saved and then
@@ -1695,6 +1744,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranAdc) << "the README shows no adc command";
   EXPECT_TRUE(ranWatermark) << "the README shows no watermark command";
   EXPECT_TRUE(ranFavorites) << "the README shows no favorites command";
+  EXPECT_TRUE(ranXdraw) << "the README shows no xdraw command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one
