@@ -804,6 +804,75 @@ TEST(KphostProgramTest, PrintListsTheOrderOfStoredPages) {
   EXPECT_EQ(run.out.find("\nsent:"), std::string::npos) << run.out;
 }
 
+// kphost print --fax-destinations: a job per destination, the document's
+// own spool job and a RAW job on the same printer for each further one,
+// each with its header, its destination page (the destination's name and
+// number among its texts, the sheet routing tag) and the document's pages;
+// --show lists every job with its destination page.
+TEST(KphostProgramTest, PrintSendsAFaxToEachDestination) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path file = scratch.path() / "fax.prn";
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--pages", "2",
+                             "--fax-destinations", "3", "--show", "--out", file.string()},
+                            scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nfax to 3 destinations: 3 spool jobs on KP Sample\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(", destination 2 (a further RAW job): "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nspool job 3 of 3 (destination 3):\n"), std::string::npos) << run.out;
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k + 1);
+    const std::filesystem::path jobFile = k == 0 ? file : scratch.path() / ("fax-" + n + ".prn");
+    SCOPED_TRACE(jobFile.string());
+    const std::string bytes = ReadFileBytes(jobFile);
+    kphost::pclxl::Job job;
+    kphost::pclxl::ReadError error;
+    ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), job,
+                                       error))
+        << error.Text();
+    EXPECT_EQ(kphost::pclxl::testing::StructureFaults(job), std::vector<std::string>{});
+    EXPECT_TRUE(job.hasTrailer);
+    ASSERT_FALSE(job.pjlLines.empty());
+    EXPECT_EQ(job.pjlLines.back(), "@PJL ENTER LANGUAGE=PCLXL") << "its own header";
+    // The destination page, then the two pages of the document.
+    const auto pages = job.Pages();
+    const auto records = job.PageFaxRecords();
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(records[0].size(), 1u);
+    EXPECT_TRUE(records[1].empty() && records[2].empty());
+    std::vector<std::string> texts;
+    for (const auto& e : records[0][0]->elements)
+      if (e.kind == 'd') texts.push_back(e.text);
+    for (const std::string& text :
+         std::vector<std::string>{"FAX", "To:", "Destination " + n, "0100-555-100" + n, "Kesto Palvane"})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    bool routed = false;
+    for (const kphost::pclxl::Operator* op : pages[0])
+      routed = routed || op->Text("CommentData").value_or("") == "KPSR=00";
+    EXPECT_TRUE(routed);
+    size_t documentTexts = 0;
+    for (size_t p = 1; p < pages.size(); ++p)
+      for (const kphost::pclxl::Operator* op : pages[p]) documentTexts += op->name == std::string("Text");
+    EXPECT_EQ(documentTexts, 4u) << "the sample page's two lines on each page";
+    EXPECT_NE(run.out.find("destination page of spool job " + n + " (destination " + n + "):\n  text \"FAX\" at "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n  text \"Destination " + n + "\" at "), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "fax-4.prn"));
+
+  // The count is a number of destinations from 1 to 9.
+  for (const char* bad : {"0", "10", "3x", "-1"}) {
+    const Ran refused = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data,
+                                   "--fax-destinations", bad, "--out", file.string()},
+                                  scratch.path());
+    EXPECT_EQ(refused.code, 2) << bad;
+    EXPECT_NE(refused.FirstErrorLine().find("--fax-destinations takes a number of destinations from 1 to 9"),
+              std::string::npos)
+        << refused.err;
+  }
+}
+
 // kphost print of six pages, four to a side, two-sided, in two collated
 // copies: the logical and physical pages' comments and tags, and the
 // job-information comment of the trailer, as --show lists them.
@@ -1275,6 +1344,11 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         manualFeed = manualFeed || words[i + 1] == "InputBin=MANUAL";
       }
       manualDuplex = manualDuplex && duplex;
+      // A fax writes its destination page before the pages it stores, in
+      // a job of its own per destination.
+      int faxDestinations = 0;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--fax-destinations") faxDestinations = std::stoi(words[i + 1]);
       const int sends = driverCollate && collate ? copies : 1;
       if (booklet) pages = (logicalPages + 3) / 4 * 2;
       pages *= sends;
@@ -1305,7 +1379,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(printed.data()), printed.size()),
                                          read, readError))
           << readError.Text() << "\n" << shown;
-      EXPECT_EQ(read.Count("BeginPage"), static_cast<size_t>(pages)) << shown;
+      EXPECT_EQ(read.Count("BeginPage"), static_cast<size_t>(pages + (faxDestinations ? 1 : 0))) << shown;
       // Both lines of text on every page; the DejaVu Sans line downloaded
       // only with TTOption=Download (then once a page), else through the
       // device font.
@@ -1329,9 +1403,38 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       }
       // Pages sent again from the store carry the job's fixed colour, which
       // writes no tag.
-      const bool replayed = reverse || booklet || manualDuplex || (driverCollate && collate && copies > 1);
+      // The destination page is black and white.
+      const bool replayed =
+          reverse || booklet || manualDuplex || (driverCollate && collate && copies > 1) || faxDestinations;
       EXPECT_EQ(colourPages, colour && !replayed ? static_cast<size_t>(pages) : 0u) << shown;
-      EXPECT_EQ(monoPages, colour || replayed ? 0u : static_cast<size_t>(pages)) << shown;
+      EXPECT_EQ(monoPages, (colour || replayed ? 0u : static_cast<size_t>(pages)) + (faxDestinations ? 1 : 0))
+          << shown;
+      for (int k = 0; k < faxDestinations; ++k) {
+        // Each destination's job in its own file, with its destination page
+        // first.
+        const std::filesystem::path file =
+            k == 0 ? printOut
+                   : printOut.parent_path() / (printOut.stem().string() + "-" + std::to_string(k + 1) +
+                                               printOut.extension().string());
+        const std::string bytes = ReadFileBytes(file);
+        kphost::pclxl::Job faxJob;
+        ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                           faxJob, readError))
+            << file << ": " << readError.Text() << "\n" << shown;
+        EXPECT_EQ(faxJob.Count("BeginPage"), static_cast<size_t>(pages + 1)) << file;
+        const auto records = faxJob.PageFaxRecords();
+        ASSERT_FALSE(records.empty()) << file;
+        ASSERT_EQ(records[0].size(), 1u) << file;
+        bool named = false;
+        for (const auto& e : records[0][0]->elements)
+          named = named || e.text == "Destination " + std::to_string(k + 1);
+        EXPECT_TRUE(named) << file;
+        if (std::find(words.begin(), words.end(), "--show") != words.end())
+          EXPECT_NE(run.out.find("destination page of spool job " + std::to_string(k + 1) + " (destination " +
+                                 std::to_string(k + 1) + "):\n  text \"FAX\""),
+                    std::string::npos)
+              << shown;
+      }
       const bool listed = std::find(words.begin(), words.end(), "--show") != words.end();
       if (listed)
         EXPECT_NE(run.out.find(colour ? ": 256x128 eRGB 8-bit direct" : ": 256x128 eGray 8-bit direct"),

@@ -37,6 +37,9 @@ struct PrintOptions {
   std::string account;
   std::filesystem::path jobData;
   bool numbered = false;  // each page carries its number ("page N"), and --show lists the order of the sheets
+  // A fax to this many destinations (0: none) through the sample's fax
+  // variant (host/fax_print.h).
+  int faxDestinations = 0;
 };
 
 // Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
@@ -52,6 +55,6 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
 inline constexpr char kPrintSynopsis[] =
     "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] "
     "[--owner NAME --account ID [--job-data FILE]] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] "
-    "[--numbered]";
+    "[--numbered] [--fax-destinations N]";
 
 }  // namespace kphost
