@@ -29,6 +29,7 @@
 #include "host/plugin_walk.h"
 #include "host/specialpages.h"
 #include "host/standin/device_sim.h"
+#include "compat/testing/peers.h"
 #include "compat/testing/source_tree.h"
 
 extern char** environ;
@@ -1183,6 +1184,151 @@ TEST(KphostProgramTest, PrintShowsTheColoursOfTheColourAdjustmentAndCorrection) 
 // system root of each is a fresh folder (one for all the watermark commands,
 // which keep the user's registry from run to run), and the device of `send`
 // the loopback device.
+// kphost print with the job's special pages: with pfsst_QPIF_SpecialPages
+// ON the plug-in writes them as the XML job ticket in front of the PJL job
+// header, the sample's media named by its description's keywords.
+TEST(KphostProgramTest, PrintWritesTheSpecialPagesTicketInFrontOfTheHeader) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path file = scratch.path() / "job.prn";
+  int roots = 0;
+  auto print = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"print", "--root", (scratch.path() / ("root" + std::to_string(++roots))).string(),
+                                     "--data", data, "--out", file.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunKphost(args, scratch.path());
+  };
+  auto read = [&](kphost::pclxl::Job& job) {
+    const std::string bytes = ReadFileBytes(file);
+    kphost::pclxl::ReadError error;
+    EXPECT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), job,
+                                       error))
+        << error.Text();
+    return bytes;
+  };
+  const std::vector<std::string> ticketLines = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      "<qpif version=\"1.0\" cpss-version=\"2.06\" xml:lang=\"en-US\">",
+      "\t<job-template-attributes>",
+      "\t\t<cover-front syntax=\"collection\">",
+      "\t\t\t<cover-type syntax=\"keyword\">print-front</cover-type>",
+      "\t\t\t<media-col syntax=\"collection\">",
+      "\t\t\t\t<media-type syntax=\"keyword\">stationery</media-type>",
+      "\t\t\t\t<media-color syntax=\"keyword\">white</media-color>",
+      "\t\t\t\t<media-size syntax=\"collection\">",
+      "\t\t\t\t\t<x-dimension syntax=\"integer\">21000</x-dimension>",
+      "\t\t\t\t\t<y-dimension syntax=\"integer\">29700</y-dimension>",
+      "\t\t\t\t</media-size>",
+      "\t\t\t</media-col>",
+      "\t\t</cover-front>",
+      "\t\t<insert-sheet syntax=\"1setOf\">",
+      "\t\t\t<value syntax=\"collection\">",
+      "\t\t\t\t<insert-after-page-number syntax=\"integer\">1</insert-after-page-number>",
+      "\t\t\t\t<insert-count syntax=\"integer\">1</insert-count>",
+      "\t\t\t\t<media-col syntax=\"collection\">",
+      "\t\t\t\t\t<media-type syntax=\"keyword\">tab-stock</media-type>",
+      "\t\t\t\t\t<media-color syntax=\"keyword\">blue</media-color>",
+      "\t\t\t\t\t<media-size syntax=\"collection\">",
+      "\t\t\t\t\t\t<x-dimension syntax=\"integer\">20000</x-dimension>",
+      "\t\t\t\t\t\t<y-dimension syntax=\"integer\">28000</y-dimension>",
+      "\t\t\t\t\t</media-size>",
+      "\t\t\t\t</media-col>",
+      "\t\t\t</value>",
+      "\t\t</insert-sheet>",
+      "\t</job-template-attributes>",
+      "</qpif>"};
+  std::string ticket;
+  for (const std::string& line : ticketLines) ticket += (ticket.empty() ? "" : "\r\n") + line;
+
+  Ran run = print({"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", "sample", "--show"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  kphost::pclxl::Job job;
+  const std::string bytes = read(job);
+  // The ticket, then at once the header's universal exit.
+  EXPECT_EQ(bytes.substr(0, ticket.size() + 9), ticket + "\x1b%-12345X") << bytes.substr(0, 2000);
+  EXPECT_EQ(job.ticket, ticket);
+  ASSERT_FALSE(job.pjlLines.empty());
+  EXPECT_EQ(job.pjlLines.front().rfind("\x1b%-12345X@PJL", 0), 0u);
+  EXPECT_EQ(job.Count("BeginPage"), 1u) << "the document prints as before";
+  EXPECT_NE(run.out.find("special pages of the job: 8283 bytes of SpecialPagesSummary (the host's: a front cover "
+                         "and an insert) among the job data's feature/option pairs\n"),
+            std::string::npos)
+      << run.out;
+  // --show lists the ticket line by line, its tabs kept.
+  std::string listed;
+  for (const std::string& line : ticketLines) listed += "ticket: " + line + "\n";
+  EXPECT_NE(run.out.find(listed + "pjl: \\x1b%-12345X@PJL"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("job ticket in front of the PJL job header: " + std::to_string(ticket.size()) + " bytes\n"),
+            std::string::npos)
+      << run.out;
+
+  // The sample's ticket passes xmllint against the ticket's schema.
+  if (kp_testing::FindProgram("xmllint").empty()) {
+    ADD_FAILURE() << "xmllint is not installed (scripts/setup.sh installs it)";
+  } else {
+    std::ofstream(scratch.path() / "ticket.xml", std::ios::binary) << job.ticket;
+    const auto lint = kphost::pclxl::testing::RunProgram(
+        {"xmllint", "--noout", "--relaxng", (SourceDir() / "render/job/testdata/qpif_ticket.rng").string(),
+         (scratch.path() / "ticket.xml").string()},
+        scratch.path());
+    EXPECT_TRUE(lint.Succeeded()) << lint.Describe();
+  }
+
+  // With the owner's job data the pairs travel in the same block.
+  run = print({"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", "sample", "--owner", "ann", "--account",
+               "4711"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  read(job);
+  EXPECT_EQ(job.ticket, ticket);
+  EXPECT_NE(std::find(job.pjlLines.begin(), job.pjlLines.end(), "@PJL SET JOBATTR=\"@JOAU=ann\""), job.pjlLines.end());
+
+  // A value of the host's file: a back cover on A3 from the inserter.
+  std::vector<char> value(8283, 0);
+  const unsigned char back[] = {1, 0, 0, 0, 2, 14, 2, 8, 0, 1, 1, 65, 97, 112, 0, 0, 0, 0};
+  std::copy(std::begin(back), std::end(back), value.begin());
+  std::ofstream(scratch.path() / "back.bin", std::ios::binary).write(value.data(), static_cast<std::streamsize>(value.size()));
+  run = print({"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", (scratch.path() / "back.bin").string()});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  read(job);
+  EXPECT_NE(job.ticket.find("\t\t<cover-back syntax=\"collection\">\r\n"
+                            "\t\t\t<cover-type syntax=\"keyword\">print-none</cover-type>\r\n"
+                            "\t\t\t<media-col syntax=\"collection\">\r\n"
+                            "\t\t\t\t<media-type syntax=\"name\">interposer</media-type>\r\n"
+                            "\t\t\t</media-col>\r\n"
+                            "\t\t</cover-back>\r\n"),
+            std::string::npos)
+      << job.ticket;
+
+  // No ticket: the feature off (its default, and "on" is not "ON"), no
+  // special pages, or a value that is not a record list (a record of a
+  // type there is none of); the header is the job's first line each time.
+  value[4] = 7;
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{"--special-pages", "sample", "--show"},
+        std::vector<std::string>{"--set", "pfsst_QPIF_SpecialPages=ON"},
+        std::vector<std::string>{"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", (scratch.path() / "bad.bin").string(),
+                                 "--show"}}) {
+    SCOPED_TRACE(Joined(more));
+    std::ofstream(scratch.path() / "bad.bin", std::ios::binary).write(value.data(), 18);
+    run = print(more);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(read(job).rfind("\x1b%-12345X@PJL", 0), 0u);
+    EXPECT_EQ(job.ticket, "");
+    if (more.back() == "--show") EXPECT_NE(run.out.find("no job ticket in front of the PJL job header\n"), std::string::npos);
+  }
+  run = print({"--set", "pfsst_QPIF_SpecialPages=on"});
+  EXPECT_EQ(run.code, 1) << "the core driver has no option on";
+
+  // A file that is not there or longer than the setting is refused.
+  for (const auto& [name, size] : {std::pair<std::string, size_t>{"missing.bin", 0}, {"long.bin", 8284}}) {
+    if (size) std::ofstream(scratch.path() / name, std::ios::binary) << std::string(size, '\0');
+    run = print({"--special-pages", (scratch.path() / name).string()});
+    EXPECT_EQ(run.code, 1) << name;
+    EXPECT_EQ(run.FirstErrorLine().rfind("kphost: print: --special-pages: ", 0), 0u) << run.err;
+  }
+}
+
 TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   const std::string readme = ReadFileBytes(SourceDir() / "README.md");
   ASSERT_NE(readme, "");

@@ -18,6 +18,7 @@
 #include "host/send.h"
 #include "host/sheet_order_view.h"
 #include "host/show.h"
+#include "host/special_pages_job.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
 #include "host/unidrv/sample_page.h"
@@ -45,7 +46,12 @@ const char kDescription[] =
     "  each page carries its number (a line \"page N\" in the device font) and --show ends\n"
     "  with the order the sheets leave in (pages a job stores are sent again by copy, in\n"
     "  reverse, by manual-duplex pass, per poster tile or as booklet sides), with the\n"
-    "  blank separator sheets and the new-section commands between them\n"
+    "  blank separator sheets and the new-section commands between them. --special-pages\n"
+    "  hands the plug-in the job's special pages with the job data (KQDl, KQDj; with --job-data\n"
+    "  in the job-information file), as the SpecialPagesSummary of its feature/option pairs:\n"
+    "  \"sample\" the host's (a front cover and an insert after page 1), or FILE's bytes; with\n"
+    "  --set pfsst_QPIF_SpecialPages=ON the plug-in writes them as an XML job ticket in front\n"
+    "  of the PJL job header, which --show lists line by line (\"ticket: ...\")\n"
     "  --fax-destinations N (1 to 9) prints through the sample's fax variant (data/fax) and\n"
     "  hands the plug-in a send list of N destinations after the document starts, as the\n"
     "  user-interface plug-in does: the plug-in writes a job per destination, the document's\n"
@@ -72,6 +78,16 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<BYTE>& bytes
 int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<BYTE> job;
   std::vector<FaxSpoolJob> faxJobs;
+  FeatureOptionPairs pairs;
+  if (!options.specialPages.empty()) {
+    std::vector<BYTE> value;
+    std::string error;
+    if (!LoadSpecialPagesValue(options.specialPages, value, error)) {
+      err << "kphost: print: --special-pages: " << error << "\n";
+      return 1;
+    }
+    pairs.push_back(SpecialPagesPair(value));
+  }
   {
     HostSystem system(options.root);
     std::u16string listed;
@@ -111,10 +127,12 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     // The user-interface plug-in's job data: enabled before the document
     // starts and sent once it has, or left in the job-information file the
     // document start reads.
-    const bool jobData = !options.owner.empty();
+    const bool jobData = !options.owner.empty() || !pairs.empty();
     const std::u16string document = u"kphost print";
-    const std::vector<BYTE> block =
-        jobData ? BuildJobDataBlock(document, options.owner, options.account) : std::vector<BYTE>();
+    const std::vector<BYTE> block = !options.owner.empty() ? BuildJobDataBlock(document, options.owner,
+                                                                                options.account, pairs)
+                                    : jobData              ? BuildFeatureOptionsBlock(pairs)
+                                                           : std::vector<BYTE>();
     std::u16string jobInfoFile;
     std::string jobDataError;
     const auto beforeStartDoc = [&] {
@@ -185,6 +203,12 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     out << "printed " << options.pages << (options.pages == 1 ? " page" : " pages") << " of the sample page ("
         << hooked << " drawing calls through the plug-in's hooks, " << engine << " by the engine): a job of "
         << job.size() << " bytes\n";
+    if (!options.specialPages.empty()) {
+      out << "special pages of the job: " << (pairs.front().second.size() + 1) / 2 << " bytes of SpecialPagesSummary ("
+          << (options.specialPages == kSampleSpecialPagesWord ? "the host's: a front cover and an insert"
+                                                              : options.specialPages)
+          << ") among the job data's feature/option pairs\n";
+    }
     if (!options.owner.empty()) {
       out << "job data of " << options.owner << " (account " << options.account << "): " << block.size()
           << " bytes "
@@ -211,6 +235,13 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     const bool ok = pclxl::ReadJob(job, read, error);
     ListJob(read, out);
     ListPlacements(read, out);
+    if (!options.specialPages.empty()) {
+      if (read.ticket.empty()) {
+        out << "no job ticket in front of the PJL job header\n";
+      } else {
+        out << "job ticket in front of the PJL job header: " << read.ticket.size() << " bytes\n";
+      }
+    }
     if (!options.owner.empty()) {
       out << "job owner and account lines of the job header:\n";
       for (const std::string& line : OwnerAccountLines(read)) out << "  " << line << "\n";
@@ -286,7 +317,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     }
     static const char* const kValued[] = {"--root",  "--data",    "--set",      "--pages",           "--copies",
                                           "--out",   "--port",    "--device",   "--to",              "--owner",
-                                          "--account", "--job-data", "--fax-destinations"};
+                                          "--account", "--job-data", "--fax-destinations", "--special-pages"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
@@ -347,6 +378,8 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
         return Bad(err, "--fax-destinations takes a number of destinations from 1 to " +
                             std::to_string(kMostFaxDestinations) + ", not '" + value + "'");
       options.faxDestinations = destinations;
+    } else if (arg == "--special-pages") {
+      options.specialPages = value;
     } else {
       options.toFile = value;
     }

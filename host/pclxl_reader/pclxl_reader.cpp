@@ -333,6 +333,13 @@ bool HeaderAt(std::span<const uint8_t> bytes, size_t at) {
          std::memcmp(bytes.data() + at + 1, kHeaderName.data(), kHeaderName.size()) == 0;
 }
 
+// Whether a line before `end` is a stream header.
+bool HeaderBefore(std::span<const uint8_t> bytes, size_t end) {
+  for (size_t at = 0; at < end; ++at)
+    if ((at == 0 || bytes[at - 1] == '\n') && HeaderAt(bytes, at)) return true;
+  return false;
+}
+
 bool ReadHeader(std::span<const uint8_t> bytes, size_t at, StreamHeader& header, ReadError& error) {
   header.offset = at;
   header.binding = static_cast<char>(bytes[at]);
@@ -563,13 +570,24 @@ bool ReadJob(std::span<const uint8_t> bytes, Job& job, ReadError& error) {
   size_t pos = 0;
   size_t lineStart = 0;
   std::optional<size_t> header;
+  // A job ticket ends where the PJL starts, at the first UEL; its lines
+  // are the ticket's, not PJL lines.
+  constexpr std::string_view kXmlStart = "<?xml";
+  if (bytes.size() >= kXmlStart.size() && std::memcmp(bytes.data(), kXmlStart.data(), kXmlStart.size()) == 0) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t uel = text.find(kUel);
+    if (uel != std::string_view::npos && !HeaderBefore(bytes, uel)) {
+      job.ticket.assign(text.substr(0, uel));
+      pos = lineStart = uel;
+    }
+  }
   while (pos < bytes.size()) {
     if (pos == lineStart) {
       size_t p = pos;
       while (bytes.size() - p >= kUel.size() && std::memcmp(bytes.data() + p, kUel.data(), kUel.size()) == 0)
         p += kUel.size();
       if (HeaderAt(bytes, p)) {
-        SplitLines(bytes, 0, p, job.pjlLines);
+        SplitLines(bytes, job.ticket.size(), p, job.pjlLines);
         header = p;
         break;
       }
@@ -578,7 +596,7 @@ bool ReadJob(std::span<const uint8_t> bytes, Job& job, ReadError& error) {
     ++pos;
   }
   if (!header) {
-    SplitLines(bytes, 0, bytes.size(), job.pjlLines);
+    SplitLines(bytes, job.ticket.size(), bytes.size(), job.pjlLines);
     error = {bytes.size(), "no PCL XL stream header (a line \") HP-PCL XL;...\") in the job"};
     return false;
   }

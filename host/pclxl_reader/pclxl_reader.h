@@ -150,8 +150,12 @@ struct StreamHeader {
 };
 
 struct Job {
-  // The lines before the stream header, without their LF or CR LF; a UEL
-  // stays at the start of the line it begins.
+  // An XML job ticket in front of the PJL lines: the bytes from a "<?xml"
+  // that starts the job up to its first UEL, as they are; empty when the
+  // job does not start so or holds no UEL before its stream header.
+  std::string ticket;
+  // The lines before the stream header (after the ticket), without their
+  // LF or CR LF; a UEL stays at the start of the line it begins.
   std::vector<std::string> pjlLines;
   StreamHeader header;
   std::vector<Operator> operators;

@@ -70,6 +70,33 @@ TEST(PclxlReaderTest, SplitsAJobIntoPjlHeaderOperatorsAndTrailer) {
   EXPECT_EQ(read.trailerLines, (std::vector<std::string>{"\x1B%-12345X@PJL EOJ"}));
 }
 
+// An XML job ticket in front of the PJL is kept apart from the PJL lines,
+// byte for byte; only a "<?xml" that starts the job and ends at a UEL before
+// the stream header is one.
+TEST(PclxlReaderTest, KeepsAJobTicketApart) {
+  const std::string ticket = "<?xml version=\"1.0\"?>\r\n<qpif>\r\n\t<a syntax=\"x\">1</a>\r\n</qpif>";
+  const std::vector<uint8_t> framed = FramedJob({{0x41, 0x42}});
+  std::vector<uint8_t> job = Bytes({ticket});
+  job.insert(job.end(), framed.begin(), framed.end());
+  Job read;
+  ReadError error;
+  ASSERT_TRUE(ReadJob(job, read, error)) << error.Text();
+  EXPECT_EQ(read.ticket, ticket);
+  EXPECT_EQ(read.pjlLines, (std::vector<std::string>{"\x1B%-12345X@PJL JOB", "@PJL ENTER LANGUAGE=PCLXL"}));
+  EXPECT_EQ(read.header.offset, ticket.size() + kPjl.size());
+  EXPECT_EQ(read.Names(), (std::vector<std::string>{"BeginSession", "EndSession"}));
+
+  // Without a UEL before the stream header the lines stay PJL lines (the
+  // trailer's UEL after the stream ends no ticket).
+  const std::vector<uint8_t> bare = Bytes({"<?xml?>\n", kHeader, std::string{0x41, 0x42}, "\x1B%-12345X@PJL EOJ\n"});
+  ASSERT_TRUE(ReadJob(bare, read, error)) << error.Text();
+  EXPECT_EQ(read.ticket, "");
+  EXPECT_EQ(read.pjlLines, std::vector<std::string>{"<?xml?>"});
+  // A job that starts otherwise has none.
+  ASSERT_TRUE(ReadJob(framed, read, error)) << error.Text();
+  EXPECT_EQ(read.ticket, "");
+}
+
 // Where the stream header is, and the forms of its line that are read.
 TEST(PclxlReaderTest, FindsTheStreamHeaderInItsForms) {
   struct Case {
