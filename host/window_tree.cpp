@@ -309,7 +309,11 @@ void Print(HWND window, std::ostream& out, int indent, const Tips& tips) {
 std::string ItemText(LPCWSTR text) {
   const auto value = reinterpret_cast<ULONG_PTR>(text);
   if (value == 0) return Quote("");
-  if (value < 0x10000) return "#" + std::to_string(value);
+  if (value < 0x10000) {
+    std::string id = "#";
+    id += std::to_string(value);
+    return id;
+  }
   return Quote(Utf8(text));
 }
 
