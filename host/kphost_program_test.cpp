@@ -24,6 +24,7 @@
 #include "host/bmp_view.h"
 #include "host/devicedata.h"
 #include "host/pclxl_reader/pclxl_reader.h"
+#include "host/pclxl_reader/testing/ghostscript_oracle.h"
 #include "host/pclxl_reader/testing/pclxl_helpers.h"
 #include "host/plugin_walk.h"
 #include "host/specialpages.h"
@@ -125,6 +126,10 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"bmp", "a.bmp", "b.bmp"}, 2, {"bmp", "one FILE"}},
       {{"bmp", "a.bmp", "--to"}, 2, {"bmp", "--to needs a value"}},
       {{"bmp", "--all", "a.bmp"}, 2, {"bmp", "unknown option --all"}},
+      {{"xdraw", "--help"}, 0, {"usage: kphost xdraw --pdl PS|PCL|QWL|screen [--bmp FILE] [--to FILE]", "PDLKind"}},
+      {{"xdraw"}, 2, {"xdraw", "--pdl is missing"}},
+      {{"xdraw", "--pdl", "XPS"}, 2, {"xdraw", "XPS", "none of PS, PCL, QWL and screen"}},
+      {{"xdraw", "--pdl", "PS", "--to"}, 2, {"xdraw", "--to needs a value"}},
       {{"show", "--help"}, 0, {"usage: kphost show FILE", "offset"}},
       {{"show", "job.prn", "-h"}, 0, {"usage: kphost show FILE"}},
       {{"show"}, 2, {"show", "FILE is missing"}},
@@ -681,12 +686,13 @@ TEST(KphostProgramTest, PrintSendsTheSamplePageToAFileAndToTheDevice) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->Int("MediaSize"), 5) << "A3 from --set, by the device's media code";
   EXPECT_FALSE(page->Has("CustomMediaSize"));
-  // The trailer: the job-information comment of the three pages, then EOJ.
+  // The trailer: the job-information comment of the three pages (from the
+  // automatic tray selection, INTRAY 0), then EOJ.
   ASSERT_FALSE(job.trailerLines.empty());
   EXPECT_EQ(job.trailerLines.front(), "\x1b%-12345X@PJL COMMENT KPJOBINFO VERSION=1.2.0");
   EXPECT_EQ(job.trailerLines.back(), "@PJL EOJ");
   EXPECT_EQ(std::count(job.trailerLines.begin(), job.trailerLines.end(),
-                       "@PJL COMMENT KPJOBINFO PAGEINFO=SIZE[297.0X420.0]:MODE[MONOCHROME]:INTRAY[32768]:DUPLEX[SIMPLEX]"),
+                       "@PJL COMMENT KPJOBINFO PAGEINFO=SIZE[297.0X420.0]:MODE[MONOCHROME]:INTRAY[0]:DUPLEX[SIMPLEX]"),
             3);
   // The page's lines and shapes, on every page.
   const auto pages = job.Pages();
@@ -760,6 +766,13 @@ TEST(KphostProgramTest, PrintListsTheOrderOfStoredPages) {
        "sent: page 1, page 1, page 1, page 1, page 2, page 2, page 2, page 2"},
       {{"--set", "LayoutKind=BOOKLET", "--pages", "4"}, "sent: pages 4+1, pages 3+2"},
       {{"--set", "LayoutKind=BOOKLET", "--pages", "8"}, "sent: pages 8+1, pages 7+2, pages 6+3, pages 5+4"},
+      // Two-sided by hand: the fronts (ascending from the manual feed, last
+      // to first from a tray), then the backs.
+      {{"--set", "Duplex=VERTICAL", "--set", "ManualDuplex=TRUE", "--set", "InputBin=MANUAL", "--pages", "6"},
+       "sent: page 2, page 4, page 6, page 1, page 3, page 5"},
+      {{"--set", "Duplex=VERTICAL", "--set", "ManualDuplex=TRUE", "--pages", "6"},
+       "sent: page 6, page 4, page 2, page 1, page 3, page 5"},
+      {{"--set", "ManualDuplex=TRUE", "--pages", "3"}, "sent: page 1, page 2, page 3"},
       {{"--pages", "3"}, "sent: page 1, page 2, page 3"},
   };
   for (const auto& c : kCases) {
@@ -817,7 +830,7 @@ TEST(KphostProgramTest, PrintShowsThePagesOfTheJob) {
   for (const char* line : {"NUP=4", "DUPLEXTYPE=DUPLEX", "JOBCOPIES=2", "PAGECOPIES=1", "PHYSICALPAGES=2",
                            "LOGICALPAGES=6", "ESTIMATEDSHEETS=2", "END"})
     EXPECT_EQ(count(std::string("trailer: @PJL COMMENT KPJOBINFO ") + line + "\n"), 1u) << line;
-  EXPECT_EQ(count("trailer: @PJL COMMENT KPJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[32768]:"
+  EXPECT_EQ(count("trailer: @PJL COMMENT KPJOBINFO PAGEINFO=SIZE[210.0X297.0]:MODE[MONOCHROME]:INTRAY[0]:"
                   "DUPLEX[DUPLEX]\n"),
             2u);
   EXPECT_EQ(count("trailer: @PJL EOJ\n"), 1u);
@@ -1119,7 +1132,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false, ranBmp = false,
        ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranWatermark = false,
-       ranFavorites = false;
+       ranFavorites = false, ranXdraw = false;
   Scratch watermarkRoot;
   std::string exportedFavorite;  // the file the README's favorites export wrote, for its check
   std::istringstream in(readme);
@@ -1177,6 +1190,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         ASSERT_TRUE(device.Start(&error)) << error;
         args.push_back("127.0.0.1:" + std::to_string(device.port()));
         toDevice = true;
+      } else if (option == "--bmp") {
+        // A fixture of this checkout, named from its root.
+        args.push_back((SourceDir() / w).string());
       } else if (option == "--lm") {
         // The sample file of this checkout.
         args.push_back((SourceDir() / w).string());
@@ -1243,6 +1259,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // Pages the render plug-in stores and sends again: once per copy it
       // collates, last to first, two to a booklet side (four to a sheet).
       bool numbered = false, reverse = false, driverCollate = false, collate = false, booklet = false;
+      bool manualDuplex = false, duplex = false, manualFeed = false;
       int copies = 1;
       for (size_t i = 0; i < words.size(); ++i) {
         numbered = numbered || words[i] == "--numbered";
@@ -1253,7 +1270,11 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         driverCollate = driverCollate || words[i + 1] == "DeviceCollate=FALSE";
         collate = collate || words[i + 1] == "Collate=ON";
         booklet = booklet || words[i + 1] == "LayoutKind=BOOKLET";
+        manualDuplex = manualDuplex || words[i + 1] == "ManualDuplex=TRUE";
+        duplex = duplex || words[i + 1] == "Duplex=VERTICAL" || words[i + 1] == "Duplex=HORIZONTAL";
+        manualFeed = manualFeed || words[i + 1] == "InputBin=MANUAL";
       }
+      manualDuplex = manualDuplex && duplex;
       const int sends = driverCollate && collate ? copies : 1;
       if (booklet) pages = (logicalPages + 3) / 4 * 2;
       pages *= sends;
@@ -1262,6 +1283,15 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         std::string sent = "sent:";
         if (booklet && logicalPages == 4) {
           sent += " pages 4+1, pages 3+2";
+        } else if (manualDuplex && logicalPages % 2 == 0) {
+          // The fronts (the even page numbers: ascending from the manual
+          // feed, else last to first), then the backs.
+          std::vector<int> order;
+          for (int k = 0; k < logicalPages / 2; ++k)
+            order.push_back(manualFeed ? 2 * k + 2 : logicalPages - 2 * k);
+          for (int k = 0; k < logicalPages / 2; ++k) order.push_back(2 * k + 1);
+          for (size_t k = 0; k < order.size(); ++k)
+            sent += std::string(k ? ", " : " ") + "page " + std::to_string(order[k]);
         } else {
           for (int copy = 0; copy < sends; ++copy)
             for (int k = 0; k < logicalPages; ++k)
@@ -1299,7 +1329,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       }
       // Pages sent again from the store carry the job's fixed colour, which
       // writes no tag.
-      const bool replayed = reverse || booklet || (driverCollate && collate && copies > 1);
+      const bool replayed = reverse || booklet || manualDuplex || (driverCollate && collate && copies > 1);
       EXPECT_EQ(colourPages, colour && !replayed ? static_cast<size_t>(pages) : 0u) << shown;
       EXPECT_EQ(monoPages, colour || replayed ? 0u : static_cast<size_t>(pages)) << shown;
       const bool listed = std::find(words.begin(), words.end(), "--show") != words.end();
@@ -1514,6 +1544,47 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                "\nDEVMODE after the auto-configuration:\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
       ranAdc = true;
+    } else if (command[1] == "xdraw") {
+      // The figure drawn through the README's driver, every drawing
+      // answered (none without a driver), and the file it writes: a page
+      // Ghostscript renders, a job the PCL XL reader reads, a 320 x 200
+      // 24-bit picture.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      std::string pdl, bmp;
+      for (size_t i = 0; i + 1 < command.size(); ++i) {
+        if (command[i] == "--pdl") pdl = command[i + 1];
+        if (command[i] == "--bmp") bmp = command[i + 1];
+      }
+      const std::string answer = pdl == "QWL" ? "false" : "true";
+      for (const std::string& line : {"filled red: " + answer + "\n", "stroked blue 4 wide: " + answer + "\n",
+                                      "filled green: " + answer + "\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      if (pdl == "QWL") {
+        EXPECT_NE(run.out.find("no driver was made (PDLKind QWL)"), std::string::npos) << shown;
+      }
+      if (!bmp.empty() && pdl == "PS") {
+        EXPECT_NE(run.out.find(": true\n", run.out.find("\nbitmap ")), std::string::npos) << shown;
+      }
+      if (!toFile.empty()) {
+        const std::string written = ReadFileBytes(toFile);
+        if (pdl == "PS") {
+          const auto rendered =
+              kphost::pclxl::testing::RunGhostscript("ppmraw", {"-r72"}, written, scratch.path() / "rendered.ppm");
+          EXPECT_TRUE(rendered.Succeeded()) << rendered.Describe() << "\n" << shown;
+          EXPECT_EQ(rendered.output.find("Error"), std::string::npos) << rendered.output << "\n" << shown;
+        } else if (pdl == "PCL") {
+          kphost::pclxl::Job job;
+          kphost::pclxl::ReadError error;
+          const std::vector<uint8_t> bytes(written.begin(), written.end());
+          EXPECT_TRUE(kphost::pclxl::ReadJob(bytes, job, error)) << error.Text() << "\n" << shown;
+          EXPECT_EQ(job.Count("PaintPath"), 3u) << shown;
+        } else {
+          EXPECT_EQ(written.substr(0, 2), "BM") << shown;
+          EXPECT_EQ(written.size(), 54u + 960u * 200u) << shown;
+        }
+      }
+      ranXdraw = true;
     } else if (command[1] == "watermark") {
       // In the README's order: the list with the sample's predefined
       // watermarks, a selected one's record, a user watermark saved and then
@@ -1673,6 +1744,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranAdc) << "the README shows no adc command";
   EXPECT_TRUE(ranWatermark) << "the README shows no watermark command";
   EXPECT_TRUE(ranFavorites) << "the README shows no favorites command";
+  EXPECT_TRUE(ranXdraw) << "the README shows no xdraw command";
 
   // Each feature and option the examples set is in the list the README's
   // features command gives: a line that starts with the feature, then one

@@ -38,6 +38,7 @@
 #include "host/demo.h"
 #include "host/devmode_view.h"
 #include "host/job_header_view.h"
+#include "host/sheet_teardown.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
@@ -800,6 +801,11 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   compat::System& sys = system.get();
   for (const int reply : options.replies) sys.messageBoxes().QueueReply(reply);
   const bool device = options.printerProperties;
+  // What the process holds before the sheet, to compare after the teardown.
+  SheetTeardown teardown;
+  teardown.windowsBefore = compat::testing::LiveWindows();
+  teardown.gdiBefore = CurrentGdiObjects();
+  const size_t debugBefore = sys.debugOutput().Texts().size();
   const HRESULT began = driver->BeginSheet(device, options.application);
   show();
   if (code == 0 && began != S_OK) {
@@ -854,6 +860,19 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   }
   driver->Teardown();
   show();
+  if (began != S_OK) return code;  // no sheet was made: nothing to give back
+  teardown.windowsAfter = compat::testing::LiveWindows();
+  teardown.gdiAfter = CurrentGdiObjects();
+  teardown.canUnload = driver->canUnloadAfterRelease();
+  teardown.ReadPluginLines(sys.debugOutput().Texts(), debugBefore);
+  teardown.Print(out);
+  const std::vector<std::string> left = teardown.Leftovers();
+  if (!left.empty()) {
+    err << "kphost: sheet: the teardown did not give everything back:";
+    for (size_t i = 0; i < left.size(); ++i) err << (i ? ", " : " ") << left[i];
+    err << "\n";
+    code = 1;
+  }
   return code;
 }
 

@@ -9,7 +9,10 @@
 // sheet) is opened through the plug-in as the core driver opens it: INIT
 // with the sheet parameters and the common sheet's callback, GET_INFO_HEADER,
 // the common sheet shown headlessly with the plug-in's pages, SET_RESULT and
-// DESTROY; and the teardown.
+// DESTROY; and the teardown, which ends with what the sheet gave back
+// (host/sheet_teardown.h): the plug-in's living controls and per-control
+// constraint handlers, the windows and the GDI objects, each against its
+// count before the sheet, and DllCanUnloadNow after the last Release.
 //
 // With --app the printing-preferences sheet is the one an application opens
 // for its own document (no DM_USER_DEFAULT): the application has changed
@@ -100,9 +103,12 @@ inline constexpr char kSheetDescription[] =
     "  dialog the next click opens; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
-    "  DESTROY and the teardown. An action the user could not take, or a script that runs\n"
-    "  out, fails the command (exit code 1). --snapshot DIR writes every page's window, as\n"
-    "  its controls painted it, into DIR as a 24-bit picture page-N.bmp after the actions\n";
+    "  DESTROY and the teardown, with the living controls, per-control constraint handlers,\n"
+    "  windows and GDI objects against their counts before the sheet and DllCanUnloadNow\n"
+    "  after the last Release. An action the user could not take, a script that runs out,\n"
+    "  or anything the teardown did not give back fails the command (exit code 1).\n"
+    "  --snapshot DIR writes every page's window, as its controls painted it, into DIR as\n"
+    "  a 24-bit picture page-N.bmp after the actions\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
@@ -165,10 +171,11 @@ void PrintSheetPage(HWND sheet, std::ostream& out);
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err);
 
-// Returns the process exit code: 0 when every step succeeded and the script
-// ran as written; 1 when the plug-in is missing, a step failed, an action
-// could not be taken or the script ran out (the reasons on `err`); 2 for a
-// CONTROL that the sample's layout does not name.
+// Returns the process exit code: 0 when every step succeeded, the script
+// ran as written and the teardown gave back everything; 1 when the plug-in
+// is missing, a step failed, an action could not be taken, the script ran
+// out or the teardown left something behind (the reasons on `err`); 2 for
+// a CONTROL that the sample's layout does not name.
 int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostream& err);
 
 // `kphost sheet ARGS...` (the arguments after "sheet"): a bad command line

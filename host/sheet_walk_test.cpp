@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,44 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "    Edit #1204 \"7\" enabled visible tip: \"Copies:\"", "> --cancel",
                       "> --click BTN_T002_MoreSettings", "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
                       "> --cancel", "> Cancel"});
+}
+
+// Closing a sheet gives back everything it made: both sheets of the sample,
+// under both core drivers, the printing preferences with the More Settings
+// dialog opened and closed in between. Each count is back where it was
+// before the sheet, and the plug-in may be unloaded after the last Release.
+TEST_F(SheetWalkTest, ClosingASheetGivesBackEverythingItMade) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"printing preferences with a dialog", {"--click", "BTN_T002_MoreSettings", "--ok"}},
+      {"printing preferences with a dialog, PostScript", {"--core", "ps", "--click", "BTN_T002_MoreSettings", "--ok"}},
+      {"printer properties", {"--printer-properties", "--apply"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out, err;
+    ASSERT_EQ(Run(c.args, out, err), 0) << out << err;
+    EXPECT_EQ(err, "");
+    if (c.args.back() == "--ok")
+      ExpectInOrder(out, {"> --click BTN_T002_MoreSettings", "dialog \"More Settings\"", "> --ok"});
+    ExpectInOrder(out, {"Release: 0", "DllCanUnloadNow: S_OK", "teardown:", "  controls: 0 (0 before the sheet)",
+                        "  per-control constraint handlers: 0 (0 before the sheet)",
+                        "  DllCanUnloadNow after the last Release: S_OK"});
+    // Windows and GDI objects: as many as before.
+    for (const char* name : {"windows", "GDI objects"}) {
+      const std::string kind = name;
+      const size_t at = out.find("\n  " + kind + ": ");
+      ASSERT_NE(at, std::string::npos) << kind << "\n" << out;
+      const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+      size_t now = 0, before = 0;
+      char tail[32] = {};
+      ASSERT_EQ(std::sscanf(line.c_str() + kind.size() + 4, "%zu (%zu %31s", &now, &before, tail), 3) << line;
+      EXPECT_EQ(now, before) << line;
+    }
+  }
 }
 
 // The user's changes go through the constraint engine: two-sided printing
