@@ -31,7 +31,8 @@ class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
  protected:
   void SetUp() override {
     const auto sample = compat::testing::SourceDir() / "data" / "sample";
-    for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL", "KPSMPLAY.DLL"}) {
+    for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL",
+                             "KPSMPLAY.DLL"}) {
       const std::string bytes = compat::testing::ReadHostFile(sample / file);
       ASSERT_FALSE(bytes.empty()) << (sample / file);
       Place(Kppf::Utf8ToWide(file), bytes);
