@@ -10,6 +10,7 @@
 #include "ui/controls/sp_paper_menu_items.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/paper/paper_control_names.h"
 
 namespace sheetui {
 
@@ -43,6 +44,10 @@ const SpecificControlTables& DefaultSpecificControlTables() {
   static const SpecificControlTables tables = [] {
     SpecificControlTables t;
     t.menus = kMenus;
+    t.margins = MarginsControlRows();
+    t.trimmer = TrimmerControlRows();
+    t.folding = FoldingTrimControlRows();
+    t.posterBooklet = PosterBookletTrimControlRows();
     return t;
   }();
   return tables;
