@@ -90,6 +90,13 @@ class DevicePortTest : public ::testing::Test {
     ADD_FAILURE() << "the write neither waited nor ended";
     return false;
   }
+  // Moves the clock forward to `tick`; false when it is there already.
+  bool AdvanceTo(uint64_t tick) {
+    const uint64_t now = clock().TickMs();
+    if (tick <= now) return false;
+    clock().Advance(tick - now);
+    return true;
+  }
   // Waits until `condition()` holds, looking every millisecond (for at most
   // 20 s of real time, a guard against a hang only); false when it did not.
   template <class Condition>
@@ -184,10 +191,13 @@ TEST_F(DevicePortTest, DeviceThatNeverReadsAgainFailsTheJobAfterTheRetriesWithWh
   StartSending(job, policy);
   // Until the job ends: just short of the time-out nothing fails; at the
   // time-out the write does. (The connection may still take a little now
-  // and then as its buffers grow: each such piece starts the time-out anew.)
+  // and then as its buffers grow, at a moment of real time: each such piece
+  // starts the time-out anew, so it is counted from the last one the writer
+  // has seen. One that comes later only puts the time-out off.)
   for (int rounds = 0; WriterLooked(); ++rounds) {
     ASSERT_LT(rounds, 50);
-    clock().Advance(kDefaultPortTimeoutMs - 1000);
+    ASSERT_TRUE(AdvanceTo(ports().WriteTimeoutStart(kPort) + kDefaultPortTimeoutMs - 1000))
+        << "the write did not fail at its time-out";
     ASSERT_TRUE(WriterLooked());
     clock().Advance(1000);
   }
@@ -214,7 +224,7 @@ TEST_F(DevicePortTest, PortTimeoutIsTheDevicePortsSetting) {
   StartSending(Job(kBigJob), policy);
   for (int rounds = 0; WriterLooked(); ++rounds) {
     ASSERT_LT(rounds, 50);
-    clock().Advance(4900);
+    ASSERT_TRUE(AdvanceTo(ports().WriteTimeoutStart(kPort) + 4900)) << "the write did not fail at its time-out";
     ASSERT_TRUE(WriterLooked());  // not yet
     clock().Advance(100);
   }

@@ -38,6 +38,7 @@ struct PortMonitor::Port {
   bool open = false;
   bool docOpen = false;
   bool writeFailed = false;  // a write of this document timed out or found the connection reset
+  ULONGLONG writeTimeoutStart = 0;  // see PortMonitor::WriteTimeoutStart
   uint64_t docSent = 0;      // bytes of this document handed to the connection
   int fd = -1;
   std::ofstream out;
@@ -278,7 +279,16 @@ struct PortMonitorEntries {
     g.unlock();
     DWORD at = 0;
     int error = 0;
-    ULONGLONG deadline = Now() + timeoutMs;
+    ULONGLONG deadline = 0;
+    // The time-out runs anew from now: at the start, and whenever the device
+    // takes (a local one: acknowledges) some of the bytes.
+    auto restartTimeout = [&] {
+      const ULONGLONG now = Now();
+      deadline = now + timeoutMs;
+      std::lock_guard<std::mutex> l(owner->mutex_);
+      p->writeTimeoutStart = now;
+    };
+    restartTimeout();
     int outstanding = -1;  // what a local device has not acknowledged yet
     int ackChecks = 0;     // looks at the acknowledgement so far
     for (;;) {
@@ -287,7 +297,7 @@ struct PortMonitorEntries {
         const ssize_t sent = ::send(fd, pBuffer + at, n - at, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
           at += static_cast<DWORD>(sent);
-          deadline = Now() + timeoutMs;
+          restartTimeout();
           continue;
         }
         if (sent < 0 && errno == EINTR) continue;
@@ -301,19 +311,19 @@ struct PortMonitorEntries {
         const int left = Unacknowledged(fd);
         if (left == 0) break;
         if (left != outstanding) {
-          if (outstanding >= 0) deadline = Now() + timeoutMs;
+          if (outstanding >= 0) restartTimeout();
           outstanding = left;
         }
         events = 0;  // only its errors
+      }
+      if (Now() >= deadline) {
+        error = ETIMEDOUT;
+        break;
       }
       {
         std::lock_guard<std::mutex> l(owner->mutex_);
         ++owner->writeWaits_;
         owner->changed_.notify_all();
-      }
-      if (Now() >= deadline) {
-        error = ETIMEDOUT;
-        break;
       }
       // An acknowledgement wakes no poll: it is looked for again at once a
       // few times (it comes within microseconds from a device that reads),
@@ -516,6 +526,13 @@ std::vector<COMMTIMEOUTS> PortMonitor::Timeouts(std::u16string_view name) const 
 size_t PortMonitor::OpenPorts() const {
   std::lock_guard<std::mutex> g(mutex_);
   return open_;
+}
+
+ULONGLONG PortMonitor::WriteTimeoutStart(std::u16string_view name) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const auto& p : ports_)
+    if (compat::EqualNoCase(p->name, name)) return p->writeTimeoutStart;
+  return 0;
 }
 
 size_t PortMonitor::WriteWaits() const {

@@ -123,12 +123,19 @@ class PortMonitor {
   void ClearRecords();
 
   // Times a device port's write looked at the device (and at the clock) and
-  // found it not reading, over all ports: while the device does not read, a
-  // waiting write looks again at least every 50 ms of real time.
-  // WaitForWriteWaits waits (in real time, a guard against a hang only)
-  // until there were at least `count`.
+  // found it not reading with its time-out still ahead, so that it waits on,
+  // over all ports: while the device does not read, a waiting write looks
+  // again at least every 50 ms of real time. WaitForWriteWaits waits (in
+  // real time, a guard against a hang only) until there were at least
+  // `count`.
   size_t WriteWaits() const;
   bool WaitForWriteWaits(size_t count, std::chrono::milliseconds realTimeout) const;
+  // The tick of the system's clock from which the time-out of the device
+  // port's current (or last) write runs: when the write began, or when the
+  // device last took (a local device: acknowledged) some of its bytes. A
+  // device that does not read may still take a little now and then, as the
+  // connection's buffers grow. 0 before the port's first write.
+  ULONGLONG WriteTimeoutStart(std::u16string_view name) const;
   // Bytes that ending connections read and dropped, over all ports; counted
   // as they are read, and answered while a connection is being ended.
   uint64_t DrainedBytes() const;
