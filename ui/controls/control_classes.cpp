@@ -22,6 +22,7 @@
 #include "ui/dialogs/edit_box_value.h"
 #include "ui/dialogs/edit_combo_box.h"
 #include "ui/dialogs/list_box.h"
+#include "ui/dialogs/node_item.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
@@ -177,6 +178,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CActionBitmap, &Plain<CActionBitmap>),
     KP_CONTROL_CLASS(CTimeCtrl, &Plain<CTimeCtrl>),
     KP_CONTROL_CLASS(CSliderCtrl, &Plain<CSliderCtrl>),
+    KP_CONTROL_CLASS(CTreeView, &Plain<CTreeView>),
     // Feature controls.
     KP_CONTROL_CLASS(CComboBox_RGBColorCorrection, &Plain<CComboBox_RGBColorCorrection>),
     KP_CONTROL_CLASS(CRadioButtons_OutputColor, &Plain<CRadioButtons_OutputColor>),

@@ -408,7 +408,7 @@ const std::vector<Names>& TheNames() {
       {"CEditBox_CommentEdit", "CEditBoxMBCS", Other(), {"EDT_D048_FavoriteCommentEdit"}},
       {"CEditBox_SettingName", "CEditBoxMBCS", Other(), {"EDT_D048_FavoriteNameEdit"}},
       {"CListBox_FavoriteList", "CListBox", Other(), {"LST_D048_FavoriteList"}},
-      {"CTreeView_Favorite", "CTreeView", Other(), {"TV_D048_FavoriteTreeView"}, ""},
+      {"CTreeView_Favorite", "CTreeView", Other(), {"TV_D048_FavoriteTreeView"}},
       // Saving settings under PCL.
       {"CEditComboBox_Favoriate_PCLQWL", "CEditComboBox_Favorite", Other(), {"CMB_D058_SaveSettingName"},
        "CEditComboBox"},
