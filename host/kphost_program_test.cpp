@@ -1727,6 +1727,16 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_NE(run.out.find("\n    Edit #1204 \"12\" enabled visible tip: \"Copies:\"\n"), std::string::npos)
             << shown;
       }
+      // The margin-shift dialog: the shift typed in millimetres, then
+      // shown in inches with the unit texts.
+      if (std::find(words.begin(), words.end(), "BTN_T002_MarginShift") != words.end()) {
+        for (const char* line :
+             {"\n> --set SPN_D028_MarginShiftSide1=5\n", "\n    Edit #1405 \"5\" enabled visible tip: \"Side 1:\"\n",
+              "\n    Static #1407 \"mm\" enabled visible\n",
+              "\n    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"\n",
+              "\n    Static #1411 \"inch\" enabled visible\n"})
+          EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      }
       // The orientation's picture follows the radio buttons, and the
       // pages' pictures are written where --snapshot says.
       if (std::find(words.begin(), words.end(), "RBN_T004_Landscape=on") != words.end()) {

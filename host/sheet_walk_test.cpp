@@ -280,27 +280,76 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "> --cancel", "> Cancel"});
 }
 
+// The Margin Shift button opens its dialog, which shows the sample's
+// default unit, inches: the unit buttons set "Units", and the two shifts
+// (kept in tenths of a millimetre) and the unit texts beside them follow
+// it, in whole millimetres or in inches with one decimal. A shift beyond
+// its 30 mm is refused with the range message when its field is left, and
+// the stored shift comes back; OK keeps it for the next opening.
+TEST_F(SheetWalkTest, TheMarginShiftDialogShowsItsShiftsInTheUnitChosen) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--click", "BTN_T002_MarginShift", "--set", "RBN_D028_Millimeter=on", "--set",
+                 "SPN_D028_MarginShiftSide1=5", "--set", "RBN_D028_Inches=on", "--set", "SPN_D028_MarginShiftSide1=2",
+                 "--answer", "ok", "--ok", "--click", "BTN_T002_MarginShift", "--cancel"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(out, {"> --click BTN_T002_MarginShift",
+                      "dialog \"Margin Shift\"",
+                      "    Button #1402 \"Inches\" enabled visible focused checked tip: \"Inches\"",
+                      "    Edit #1405 \"0.0\" enabled visible tip: \"Side 1:\"",
+                      "    Static #1407 \"inch\" enabled visible",
+                      "    Static #1411 \"inch\" enabled visible",
+                      "> --set RBN_D028_Millimeter=on",
+                      "    Static #1407 \"mm\" enabled visible",
+                      "> --set SPN_D028_MarginShiftSide1=5",
+                      "    Button #1401 \"mm\" enabled visible checked tip: \"mm\"",
+                      "    Edit #1405 \"5\" enabled visible tip: \"Side 1:\"",
+                      "    Static #1407 \"mm\" enabled visible",
+                      "    Edit #1409 \"0\" enabled visible focused tip: \"Side 2:\"",
+                      "    Static #1411 \"mm\" enabled visible",
+                      "> --set RBN_D028_Inches=on",
+                      "    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"",
+                      "    Static #1407 \"inch\" enabled visible",
+                      "    Edit #1409 \"0.0\" enabled visible tip: \"Side 2:\"",
+                      "    Static #1411 \"inch\" enabled visible",
+                      "> --set SPN_D028_MarginShiftSide1=2",
+                      "message box \"Value Out of Range\": \"Side 1: enter a number from 0.0 to 1.1.\" -> ok",
+                      "    Edit #1405 \"0.2\" enabled visible focused tip: \"Side 1:\"",
+                      "> --ok",
+                      "> --click BTN_T002_MarginShift",
+                      "    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"",
+                      "> --cancel"});
+}
+
 // Closing a sheet gives back everything it made: both sheets of the sample,
 // under both core drivers, the printing preferences with the More Settings
-// dialog opened and closed in between. Each count is back where it was
-// before the sheet, and the plug-in may be unloaded after the last Release.
+// or the Margin Shift dialog opened and closed in between. Each count is
+// back where it was before the sheet, and the plug-in may be unloaded after
+// the last Release.
 TEST_F(SheetWalkTest, ClosingASheetGivesBackEverythingItMade) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
+    const char* dialog;  // the dialog the click opens, if any
   };
   const Case cases[] = {
-      {"printing preferences with a dialog", {"--click", "BTN_T002_MoreSettings", "--ok"}},
-      {"printing preferences with a dialog, PostScript", {"--core", "ps", "--click", "BTN_T002_MoreSettings", "--ok"}},
-      {"printer properties", {"--printer-properties", "--apply"}},
+      {"printing preferences with a dialog", {"--click", "BTN_T002_MoreSettings", "--ok"}, "More Settings"},
+      {"printing preferences with a dialog, PostScript",
+       {"--core", "ps", "--click", "BTN_T002_MoreSettings", "--ok"},
+       "More Settings"},
+      {"printing preferences with the margin shift",
+       {"--click", "BTN_T002_MarginShift", "--set", "SPN_D028_MarginShiftSide2=0.5", "--ok"},
+       "Margin Shift"},
+      {"printer properties", {"--printer-properties", "--apply"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out, err;
     ASSERT_EQ(Run(c.args, out, err), 0) << out << err;
     EXPECT_EQ(err, "");
-    if (c.args.back() == "--ok")
-      ExpectInOrder(out, {"> --click BTN_T002_MoreSettings", "dialog \"More Settings\"", "> --ok"});
+    if (c.dialog) ExpectInOrder(out, {"dialog \"" + std::string(c.dialog) + "\"", "> --ok"});
     ExpectInOrder(out, {"Release: 0", "DllCanUnloadNow: S_OK", "teardown:", "  controls: 0 (0 before the sheet)",
                         "  per-control constraint handlers: 0 (0 before the sheet)",
                         "  DllCanUnloadNow after the last Release: S_OK"});
