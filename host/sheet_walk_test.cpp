@@ -321,6 +321,23 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
   EXPECT_EQ(out.find("> --page 2"), std::string::npos) << out;
 }
 
+// A custom paper size can be left for the fixed one it replaced (the one
+// the core driver still holds): the list shows it, and the DEVMODE carries
+// its paper code again.
+TEST_F(SheetWalkTest, ACustomPaperSizeGivesWayToAFixedOne) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--set", "CMB_T002_PaperSize=Custom Size", "--set", "CMB_T002_PaperSize=A4", "--apply"}, out, err), 0)
+      << out << err;
+  ExpectInOrder(out, {"> --set CMB_T002_PaperSize=Custom Size",
+                      "    ComboBox #1001 \"Custom Size\" enabled visible focused items: \"A4\", \"Letter\", \"A3\", "
+                      "*\"Custom Size\"",
+                      "> --set CMB_T002_PaperSize=A4",
+                      "    ComboBox #1001 \"A4\" enabled visible focused items: *\"A4\", \"Letter\", \"A3\", "
+                      "\"Custom Size\"",
+                      "> OK", "DEVMODE after the sheet:",
+                      "      A4: A4  [public field dmPaperSize 9; core driver's keyword PaperSize=A4]"});
+}
+
 // The command line: a CONTROL the layout does not name, and malformed
 // options, are refused before anything runs.
 TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
