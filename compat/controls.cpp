@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "compat/codepage.h"
@@ -17,7 +17,7 @@ namespace {
 
 struct StateTable {
   LightMutex mutex;
-  std::map<HWND, std::shared_ptr<Control>> states;
+  std::unordered_map<HWND, std::shared_ptr<Control>> states;
 };
 
 StateTable& States() {
