@@ -2,8 +2,10 @@
 // Any bytes as a stored page's spool extent: the first 12 bytes its
 // page-extent record (start, end, first record, each as an offset into the
 // rest), the rest the spool file, replayed with every replay option and
-// three placement transforms. Every replay ends, answers 0 or -1, leaves
-// the recorder idle, and reads nothing outside the spool (the sanitizers).
+// the three placement transforms of a booklet side with its creep (the
+// binding by the lowest bit of the start offset). Every replay ends, answers
+// 0 or -1, leaves the recorder idle, and reads nothing outside the spool
+// (the sanitizers).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,6 +36,12 @@ struct Pdev : kpfuzz::RenderPdevOfItsOwn {
     SetA4At600Dpi();
     pdev.PageLayout.resolutionX = pdev.PageLayout.resolutionY = 600;
     pdev.JobPage.outputMode = render::kOutputStoredPages;
+    // A booklet of several pages a side with a creep margin: the layout
+    // records are placed with the three transforms and their creep.
+    pdev.PageLayout.bookletNup = 1;
+    pdev.PageLayout.creepMarginOn = 1;
+    pdev.PageLayout.creepMargin = 30;
+    pdev.PageLayout.creepSize = 25;
     cache.owner = &pdev;
     cache.entry = &entry;
     pdev.JobResources.PageTransforms = &cache;
@@ -56,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   channel->pageCount = 1;
   Check(render::OpenOutputFileChannel(channel, kOutput) == 0);
   render::ResetGraphicsState(pdev);
+  pdev->PageLayout.bookletBinding = (data[0] & 1) ? 2 : 1;
   render::ReplayTransforms transforms{};
   transforms.count = 3;
   for (auto& m : transforms.matrix) {

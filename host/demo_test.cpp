@@ -113,14 +113,15 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "WaterMarkDefaultList, wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, "
        "wmScale, wmDensity, wmPosition, wmHorizontal, wmVertical, wmBorder, wmRepeatOnWholePage, Copies, "
        "Collate, PagesPerSheet, Zoom, ZoomPercent, ReverseOrder, SlipSheets, DeviceCollate, "
-       "FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType, "
+       "ManualDuplex, pfsst_ManualDuplex, FavoriteDefaultList, FavoriteNameEdit, SecurePrintPassword, Finisher, pfsst_ImagerType, "
        "SP_CNST_6626_2HOLES, SP_CNST_7108_2HOLES, SP_CNST_6697_2HOLES, SP_CNST_6700_2HOLES, SP_CNST_7031, "
        "SaveToner, NupPageOrder, NupFrames, LayoutKind, PosterSize, BookletSets, TTOption, ImageCompression, "
        "SP_CNST_6621, SP_CNST_6627, SP_CNST_6628, SP_CNST_6634, SP_CNST_6618_OPTION, SP_CNST_7915, "
        "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor, PaperMenu, "
        "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
        "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile, AccountingSystem, "
-       "AccountIDSelection, PJLInfo; the core driver's own: ColorMode, MediaType, PageProtect, Memory)\n"},
+       "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor; the core driver's own: "
+       "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
   for (const Case& c : cases) {

@@ -29,6 +29,7 @@
 #include "host/specialpages.h"
 #include "host/ticket.h"
 #include "host/watermark.h"
+#include "host/xdraw.h"
 
 #ifndef KP_JOBMON_PATH
 #define KP_JOBMON_PATH ""
@@ -110,6 +111,7 @@ const Command kCommands[] = {
     {"specialpages", kphost::kSpecialPagesSynopsis, kphost::kSpecialPagesDescription},
     {"bmp", kphost::kBmpSynopsis, kphost::kBmpDescription},
     {"watermark", kphost::kWatermarkSynopsis, kphost::kWatermarkDescription},
+    {"xdraw", kphost::kXdrawSynopsis, kphost::kXdrawDescription},
     {"favorites", kphost::kFavoritesSynopsis, kphost::kFavoritesDescription},
     {"adc", "kphost adc --root DIR --data DIR --lm FILE",
      "  install the sample model as demo does, put the sample printer on a local\n"
@@ -265,8 +267,8 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send, sheet, specialpages, watermark, favorites and print read their own
-  // arguments and help.
+  // send, sheet, specialpages, watermark, xdraw, favorites and print read
+  // their own arguments and help.
   if (name == "send") return Send(argc, argv);
   if (name == "sheet")
     return kphost::SheetCommand(std::vector<std::string>(argv + 2, argv + argc), KP_SHEETUI_PATH, std::cout, std::cerr);
@@ -274,6 +276,7 @@ int main(int argc, char** argv) {
     return kphost::SpecialPagesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "watermark")
     return kphost::WatermarkCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  if (name == "xdraw") return kphost::XdrawCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "favorites")
     return kphost::FavoritesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "bmp") return kphost::BmpCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);

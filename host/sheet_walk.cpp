@@ -23,6 +23,7 @@
 #include "compat/spooler.h"
 #include "compat/testing/debug_output.h"
 #include "compat/testing/dialog.h"
+#include "compat/testing/file_dialog.h"
 #include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
@@ -37,6 +38,7 @@
 #include "host/demo.h"
 #include "host/devmode_view.h"
 #include "host/job_header_view.h"
+#include "host/sheet_teardown.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
@@ -128,6 +130,10 @@ struct ScriptRun {
   SheetPictures pictures{};        // --pictures: the folder and the controls' names
   // --pictures: the drawn surface of each named control as it last was.
   std::map<std::string, compat::PixelSurface> drawn{};
+  // --file: the answer for the file dialog of the next click, and the
+  // action that gave it.
+  std::optional<std::u16string> pendingFile{};
+  std::string pendingFileAction{};
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
@@ -286,6 +292,14 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
     Fail(action.text + ": the control opens no menu");
     return false;
   }
+  // The file dialog the click (or the menu item it chooses) opens takes the
+  // --file answer before a dialog would take its step.
+  const bool fileAnswer = run.pendingFile.has_value();
+  const std::string fileAction = run.pendingFileAction;
+  if (fileAnswer) {
+    script.QueueAnswer(compat::testing::ChooseFile(*run.pendingFile));
+    run.pendingFile.reset();
+  }
   // The menu is printed as the user saw it, before a dialog its choice
   // opens.
   auto printMenus = [&run, &menus, shownBefore] {
@@ -314,6 +328,14 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
       }}));
   const bool clicked = compat::testing::user::Click(control);
   if (!printed) printMenus();
+  if (fileAnswer) {
+    const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
+    if (next && next->kind == compat::testing::kFileAnswer) {
+      Fail(fileAction + ": " + action.text + " opened no file dialog");
+      script.ClearAnswers();
+      return false;
+    }
+  }
   // No dialog took the step: the click opened none.
   if (script.PendingAnswers() > 0) script.ClearAnswers();
   return clicked;
@@ -333,8 +355,22 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
     HWND items = dialog ? target.modal : CurrentPage(target.modal);
     bool ok = true;
     switch (action.kind) {
+      case SheetAction::Kind::kFile:
+        if (run.pendingFile) {
+          Fail(action.text + ": " + run.pendingFileAction + " waits for its click still");
+          ok = false;
+          break;
+        }
+        run.pendingFile = compat::Utf8ToUtf16(action.value);
+        run.pendingFileAction = action.text;
+        // Nothing changes on the page until the click.
+        continue;
       case SheetAction::Kind::kOk:
       case SheetAction::Kind::kCancel:
+        if (run.pendingFile) {
+          Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
+          run.pendingFile.reset();
+        }
         if (!dialog) {
           Fail(action.text + ": no dialog is open");
           ok = false;
@@ -391,6 +427,10 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
       PrintSheetPage(target.modal, run.out);
     }
     KeepDrawnSurfaces(run);
+  }
+  if (run.pendingFile && !run.stopped) {
+    Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
+    run.pendingFile.reset();
   }
   if (dialog) return;  // the script ran out inside the dialog: its loop says so
   if (!run.snapshot.empty()) WriteSnapshots(target.modal, run.snapshot, run.out);
@@ -845,6 +885,11 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   compat::System& sys = system.get();
   for (const int reply : options.replies) sys.messageBoxes().QueueReply(reply);
   const bool device = options.printerProperties;
+  // What the process holds before the sheet, to compare after the teardown.
+  SheetTeardown teardown;
+  teardown.windowsBefore = compat::testing::LiveWindows();
+  teardown.gdiBefore = CurrentGdiObjects();
+  const size_t debugBefore = sys.debugOutput().Texts().size();
   const HRESULT began = driver->BeginSheet(device, options.application);
   show();
   if (code == 0 && began != S_OK) {
@@ -899,6 +944,19 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   }
   driver->Teardown();
   show();
+  if (began != S_OK) return code;  // no sheet was made: nothing to give back
+  teardown.windowsAfter = compat::testing::LiveWindows();
+  teardown.gdiAfter = CurrentGdiObjects();
+  teardown.canUnload = driver->canUnloadAfterRelease();
+  teardown.ReadPluginLines(sys.debugOutput().Texts(), debugBefore);
+  teardown.Print(out);
+  const std::vector<std::string> left = teardown.Leftovers();
+  if (!left.empty()) {
+    err << "kphost: sheet: the teardown did not give everything back:";
+    for (size_t i = 0; i < left.size(); ++i) err << (i ? ", " : " ") << left[i];
+    err << "\n";
+    code = 1;
+  }
   return code;
 }
 
@@ -953,6 +1011,12 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.kind = SheetAction::Kind::kClick;
       if (!value(action.control)) return Usage(err, "--click needs a value (CONTROL)");
       action.text = "--click " + action.control;
+      options.actions.push_back(action);
+    } else if (arg == "--file") {
+      SheetAction action;
+      action.kind = SheetAction::Kind::kFile;
+      if (!value(action.value)) return Usage(err, "--file needs a value (PATH)");
+      action.text = "--file " + action.value;
       options.actions.push_back(action);
     } else if (arg == "--choose") {
       std::string path;

@@ -9,7 +9,10 @@
 // sheet) is opened through the plug-in as the core driver opens it: INIT
 // with the sheet parameters and the common sheet's callback, GET_INFO_HEADER,
 // the common sheet shown headlessly with the plug-in's pages, SET_RESULT and
-// DESTROY; and the teardown.
+// DESTROY; and the teardown, which ends with what the sheet gave back
+// (host/sheet_teardown.h): the plug-in's living controls and per-control
+// constraint handlers, the windows and the GDI objects, each against its
+// count before the sheet, and DllCanUnloadNow after the last Release.
 //
 // With --app the printing-preferences sheet is the one an application opens
 // for its own document (no DM_USER_DEFAULT): the application has changed
@@ -51,6 +54,10 @@
 //                       greyed and checked items) with the choice taken;
 //                       a dialog the choice opens takes the actions up to
 //   --ok, --cancel      which press its OK or Cancel button
+//   --file PATH         the file dialog that the next --click opens (in the
+//                       sheet or the dialog shown) is answered with PATH, a
+//                       Windows path of the stand-in system; an answer that
+//                       no file dialog takes fails the run
 // CONTROL is a dialog item id as the trees print it or a layout name of the
 // sample's layout (its "*Resource:" item). --answer REPLY (yes, no, ok or
 // cancel) gives the replies of the message boxes, one per box in the order
@@ -97,22 +104,26 @@ inline constexpr char kSheetDescription[] =
     "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
-    "  the item of those texts, else the menu is closed), and --ok or --cancel for a dialog a click\n"
-    "  opened (CONTROL an item id or a layout name); --answer yes|no|ok|cancel replies to\n"
+    "  the item of those texts, else the menu is closed), --ok or --cancel for a dialog a click\n"
+    "  opened (CONTROL an item id or a layout name), and --file PATH, which answers the file\n"
+    "  dialog the next click opens; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
-    "  DESTROY and the teardown. An action the user could not take, or a script that runs\n"
-    "  out, fails the command (exit code 1). --snapshot DIR writes every page's window, as\n"
-    "  its controls painted it, into DIR as a 24-bit picture page-N.bmp after the actions;\n"
-    "  --pictures DIR writes the window of every control that was drawn during the run, as\n"
-    "  it last was, into DIR as NAME.bmp (NAME the control's layout name)\n";
+    "  DESTROY and the teardown, with the living controls, per-control constraint handlers,\n"
+    "  windows and GDI objects against their counts before the sheet and DllCanUnloadNow\n"
+    "  after the last Release. An action the user could not take, a script that runs out,\n"
+    "  or anything the teardown did not give back fails the command (exit code 1).\n"
+    "  --snapshot DIR writes every page's window, as its controls painted it, into DIR as\n"
+    "  a 24-bit picture page-N.bmp after the actions; --pictures DIR writes the window of\n"
+    "  every control that was drawn during the run, as it last was, into DIR as NAME.bmp\n"
+    "  (NAME the control's layout name)\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
-  enum class Kind { kPage, kSet, kClick, kOk, kCancel };
+  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile };
   Kind kind = Kind::kClick;
   std::string control;  // --set, --click: an item id or a layout name
-  std::string value;    // --set
+  std::string value;    // --set; --file: the path
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
   // --click on a control that opens a menu: the texts on the way to the
@@ -178,10 +189,11 @@ void PrintSheetPage(HWND sheet, std::ostream& out);
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err);
 
-// Returns the process exit code: 0 when every step succeeded and the script
-// ran as written; 1 when the plug-in is missing, a step failed, an action
-// could not be taken or the script ran out (the reasons on `err`); 2 for a
-// CONTROL that the sample's layout does not name.
+// Returns the process exit code: 0 when every step succeeded, the script
+// ran as written and the teardown gave back everything; 1 when the plug-in
+// is missing, a step failed, an action could not be taken, the script ran
+// out or the teardown left something behind (the reasons on `err`); 2 for
+// a CONTROL that the sample's layout does not name.
 int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostream& err);
 
 // `kphost sheet ARGS...` (the arguments after "sheet"): a bad command line

@@ -21,7 +21,10 @@ MAIN_JOB_PACKAGES=(
 # liblcms2-utils (transicc), the independent colour management the render
 # plug-in's colour transforms are compared with; imagemagick, netpbm and
 # python3-pil, which write the .bmp fixtures of the stand-in GDI and decode
-# their reference pixels (compat/testdata/bmp/make_fixtures.sh).
+# their reference pixels (compat/testdata/bmp/make_fixtures.sh); libpng-dev,
+# which decodes the pages Ghostscript renders of the watermark drawing's
+# PostScript; libxml2-utils (xmllint), which validates the render plug-in's
+# job tickets against their schema (render/job/testdata/qpif_ticket.rng).
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
@@ -29,7 +32,8 @@ PACKAGES=(
   snmpd snmp
   ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core python3-fonttools fonts-liberation2
   liblcms2-dev liblcms2-utils
-  imagemagick netpbm python3-pil
+  imagemagick netpbm python3-pil libpng-dev
+  libxml2-utils
   netbase locales
 )
 # The C library locales that the time-stamp tests format dates in (the

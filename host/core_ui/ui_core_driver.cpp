@@ -226,7 +226,7 @@ HRESULT UiCoreDriver::EndSheet(LONG_PTR result) {
 
 void UiCoreDriver::Teardown() {
   ReleaseStep(plugin_, steps_);
-  if (const std::optional<HRESULT> answer = module_.Unload(steps_)) canUnload_ = *answer;
+  if (const std::optional<HRESULT> answer = module_.Unload(steps_)) canUnload_ = answer;
 }
 
 }  // namespace kphost

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,9 @@ class UiCoreDriver {
 
   // Release, DllCanUnloadNow and FreeLibrary of what is up.
   void Teardown();
-  HRESULT canUnloadAfterRelease() const { return canUnload_; }
+  // DllCanUnloadNow's answer when Teardown unloaded the plug-in; none while
+  // it was never asked (nothing loaded, or a module without it).
+  std::optional<HRESULT> canUnloadAfterRelease() const { return canUnload_; }
 
   IPrintOemUI2* plugin() const { return plugin_; }
   HANDLE printerHandle() const { return printer_; }
@@ -147,7 +150,7 @@ class UiCoreDriver {
   std::vector<HRESULT> publishAnswers_;
   std::vector<BYTE> devmode_;
   DWORD sectionSize_ = 0;
-  HRESULT canUnload_ = E_FAIL;
+  std::optional<HRESULT> canUnload_;
   std::unique_ptr<compat::testing::CommonSheetHost> sheetHost_;
   OEMUIPSPARAM sheetParams_{};
   bool deviceSheet_ = false;

@@ -316,6 +316,9 @@ int EmitBookletSheets(RenderPdev* pdev, WORD a, WORD b, int c) {
     if (job.passFlags & kPassCounting) return 0;
   }
   int result = 0;
+  // The cover tray's media source as last found (0 until a lookup
+  // succeeds).
+  BYTE coverSource = 0;
   for (int i = 0; i < sides; ++i) {
     int o = i;
     if (settings.manualDuplex) {
@@ -332,8 +335,8 @@ int EmitBookletSheets(RenderPdev* pdev, WORD a, WORD b, int c) {
     const int v = BookletPageIndex(a, b, static_cast<WORD>(o), 1, binding, t, cover);
     int source = -1;
     if (settings.coverMode == 1 && (u == 0 || v == 0 || (!cover && (u == 1 || v == 1)))) {
-      BYTE found = 0;
-      source = LookupMediaSourceCode(pdev, settings.coverTray, &found) == 0 ? found : 0;
+      LookupMediaSourceCode(pdev, settings.coverTray, &coverSource);
+      source = coverSource;
     }
     if (u == -1 || v == -1) return -1;
     if (u == kBookletEmptySlot && v == kBookletEmptySlot) {

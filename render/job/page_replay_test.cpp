@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render/job/render_escape.h"
 #include "render/job/work_files.h"
 #include "render/pclxl/booklet_imposition.h"
 #include "render/pclxl/poster_tiles.h"
@@ -161,6 +162,45 @@ TEST_F(PageReplayTest, APosterPageGoesOncePerTile) {
   EXPECT_EQ(orders[1], (std::vector<std::pair<double, double>>(orders[0].rbegin(), orders[0].rend())));
 }
 
+// A poster tile is sent with slot code 9: of a page that records every
+// kind of mark, a tile takes the page start (0x01) and the layout (0x08)
+// but neither the recorded EndPage (0x02) nor the clip reset (0x10), which
+// the whole page sent with every option has.
+TEST_F(PageReplayTest, APosterTileTakesThePageStartAndTheLayoutOnly) {
+  Settings().poster = 1;
+  Pdev()->PageLayout.posterColumns = Pdev()->PageLayout.posterRows = 2;
+  render::RenderPdev* p = Pdev();
+  ASSERT_EQ(render::BeginStoredJob(p, 0, 1), 0);
+  ASSERT_EQ(render::BeginStoredPage(p, 0, 1, 0x3E, 0, 0, 0), 0);
+  p->JobPage.jobState |= render::kJobPhysicalPageOpen;
+  const float size[2] = {0, 0};
+  ASSERT_EQ(render::DownloadFormMacro(p, 1, 2, 4, size), 0);
+  const float placed[6] = {1, 0, 0, 1, 0, 0};
+  ASSERT_EQ(render::RecordFormPageState(p, placed), 0);
+  ASSERT_EQ(render::EmitComment(p, "page 0"), 0);
+  ASSERT_EQ(render::WriteSpoolMarker(Channel(), render::kSpoolRecordClipToPage, 0, nullptr), 0);
+  ASSERT_EQ(render::EmitEndPage(p), 0);
+  ASSERT_EQ(render::EndFormStreamPage(p), 0);
+  ASSERT_EQ(render::SetStoredPageHeader(p, &p->PageLayout, p->PageLayout.landscape, 0), 0);
+  ASSERT_EQ(render::CommitStoredPage(p, 0), 0);
+  p->JobPage.jobState &= ~render::kJobPhysicalPageOpen;
+
+  ASSERT_EQ(render::ReplayPosterPage(p, 0), 0);
+  const kphost::pclxl::Job& tiles = ReadAll();
+  EXPECT_EQ(tiles.Count("BeginPage"), 4u);
+  EXPECT_EQ(tiles.Count("SetPageOrigin"), 4u);
+  EXPECT_EQ(tiles.Count("EndPage"), 0u);
+  EXPECT_EQ(tiles.Count("SetClipToPage"), 0u);
+
+  // The page sent once more with every option, after the tiles.
+  ASSERT_EQ(render::ApplyStoredForm(p, 0, render::kSlotWholeSide, nullptr, render::kNoStoredPage, 0, -1), 0);
+  const kphost::pclxl::Job& whole = ReadAll();
+  EXPECT_EQ(whole.Count("BeginPage"), 5u);
+  EXPECT_EQ(whole.Count("EndPage"), 1u) << "the page records its EndPage";
+  EXPECT_EQ(whole.Count("SetClipToPage"), 1u) << "the page records a clip reset";
+  ASSERT_EQ(render::DiscardStoredJob(p), 0);
+}
+
 TEST_F(PageReplayTest, ATileOutsideTheGridPlacesNothing) {
   Settings().poster = 1;
   Pdev()->PageLayout.posterColumns = Pdev()->PageLayout.posterRows = 2;
@@ -292,6 +332,80 @@ TEST_F(PageReplayTest, TheLargerPageOfASideGoesFirst) {
   ASSERT_EQ(render::EmitBookletSide(Pdev(), 1, 0, 0, render::kSlotSecondOfSide, 7, 0, -1, 0, 0), 0);
   EXPECT_EQ(Sheets(), (Strings{"7+0"}));
   EXPECT_EQ(ReadAll().Count("BeginPage"), 1u);
+}
+
+// The overlay layout (escape 0x5004) of a watermark over a booklet of
+// several pages a side clips the page to the booklet half and then resets
+// the clip to the page. On a stored page the reset is a clip record: the
+// replay writes SetClipToPage after the half's clip rectangle only with
+// option 0x10. A page that is not stored gets the operator at once.
+TEST_F(PageReplayTest, TheOverlayLayoutRecordsItsClipResetOnAStoredPage) {
+  // The operators that set and reset the clip, in order.
+  const auto clips = [&]() {
+    Strings names;
+    for (const kphost::pclxl::Operator& op : ReadAll().operators)
+      if (op.name == std::string("SetClipRectangle") || op.name == std::string("SetClipToPage")) names.push_back(op.name);
+    return names;
+  };
+  const auto overlayLayout = [&]() {
+    render::RenderPdev* p = Pdev();
+    p->JobPage.jobState |= render::kJobPhysicalPageOpen | render::kJobLogicalPageOpen;
+    Settings().ddm1288On = 1;
+    p->PageLayout.bookletNup = 1;
+    p->JobPage.watermarkOverlay = 1;
+    const BYTE move[8] = {};
+    EXPECT_EQ(render::PlaceOverlayLayout(p, sizeof move, move), 1);
+    p->JobPage.watermarkOverlay = 0;
+  };
+  for (int stored = 0; stored < 2; ++stored) {
+    SCOPED_TRACE(stored ? "stored" : "not stored");
+    Restart();
+    render::RenderPdev* p = Pdev();
+    p->JobResources.PageTransforms->output = Channel();
+    p->JobPage.outputMode = 0;
+    p->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    if (stored) {
+      ASSERT_EQ(render::BeginStoredJob(p, 0, 1), 0);
+      ASSERT_EQ(render::BeginStoredPage(p, 0, 1, 0x3E, 0, 0, 0), 0);
+    }
+    p->JobPage.jobState |= render::kJobPhysicalPageOpen;
+    const float size[2] = {0, 0};
+    ASSERT_EQ(render::DownloadFormMacro(p, 1, 2, 4, size), 0);
+    overlayLayout();
+    ASSERT_EQ(render::EmitEndPage(p), 0);
+    ASSERT_EQ(render::EndFormStreamPage(p), 0);
+    if (!stored) {
+      const Strings direct = clips();
+      ASSERT_FALSE(direct.empty());
+      EXPECT_EQ(direct.back(), "SetClipToPage");
+      EXPECT_NE(std::find(direct.begin(), direct.end(), "SetClipRectangle"), direct.end());
+      continue;
+    }
+    ASSERT_EQ(render::CommitStoredPage(p, 0), 0);
+    EXPECT_TRUE(Printed().empty());
+    // The records of the page in order: its start, the half's layout, the
+    // clip reset, its end and the form stream's end.
+    ASSERT_EQ(render::BeginPageReplay(Channel(), 0), 0);
+    std::vector<WORD> types;
+    render::SpoolRecordHeader header{};
+    for (;;) {
+      Channel()->recorder.readPosition = Channel()->recorder.nextMarker;
+      if (render::ReadSpoolRecordHeader(Channel(), &header) != 0) break;
+      types.push_back(header.type);
+    }
+    EXPECT_EQ(types, (std::vector<WORD>{0, 3, 4, 1, 2}));
+    EXPECT_EQ(Channel()->recorder.state, 0);
+
+    ASSERT_EQ(render::ApplyStoredForm(p, 0, 0x0F, nullptr, render::kNoStoredPage, 0, -1), 0);
+    const Strings without = clips();
+    ASSERT_FALSE(without.empty());
+    EXPECT_EQ(without.back(), "SetClipRectangle") << "the half stays the clip";
+    ASSERT_EQ(render::ApplyStoredForm(p, 0, 0x1F, nullptr, render::kNoStoredPage, 0, -1), 0);
+    const Strings all = clips();
+    ASSERT_EQ(all.size(), 2 * without.size() + 1);
+    EXPECT_EQ(all.back(), "SetClipToPage");
+    ASSERT_EQ(render::DiscardStoredJob(p), 0);
+  }
 }
 
 TEST_F(PageReplayTest, ASeparatorSheetIsABlankPageWithItsCommand) {

@@ -91,6 +91,42 @@ TEST_F(StoredJobTest, AReverseOrderJobIsStoredAndPrintedLastPageFirst) {
   EXPECT_TRUE(job.hasTrailer);
 }
 
+// Two-sided printing by hand: the job is stored, and its header, which
+// tells the device the job's two passes and the page the second begins
+// with (the sheets of the first, counted before anything is sent, plus
+// one), is written at the end of the job, before the pages sent again:
+// the fronts first (ascending from the manual feed, which turns the
+// stack; descending from a tray), then the backs.
+TEST_F(StoredJobTest, AManualDuplexJobWritesItsHeaderBeforeThePagesItSendsAgain) {
+  const struct {
+    const char* bin;
+    std::vector<int> order;
+  } cases[] = {{"MANUAL", {1, 3, 5, 0, 2, 4}}, {"TRAY1", {5, 3, 1, 0, 2, 4}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bin);
+    pdev_ = &EnableTestPdev(DevmodeWith({{"Duplex", "VERTICAL"}, {"ManualDuplex", "TRUE"}, {"InputBin", c.bin}}));
+    ASSERT_TRUE(StartDoc());
+    ASSERT_TRUE(MarkedPage(0));
+    EXPECT_EQ(Render()->JobSettings.manualDuplex, 1);
+    EXPECT_TRUE(Bytes().empty()) << "nothing is written before the job's end";
+    for (int page = 1; page < 6; ++page) ASSERT_TRUE(MarkedPage(page));
+    ASSERT_TRUE(EndDoc());
+    EXPECT_EQ(PageOrder(), c.order);
+    const std::vector<BYTE> bytes = Bytes();
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t stream = text.find(") HP-PCL XL");
+    ASSERT_NE(stream, std::string::npos);
+    EXPECT_EQ(text.find(") HP-PCL XL", stream + 1), std::string::npos) << "one stream";
+    const size_t manual = text.find("ROQMANUALDUP=ON");
+    const size_t side2 = text.find("ROQSIDE2START=4");
+    ASSERT_NE(manual, std::string::npos);
+    ASSERT_NE(side2, std::string::npos);
+    EXPECT_LT(side2, stream) << "the header precedes the stream and its pages";
+    EXPECT_EQ(text.find("ROQSIDE2START", side2 + 1), std::string::npos);
+    EXPECT_EQ(Read().Count("EndSession"), 1u);
+  }
+}
+
 // A job kept for its job data is written into a file of its own first, and
 // from there printed: the spool job holds its pages.
 TEST_F(StoredJobTest, AJobKeptForItsJobDataStillPrints) {

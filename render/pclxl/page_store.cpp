@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "render/entry/ddm_settings.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/stored_pages.h"
 #include "render/pclxl/form_overlay.h"
@@ -26,6 +27,7 @@ constexpr int16_t kRecorderRecording = 2;
 constexpr DWORD kReplayPiece = 1024;
 constexpr DWORD kRecordHeaderBytes = 8;
 constexpr DWORD kRecordsLayout = kOutputStoredPages | kOutputPageStored | 0x0020;
+constexpr WORD kDdmResolution = 20;
 
 // The layout record of a recorded page.
 struct LayoutRecord {
@@ -90,15 +92,49 @@ bool ReadEntry(RenderPdev* pdev, WORD page, StoredPageEntry* entry) {
   return ReadPageStoreEntry(pdev->Output, page, entry) == 0;
 }
 
-// The page transform of a layout record for the replay's transforms.
-void LayoutTransform(const LayoutRecord& record, const ReplayTransforms* transforms, float out[6]) {
+// The creep offset of a layout record on a side of a booklet of several
+// pages a side (the replay's three transforms): the creep margin, from
+// tenths of a millimetre to dots at the device's resolution, along the
+// long side of the sheet's paper for a record of flag 0x80, else along its
+// short side for one of flag 0x40, backwards on a booklet bound on its
+// second edge (the sheet turned half). The sheet's long side lies along x
+// of the placed sheet when the paper is upright (the imposition turns it a
+// quarter), else along y. None (false) for a record of neither flag,
+// without a creep margin, or when the imposition clears the creep (a creep
+// size of 0).
+bool CreepOffset(RenderPdev* pdev, const LayoutRecord& record, float offset[6]) {
+  const PageLayoutState& layout = pdev->PageLayout;
+  if (!record.flag80 && !record.flag40) return false;
+  if (!layout.creepMarginOn || layout.creepMargin == 0 || layout.creepSize == 0) return false;
+  const int16_t resolution = GetDdmShort(pdev, kDdmResolution);
+  if (resolution <= 0) return false;
+  float distance = static_cast<float>(layout.creepMargin) * static_cast<float>(resolution) / 254.0f;
+  if (layout.bookletBinding == 2) distance = -distance;
+  const bool upright = layout.mediaPaper.height >= layout.mediaPaper.width;
+  const bool alongX = record.flag80 ? upright : !upright;
+  ScaleLayoutState(offset);
+  offset[alongX ? 4 : 5] = distance;
+  return true;
+}
+
+// The page transform of a layout record for the replay's transforms: the
+// record's own; or the record's followed by the tile's or slot's; or, on a
+// booklet side of several pages a side, by the one of the three its flags
+// choose (0x100 the third, else 0x80 the second, else the first), and
+// then by its creep offset.
+void LayoutTransform(RenderPdev* pdev, const LayoutRecord& record, const ReplayTransforms* transforms, float out[6]) {
   if (!transforms || transforms->count <= 0) {
     std::memcpy(out, record.matrix, sizeof record.matrix);
     return;
   }
-  int chosen = 0;
-  if (transforms->count >= 3) chosen = record.flag100 ? 2 : record.flag80 ? 1 : 0;
+  if (transforms->count < 3) {
+    MultiplyTransforms(out, record.matrix, transforms->matrix[0]);
+    return;
+  }
+  const int chosen = record.flag100 ? 2 : record.flag80 ? 1 : 0;
   MultiplyTransforms(out, record.matrix, transforms->matrix[chosen]);
+  float offset[6];
+  if (CreepOffset(pdev, record, offset)) MultiplyTransforms(out, out, offset);
 }
 
 }  // namespace
@@ -282,7 +318,7 @@ int ReplayLayoutRecord(RenderPdev* pdev, PclXlOutputChannel* channel, const Spoo
   if (ReadSpoolPayload(channel, kLayoutRecordBytes, &record) != 0) return -1;
   if (!apply) return 0;
   float transform[6];
-  LayoutTransform(record, transforms, transform);
+  LayoutTransform(pdev, record, transforms, transform);
   return IsSameLayout(pdev->JobResources.PageTransforms, transform);
 }
 

@@ -56,8 +56,10 @@ struct SpoolRecordHeader {
 
 // The transforms a replay places the page's layout records with: none
 // (the records' own), one (the tile or slot offset, applied after each
-// record's), or three for a booklet N-up page, of which each record's
-// flags choose one.
+// record's), or three for a booklet side of several pages a side, of which
+// each record's flags choose one (0x100 the third, else 0x80 the second,
+// else the first); such a record of flag 0x80 or 0x40 is then moved by the
+// booklet's creep margin (see ReplayLayoutRecord).
 struct ReplayTransforms {
   int count;  // 0, 1 or 3
   float matrix[3][6];
@@ -115,7 +117,11 @@ int ResolveSheetColour(RenderPdev* pdev, WORD pageA, WORD pageB, int forced, BYT
 int ReplayStoredPage(RenderPdev* pdev, WORD page, DWORD options, BYTE colourCode,
                      const ReplayTransforms* transforms, int mediaSource);
 // A layout record (length 76) read and, when `apply`, its page transform
-// composed with the replay's and written when it changed.
+// composed with the replay's and written when it changed. With three
+// transforms a record of flag 0x80 is moved by the creep margin (at the
+// resolution of DDM 20) along the long side of the sheet's paper, one of
+// flag 0x40 along the short side, backwards for a booklet bound on its
+// second edge; not when the creep size is 0 or the creep margin is off.
 int ReplayLayoutRecord(RenderPdev* pdev, PclXlOutputChannel* channel, const SpoolRecordHeader* header, bool apply,
                        const ReplayTransforms* transforms);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,38 @@ TEST_F(PageStoreTest, APageWithoutRecordsReplaysItsBytesWhole) {
   EXPECT_TRUE(Printed().empty()) << "a stored page is not sent";
   ASSERT_EQ(render::ApplyStoredForm(p, 0, 0x1F, nullptr, render::kNoStoredPage, 0, -1), 0);
   EXPECT_EQ(Printed(), bytes);
+}
+
+// The bytes of a page without records go in pieces of 1024 read whole
+// before they are written: with the spool file cut short under the page,
+// every piece up to the cut is sent and the piece the cut falls into is
+// not, and the replay fails.
+TEST_F(PageStoreTest, APageWithoutRecordsGoesInPiecesOf1024Bytes) {
+  std::vector<BYTE> bytes(5000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 13 + i / 512);
+  struct Case {
+    uintmax_t cut;  // the spool file's length on disk
+    size_t sent;
+  };
+  const Case cases[] = {{0, 0}, {1023, 0}, {1024, 1024}, {1025, 1024}, {2047, 1024},
+                        {2048, 2048}, {4095, 3072}, {4096, 4096}, {4999, 4096}};
+  for (const Case& c : cases) {
+    Restart();
+    render::RenderPdev* p = Pdev();
+    p->JobPage.outputMode = 0;
+    p->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    ASSERT_EQ(render::BeginStoredJob(p, 0, 1), 0);
+    ASSERT_EQ(render::BeginStoredPage(p, 0, 1, render::kOutputStoreKeep, 0, 0, 0), 0);
+    ASSERT_EQ(render::WriteStreamBytes(Channel(), static_cast<DWORD>(bytes.size()), bytes.data()), 5000);
+    ASSERT_EQ(render::CommitStoredPage(p, 0), 0);
+    ASSERT_EQ(Extent(0), (std::vector<int32_t>{0, 5000, -1})) << "the page is the whole spool";
+    std::filesystem::resize_file(sys_.Host(Channel()->spool.name), c.cut);
+    EXPECT_EQ(render::ApplyStoredForm(p, 0, 0x1F, nullptr, render::kNoStoredPage, 0, -1), -1) << c.cut;
+    EXPECT_EQ(Printed(), std::vector<BYTE>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.sent)))
+        << "cut at " << c.cut;
+    EXPECT_EQ(Channel()->recorder.state, 0);
+    EXPECT_EQ(render::DiscardStoredJob(p), 0);
+  }
 }
 
 // Which records become operators: the page start with 0x01, EndPage with
@@ -264,6 +297,76 @@ TEST_F(PageStoreTest, TheReplayWritesALayoutEqualToTheOneInForce) {
   ASSERT_EQ(render::DiscardStoredJob(p), 0);
   ASSERT_EQ(render::RecordFormPageState(p, page), 0);
   EXPECT_EQ(ReadAll().Count("SetPageOrigin"), 2u);
+}
+
+// On a booklet side of several pages a side the replay hands three
+// transforms: a layout record's flags choose one (0x100 the third, else
+// 0x80 the second, else the first), and a record of flag 0x80 or 0x40 is
+// moved by the creep margin (254 tenths of a millimetre: 600 dots at DDM
+// 20's 600 dpi), along the upright sheet's long side (x) for 0x80, its
+// short side (y) for 0x40, backwards for the second binding; not without
+// a creep size or the creep margin, nor with the one transform of a tile.
+TEST_F(PageStoreTest, LayoutRecordsOnABookletSideTakeTheirTransformAndTheCreep) {
+  struct Record {
+    DWORD flags;
+    float dx, dy;
+  };
+  // The records' own translations tell them apart; the three transforms
+  // move by 1000, 2000 and 3000 dots along x.
+  const Record records[] = {{0x000, 10, 20}, {0x080, 11, 21}, {0x180, 12, 22}, {0x040, 13, 23}};
+  struct Case {
+    const char* what;
+    int transforms;
+    int32_t binding, marginOn;
+    WORD margin, creep;
+    std::vector<kphost::pclxl::Xy> origins;
+  };
+  const Case cases[] = {
+      {"creep margin", 3, 1, 1, 254, 50, {{1010, 20}, {2611, 21}, {3612, 22}, {1013, 623}}},
+      {"second binding", 3, 2, 1, 254, 50, {{1010, 20}, {1411, 21}, {2412, 22}, {1013, -577}}},
+      {"no creep size", 3, 1, 1, 254, 0, {{1010, 20}, {2011, 21}, {3012, 22}, {1013, 23}}},
+      {"creep margin off", 3, 1, 0, 254, 50, {{1010, 20}, {2011, 21}, {3012, 22}, {1013, 23}}},
+      {"one transform", 1, 1, 1, 254, 50, {{1010, 20}, {1011, 21}, {1012, 22}, {1013, 23}}},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    render::RenderPdev* p = Pdev();
+    p->JobResources.PageTransforms->output = Channel();
+    p->JobPage.outputMode = 0;
+    p->JobPage.jobState = render::kJobOpen | render::kJobOutputStarted;
+    render::PageLayoutState& layout = p->PageLayout;
+    layout.bookletNup = 1;
+    layout.bookletBinding = c.binding;
+    layout.creepMarginOn = c.marginOn;
+    layout.creepMargin = c.margin;
+    layout.creepSize = c.creep;
+    ASSERT_EQ(render::BeginStoredJob(p, 0, 1), 0);
+    ASSERT_EQ(render::BeginStoredPage(p, 0, 1, 0x3E, 0, 0, 0), 0);
+    p->JobPage.jobState |= render::kJobPhysicalPageOpen;
+    const float size[2] = {0, 0};
+    ASSERT_EQ(render::DownloadFormMacro(p, 1, 2, 4, size), 0);
+    const DWORD mode = p->JobPage.outputMode;
+    for (const Record& r : records) {
+      p->JobPage.outputMode = mode | r.flags;
+      const float placed[6] = {1, 0, 0, 1, r.dx, r.dy};
+      ASSERT_EQ(render::RecordFormPageState(p, placed), 0) << c.what;
+      p->JobPage.outputMode = mode;
+    }
+    ASSERT_EQ(render::EmitEndPage(p), 0);
+    ASSERT_EQ(render::CommitStoredPage(p, 0), 0);
+    render::ReplayTransforms side{};
+    side.count = c.transforms;
+    for (int k = 0; k < 3; ++k) {
+      const float shift[6] = {1, 0, 0, 1, 1000.0f * (k + 1), 0};
+      std::memcpy(side.matrix[k], shift, sizeof shift);
+    }
+    ASSERT_EQ(render::ApplyStoredForm(p, 0, 0x0B, &side, render::kNoStoredPage, 0, -1), 0) << c.what;
+    std::vector<kphost::pclxl::Xy> origins;
+    for (const auto* op : ReadAll().All("SetPageOrigin"))
+      if (const auto xy = op->XyOf("PageOrigin")) origins.push_back(*xy);
+    EXPECT_EQ(origins, c.origins) << c.what;
+    EXPECT_EQ(render::DiscardStoredJob(p), 0);
+  }
 }
 
 // A spool write that finds the disk full asks whether to try again; after

@@ -19,6 +19,7 @@
 #include "ui/dialogs/edit_combo_box.h"
 #include "ui/dialogs/list_box.h"
 #include "ui/dialogs/menu_entry.h"
+#include "ui/dialogs/node_item.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
@@ -81,6 +82,7 @@ constexpr GenericControl kGenericControls[] = {
     {21, &MakeClickBitmap},                      // *ClickBitmap:
     {22, &Make<CTimeCtrl>},                      // *DateTime:
     {23, &Make<CSliderCtrl>},                    // *Slider:
+    {27, &Make<CTreeView>},                      // *Tree:
     {30, &Make<CStaticControl>},                 // *StaticControl:
 };
 
@@ -130,6 +132,13 @@ constexpr NamedControl kOutputColorRule[] = {
 };
 
 constexpr int32_t kHiddenFeatureState = 9;
+
+// A generic menu entry; null when memory runs out.
+template <class Entry>
+std::unique_ptr<CMenuEntry> MakeEntry(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
+                                      const std::string& name, uint16_t firstId) {
+  return std::unique_ptr<CMenuEntry>(new (std::nothrow) Entry(owner, dataMgr, dialog, name, firstId));
+}
 
 // The feature of a menu item is hidden: the item has no entry.
 bool IsHiddenItem(Kppf::IDataMgr* dataMgr, const std::string& name) {
@@ -448,18 +457,18 @@ std::unique_ptr<CMenuEntry> CCtrCreator::CreateGenericMenu(HWND dialog, int32_t 
                                                            uint16_t firstId) {
   switch (typeCode) {
     case 24:  // *Menu:
-      return std::make_unique<CMenu>(m_owner, m_dataMgr, dialog, name, firstId);
+      return MakeEntry<CMenu>(m_owner, m_dataMgr, dialog, name, firstId);
     case 25: {  // *MenuItem:
       if (IsHiddenItem(m_dataMgr, name)) return nullptr;
       std::string feature;
       if (!m_dataMgr->GetFeature(name, feature)) feature.clear();
       std::vector<std::string> values;
       if (SUCCEEDED(m_dataMgr->GetFeatureAttribute(feature, "*Action:", values)))
-        return std::make_unique<CMenuAction>(m_owner, m_dataMgr, dialog, name, firstId);
-      return std::make_unique<CMenuItems>(m_owner, m_dataMgr, dialog, name, firstId);
+        return MakeEntry<CMenuAction>(m_owner, m_dataMgr, dialog, name, firstId);
+      return MakeEntry<CMenuItems>(m_owner, m_dataMgr, dialog, name, firstId);
     }
     case 26:  // *MenuSeparator:
-      return std::make_unique<CMenuSeparator>(m_owner, m_dataMgr, dialog, name, firstId);
+      return MakeEntry<CMenuSeparator>(m_owner, m_dataMgr, dialog, name, firstId);
     default: return nullptr;
   }
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ui/controls/ctr_creator.h"
+#include "ui/controls/sp_paper_menu_items.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
 
@@ -22,6 +23,18 @@ std::unique_ptr<CMenuEntry> MakeMenuEntry(const MenuArgs& a) {
 // The specific menus and menu items.
 constexpr NamedMenu kMenus[] = {
     {25, "MI_PaperInDevice", &MakeMenuEntry<CMenuItems_PaperInDevice>},
+    {25, "MI_CoverPaperSize", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_CoverPaperColor", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_CoverPaperType", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_BackCoverPaperSize", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_BackCoverPaperColor", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_BackCoverPaperType", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_InsertPaperSize", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_InsertPaperColor", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_InsertPaperType", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_ExceptionPaperSize", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_ExceptionPaperColor", &MakeMenuEntry<CMenuItems_SPPaper>},
+    {25, "MI_ExceptionPaperType", &MakeMenuEntry<CMenuItems_SPPaper>},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "compat/testing/test_system.h"
 #include "ui/controls/color_controls.h"
+#include "ui/controls/sp_paper_menu_items.h"
 #include "ui/dialogs/bitmap_ctrl.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/check_box.h"
@@ -26,6 +27,7 @@
 #include "ui/dialogs/list_box.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/dialogs/node_item.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
@@ -130,6 +132,7 @@ TEST_F(CtrCreatorTest, TheTypeCodeChoosesTheGenericClass) {
       {20, typeid(CBitmapCtrl), 3},
       {22, typeid(CTimeCtrl), 3},
       {23, typeid(CSliderCtrl), 3},
+      {27, typeid(CTreeView), 3},
       {30, typeid(CStaticControl), 3},
   };
   for (const Case& c : cases) {
@@ -450,6 +453,22 @@ TEST_F(CtrCreatorTest, ThePluginsNamedMenuItems) {
   std::unique_ptr<CMenuEntry> trays = creator.CreateMenu(nullptr, 25, "MI_PaperInDevice", 1);
   ASSERT_NE(trays, nullptr);
   EXPECT_EQ(TypeOf(trays.get()), std::type_index(typeid(CMenuItems_PaperInDevice)));
+
+  // The special pages' paper lists, and not as menus.
+  for (const char* name : {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType", "MI_BackCoverPaperSize",
+                           "MI_BackCoverPaperColor", "MI_BackCoverPaperType", "MI_InsertPaperSize",
+                           "MI_InsertPaperColor", "MI_InsertPaperType", "MI_ExceptionPaperSize",
+                           "MI_ExceptionPaperColor", "MI_ExceptionPaperType"}) {
+    model_.Item(name, 25, "SPPaperSize");
+    std::unique_ptr<CMenuEntry> paper = creator.CreateMenu(nullptr, 25, name, 1);
+    ASSERT_NE(paper, nullptr) << name;
+    EXPECT_EQ(TypeOf(paper.get()), std::type_index(typeid(CMenuItems_SPPaper))) << name;
+    std::unique_ptr<CMenuEntry> menu = creator.CreateMenu(nullptr, 24, name, 1);
+    ASSERT_NE(menu, nullptr) << name;
+    EXPECT_EQ(TypeOf(menu.get()), std::type_index(typeid(CMenu))) << name;
+  }
+  model_.featureStates["SPPaperSize"] = 9;
+  EXPECT_EQ(creator.CreateMenu(nullptr, 25, "MI_CoverPaperSize", 1), nullptr);
 }
 
 

@@ -295,6 +295,8 @@ LRESULT CSubClass_Summary::WindowProc(HWND window, UINT message, WPARAM wParam, 
   }
 }
 
+CEditBox_Summary::~CEditBox_Summary() { Unsubclass(); }
+
 LRESULT CEditBox_Summary::InitDisplay(CMsgInfo* message) {
   if (m_window) m_summarySubclass.Attach(m_window);
   m_leaving = false;

@@ -169,6 +169,9 @@ class CSubClass_Summary : public CSubClassBase {
 class CEditBox_Summary : public CEditBox {
  public:
   using CEditBox::CEditBox;
+  // The box's own procedure comes off the window first (it went on over
+  // the summary hook), then the hook gives back the window's procedure.
+  ~CEditBox_Summary() override;
 
   // The summary subclass attached, leaving cleared, then Refresh.
   LRESULT InitDisplay(CMsgInfo* message) override;

@@ -1,6 +1,7 @@
 #include "ui/entry/prop_sheet.h"
 
 #include <list>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +15,8 @@
 #include "framework/platform/text_conv.h"
 #include "framework/settings/public_devmode_sync.h"
 #include "framework/settings/vlk_info.h"
+#include "ui/controls/ctrl_with_cst_handler.h"
+#include "ui/dialogs/ctrl_base.h"
 #include "ui/dialogs/dsp_base.h"
 #include "ui/docevents/doc_prop_file.h"
 #include "ui/entry/dsp_creator.h"
@@ -24,6 +27,16 @@ namespace {
 
 constexpr char kDocPropFileName[] = "DocPropFileName";
 constexpr char kPrinterPreference[] = "PrinterPreference";
+
+// The living controls and their handlers, to the debugger.
+void TraceSheetObjects(const char16_t* stage) {
+  std::u16string line = kSheetObjectsTrace;
+  line.append(stage).append(u": ");
+  line.append(Kppf::Utf8ToWide(std::to_string(CCtrlBase::LiveControlCount()))).append(u" controls, ");
+  line.append(Kppf::Utf8ToWide(std::to_string(COwnedCstHandler::LiveCount())))
+      .append(u" per-control constraint handlers\n");
+  OutputDebugStringW(line.c_str());
+}
 
 }  // namespace
 
@@ -66,6 +79,7 @@ LONG_PTR CPropSheet::OnInit(PPROPSHEETUI_INFO info) {
                                                      info->pfnComPropSheet, m_uiMode);
   }
   if (SUCCEEDED(CoInitialize(nullptr))) ++m_comInits;
+  TraceSheetObjects(u"INIT");
   return BuildPages();
 }
 
@@ -139,6 +153,7 @@ LONG_PTR CPropSheet::Commit() {
 
 LONG_PTR CPropSheet::OnDestroy() {
   m_pages.clear();
+  TraceSheetObjects(u"DESTROY");
   if (m_comInits > 0) {
     --m_comInits;
     CoUninitialize();

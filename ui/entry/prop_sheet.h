@@ -30,6 +30,13 @@
 // INIT and down at DESTROY, never below 0; a value that cannot be read
 // counts as 0.
 //
+// At INIT, before the pages are made, and at DESTROY, after they are
+// deleted, the handler tells the debugger how many controls and
+// per-control constraint handlers live in the plug-in, a line of
+// kSheetObjectsTrace followed by "INIT: " or "DESTROY: " and
+// "<N> controls, <M> per-control constraint handlers": a sheet that gives
+// back everything it made reports the same counts at both stages.
+//
 // The handler runs on the thread that shows the sheet.
 #pragma once
 
@@ -58,6 +65,9 @@ constexpr int32_t kUiModeDevice = Kppf::CSystemUIInfo::kDeviceSettings;
 
 // The sheet's title at GET_INFO_HEADER.
 inline constexpr char16_t kSheetHeaderTitle[] = u"OEM UI Page";
+
+// The start of the debugger lines with the living controls.
+inline constexpr char16_t kSheetObjectsTrace[] = u"Sheet objects at ";
 
 class CPropSheet {
  public:

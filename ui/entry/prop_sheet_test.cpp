@@ -12,6 +12,7 @@
 
 #include "compat/testing/combase.h"
 #include "compat/testing/common_sheet.h"
+#include "compat/testing/debug_output.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
 #include "framework/constraints/cst_handler.h"
@@ -22,6 +23,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/settings/vlk_info.h"
 #include "host/standin/core_public.h"
+#include "ui/controls/ctrl_with_cst_handler.h"
 #include "ui/dialogs/ctrl_base.h"
 #include "ui/dialogs/dsp_base.h"
 #include "ui/testing/oem_ui_fixture.h"
@@ -552,11 +554,14 @@ TEST_F(PropSheetTest, ThePrinterDataKeepsWhatTheAppliedSheetChanged) {
   }
 }
 
-// Closing the sheet deletes every page, control and window it made.
+// Closing the sheet deletes every page, control and window it made, and
+// the sheet tells the debugger the living controls before its pages are
+// made and after they are deleted: the same counts.
 TEST_F(PropSheetTest, DestroyDeletesEveryPageControlAndWindow) {
   OwnerWindow();
   const size_t windows = compat::testing::LiveWindows();
   const long controls = CCtrlBase::LiveControlCount();
+  const size_t debugBefore = sys_->debugOutput().Texts().size();
   CommonSheetHost host;
   CDocumentPropSheet handler(host.handle(), &CommonSheetHost::Callback, &Params(), &handlerData_);
   PROPSHEETUI_INFO info = Info(host, PROPSHEETUI_REASON_INIT);
@@ -580,6 +585,16 @@ TEST_F(PropSheetTest, DestroyDeletesEveryPageControlAndWindow) {
   handler.Dispatch(&info, 0);
   EXPECT_EQ(compat::testing::LiveWindows(), windows);
   EXPECT_EQ(CCtrlBase::LiveControlCount(), controls);
+  std::vector<std::u16string> objects;
+  const std::vector<std::u16string>& texts = sys_->debugOutput().Texts();
+  for (size_t i = debugBefore; i < texts.size(); ++i) {
+    if (texts[i].starts_with(kSheetObjectsTrace)) objects.push_back(texts[i]);
+  }
+  const std::u16string counts = Kppf::Utf8ToWide(std::to_string(controls)) + u" controls, " +
+                                Kppf::Utf8ToWide(std::to_string(COwnedCstHandler::LiveCount())) +
+                                u" per-control constraint handlers\n";
+  EXPECT_EQ(objects, (std::vector<std::u16string>{std::u16string(kSheetObjectsTrace) + u"INIT: " + counts,
+                                                  std::u16string(kSheetObjectsTrace) + u"DESTROY: " + counts}));
 }
 
 // Through the plug-in object: one handler serves both kinds of call, and a

@@ -1,0 +1,176 @@
+// Every control class that owns something gives it back when it is
+// deleted: one row per class, taken through the three ways a control ends
+// (ui/testing/control_teardown_fixture.h).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ui/controls/color_controls.h"
+#include "ui/controls/ctr_creator.h"
+#include "ui/controls/ctrl_with_cst_handler.h"
+#include "ui/controls/cst_handler_control.h"
+#include "ui/controls/watermark_controls.h"
+#include "ui/dialogs/bitmap_ctrl.h"
+#include "ui/dialogs/button.h"
+#include "ui/dialogs/check_box.h"
+#include "ui/dialogs/combo_box.h"
+#include "ui/dialogs/combo_box_input_bin.h"
+#include "ui/dialogs/edit_box.h"
+#include "ui/dialogs/edit_box_decimal.h"
+#include "ui/dialogs/edit_box_value.h"
+#include "ui/dialogs/edit_combo_box.h"
+#include "ui/dialogs/list_box.h"
+#include "ui/dialogs/menu_entry.h"
+#include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/dialogs/radio_buttons.h"
+#include "ui/dialogs/slider_ctrl.h"
+#include "ui/dialogs/static_text.h"
+#include "ui/testing/control_teardown_fixture.h"
+
+namespace sheetui {
+namespace {
+
+using testing::TeardownRow;
+
+// A summary box is abstract: each summary names its menu.
+class SummaryBox : public CEditBox_Summary {
+ public:
+  using CEditBox_Summary::CEditBox_Summary;
+  std::string GetMenuName() override { return {}; }
+};
+
+// A favorite name box is abstract too: each names its lengths. This one
+// makes its character checker when it is shown, as the favorites' boxes do.
+class FavoriteNameBox : public CEditComboBox_Favorite {
+ public:
+  using CEditComboBox_Favorite::CEditComboBox_Favorite;
+  uint32_t GetMaxLength() override { return 32; }
+  uint32_t GetMinLength() override { return 0; }
+  LRESULT InitDisplay(CMsgInfo* message) override {
+    CreateStringChecker("Finish");
+    return CEditComboBox_Favorite::InitDisplay(message);
+  }
+};
+
+// Controls with a constraint handler of their own, over the generic classes
+// the feature controls that have one derive from.
+using UnitsWithHandler = CCtrlWithCstHandler<CRadioButtons_Units, CCstHandler_PrintPositionUnits>;
+using UnitTextWithHandler = CCtrlWithCstHandler<CStaticText_Units, CCstHandler_BookletFinishingUnitsText>;
+using ButtonWithHandler = CCtrlWithCstHandler<CButton, CCstHandler_EmailAddressOk>;
+using ComboWithHandler = CCtrlWithCstHandler<CComboBox, CCstHandler_CreepSettingUnits>;
+using ListWithHandler = CCtrlWithCstHandler<CListBox, CCstHandler_GraphicsMode>;
+using SpinWithHandler = CCtrlWithCstHandler<CSpinEditBox_Decimal, CCstHandler_TabMarginShift>;
+
+template <class Control>
+std::unique_ptr<CCtrlBase> Plain(const ControlArgs& a) {
+  return std::make_unique<Control>(a.owner, a.dataMgr, a.dialog, a.name);
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> WithPage(const ControlArgs& a) {
+  return std::make_unique<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page);
+}
+template <class Control, UINT stringId>
+std::unique_ptr<CCtrlBase> Text(const ControlArgs& a) {
+  return std::make_unique<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page, stringId);
+}
+template <class Control, UINT stringId>
+std::unique_ptr<CCtrlBase> Group(const ControlArgs& a) {
+  return std::make_unique<Control>(a.owner, a.dataMgr, a.dialog, a.name, stringId);
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> Decimal(const ControlArgs& a) {
+  return std::make_unique<Control>(a.owner, a.dataMgr, a.dialog, a.name, 1, 10, true);
+}
+std::unique_ptr<CCtrlBase> TrayList(const ControlArgs& a) {
+  return std::make_unique<CComboBox_InputBinAndPaperInfo>(a.owner, a.dataMgr, a.dialog, a.name, true);
+}
+std::unique_ptr<CCtrlBase> SummaryButton(const ControlArgs& a) {
+  return std::make_unique<CButtonSummary>(a.owner, a.dataMgr, a.dialog, a.name, a.page, "EDT_T089_Text");
+}
+// The menu as a button opens it: made and built by the factory.
+std::unique_ptr<CCtrlBase> FactoryMenu(const ControlArgs& a) {
+  CCtrCreator creator(a.owner, a.dataMgr);
+  return creator.CreateMenu(a.dialog, 24, a.name, 1);
+}
+std::unique_ptr<CCtrlBase> FactoryItem(const ControlArgs& a) {
+  CCtrCreator creator(a.owner, a.dataMgr);
+  return creator.CreateMenu(a.dialog, 25, a.name, 1);
+}
+
+class ControlTeardown : public testing::ControlTeardownTest {};
+
+TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
+  // clang-format off
+  const TeardownRow rows[] = {
+      // class                           item                 make                                  controls handlers subclasses menu
+      {"CEditBox",                       "EDT_T089_Text",     &Plain<CEditBox>,                     1, 0, true},
+      {"CEditBoxSBCS",                   "EDT_T089_Text",     &Plain<CEditBoxSBCS>,                 1, 0, true},
+      {"CEditBoxMBCS",                   "EDT_T089_Text",     &Plain<CEditBoxMBCS>,                 1, 0, true},
+      {"CEditBox_Summary",               "EDT_T089_Text",     &Plain<SummaryBox>,                   1, 0, true},
+      {"CEditBox_Value",                 "SPN_T089_Count",    &Plain<CEditBox_Value>,               1, 0, true},
+      {"CSpinEditBox",                   "SPN_T089_Count",    &Plain<CSpinEditBox>,                 1, 0, true},
+      {"CSpinEditBox_Decimal",           "SPN_T089_Count",    &Decimal<CSpinEditBox_Decimal>,       1, 0, true},
+      {"CComboBox",                      "CMB_T089_Paper",    &Plain<CComboBox>,                    1, 0, false},
+      {"CIconicComboBox",                "CMB_T089_Paper",    &Plain<CIconicComboBox>,              1, 0, false},
+      {"CComboBox_RGBColorCorrection",   "CMB_T089_Paper",    &Plain<CComboBox_RGBColorCorrection>, 1, 0, false},
+      {"CComboBox_InputBinAndPaperInfo", "CMB_T089_Tray",     &TrayList,                            1, 0, false},
+      {"CEditComboBox",                  "CMB_T089_Name",     &Plain<CEditComboBox>,                1, 0, true},
+      {"CEditComboBox_Favorite",         "CMB_T089_Name",     &Plain<FavoriteNameBox>,              1, 0, true},
+      {"CListBox",                       "LST_T089_Finish",   &Plain<CListBox>,                     1, 0, false},
+      {"CCheckBox",                      "CHK_T089_Toner",    &Plain<CCheckBox>,                    1, 0, false},
+      {"CButton",                        "BTN_T089_More",     &WithPage<CButton>,                   1, 0, true},
+      {"CButton_DOT",                    "BTN_T089_Probe",    &WithPage<CButton_DOT>,               1, 0, true},
+      {"CButton_NewWM",                  "BTN_T089_More",     &WithPage<CButton_NewWM>,             1, 0, true},
+      {"CButtonSummary",                 "BTN_T089_More",     &SummaryButton,                       1, 0, true},
+      {"CRadioButtons",                  "RBN_T089_Orientation", &Group<CRadioButtons, 3>,          1, 0, false},
+      {"CRadioButtons_withGroupBox",     "RBN_T089_Orientation", &Plain<CRadioButtons_withGroupBox>, 1, 0, false},
+      {"CRadioButtons_OutputColor",      "RBN_T089_Orientation", &Plain<CRadioButtons_OutputColor>, 1, 0, false},
+      {"CStaticText",                    "ST_T089_Note",      &Text<CStaticText, 0>,                1, 0, false},
+      {"CStaticTextWithGroup",           "ST_T089_Note",      &Text<CStaticTextWithGroup, 0>,       1, 0, false},
+      {"CStaticTextTitle",               "ST_T089_Note",      &Text<CStaticTextTitle, 3>,           1, 0, false},
+      {"CStaticTextDescription",         "ST_T089_Note",      &Text<CStaticTextDescription, 0>,     1, 0, false},
+      {"CStaticText_Info",               "ST_T089_Note",      &Text<CStaticText_Info, 0>,           1, 0, false},
+      {"CStaticControl",                 "ST_T089_Note",      &Plain<CStaticControl>,               1, 0, false},
+      {"CBitmapCtrl",                    "BMP_T089_Picture",  &Plain<CBitmapCtrl>,                  1, 0, true},
+      {"CClickBitmap",                   "BMP_T089_Picture",  &Plain<CClickBitmap>,                 1, 0, true},
+      {"CSelectOptionBitmap",            "BMP_T089_Picture",  &Plain<CSelectOptionBitmap>,          1, 0, true},
+      {"CActionBitmap",                  "BMP_T089_Picture",  &Plain<CActionBitmap>,                1, 0, true},
+      {"CSliderCtrl",                    "SLD_T089_Count",    &Plain<CSliderCtrl>,                  1, 0, false},
+      // Menus: the menu, its two option lists, the special page's paper
+      // list, the trays' paper, its separator and its action.
+      {"CMenu with its entries",         "MN_T089_Menu",      &FactoryMenu,                         6, 0, false, true},
+      {"CMenuItems_SPPaper",             "MI_CoverPaperSize", &FactoryItem,                         1, 0, false, true},
+      {"CMenuItems_PaperInDevice",       "MI_PaperInDevice",  &FactoryItem,                         1, 0, false, true},
+      // Controls with a constraint handler of their own.
+      {"radio buttons with a handler",   "RBN_T089_Orientation", &Plain<UnitsWithHandler>,          1, 1, false},
+      {"unit text with a handler",       "ST_T089_Note",      &Text<UnitTextWithHandler, 0>,        1, 1, false},
+      {"button with a handler",          "BTN_T089_Probe",    &WithPage<ButtonWithHandler>,         1, 1, true},
+      {"combo box with a handler",       "CMB_T089_Paper",    &Plain<ComboWithHandler>,             1, 1, false},
+      {"list box with a handler",        "LST_T089_Finish",   &Plain<ListWithHandler>,              1, 1, false},
+      {"spin box with a handler",        "SPN_T089_Count",    &Decimal<SpinWithHandler>,            1, 1, true},
+  };
+  // clang-format on
+  for (const TeardownRow& row : rows) RunTeardownRow(row);
+}
+
+// Opening and closing a page again and again does not pile up handlers,
+// controls, windows or GDI objects.
+TEST_F(ControlTeardown, ReopenedPagesDoNotAccumulate) {
+  const testing::LiveCounts before = testing::LiveCounts::Now();
+  for (int round = 0; round < 3; ++round) {
+    std::unique_ptr<testing::TestPage> page = OpenTeardownPage();
+    ASSERT_NE(page->GetWindow(), nullptr);
+    const std::string units = "RBN_T089_Orientation", note = "ST_T089_Note", name = kTeardownPage;
+    page->AddControl(Plain<UnitsWithHandler>(ControlArgs{owner_.get(), &pageData_, page->GetWindow(), units, name}));
+    page->AddControl(Text<UnitTextWithHandler, 0>(ControlArgs{owner_.get(), &pageData_, page->GetWindow(), note, name}));
+    ASSERT_EQ(page->GetControlCount(), 2u);
+    EXPECT_EQ(COwnedCstHandler::LiveCount(), before.cstHandlers + 2);
+    ClosePage(page);
+    CloseOwnerWindow();
+    EXPECT_EQ(testing::LiveCounts::Now().ChangedFrom(before), "") << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace sheetui

@@ -1,0 +1,43 @@
+// CMenuItems_SPPaper: the paper menu entries of the special pages' paper
+// menus (size, colour and type of a cover, an insert or an exception), one
+// item per option of the entry's paper feature. A menu entry is made when
+// its menu opens and deleted when it closes; each time it is built it
+// binds a display information of its own afresh, so that it lists the
+// options as the settings are now, also when the job's list of special
+// pages changed meanwhile (several selected inserts or exceptions edited
+// at once, or one).
+#pragma once
+
+#include <memory>
+
+#include "ui/dialogs/menu_entry.h"
+
+namespace sheetui {
+
+class CDspInfo;
+
+class CMenuItems_SPPaper : public CMenuItems {
+ public:
+  using CMenuItems::CMenuItems;
+  using CMenuItems::OnCommand;
+
+  // BindDspInfo, then BuildItems.
+  void Update() override;
+  // A new display information for the entry's feature
+  // (CreatePaperDspInfo) takes the place of the one it held; its changes
+  // are collected (which binds it to the feature and reads its options and
+  // state) and it reads the current option from the model. Without one
+  // (memory ran out) the entry holds none and builds no item.
+  virtual void BindDspInfo();
+  // True while several selected inserts or exceptions of the job's special
+  // pages are edited together.
+  virtual bool IsEditingSeveral();
+
+ protected:
+  // The display information for the entry's feature, not yet bound; null
+  // when memory runs out. `several`: IsEditingSeveral. Here the feature's
+  // plain option list in both cases.
+  virtual std::unique_ptr<CDspInfo> CreatePaperDspInfo(bool several);
+};
+
+}  // namespace sheetui

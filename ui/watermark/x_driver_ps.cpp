@@ -1,0 +1,198 @@
+#include "ui/watermark/x_driver_ps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace Kppf {
+
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+std::string Number(int64_t v) { return std::to_string(v); }
+
+// "-V" of a V that is not negative; "|V|" of one that is, so that the
+// text stays a number.
+std::string Negated(int64_t v) {
+  if (v < 0) return Number(-v);
+  std::string text = "-";
+  text += Number(v);
+  return text;
+}
+
+// The pieces one after the other.
+void Put(std::string& text, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) text += piece;
+}
+
+void AppendRgb(const BrushRecord& brush, std::string& text) {
+  Put(text, {Number(GetRValue(brush.color)), " 255 div ", Number(GetGValue(brush.color)), " 255 div ",
+             Number(GetBValue(brush.color)), " 255 div "});
+}
+
+const char* HatchStencil(int32_t style) {
+  switch (style) {
+    case 0: return "11 88 11 88 11 88 11 88";
+    case 1: return "AA 55 AA 55 AA 55 AA 55";
+    case 2: return "EE 77 EE 77 EE 77 EE 77";
+    default: return "FF FF FF FF FF FF FF FF";
+  }
+}
+
+}  // namespace
+
+bool CXDriverPS::GetResolution(const XDriverContext* context, int32_t& x, int32_t& y) {
+  if (context == nullptr || context->devmode == nullptr) return false;
+  x = y = context->devmode->dmPrintQuality;
+  return true;
+}
+
+bool CXDriverPS::StrokePath(const XDriverContext*, const std::vector<PathPoint>* points, const BrushRecord* stroke,
+                            const PenRecord* pen) {
+  if (points == nullptr || points->empty()) return false;
+  std::string text = "1 setlinejoin\r\n";
+  if (stroke != nullptr) WriteColor(*stroke, text);
+  if (pen != nullptr) Put(text, {Number(pen->width), " setlinewidth", kCrLf});
+  WritePath(*points, text);
+  text += "stroke";
+  text += kCrLf;
+  return WriteString(text);
+}
+
+bool CXDriverPS::StrokeAndFillPath(const XDriverContext*, const std::vector<PathPoint>* points, const BrushRecord*,
+                                   const PenRecord*, const BrushRecord* fill) {
+  if (points == nullptr || points->empty()) return false;
+  std::string text;
+  WritePath(*points, text);
+  text += "gsave\r\ninitmatrix\r\n";
+  if (fill != nullptr) WriteColor(*fill, text);
+  text += "fill\r\ngrestore\r\n";
+  return WriteString(text);
+}
+
+bool CXDriverPS::FillPath(const XDriverContext* context, const std::vector<PathPoint>* points,
+                          const BrushRecord* fill) {
+  return StrokeAndFillPath(context, points, nullptr, nullptr, fill);
+}
+
+void CXDriverPS::WritePath(const std::vector<PathPoint>& p, std::string& text) {
+  text += "newpath";
+  text += kCrLf;
+  size_t steps = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    switch (p[i].type & ~kPathClose) {
+      case kPathMoveTo: Put(text, {Number(p[i].x), " ", Number(p[i].y), " moveto "}); break;
+      case kPathLineTo: Put(text, {Number(p[i].x), " ", Number(p[i].y), " lineto "}); break;
+      case kPathBezierTo:
+        // A curve takes this point and the next two; one cut short ends the
+        // path.
+        if (i + 2 >= p.size()) {
+          i = p.size();
+          continue;
+        }
+        for (size_t k = i; k < i + 3; ++k) Put(text, {Number(p[k].x), " ", Number(p[k].y), " "});
+        text += "curveto ";
+        i += 2;
+        break;
+      default: continue;  // no figure step
+    }
+    if (p[i].type & kPathClose) {
+      text += "closepath";
+      text += kCrLf;
+    }
+    if (++steps % 12 == 0) text += kCrLf;
+  }
+}
+
+void CXDriverPS::WriteColor(const BrushRecord& brush, std::string& text) {
+  if (brush.kind == kBrushSolid) {
+    text += "\r\n[/DeviceRGB] setcolorspace\r\n";
+    AppendRgb(brush, text);
+    text += "setcolor\r\n";
+  } else if (brush.kind == kBrushHatched) {
+    WriteHatchPattern(brush, text);
+    AppendRgb(brush, text);
+    text += "specialpattern setcolor\r\n";
+  }
+}
+
+void CXDriverPS::WriteHatchPattern(const BrushRecord& brush, std::string& text) {
+  if (brush.kind != kBrushHatched) return;
+  text += "/specialpattern {<</PatternType 1/PaintType 2/TilingType 3/BBox [0 0 8 8] /XStep 8/YStep 8 "
+          "/PaintProc{ pop 8 8 true [ 1 0 0 1 0 0] {< ";
+  text += HatchStencil(brush.hatchStyle);
+  text += " >} imagemask}\r\n>>matrix makepattern} def\r\n[/Pattern /DeviceRGB] setcolorspace\r\n";
+}
+
+void CXDriverPS::WriteAscii85Group(const BYTE* bytes, size_t count, std::string& text) {
+  if (count == 0 || count > 4) return;
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | (i < count ? bytes[i] : 0);
+  if (count == 4 && value == 0) {
+    text += 'z';
+    return;
+  }
+  char digits[5];
+  for (int i = 4; i >= 0; --i) {
+    digits[i] = static_cast<char>(33 + value % 85);
+    value /= 85;
+  }
+  text.append(digits, count + 1);
+}
+
+void CXDriverPS::WriteImageRows(const BITMAPINFOHEADER& header, const BYTE* bits, std::string& text) {
+  const size_t width = static_cast<size_t>(header.biWidth);
+  const bool topDown = header.biHeight < 0;
+  const size_t height = topDown ? static_cast<size_t>(-int64_t{header.biHeight}) : static_cast<size_t>(header.biHeight);
+  const size_t stride = (3 * width + 3) / 4 * 4;
+  std::vector<BYTE> line(3 * width);
+  for (size_t r = 0; r < height; ++r) {
+    const BYTE* row = bits + (topDown ? r : height - 1 - r) * stride;
+    for (size_t i = 0; i < line.size(); ++i) line[i] = row[line.size() - 1 - i];
+    for (size_t i = 0; i < line.size(); i += 4) WriteAscii85Group(line.data() + i, std::min<size_t>(4, line.size() - i), text);
+    text += "~>";
+  }
+}
+
+bool CXDriverPS::DrawBitmap(const XDriverContext*, const RECT* rect, const XDriverImage& image, DWORD) {
+  if (rect == nullptr || image.header == nullptr || image.header->biBitCount != 24 || !IsWholeImage(image))
+    return false;
+  const BITMAPINFOHEADER& h = *image.header;
+  const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};
+  const int64_t width = h.biWidth;
+  std::string text = "%%DrawWatermark\r\ngsave\r\n";
+  Put(text, {"/wmstrarray ", Number(height), " array def\r\n"});
+  Put(text, {"/loadimage { 0 1 ", Number(height), " 1 sub { /imageline exch def\r\n"});
+  text += "wmstrarray imageline\r\n";
+  Put(text, {"currentfile /ASCII85Decode filter ", Number(width * 3),
+             "  string readstring pop put } for } bind def\r\n"});
+  text += "loadimage\r\n";
+  WriteImageRows(h, image.bits, text);
+  text += kCrLf;
+  Put(text, {"/line 0 def /imagedata { line ", Number(height),
+             " lt { wmstrarray line get line 1 add /line exch def } { () } ifelse } bind def\r\n"});
+  text += "/DeviceRGB setcolorspace\r\n";
+  Put(text, {Number(rect->right), " ", Number(rect->top), " translate ", Negated(int64_t{rect->right} - rect->left), " ",
+             Number(int64_t{rect->bottom} - rect->top), " scale\r\n"});
+  Put(text, {"/imageHeight ", Number(height), " def\r\n"});
+  Put(text, {"/imageWidth ", Number(width), " def\r\n"});
+  text +=
+      "/WMBmpDict 12 dict def\r\n"
+      "WMBmpDict begin\r\n"
+      "/ImageType 1 def\r\n"
+      "/Height imageHeight def\r\n"
+      "/Width imageWidth def\r\n"
+      "/ImageMatrix [Width 0 0 Height 0 0] def\r\n"
+      "/MultipleDataSources false def\r\n"
+      "/DataSource { imagedata } cvx def\r\n"
+      "/BitsPerComponent 8 def\r\n"
+      "/Decode [0 1 0 1 0 1] def\r\n"
+      "/Interpolate false def\r\n"
+      "end\r\n"
+      "WMBmpDict image grestore\r\n";
+  return WriteString(text);
+}
+
+}  // namespace Kppf
