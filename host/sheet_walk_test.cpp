@@ -413,6 +413,23 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
   EXPECT_EQ(out.find("> --page 2"), std::string::npos) << out;
 }
 
+// A custom paper size can be left for the fixed one it replaced (the one
+// the core driver still holds): the list shows it, and the DEVMODE carries
+// its paper code again.
+TEST_F(SheetWalkTest, ACustomPaperSizeGivesWayToAFixedOne) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--set", "CMB_T002_PaperSize=Custom Size", "--set", "CMB_T002_PaperSize=A4", "--apply"}, out, err), 0)
+      << out << err;
+  ExpectInOrder(out, {"> --set CMB_T002_PaperSize=Custom Size",
+                      "    ComboBox #1001 \"Custom Size\" enabled visible focused items: \"A4\", \"Letter\", \"A3\", "
+                      "*\"Custom Size\"",
+                      "> --set CMB_T002_PaperSize=A4",
+                      "    ComboBox #1001 \"A4\" enabled visible focused items: *\"A4\", \"Letter\", \"A3\", "
+                      "\"Custom Size\"",
+                      "> OK", "DEVMODE after the sheet:",
+                      "      A4: A4  [public field dmPaperSize 9; core driver's keyword PaperSize=A4]"});
+}
+
 // The command line: a CONTROL the layout does not name, and malformed
 // options, are refused before anything runs.
 TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
@@ -428,6 +445,8 @@ TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
       {{"--answer", "maybe"}, "--answer takes yes, no, ok or cancel, not 'maybe'"},
       {{"--core", "pcl"}, "--core takes ps"},
       {{"--app", "--printer-properties"}, "--app opens a document's sheet"},
+      {{"--pictures"}, "--pictures needs a value (DIR)"},
+      {{"--pictures", "a", "--pictures", "b"}, "--pictures is given more than once"},
       {{"--kind", "x"}, "unknown option --kind"},
       {{"file.txt"}, "unexpected argument 'file.txt'"},
   };
@@ -842,6 +861,37 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
   EXPECT_EQ(rgb(left, top), 0x000000u);       // the page's frame
   EXPECT_EQ(rgb(right, top), 0xFFFFFFu);      // the folded corner: transparent
   EXPECT_EQ(rgb(left + 5, top + 8), 0x005AC8u);  // a line of text
+}
+
+// --pictures: the controls drawn during the run, each as it was drawn last,
+// also when its page is not the one shown at the end; a control nothing
+// drew into has no picture.
+TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
+  const std::filesystem::path dir = root_.string() + "-pictures";
+  std::filesystem::remove_all(dir);
+  std::string out, err;
+  ASSERT_EQ(Run({"--pictures", dir.string()}, out, err), 0) << out << err;
+  const std::filesystem::path file = dir / "BMP_T004_Orientation.bmp";
+  ExpectInOrder(out, {"page 2 of 2 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
+                      "> Cancel"});
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"BMP_T004_Orientation.bmp"});
+  std::ifstream in(file, std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(bmp.size(), 54u + 72u * 32u);  // 24 pixels of 3 bytes a row
+  // (red, green, blue) of a pixel, (0, 0) the top left.
+  const auto rgb = [&bmp](int x, int y) {
+    const size_t at = 54 + static_cast<size_t>(31 - y) * 72 + static_cast<size_t>(x) * 3;
+    return (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8) | static_cast<uint8_t>(bmp[at]);
+  };
+  // The upright page: its frame, its folded corner showing the page behind.
+  EXPECT_EQ(rgb(0, 0), 0x000000u);
+  EXPECT_EQ(rgb(23, 0), 0xFFFFFFu);
+  EXPECT_EQ(rgb(23, 31), 0x000000u);
+  EXPECT_EQ(rgb(4, 8), 0x005AC8u);
 }
 
 }  // namespace
