@@ -357,6 +357,8 @@ class TreePage : public sheet::Page {
     ItemChanged(index, CPSUICB_REASON_EXTPUSH, item->Sel);
   }
 
+  const COMPROPSHEETUI& Record() const { return tree_->record; }
+
   void Focus(int index, const std::string& what) {
     if (Reach(index, what)) ItemChanged(index, CPSUICB_REASON_OPTITEM_SETFOCUS, tree_->record.pOptItem[index].Sel);
   }
@@ -420,6 +422,11 @@ UiAction TreeAction(std::string what, std::function<void(TreePage&, const std::s
 }
 
 }  // namespace
+
+const COMPROPSHEETUI* TreePageRecord(HWND page) {
+  const TreePage* tree = page ? TreePage::Find(page) : nullptr;
+  return tree ? &tree->Record() : nullptr;
+}
 
 CommonSheetHost::CommonSheetHost() : impl_(std::make_unique<Impl>()) {
   auto& hosts = AllHosts();

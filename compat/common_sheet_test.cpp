@@ -278,8 +278,16 @@ TEST_F(TreePageTest, TheHostKeepsTheItemsAndTheScriptCallsTheItemCallback) {
     return CPSUICB_ACTION_OPTIF_CHANGED;
   };
   HWND pageWindow = nullptr;
+  const COMPROPSHEETUI* pageRecord = nullptr;
   script().QueueAnswer(ModalScript::Sheet()
-                           .Do("look", [&](HWND page) { pageWindow = page; })
+                           .Do("look",
+                               [&](HWND page) {
+                                 pageWindow = page;
+                                 // The record of the page's window; none for any other window.
+                                 pageRecord = compat::testing::TreePageRecord(page);
+                                 EXPECT_EQ(compat::testing::TreePageRecord(GetParent(page)), nullptr);
+                                 EXPECT_EQ(compat::testing::TreePageRecord(nullptr), nullptr);
+                               })
                            .Do(SelectOptItem(0, 2))
                            .Do(SelectOptItem(1, -5))
                            .Do(CheckOptItemExtension(2, true))
@@ -289,6 +297,8 @@ TEST_F(TreePageTest, TheHostKeepsTheItemsAndTheScriptCallsTheItemCallback) {
                            .PressOK());
   EXPECT_EQ(host.Run(u"Printing Preferences"), CPSUI_OK);
   ASSERT_NE(pageWindow, nullptr);
+  EXPECT_EQ(pageRecord, kept);
+  EXPECT_EQ(compat::testing::TreePageRecord(pageWindow), nullptr);  // the page is gone
   EXPECT_EQ(Reasons(), (std::vector<WORD>{CPSUICB_REASON_SETACTIVE, CPSUICB_REASON_SEL_CHANGED,
                                           CPSUICB_REASON_SEL_CHANGED, CPSUICB_REASON_ECB_CHANGED,
                                           CPSUICB_REASON_PUSHBUTTON, CPSUICB_REASON_EXTPUSH,

@@ -2,7 +2,8 @@
 // The PCL XL reader and its image decoders over any bytes, as `kphost show`
 // reads a file a person hands it: no read past the input, every offset it
 // reports inside the input and in order, and every image it collects
-// decoded (or refused) within its bounds.
+// decoded (or refused) within its bounds; a job ticket in front is the
+// input's first bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ok || !error.message.empty());
   Check(error.offset <= size);
   if (job.header.size != 0) Check(job.header.offset + job.header.size <= size);
+  // A job ticket is the input's first bytes, before the stream header.
+  Check(job.ticket.size() <= size && std::equal(job.ticket.begin(), job.ticket.end(), bytes.begin(),
+                                                [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }));
+  if (job.header.size != 0) Check(job.ticket.size() <= job.header.offset);
   size_t last = job.header.offset + job.header.size;
   for (const Operator& op : job.operators) {
     Check(op.offset >= last && op.offset < size);

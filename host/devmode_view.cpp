@@ -152,6 +152,14 @@ void ShowFeature(View& v, Kppf::DescriptionNodeRef feature, const DEVMODEW& dm, 
         }
       }
     }
+    // A feature of the description that shares its name with a public
+    // field without being kept there (PaperType beside dmMediaType): the
+    // field's number names none of its options, the manager's choice does.
+    if (shown == option && inDevmode && v.manager.GetCurrentOptionW(keyword, wide) == S_OK) {
+      const std::string chosen = Kppf::WideToUtf8(wide);
+      for (Kppf::DescriptionNodeRef& o : choices)
+        if (chosen == v.description.GetNodeValue(&o)) shown = KeywordAndName(v.description, o);
+    }
     out << shown;
   }
 

@@ -29,6 +29,32 @@ void PutItem(std::vector<BYTE>& items, int32_t id, const std::vector<BYTE>& data
   while (items.size() % 4) items.push_back(0);
 }
 
+// Each feature and option with its NUL.
+std::vector<BYTE> PairsItem(const FeatureOptionPairs& pairs) {
+  std::vector<BYTE> item;
+  for (const auto& [feature, option] : pairs) {
+    for (const std::string* text : {&feature, &option}) {
+      item.insert(item.end(), text->begin(), text->end());
+      item.push_back(0);
+    }
+  }
+  return item;
+}
+
+// The block around `count` items: its header, the items, the end item.
+std::vector<BYTE> Block(uint32_t count, const std::vector<BYTE>& items) {
+  std::vector<BYTE> block;
+  PutU32(block, static_cast<uint32_t>(-2));
+  PutU32(block, 12);
+  PutU32(block, 0x10000);
+  PutU32(block, count);
+  PutU32(block, static_cast<uint32_t>(items.size()));
+  block.insert(block.end(), items.begin(), items.end());
+  PutU32(block, static_cast<uint32_t>(-1));
+  PutU32(block, 0);
+  return block;
+}
+
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 template <size_t N>
@@ -45,7 +71,7 @@ void PutText(std::vector<BYTE>& record, size_t offset, size_t size, const std::s
 }  // namespace
 
 std::vector<BYTE> BuildJobDataBlock(const std::u16string& document, const std::string& owner,
-                                    const std::string& account) {
+                                    const std::string& account, const FeatureOptionPairs& morePairs) {
   // The job information as the UI plug-in's table serialises it: the
   // document's name, the owner as the job's user and in its account record.
   Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kSheetUi);
@@ -62,11 +88,9 @@ std::vector<BYTE> BuildJobDataBlock(const std::u16string& document, const std::s
   info.resize(table.Serialize(info.data(), info.size()));
 
   // The job-time prompt's owner name.
-  std::vector<BYTE> pairs;
-  for (const std::string& text : {std::string("JobOwnerName_User"), owner}) {
-    pairs.insert(pairs.end(), text.begin(), text.end());
-    pairs.push_back(0);
-  }
+  FeatureOptionPairs all = {{"JobOwnerName_User", owner}};
+  all.insert(all.end(), morePairs.begin(), morePairs.end());
+  const std::vector<BYTE> pairs = PairsItem(all);
 
   // The attribute record: owner name, account id and the owner as the
   // login name, with their present flags.
@@ -80,16 +104,13 @@ std::vector<BYTE> BuildJobDataBlock(const std::u16string& document, const std::s
   PutItem(items, kItemJobInfo, info);
   PutItem(items, kItemPairs, pairs);
   PutItem(items, kItemAttributes, record);
-  std::vector<BYTE> block;
-  PutU32(block, static_cast<uint32_t>(-2));
-  PutU32(block, 12);
-  PutU32(block, 0x10000);
-  PutU32(block, 3);
-  PutU32(block, static_cast<uint32_t>(items.size()));
-  block.insert(block.end(), items.begin(), items.end());
-  PutU32(block, static_cast<uint32_t>(-1));
-  PutU32(block, 0);
-  return block;
+  return Block(3, items);
+}
+
+std::vector<BYTE> BuildFeatureOptionsBlock(const FeatureOptionPairs& pairs) {
+  std::vector<BYTE> items;
+  PutItem(items, kItemPairs, PairsItem(pairs));
+  return Block(1, items);
 }
 
 bool JobInfoFilePath(HANDLE printer, DWORD jobId, std::u16string& path, std::string& error) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/windows.h"
@@ -32,8 +33,15 @@ inline constexpr size_t kMostJobDataText = 64;
 // the owner), 8193 (the pairs) and 8201 (the
 // attribute record with the owner, the account id and the owner as login
 // name), each padded to four bytes, and the end item {-1, 0}.
+// `pairs` go into item 8193 after the owner's.
+using FeatureOptionPairs = std::vector<std::pair<std::string, std::string>>;
 std::vector<BYTE> BuildJobDataBlock(const std::u16string& document, const std::string& owner,
-                                    const std::string& account);
+                                    const std::string& account, const FeatureOptionPairs& pairs = {});
+
+// A job-data block of one item, 8193 with `pairs`: a job's settings without
+// its job information (the plug-in then fills that itself, as for a job
+// without job data).
+std::vector<BYTE> BuildFeatureOptionsBlock(const FeatureOptionPairs& pairs);
 
 // The job-information file of the spool job `jobId` on `printer`: the
 // user's temporary folder and the name derived from the job's record.

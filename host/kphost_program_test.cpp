@@ -29,6 +29,7 @@
 #include "host/plugin_walk.h"
 #include "host/specialpages.h"
 #include "host/standin/device_sim.h"
+#include "compat/testing/peers.h"
 #include "compat/testing/source_tree.h"
 
 extern char** environ;
@@ -804,6 +805,75 @@ TEST(KphostProgramTest, PrintListsTheOrderOfStoredPages) {
   EXPECT_EQ(run.out.find("\nsent:"), std::string::npos) << run.out;
 }
 
+// kphost print --fax-destinations: a job per destination, the document's
+// own spool job and a RAW job on the same printer for each further one,
+// each with its header, its destination page (the destination's name and
+// number among its texts, the sheet routing tag) and the document's pages;
+// --show lists every job with its destination page.
+TEST(KphostProgramTest, PrintSendsAFaxToEachDestination) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path file = scratch.path() / "fax.prn";
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--pages", "2",
+                             "--fax-destinations", "3", "--show", "--out", file.string()},
+                            scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nfax to 3 destinations: 3 spool jobs on KP Sample\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(", destination 2 (a further RAW job): "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nspool job 3 of 3 (destination 3):\n"), std::string::npos) << run.out;
+  for (int k = 0; k < 3; ++k) {
+    const std::string n = std::to_string(k + 1);
+    const std::filesystem::path jobFile = k == 0 ? file : scratch.path() / ("fax-" + n + ".prn");
+    SCOPED_TRACE(jobFile.string());
+    const std::string bytes = ReadFileBytes(jobFile);
+    kphost::pclxl::Job job;
+    kphost::pclxl::ReadError error;
+    ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), job,
+                                       error))
+        << error.Text();
+    EXPECT_EQ(kphost::pclxl::testing::StructureFaults(job), std::vector<std::string>{});
+    EXPECT_TRUE(job.hasTrailer);
+    ASSERT_FALSE(job.pjlLines.empty());
+    EXPECT_EQ(job.pjlLines.back(), "@PJL ENTER LANGUAGE=PCLXL") << "its own header";
+    // The destination page, then the two pages of the document.
+    const auto pages = job.Pages();
+    const auto records = job.PageFaxRecords();
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_EQ(records[0].size(), 1u);
+    EXPECT_TRUE(records[1].empty() && records[2].empty());
+    std::vector<std::string> texts;
+    for (const auto& e : records[0][0]->elements)
+      if (e.kind == 'd') texts.push_back(e.text);
+    for (const std::string& text :
+         std::vector<std::string>{"FAX", "To:", "Destination " + n, "0100-555-100" + n, "Kesto Palvane"})
+      EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    bool routed = false;
+    for (const kphost::pclxl::Operator* op : pages[0])
+      routed = routed || op->Text("CommentData").value_or("") == "KPSR=00";
+    EXPECT_TRUE(routed);
+    size_t documentTexts = 0;
+    for (size_t p = 1; p < pages.size(); ++p)
+      for (const kphost::pclxl::Operator* op : pages[p]) documentTexts += op->name == std::string("Text");
+    EXPECT_EQ(documentTexts, 4u) << "the sample page's two lines on each page";
+    EXPECT_NE(run.out.find("destination page of spool job " + n + " (destination " + n + "):\n  text \"FAX\" at "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n  text \"Destination " + n + "\" at "), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "fax-4.prn"));
+
+  // The count is a number of destinations from 1 to 9.
+  for (const char* bad : {"0", "10", "3x", "-1"}) {
+    const Ran refused = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data,
+                                   "--fax-destinations", bad, "--out", file.string()},
+                                  scratch.path());
+    EXPECT_EQ(refused.code, 2) << bad;
+    EXPECT_NE(refused.FirstErrorLine().find("--fax-destinations takes a number of destinations from 1 to 9"),
+              std::string::npos)
+        << refused.err;
+  }
+}
+
 // kphost print of six pages, four to a side, two-sided, in two collated
 // copies: the logical and physical pages' comments and tags, and the
 // job-information comment of the trailer, as --show lists them.
@@ -1114,6 +1184,151 @@ TEST(KphostProgramTest, PrintShowsTheColoursOfTheColourAdjustmentAndCorrection) 
 // system root of each is a fresh folder (one for all the watermark commands,
 // which keep the user's registry from run to run), and the device of `send`
 // the loopback device.
+// kphost print with the job's special pages: with pfsst_QPIF_SpecialPages
+// ON the plug-in writes them as the XML job ticket in front of the PJL job
+// header, the sample's media named by its description's keywords.
+TEST(KphostProgramTest, PrintWritesTheSpecialPagesTicketInFrontOfTheHeader) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path file = scratch.path() / "job.prn";
+  int roots = 0;
+  auto print = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = {"print", "--root", (scratch.path() / ("root" + std::to_string(++roots))).string(),
+                                     "--data", data, "--out", file.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunKphost(args, scratch.path());
+  };
+  auto read = [&](kphost::pclxl::Job& job) {
+    const std::string bytes = ReadFileBytes(file);
+    kphost::pclxl::ReadError error;
+    EXPECT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), job,
+                                       error))
+        << error.Text();
+    return bytes;
+  };
+  const std::vector<std::string> ticketLines = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      "<qpif version=\"1.0\" cpss-version=\"2.06\" xml:lang=\"en-US\">",
+      "\t<job-template-attributes>",
+      "\t\t<cover-front syntax=\"collection\">",
+      "\t\t\t<cover-type syntax=\"keyword\">print-front</cover-type>",
+      "\t\t\t<media-col syntax=\"collection\">",
+      "\t\t\t\t<media-type syntax=\"keyword\">stationery</media-type>",
+      "\t\t\t\t<media-color syntax=\"keyword\">white</media-color>",
+      "\t\t\t\t<media-size syntax=\"collection\">",
+      "\t\t\t\t\t<x-dimension syntax=\"integer\">21000</x-dimension>",
+      "\t\t\t\t\t<y-dimension syntax=\"integer\">29700</y-dimension>",
+      "\t\t\t\t</media-size>",
+      "\t\t\t</media-col>",
+      "\t\t</cover-front>",
+      "\t\t<insert-sheet syntax=\"1setOf\">",
+      "\t\t\t<value syntax=\"collection\">",
+      "\t\t\t\t<insert-after-page-number syntax=\"integer\">1</insert-after-page-number>",
+      "\t\t\t\t<insert-count syntax=\"integer\">1</insert-count>",
+      "\t\t\t\t<media-col syntax=\"collection\">",
+      "\t\t\t\t\t<media-type syntax=\"keyword\">tab-stock</media-type>",
+      "\t\t\t\t\t<media-color syntax=\"keyword\">blue</media-color>",
+      "\t\t\t\t\t<media-size syntax=\"collection\">",
+      "\t\t\t\t\t\t<x-dimension syntax=\"integer\">20000</x-dimension>",
+      "\t\t\t\t\t\t<y-dimension syntax=\"integer\">28000</y-dimension>",
+      "\t\t\t\t\t</media-size>",
+      "\t\t\t\t</media-col>",
+      "\t\t\t</value>",
+      "\t\t</insert-sheet>",
+      "\t</job-template-attributes>",
+      "</qpif>"};
+  std::string ticket;
+  for (const std::string& line : ticketLines) ticket += (ticket.empty() ? "" : "\r\n") + line;
+
+  Ran run = print({"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", "sample", "--show"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+  kphost::pclxl::Job job;
+  const std::string bytes = read(job);
+  // The ticket, then at once the header's universal exit.
+  EXPECT_EQ(bytes.substr(0, ticket.size() + 9), ticket + "\x1b%-12345X") << bytes.substr(0, 2000);
+  EXPECT_EQ(job.ticket, ticket);
+  ASSERT_FALSE(job.pjlLines.empty());
+  EXPECT_EQ(job.pjlLines.front().rfind("\x1b%-12345X@PJL", 0), 0u);
+  EXPECT_EQ(job.Count("BeginPage"), 1u) << "the document prints as before";
+  EXPECT_NE(run.out.find("special pages of the job: 8283 bytes of SpecialPagesSummary (the host's: a front cover "
+                         "and an insert) among the job data's feature/option pairs\n"),
+            std::string::npos)
+      << run.out;
+  // --show lists the ticket line by line, its tabs kept.
+  std::string listed;
+  for (const std::string& line : ticketLines) listed += "ticket: " + line + "\n";
+  EXPECT_NE(run.out.find(listed + "pjl: \\x1b%-12345X@PJL"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("job ticket in front of the PJL job header: " + std::to_string(ticket.size()) + " bytes\n"),
+            std::string::npos)
+      << run.out;
+
+  // The sample's ticket passes xmllint against the ticket's schema.
+  if (kp_testing::FindProgram("xmllint").empty()) {
+    ADD_FAILURE() << "xmllint is not installed (scripts/setup.sh installs it)";
+  } else {
+    std::ofstream(scratch.path() / "ticket.xml", std::ios::binary) << job.ticket;
+    const auto lint = kphost::pclxl::testing::RunProgram(
+        {"xmllint", "--noout", "--relaxng", (SourceDir() / "render/job/testdata/qpif_ticket.rng").string(),
+         (scratch.path() / "ticket.xml").string()},
+        scratch.path());
+    EXPECT_TRUE(lint.Succeeded()) << lint.Describe();
+  }
+
+  // With the owner's job data the pairs travel in the same block.
+  run = print({"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", "sample", "--owner", "ann", "--account",
+               "4711"});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  read(job);
+  EXPECT_EQ(job.ticket, ticket);
+  EXPECT_NE(std::find(job.pjlLines.begin(), job.pjlLines.end(), "@PJL SET JOBATTR=\"@JOAU=ann\""), job.pjlLines.end());
+
+  // A value of the host's file: a back cover on A3 from the inserter.
+  std::vector<char> value(8283, 0);
+  const unsigned char back[] = {1, 0, 0, 0, 2, 14, 2, 8, 0, 1, 1, 65, 97, 112, 0, 0, 0, 0};
+  std::copy(std::begin(back), std::end(back), value.begin());
+  std::ofstream(scratch.path() / "back.bin", std::ios::binary).write(value.data(), static_cast<std::streamsize>(value.size()));
+  run = print({"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", (scratch.path() / "back.bin").string()});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  read(job);
+  EXPECT_NE(job.ticket.find("\t\t<cover-back syntax=\"collection\">\r\n"
+                            "\t\t\t<cover-type syntax=\"keyword\">print-none</cover-type>\r\n"
+                            "\t\t\t<media-col syntax=\"collection\">\r\n"
+                            "\t\t\t\t<media-type syntax=\"name\">interposer</media-type>\r\n"
+                            "\t\t\t</media-col>\r\n"
+                            "\t\t</cover-back>\r\n"),
+            std::string::npos)
+      << job.ticket;
+
+  // No ticket: the feature off (its default, and "on" is not "ON"), no
+  // special pages, or a value that is not a record list (a record of a
+  // type there is none of); the header is the job's first line each time.
+  value[4] = 7;
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{"--special-pages", "sample", "--show"},
+        std::vector<std::string>{"--set", "pfsst_QPIF_SpecialPages=ON"},
+        std::vector<std::string>{"--set", "pfsst_QPIF_SpecialPages=ON", "--special-pages", (scratch.path() / "bad.bin").string(),
+                                 "--show"}}) {
+    SCOPED_TRACE(Joined(more));
+    std::ofstream(scratch.path() / "bad.bin", std::ios::binary).write(value.data(), 18);
+    run = print(more);
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(read(job).rfind("\x1b%-12345X@PJL", 0), 0u);
+    EXPECT_EQ(job.ticket, "");
+    if (more.back() == "--show") EXPECT_NE(run.out.find("no job ticket in front of the PJL job header\n"), std::string::npos);
+  }
+  run = print({"--set", "pfsst_QPIF_SpecialPages=on"});
+  EXPECT_EQ(run.code, 1) << "the core driver has no option on";
+
+  // A file that is not there or longer than the setting is refused.
+  for (const auto& [name, size] : {std::pair<std::string, size_t>{"missing.bin", 0}, {"long.bin", 8284}}) {
+    if (size) std::ofstream(scratch.path() / name, std::ios::binary) << std::string(size, '\0');
+    run = print({"--special-pages", (scratch.path() / name).string()});
+    EXPECT_EQ(run.code, 1) << name;
+    EXPECT_EQ(run.FirstErrorLine().rfind("kphost: print: --special-pages: ", 0), 0u) << run.err;
+  }
+}
+
 TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   const std::string readme = ReadFileBytes(SourceDir() / "README.md");
   ASSERT_NE(readme, "");
@@ -1275,6 +1490,11 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         manualFeed = manualFeed || words[i + 1] == "InputBin=MANUAL";
       }
       manualDuplex = manualDuplex && duplex;
+      // A fax writes its destination page before the pages it stores, in
+      // a job of its own per destination.
+      int faxDestinations = 0;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--fax-destinations") faxDestinations = std::stoi(words[i + 1]);
       const int sends = driverCollate && collate ? copies : 1;
       if (booklet) pages = (logicalPages + 3) / 4 * 2;
       pages *= sends;
@@ -1305,7 +1525,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(printed.data()), printed.size()),
                                          read, readError))
           << readError.Text() << "\n" << shown;
-      EXPECT_EQ(read.Count("BeginPage"), static_cast<size_t>(pages)) << shown;
+      EXPECT_EQ(read.Count("BeginPage"), static_cast<size_t>(pages + (faxDestinations ? 1 : 0))) << shown;
       // Both lines of text on every page; the DejaVu Sans line downloaded
       // only with TTOption=Download (then once a page), else through the
       // device font.
@@ -1329,9 +1549,38 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       }
       // Pages sent again from the store carry the job's fixed colour, which
       // writes no tag.
-      const bool replayed = reverse || booklet || manualDuplex || (driverCollate && collate && copies > 1);
+      // The destination page is black and white.
+      const bool replayed =
+          reverse || booklet || manualDuplex || (driverCollate && collate && copies > 1) || faxDestinations;
       EXPECT_EQ(colourPages, colour && !replayed ? static_cast<size_t>(pages) : 0u) << shown;
-      EXPECT_EQ(monoPages, colour || replayed ? 0u : static_cast<size_t>(pages)) << shown;
+      EXPECT_EQ(monoPages, (colour || replayed ? 0u : static_cast<size_t>(pages)) + (faxDestinations ? 1 : 0))
+          << shown;
+      for (int k = 0; k < faxDestinations; ++k) {
+        // Each destination's job in its own file, with its destination page
+        // first.
+        const std::filesystem::path file =
+            k == 0 ? printOut
+                   : printOut.parent_path() / (printOut.stem().string() + "-" + std::to_string(k + 1) +
+                                               printOut.extension().string());
+        const std::string bytes = ReadFileBytes(file);
+        kphost::pclxl::Job faxJob;
+        ASSERT_TRUE(kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                           faxJob, readError))
+            << file << ": " << readError.Text() << "\n" << shown;
+        EXPECT_EQ(faxJob.Count("BeginPage"), static_cast<size_t>(pages + 1)) << file;
+        const auto records = faxJob.PageFaxRecords();
+        ASSERT_FALSE(records.empty()) << file;
+        ASSERT_EQ(records[0].size(), 1u) << file;
+        bool named = false;
+        for (const auto& e : records[0][0]->elements)
+          named = named || e.text == "Destination " + std::to_string(k + 1);
+        EXPECT_TRUE(named) << file;
+        if (std::find(words.begin(), words.end(), "--show") != words.end())
+          EXPECT_NE(run.out.find("destination page of spool job " + std::to_string(k + 1) + " (destination " +
+                                 std::to_string(k + 1) + "):\n  text \"FAX\""),
+                    std::string::npos)
+              << shown;
+      }
       const bool listed = std::find(words.begin(), words.end(), "--show") != words.end();
       if (listed)
         EXPECT_NE(run.out.find(colour ? ": 256x128 eRGB 8-bit direct" : ": 256x128 eGray 8-bit direct"),

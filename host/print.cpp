@@ -9,6 +9,7 @@
 #include "compat/windows.h"
 #include "compat/testing/system.h"
 #include "host/demo.h"
+#include "host/fax_print.h"
 #include "host/job_data.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/placement_view.h"
@@ -17,6 +18,7 @@
 #include "host/send.h"
 #include "host/sheet_order_view.h"
 #include "host/show.h"
+#include "host/special_pages_job.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
 #include "host/unidrv/sample_page.h"
@@ -44,7 +46,19 @@ const char kDescription[] =
     "  each page carries its number (a line \"page N\" in the device font) and --show ends\n"
     "  with the order the sheets leave in (pages a job stores are sent again by copy, in\n"
     "  reverse, by manual-duplex pass, per poster tile or as booklet sides), with the\n"
-    "  blank separator sheets and the new-section commands between them\n";
+    "  blank separator sheets and the new-section commands between them. --special-pages\n"
+    "  hands the plug-in the job's special pages with the job data (KQDl, KQDj; with --job-data\n"
+    "  in the job-information file), as the SpecialPagesSummary of its feature/option pairs:\n"
+    "  \"sample\" the host's (a front cover and an insert after page 1), or FILE's bytes; with\n"
+    "  --set pfsst_QPIF_SpecialPages=ON the plug-in writes them as an XML job ticket in front\n"
+    "  of the PJL job header, which --show lists line by line (\"ticket: ...\")\n"
+    "  --fax-destinations N (1 to 9) prints through the sample's fax variant (data/fax) and\n"
+    "  hands the plug-in a send list of N destinations after the document starts, as the\n"
+    "  user-interface plug-in does: the plug-in writes a job per destination, the document's\n"
+    "  own spool job and a RAW job on the same printer for every further one, each with its\n"
+    "  header, its destination page and the document's pages; --out FILE takes the first,\n"
+    "  FILE's name with -2, -3, ... the others, --port sends them in turn, and --show lists\n"
+    "  each with the texts of its destination page\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -63,13 +77,27 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<BYTE>& bytes
 
 int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<BYTE> job;
+  std::vector<FaxSpoolJob> faxJobs;
+  FeatureOptionPairs pairs;
+  if (!options.specialPages.empty()) {
+    std::vector<BYTE> value;
+    std::string error;
+    if (!LoadSpecialPagesValue(options.specialPages, value, error)) {
+      err << "kphost: print: --special-pages: " << error << "\n";
+      return 1;
+    }
+    pairs.push_back(SpecialPagesPair(value));
+  }
   {
     HostSystem system(options.root);
     std::u16string listed;
     std::filesystem::path source;
     if (!InstallRenderPlugin(system, options.data, options.plugin, "print", listed, source, err)) return 1;
+    const bool fax = options.faxDestinations > 0;
+    if (fax && !InstallFaxVariant(system.get(), options.data, err)) return 1;
     CoreTables tables;
-    if (!LoadSampleCoreTables(options.data, "print", tables, err)) return 1;
+    if (!(fax ? LoadFaxCoreTables(options.data, tables, err) : LoadSampleCoreTables(options.data, "print", tables, err)))
+      return 1;
     StandInCoreHelperUni helper(tables);
     GiveSamplePrinter(helper);
     UnidrvCoreDriver driver(kSamplePrinter, helper);
@@ -87,6 +115,9 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
         return 1;
       }
     }
+    if (!failed && fax &&
+        driver.SetDevmodeOption(kFaxDestinationCountFeature, std::to_string(options.faxDestinations)) != S_OK)
+      failed = "setting the fax destination count";
     if (!failed && options.copies != 1 && driver.SetDevmodeCopies(static_cast<SHORT>(options.copies)) != S_OK)
       failed = "setting the copies";
     if (!failed && driver.EnableDriver() != S_OK) failed = "EnableDriver";
@@ -96,10 +127,12 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     // The user-interface plug-in's job data: enabled before the document
     // starts and sent once it has, or left in the job-information file the
     // document start reads.
-    const bool jobData = !options.owner.empty();
+    const bool jobData = !options.owner.empty() || !pairs.empty();
     const std::u16string document = u"kphost print";
-    const std::vector<BYTE> block =
-        jobData ? BuildJobDataBlock(document, options.owner, options.account) : std::vector<BYTE>();
+    const std::vector<BYTE> block = !options.owner.empty() ? BuildJobDataBlock(document, options.owner,
+                                                                                options.account, pairs)
+                                    : jobData              ? BuildFeatureOptionsBlock(pairs)
+                                                           : std::vector<BYTE>();
     std::u16string jobInfoFile;
     std::string jobDataError;
     const auto beforeStartDoc = [&] {
@@ -131,6 +164,14 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       err << "kphost: print: " << jobDataError << "\n";
       failed = "handing over the job data";
     }
+    // The fax's send list, once the document has started.
+    if (!failed && fax) {
+      std::vector<BYTE> list = BuildFaxSendList(options.faxDestinations);
+      if (driver.Escape(kEscFaxSendList, static_cast<ULONG>(list.size()), list.data(), 0, nullptr) != 1) {
+        driver.EndDoc(ED_ABORTDOC);
+        failed = "handing over the fax send list";
+      }
+    }
     for (int page = 0; !failed && page < options.pages; ++page) {
       if (!driver.StartPage()) {
         failed = "DrvStartPage";
@@ -150,6 +191,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     }
     if (!failed && !driver.EndDoc()) failed = "DrvEndDoc";
     job = driver.JobBytes();
+    if (fax) faxJobs = FaxSpoolJobs(kSamplePrinter, driver.jobId());
     driver.Teardown();
     if (failed) {
       err << "kphost: print: " << failed << " failed\n";
@@ -161,6 +203,12 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     out << "printed " << options.pages << (options.pages == 1 ? " page" : " pages") << " of the sample page ("
         << hooked << " drawing calls through the plug-in's hooks, " << engine << " by the engine): a job of "
         << job.size() << " bytes\n";
+    if (!options.specialPages.empty()) {
+      out << "special pages of the job: " << (pairs.front().second.size() + 1) / 2 << " bytes of SpecialPagesSummary ("
+          << (options.specialPages == kSampleSpecialPagesWord ? "the host's: a front cover and an insert"
+                                                              : options.specialPages)
+          << ") among the job data's feature/option pairs\n";
+    }
     if (!options.owner.empty()) {
       out << "job data of " << options.owner << " (account " << options.account << "): " << block.size()
           << " bytes "
@@ -178,6 +226,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
         }
       }
     }
+    if (fax && ReportFaxJobs(options.faxDestinations, faxJobs, out, err) != 0) return 1;
   }
 
   if (options.show) {
@@ -186,6 +235,13 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     const bool ok = pclxl::ReadJob(job, read, error);
     ListJob(read, out);
     ListPlacements(read, out);
+    if (!options.specialPages.empty()) {
+      if (read.ticket.empty()) {
+        out << "no job ticket in front of the PJL job header\n";
+      } else {
+        out << "job ticket in front of the PJL job header: " << read.ticket.size() << " bytes\n";
+      }
+    }
     if (!options.owner.empty()) {
       out << "job owner and account lines of the job header:\n";
       for (const std::string& line : OwnerAccountLines(read)) out << "  " << line << "\n";
@@ -195,14 +251,24 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       err << "kphost: print: the job does not read back: " << error.Text() << "\n";
       return 1;
     }
+    if (!faxJobs.empty() && ShowFaxJobs(faxJobs, out, err) != 0) return 1;
   }
 
+  // The jobs delivered: the one job, or a fax's job per destination.
+  std::vector<std::vector<BYTE>> jobs;
+  for (const FaxSpoolJob& faxJob : faxJobs) jobs.push_back(faxJob.bytes);
+  if (jobs.empty()) jobs.push_back(job);
+
   if (!options.out.empty()) {
-    if (!WriteFile(options.out, job)) {
-      err << "kphost: print: cannot write " << options.out.string() << "\n";
-      return 1;
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      const std::filesystem::path target = FaxJobFile(options.out, k);
+      if (!WriteFile(target, jobs[k])) {
+        err << "kphost: print: cannot write " << target.string() << "\n";
+        return 1;
+      }
+      out << "wrote the job" << (jobs.size() > 1 ? " of destination " + std::to_string(k + 1) : "") << " to "
+          << target.string() << "\n";
     }
-    out << "wrote the job to " << options.out.string() << "\n";
     return 0;
   }
   // Through the language monitor: the job as a print file of the system's
@@ -210,20 +276,23 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
   const std::filesystem::path file = options.root / "kphost-print.prn";
   std::error_code ec;
   std::filesystem::create_directories(options.root, ec);
-  if (!WriteFile(file, job)) {
-    err << "kphost: print: cannot write " << file.string() << "\n";
-    return 1;
+  for (const std::vector<BYTE>& bytes : jobs) {
+    if (!WriteFile(file, bytes)) {
+      err << "kphost: print: cannot write " << file.string() << "\n";
+      return 1;
+    }
+    SendOptions send;
+    send.root = options.root;
+    send.monitor = options.monitor;
+    send.port = options.port;
+    send.device = options.device;
+    send.toFile = options.toFile;
+    send.file = file;
+    const int sent = RunSend(send, out, err);
+    std::filesystem::remove(file, ec);
+    if (sent != 0) return sent;
   }
-  SendOptions send;
-  send.root = options.root;
-  send.monitor = options.monitor;
-  send.port = options.port;
-  send.device = options.device;
-  send.toFile = options.toFile;
-  send.file = file;
-  const int sent = RunSend(send, out, err);
-  std::filesystem::remove(file, ec);
-  return sent;
+  return 0;
 }
 
 int PrintCommand(const std::vector<std::string>& args, const std::filesystem::path& plugin,
@@ -246,8 +315,9 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.numbered = true;
       continue;
     }
-    static const char* const kValued[] = {"--root", "--data",   "--set",    "--pages",  "--copies", "--out",
-                                          "--port", "--device", "--to",     "--owner",  "--account", "--job-data"};
+    static const char* const kValued[] = {"--root",  "--data",    "--set",      "--pages",           "--copies",
+                                          "--out",   "--port",    "--device",   "--to",              "--owner",
+                                          "--account", "--job-data", "--fax-destinations", "--special-pages"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
@@ -300,6 +370,16 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       (arg == "--owner" ? options.owner : options.account) = value;
     } else if (arg == "--job-data") {
       options.jobData = value;
+    } else if (arg == "--fax-destinations") {
+      int destinations = 0;
+      const auto r = std::from_chars(value.data(), value.data() + value.size(), destinations);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || destinations < 1 ||
+          destinations > kMostFaxDestinations)
+        return Bad(err, "--fax-destinations takes a number of destinations from 1 to " +
+                            std::to_string(kMostFaxDestinations) + ", not '" + value + "'");
+      options.faxDestinations = destinations;
+    } else if (arg == "--special-pages") {
+      options.specialPages = value;
     } else {
       options.toFile = value;
     }

@@ -37,6 +37,12 @@ struct PrintOptions {
   std::string account;
   std::filesystem::path jobData;
   bool numbered = false;  // each page carries its number ("page N"), and --show lists the order of the sheets
+  // A fax to this many destinations (0: none) through the sample's fax
+  // variant (host/fax_print.h).
+  int faxDestinations = 0;
+  // The job's special pages (host/special_pages_job.h): "sample" for the
+  // host's, or a file of a SpecialPagesSummary value; empty: none.
+  std::string specialPages;
 };
 
 // Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
@@ -51,7 +57,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
 
 inline constexpr char kPrintSynopsis[] =
     "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] "
-    "[--owner NAME --account ID [--job-data FILE]] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] "
-    "[--numbered]";
+    "[--owner NAME --account ID [--job-data FILE]] [--special-pages sample|FILE] "
+    "(--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] [--numbered] [--fax-destinations N]";
 
 }  // namespace kphost

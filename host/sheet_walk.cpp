@@ -23,6 +23,7 @@
 #include "compat/spooler.h"
 #include "compat/testing/debug_output.h"
 #include "compat/testing/dialog.h"
+#include "compat/testing/file_dialog.h"
 #include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
@@ -126,6 +127,10 @@ struct ScriptRun {
   bool stopped = false;  // an action could not be taken
   std::filesystem::path snapshot;  // --snapshot: the folder of the pages' pictures
   std::set<int> menuButtons{};     // the dialog items whose click opens a menu
+  // --file: the answer for the file dialog of the next click, and the
+  // action that gave it.
+  std::optional<std::u16string> pendingFile{};
+  std::string pendingFileAction{};
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
@@ -281,6 +286,14 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
     Fail(action.text + ": the control opens no menu");
     return false;
   }
+  // The file dialog the click (or the menu item it chooses) opens takes the
+  // --file answer before a dialog would take its step.
+  const bool fileAnswer = run.pendingFile.has_value();
+  const std::string fileAction = run.pendingFileAction;
+  if (fileAnswer) {
+    script.QueueAnswer(compat::testing::ChooseFile(*run.pendingFile));
+    run.pendingFile.reset();
+  }
   // The menu is printed as the user saw it, before a dialog its choice
   // opens.
   auto printMenus = [&run, &menus, shownBefore] {
@@ -308,6 +321,14 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
       }}));
   const bool clicked = compat::testing::user::Click(control);
   if (!printed) printMenus();
+  if (fileAnswer) {
+    const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
+    if (next && next->kind == compat::testing::kFileAnswer) {
+      Fail(fileAction + ": " + action.text + " opened no file dialog");
+      script.ClearAnswers();
+      return false;
+    }
+  }
   // No dialog took the step: the click opened none.
   if (script.PendingAnswers() > 0) script.ClearAnswers();
   return clicked;
@@ -327,8 +348,22 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
     HWND items = dialog ? target.modal : CurrentPage(target.modal);
     bool ok = true;
     switch (action.kind) {
+      case SheetAction::Kind::kFile:
+        if (run.pendingFile) {
+          Fail(action.text + ": " + run.pendingFileAction + " waits for its click still");
+          ok = false;
+          break;
+        }
+        run.pendingFile = compat::Utf8ToUtf16(action.value);
+        run.pendingFileAction = action.text;
+        // Nothing changes on the page until the click.
+        continue;
       case SheetAction::Kind::kOk:
       case SheetAction::Kind::kCancel:
+        if (run.pendingFile) {
+          Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
+          run.pendingFile.reset();
+        }
         if (!dialog) {
           Fail(action.text + ": no dialog is open");
           ok = false;
@@ -384,6 +419,10 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
     } else {
       PrintSheetPage(target.modal, run.out);
     }
+  }
+  if (run.pendingFile && !run.stopped) {
+    Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
+    run.pendingFile.reset();
   }
   if (dialog) return;  // the script ran out inside the dialog: its loop says so
   if (!run.snapshot.empty()) WriteSnapshots(target.modal, run.snapshot, run.out);
@@ -888,6 +927,12 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.kind = SheetAction::Kind::kClick;
       if (!value(action.control)) return Usage(err, "--click needs a value (CONTROL)");
       action.text = "--click " + action.control;
+      options.actions.push_back(action);
+    } else if (arg == "--file") {
+      SheetAction action;
+      action.kind = SheetAction::Kind::kFile;
+      if (!value(action.value)) return Usage(err, "--file needs a value (PATH)");
+      action.text = "--file " + action.value;
       options.actions.push_back(action);
     } else if (arg == "--choose") {
       std::string path;

@@ -54,6 +54,10 @@
 //                       greyed and checked items) with the choice taken;
 //                       a dialog the choice opens takes the actions up to
 //   --ok, --cancel      which press its OK or Cancel button
+//   --file PATH         the file dialog that the next --click opens (in the
+//                       sheet or the dialog shown) is answered with PATH, a
+//                       Windows path of the stand-in system; an answer that
+//                       no file dialog takes fails the run
 // CONTROL is a dialog item id as the trees print it or a layout name of the
 // sample's layout (its "*Resource:" item). --answer REPLY (yes, no, ok or
 // cancel) gives the replies of the message boxes, one per box in the order
@@ -94,8 +98,9 @@ inline constexpr char kSheetDescription[] =
     "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
-    "  the item of those texts, else the menu is closed), and --ok or --cancel for a dialog a click\n"
-    "  opened (CONTROL an item id or a layout name); --answer yes|no|ok|cancel replies to\n"
+    "  the item of those texts, else the menu is closed), --ok or --cancel for a dialog a click\n"
+    "  opened (CONTROL an item id or a layout name), and --file PATH, which answers the file\n"
+    "  dialog the next click opens; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
     "  DESTROY and the teardown, with the living controls, per-control constraint handlers,\n"
@@ -107,10 +112,10 @@ inline constexpr char kSheetDescription[] =
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
-  enum class Kind { kPage, kSet, kClick, kOk, kCancel };
+  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile };
   Kind kind = Kind::kClick;
   std::string control;  // --set, --click: an item id or a layout name
-  std::string value;    // --set
+  std::string value;    // --set; --file: the path
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
   // --click on a control that opens a menu: the texts on the way to the

@@ -14,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "compat/commdlg.h"
+#include "compat/compstui.h"
 #include "compat/message_box.h"
 #include "compat/prsht.h"
+#include "compat/testing/common_sheet.h"
+#include "compat/testing/file_dialog.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/source_tree.h"
 #include "compat/testing/test_system.h"
@@ -370,6 +374,7 @@ TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
       {{"--set", "CMB_T002_Nothing=A4"}, "the sample's layout has no control CMB_T002_Nothing"},
       {{"--set", "=A4"}, "--set takes CONTROL=VALUE"},
       {{"--set"}, "--set needs a value"},
+      {{"--file"}, "--file needs a value (PATH)"},
       {{"--page", "0"}, "--page takes a page number from 1, not '0'"},
       {{"--answer", "maybe"}, "--answer takes yes, no, ok or cancel, not 'maybe'"},
       {{"--core", "pcl"}, "--core takes ps"},
@@ -399,6 +404,7 @@ CONTROL 1001 Static "text" 7 7 100 8
 CONTROL 1003 Edit "" 7 20 100 12 STYLE WS_BORDER | WS_TABSTOP
 CONTROL 1002 Button "Open..." 7 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
 CONTROL 1004 Button "Ask" 70 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
+CONTROL 1005 Button "Browse..." 133 40 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
 END_DIALOG
 RESOURCE DIALOG 200 LINES END_DIALOG
 DIALOG 0 0 150 60
@@ -414,6 +420,7 @@ END_DIALOG
     compat::testing::WriteHostFile(sys_.Host(path), module);
     instance_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     answers().clear();
+    chosen().clear();
   }
   ~OwnSheetTest() override {
     if (instance_) FreeLibrary(instance_);
@@ -422,6 +429,11 @@ END_DIALOG
   // What the dialog answered, each time it was opened.
   static std::vector<INT_PTR>& answers() {
     static std::vector<INT_PTR> list;
+    return list;
+  }
+  // The files the page's browse button was given.
+  static std::vector<std::u16string>& chosen() {
+    static std::vector<std::u16string> list;
     return list;
   }
   static INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
@@ -435,6 +447,17 @@ END_DIALOG
     if (message == WM_APP) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
     if (message == WM_COMMAND && LOWORD(wParam) == 1004 && HIWORD(wParam) == BN_CLICKED) {
       answers().push_back(MessageBoxW(window, u"Keep the changes?", u"Question", MB_YESNO));
+      return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == 1005 && HIWORD(wParam) == BN_CLICKED) {
+      WCHAR file[MAX_PATH] = {};
+      OPENFILENAMEW ofn{};
+      ofn.lStructSize = sizeof ofn;
+      ofn.hwndOwner = window;
+      ofn.lpstrFile = file;
+      ofn.nMaxFile = MAX_PATH;
+      ofn.Flags = OFN_NOCHANGEDIR;
+      if (GetOpenFileNameW(&ofn)) chosen().push_back(file);
       return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == 1002 && HIWORD(wParam) == BN_CLICKED) {
@@ -532,6 +555,126 @@ TEST_F(OwnSheetTest, AScriptThatRunsOutOrFindsNoDialogLeavesAFailure) {
     RunSheet(kphost::SheetScriptStep(u"Sheet", actions, {}, false, out));
     EXPECT_FALSE(sys_->uiScript().TakeFailures().empty()) << out.str();
   }
+}
+
+// --file answers the file dialog that the next click opens; an answer that
+// no file dialog takes, or that no click follows, fails the run.
+TEST_F(OwnSheetTest, AFileAnswerGoesToTheFileDialogOfTheNextClick) {
+  ASSERT_NE(instance_, nullptr);
+  using Kind = kphost::SheetAction::Kind;
+  {
+    std::ostringstream out;
+    RunSheet(kphost::SheetScriptStep(
+        u"Sheet", {Action(Kind::kFile, "", "C:\\Data\\a.bmp"), Action(Kind::kClick, "1005")}, {}, false, out));
+    EXPECT_EQ(chosen(), (std::vector<std::u16string>{u"C:\\Data\\a.bmp"}));
+    EXPECT_TRUE(sys_->uiScript().TakeFailures().empty()) << out.str();
+    const auto calls = sys_->fileDialogs().Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].function, "GetOpenFileNameW");
+  }
+  const std::vector<std::vector<kphost::SheetAction>> failing = {
+      {Action(Kind::kFile, "", "C:\\x.bmp"), Action(Kind::kClick, "1004")},
+      {Action(Kind::kFile, "", "C:\\x.bmp")},
+      {Action(Kind::kFile, "", "C:\\x.bmp"), Action(Kind::kFile, "", "C:\\y.bmp"), Action(Kind::kClick, "1005")},
+      {Action(Kind::kClick, "1002"), Action(Kind::kFile, "", "C:\\x.bmp"), Action(Kind::kOk)},
+  };
+  for (const auto& actions : failing) {
+    sys_->messageBoxes().QueueReply(IDNO);
+    std::ostringstream out;
+    RunSheet(kphost::SheetScriptStep(u"Sheet", actions, {}, false, out));
+    EXPECT_FALSE(sys_->uiScript().TakeFailures().empty()) << out.str();
+    sys_->uiScript().ClearAnswers();
+  }
+  EXPECT_EQ(chosen().size(), 1u);
+}
+
+// A tree page of the common sheet is printed with its items below its tree
+// view: level, name, states, kind and extension.
+TEST(SheetTreePageTest, ATreePageShowsItsItems) {
+  compat::testing::TestSystem sys;
+  std::u16string names[] = {u"Finishing", u"Staple", u"Copies", u"Settings", u"Off", u"Corner", u"Edge",
+                            u"Fold", u"More", u"Tree"};
+  OPTPARAM list[3]{};
+  for (int i = 0; i < 3; ++i) {
+    list[i].cbSize = sizeof(OPTPARAM);
+    list[i].pData = names[4 + i].data();
+  }
+  list[1].Flags = OPTPF_DISABLED;
+  list[2].Flags = OPTPF_HIDE;
+  list[2].IconID = 64002;
+  OPTPARAM range[2]{};
+  range[0].cbSize = range[1].cbSize = sizeof(OPTPARAM);
+  range[1].IconID = 1;
+  range[1].lParam = 999;
+  OPTPARAM push[1]{};
+  push[0].cbSize = sizeof(OPTPARAM);
+  OPTTYPE types[3]{};
+  const BYTE kinds[3] = {TVOT_COMBOBOX, TVOT_UDARROW, TVOT_PUSHBUTTON};
+  OPTPARAM* params[3] = {list, range, push};
+  const WORD counts[3] = {3, 2, 1};
+  for (int i = 0; i < 3; ++i) {
+    types[i].cbSize = sizeof(OPTTYPE);
+    types[i].Type = kinds[i];
+    types[i].Count = counts[i];
+    types[i].pOptParam = params[i];
+  }
+  EXTCHKBOX check{};
+  check.cbSize = sizeof check;
+  check.pTitle = names[7].data();
+  EXTPUSH more{};
+  more.cbSize = sizeof more;
+  more.pTitle = names[8].data();
+  OPTITEM items[4]{};
+  for (OPTITEM& item : items) item.cbSize = sizeof(OPTITEM);
+  items[0].Level = 1;
+  items[0].Flags = OPTIF_CALLBACK;
+  items[0].pName = names[0].data();
+  items[0].Sel = 64077;
+  items[1].Level = 2;
+  items[1].Flags = OPTIF_CALLBACK | OPTIF_ECB_CHECKED;
+  items[1].pName = names[1].data();
+  items[1].Sel = 0;
+  items[1].pOptType = &types[0];
+  items[1].pExtChkBox = &check;
+  items[2].Level = 2;
+  items[2].Flags = OPTIF_CALLBACK | OPTIF_DISABLED;
+  items[2].pName = names[2].data();
+  items[2].Sel = 25;
+  items[2].pOptType = &types[1];
+  items[3].Level = 2;
+  items[3].Flags = OPTIF_CALLBACK | OPTIF_HIDE | OPTIF_EXT_IS_EXTPUSH | OPTIF_EXT_DISABLED;
+  items[3].pName = names[3].data();
+  items[3].pOptType = &types[2];
+  items[3].pExtPush = &more;
+  DLGPAGE page{};
+  page.cbSize = sizeof page;
+  page.pTabName = names[9].data();
+  page.DlgTemplateID = DP_STD_TREEVIEWPAGE;
+  COMPROPSHEETUI ui{};
+  ui.cbSize = sizeof ui;
+  ui.pfnCallBack = [](PCPSUICBPARAM) -> LONG { return CPSUICB_ACTION_NONE; };
+  ui.pOptItem = items;
+  ui.cOptItem = 4;
+  ui.pDlgPage = &page;
+  ui.cDlgPage = 1;
+  compat::testing::CommonSheetHost host;
+  ASSERT_NE(compat::testing::CommonSheetHost::Callback(host.handle(), CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                                       reinterpret_cast<LPARAM>(&ui), 0),
+            0);
+  std::ostringstream out;
+  sys->uiScript().QueueAnswer(kphost::SheetScriptStep(u"Trees", {}, {}, false, out));
+  EXPECT_EQ(host.Run(u"Trees"), CPSUI_CANCEL);
+  const std::string text = out.str();
+  for (const char* line : {
+           "page 1 of 1 \"Tree\"\n",
+           "item 0 level 1 \"Finishing\" header\n",
+           "item 1 level 2 \"Staple\" list: *\"Off\", \"Corner\" (disabled), \"Edge\" (hidden) (icon 64002)"
+           " extension check box \"Fold\" checked\n",
+           "item 2 level 2 \"Copies\" disabled number 25 range 1..999\n",
+           "item 3 level 2 \"Settings\" hidden push button extension push button \"More\" disabled\n",
+       })
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_TRUE(sys->uiScript().Failures().empty()) << text;
 }
 
 // A page that told the sheet it changed is printed as changed until the

@@ -1,8 +1,10 @@
 #include "host/show.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/image_view.h"
 
@@ -53,7 +55,30 @@ std::string PathPointsText(const pclxl::Operator& op) {
   return text;
 }
 
+std::vector<std::string> TicketLines(const std::string& ticket) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < ticket.size()) {
+    size_t end = ticket.find('\n', start);
+    const size_t next = end == std::string::npos ? ticket.size() : end + 1;
+    if (end == std::string::npos) end = ticket.size();
+    if (end > start && ticket[end - 1] == '\r') --end;
+    // The indentation's tabs stay tabs.
+    std::string line;
+    for (size_t at = start; at < end;) {
+      const size_t tab = std::min(ticket.find('\t', at), end);
+      line += Printable(ticket.substr(at, tab - at));
+      if (tab < end) line += '\t';
+      at = tab + 1;
+    }
+    lines.push_back(line);
+    start = next;
+  }
+  return lines;
+}
+
 void ListJob(const pclxl::Job& job, std::ostream& out) {
+  for (const std::string& line : TicketLines(job.ticket)) out << "ticket: " << line << "\n";
   for (const std::string& line : job.pjlLines) out << "pjl: " << Printable(line) << "\n";
   const pclxl::StreamHeader& h = job.header;
   if (h.size != 0) {

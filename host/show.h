@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "host/pclxl_reader/pclxl_reader.h"
 
@@ -11,6 +12,8 @@ namespace kphost {
 
 // Writes the listing of a read job to `out`:
 //
+//   ticket: <line>                    each line of an XML job ticket in
+//                                     front of the PJL (tabs kept)
 //   pjl: <line>                       each line before the stream header
 //   stream header: binding ')' (low byte first), class 2, revision 1,
 //     comment "<text>"[, 1 NUL before LF][, CR LF]
@@ -35,6 +38,10 @@ int RunShow(const std::filesystem::path& file, std::ostream& out, std::ostream& 
 // BezierRelPath whose data holds its NumberOfPoints of its PointType; ""
 // for any other operator.
 std::string PathPointsText(const pclxl::Operator& op);
+
+// The lines of a job ticket without their CR LF, each shown as Printable
+// shows it but with its tabs kept.
+std::vector<std::string> TicketLines(const std::string& ticket);
 
 // "\x1b%-12345X@PJL" for the bytes ESC % - 1 2 ...
 std::string Printable(const std::string& bytes);

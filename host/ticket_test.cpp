@@ -114,17 +114,17 @@ TEST_F(TicketTest, TheCoreDriversDocumentsLoseTheTwoFeatures) {
   EXPECT_EQ(std::count(features.begin(), features.end(),
                        std::string("{") + compat::testing::kPskUri + "}JobNUpAllDocumentsContiguously"),
             0);
-  EXPECT_EQ(features.size(), 30u) << Shown();
+  EXPECT_EQ(features.size(), 31u) << Shown();
   EXPECT_EQ(ticket.QNames("/psf:PrintTicket/psf:Feature[@name='ns0000:Resolution']/psf:Option/@name"),
             std::vector<std::string>{std::string("{") + kDevice + "}Option600dpi"});
 
   XmlOracle capabilities(Document("CompletePrintCapabilities:", "Release:"));
   ASSERT_TRUE(capabilities.ok()) << capabilities.error() << "\n" << Shown();
   EXPECT_EQ(capabilities.ForeignNames(Allowed()), std::vector<std::string>{});
-  EXPECT_EQ(capabilities.Number("count(/psf:PrintCapabilities/psf:Feature)"), 30);
+  EXPECT_EQ(capabilities.Number("count(/psf:PrintCapabilities/psf:Feature)"), 31);
   // LETTER, LEGAL, A4, A5, A3 and the custom size CUSTOMSIZE.
   EXPECT_EQ(capabilities.Number("count(//psf:Feature[@name='ns0000:PaperSize']/psf:Option)"), 6);
-  EXPECT_EQ(capabilities.Number("count(//psf:Value[.='psk:PickOne'])"), 30);
+  EXPECT_EQ(capabilities.Number("count(//psf:Value[.='psk:PickOne'])"), 31);
 }
 
 TEST_F(TicketTest, AFileIsHandedOverAsBothDocuments) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "compat/codepage.h"
+#include "compat/testing/common_sheet.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/system.h"
 
@@ -282,10 +283,38 @@ WindowLine LineOf(HWND window, const Tips& tips) {
   return line;
 }
 
+// The tree page whose items `window` shows: a tree view's page, or a tree
+// page that has no tree view; null for any other window.
+const COMPROPSHEETUI* TreeItemsOf(HWND window) {
+  WCHAR name[64] = {};
+  const int n = GetClassNameW(window, name, 64);
+  if (compat::EqualNoCase(std::u16string_view(name, static_cast<size_t>(n > 0 ? n : 0)), WC_TREEVIEWW))
+    return compat::testing::TreePageRecord(GetParent(window));
+  const COMPROPSHEETUI* record = compat::testing::TreePageRecord(window);
+  if (record && FindWindowExW(window, nullptr, WC_TREEVIEWW, nullptr)) return nullptr;
+  return record;
+}
+
 void Print(HWND window, std::ostream& out, int indent, const Tips& tips) {
   out << std::string(static_cast<size_t>(indent) * 2, ' ') << FormatWindowLine(LineOf(window, tips)) << '\n';
+  if (const COMPROPSHEETUI* record = TreeItemsOf(window); record && record->pOptItem) {
+    for (WORD i = 0; i < record->cOptItem; ++i)
+      out << std::string(static_cast<size_t>(indent + 1) * 2, ' ') << FormatTreeItem(record->pOptItem[i], i) << '\n';
+  }
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     Print(child, out, indent + 1, tips);
+}
+
+// A text of the common UI's records: a string, or a resource id ("#N").
+std::string ItemText(LPCWSTR text) {
+  const auto value = reinterpret_cast<ULONG_PTR>(text);
+  if (value == 0) return Quote("");
+  if (value < 0x10000) {
+    std::string id = "#";
+    id += std::to_string(value);
+    return id;
+  }
+  return Quote(Utf8(text));
 }
 
 }  // namespace
@@ -341,6 +370,62 @@ void PrintWindowTree(HWND root, std::ostream& out, int indent) {
   }
   if (!IsWindow(root) || root == GetDesktopWindow()) return;
   Print(root, out, indent, tips);
+}
+
+std::string FormatTreeItem(const OPTITEM& item, size_t index) {
+  std::string out = "item " + std::to_string(index) + " level " + std::to_string(item.Level) + " " + ItemText(item.pName);
+  if (item.Flags & OPTIF_HIDE) out += " hidden";
+  if (item.Flags & OPTIF_DISABLED) out += " disabled";
+  const OPTTYPE* type = item.pOptType;
+  const OPTPARAM* params = type && type->Count > 0 ? type->pOptParam : nullptr;
+  if (!type) {
+    out += " header";
+  } else {
+    switch (type->Type) {
+      case TVOT_UDARROW:
+      case TVOT_TRACKBAR:
+      case TVOT_SCROLLBAR:
+        out += " number " + std::to_string(item.Sel);
+        if (params && type->Count >= 2)
+          out += " range " + std::to_string(static_cast<LONG_PTR>(params[1].IconID)) + ".." +
+                 std::to_string(params[1].lParam);
+        break;
+      case TVOT_PUSHBUTTON: out += " push button"; break;
+      case TVOT_EDITBOX: out += " text"; break;
+      case TVOT_CHKBOX: out += item.Sel ? " check box checked" : " check box unchecked"; break;
+      case TVOT_2STATES:
+      case TVOT_3STATES:
+      case TVOT_LISTBOX:
+      case TVOT_COMBOBOX:
+      case TVOT_NSTATES_EX: {
+        out += " list:";
+        for (WORD i = 0; params && i < type->Count; ++i) {
+          const OPTPARAM& p = params[i];
+          out += i ? ", " : " ";
+          if (item.Sel == static_cast<LONG>(i)) out += '*';
+          out += ItemText(p.pData);
+          if (p.Flags & OPTPF_HIDE) out += " (hidden)";
+          if (p.Flags & OPTPF_DISABLED) out += " (disabled)";
+          if (p.Flags & OPTPF_ICONID_AS_HICON) {
+            out += " (loaded icon)";
+          } else if (p.IconID != 0 && p.IconID != 64072) {
+            out += " (icon " + std::to_string(p.IconID) + ")";
+          }
+        }
+        break;
+      }
+      default: out += " type " + std::to_string(type->Type); break;
+    }
+  }
+  const bool push = (item.Flags & OPTIF_EXT_IS_EXTPUSH) != 0;
+  if (push ? item.pExtPush != nullptr : item.pExtChkBox != nullptr) {
+    out += push ? " extension push button " + ItemText(item.pExtPush->pTitle)
+                : " extension check box " + ItemText(item.pExtChkBox->pTitle) +
+                      ((item.Flags & OPTIF_ECB_CHECKED) ? " checked" : " unchecked");
+    if (item.Flags & OPTIF_EXT_HIDE) out += " hidden";
+    if (item.Flags & OPTIF_EXT_DISABLED) out += " disabled";
+  }
+  return out;
 }
 
 std::string WindowTreeText(HWND root) {

@@ -33,6 +33,24 @@
 //                      into it (several, comma-separated, for a composed one)
 //                      and the size it was drawn at (compat/testing/gdi.h)
 // Callers add describers of their own classes with SetWindowDescriber.
+//
+// A tree page of the common property sheet (compat/testing/common_sheet.h)
+// shows its items (OPTITEM) below its tree view, one line each
+// (FormatTreeItem):
+//
+//     SysTreeView32 #256 "" enabled visible
+//       item 0 level 1 "Finishing" header
+//       item 1 level 2 "Staple" disabled list: *"Off", "On" (hidden)
+//       item 2 level 2 "Copies" number 1 range 1..999
+//       item 3 level 2 "Settings" push button extension check box "Fold" checked
+//
+// with its level, name, "hidden" and "disabled", and its kind: a list with
+// its options (the selection starred; an option "(hidden)", "(disabled)",
+// with "(icon N)" of another icon or "(loaded icon)"), a number with its
+// selection and range, a push button, a header (no option type); then an
+// extension check box (checked or not) or push button with its title and
+// its own "hidden" and "disabled". A text that is a resource id shows as
+// "#N".
 #pragma once
 
 #include <functional>
@@ -41,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/compstui.h"
 #include "compat/windows.h"
 
 namespace kphost {
@@ -81,5 +100,7 @@ void PrintWindowTree(HWND root, std::ostream& out, int indent = 0);
 std::string WindowTreeText(HWND root);
 // One line, without its indent and line feed.
 std::string FormatWindowLine(const WindowLine& line);
+// The line of the tree item `item`, the `index`-th of its page.
+std::string FormatTreeItem(const OPTITEM& item, size_t index);
 
 }  // namespace kphost

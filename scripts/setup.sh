@@ -23,7 +23,8 @@ MAIN_JOB_PACKAGES=(
 # python3-pil, which write the .bmp fixtures of the stand-in GDI and decode
 # their reference pixels (compat/testdata/bmp/make_fixtures.sh); libpng-dev,
 # which decodes the pages Ghostscript renders of the watermark drawing's
-# PostScript.
+# PostScript; libxml2-utils (xmllint), which validates the render plug-in's
+# job tickets against their schema (render/job/testdata/qpif_ticket.rng).
 PACKAGES=(
   "${MAIN_JOB_PACKAGES[@]}" pkg-config
   clang lld libclang-rt-14-dev libfuzzer-14-dev
@@ -32,6 +33,7 @@ PACKAGES=(
   ghostscript libgs-dev libjpeg-turbo-progs python3 fonts-dejavu-core python3-fonttools fonts-liberation2
   liblcms2-dev liblcms2-utils
   imagemagick netpbm python3-pil libpng-dev
+  libxml2-utils
   netbase locales
 )
 # The C library locales that the time-stamp tests format dates in (the

@@ -123,6 +123,11 @@ class KP_API CommonSheetHost {
   std::unique_ptr<Impl> impl_;
 };
 
+// The COMPROPSHEETUI whose tree page is the window `page` (a page of a
+// running sheet of any host); its items are the caller's, as the page shows
+// them. Null for any other window.
+KP_API const COMPROPSHEETUI* TreePageRecord(HWND page);
+
 // Actions of the scripted user on a tree page (ModalScript::Do); `item` is
 // an index into the page's items. Each changes the item as the user would,
 // then calls the item callback when the item has OPTIF_CALLBACK. An item

@@ -108,6 +108,10 @@ class StreamReader {
         continue;
       }
       if (tag == 0xFA || tag == 0xFB) return Fail(at, "embedded data without an operator before it");
+      if (!value && pending.empty() && (StartsWithTextRecord(at) || StartsWithNameRecord(at))) {
+        if (!ReadFaxRecord()) return false;
+        continue;
+      }
       const char* name = OperatorName(tag);
       if (!name) {
         const char* type = DataTypeName(tag);
@@ -199,6 +203,89 @@ class StreamReader {
     return true;
   }
 
+  static constexpr uint8_t kTextRecordHeader[] = {'A', 'R', 'A', 'K', 0x02, 'A', 'L', 0x01, 0x00, 0x00,
+                                                  0x00, 0x0D, 'A', 'M', 0x02, 0x04, 0x00, 0x00, 0x00};
+
+  bool StartsWithTextRecord(size_t at) const {
+    return bytes_.size() - at >= sizeof kTextRecordHeader &&
+           std::memcmp(bytes_.data() + at, kTextRecordHeader, sizeof kTextRecordHeader) == 0;
+  }
+  bool StartsWithNameRecord(size_t at) const {
+    return bytes_.size() - at >= 2 && bytes_[at] == 'E' && bytes_[at + 1] == 'g';
+  }
+
+  // The fax records are big-endian whatever the stream's binding.
+  bool ReadBig(size_t n, uint32_t& v, const char* what) {
+    if (!Need(n, what)) return false;
+    v = 0;
+    for (size_t i = 0; i < n; ++i) v = (v << 8) | bytes_[pos_ + i];
+    pos_ += n;
+    return true;
+  }
+  bool ReadFloats(size_t n, std::vector<float>& out, const char* what) {
+    if (!Need(4 * n, what)) return false;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t raw = 0;
+      ReadBig(4, raw, what);
+      float f = 0;
+      std::memcpy(&f, &raw, sizeof f);
+      out.push_back(f);
+    }
+    return true;
+  }
+  bool ReadText(std::string& text, const char* what) {
+    uint32_t length = 0;
+    if (!ReadBig(2, length, what) || !Need(length, what)) return false;
+    text.assign(reinterpret_cast<const char*>(bytes_.data()) + pos_, length);
+    pos_ += length;
+    return true;
+  }
+
+  bool ReadFaxRecord() {
+    FaxRecord record;
+    record.offset = pos_;
+    record.beforeOperator = job_.operators.size();
+    if (StartsWithTextRecord(pos_)) {
+      record.kind = FaxRecord::Kind::Text;
+      pos_ += sizeof kTextRecordHeader;
+      while (bytes_.size() - pos_ >= 2 && bytes_[pos_] == 'D' &&
+             (bytes_[pos_ + 1] == 'A' || bytes_[pos_ + 1] == 'b' || bytes_[pos_ + 1] == 'd')) {
+        FaxTextElement e;
+        e.kind = static_cast<char>(bytes_[pos_ + 1]);
+        pos_ += 2;
+        uint32_t v = 0;
+        if (e.kind == 'A') {
+          if (!ReadBig(2, v, "fax font selection")) return false;
+          e.fontValue = static_cast<uint16_t>(v);
+        } else if (e.kind == 'b') {
+          if (!ReadFloats(6, e.matrix, "fax character matrix")) return false;
+        } else {
+          std::vector<float> xy;
+          if (!ReadFloats(2, xy, "fax text position")) return false;
+          e.x = xy[0];
+          e.y = xy[1];
+          if (!ReadBig(1, v, "fax text")) return false;
+          if (v != 0x02) return Fail(pos_ - 1, "a fax text element without its 02 byte (" + Hex(v) + ")");
+          if (!ReadBig(2, v, "fax text advance count") || !ReadFloats(v, e.advances, "fax text advances") ||
+              !ReadText(e.text, "fax text"))
+            return false;
+        }
+        record.elements.push_back(std::move(e));
+      }
+    } else {
+      record.kind = FaxRecord::Kind::DocumentName;
+      pos_ += 2;
+      if (!ReadText(record.name, "fax document name") || !ReadFloats(6, record.matrix, "fax document-name matrix"))
+        return false;
+      uint32_t end = 0;
+      if (!ReadBig(1, end, "fax document-name record")) return false;
+      if (end != 0) return Fail(pos_ - 1, "a fax document-name record that does not end with 00");
+    }
+    record.size = pos_ - record.offset;
+    job_.faxRecords.push_back(std::move(record));
+    return true;
+  }
+
   bool ReadEmbeddedData(Operator& op) {
     size_t p = pos_;
     while (p < bytes_.size() && IsWhiteSpace(bytes_[p])) ++p;
@@ -244,6 +331,13 @@ bool IsBinding(uint8_t b) { return b == '\'' || b == '(' || b == ')'; }
 bool HeaderAt(std::span<const uint8_t> bytes, size_t at) {
   return at < bytes.size() && IsBinding(bytes[at]) && bytes.size() - at - 1 >= kHeaderName.size() &&
          std::memcmp(bytes.data() + at + 1, kHeaderName.data(), kHeaderName.size()) == 0;
+}
+
+// Whether a line before `end` is a stream header.
+bool HeaderBefore(std::span<const uint8_t> bytes, size_t end) {
+  for (size_t at = 0; at < end; ++at)
+    if ((at == 0 || bytes[at - 1] == '\n') && HeaderAt(bytes, at)) return true;
+  return false;
 }
 
 bool ReadHeader(std::span<const uint8_t> bytes, size_t at, StreamHeader& header, ReadError& error) {
@@ -448,6 +542,26 @@ std::vector<std::vector<const Operator*>> Job::Pages() const {
   return pages;
 }
 
+std::vector<std::vector<const FaxRecord*>> Job::PageFaxRecords() const {
+  std::vector<std::vector<const FaxRecord*>> pages;
+  std::optional<size_t> begin;
+  for (size_t i = 0; i < operators.size(); ++i) {
+    const std::string_view name = operators[i].name;
+    if (name == "BeginPage") {
+      pages.emplace_back();
+      begin = i;
+    }
+    const bool ends = name == "EndPage" || i + 1 == operators.size();
+    if (begin && ends) {
+      for (const FaxRecord& r : faxRecords)
+        if (r.beforeOperator > *begin && (r.beforeOperator <= i || (name != "EndPage" && i + 1 == operators.size())))
+          pages.back().push_back(&r);
+    }
+    if (name == "EndPage") begin.reset();
+  }
+  return pages;
+}
+
 bool ReadJob(std::span<const uint8_t> bytes, Job& job, ReadError& error) {
   job = Job{};
   error = ReadError{};
@@ -456,13 +570,24 @@ bool ReadJob(std::span<const uint8_t> bytes, Job& job, ReadError& error) {
   size_t pos = 0;
   size_t lineStart = 0;
   std::optional<size_t> header;
+  // A job ticket ends where the PJL starts, at the first UEL; its lines
+  // are the ticket's, not PJL lines.
+  constexpr std::string_view kXmlStart = "<?xml";
+  if (bytes.size() >= kXmlStart.size() && std::memcmp(bytes.data(), kXmlStart.data(), kXmlStart.size()) == 0) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t uel = text.find(kUel);
+    if (uel != std::string_view::npos && !HeaderBefore(bytes, uel)) {
+      job.ticket.assign(text.substr(0, uel));
+      pos = lineStart = uel;
+    }
+  }
   while (pos < bytes.size()) {
     if (pos == lineStart) {
       size_t p = pos;
       while (bytes.size() - p >= kUel.size() && std::memcmp(bytes.data() + p, kUel.data(), kUel.size()) == 0)
         p += kUel.size();
       if (HeaderAt(bytes, p)) {
-        SplitLines(bytes, 0, p, job.pjlLines);
+        SplitLines(bytes, job.ticket.size(), p, job.pjlLines);
         header = p;
         break;
       }
@@ -471,7 +596,7 @@ bool ReadJob(std::span<const uint8_t> bytes, Job& job, ReadError& error) {
     ++pos;
   }
   if (!header) {
-    SplitLines(bytes, 0, bytes.size(), job.pjlLines);
+    SplitLines(bytes, job.ticket.size(), bytes.size(), job.pjlLines);
     error = {bytes.size(), "no PCL XL stream header (a line \") HP-PCL XL;...\") in the job"};
     return false;
   }

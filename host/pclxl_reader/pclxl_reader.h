@@ -103,6 +103,39 @@ struct Operator {
   std::optional<std::string> Text(std::string_view attribute) const;
 };
 
+// A job-level record of a fax destination page: raw bytes that stand
+// between two operators of the page, big-endian, floats in single
+// precision.
+//
+// Text record: the 19 bytes "ARAK" 02 "AL" 01 00 00 00 0D "AM" 02 04 00 00
+// 00, then elements of a tag byte 'D' and a kind:
+//   'A' font selection: u16 font value
+//   'b' character matrix: six floats
+//   'd' text: float x, float y, 02, u16 n, n float advances, u16 length,
+//       the text's bytes
+// The record ends before the first byte pair that begins no element.
+// Document-name record: "Eg", u16 length, the name's bytes, six floats, 00.
+struct FaxTextElement {
+  char kind = 0;  // 'A', 'b' or 'd'
+  uint16_t fontValue = 0;          // 'A'
+  std::vector<float> matrix;       // 'b': six values
+  float x = 0, y = 0;              // 'd'
+  std::vector<float> advances;     // 'd'
+  std::string text;                // 'd', as its bytes
+};
+struct FaxRecord {
+  enum class Kind { Text, DocumentName };
+  Kind kind = Kind::Text;
+  size_t offset = 0;  // of its first byte
+  size_t size = 0;
+  // The index in Job::operators of the operator after it (the count of
+  // operators read before it).
+  size_t beforeOperator = 0;
+  std::vector<FaxTextElement> elements;  // Text
+  std::string name;                      // DocumentName
+  std::vector<float> matrix;             // DocumentName: six values
+};
+
 struct StreamHeader {
   size_t offset = 0;  // of the binding character
   size_t size = 0;    // up to and with its LF
@@ -117,11 +150,17 @@ struct StreamHeader {
 };
 
 struct Job {
-  // The lines before the stream header, without their LF or CR LF; a UEL
-  // stays at the start of the line it begins.
+  // An XML job ticket in front of the PJL lines: the bytes from a "<?xml"
+  // that starts the job up to its first UEL, as they are; empty when the
+  // job does not start so or holds no UEL before its stream header.
+  std::string ticket;
+  // The lines before the stream header (after the ticket), without their
+  // LF or CR LF; a UEL stays at the start of the line it begins.
   std::vector<std::string> pjlLines;
   StreamHeader header;
   std::vector<Operator> operators;
+  // The fax records among the operators, in stream order.
+  std::vector<FaxRecord> faxRecords;
   // The trailer from the UEL that ended the stream (trailerOffset), split
   // at LF as pjlLines; empty when the stream runs to the end of the job.
   bool hasTrailer = false;
@@ -141,6 +180,8 @@ struct Job {
   // Each page's operators, from its BeginPage to its EndPage (or to the end
   // of the stream when it is not ended), in stream order.
   std::vector<std::vector<const Operator*>> Pages() const;
+  // The fax records inside each page of Pages(), in the same order.
+  std::vector<std::vector<const FaxRecord*>> PageFaxRecords() const;
 };
 
 // The universal exit of PJL: ESC "%-12345X".

@@ -70,6 +70,33 @@ TEST(PclxlReaderTest, SplitsAJobIntoPjlHeaderOperatorsAndTrailer) {
   EXPECT_EQ(read.trailerLines, (std::vector<std::string>{"\x1B%-12345X@PJL EOJ"}));
 }
 
+// An XML job ticket in front of the PJL is kept apart from the PJL lines,
+// byte for byte; only a "<?xml" that starts the job and ends at a UEL before
+// the stream header is one.
+TEST(PclxlReaderTest, KeepsAJobTicketApart) {
+  const std::string ticket = "<?xml version=\"1.0\"?>\r\n<qpif>\r\n\t<a syntax=\"x\">1</a>\r\n</qpif>";
+  const std::vector<uint8_t> framed = FramedJob({{0x41, 0x42}});
+  std::vector<uint8_t> job = Bytes({ticket});
+  job.insert(job.end(), framed.begin(), framed.end());
+  Job read;
+  ReadError error;
+  ASSERT_TRUE(ReadJob(job, read, error)) << error.Text();
+  EXPECT_EQ(read.ticket, ticket);
+  EXPECT_EQ(read.pjlLines, (std::vector<std::string>{"\x1B%-12345X@PJL JOB", "@PJL ENTER LANGUAGE=PCLXL"}));
+  EXPECT_EQ(read.header.offset, ticket.size() + kPjl.size());
+  EXPECT_EQ(read.Names(), (std::vector<std::string>{"BeginSession", "EndSession"}));
+
+  // Without a UEL before the stream header the lines stay PJL lines (the
+  // trailer's UEL after the stream ends no ticket).
+  const std::vector<uint8_t> bare = Bytes({"<?xml?>\n", kHeader, std::string{0x41, 0x42}, "\x1B%-12345X@PJL EOJ\n"});
+  ASSERT_TRUE(ReadJob(bare, read, error)) << error.Text();
+  EXPECT_EQ(read.ticket, "");
+  EXPECT_EQ(read.pjlLines, std::vector<std::string>{"<?xml?>"});
+  // A job that starts otherwise has none.
+  ASSERT_TRUE(ReadJob(framed, read, error)) << error.Text();
+  EXPECT_EQ(read.ticket, "");
+}
+
 // Where the stream header is, and the forms of its line that are read.
 TEST(PclxlReaderTest, FindsTheStreamHeaderInItsForms) {
   struct Case {
@@ -438,6 +465,105 @@ TEST(PclxlReaderTest, ReadJobFileReadsAFileAndRefusesAMissingOne) {
   ReadError error;
   EXPECT_FALSE(ReadJobFile("/nonexistent/kp-pclxl-reader/job.prn", read, error));
   EXPECT_NE(error.message.find("cannot open"), std::string::npos);
+}
+
+// The fax records a destination page carries between its operators, in
+// bytes written out by hand from their layout: big-endian in a stream of
+// either binding.
+const std::vector<uint8_t> kTextRecordHeader = {'A', 'R', 'A', 'K', 0x02, 'A', 'L', 0x01, 0x00, 0x00,
+                                                0x00, 0x0D, 'A', 'M', 0x02, 0x04, 0x00, 0x00, 0x00};
+// 1.0f, 50.0f, 2.5f, -83.333336f and 0 as big-endian floats.
+const std::vector<uint8_t> kOne = {0x3F, 0x80, 0x00, 0x00};
+const std::vector<uint8_t> kFifty = {0x42, 0x48, 0x00, 0x00};
+const std::vector<uint8_t> kTwoAndAHalf = {0x40, 0x20, 0x00, 0x00};
+const std::vector<uint8_t> kMinus83 = {0xC2, 0xA6, 0xAA, 0xAB};
+const std::vector<uint8_t> kZero = {0x00, 0x00, 0x00, 0x00};
+
+TEST(PclxlReaderTest, ReadsTheFaxRecordsOfADestinationPage) {
+  const std::vector<uint8_t> page = FramedJob({
+      {0xC0, 0x00, 0xF8, 0x28, 0x43},  // Orientation 0, BeginPage
+      kTextRecordHeader,
+      {'D', 'A', 0x00, 0x03},
+      {'D', 'b'}, kFifty, kZero, kZero, kMinus83, kZero, kZero,
+      {'D', 'd'}, kTwoAndAHalf, kFifty, {0x02, 0x00, 0x02}, kFifty, kFifty, {0x00, 0x02, 'O', 'K'},
+      {'E', 'g', 0x00, 0x03, 'd', 'o', 'c'}, kOne, kZero, kZero, kOne, kZero, kZero, {0x00},
+      {0x44},  // EndPage
+      {0x61},  // PushGS after the page: no record
+  });
+  Job read;
+  ReadError error;
+  ASSERT_TRUE(ReadJob(page, read, error)) << error.Text();
+  EXPECT_EQ(read.Names(), (std::vector<std::string>{"BeginPage", "EndPage", "PushGS"}));
+  ASSERT_EQ(read.faxRecords.size(), 2u);
+  const FaxRecord& text = read.faxRecords[0];
+  EXPECT_EQ(text.kind, FaxRecord::Kind::Text);
+  EXPECT_EQ(text.offset, read.operators[0].offset + 1);
+  EXPECT_EQ(text.size, 19u + 4 + 26 + 2 + 8 + 3 + 8 + 4);
+  EXPECT_EQ(text.beforeOperator, 1u);
+  ASSERT_EQ(text.elements.size(), 3u);
+  EXPECT_EQ(text.elements[0].kind, 'A');
+  EXPECT_EQ(text.elements[0].fontValue, 3);
+  EXPECT_EQ(text.elements[1].kind, 'b');
+  EXPECT_EQ(text.elements[1].matrix, (std::vector<float>{50, 0, 0, -83.333336f, 0, 0}));
+  EXPECT_EQ(text.elements[2].kind, 'd');
+  EXPECT_EQ(text.elements[2].x, 2.5f);
+  EXPECT_EQ(text.elements[2].y, 50.0f);
+  EXPECT_EQ(text.elements[2].advances, (std::vector<float>{50, 50}));
+  EXPECT_EQ(text.elements[2].text, "OK");
+  const FaxRecord& name = read.faxRecords[1];
+  EXPECT_EQ(name.kind, FaxRecord::Kind::DocumentName);
+  EXPECT_EQ(name.size, 29u + 3);
+  EXPECT_EQ(name.name, "doc");
+  EXPECT_EQ(name.matrix, (std::vector<float>{1, 0, 0, 1, 0, 0}));
+  const auto pages = read.PageFaxRecords();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], (std::vector<const FaxRecord*>{&text, &name}));
+}
+
+TEST(PclxlReaderTest, RefusesFaxRecordsThatAreCutOrMalformed) {
+  const size_t stream = kPjl.size() + kHeader.size();
+  const struct {
+    const char* what;
+    std::vector<uint8_t> record;
+    size_t fault;  // from the record's first byte
+  } kCases[] = {
+      {"a font selection without its value", Bytes({kTextRecordHeader, {'D', 'A', 0x00}}), 21},
+      {"a matrix of five floats", Bytes({kTextRecordHeader, {'D', 'b'}, kOne, kOne, kOne, kOne, kOne}), 21},
+      {"a text without its 02 byte", Bytes({kTextRecordHeader, {'D', 'd'}, kOne, kOne, {0x03, 0x00, 0x00, 0x00, 0x00}}),
+       29},
+      {"more advances than the bytes hold", Bytes({kTextRecordHeader, {'D', 'd'}, kOne, kOne, {0x02, 0x00, 0x09}, kOne}),
+       32},
+      {"a text longer than the bytes", Bytes({kTextRecordHeader, {'D', 'd'}, kOne, kOne, {0x02, 0x00, 0x00, 0x00, 0x05, 'a'}}),
+       34},
+      {"a name record without its end byte", Bytes({{'E', 'g', 0x00, 0x01, 'x'}, kOne, kZero, kZero, kOne, kZero, kZero,
+                                                    {0x01}}),
+       29},
+      {"a name longer than the bytes", Bytes({{'E', 'g', 0x01, 0x00, 'x'}}), 4},
+  };
+  for (const auto& c : kCases) {
+    // Without its end (the trailer's UEL is part of the record's bytes
+    // otherwise): the record is the last thing of the job.
+    std::vector<uint8_t> job = Bytes({kPjl, kHeader, {0xC0, 0x00, 0xF8, 0x28, 0x43}});
+    job.insert(job.end(), c.record.begin(), c.record.end());
+    Job read;
+    ReadError error;
+    EXPECT_FALSE(ReadJob(job, read, error)) << c.what;
+    EXPECT_EQ(error.offset, stream + 5 + c.fault) << c.what << ": " << error.Text();
+  }
+}
+
+// A header that differs in one byte is no record: its first byte is read
+// as the operator it is.
+TEST(PclxlReaderTest, ATextRecordNeedsItsWholeHeader) {
+  std::vector<uint8_t> header = kTextRecordHeader;
+  header[11] = 0x0E;
+  const std::vector<uint8_t> job = FramedJob({{0xC0, 0x00, 0xF8, 0x28, 0x43}, header});
+  Job read;
+  ReadError error;
+  EXPECT_FALSE(ReadJob(job, read, error));
+  EXPECT_TRUE(read.faxRecords.empty());
+  ASSERT_GE(read.operators.size(), 2u);
+  EXPECT_STREQ(read.operators[1].name, "BeginSession");
 }
 
 // Names of the whole protocol, not only of what the plug-in writes: a few

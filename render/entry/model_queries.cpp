@@ -21,6 +21,7 @@
 #include "framework/platform/value_scrambler.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/job_data_receiver.h"
+#include "render/job/special_pages_ticket.h"
 
 namespace render {
 namespace {
@@ -430,6 +431,8 @@ bool BuildPjlJobHeader(COemPdev* owner, char** header, DWORD* length, int mode, 
   ApplyJobOutputRules(owner->Model, &table);
   Kppf::CJobHeaderGenerator generator(owner->Model, &table, counts);
   std::string text;
+  // The special pages' job ticket goes in front of the header.
+  if (mode != 0 && IsQpifSpecialPagesOn(owner->Model)) AppendSpecialPagesTicket(owner->Model, text);
   const bool built = mode != 0 ? generator.BuildHeader(text) : generator.BuildTrailer(text);
   if (!built || text.empty()) return false;
   auto* copy = static_cast<char*>(GlobalAlloc(GPTR, text.size() + 1));

@@ -160,7 +160,9 @@ int StoreJobNames(COemPdev* owner, JobNamesRecord* names);
 bool ApplyJobOutputRules(Kppf::IDeviceModelMgr* model, Kppf::CJobInfoTable* table);
 // The PJL job header (mode not 0) or trailer (mode 0) of the job, made by
 // the shared generator over the owner's model and the receiver's table,
-// with `counts` for the generator (may be null). A new GlobalAlloc
+// with `counts` for the generator (may be null); in front of the header
+// the special pages' XML job ticket when the model turns it on
+// (render/job/special_pages_ticket.h). A new GlobalAlloc
 // copy (NUL-terminated) and its length without the NUL; false, nothing
 // handed out, without a receiver or a model, when the generator fails or
 // gives nothing.

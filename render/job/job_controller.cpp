@@ -37,7 +37,6 @@ namespace render {
 namespace {
 
 constexpr WORD kDdmImageStoreLimit = 330;
-constexpr WORD kDdmFaxDataFile = 375;
 constexpr WORD kDdmPrinterTypeTag = 1358;
 constexpr WORD kDdmProtocolVersion = 8205;
 constexpr size_t kDocumentNameChars = 260;
@@ -67,28 +66,6 @@ void FreeBlock(Block*& block) {
 int WriteBytes(RenderPdev* pdev, const void* bytes, DWORD length) {
   if (!pdev->Output) return -1;
   return WriteStreamBytes(pdev->Output, length, bytes) < 0 ? -1 : 0;
-}
-
-// The file that a fax job's data names (queried DDM 375) is deleted only
-// when it is a file directly in the temporary folder: a setting must not
-// be able to choose any file of the system to delete.
-int DeleteFaxDataFile(RenderPdev* pdev) {
-  const uintptr_t value = QueryDdmValue(pdev, kDdmFaxDataFile, 6, sizeof(uintptr_t));
-  if (value == kDdmNoValue || value == 0) return 0;
-  const std::u16string path(reinterpret_cast<const WCHAR*>(value));
-  if (path.empty()) return 0;
-  WCHAR folder[MAX_PATH] = {};
-  const DWORD length = GetTempPathW(MAX_PATH, folder);
-  std::u16string temp(folder, length < MAX_PATH ? length : 0);
-  if (!temp.empty() && temp.back() != u'\\') temp += u'\\';
-  const size_t slash = path.rfind(u'\\');
-  const bool inTemp = !temp.empty() && slash != std::u16string::npos && path.size() > slash + 1 &&
-                      path.substr(0, slash + 1).size() == temp.size() &&
-                      CompareStringOrdinal(path.c_str(), static_cast<int>(slash + 1), temp.c_str(),
-                                           static_cast<int>(temp.size()), TRUE) == CSTR_EQUAL &&
-                      path.find(u"..") == std::u16string::npos && path.find(u'/') == std::u16string::npos;
-  if (!inTemp) return -1;
-  return DeleteFileW(path.c_str()) ? 0 : -1;
 }
 
 // The bytes of the job file `name` sent to the printer through the channel

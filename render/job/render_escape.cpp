@@ -9,6 +9,7 @@
 #include "render/entry/ddm_settings.h"
 #include "render/entry/model_queries.h"
 #include "render/entry/render_pdev.h"
+#include "render/job/fax_job.h"
 #include "render/job/job_controller.h"
 #include "render/pclxl/stream_encoder.h"
 
@@ -178,12 +179,12 @@ LONG StoreJobNames(RenderPdev* pdev, ULONG inputSize, const BYTE* input) {
   return 1;
 }
 
-// The fax settings and send list are taken by the fax job, which this
-// package does not build yet: the escape fails as a failed hand-over does.
+// The fax settings and send list, taken by a PDEV of the fax variant only
+// (any other keeps nothing and answers done).
 LONG StoreFaxSendList(RenderPdev* pdev, ULONG inputSize, const BYTE* input) {
   if (!input || inputSize == 0) return 0;
   if (Locked(pdev)) return 1;
-  return kFailed;
+  return HandleFaxSendListEscape(pdev, inputSize, input) == 0 ? 1 : kFailed;
 }
 
 LONG SetMargins(RenderPdev* pdev, ULONG inputSize, const BYTE* input) {

@@ -627,9 +627,10 @@ TEST_F(EscapeTest, LockKeepsTheBlocks) {
   ASSERT_EQ(Esc(0x5021, Le({{0, 2}})), 1);
   EXPECT_EQ(lock, kEscapeLockBlocks | kEscapeLockExplicitUnlock);
   EXPECT_EQ(Esc(0x5021, {}), -1);
-  // Unlocked, the fax send list is refused: no fax job takes it.
+  // Unlocked, a PDEV that is not the fax variant keeps no send list.
   lock = 0;
-  EXPECT_EQ(Esc(0x5024, Bytes(10, 1)), -1);
+  EXPECT_EQ(Esc(0x5024, Bytes(10, 1)), 1);
+  EXPECT_EQ(Pdev()->JobResources.FaxSendList, nullptr);
   EXPECT_EQ(Esc(0x5024, {}), 0);
 }
 

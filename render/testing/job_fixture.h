@@ -29,6 +29,7 @@ class RenderJobTest : public RenderPluginTest {
  protected:
   void SetUp() override {
     Overrides().clear();
+    TextOverrides().clear();
     previousMaker_ = SetDeviceModelMaker(MakeOverridingModel);
     InstallSample(install_);
   }

@@ -19,6 +19,7 @@
 #include "ui/dialogs/edit_combo_box.h"
 #include "ui/dialogs/list_box.h"
 #include "ui/dialogs/menu_entry.h"
+#include "ui/dialogs/node_item.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
@@ -81,6 +82,7 @@ constexpr GenericControl kGenericControls[] = {
     {21, &MakeClickBitmap},                      // *ClickBitmap:
     {22, &Make<CTimeCtrl>},                      // *DateTime:
     {23, &Make<CSliderCtrl>},                    // *Slider:
+    {27, &Make<CTreeView>},                      // *Tree:
     {30, &Make<CStaticControl>},                 // *StaticControl:
 };
 

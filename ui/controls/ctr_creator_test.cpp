@@ -27,6 +27,7 @@
 #include "ui/dialogs/list_box.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/dialogs/node_item.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
@@ -131,6 +132,7 @@ TEST_F(CtrCreatorTest, TheTypeCodeChoosesTheGenericClass) {
       {20, typeid(CBitmapCtrl), 3},
       {22, typeid(CTimeCtrl), 3},
       {23, typeid(CSliderCtrl), 3},
+      {27, typeid(CTreeView), 3},
       {30, typeid(CStaticControl), 3},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "ui/dialogs/dsp_prop_page.h"
 #include "ui/dialogs/dsp_prop_sheet.h"
 #include "ui/dialogs/dsp_tab.h"
+#include "ui/dialogs/dsp_tree_tab.h"
 #include "ui/entry/named_pages.h"
 #include "ui/specialpages/special_pages_tab.h"
 
@@ -140,12 +141,25 @@ const NamedPageClass* FindNamedClass(std::span<const NamedPageClass> table, cons
   return FindRow(table, name);
 }
 
+std::unique_ptr<CDspBase> PrepareTreeTab(std::unique_ptr<CDspBase> page) {
+  auto* tree = dynamic_cast<CDspTreeTab*>(page.get());
+  if (!tree) return page;
+  try {
+    tree->OnCreate();
+  } catch (const std::invalid_argument&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return page;
+}
+
 std::unique_ptr<CDspBase> CreateTabByName(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, bool permission,
                                           const std::string& name) {
   if (!dataMgr) return nullptr;
   const PageArgs args{owner, dataMgr, permission, name};
   const NamedPageClass* row = FindRow(TabClasses(), name);
-  if (row && row->make) return row->make(args);
+  if (row && row->make) return PrepareTreeTab(row->make(args));
   if (LayoutType(dataMgr, name) == kTypeTab) return Make<CDspTab>(args);
   return nullptr;
 }

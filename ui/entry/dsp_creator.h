@@ -11,8 +11,9 @@
 // no function, and its name is served like any other name, by its layout
 // type. The issue that builds a class fills in its row.
 //
-//   tab factory          a named tab's class; else a CDspTab for a
-//                        "*Tab:" item (layout type 1)
+//   tab factory          a named tab's class (a tree page, CDspTreeTab,
+//                        builds its items at once: OnCreate); else a
+//                        CDspTab for a "*Tab:" item (layout type 1)
 //   dialog factory       a named dialog's class; else a CDspPropSheet with
 //                        its pages made (CreatePages) for a "*PropSheet:"
 //                        (3), a CDspDlg for a "*Dialog:" (2)
@@ -77,6 +78,12 @@ std::unique_ptr<CDspBase> CreateDialogByName(Kppf::CSystemUIInfo* owner, Kppf::I
                                              const std::string& name);
 std::unique_ptr<CDspPropPage> CreateCustomPageByName(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr,
                                                      bool permission, const std::string& name);
+
+// The tab factory's step after it made a named tab: a tree page
+// (CDspTreeTab) builds its items (OnCreate); a tree page whose layout the
+// data does not hold, or that runs out of memory doing it, gives no tab.
+// Any other page is answered as it is.
+std::unique_ptr<CDspBase> PrepareTreeTab(std::unique_ptr<CDspBase> page);
 
 // What a caller that has no page or dialog of its own holds to reach the
 // factories (the document events do): no state.

@@ -14,6 +14,7 @@
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/entry/named_pages.h"
 #include "ui/testing/sheet_fixture.h"
+#include "ui/testing/tree_page_fixture.h"
 
 namespace sheetui {
 namespace {
@@ -199,6 +200,30 @@ TEST_F(DspCreatorWithoutTheNamesTest, ANamedClassWithoutItsLayoutItemIsNotMade) 
   EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D018_SaveSetting"), nullptr);
   EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D016_BookletCreation"), nullptr);
   EXPECT_EQ(CreateCustomPageByName(owner_.get(), &data_, true, "CTAB_C004_EdgeErase"), nullptr);
+}
+
+// The factory's step after a named tab was made: a tree page builds its
+// items; one whose layout item is missing is no tab; other pages pass.
+class DspCreatorTreeTest : public testing::TreePageTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadTree()); }
+};
+
+TEST_F(DspCreatorTreeTest, ATreePageBuildsItsItemsAsItIsMade) {
+  std::unique_ptr<CDspBase> made =
+      PrepareTreeTab(std::make_unique<testing::TestTreeTab>(owner_.get(), &data_, "TAB_T094_Tree", true));
+  auto* tree = dynamic_cast<CDspTreeTab*>(made.get());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->GetTabTitle(), u"Tree Tab");
+  EXPECT_FALSE(tree->GetOptItems().empty());
+
+  EXPECT_EQ(PrepareTreeTab(std::make_unique<testing::TestTreeTab>(owner_.get(), &data_, "TAB_T099_Missing", true)),
+            nullptr);
+
+  auto plain = std::make_unique<CDspTab>(owner_.get(), &data_, "TAB_T092_Sheet", true);
+  CDspBase* kept = plain.get();
+  EXPECT_EQ(PrepareTreeTab(std::move(plain)).get(), kept);
+  EXPECT_EQ(PrepareTreeTab(nullptr), nullptr);
 }
 
 }  // namespace
