@@ -1912,9 +1912,35 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                    : step == "select" ? "wmName: \"" + command[3] + "\"\n"
                                    : step == "save"   ? "user 1: \"" + command[3] + "\""
                                    : step == "delete" ? "user watermarks: none\n"
+                                   : step == "render" ? "Watermark: true\n"
                                                       : "";
       ASSERT_FALSE(expected.empty()) << "a watermark step this test does not know\n" << what;
       EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << shown;
+      if (step == "render") {
+        // The extent and bounds it computed, and its file: a page
+        // Ghostscript renders, a job the PCL XL reader reads with a painted
+        // path, a 24-bit picture of the A4 surface.
+        EXPECT_NE(run.out.find("\nextent: "), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\nbounds: "), std::string::npos) << shown;
+        std::string pdl;
+        for (size_t i = 0; i + 1 < command.size(); ++i)
+          if (command[i] == "--pdl") pdl = command[i + 1];
+        const std::string written = ReadFileBytes(toFile);
+        if (pdl == "PS") {
+          const auto rendered =
+              kphost::pclxl::testing::RunGhostscript("ppmraw", {"-r72"}, written, scratch.path() / "rendered.ppm");
+          EXPECT_TRUE(rendered.Succeeded()) << rendered.Describe() << "\n" << shown;
+          EXPECT_EQ(rendered.output.find("Error"), std::string::npos) << rendered.output << "\n" << shown;
+        } else if (pdl == "PCL") {
+          kphost::pclxl::Job job;
+          kphost::pclxl::ReadError error;
+          const std::vector<uint8_t> bytes(written.begin(), written.end());
+          EXPECT_TRUE(kphost::pclxl::ReadJob(bytes, job, error)) << error.Text() << "\n" << shown;
+          EXPECT_GT(job.Count("PaintPath"), 0u) << shown;
+        } else {
+          EXPECT_EQ(written.substr(0, 2), "BM") << shown;
+        }
+      }
       ranWatermark = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;
