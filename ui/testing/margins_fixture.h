@@ -202,6 +202,9 @@ struct MarginItems {
   static constexpr int kRight = 7124;
   static constexpr int kTop = 7127;
   static constexpr int kBottom = 7130;
+  // The unit buttons, millimetres, inches and points in a row.
+  static constexpr int kMillimeter = 7111;
+  static constexpr int kTrimMillimeter = 5911;
   static constexpr int kTrimCheck = 5901;
   static constexpr int kTrimWidth = 5903;
   static constexpr int kTrimRange = 5905;
@@ -231,13 +234,23 @@ class MarginsPageTest : public PageTest {
   }
 
   // Opens the layout item `name` as the test's page, with the controls the
-  // factory makes for it.
+  // factory makes for it. The dialogs' unit buttons put "Units" back to its
+  // default as they open; the unit set before is then chosen again with
+  // the dialog's button for it, as a user does.
   void Open(const std::string& name) {
+    const std::string units = Current("Units");
     ClosePage(page_);
     page_ = OpenPage(name);
     ASSERT_NE(page_->GetWindow(), nullptr) << name;
     // A dialog's template makes a hidden window; the user sees it.
     ShowWindow(page_->GetWindow(), SW_SHOW);
+    if (Current("Units") == units) return;
+    const int first = Item(MarginItems::kMillimeter) ? MarginItems::kMillimeter : MarginItems::kTrimMillimeter;
+    const int button = first + (units == "Inches" ? 1 : units == "Point" ? 2 : 0);
+    ASSERT_NE(Item(button), nullptr) << name << " has no button for " << units;
+    ASSERT_TRUE(compat::testing::user::Click(Item(button)));
+    Pump();
+    ASSERT_EQ(Current("Units"), units);
   }
   // The page's control of the layout name `name` (null when it has none).
   template <class T = CCtrlBase>
