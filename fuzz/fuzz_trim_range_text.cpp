@@ -77,9 +77,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!sheetui::HasStringPlaceholders(range, 3)) {
     Check(text == Cut(range));
   } else {
-    // Filled: the limits and the unit are there, unless the cut took them.
-    const size_t full = range.size() - 6 + low.size() + high.size() + unit.size();
-    if (full <= sheetui::kFormattedTextLimit) Check(text.find(unit) != std::u16string::npos);
+    // Filled: each "%s" in turn by the limits and the unit, "%%" a "%",
+    // then cut.
+    std::u16string expected;
+    size_t next = 0;
+    for (size_t at = 0; at < range.size();) {
+      const size_t percent = range.find(u'%', at);
+      expected += range.substr(at, percent == std::u16string::npos ? std::u16string::npos : percent - at);
+      if (percent == std::u16string::npos) break;
+      Check(percent + 1 < range.size());
+      if (range[percent + 1] == u's') {
+        Check(next < 3);
+        expected += arguments[next++];
+      } else {
+        Check(range[percent + 1] == u'%');
+        expected += u'%';
+      }
+      at = percent + 2;
+    }
+    Check(next == 3);
+    Check(text == Cut(expected));
   }
   WCHAR buffer[sheetui::kFormattedTextLimit + 1];
   std::memset(buffer, 0xA5, sizeof buffer);

@@ -115,6 +115,41 @@ TEST_F(MarginFieldsTest, APairThatReachesThePaperWidthIsRefusedWithMessage50) {
   EXPECT_EQ(Text(MarginItems::kLeft), u"100.0");
 }
 
+// While message 50 is up the box has the focus: the notifications of the
+// fields that lose it on the way do nothing, even for a field whose own
+// text would bring up a message. One box for the leave, the flag down
+// again after it.
+TEST_F(MarginFieldsTest, TheFocusChangesOfMessage50CheckNoField) {
+  SetOption("MarginsEntry1_Right", "1100");
+  ASSERT_NO_FATAL_FAILURE(OpenMargins());
+  // The right field, holding a text that does not parse, loses the focus
+  // to the box.
+  const auto rightLosesFocus = [&] {
+    SetWindowTextW(Item(MarginItems::kRight), u"abc");
+    SendMessageW(page_->GetWindow(), WM_COMMAND, MAKEWPARAM(MarginItems::kRight, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(Item(MarginItems::kRight)));
+  };
+  std::vector<bool> openWhileShown;
+  sys_->messageBoxes().SetOnShow([&](const compat::MessageBoxRecord&) {
+    openWhileShown.push_back(IsMarginMessageOpen());
+    if (openWhileShown.size() == 1) rightLosesFocus();
+  });
+  ASSERT_NO_FATAL_FAILURE(TypeAndLeave(MarginItems::kLeft, u"100", MarginItems::kTop));
+  sys_->messageBoxes().SetOnShow(nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::u16string>{u"Margins"}));
+  EXPECT_EQ(openWhileShown, (std::vector<bool>{true}));
+  EXPECT_FALSE(IsMarginMessageOpen());
+  EXPECT_EQ(GetFocus(), Item(MarginItems::kLeft));
+
+  // Without a box up the same notification checks the right field: its
+  // range message, its value back.
+  rightLosesFocus();
+  Pump();
+  ASSERT_EQ(Captions().size(), 2u);
+  EXPECT_NE(Captions()[1], u"Margins");
+  EXPECT_EQ(Text(MarginItems::kRight), u"110.0");
+}
+
 // Top and bottom are measured against the height (2970).
 TEST_F(MarginFieldsTest, TopAndBottomInPortraitAreMeasuredAgainstTheHeight) {
   SetOption("MarginsEntry1_Bottom", "1500");

@@ -12,6 +12,7 @@
 
 #include "compat/testing/gdi.h"
 #include "framework/constraints/cst_handler.h"
+#include "framework/platform/text_conv.h"
 #include "framework/testing/cst_fixture.h"
 #include "ui/dialogs/dsp_info.h"
 #include "ui/entry/data_mgr.h"
@@ -247,14 +248,20 @@ TEST_F(MarginsTest, TheEntryListNamesEachEntrysPaper) {
   EXPECT_EQ(list->RowText("MarginsEntry3_PaperSize"), u"A3");
   EXPECT_EQ(list->RowText(kMarginsOtherSize), u"Other Sizes");
 
-  // Drawn: every row with its text, anew after a change elsewhere.
+  // Drawn: every row with its text, anew after a change elsewhere, on one
+  // centred line that starts a small icon's width (and one) in, over the
+  // row's background.
   sys_->display().ClearDrawn();
   SetOption("MarginsEntry2_PaperSize", "Letter");
   list->Refresh(nullptr);
   UpdateWindow(Item(testing::MarginItems::kEntryList));
   std::vector<std::u16string> drawn;
   for (const auto& text : sys_->display().TextsDrawn()) {
-    if (text.window == Item(testing::MarginItems::kEntryList)) drawn.push_back(text.text);
+    if (text.window != Item(testing::MarginItems::kEntryList)) continue;
+    drawn.push_back(text.text);
+    EXPECT_EQ(text.rect.left, GetSystemMetrics(SM_CXSMICON) + 1) << Kppf::WideToUtf8(text.text);
+    EXPECT_EQ(text.format & (DT_VCENTER | DT_SINGLELINE), static_cast<UINT>(DT_VCENTER | DT_SINGLELINE));
+    EXPECT_EQ(text.backMode, TRANSPARENT);
   }
   EXPECT_EQ(drawn, (std::vector<std::u16string>{u"A4", u"Letter", u"A3", u"Not Defined", u"Not Defined",
                                                  u"Not Defined", u"Other Sizes"}));
