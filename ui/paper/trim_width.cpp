@@ -31,8 +31,8 @@ bool IsInches(Kppf::IDataMgr* dataMgr) {
 // The user's decimal separator; "." when it cannot be read or is empty.
 std::u16string Separator(Kppf::IDataMgr* dataMgr) {
   std::u16string separator;
-  if (FAILED(dataMgr->GetCurrentOptionW(kDecimalComma, separator)) || separator.empty()) separator = u".";
-  return separator;
+  if (SUCCEEDED(dataMgr->GetCurrentOptionW(kDecimalComma, separator)) && !separator.empty()) return separator;
+  return std::u16string(1, u'.');
 }
 
 std::u16string DisplayName(Kppf::IDataMgr* dataMgr, const char* name) {
