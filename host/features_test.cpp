@@ -97,6 +97,28 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "      *RadioButton: RBN_T004_Landscape (resource RESDLL.LayoutRes.1102)\n"
             "    *ComboBox: CMB_T004_Resolution -> Resolution (resource RESDLL.LayoutRes.1103)\n"
             "    *Bitmap: BMP_T004_Orientation -> Orientation (resource RESDLL.LayoutRes.1130)\n"
+            "    *PushButton: BTN_T004_Margins -> MarginsDialog (resource RESDLL.LayoutRes.1140)\n"
+            "    *PushButton: BTN_T004_Trimmer -> TrimmerDialog (resource RESDLL.LayoutRes.1141)\n"
+            "    *Dialog: DLG_D071_Margins (resource RESDLL.LayoutRes.271)\n"
+            "      *CheckBox: CHK_D071_SpecifyMargins -> SpecifyMargins (resource RESDLL.LayoutRes.7101)\n"
+            "      *ListBox: LST_D071_MarginsEntryList -> MarginsEntryList (resource RESDLL.LayoutRes.7103)\n"
+            "      *ComboBox: CMB_D071_MarginsPaperSize (resource RESDLL.LayoutRes.7105)\n"
+            "      *RadioButtonsWithGroup: RBN_D071_Units -> Units (resource RESDLL.LayoutRes.7110)\n"
+            "        *RadioButton: RBN_D071_Millimeter (resource RESDLL.LayoutRes.7111)\n"
+            "        *RadioButton: RBN_D071_Inches (resource RESDLL.LayoutRes.7112)\n"
+            "        *RadioButton: RBN_D071_Point (resource RESDLL.LayoutRes.7113)\n"
+            "      *SpinEditBox: SPN_D071_MarginsEntry_Left (resource RESDLL.LayoutRes.7121)\n"
+            "      *SpinEditBox: SPN_D071_MarginsEntry_Right (resource RESDLL.LayoutRes.7124)\n"
+            "      *SpinEditBox: SPN_D071_MarginsEntry_Top (resource RESDLL.LayoutRes.7127)\n"
+            "      *SpinEditBox: SPN_D071_MarginsEntry_Bottom (resource RESDLL.LayoutRes.7130)\n"
+            "    *Dialog: DLG_D059_TrimmerSquareFold (resource RESDLL.LayoutRes.259)\n"
+            "      *CheckBox: CHK_D059_BookletTrim -> BookletTrim (resource RESDLL.LayoutRes.5901)\n"
+            "      *SpinEditBox: SPN_D059_TrimWidth -> TrimWidth (resource RESDLL.LayoutRes.5903)\n"
+            "      *StaticText: TXT_D059_DisplayTrimWidth -> TrimWidth (resource RESDLL.LayoutRes.5905)\n"
+            "      *RadioButtonsWithGroup: RBN_D059_Units -> Units (resource RESDLL.LayoutRes.5910)\n"
+            "        *RadioButton: RBN_D059_Millimeter (resource RESDLL.LayoutRes.5911)\n"
+            "        *RadioButton: RBN_D059_Inches (resource RESDLL.LayoutRes.5912)\n"
+            "        *RadioButton: RBN_D059_Point (resource RESDLL.LayoutRes.5913)\n"
             "layout DEVPROP:\n"
             "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
             "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"
@@ -161,7 +183,7 @@ TEST_F(FeaturesTest, TheNextRunTakesTheDescriptionFromItsBinaryCache) {
 TEST_F(FeaturesTest, WithoutResourceModulesTheKeywordsStandAlone) {
   const auto data = root_ / "data";
   std::filesystem::create_directories(data / "sample");
-  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi"}) {
+  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi"}) {
     std::filesystem::copy_file(SourceDir() / "data" / "sample" / file, data / "sample" / file);
   }
   std::ostringstream out, err;

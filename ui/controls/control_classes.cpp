@@ -27,6 +27,9 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/paper/margin_fields.h"
+#include "ui/paper/margins_entry.h"
+#include "ui/paper/trim_width.h"
 
 namespace sheetui {
 
@@ -129,6 +132,15 @@ template <class Control>
 std::unique_ptr<CCtrlBase> Trays(const ControlArgs& a, const ControlRow& row, HandedOver&) {
   return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, row.params.showAutoPaper);
 }
+// A margin box: a decimal box that also takes the orientation its row
+// gives; a row without one makes none.
+template <class Control>
+std::unique_ptr<CCtrlBase> Margin(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  const ControlParams& p = row.params;
+  if (p.decimals < 0 || p.scale < 1 || p.orientation.empty()) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, static_cast<uint16_t>(p.decimals), p.scale,
+                      p.unitConversion, std::string(p.orientation));
+}
 std::unique_ptr<CCtrlBase> PaperSummary(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CEditBox_PaperSummary>(a.owner, a.dataMgr, a.dialog, a.name, std::move(handed.trayInfo));
 }
@@ -188,6 +200,16 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+    KP_CONTROL_CLASS(CComboBox_MarginsPaperSize, &Plain<CComboBox_MarginsPaperSize>),
+    KP_CONTROL_CLASS(CListBox_MarginsEntry, &Plain<CListBox_MarginsEntry>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginLeft, &Margin<CSpinEditBox_MarginLeft>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginRight, &Margin<CSpinEditBox_MarginRight>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginTop, &Margin<CSpinEditBox_MarginTop>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginBottom, &Margin<CSpinEditBox_MarginBottom>),
+    KP_CONTROL_CLASS(CCheckBox_TrimWidth, &Plain<CCheckBox_TrimWidth>),
+    KP_CONTROL_CLASS(CSpinEditBox_TrimWidth, &Decimal<CSpinEditBox_TrimWidth>),
+    KP_CONTROL_CLASS(CStaticText_DisplayTrimWidth, &Text<CStaticText_DisplayTrimWidth>),
+    KP_CONTROL_CLASS(CStaticText_TrimmingSize, &Text<CStaticText_TrimmingSize>),
 };
 
 #undef KP_CONTROL_CLASS

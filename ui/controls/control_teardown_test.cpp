@@ -30,6 +30,9 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/paper/margin_fields.h"
+#include "ui/paper/margins_entry.h"
+#include "ui/paper/trim_width.h"
 #include "ui/testing/control_teardown_fixture.h"
 
 namespace sheetui {
@@ -85,6 +88,9 @@ std::unique_ptr<CCtrlBase> Group(const ControlArgs& a) {
 template <class Control>
 std::unique_ptr<CCtrlBase> Decimal(const ControlArgs& a) {
   return std::make_unique<Control>(a.owner, a.dataMgr, a.dialog, a.name, 1, 10, true);
+}
+std::unique_ptr<CCtrlBase> MarginField(const ControlArgs& a) {
+  return std::make_unique<CSpinEditBox_MarginLeft>(a.owner, a.dataMgr, a.dialog, a.name, 1, 10, true, "Portrait");
 }
 std::unique_ptr<CCtrlBase> TrayList(const ControlArgs& a) {
   return std::make_unique<CComboBox_InputBinAndPaperInfo>(a.owner, a.dataMgr, a.dialog, a.name, true);
@@ -191,6 +197,12 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"combo box with a handler",       "CMB_T089_Paper",    &Plain<ComboWithHandler>,             1, 1, false},
       {"list box with a handler",        "LST_T089_Finish",   &Plain<ListWithHandler>,              1, 1, false},
       {"spin box with a handler",        "SPN_T089_Count",    &Decimal<SpinWithHandler>,            1, 1, true},
+      // The margins and trimmer dialogs' controls: display information of
+      // their own, the entry's paper size with its handler.
+      {"CComboBox_MarginsPaperSize",     "CMB_T089_Paper",    &Plain<CComboBox_MarginsPaperSize>,   1, 1, false},
+      {"CSpinEditBox_MarginLeft",        "SPN_T089_Count",    &MarginField,                         1, 0, true},
+      {"CSpinEditBox_TrimWidth",         "SPN_T089_Count",    &Decimal<CSpinEditBox_TrimWidth>,     1, 0, true},
+      {"CStaticText_DisplayTrimWidth",   "ST_T089_Note",      &Text<CStaticText_DisplayTrimWidth, 0>, 1, 0, false},
   };
   // clang-format on
   for (const TeardownRow& row : rows) RunTeardownRow(row);

@@ -9,6 +9,7 @@
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/dialogs/dsp_tree_tab.h"
 #include "ui/entry/named_pages.h"
+#include "ui/paper/trimmer_dialog.h"
 #include "ui/specialpages/special_pages_tab.h"
 
 namespace sheetui {
