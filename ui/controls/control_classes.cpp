@@ -27,6 +27,8 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/paper/wayfind.h"
+#include "ui/paper/wayfind_displays.h"
 
 namespace sheetui {
 
@@ -188,6 +190,16 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+    KP_CONTROL_CLASS(CButton_WayfindBack, &Button<CButton_WayfindBack>),
+    KP_CONTROL_CLASS(CButton_WayfindNext, &Button<CButton_WayfindNext>),
+    KP_CONTROL_CLASS(CButton_WayfindOk, &Button<CButton_WayfindOk>),
+    KP_CONTROL_CLASS(CRadioButtons_ObjectType, &Group<CRadioButtons_ObjectType>),
+    KP_CONTROL_CLASS(CBitmapCtrl_StatusStep, &Plain<CBitmapCtrl_StatusStep>),
+    KP_CONTROL_CLASS(CBitmapCtrl_GuidanceBitmap, &Plain<CBitmapCtrl_GuidanceBitmap>),
+    KP_CONTROL_CLASS(CBitmapCtrl_ObjectType, &Plain<CBitmapCtrl_ObjectType>),
+    KP_CONTROL_CLASS(CStaticText_StatusStep, &Text<CStaticText_StatusStep>),
+    KP_CONTROL_CLASS(CStaticText_StatusText, &Text<CStaticText_StatusText>),
+    KP_CONTROL_CLASS(CStaticText_GuidanceText, &Text<CStaticText_GuidanceText>),
 };
 
 #undef KP_CONTROL_CLASS
