@@ -197,6 +197,46 @@ TEST_F(WayfindDialogTest, CancelLeavesTheSettings) {
   EXPECT_EQ(dm_.Read("WayfindStatus"), "page0");
 }
 
+// A click on Back or Next takes one step and posts one refresh to the
+// dialog; any other notification of the buttons does neither.
+TEST_F(WayfindDialogTest, TheStepButtonsStepAndRefreshOnlyOnAClick) {
+  auto dialog = MakeDialog();
+  ASSERT_NE(dialog, nullptr);
+  sys_->uiScript().QueueAnswer(
+      ModalScript::Dialog(kTemplate)
+          .Do("the step buttons' notifications",
+              [&](HWND d) {
+                const auto refreshes = [d] {
+                  int count = 0;
+                  for (MSG msg{}; PeekMessageW(&msg, d, kMsgRefresh, kMsgRefresh, PM_REMOVE);) ++count;
+                  return count;
+                };
+                refreshes();
+                CButton_WayfindNext next(owner_.get(), &dm_, d, "BTN_D091_NEXT", "DLG_D091_Wayfind");
+                CButton_WayfindBack back(owner_.get(), &dm_, d, "BTN_D091_BACK", "DLG_D091_Wayfind");
+                const auto notify = [d](CButton& button, int id, WORD code) {
+                  CMsgInfo message(WM_COMMAND, MAKEWPARAM(id, code),
+                                   reinterpret_cast<LPARAM>(GetDlgItem(d, id)), d);
+                  button.OnCommand(message);
+                  return message.IsRefreshPosted();
+                };
+                EXPECT_FALSE(notify(next, kNext, BN_SETFOCUS));
+                EXPECT_EQ(dm_.Read("WayfindStatus"), "page1");
+                EXPECT_EQ(refreshes(), 0);
+                EXPECT_TRUE(notify(next, kNext, BN_CLICKED));
+                EXPECT_EQ(dm_.Read("WayfindStatus"), "page2");
+                EXPECT_EQ(refreshes(), 1);
+                EXPECT_FALSE(notify(back, kBack, BN_KILLFOCUS));
+                EXPECT_EQ(dm_.Read("WayfindStatus"), "page2");
+                EXPECT_EQ(refreshes(), 0);
+                EXPECT_TRUE(notify(back, kBack, BN_CLICKED));
+                EXPECT_EQ(dm_.Read("WayfindStatus"), "page1");
+                EXPECT_EQ(refreshes(), 1);
+              })
+          .PressCancel());
+  EXPECT_EQ(dialog->Open(), IDCANCEL);
+}
+
 // Finish writes what the steps chose: an envelope through the bypass.
 TEST_F(WayfindDialogTest, FinishWritesTheChosenPaper) {
   SetSettings({{"InputBin", "Tray2"}, {"PaperSize", "A4"}, {"PaperType", "Tab2"}});
