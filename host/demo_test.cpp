@@ -132,7 +132,10 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
        "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile, AccountingSystem, "
        "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor, MarginShiftDialog, "
-       "MarginShiftSide1, MarginShiftSide2; the core driver's own: "
+       "MarginShiftSide1, MarginShiftSide2, FitToNewPage, OutputPaperSize, BypassPaperType, "
+       "pfsst_FeedDirection, WayfindDialog, WayfindStatus, WayfindObjectType, WayfindPaperSize, "
+       "WayfindPaperType, WayfindSourceTray, WayfindGuidance, BypassFeedOrienation, TrayFeedOrienation, "
+       "WayfindStepPicture, WayfindBack, WayfindNext, WayfindFinish; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

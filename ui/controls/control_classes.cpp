@@ -30,6 +30,8 @@
 #include "ui/paper/margin_fields.h"
 #include "ui/paper/margins_entry.h"
 #include "ui/paper/trim_width.h"
+#include "ui/paper/wayfind.h"
+#include "ui/paper/wayfind_displays.h"
 
 namespace sheetui {
 
@@ -210,6 +212,16 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CSpinEditBox_TrimWidth, &Decimal<CSpinEditBox_TrimWidth>),
     KP_CONTROL_CLASS(CStaticText_DisplayTrimWidth, &Text<CStaticText_DisplayTrimWidth>),
     KP_CONTROL_CLASS(CStaticText_TrimmingSize, &Text<CStaticText_TrimmingSize>),
+    KP_CONTROL_CLASS(CButton_WayfindBack, &Button<CButton_WayfindBack>),
+    KP_CONTROL_CLASS(CButton_WayfindNext, &Button<CButton_WayfindNext>),
+    KP_CONTROL_CLASS(CButton_WayfindOk, &Button<CButton_WayfindOk>),
+    KP_CONTROL_CLASS(CRadioButtons_ObjectType, &Group<CRadioButtons_ObjectType>),
+    KP_CONTROL_CLASS(CBitmapCtrl_StatusStep, &Plain<CBitmapCtrl_StatusStep>),
+    KP_CONTROL_CLASS(CBitmapCtrl_GuidanceBitmap, &Plain<CBitmapCtrl_GuidanceBitmap>),
+    KP_CONTROL_CLASS(CBitmapCtrl_ObjectType, &Plain<CBitmapCtrl_ObjectType>),
+    KP_CONTROL_CLASS(CStaticText_StatusStep, &Text<CStaticText_StatusStep>),
+    KP_CONTROL_CLASS(CStaticText_StatusText, &Text<CStaticText_StatusText>),
+    KP_CONTROL_CLASS(CStaticText_GuidanceText, &Text<CStaticText_GuidanceText>),
 };
 
 #undef KP_CONTROL_CLASS

@@ -33,6 +33,8 @@
 #include "ui/paper/margin_fields.h"
 #include "ui/paper/margins_entry.h"
 #include "ui/paper/trim_width.h"
+#include "ui/paper/wayfind.h"
+#include "ui/paper/wayfind_displays.h"
 #include "ui/testing/control_teardown_fixture.h"
 
 namespace sheetui {
@@ -185,6 +187,14 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CSelectOptionBitmap",            "BMP_T089_Picture",  &Plain<CSelectOptionBitmap>,          1, 0, true},
       {"CActionBitmap",                  "BMP_T089_Picture",  &Plain<CActionBitmap>,                1, 0, true},
       {"CSliderCtrl",                    "SLD_T089_Count",    &Plain<CSliderCtrl>,                  1, 0, false},
+      // The paper guide's: its texts own a brush from their first display.
+      {"CStaticText_StatusText",         "ST_T089_Note",      &Text<CStaticText_StatusText, 0>,     1, 0, false},
+      {"CStaticText_GuidanceText",       "ST_T089_Note",      &Text<CStaticText_GuidanceText, 0>,   1, 0, false},
+      {"CStaticText_StatusStep",         "ST_T089_Note",      &Text<CStaticText_StatusStep, 0>,     1, 0, false},
+      {"CBitmapCtrl_StatusStep",         "BMP_T089_Picture",  &Plain<CBitmapCtrl_StatusStep>,       1, 0, true},
+      {"CBitmapCtrl_GuidanceBitmap",     "BMP_T089_Picture",  &Plain<CBitmapCtrl_GuidanceBitmap>,   1, 0, true},
+      {"CButton_WayfindOk",              "BTN_T089_More",     &WithPage<CButton_WayfindOk>,         1, 0, true},
+      {"CButton_WayfindBack",            "BTN_T089_More",     &WithPage<CButton_WayfindBack>,       1, 0, true},
       // Menus: the menu, its two option lists, the special page's paper
       // list, the trays' paper, its separator and its action.
       {"CMenu with its entries",         "MN_T089_Menu",      &FactoryMenu,                         6, 0, false, true},

@@ -102,8 +102,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "TAB_T004_Layout",
-                          "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Device"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
+                          "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Device"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -122,7 +122,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 7u);
+  ASSERT_EQ(pages.size(), 8u);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -179,7 +179,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "MarginsDialog", "MarginsEntryList", "MarginsEntry_OtherSize", "ModelNameText",
                                   "MoreSettingsDialog", "Orientation", "OwnerNote", "PaperGroupTitle", "PaperMenu",
                                   "PaperSize", "PrinterDescription", "Resolution", "SaveToner", "SpecifyMargins",
-                                  "TrimWidth", "TrimmerDialog", "Units"};
+                                  "TrimWidth", "TrimmerDialog", "Units",
+                                  // The paper guide's.
+                                  "WayfindBack", "WayfindDialog", "WayfindFinish", "WayfindGuidance", "WayfindNext",
+                                  "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
+                                  "WayfindStatus", "WayfindStepPicture"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -192,7 +196,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // buttons, radio buttons in their group, a check box, a spin box, a
   // picture.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20}));
-  EXPECT_EQ(controls.size(), 48u);
+  EXPECT_EQ(controls.size(), 70u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
@@ -211,7 +215,7 @@ TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowI
   ASSERT_EQ(description_->GetNthChildValue(&action, &target, &length, "*Target:", 0), S_OK);
   Names below;
   handler_.EnumLayoutTree("TAB_T002_Basic", below, false);
-  EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift"}));
+  EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind"}));
   EXPECT_EQ(below.front(), target);
   EXPECT_EQ(handler_.GetLayoutTypeID(target), 2);
 }

@@ -193,9 +193,9 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
     int bold;  // the item with the bold group font, 0 for none
   };
   const Case cases[] = {
-      // The basic tab's More, Paper Menu and Margin Shift buttons and the
-      // dialog's owner name and copy count are controls too.
-      {"TAB_T002_Basic", 9, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
+      // The basic tab's More, Paper Menu, Margin Shift and Paper Guide
+      // buttons and the dialog's owner name and copy count are controls too.
+      {"TAB_T002_Basic", 10, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
       // The radio group, the resolution list, the orientation's picture and
       // the margins and trimmer buttons.
       {"TAB_T004_Layout", 5, {}, 0},
