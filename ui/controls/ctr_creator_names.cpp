@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ui/controls/ctr_creator.h"
+#include "ui/controls/header_footer_controls.h"
 #include "ui/controls/sp_paper_menu_items.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
@@ -19,6 +20,26 @@ template <class Entry>
 std::unique_ptr<CMenuEntry> MakeMenuEntry(const MenuArgs& a) {
   return std::unique_ptr<CMenuEntry>(new (std::nothrow) Entry(a.owner, a.dataMgr, a.dialog, a.name, a.firstId));
 }
+
+template <class Control>
+std::unique_ptr<CCtrlBase> MakeNamedControl(const ControlArgs& a) {
+  return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(a.owner, a.dataMgr, a.dialog, a.name));
+}
+
+// CreateFontSetupCtrl: D054.
+constexpr NamedControl kFontSetup[] = {
+    {"CMB_D054_FontSetupNotAppFontSize", &MakeNamedControl<CEditComboBox_FontSize>},
+};
+
+// CreateHeaderFooterCtrl: D056.
+constexpr NamedControl kHeaderFooter[] = {
+    {"CHK_D056_HFFontBold", &MakeNamedControl<CCheckBox_HFFontBoldItalic>},
+    {"CHK_D056_HFFontItalic", &MakeNamedControl<CCheckBox_HFFontBoldItalic>},
+    {"CMB_D056_HFFont", &MakeNamedControl<CComboBox_HFFont>},
+    {"CMB_D056_HFFontColor", &MakeNamedControl<CComboBox_HFFontColor>},
+    {"CMB_D056_HFFontSize", &MakeNamedControl<CEditComboBox_HFFontSize>},
+    {"LST_D056_HFPrintedItems", &MakeNamedControl<CListBox_HFPrintedItems>},
+};
 
 // The specific menus and menu items.
 constexpr NamedMenu kMenus[] = {
@@ -42,6 +63,8 @@ constexpr NamedMenu kMenus[] = {
 const SpecificControlTables& DefaultSpecificControlTables() {
   static const SpecificControlTables tables = [] {
     SpecificControlTables t;
+    t.fontSetup = kFontSetup;
+    t.headerFooter = kHeaderFooter;
     t.menus = kMenus;
     return t;
   }();
