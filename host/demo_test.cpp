@@ -101,7 +101,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       // Unknown names are named, with the valid ones.
       {"NoSuchFeature=On", 2,
        "(the features: PaperSize, InputBin, Duplex, Orientation, Resolution, CustomPageWidth, "
-       "CustomPageLength, PDLKind, JobOwnerName_User, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
+       "CustomPageLength, PDLKind, JobOwnerName_User, DontSubstiture, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
        "OwnerNote, ModelNameText, PrinterDescription, SpecialPagesSummary, CoverOptions, "
        "CoverPrintingOptions, BackCoverPrintingOptions, SPPaperSize, SPPaperSize2nd, SPPaperColor, "
        "SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, SPTray8Inserter2nd, InsertOptions, "
@@ -120,7 +120,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor, PaperMenu, "
        "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
        "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile, AccountingSystem, "
-       "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor; the core driver's own: "
+       "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor, MarginShiftDialog, "
+       "MarginShiftSide1, MarginShiftSide2; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

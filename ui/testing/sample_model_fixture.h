@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compat/spooler.h"
 #include "compat/testing/source_tree.h"
@@ -27,6 +28,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/testing/framework_fixture.h"
 #include "host/standin/core_helper.h"
+#include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 #include "ui/dialogs/layout_handler.h"
 #include "ui/testing/fake_data_mgr.h"
@@ -45,6 +47,7 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
       const std::filesystem::path target = sys_.Host(dir_ + Kppf::Utf8ToWide(entry.path().filename().string()));
       std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
     }
+    EditSample();
     const std::u16string main = dir_ + u"KPSAMPLE.dxd";
     if (!extraEntries.empty()) {
       const std::filesystem::path host = sys_.Host(main);
@@ -59,8 +62,8 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
 
     kphost::CoreTables tables;
     std::string error;
-    const char* features = postScript_ ? "KPSAMPLE_PSCRIPT.features" : "KPSAMPLE_UNIDRV.features";
-    ASSERT_TRUE(kphost::LoadCoreTables(sample / features, tables, error)) << error;
+    const char16_t* features = postScript_ ? u"KPSAMPLE_PSCRIPT.features" : u"KPSAMPLE_UNIDRV.features";
+    ASSERT_TRUE(kphost::LoadCoreTables(sys_.Host(dir_ + features), tables, error)) << error;
     if (postScript_) {
       ps_ = std::make_unique<kphost::StandInCoreHelperPS>(tables);
     } else {
@@ -69,13 +72,24 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
 
     printer_ = sys_.OpenNewLocalPrinter(u"KP Sample", u"KP Sample Driver", {main});
     ASSERT_NE(printer_, nullptr);
-    std::memset(&publicDevmode_, 0, sizeof publicDevmode_);
-    publicDevmode_.dmSize = sizeof(DEVMODEW);
-    publicDevmode_.dmOrientation = DMORIENT_PORTRAIT;
+    // The public DEVMODE the plug-in works on is the core driver's, as the
+    // core driver hands it over: the one the helper's option changes write
+    // (a paper size set through the core driver changes its paper fields,
+    // found in the printer's forms).
+    const auto bind = [&](auto& helper) {
+      helper.SetForms(kphost::ReadForms(printer_));
+      coreDevmode_ = helper.CurrentDevmode();
+      helper.BindCurrentDevmode(&publicDevmode(), static_cast<DWORD>(coreDevmode_.size()));
+    };
+    if (postScript_) {
+      bind(*ps_);
+    } else {
+      bind(*uni_);
+    }
 
     manager_ = MakeModelMgr();
     manager_->SetDeviceDescription(description_.get());
-    manager_->SetPublicDevmode(&publicDevmode_);
+    manager_->SetPublicDevmode(&publicDevmode());
     manager_->SetPrinter(printer_);
     if (postScript_) {
       manager_->SetCoreHelperPS(ps_.get());
@@ -95,6 +109,11 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     dataMgr_.SetResourceHandler(resources_.get());
   }
 
+  // Called by Load when the sample's files are in the driver directory
+  // (dir_), before they are read (the core driver's features too): a test
+  // may change its copies there.
+  virtual void EditSample() {}
+
   // The device-model manager Load initialises (a test may make one of a
   // class of its own).
   virtual std::unique_ptr<Kppf::CDeviceModelMgr> MakeModelMgr() { return std::make_unique<Kppf::CDeviceModelMgr>(); }
@@ -107,9 +126,13 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     printer_ = nullptr;
   }
 
+  // The public part of the core driver's DEVMODE (coreDevmode_).
+  DEVMODEW& publicDevmode() { return *reinterpret_cast<DEVMODEW*>(coreDevmode_.data()); }
+
   std::u16string dir_;
   HANDLE printer_ = nullptr;
-  DEVMODEW publicDevmode_{};
+  // The core driver's DEVMODE: its public part, then the core driver's own.
+  std::vector<BYTE> coreDevmode_;
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description_;
   bool postScript_ = false;  // the PostScript core driver instead of Unidrv
   std::unique_ptr<kphost::StandInCoreHelperUni> uni_;
