@@ -4,8 +4,8 @@
 // them. The pairs it gives hold no zero character, and written out again
 // (each string with its terminator, then the closing zero character when
 // the table was closed) they are the first bytes of the input.
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
@@ -39,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (complete) again.insert(again.end(), {0, 0});
   Check(again.size() <= bytes.size());
-  Check(std::memcmp(again.data(), bytes.data(), again.size()) == 0);
+  Check(std::equal(again.begin(), again.end(), bytes.begin()));
   return 0;
 }
