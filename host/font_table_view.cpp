@@ -9,7 +9,12 @@ namespace kphost {
 
 namespace {
 
-std::string Quoted(const std::u16string& text) { return "\"" + compat::Utf16ToUtf8(text) + "\""; }
+std::string Quoted(const std::u16string& text) {
+  std::string quoted(1, '"');
+  quoted += compat::Utf16ToUtf8(text);
+  quoted += '"';
+  return quoted;
+}
 
 }  // namespace
 

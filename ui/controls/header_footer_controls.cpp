@@ -327,7 +327,7 @@ const std::u16string& CEditComboBox_FontSize::GetSeparator() {
                               m_separator.empty())) {
     // Without a separator of the user's, sizes would show no decimals at
     // all.
-    m_separator = u".";
+    m_separator.assign(1, u'.');
   }
   return m_separator;
 }
