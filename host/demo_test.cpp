@@ -112,7 +112,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "Margins_Top, Margins_Bottom, TrimmerDialog, BookletTrim, TrimWidth, StandardPaperSize, "
        "TrimWidthLongEdgeSize, IsOpenTrimmerSquareFoldDialog, Units_Millimeter, Units_Inches, Units_Points, "
        "InputRange, Duplex, Orientation, Resolution, CustomPageWidth, "
-       "CustomPageLength, PDLKind, JobOwnerName_User, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
+       "CustomPageLength, PDLKind, JobOwnerName_User, DontSubstiture, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
        "OwnerNote, ModelNameText, PrinterDescription, SpecialPagesSummary, CoverOptions, "
        "CoverPrintingOptions, BackCoverPrintingOptions, SPPaperSize, SPPaperSize2nd, SPPaperColor, "
        "SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, SPTray8Inserter2nd, InsertOptions, "

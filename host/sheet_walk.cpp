@@ -38,6 +38,7 @@
 #include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/devmode_view.h"
+#include "host/font_table_view.h"
 #include "host/job_header_view.h"
 #include "host/sheet_teardown.h"
 #include "host/standin/core_helper.h"
@@ -874,6 +875,16 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   if (!failed && driver->CreatePlugin() != S_OK) failed = "making the plug-in object";
   if (!failed && driver->QueryInfo() != S_OK) failed = "GetInfo";
   if (!failed && driver->Publish() != S_OK) failed = "PublishDriverInterface";
+  // The spooler has the printer initialised once, when it is installed.
+  if (!failed && driver->InitializePrinter() != S_OK) failed = "PrinterEvent";
+  if (!failed) {
+    show();
+    if (options.postScript) {
+      PrintCoreFontSubTable(ps->Tables().fonts, out);
+    } else {
+      PrintStoredFontSubTable(driver->printerHandle(), out);
+    }
+  }
   if (!failed && driver->BuildDevmode() != S_OK) failed = "DevMode";
   show();
   int code = 0;

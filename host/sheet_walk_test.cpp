@@ -102,6 +102,28 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
   }
 }
 
+// Installing the printer plays its initialisation event once: under the
+// Unidrv core the plug-in stores the default font-substitution table (Arial,
+// which both of the sample's device fonts print, with the later one's
+// file); under the PostScript core the table is the core driver's.
+TEST_F(SheetWalkTest, ThePrintersInitialisationLeavesItsFontSubstitutionTable) {
+  std::string out, err;
+  ASSERT_EQ(Run({}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"PrinterEvent(PRINTER_EVENT_INITIALIZE): S_OK",
+                      "font substitution table (printer data \"FontSubTable\", 26 bytes, \"FontSubTableSize\" "
+                      "26): 1 entry",
+                      "  \"Arial\" -> \"Times\"", "sheet \"KP Sample Printing Preferences\":"});
+  EXPECT_EQ(out.find("PostScript core driver's"), std::string::npos);
+
+  ASSERT_EQ(Run({"--core", "ps"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"PrinterEvent(PRINTER_EVENT_INITIALIZE): S_OK",
+                      "font substitution table (the PostScript core driver's): 3 entries",
+                      "  \"Arial\" -> \"Helvetica\"", "  \"Courier New\" -> \"Courier\"",
+                      "  \"Times New Roman\" -> \"Times-Roman\"", "sheet \"KP Sample Printing Preferences\":"});
+  EXPECT_EQ(out.find("printer data \"FontSubTable\""), std::string::npos);
+  EXPECT_EQ(out.find("none stored"), std::string::npos);
+}
+
 // --apply ends the sheet with OK: the settings are committed and the
 // DEVMODE and its job header follow; the cancelled run has neither.
 TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {

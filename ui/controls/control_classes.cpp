@@ -6,6 +6,7 @@
 
 #include "ui/controls/color_controls.h"
 #include "ui/controls/favorite_controls.h"
+#include "ui/controls/header_footer_controls.h"
 #include "ui/controls/paper_controls.h"
 #include "ui/controls/special_pages_controls.h"
 #include "ui/controls/watermark_controls.h"
@@ -222,6 +223,12 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CStaticText_StatusStep, &Text<CStaticText_StatusStep>),
     KP_CONTROL_CLASS(CStaticText_StatusText, &Text<CStaticText_StatusText>),
     KP_CONTROL_CLASS(CStaticText_GuidanceText, &Text<CStaticText_GuidanceText>),
+    KP_CONTROL_CLASS(CListBox_HFPrintedItems, &Plain<CListBox_HFPrintedItems>),
+    KP_CONTROL_CLASS(CComboBox_HFFont, &Plain<CComboBox_HFFont>),
+    KP_CONTROL_CLASS(CEditComboBox_HFFontSize, &Plain<CEditComboBox_HFFontSize>),
+    KP_CONTROL_CLASS(CCheckBox_HFFontBoldItalic, &Plain<CCheckBox_HFFontBoldItalic>),
+    KP_CONTROL_CLASS(CComboBox_HFFontColor, &Plain<CComboBox_HFFontColor>),
+    KP_CONTROL_CLASS(CEditComboBox_FontSize, &Plain<CEditComboBox_FontSize>),
 };
 
 #undef KP_CONTROL_CLASS
