@@ -20,6 +20,7 @@
 #include "ui/controls/control_classes.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/paper_controls.h"
+#include "ui/controls/special_pages_controls.h"
 #include "ui/controls/watermark_controls.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/combo_box_input_bin.h"
@@ -746,7 +747,11 @@ TEST_F(CtrCreatorNamesTest, AClassTheFactoryBuildsGetsItsRowsUnchanged) {
       EXPECT_TRUE(row->params.unitConversion);
       EXPECT_EQ(ClassOf(before.get()), "CSpinEditBox_Decimal");
     } else {
-      EXPECT_EQ(ClassOf(before.get()), "CButton");
+      // The plug-in's own page-order button, with the row's direction.
+      EXPECT_EQ(ClassOf(before.get()), "CButton_SP_Move");
+      auto* move = dynamic_cast<CButton_SP_Move*>(before.get());
+      ASSERT_NE(move, nullptr);
+      EXPECT_EQ(move->GetDirection(), c.direction);
     }
   }
   probes_ = kBuilt;
