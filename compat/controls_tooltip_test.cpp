@@ -9,6 +9,7 @@
 #include "compat/testing/controls_fixture.h"
 #include "compat/testing/resource.h"
 #include "compat/testing/ui_actions.h"
+#include "compat/window_geometry.h"
 #include "compat/window_state.h"
 
 namespace {
