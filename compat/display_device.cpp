@@ -284,6 +284,16 @@ HCURSOR DisplayDevice::setCursor(HCURSOR cursor) {
   return std::exchange(cursor_, cursor);
 }
 
+POINT DisplayDevice::cursorPos() const {
+  std::lock_guard lock(mutex_);
+  return cursorPos_;
+}
+
+void DisplayDevice::setCursorPos(POINT point) {
+  std::lock_guard lock(mutex_);
+  cursorPos_ = point;
+}
+
 void DisplayDevice::RecordIcon(IconDrawing drawing) {
   std::lock_guard lock(mutex_);
   iconsDrawn_.push_back(std::move(drawing));

@@ -253,6 +253,10 @@ class KP_API DisplayDevice {
   void AddSharedIcon(const IconSource& key, HICON icon);
   HCURSOR cursor() const;
   HCURSOR setCursor(HCURSOR cursor);
+  // Where the mouse is, in screen coordinates (0, 0 at first): the
+  // scripted user's mouse actions move it.
+  POINT cursorPos() const;
+  void setCursorPos(POINT point);
   void RecordIcon(IconDrawing drawing);
   void RecordText(TextDrawing drawing);
   void RecordFill(RectFill fill);
@@ -267,6 +271,7 @@ class KP_API DisplayDevice {
   std::map<HWND, std::shared_ptr<PixelSurface>> surfaces_;
   std::map<std::u16string, HICON> sharedIcons_;
   HCURSOR cursor_ = nullptr;
+  POINT cursorPos_{0, 0};
   // Deques: a long run records a lot, and appending moves nothing recorded.
   std::deque<IconDrawing> iconsDrawn_;
   std::deque<TextDrawing> textsDrawn_;

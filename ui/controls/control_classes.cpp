@@ -150,6 +150,11 @@ std::unique_ptr<CCtrlBase> PaperSummary(const ControlArgs& a, const ControlRow&,
 std::unique_ptr<CCtrlBase> NewWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_NewWM>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
 }
+// A page-order button needs its direction: a row without one makes none.
+std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  if (row.params.direction < 0) return nullptr;
+  return New<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, row.params.direction);
+}
 std::unique_ptr<CCtrlBase> Sealmark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_OpenSealmarkSettings>(a.owner, a.dataMgr, a.dialog, a.name, a.page,
                                            std::move(handed.vlkHandler));
@@ -229,6 +234,20 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CCheckBox_HFFontBoldItalic, &Plain<CCheckBox_HFFontBoldItalic>),
     KP_CONTROL_CLASS(CComboBox_HFFontColor, &Plain<CComboBox_HFFontColor>),
     KP_CONTROL_CLASS(CEditComboBox_FontSize, &Plain<CEditComboBox_FontSize>),
+    // The special pages' list, buttons and pictures.
+    KP_CONTROL_CLASS(CListView_SP_Summary, &Plain<CListView_SP_Summary>),
+    KP_CONTROL_CLASS(CButton_SP_Edit, &Button<CButton_SP_Edit>),
+    KP_CONTROL_CLASS(CButton_SP_Delete, &Button<CButton_SP_Delete>),
+    KP_CONTROL_CLASS(CButton_SP_DeleteAll, &Button<CButton_SP_DeleteAll>),
+    KP_CONTROL_CLASS(CButton_SP_Move, &PageOrder),
+    KP_CONTROL_CLASS(CButton_SP_Undo, &Button<CButton_SP_Undo>),
+    KP_CONTROL_CLASS(CButton_SP_AddCovers, &Button<CButton_SP_AddCovers>),
+    KP_CONTROL_CLASS(CButton_SP_AddInserts, &Button<CButton_SP_AddInserts>),
+    KP_CONTROL_CLASS(CButton_SP_AddExceptions, &Button<CButton_SP_AddExceptions>),
+    KP_CONTROL_CLASS(CButton_SP_Help, &Button<CButton_SP_Help>),
+    KP_CONTROL_CLASS(CActionBitmap_Covers, &Plain<CActionBitmap_Covers>),
+    KP_CONTROL_CLASS(CActionBitmap_Inserts, &Plain<CActionBitmap_Inserts>),
+    KP_CONTROL_CLASS(CActionBitmap_Exceptions, &Plain<CActionBitmap_Exceptions>),
 };
 
 #undef KP_CONTROL_CLASS

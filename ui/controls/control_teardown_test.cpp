@@ -12,6 +12,7 @@
 #include "ui/controls/cst_handler_control.h"
 #include "ui/controls/favorite_controls.h"
 #include "ui/controls/paper_controls.h"
+#include "ui/controls/special_pages_controls.h"
 #include "ui/controls/watermark_controls.h"
 #include "ui/dialogs/bitmap_ctrl.h"
 #include "ui/dialogs/button.h"
@@ -96,6 +97,10 @@ std::unique_ptr<CCtrlBase> MarginField(const ControlArgs& a) {
 }
 std::unique_ptr<CCtrlBase> TrayList(const ControlArgs& a) {
   return std::make_unique<CComboBox_InputBinAndPaperInfo>(a.owner, a.dataMgr, a.dialog, a.name, true);
+}
+// A page-order button towards the tail.
+std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a) {
+  return std::make_unique<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, 1);
 }
 std::unique_ptr<CCtrlBase> SummaryButton(const ControlArgs& a) {
   return std::make_unique<CButtonSummary>(a.owner, a.dataMgr, a.dialog, a.name, a.page, "EDT_T089_Text");
@@ -186,6 +191,9 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CClickBitmap",                   "BMP_T089_Picture",  &Plain<CClickBitmap>,                 1, 0, true},
       {"CSelectOptionBitmap",            "BMP_T089_Picture",  &Plain<CSelectOptionBitmap>,          1, 0, true},
       {"CActionBitmap",                  "BMP_T089_Picture",  &Plain<CActionBitmap>,                1, 0, true},
+      {"CActionBitmap_Inserts",          "BMP_T089_Picture",  &Plain<CActionBitmap_Inserts>,        1, 0, true},
+      {"CButton_SP_Move",                "BTN_T089_More",     &PageOrder,                           1, 0, true},
+      {"CButton_SP_Delete",              "BTN_T089_Probe",    &WithPage<CButton_SP_Delete>,         1, 0, true},
       {"CSliderCtrl",                    "SLD_T089_Count",    &Plain<CSliderCtrl>,                  1, 0, false},
       // The paper guide's: its texts own a brush from their first display.
       {"CStaticText_StatusText",         "ST_T089_Note",      &Text<CStaticText_StatusText, 0>,     1, 0, false},
