@@ -27,6 +27,7 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
 
@@ -188,6 +189,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+    KP_CONTROL_CLASS(CBitmapCtrl_WatermarkPreview, &Plain<CBitmapCtrl_WatermarkPreview>),
 };
 
 #undef KP_CONTROL_CLASS
