@@ -328,7 +328,9 @@ PreviewDrag ComputePreviewDrag(const PreviewLayout& layout, POINT point, const s
   d.millimetresY = static_cast<float>(d.canvasY) / kInchesPerMillimetreF / (static_cast<float>(layout.dpiY) * scale);
   const auto whole = [](float mm) {
     const double rounded = mm < 0 ? mm - 0.5 : mm + 0.5;
-    return Clamp64(int64_t{ClampInt(rounded)} * 10);
+    // Whole millimetres that stay whole in tenths within 32 bits.
+    const int64_t whole = std::clamp<int64_t>(ClampInt(rounded), -214748364, 214748364);
+    return static_cast<int32_t>(whole * 10);
   };
   d.horizontal = whole(d.millimetresX);
   d.vertical = whole(d.millimetresY);
