@@ -1,0 +1,85 @@
+// kphost watermark preview: both previews of the sample's watermark as
+// text and pictures, and the editor's preview dragged with scripted mouse
+// steps.
+#include "host/watermark_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compat/testing/source_tree.h"
+#include "host/sample_command_fixture.h"
+#include "host/watermark.h"
+#include "ui/watermark/water_mark_list.h"
+
+namespace {
+
+using compat::testing::SourceDir;
+
+class WatermarkPreviewCommandTest : public kphost::testing::SampleCommandTest {
+ protected:
+  WatermarkPreviewCommandTest() : SampleCommandTest("wmpreview") {}
+  void Release() override {
+    SampleCommandTest::Release();
+    Kppf::CWaterMarkList::ReleaseInstances();
+  }
+  int Run(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"preview"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"--root", (scratch_ / "root").string(), "--data", (SourceDir() / "data").string()});
+    std::ostringstream o, e;
+    const int code = kphost::WatermarkCommand(all, o, e);
+    out = o.str();
+    err = e.str();
+    Release();
+    return code;
+  }
+  bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+
+  std::string out, err;
+};
+
+TEST_F(WatermarkPreviewCommandTest, BothPreviewsAreDescribedAndWritten) {
+  const std::filesystem::path dir = scratch_ / "pictures";
+  ASSERT_EQ(Run({"--select", "Confidential", "--pictures", dir.string()}), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(Has("preview BMP_T014_wmPreviewBitmap (tab):")) << out;
+  EXPECT_TRUE(Has("preview BMP_D026_wmPreviewBitmap (editor):")) << out;
+  EXPECT_TRUE(Has("page: left ")) << out;
+  EXPECT_TRUE(Has("canvases: built by this paint (1 builds)")) << out;
+  // "Confidential" has offsets 0, 100: the editor's preview has bounds.
+  EXPECT_TRUE(Has("bounds (")) << out;
+  for (const char* name : {"BMP_T014_wmPreviewBitmap.bmp", "BMP_D026_wmPreviewBitmap.bmp"}) {
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(dir / name, ec), 200u * 200u * 3u) << name;
+  }
+}
+
+TEST_F(WatermarkPreviewCommandTest, MouseStepsDragTheEditorsWatermark) {
+  ASSERT_EQ(Run({"--select", "Confidential", "--down", "100,100", "--move", "120,80", "--up"}), 0) << err;
+  EXPECT_TRUE(Has("down 100,100: dragging")) << out;
+  EXPECT_TRUE(Has("move 120,80: dragging")) << out;
+  EXPECT_TRUE(Has("up: not dragging")) << out;
+  EXPECT_TRUE(Has("item 41038 \"")) << out;
+  EXPECT_TRUE(Has("after the mouse steps:")) << out;
+  // Offsets in whole millimetres.
+  const size_t at = out.find("move 120,80: dragging, wmHorizontal ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const int h = std::stoi(out.substr(at + std::string("move 120,80: dragging, wmHorizontal ").size()));
+  EXPECT_GT(h, 0);
+  EXPECT_EQ(h % 10, 0);
+}
+
+TEST_F(WatermarkPreviewCommandTest, BadCommandLines) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--down", "1"}, {"--size", "5x5"}, {"--set", "=x"}, {"--bogus"}}) {
+    EXPECT_EQ(Run(args), 2) << args[0];
+    EXPECT_NE(err.find("kphost: watermark: preview: "), std::string::npos) << err;
+  }
+  EXPECT_EQ(Run({"--select", "No Such Mark"}), 1);
+}
+
+}  // namespace
