@@ -82,6 +82,12 @@ void Describe(HostedPreview& preview, const std::string& name, std::ostream& out
   const sheetui::PreviewLayout& l = preview.GetLayout();
   const sheetui::PreviewGeometry& g = l.geometry;
   out << "preview " << name << " (" << (preview.IsTab() ? "tab" : "editor") << "):\n";
+  if (preview.GetRebuildCount() == 0) {
+    // The paint found nothing to compose: the window shows its background.
+    out << "  not prepared: the preview's paper " << (preview.GetPaper().empty() ? "(none)" : preview.GetPaper())
+        << " cannot be read or has no dimension\n";
+    return;
+  }
   out << "  paper: " << preview.GetPaper() << ", orientation "
       << (preview.GetOrientation().empty() ? "(none)" : preview.GetOrientation()) << "\n";
   out << "  page: left " << g.pageLeft << ", top " << g.pageTop << ", " << g.pageWidth << " x " << g.pageHeight

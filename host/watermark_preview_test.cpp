@@ -42,35 +42,28 @@ class WatermarkPreviewCommandTest : public kphost::testing::SampleCommandTest {
   std::string out, err;
 };
 
-TEST_F(WatermarkPreviewCommandTest, BothPreviewsAreDescribedAndWritten) {
+// The sample's description declares no preview settings ("wmPreviewPaperSize",
+// "wmPreviewOrientation", "wmPreviewInColor"): the previews have no paper,
+// paint nothing of a page and take no drag.
+TEST_F(WatermarkPreviewCommandTest, WithoutThePreviewSettingsNothingIsPrepared) {
   const std::filesystem::path dir = scratch_ / "pictures";
-  ASSERT_EQ(Run({"--select", "Confidential", "--pictures", dir.string()}), 0) << err;
+  ASSERT_EQ(Run({"--select", "Confidential", "--pictures", dir.string(), "--down", "100,100", "--move", "120,80",
+                 "--up"}),
+            0)
+      << err;
   EXPECT_EQ(err, "");
-  EXPECT_TRUE(Has("preview BMP_T014_wmPreviewBitmap (tab):")) << out;
-  EXPECT_TRUE(Has("preview BMP_D026_wmPreviewBitmap (editor):")) << out;
-  EXPECT_TRUE(Has("page: left ")) << out;
-  EXPECT_TRUE(Has("canvases: built by this paint (1 builds)")) << out;
-  // "Confidential" has offsets 0, 100: the editor's preview has bounds.
-  EXPECT_TRUE(Has("bounds (")) << out;
+  EXPECT_TRUE(Has("watermark: \"Confidential\"\n")) << out;
+  EXPECT_TRUE(Has("preview BMP_T014_wmPreviewBitmap (tab):\n  not prepared: the preview's paper (none)")) << out;
+  EXPECT_TRUE(Has("preview BMP_D026_wmPreviewBitmap (editor):\n  not prepared: the preview's paper (none)")) << out;
+  EXPECT_TRUE(Has("down 100,100: not dragging, wmHorizontal 0, wmVertical 100")) << out;
+  EXPECT_TRUE(Has("up: not dragging")) << out;
   for (const char* name : {"BMP_T014_wmPreviewBitmap.bmp", "BMP_D026_wmPreviewBitmap.bmp"}) {
     std::error_code ec;
     EXPECT_GT(std::filesystem::file_size(dir / name, ec), 200u * 200u * 3u) << name;
   }
-}
-
-TEST_F(WatermarkPreviewCommandTest, MouseStepsDragTheEditorsWatermark) {
-  ASSERT_EQ(Run({"--select", "Confidential", "--down", "100,100", "--move", "120,80", "--up"}), 0) << err;
-  EXPECT_TRUE(Has("down 100,100: dragging")) << out;
-  EXPECT_TRUE(Has("move 120,80: dragging")) << out;
-  EXPECT_TRUE(Has("up: not dragging")) << out;
-  EXPECT_TRUE(Has("item 41038 \"")) << out;
-  EXPECT_TRUE(Has("after the mouse steps:")) << out;
-  // Offsets in whole millimetres.
-  const size_t at = out.find("move 120,80: dragging, wmHorizontal ");
-  ASSERT_NE(at, std::string::npos) << out;
-  const int h = std::stoi(out.substr(at + std::string("move 120,80: dragging, wmHorizontal ").size()));
-  EXPECT_GT(h, 0);
-  EXPECT_EQ(h % 10, 0);
+  // A preview setting the model does not have is refused.
+  EXPECT_EQ(Run({"--set", "wmPreviewPaperSize=A4"}), 2);
+  EXPECT_NE(err.find("--set wmPreviewPaperSize=A4: the model refuses the value"), std::string::npos) << err;
 }
 
 TEST_F(WatermarkPreviewCommandTest, BadCommandLines) {

@@ -866,7 +866,11 @@ bool CBitmapCtrl_WatermarkPreview::GetDragPoint(POINT* point, bool strict) {
 }
 
 void CBitmapCtrl_WatermarkPreview::DragTo(CMsgInfo&, bool strict) {
-  if (!PrepareCanvases()) return;
+  // Without canvases no drag happens (and paints and refreshes go on).
+  if (!PrepareCanvases()) {
+    m_dragging = false;
+    return;
+  }
   POINT point{};
   if (!GetDragPoint(&point, strict)) {
     m_dragging = false;

@@ -680,5 +680,21 @@ TEST_F(WatermarkPreviewTest, TheMouseDoesNothingOnTheTabWithoutANameOrWhenRepeat
   }
 }
 
+TEST_F(WatermarkPreviewTest, WithoutCanvasesNoDragHappens) {
+  dm_.current["wmPreviewPaperSize"] = "A3";  // no dimension
+  Open();
+  EXPECT_EQ(PaintNow(), 0);
+  dm_.writes.clear();
+  Mouse(WM_LBUTTONDOWN, POINT{100, 100}, true);
+  Mouse(WM_MOUSEMOVE, POINT{110, 90}, true);
+  EXPECT_FALSE(preview_->IsDragging());
+  EXPECT_TRUE(dm_.writes.empty());
+  // Paints and refreshes go on.
+  ValidateRect(window_, nullptr);
+  preview_->Refresh(nullptr);
+  EXPECT_TRUE(GetUpdateRect(window_, nullptr, FALSE));
+  Mouse(WM_LBUTTONUP, POINT{110, 90}, false);
+}
+
 }  // namespace
 }  // namespace sheetui
