@@ -294,6 +294,20 @@ void DisplayDevice::setCursorPos(POINT point) {
   cursorPos_ = point;
 }
 
+bool DisplayDevice::keyDown(int key) const {
+  std::lock_guard lock(mutex_);
+  return keysDown_.count(key) != 0;
+}
+
+void DisplayDevice::setKeyDown(int key, bool down) {
+  std::lock_guard lock(mutex_);
+  if (down) {
+    keysDown_.insert(key);
+  } else {
+    keysDown_.erase(key);
+  }
+}
+
 void DisplayDevice::RecordIcon(IconDrawing drawing) {
   std::lock_guard lock(mutex_);
   iconsDrawn_.push_back(std::move(drawing));

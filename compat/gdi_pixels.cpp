@@ -44,7 +44,10 @@ GdiObject MakeStockBitmap(int, const DisplaySettings&) {
 HGDIOBJ StockBitmap() { return Display().Stock(kStockBitmapIndex, &MakeStockBitmap); }
 
 bool SizeAllowed(int width, int height) {
-  return width > 0 && height > 0 && static_cast<int64_t>(width) * height <= kMaxPixels;
+  if (width <= 0 || height <= 0) return false;
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  const int64_t bound = Display().settings().maxBitmapPixels;
+  return pixels <= kMaxPixels && (bound <= 0 || pixels <= bound);
 }
 
 uint32_t Read32(const BYTE* p) {

@@ -337,3 +337,28 @@ TEST_F(BitmapResourceTest, RefusesPayloadsThatClaimMoreThanTheyHold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiPixelsTest, ABitmapLargerThanTheDisplaysBoundIsNotMade) {
+  const HDC screen = GetDC(nullptr);
+  compat::DisplaySettings settings = system_->display().settings();
+  settings.maxBitmapPixels = 100;
+  system_->display().setSettings(settings);
+  const HBITMAP small = CreateCompatibleBitmap(screen, 10, 10);
+  SetLastError(0);
+  const HBITMAP large = CreateCompatibleBitmap(screen, 10, 11);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_NE(small, nullptr);
+  EXPECT_EQ(large, nullptr);
+  EXPECT_EQ(CreateBitmap(11, 10, 1, 32, nullptr), nullptr);
+  settings.maxBitmapPixels = 0;
+  system_->display().setSettings(settings);
+  const HBITMAP again = CreateCompatibleBitmap(screen, 10, 11);
+  EXPECT_NE(again, nullptr);
+  DeleteObject(small);
+  DeleteObject(again);
+  ReleaseDC(nullptr, screen);
+}
+
+}  // namespace

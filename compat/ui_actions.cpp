@@ -9,6 +9,7 @@
 #include "compat/codepage.h"
 #include "compat/controls_internal.h"
 #include "compat/icon.h"
+#include "compat/window_state.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
 #include "compat/window_geometry.h"

@@ -86,6 +86,7 @@ struct ThreadQueue {
   int quitCode = 0;
   HWND focus = nullptr;
   HWND active = nullptr;
+  HWND capture = nullptr;  // SetCapture's window
 };
 
 class WindowTable {

@@ -8,6 +8,8 @@
 #include "compat/window.h"
 #include "compat/window_geometry.h"
 #include "compat/window_manager.h"
+#include "compat/testing/gdi.h"
+#include "compat/testing/system.h"
 
 namespace {
 
@@ -357,3 +359,60 @@ void InvalidateShown(HWND h, bool descendants) {
 }
 
 }  // namespace compat::window
+
+extern "C" {
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  *point = compat::System::Current().display().cursorPos();
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  compat::System::Current().display().setCursorPos(POINT{x, y});
+  return TRUE;
+}
+
+SHORT GetKeyState(int key) {
+  return compat::System::Current().display().keyDown(key) ? static_cast<SHORT>(0x8000 - 0x10000) : SHORT{0};
+}
+
+HWND SetCapture(HWND window) {
+  HWND root = nullptr;
+  if (window && !CheckOwnThread(window, root)) return nullptr;
+  HWND old = nullptr;
+  {
+    WindowTable& table = Table();
+    auto lock = table.Lock();
+    if (window && !table.Find(window)) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
+    ThreadQueue& queue = table.Queue(GetCurrentThreadId());
+    old = queue.capture;
+    if (old && !table.Find(old)) old = nullptr;
+    queue.capture = window;
+  }
+  if (old && old != window) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  HWND old = nullptr;
+  {
+    WindowTable& table = Table();
+    auto lock = table.Lock();
+    ThreadQueue& queue = table.Queue(GetCurrentThreadId());
+    old = queue.capture;
+    if (old && !table.Find(old)) old = nullptr;
+    queue.capture = nullptr;
+  }
+  if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  WindowTable& table = Table();
+  auto lock = table.Lock();
+  const HWND capture = table.Queue(GetCurrentThreadId()).capture;
+  return capture && table.Find(capture) ? capture : nullptr;
+}
+
+}  // extern "C"

@@ -139,4 +139,29 @@ KP_API BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
 KP_API HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
 // Releases the device context of BeginPaint.
 KP_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+
+// The mouse. The pointer's place and the buttons held down are the
+// display's (compat/testing/gdi.h: a test or the host sets them before
+// the messages that report them); no message is made from them here.
+// The pointer's place in screen coordinates (where the scripted user's
+// last mouse action, compat/testing/ui_actions.h, or SetCursorPos put it);
+// FALSE with ERROR_INVALID_PARAMETER for a null `point`.
+KP_API BOOL GetCursorPos(POINT* point);
+// Moves the pointer (no message is sent). TRUE.
+KP_API BOOL SetCursorPos(int x, int y);
+// A key or mouse button (VK_LBUTTON ...): negative (the high bit) while it
+// is held down, 0 otherwise.
+KP_API SHORT GetKeyState(int key);
+// Gives the calling thread's mouse capture to `window`: WM_CAPTURECHANGED
+// (lParam the new window) goes to the window that had it, when that is
+// another. Answers the window that had it; null, nothing changed, with
+// ERROR_INVALID_WINDOW_HANDLE for a handle that names no window and with
+// ERROR_ACCESS_DENIED for a window of another thread.
+KP_API HWND SetCapture(HWND window);
+// Ends the calling thread's capture (WM_CAPTURECHANGED, lParam 0, to the
+// window that had it). TRUE, also when there was none.
+KP_API BOOL ReleaseCapture();
+// The calling thread's capturing window, or null; a destroyed window
+// holds it no longer.
+KP_API HWND GetCapture();
 }

@@ -6,6 +6,7 @@
 
 #include "compat/gdi.h"
 #include "compat/testing/gdi.h"
+#include "compat/testing/system.h"
 #include "compat/testing/ui_fixture.h"
 #include "compat/window.h"
 #include "compat/window_geometry.h"
@@ -278,6 +279,71 @@ TEST_F(WindowStateTest, ActivationSendsWmActivateToBoth) {
   EXPECT_EQ(activations[1].lParam, reinterpret_cast<LPARAM>(one));
   DestroyWindow(two);
   EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowStateTest, CaptureMovesBetweenWindowsAndTellsTheOneThatLosesIt) {
+  HWND dialog = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+  HWND a = MakeWindow(dialog, WS_CHILD | WS_VISIBLE, 1);
+  HWND b = MakeWindow(dialog, WS_CHILD | WS_VISIBLE, 2);
+  const auto changes = [&] {
+    std::vector<std::pair<HWND, HWND>> out;  // {window told, the new one}
+    for (const TracedMessage& m : script().Trace())
+      if (m.kind == MessageKind::Sent && m.message == WM_CAPTURECHANGED)
+        out.emplace_back(m.window, reinterpret_cast<HWND>(m.lParam));
+    return out;
+  };
+  using Changes = std::vector<std::pair<HWND, HWND>>;
+  EXPECT_EQ(GetCapture(), nullptr);
+  script().ClearTrace();
+  EXPECT_EQ(SetCapture(a), nullptr);
+  EXPECT_EQ(GetCapture(), a);
+  EXPECT_EQ(changes(), Changes{});
+  EXPECT_EQ(SetCapture(a), a);  // again: nobody is told
+  EXPECT_EQ(changes(), Changes{});
+  EXPECT_EQ(SetCapture(b), a);
+  EXPECT_EQ(changes(), (Changes{{a, b}}));
+  script().ClearTrace();
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(changes(), (Changes{{b, nullptr}}));
+  script().ClearTrace();
+  EXPECT_TRUE(ReleaseCapture());  // none: nothing is sent
+  EXPECT_EQ(changes(), Changes{});
+
+  // A handle that names no window takes nothing; a destroyed window
+  // holds the capture no longer.
+  HWND gone = MakeWindow(dialog, WS_CHILD | WS_VISIBLE, 3);
+  EXPECT_EQ(SetCapture(gone), nullptr);
+  DestroyWindow(gone);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetLastError(0);
+  EXPECT_EQ(SetCapture(gone), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(WindowStateTest, PointerAndButtonsAreWhatTheDisplayHolds) {
+  POINT p{-1, -1};
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.y, 0);
+  EXPECT_TRUE(SetCursorPos(130, -7));
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(p.x, 130);
+  EXPECT_EQ(p.y, -7);
+  EXPECT_FALSE(GetCursorPos(nullptr));
+
+  compat::DisplayDevice& display = compat::System::Current().display();
+  EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+  display.setKeyDown(VK_LBUTTON, true);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetKeyState(VK_RBUTTON), 0);
+  display.setKeyDown(VK_LBUTTON, false);
+  EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
 }
 
 }  // namespace

@@ -1913,7 +1913,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                    : step == "save"   ? "user 1: \"" + command[3] + "\""
                                    : step == "delete" ? "user watermarks: none\n"
                                    : step == "render" ? "Watermark: true\n"
-                                                      : "";
+                                   // The sample has no preview settings: both previews say so.
+                                   : step == "preview" ? "(editor):\n  not prepared: the preview's paper (none)"
+                                                       : "";
       ASSERT_FALSE(expected.empty()) << "a watermark step this test does not know\n" << what;
       EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << shown;
       if (step == "render") {

@@ -23,7 +23,8 @@ inline constexpr char kWatermarkDescription[] =
     "  as the user watermark NAME; delete: delete the user watermark NAME; each of the last three\n"
     "  prints the list and the registry entries again. A refused operation is reported with\n"
     "  exit code 1. kphost watermark render paints the current watermark on one page\n"
-    "  (watermark render --help tells more)\n";
+    "  (watermark render --help tells more); kphost watermark preview shows it in the tab's and\n"
+    "  the editor's previews (watermark preview --help tells more)\n";
 
 struct WatermarkOptions {
   std::string operation;        // list, show, select, save or delete

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct DisplaySettings {
   int dpiY = 96;  // LOGPIXELSY
   int screenWidth = 1920;
   int screenHeight = 1080;
+  // The most pixels a bitmap made on the display may have (0: the
+  // stand-in's own bound); a test's way to a bitmap that cannot be made.
+  int64_t maxBitmapPixels = 0;
 };
 
 // What an icon or cursor handle was loaded from.
@@ -253,10 +257,14 @@ class KP_API DisplayDevice {
   void AddSharedIcon(const IconSource& key, HICON icon);
   HCURSOR cursor() const;
   HCURSOR setCursor(HCURSOR cursor);
-  // Where the mouse is, in screen coordinates (0, 0 at first): the
-  // scripted user's mouse actions move it.
+  // The pointer's place on the screen (GetCursorPos; 0, 0 at the start;
+  // the scripted user's mouse actions move it) and the keys and mouse
+  // buttons held down (GetKeyState): what a test's user does with the
+  // mouse, set before the messages that report it.
   POINT cursorPos() const;
   void setCursorPos(POINT point);
+  bool keyDown(int key) const;
+  void setKeyDown(int key, bool down);
   void RecordIcon(IconDrawing drawing);
   void RecordText(TextDrawing drawing);
   void RecordFill(RectFill fill);
@@ -272,6 +280,7 @@ class KP_API DisplayDevice {
   std::map<std::u16string, HICON> sharedIcons_;
   HCURSOR cursor_ = nullptr;
   POINT cursorPos_{0, 0};
+  std::set<int> keysDown_;
   // Deques: a long run records a lot, and appending moves nothing recorded.
   std::deque<IconDrawing> iconsDrawn_;
   std::deque<TextDrawing> textsDrawn_;

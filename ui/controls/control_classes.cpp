@@ -33,6 +33,7 @@
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
+#include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
 
@@ -248,6 +249,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CActionBitmap_Covers, &Plain<CActionBitmap_Covers>),
     KP_CONTROL_CLASS(CActionBitmap_Inserts, &Plain<CActionBitmap_Inserts>),
     KP_CONTROL_CLASS(CActionBitmap_Exceptions, &Plain<CActionBitmap_Exceptions>),
+    KP_CONTROL_CLASS(CBitmapCtrl_WatermarkPreview, &Plain<CBitmapCtrl_WatermarkPreview>),
 };
 
 #undef KP_CONTROL_CLASS

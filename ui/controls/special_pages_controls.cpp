@@ -7,6 +7,7 @@
 
 #include "compat/common_controls.h"
 #include "compat/icon.h"
+#include "compat/window_state.h"
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
