@@ -221,7 +221,9 @@ int ReleaseDC(HWND, HDC dc) {
 }
 
 int GetDeviceCaps(HDC dc, int index) {
-  if (!ContextOf(dc)) return 0;
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return 0;
+  if (context->printer) return compat::PrinterDcDeviceCaps(dc, index);
   const DisplaySettings display = Display().settings();
   switch (index) {
     case LOGPIXELSX: return display.dpiX;

@@ -90,6 +90,7 @@ struct GdiObject {
   IconSource icon;         // Icon (a cursor too)
   HWND window = nullptr;   // DeviceContext: null for the screen
   bool memory = false;     // DeviceContext: CreateCompatibleDC
+  bool printer = false;    // DeviceContext: a printer DC (compat/printer_dc.h)
   HGDIOBJ selectedBitmap = nullptr;  // DeviceContext: a memory one's
   std::shared_ptr<PixelSurface> bitmap;  // Bitmap: its pixels
   HGDIOBJ selectedFont = nullptr;   // DeviceContext
