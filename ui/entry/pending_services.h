@@ -1,11 +1,8 @@
-// Small stand-ins, in the plug-in itself, for two services the plug-in
-// object calls that are not built yet: the font-substitution table and the
-// document-event dispatcher. Each has the interface its callers use and
-// does the least that keeps the caller's contract:
-//   - the font-substitution table stores nothing;
-//   - the dispatcher handles no escape: it answers 0 (not supported).
-// Each counts its calls, so that the plug-in object's use of them can be
-// seen.
+// A small stand-in, in the plug-in itself, for a service the plug-in object
+// calls that is not built yet: the font-substitution table. It has the
+// interface its callers use and does the least that keeps the caller's
+// contract: it stores nothing. It counts its calls, so that the plug-in
+// object's use of it can be seen.
 #pragma once
 
 #include <cstdint>
@@ -34,20 +31,5 @@ class CFontSubstitute {
  private:
   CFontSubstitute() = default;
 };
-
-// The document-event dispatcher: the answer for escape `escape` of a DC of
-// the printer. `coreKind` is 1 under the PostScript core, 3 under Unidrv
-// (its own code space, not the process-wide core-driver kind).
-INT DispatchDocumentEvent(HANDLE printer, HDC dc, INT escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
-                          IUnknown* coreHelper, INT coreKind);
-
-// The last call the dispatcher had, and the number of calls.
-struct DocumentEventCall {
-  INT escape = 0;
-  INT coreKind = 0;
-  IUnknown* coreHelper = nullptr;
-  int calls = 0;
-};
-DocumentEventCall LastDocumentEvent();
 
 }  // namespace sheetui
