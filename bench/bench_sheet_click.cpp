@@ -142,8 +142,10 @@ class ClickFixture {
 
   // The user chooses the Duplex list's item `position` (0 one-sided, 1
   // long edge): true when the toner-save check box then is as the rule
-  // has it (disabled for two-sided printing).
-  bool Click(int position) {
+  // has it (disabled for two-sided printing). Click and Peer stay out of
+  // line, so an instruction count can single them out (callgrind
+  // --toggle-collect='*ClickFixture::Click*').
+  [[gnu::noinline]] bool Click(int position) {
     const HWND page = page_->GetWindow();
     const HWND combo = GetDlgItem(page, kDuplexCombo);
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
@@ -153,7 +155,7 @@ class ClickFixture {
   }
 
   // The constraint work of the same change alone.
-  void Peer(const char* option) {
+  [[gnu::noinline]] void Peer(const char* option) {
     Kppf::CWhyCstInfo why;
     handler_->ApplyRulesAndClear(nullptr, 0, "Duplex", option, why);
     Kppf::CFinalSolutionsInfo solutions;

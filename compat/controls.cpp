@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "compat/codepage.h"
 #include "compat/controls_internal.h"
+#include "compat/gdi_pixels.h"
+#include "compat/light_mutex.h"
 #include "compat/testing/controls.h"
 #include "compat/window_geometry.h"
 #include "compat/window_state.h"
@@ -14,8 +16,8 @@ namespace compat::controls {
 namespace {
 
 struct StateTable {
-  std::mutex mutex;
-  std::map<HWND, std::shared_ptr<Control>> states;
+  LightMutex mutex;
+  std::unordered_map<HWND, std::shared_ptr<Control>> states;
 };
 
 StateTable& States() {
@@ -99,9 +101,18 @@ HBRUSH Control::AskColors(UINT message, HDC dc) {
   return colorBrush;
 }
 
-int Control::LineHeight() const { return FontDc(hwnd, font).Metrics().tmHeight; }
+// What FontDc(hwnd, font).Metrics() answers, without a device context.
+TEXTMETRICW Control::FontMetrics() const {
+  if (IsWindow(hwnd)) return compat::FontMetrics(font);
+  TEXTMETRICW tm{};
+  tm.tmHeight = 16;
+  tm.tmAveCharWidth = 7;
+  return tm;
+}
 
-int Control::CharWidth() const { return FontDc(hwnd, font).Metrics().tmAveCharWidth; }
+int Control::LineHeight() const { return FontMetrics().tmHeight; }
+
+int Control::CharWidth() const { return FontMetrics().tmAveCharWidth; }
 
 std::u16string WindowText(HWND window) {
   const int length = GetWindowTextLengthW(window);

@@ -55,6 +55,7 @@ class Control {
 
   // The font of WM_SETFONT (null: the default font) and its fixed metrics.
   HFONT font = nullptr;
+  TEXTMETRICW FontMetrics() const;
   int LineHeight() const;
   int CharWidth() const;
 

@@ -167,17 +167,17 @@ std::shared_ptr<PixelSurface> DisplayDevice::SurfaceOf(HWND window, int width, i
 
 std::vector<IconDrawing> DisplayDevice::IconsDrawn() const {
   std::lock_guard lock(mutex_);
-  return iconsDrawn_;
+  return {iconsDrawn_.begin(), iconsDrawn_.end()};
 }
 
 std::vector<TextDrawing> DisplayDevice::TextsDrawn() const {
   std::lock_guard lock(mutex_);
-  return textsDrawn_;
+  return {textsDrawn_.begin(), textsDrawn_.end()};
 }
 
 std::vector<RectFill> DisplayDevice::FillsDrawn() const {
   std::lock_guard lock(mutex_);
-  return fillsDrawn_;
+  return {fillsDrawn_.begin(), fillsDrawn_.end()};
 }
 
 void DisplayDevice::ClearDrawn() {

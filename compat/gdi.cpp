@@ -118,51 +118,91 @@ TEXTMETRICW MetricsOf(const LOGFONTW& font, const DisplaySettings& display) {
   return m;
 }
 
+// What DrawTextW and the text metrics read of a device context.
+struct ContextState {
+  HWND window = nullptr;
+  bool memory = false;
+  HGDIOBJ selectedFont = nullptr;
+  COLORREF textColor = 0;
+  int backMode = OPAQUE;
+};
+
+// The state of the device context `dc`: false, with ERROR_INVALID_HANDLE
+// as ContextOf, when it is none.
+bool ContextStateOf(HDC dc, ContextState& out) {
+  bool isContext = false;
+  Display().With(dc, [&](const GdiObject& o) {
+    if (o.kind != GdiObject::Kind::DeviceContext) return;
+    isContext = true;
+    out = ContextState{o.window, o.memory, o.selectedFont, o.textColor, o.backMode};
+  });
+  if (!isContext) SetLastError(ERROR_INVALID_HANDLE);
+  return isContext;
+}
+
+}  // namespace
+
+// The metrics of `font` (the system font when it is no font).
+TEXTMETRICW compat::FontMetrics(HGDIOBJ font) {
+  const DisplaySettings display = Display().settings();
+  LOGFONTW logical{};
+  bool isFont = false;
+  const auto read = [&](const GdiObject& o) {
+    if (o.kind != GdiObject::Kind::Font) return;
+    logical = LogicalFont(o, display);
+    isFont = true;
+  };
+  Display().With(font, read);
+  if (!isFont) Display().With(GetStockObject(SYSTEM_FONT), read);
+  return MetricsOf(logical, display);
+}
+
+namespace {
+
 // The metrics of the font selected into a device context.
 bool SelectedMetrics(HDC dc, TEXTMETRICW& out) {
-  const std::optional<GdiObject> context = ContextOf(dc);
-  if (!context) return false;
-  const DisplaySettings display = Display().settings();
-  std::optional<GdiObject> font = Display().Get(context->selectedFont);
-  if (!font || font->kind != GdiObject::Kind::Font) font = Display().Get(GetStockObject(SYSTEM_FONT));
-  out = MetricsOf(LogicalFont(*font, display), display);
+  ContextState context;
+  if (!ContextStateOf(dc, context)) return false;
+  out = compat::FontMetrics(context.selectedFont);
   return true;
 }
 
 // A text's lines as DrawTextW lays them out, each as its count of
 // character widths.
 std::vector<int64_t> LayOut(std::u16string_view text, UINT format, LONG charWidth, LONG rectWidth) {
-  std::u16string shown;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!(format & DT_NOPREFIX) && text[i] == u'&') {
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        shown += u'&';
-        ++i;
+  std::u16string kept;  // the text without its prefix marks, when it has any
+  if (!(format & DT_NOPREFIX) && text.find(u'&') != std::u16string_view::npos) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'&') {
+        if (i + 1 < text.size() && text[i + 1] == u'&') {
+          kept += u'&';
+          ++i;
+        }
+        continue;
       }
-      continue;
+      kept += text[i];
     }
-    shown += text[i];
+    text = kept;
   }
+  const std::u16string_view shown = text;
   const auto widthOf = [&](char16_t c) -> int64_t { return c == u'\t' && (format & DT_EXPANDTABS) ? 8 : 1; };
-  std::vector<std::u16string> lines;
+  std::vector<std::u16string_view> lines;
   if (format & DT_SINGLELINE) {
     lines.push_back(shown);
   } else {
-    std::u16string line;
+    size_t start = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
       if (shown[i] == u'\r' || shown[i] == u'\n') {
-        lines.push_back(line);
-        line.clear();
+        lines.push_back(shown.substr(start, i - start));
         if (shown[i] == u'\r' && i + 1 < shown.size() && shown[i + 1] == u'\n') ++i;
-        continue;
+        start = i + 1;
       }
-      line += shown[i];
     }
-    lines.push_back(line);
+    lines.push_back(shown.substr(start));
   }
   std::vector<int64_t> out;
   const int64_t limit = charWidth > 0 ? std::max<int64_t>(rectWidth, 0) / charWidth : 0;
-  for (const std::u16string& line : lines) {
+  for (const std::u16string_view line : lines) {
     if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
       int64_t n = 0;
       for (char16_t c : line) n += widthOf(c);
@@ -215,8 +255,8 @@ HDC GetDC(HWND window) {
 HDC GetWindowDC(HWND window) { return GetDC(window); }
 
 int ReleaseDC(HWND, HDC dc) {
-  const std::optional<GdiObject> context = ContextOf(dc);
-  if (!context || context->memory) return 0;
+  ContextState context;
+  if (!ContextStateOf(dc, context) || context.memory) return 0;
   return Display().Remove(dc) ? 1 : 0;
 }
 
@@ -367,42 +407,54 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
-  const std::optional<GdiObject> o = Display().Get(object);
-  if (!o) return SetLastError(ERROR_INVALID_HANDLE), 0;
-  switch (o->kind) {
-    case GdiObject::Kind::DeviceContext: return o->memory ? OBJ_MEMDC : OBJ_DC;
-    case GdiObject::Kind::Bitmap: return OBJ_BITMAP;
-    case GdiObject::Kind::Font: return OBJ_FONT;
-    case GdiObject::Kind::Brush: return OBJ_BRUSH;
-    case GdiObject::Kind::Palette: return OBJ_PAL;
-    case GdiObject::Kind::Pen: return OBJ_PEN;
-    default: return 0;
-  }
+  DWORD type = 0;
+  const bool found = Display().With(object, [&](const GdiObject& o) {
+    switch (o.kind) {
+      case GdiObject::Kind::DeviceContext: type = o.memory ? OBJ_MEMDC : OBJ_DC; break;
+      case GdiObject::Kind::Bitmap: type = OBJ_BITMAP; break;
+      case GdiObject::Kind::Font: type = OBJ_FONT; break;
+      case GdiObject::Kind::Brush: type = OBJ_BRUSH; break;
+      case GdiObject::Kind::Palette: type = OBJ_PAL; break;
+      case GdiObject::Kind::Pen: type = OBJ_PEN; break;
+      default: break;
+    }
+  });
+  if (!found) return SetLastError(ERROR_INVALID_HANDLE), 0;
+  return type;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  std::optional<GdiObject> context = ContextOf(dc);
-  if (!context) return nullptr;
-  const std::optional<GdiObject> o = Display().Get(object);
-  if (!o) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  ContextState context;
+  if (!ContextStateOf(dc, context)) return nullptr;
+  GdiObject::Kind kind{};
+  bool stock = false;
+  const auto readKind = [&](const GdiObject& o) {
+    kind = o.kind;
+    stock = o.stock;
+  };
+  if (!Display().With(object, readKind)) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
   HGDIOBJ old = nullptr;
-  if (o->kind == GdiObject::Kind::Font) {
-    old = std::exchange(context->selectedFont, object);
-  } else if (o->kind == GdiObject::Kind::Brush) {
-    old = std::exchange(context->selectedBrush, object);
-  } else if (o->kind == GdiObject::Kind::Pen) {
-    old = std::exchange(context->selectedPen, object);
-    if (!old) old = GetStockObject(BLACK_PEN);
-  } else if (o->kind == GdiObject::Kind::Bitmap) {
-    // Only into a memory context, and into one at a time.
-    if (!context->memory) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-    if (context->selectedBitmap == object) return object;
-    if (!o->stock && Display().IsSelected(object)) return SetLastError(ERROR_BUSY), nullptr;
-    old = std::exchange(context->selectedBitmap, object);
-  } else {
-    return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  HGDIOBJ GdiObject::*slot = nullptr;
+  switch (kind) {
+    case GdiObject::Kind::Font: slot = &GdiObject::selectedFont; break;
+    case GdiObject::Kind::Brush: slot = &GdiObject::selectedBrush; break;
+    case GdiObject::Kind::Pen: slot = &GdiObject::selectedPen; break;
+    case GdiObject::Kind::Bitmap: {
+      // Only into a memory context, and into one at a time.
+      if (!context.memory) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+      std::optional<GdiObject> memory = ContextOf(dc);
+      if (!memory) return nullptr;
+      if (memory->selectedBitmap == object) return object;
+      if (!stock && Display().IsSelected(object)) return SetLastError(ERROR_BUSY), nullptr;
+      old = std::exchange(memory->selectedBitmap, object);
+      Display().Put(dc, *memory);
+      return old;
+    }
+    default: return SetLastError(ERROR_INVALID_HANDLE), nullptr;
   }
-  Display().Put(dc, *context);
+  if (!Display().Changing(dc, [&](GdiObject& c) { old = std::exchange(c.*slot, object); }))
+    return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  if (kind == GdiObject::Kind::Pen && !old) old = GetStockObject(BLACK_PEN);
   return old;
 }
 
@@ -444,8 +496,9 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!text || !rect || count < -1) return SetLastError(ERROR_INVALID_PARAMETER), 0;
-  TEXTMETRICW m;
-  if (!SelectedMetrics(dc, m)) return 0;
+  ContextState context;
+  if (!ContextStateOf(dc, context)) return 0;
+  const TEXTMETRICW m = compat::FontMetrics(context.selectedFont);
   const std::u16string_view view =
       count == -1 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(count));
   const std::vector<int64_t> lines = LayOut(view, format, m.tmAveCharWidth, rect->right - rect->left);
@@ -459,17 +512,15 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     rect->bottom = clamp(static_cast<int64_t>(rect->top) + height);
     return height;
   }
-  const std::optional<GdiObject> context = ContextOf(dc);
-  if (!context) return 0;
   compat::TextDrawing drawing;
-  drawing.window = context->window;
+  drawing.window = context.window;
   drawing.dc = dc;
   drawing.text = std::u16string(view);
   drawing.rect = *rect;
   drawing.format = format;
-  drawing.font = context->selectedFont;
-  drawing.textColor = context->textColor;
-  drawing.backMode = context->backMode;
+  drawing.font = context.selectedFont;
+  drawing.textColor = context.textColor;
+  drawing.backMode = context.backMode;
   Display().RecordText(std::move(drawing));
   if (format & DT_SINGLELINE) {
     const LONG box = rect->bottom - rect->top;

@@ -1,6 +1,7 @@
 // The pixel side of the headless GDI (compat/gdi.h) as the other files of
 // this layer reach it: the pixels a device context draws into, rectangles
-// filled there, and bitmaps decoded from resource payloads.
+// filled there, bitmaps decoded from resource payloads, and the metrics
+// text is laid out with.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,11 @@ namespace compat {
 
 // The device context `dc`, or nullopt (ERROR_INVALID_HANDLE) when it is none.
 std::optional<GdiObject> ContextOf(HDC dc);
+
+// What GetTextMetricsW answers for a window's device context with `font`
+// selected: the system font's metrics when it is null or no font (as
+// SelectObject leaves the system font in place then).
+TEXTMETRICW FontMetrics(HGDIOBJ font);
 
 // The pixels `dc` (a device context object) draws into: its window's
 // surface, a memory context's selected bitmap; null for the screen's.

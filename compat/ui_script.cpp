@@ -25,10 +25,7 @@ void UiScript::SetTracing(bool on) {
   tracing_ = on;
 }
 
-bool UiScript::tracing() const {
-  std::lock_guard lock(mutex_);
-  return tracing_;
-}
+bool UiScript::tracing() const { return tracing_.load(std::memory_order_relaxed); }
 
 std::vector<TracedMessage> UiScript::Trace() const {
   std::lock_guard lock(mutex_);

@@ -76,15 +76,15 @@ ATOM Register(const WNDCLASSEXW& wc) {
 
 // Removes a window whose WM_NCDESTROY was sent; the lock is held.
 void RemoveLocked(WindowTable& table, HWND h) {
-  auto it = table.windows().find(h);
-  if (it == table.windows().end()) return;
-  Window& w = *it->second;
+  Window* found = table.Find(h);
+  if (!found) return;
+  Window& w = *found;
   if (std::vector<HWND>* siblings = table.SiblingsOf(w))
     siblings->erase(std::remove(siblings->begin(), siblings->end(), h), siblings->end());
   if (WindowClass* cls = table.ClassOf(w)) --cls->windows;
-  for (auto& [other, o] : table.windows())
+  for (const auto& [other, o] : table.windows())
     if (o->owner == h) o->owner = nullptr;
-  table.windows().erase(it);
+  table.Erase(h);
 }
 
 // `h` and what is below it, children before parents.
@@ -229,6 +229,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     auto w = std::make_unique<Window>();
     w->handle = table.NewHandle();
     w->classKey = compat::UpcaseText(cls->name);
+    w->windowClass = cls;
     w->proc = cls->proc;
     w->title = windowName ? windowName : u"";
     w->style = style;
@@ -248,7 +249,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       table.topLevels().push_back(h);
     }
     ++cls->windows;
-    table.windows()[h] = std::move(w);
+    table.Insert(std::move(w));
   }
   CREATESTRUCTW cs{param, instance, menu, given, height, width, y, x, static_cast<LONG>(style), windowName, className,
                    exStyle};

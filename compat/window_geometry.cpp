@@ -175,7 +175,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     }
     if ((f & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
       w->style &= ~WS_VISIBLE;
-      w->invalid = false;
+      table.SetInvalid(*w, false);
       hidden = true;
     }
     pos.x = w->rect.left;

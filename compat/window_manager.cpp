@@ -1,23 +1,45 @@
 #include "compat/window_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "compat/handle_table.h"
 
 namespace compat::window {
 
-Window* WindowTable::Find(HWND h) {
-  auto it = windows_.find(h);
-  return it == windows_.end() ? nullptr : it->second.get();
+void WindowTable::Insert(std::unique_ptr<Window> w) {
+  const HWND h = w->handle;
+  const size_t slot = SlotOf(h);
+  if (slot >= slots_.size()) slots_.resize(slot + 1, nullptr);
+  slots_[slot] = w.get();
+  if (w->invalid) invalid_.insert(std::lower_bound(invalid_.begin(), invalid_.end(), h, std::less<>()), h);
+  windows_[h] = std::move(w);
+}
+
+void WindowTable::Erase(HWND h) {
+  const size_t slot = SlotOf(h);
+  if (slot < slots_.size()) slots_[slot] = nullptr;
+  invalid_.erase(std::remove(invalid_.begin(), invalid_.end(), h), invalid_.end());
+  windows_.erase(h);
+}
+
+void WindowTable::SetInvalid(Window& w, bool invalid) {
+  if (w.invalid == invalid) return;
+  w.invalid = invalid;
+  const auto at = std::lower_bound(invalid_.begin(), invalid_.end(), w.handle, std::less<>());
+  if (invalid) {
+    invalid_.insert(at, w.handle);
+  } else {
+    invalid_.erase(at);
+  }
 }
 
 WindowClass* WindowTable::FindClass(const std::u16string& key) {
   auto it = classes_.find(key);
   return it == classes_.end() ? nullptr : &it->second;
 }
-
-WindowClass* WindowTable::ClassOf(const Window& w) { return FindClass(w.classKey); }
 
 HWND WindowTable::RootOf(HWND h) {
   const Window* w = Find(h);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/light_mutex.h"
 #include "compat/window.h"
 #include "compat/window_timer.h"
 
@@ -40,6 +42,8 @@ struct WindowClass {
 struct Window {
   HWND handle = nullptr;
   std::u16string classKey;  // upper-cased class name
+  // Its class, which stays registered while it has windows.
+  WindowClass* windowClass = nullptr;
   WNDPROC proc = nullptr;
   std::u16string title;
   DWORD style = 0;
@@ -58,7 +62,8 @@ struct Window {
   // Upper-cased property names ("#n" for an atom) and their data.
   std::map<std::u16string, HANDLE> props;
   std::vector<HWND> children;  // top first: the creation order, then SetWindowPos
-  // The update region, kept as one rectangle in client coordinates.
+  // The update region, kept as one rectangle in client coordinates;
+  // `invalid` changes only through WindowTable::SetInvalid.
   bool invalid = false;
   bool erase = false;
   RECT update{};
@@ -85,12 +90,15 @@ struct ThreadQueue {
 
 class WindowTable {
  public:
-  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+  std::unique_lock<LightMutex> Lock() { return std::unique_lock<LightMutex>(mutex_); }
 
   // The following are called with the lock held.
-  Window* Find(HWND h);
+  Window* Find(HWND h) {
+    const size_t slot = SlotOf(h);
+    return slot < slots_.size() ? slots_[slot] : nullptr;
+  }
   WindowClass* FindClass(const std::u16string& key);
-  WindowClass* ClassOf(const Window& w);
+  WindowClass* ClassOf(const Window& w) { return w.windowClass; }
   // The top-level window above `h` (itself when it is one).
   HWND RootOf(HWND h);
   // Whether `h` is `ancestor` or below it.
@@ -105,7 +113,15 @@ class WindowTable {
 
   // Classes, windows and their order.
   std::map<std::u16string, WindowClass>& classes() { return classes_; }
-  std::map<HWND, std::unique_ptr<Window>>& windows() { return windows_; }
+  const std::map<HWND, std::unique_ptr<Window>>& windows() const { return windows_; }
+  // Takes in a window made with a handle of NewHandle, and lets one go.
+  void Insert(std::unique_ptr<Window> w);
+  void Erase(HWND h);
+  // Marks the window's update region as (not) empty.
+  void SetInvalid(Window& w, bool invalid);
+  // The windows whose update region is not empty, by handle: parents
+  // before children.
+  const std::vector<HWND>& invalidWindows() const { return invalid_; }
   std::vector<HWND>& topLevels() { return topLevels_; }
   std::vector<Timer>& timers() { return timers_; }
   std::map<DWORD, ThreadQueue>& queues() { return queues_; }
@@ -115,9 +131,21 @@ class WindowTable {
   std::condition_variable_any& posted() { return posted_; }
 
  private:
-  std::mutex mutex_;
+  // Handles of windows are 0x10000 + 2 * n for n = 1, 2, ... (NewHandle):
+  // n - 1 is the window's slot; SIZE_MAX for any other value.
+  static size_t SlotOf(HWND h) {
+    const auto value = reinterpret_cast<uintptr_t>(h);
+    if (value < 0x10002 || (value & 1)) return SIZE_MAX;
+    return static_cast<size_t>((value - 0x10002) / 2);
+  }
+
+  LightMutex mutex_;
   std::map<std::u16string, WindowClass> classes_;
   std::map<HWND, std::unique_ptr<Window>> windows_;
+  // windows_ by the number in a window's handle, for Find; null once the
+  // window is gone (a pointer for each window the process ever made).
+  std::vector<Window*> slots_;
+  std::vector<HWND> invalid_;  // sorted; a few at a time
   std::vector<HWND> topLevels_;  // creation order
   std::vector<Timer> timers_;
   std::map<DWORD, ThreadQueue> queues_;

@@ -78,9 +78,10 @@ bool NextMessage(WindowTable& table, DWORD thread, HWND filter, UINT filterMin, 
     return true;
   }
   if (InRange(WM_PAINT, filterMin, filterMax)) {
-    // The table is ordered by handle, which follows creation: parents first.
-    for (const auto& [h, w] : table.windows()) {
-      if (w->thread != thread || !w->invalid || !PassesWindow(table, h, filter) || !VisibleLocked(table, h)) continue;
+    // Handles follow creation: parents first.
+    for (HWND h : table.invalidWindows()) {
+      const Window* w = table.Find(h);
+      if (w->thread != thread || !PassesWindow(table, h, filter) || !VisibleLocked(table, h)) continue;
       out = MSG{h, WM_PAINT, 0, 0, static_cast<DWORD>(now), {0, 0}};
       return true;
     }

@@ -44,13 +44,13 @@ void InvalidateLocked(WindowTable& table, Window& w, const RECT* rect, bool eras
                     std::max(w.update.right, add.right), std::max(w.update.bottom, add.bottom)};
   } else {
     w.update = add;
-    w.invalid = true;
+    table.SetInvalid(w, true);
   }
   w.erase = w.erase || erase;
 }
 
-void ValidateLocked(Window& w) {
-  w.invalid = false;
+void ValidateLocked(WindowTable& table, Window& w) {
+  table.SetInvalid(w, false);
   w.erase = false;
   w.update = RECT{};
 }
@@ -254,7 +254,7 @@ BOOL ValidateRect(HWND window, const RECT*) {
   auto lock = table.Lock();
   Window* w = table.Find(window);
   if (!w) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
-  ValidateLocked(*w);
+  ValidateLocked(table, *w);
   return TRUE;
 }
 
@@ -302,7 +302,7 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN, UINT flags) {
     for (HWND h : targets) {
       Window* w = table.Find(h);
       if (flags & RDW_INVALIDATE) InvalidateLocked(table, *w, h == window ? rect : nullptr, (flags & RDW_ERASE) != 0);
-      if (flags & RDW_VALIDATE) ValidateLocked(*w);
+      if (flags & RDW_VALIDATE) ValidateLocked(table, *w);
     }
   }
   if (flags & RDW_UPDATENOW) UpdateWindow(window);
@@ -320,7 +320,7 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     if (!w) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), nullptr;
     if (w->invalid) bounds = w->update;
     erase = w->erase;
-    ValidateLocked(*w);
+    ValidateLocked(table, *w);
   }
   const HDC dc = GetDC(window);
   if (!dc) return nullptr;

@@ -179,6 +179,30 @@ TEST_F(WindowStateTest, InvalidWindowsArePaintedOnceThroughTheQueue) {
   EXPECT_EQ(PumpMessages(), 0u);
 }
 
+// The pump paints parents before children whatever order they became
+// invalid in, and forgets a window that was hidden or destroyed meanwhile.
+TEST_F(WindowStateTest, ThePumpPaintsParentsFirstAndOnlyWindowsStillShown) {
+  HWND top = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, 0, RECT{0, 0, 200, 100});
+  HWND first = MakeWindow(top, WS_CHILD | WS_VISIBLE, 1, RECT{0, 0, 50, 20});
+  HWND hidden = MakeWindow(top, WS_CHILD | WS_VISIBLE, 2, RECT{0, 30, 50, 50});
+  HWND gone = MakeWindow(top, WS_CHILD | WS_VISIBLE, 3, RECT{0, 60, 50, 80});
+  HWND last = MakeWindow(top, WS_CHILD | WS_VISIBLE, 4, RECT{60, 0, 110, 20});
+  PumpMessages();
+  for (HWND w : {last, gone, hidden, first, top}) InvalidateRect(w, nullptr, FALSE);
+  ShowWindow(hidden, SW_HIDE);
+  DestroyWindow(gone);
+  script().ClearTrace();
+  EXPECT_EQ(PumpMessages(), 3u);
+  std::vector<HWND> painted;
+  for (const TracedMessage& m : script().Trace())
+    if (m.kind == MessageKind::Dispatched && m.message == WM_PAINT) painted.push_back(m.window);
+  EXPECT_EQ(painted, (std::vector<HWND>{top, first, last}));
+  ShowWindow(hidden, SW_SHOW);  // shown again: invalid as a whole
+  script().ClearTrace();
+  EXPECT_EQ(PumpMessages(), 1u);
+  EXPECT_EQ(MessagesTo(hidden, MessageKind::Dispatched), std::vector<UINT>{WM_PAINT});
+}
+
 TEST_F(WindowStateTest, BeginPaintGivesTheUpdateRegionAndErasesFirst) {
   static PAINTSTRUCT seen;
   struct Proc {

@@ -120,7 +120,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SP_CNST_SC16251, CopyCount, IsDeltaPosActive, IsDefultCancelBtnDown, OutputColor, PaperMenu, "
        "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
        "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile, AccountingSystem, "
-       "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor; the core driver's own: "
+       "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor, MarginShiftDialog, "
+       "MarginShiftSide1, MarginShiftSide2; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

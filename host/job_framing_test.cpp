@@ -17,6 +17,7 @@
 
 #include "compat/kernel.h"
 #include "compat/spooler.h"
+#include "compat/testing/clock.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/test_system.h"
 #include "host/standin/device_sim.h"
@@ -199,6 +200,15 @@ class DevicePjlTest : public ::testing::Test {
   }
   void TearDown() override { ::close(fd_); }
   void Send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), 0), static_cast<ssize_t>(s.size())); }
+  // What one read gives once bytes are there (10 s of real time at most, a
+  // guard against a hang only; "" then).
+  std::string ReadOnce() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return {};
+    char buf[256];
+    const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+    return r > 0 ? std::string(buf, static_cast<size_t>(r)) : std::string();
+  }
   // Reads until `replies` form feeds arrived (2 s at most); counts the reads.
   std::string Read(size_t replies, size_t* reads = nullptr) {
     std::string got;
@@ -217,6 +227,7 @@ class DevicePjlTest : public ::testing::Test {
     if (reads) *reads = n;
     return got;
   }
+  compat::Clock clock_;  // before the device, which may pace on it
   DeviceSimulator device_;
   int fd_ = -1;
 };
@@ -237,13 +248,21 @@ TEST_F(DevicePjlTest, JobStatusAfterUstatusJobOn) {
   EXPECT_EQ(Read(2), "@PJL USTATUS JOB\r\nSTART\r\nNAME=\"J1\"\r\n\f@PJL USTATUS JOB\r\nEND\r\nNAME=\"J1\"\r\nPAGES=3\r\n\f");
 }
 
-TEST_F(DevicePjlTest, SlowRepliesComeInPieces) {
-  device_.SetReplyPacing(5, 10ms);
+TEST_F(DevicePjlTest, SlowRepliesComeInPiecesAsTheClockMoves) {
+  // Paced on a virtual clock: the first piece at once, then one each time
+  // the clock has moved the delay (an hour, which real time does not pass).
+  clock_.SetVirtual();
+  device_.SetReplyPacing(5, 1h, &clock_);
   Send("@PJL INFO STATUS\r\n");
-  size_t reads = 0;
-  const std::string got = Read(1, &reads);
-  EXPECT_EQ(got, "@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"READY\"\r\nONLINE=TRUE\r\n\f");
-  EXPECT_GT(reads, 5u);
+  const std::string expected = "@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"READY\"\r\nONLINE=TRUE\r\n\f";
+  std::string got;
+  while (got.size() < expected.size()) {
+    const std::string piece = ReadOnce();
+    ASSERT_EQ(piece.size(), std::min<size_t>(5, expected.size() - got.size())) << "after " << got.size() << " bytes";
+    got += piece;
+    clock_.Advance(3600000);
+  }
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(DevicePjlTest, DropConnectionResetsTheClient) {

@@ -39,6 +39,39 @@ namespace {
 using namespace std::chrono_literals;
 
 using compat::testing::ReadFileBytes;
+
+// A 24-bit .bmp file as kphost writes one: its size and its pixels as
+// 0xRRGGBB, (0, 0) the top left. Empty for anything else.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels.at(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)); }
+};
+
+Picture ReadPicture(const std::string& bmp) {
+  const auto u32 = [&bmp](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + i])) << (8 * i);
+    return v;
+  };
+  if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0 || u32(10) != 54 || bmp[28] != 24) return {};
+  const int32_t width = static_cast<int32_t>(u32(18));
+  const int32_t height = static_cast<int32_t>(u32(22));
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return {};
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  if (bmp.size() != 54 + stride * static_cast<size_t>(height)) return {};
+  Picture picture{width, height, {}};
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t at = 54 + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3;
+      picture.pixels.push_back(static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16 |
+                               static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8 |
+                               static_cast<uint8_t>(bmp[at]));
+    }
+  }
+  return picture;
+}
 using compat::testing::SourceDir;
 
 
@@ -1384,7 +1417,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
     std::ofstream(scratch.path() / "job.prn", std::ios::binary) << job;
     kphost::DeviceSimulator device;
     std::string error;
-    std::filesystem::path toFile, printOut, snapshotDir;
+    std::filesystem::path toFile, printOut, snapshotDir, picturesDir;
     bool toDevice = false;
     std::vector<std::string> args;
     for (size_t i = 1; i < command.size(); ++i) {
@@ -1422,6 +1455,9 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       } else if (option == "--snapshot") {
         snapshotDir = scratch.path() / std::filesystem::path(w).filename();
         args.push_back(snapshotDir.string());
+      } else if (option == "--pictures") {
+        picturesDir = scratch.path() / std::filesystem::path(w).filename();
+        args.push_back(picturesDir.string());
       } else if (command[1] == "bmp" && i == 2) {
         // A fixture of this checkout, named from its root.
         args.push_back((SourceDir() / w).string());
@@ -1727,6 +1763,16 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         EXPECT_NE(run.out.find("\n    Edit #1204 \"12\" enabled visible tip: \"Copies:\"\n"), std::string::npos)
             << shown;
       }
+      // The margin-shift dialog: the shift typed in millimetres, then
+      // shown in inches with the unit texts.
+      if (std::find(words.begin(), words.end(), "BTN_T002_MarginShift") != words.end()) {
+        for (const char* line :
+             {"\n> --set SPN_D028_MarginShiftSide1=5\n", "\n    Edit #1405 \"5\" enabled visible tip: \"Side 1:\"\n",
+              "\n    Static #1407 \"mm\" enabled visible\n",
+              "\n    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"\n",
+              "\n    Static #1411 \"inch\" enabled visible\n"})
+          EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      }
       // The orientation's picture follows the radio buttons, and the
       // pages' pictures are written where --snapshot says.
       if (std::find(words.begin(), words.end(), "RBN_T004_Landscape=on") != words.end()) {
@@ -1737,6 +1783,26 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         for (const char* page : {"page-1.bmp", "page-2.bmp"}) {
           EXPECT_TRUE(std::filesystem::is_regular_file(snapshotDir / page)) << page << "\n" << shown;
           EXPECT_NE(run.out.find((snapshotDir / page).string()), std::string::npos) << page << "\n" << shown;
+        }
+      }
+      // The orientation picture's window as it was drawn last: the
+      // landscape page (32 x 24; the window kept the 32 rows the portrait
+      // one made it), its folded corner showing the page behind.
+      if (!picturesDir.empty()) {
+        const std::filesystem::path file = picturesDir / "BMP_T004_Orientation.bmp";
+        EXPECT_NE(run.out.find("\npicture of BMP_T004_Orientation: " + file.string() + " (32x32)\n"), std::string::npos)
+            << shown;
+        const Picture picture = ReadPicture(ReadFileBytes(file));
+        ASSERT_EQ(picture.width, 32) << shown;
+        ASSERT_EQ(picture.height, 32) << shown;
+        struct Pixel {
+          int x, y;
+          uint32_t rgb;
+        };
+        for (const Pixel& p : {Pixel{0, 0, 0x000000}, Pixel{26, 0, 0x000000}, Pixel{31, 0, 0xFFFFFF},
+                               Pixel{1, 1, 0xFFFFFF}, Pixel{5, 8, 0x005AC8}, Pixel{31, 6, 0x000000},
+                               Pixel{31, 23, 0x000000}, Pixel{0, 23, 0x000000}}) {
+          EXPECT_EQ(picture.at(p.x, p.y), p.rgb) << p.x << "," << p.y << "\n" << shown;
         }
       }
       // The paper button's menu: the paper sources with the current one
@@ -1846,9 +1912,35 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                    : step == "select" ? "wmName: \"" + command[3] + "\"\n"
                                    : step == "save"   ? "user 1: \"" + command[3] + "\""
                                    : step == "delete" ? "user watermarks: none\n"
+                                   : step == "render" ? "Watermark: true\n"
                                                       : "";
       ASSERT_FALSE(expected.empty()) << "a watermark step this test does not know\n" << what;
       EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << shown;
+      if (step == "render") {
+        // The extent and bounds it computed, and its file: a page
+        // Ghostscript renders, a job the PCL XL reader reads with a painted
+        // path, a 24-bit picture of the A4 surface.
+        EXPECT_NE(run.out.find("\nextent: "), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\nbounds: "), std::string::npos) << shown;
+        std::string pdl;
+        for (size_t i = 0; i + 1 < command.size(); ++i)
+          if (command[i] == "--pdl") pdl = command[i + 1];
+        const std::string written = ReadFileBytes(toFile);
+        if (pdl == "PS") {
+          const auto rendered =
+              kphost::pclxl::testing::RunGhostscript("ppmraw", {"-r72"}, written, scratch.path() / "rendered.ppm");
+          EXPECT_TRUE(rendered.Succeeded()) << rendered.Describe() << "\n" << shown;
+          EXPECT_EQ(rendered.output.find("Error"), std::string::npos) << rendered.output << "\n" << shown;
+        } else if (pdl == "PCL") {
+          kphost::pclxl::Job job;
+          kphost::pclxl::ReadError error;
+          const std::vector<uint8_t> bytes(written.begin(), written.end());
+          EXPECT_TRUE(kphost::pclxl::ReadJob(bytes, job, error)) << error.Text() << "\n" << shown;
+          EXPECT_GT(job.Count("PaintPath"), 0u) << shown;
+        } else {
+          EXPECT_EQ(written.substr(0, 2), "BM") << shown;
+        }
+      }
       ranWatermark = true;
     } else if (command[1] == "features") {
       ASSERT_EQ(run.code, 0) << shown;

@@ -127,6 +127,9 @@ struct ScriptRun {
   bool stopped = false;  // an action could not be taken
   std::filesystem::path snapshot;  // --snapshot: the folder of the pages' pictures
   std::set<int> menuButtons{};     // the dialog items whose click opens a menu
+  SheetPictures pictures{};        // --pictures: the folder and the controls' names
+  // --pictures: the drawn surface of each named control as it last was.
+  std::map<std::string, compat::PixelSurface> drawn{};
   // --file: the answer for the file dialog of the next click, and the
   // action that gave it.
   std::optional<std::u16string> pendingFile{};
@@ -134,6 +137,9 @@ struct ScriptRun {
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
+
+void KeepDrawnSurfaces(ScriptRun& run);
+void WritePictures(const ScriptRun& run);
 
 // The message boxes shown since the last call, with their answers.
 void ShowNewBoxes(ScriptRun& run) {
@@ -317,6 +323,7 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
         if (!printed) printMenus();
         printed = true;
         PrintDialog(inner.modal, shared->out);
+        KeepDrawnSurfaces(*shared);
         RunScope(*shared, inner, true);
       }}));
   const bool clicked = compat::testing::user::Click(control);
@@ -419,6 +426,7 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
     } else {
       PrintSheetPage(target.modal, run.out);
     }
+    KeepDrawnSurfaces(run);
   }
   if (run.pendingFile && !run.stopped) {
     Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
@@ -426,6 +434,8 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
   }
   if (dialog) return;  // the script ran out inside the dialog: its loop says so
   if (!run.snapshot.empty()) WriteSnapshots(target.modal, run.snapshot, run.out);
+  KeepDrawnSurfaces(run);
+  WritePictures(run);
   run.out << (run.apply ? "> OK\n" : "> Cancel\n");
   RunSteps(run.apply ? ModalScript::Sheet().PressOK() : ModalScript::Sheet().PressCancel(), target);
   compat::testing::PumpMessages();
@@ -451,6 +461,62 @@ void WriteSnapshots(HWND sheet, const std::filesystem::path& dir, std::ostream& 
   }
 }
 
+// --pictures: the surface of every window of a control the layout names
+// that something drew into, kept as it is now (so what the controls of a
+// dialog showed stays when the dialog is gone).
+void KeepDrawnSurfaces(ScriptRun& run) {
+  if (run.pictures.dir.empty()) return;
+  struct Walk {
+    ScriptRun* run;
+  } walk{&run};
+  EnumChildWindows(
+      nullptr,
+      [](HWND window, LPARAM data) -> BOOL {
+        ScriptRun& r = *reinterpret_cast<Walk*>(data)->run;
+        const auto name = r.pictures.names.find(GetDlgCtrlID(window));
+        if (name == r.pictures.names.end() || ClassOf(window) == "#32770") return TRUE;  // a page is no control
+        const compat::DisplayDevice& display = compat::System::Current().display();
+        if (display.WindowSurface(window).writes == 0) return TRUE;
+        r.drawn[name->second] = display.ComposedSurface(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+}
+
+// A layout name that is a plain file name (letters, digits, '_', '-', '.'
+// and no leading '.').
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (const char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '-' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+// --pictures: the kept surfaces as NAME.bmp in the folder, each named on the
+// output.
+void WritePictures(const ScriptRun& run) {
+  if (run.pictures.dir.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(run.pictures.dir, ec);
+  if (run.drawn.empty()) run.out << "pictures: no control was drawn\n";
+  for (const auto& [name, surface] : run.drawn) {
+    if (!IsPlainFileName(name)) {
+      run.out << "picture of " << name << ": not written (the name is no plain file name)\n";
+      continue;
+    }
+    const std::filesystem::path file = run.pictures.dir / (name + ".bmp");
+    if (!WriteSurfaceBmp(surface, file)) {
+      Fail("--pictures: cannot write " + file.string());
+      return;
+    }
+    run.out << "picture of " << name << ": " << file.string() << " (" << surface.width << "x" << surface.height
+            << ")\n";
+  }
+}
+
 // The sheet's first look: every page in turn, then back to the first.
 void PrintEveryPage(const ModalTarget& target, std::ostream& out) {
   const std::optional<compat::SheetSnapshot> state = compat::SheetState(target.modal);
@@ -470,7 +536,7 @@ void PrintEveryPage(const ModalTarget& target, std::ostream& out) {
 // number): false, with the name on `err`, for a CONTROL of the script that
 // is neither an id nor such a name.
 bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, std::map<std::string, int>& ids,
-                     std::set<int>& menuButtons, std::ostream& err) {
+                     std::set<int>& menuButtons, std::map<int, std::string>& controlNames, std::ostream& err) {
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
   try {
     description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
@@ -492,6 +558,21 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
       } catch (const std::invalid_argument&) {
       }
     }
+    // The layout name of each dialog item id; an id two names share is
+    // left unnamed.
+    std::set<int> shared;
+    for (const std::string& name : names) {
+      std::u16string module;
+      UINT id = 0;
+      try {
+        if (!layout.GetResource(name, "Resource", module, id) || id == 0) continue;
+      } catch (const std::invalid_argument&) {
+        continue;
+      }
+      const auto [at, added] = controlNames.emplace(static_cast<int>(id), name);
+      if (!added && at->second != name) shared.insert(at->first);
+    }
+    for (int id : shared) controlNames.erase(id);
     for (const std::string& name : names) {
       std::string feature;
       std::u16string module;
@@ -659,9 +740,10 @@ void PrintSheetPage(HWND sheet, std::ostream& out) {
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out,
                                                 const std::filesystem::path& snapshot,
-                                                const std::set<int>& menuButtons) {
+                                                const std::set<int>& menuButtons, const SheetPictures& pictures) {
   auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out, 0, 0, 0, false, snapshot});
   run->menuButtons = menuButtons;
+  run->pictures = pictures;
   // Only the boxes and the preparation of this sheet are printed.
   run->boxes = compat::System::Current().messageBoxes().Shown().size();
   run->debugTexts = compat::System::Current().debugOutput().Texts().size();
@@ -672,6 +754,7 @@ compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, c
   return ModalScript::Sheet(caption).Do(compat::testing::UiAction{"the script", [run](const ModalTarget& target) {
                                                                      PrintPreparation(*run);
                                                                      PrintEveryPage(target, run->out);
+                                                                     KeepDrawnSurfaces(*run);
                                                                      RunScope(*run, target, false);
                                                                    }});
 }
@@ -713,10 +796,11 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
 
   std::map<std::string, int> ids;
   std::set<int> menuButtons;
+  SheetPictures pictures{options.pictures, {}};
   {
     PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
     if (!printer.get()) return 1;
-    if (!ResolveControls(printer.get(), options.actions, ids, menuButtons, err)) return 2;
+    if (!ResolveControls(printer.get(), options.actions, ids, menuButtons, pictures.names, err)) return 2;
   }
 
   out << "user-interface plug-in: " << listedName << " (copied from " << options.plugin.string() << ")\n";
@@ -817,7 +901,7 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         std::u16string(kSamplePrinter) +
         (device ? u" Properties" : options.application ? u" Document Properties" : u" Printing Preferences");
     sys.uiScript().QueueAnswer(
-        SheetScriptStep(caption, options.actions, ids, options.apply, out, options.snapshot, menuButtons));
+        SheetScriptStep(caption, options.actions, ids, options.apply, out, options.snapshot, menuButtons, pictures));
     out << "sheet \"" << Utf8(caption) << "\":\n";
     const LONG_PTR result = driver->RunSheet(caption);
     out << "sheet ended: "
@@ -954,11 +1038,12 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.value = setting.substr(equals + 1);
       action.text = "--set " + setting;
       options.actions.push_back(action);
-    } else if (arg == "--snapshot") {
+    } else if (arg == "--snapshot" || arg == "--pictures") {
+      std::filesystem::path& target = arg == "--snapshot" ? options.snapshot : options.pictures;
       std::string dir;
-      if (!options.snapshot.empty()) return Usage(err, "--snapshot is given more than once");
-      if (!value(dir)) return Usage(err, "--snapshot needs a value (DIR)");
-      options.snapshot = dir;
+      if (!target.empty()) return Usage(err, arg + " is given more than once");
+      if (!value(dir)) return Usage(err, arg + " needs a value (DIR)");
+      target = dir;
     } else if (arg == "--answer") {
       std::string reply;
       if (!value(reply)) return Usage(err, "--answer needs a value (yes, no, ok or cancel)");

@@ -69,6 +69,12 @@
 // 24-bit picture page-N.bmp, each named in a line "snapshot of page N:
 // FILE (WxH)". Picture controls show in the trees with the bitmap number
 // they show and the size they drew it at ("picture 24300 drawn 32x32").
+// With --pictures DIR, the window of every control of the sample's layout
+// that was drawn into during the run (a picture, an owner-drawn list's
+// rows), as it last was (a dialog's controls as they were when it
+// closed), is written into DIR as a 24-bit picture NAME.bmp, NAME the
+// control's layout name, each named in a line "picture of NAME: FILE (WxH)"
+// after the actions ("pictures: no control was drawn" for none).
 #pragma once
 
 #include <filesystem>
@@ -85,7 +91,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--apply] [--snapshot DIR]";
+    "[--apply] [--snapshot DIR] [--pictures DIR]";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -108,7 +114,9 @@ inline constexpr char kSheetDescription[] =
     "  after the last Release. An action the user could not take, a script that runs out,\n"
     "  or anything the teardown did not give back fails the command (exit code 1).\n"
     "  --snapshot DIR writes every page's window, as its controls painted it, into DIR as\n"
-    "  a 24-bit picture page-N.bmp after the actions\n";
+    "  a 24-bit picture page-N.bmp after the actions; --pictures DIR writes the window of\n"
+    "  every control that was drawn during the run, as it last was, into DIR as NAME.bmp\n"
+    "  (NAME the control's layout name)\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
@@ -136,6 +144,14 @@ struct SheetWalkOptions {
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK
   std::filesystem::path snapshot;  // --snapshot DIR: the pages' pictures go there
+  std::filesystem::path pictures;  // --pictures DIR: the drawn controls' pictures go there
+};
+
+// --pictures: the folder the drawn controls' windows are written into, and
+// the layout name of each dialog item id (the controls that have one).
+struct SheetPictures {
+  std::filesystem::path dir;
+  std::map<int, std::string> names;
 };
 
 class HostSystem;
@@ -148,11 +164,13 @@ class HostSystem;
 // which the click's --choose answers. Queue it (UiScript::QueueAnswer)
 // before the sheet runs; `out` must outlive the sheet. With `snapshot`,
 // every page's window is written there as the command's --snapshot writes
-// it, after the actions.
+// it, after the actions; with a folder in `pictures`, the drawn controls it
+// names are written there as --pictures writes them.
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out,
                                                 const std::filesystem::path& snapshot = {},
-                                                const std::set<int>& menuButtons = {});
+                                                const std::set<int>& menuButtons = {},
+                                                const SheetPictures& pictures = {});
 
 // The current page of the running sheet `sheet` as the command prints it:
 // "page N of M "TITLE"" (with " changed" while the page has told the sheet

@@ -280,27 +280,76 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "> --cancel", "> Cancel"});
 }
 
+// The Margin Shift button opens its dialog, which shows the sample's
+// default unit, inches: the unit buttons set "Units", and the two shifts
+// (kept in tenths of a millimetre) and the unit texts beside them follow
+// it, in whole millimetres or in inches with one decimal. A shift beyond
+// its 30 mm is refused with the range message when its field is left, and
+// the stored shift comes back; OK keeps it for the next opening.
+TEST_F(SheetWalkTest, TheMarginShiftDialogShowsItsShiftsInTheUnitChosen) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--click", "BTN_T002_MarginShift", "--set", "RBN_D028_Millimeter=on", "--set",
+                 "SPN_D028_MarginShiftSide1=5", "--set", "RBN_D028_Inches=on", "--set", "SPN_D028_MarginShiftSide1=2",
+                 "--answer", "ok", "--ok", "--click", "BTN_T002_MarginShift", "--cancel"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(out, {"> --click BTN_T002_MarginShift",
+                      "dialog \"Margin Shift\"",
+                      "    Button #1402 \"Inches\" enabled visible focused checked tip: \"Inches\"",
+                      "    Edit #1405 \"0.0\" enabled visible tip: \"Side 1:\"",
+                      "    Static #1407 \"inch\" enabled visible",
+                      "    Static #1411 \"inch\" enabled visible",
+                      "> --set RBN_D028_Millimeter=on",
+                      "    Static #1407 \"mm\" enabled visible",
+                      "> --set SPN_D028_MarginShiftSide1=5",
+                      "    Button #1401 \"mm\" enabled visible checked tip: \"mm\"",
+                      "    Edit #1405 \"5\" enabled visible tip: \"Side 1:\"",
+                      "    Static #1407 \"mm\" enabled visible",
+                      "    Edit #1409 \"0\" enabled visible focused tip: \"Side 2:\"",
+                      "    Static #1411 \"mm\" enabled visible",
+                      "> --set RBN_D028_Inches=on",
+                      "    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"",
+                      "    Static #1407 \"inch\" enabled visible",
+                      "    Edit #1409 \"0.0\" enabled visible tip: \"Side 2:\"",
+                      "    Static #1411 \"inch\" enabled visible",
+                      "> --set SPN_D028_MarginShiftSide1=2",
+                      "message box \"Value Out of Range\": \"Side 1: enter a number from 0.0 to 1.1.\" -> ok",
+                      "    Edit #1405 \"0.2\" enabled visible focused tip: \"Side 1:\"",
+                      "> --ok",
+                      "> --click BTN_T002_MarginShift",
+                      "    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"",
+                      "> --cancel"});
+}
+
 // Closing a sheet gives back everything it made: both sheets of the sample,
 // under both core drivers, the printing preferences with the More Settings
-// dialog opened and closed in between. Each count is back where it was
-// before the sheet, and the plug-in may be unloaded after the last Release.
+// or the Margin Shift dialog opened and closed in between. Each count is
+// back where it was before the sheet, and the plug-in may be unloaded after
+// the last Release.
 TEST_F(SheetWalkTest, ClosingASheetGivesBackEverythingItMade) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
+    const char* dialog;  // the dialog the click opens, if any
   };
   const Case cases[] = {
-      {"printing preferences with a dialog", {"--click", "BTN_T002_MoreSettings", "--ok"}},
-      {"printing preferences with a dialog, PostScript", {"--core", "ps", "--click", "BTN_T002_MoreSettings", "--ok"}},
-      {"printer properties", {"--printer-properties", "--apply"}},
+      {"printing preferences with a dialog", {"--click", "BTN_T002_MoreSettings", "--ok"}, "More Settings"},
+      {"printing preferences with a dialog, PostScript",
+       {"--core", "ps", "--click", "BTN_T002_MoreSettings", "--ok"},
+       "More Settings"},
+      {"printing preferences with the margin shift",
+       {"--click", "BTN_T002_MarginShift", "--set", "SPN_D028_MarginShiftSide2=0.5", "--ok"},
+       "Margin Shift"},
+      {"printer properties", {"--printer-properties", "--apply"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out, err;
     ASSERT_EQ(Run(c.args, out, err), 0) << out << err;
     EXPECT_EQ(err, "");
-    if (c.args.back() == "--ok")
-      ExpectInOrder(out, {"> --click BTN_T002_MoreSettings", "dialog \"More Settings\"", "> --ok"});
+    if (c.dialog) ExpectInOrder(out, {"dialog \"" + std::string(c.dialog) + "\"", "> --ok"});
     ExpectInOrder(out, {"Release: 0", "DllCanUnloadNow: S_OK", "teardown:", "  controls: 0 (0 before the sheet)",
                         "  per-control constraint handlers: 0 (0 before the sheet)",
                         "  DllCanUnloadNow after the last Release: S_OK"});
@@ -364,6 +413,23 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
   EXPECT_EQ(out.find("> --page 2"), std::string::npos) << out;
 }
 
+// A custom paper size can be left for the fixed one it replaced (the one
+// the core driver still holds): the list shows it, and the DEVMODE carries
+// its paper code again.
+TEST_F(SheetWalkTest, ACustomPaperSizeGivesWayToAFixedOne) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--set", "CMB_T002_PaperSize=Custom Size", "--set", "CMB_T002_PaperSize=A4", "--apply"}, out, err), 0)
+      << out << err;
+  ExpectInOrder(out, {"> --set CMB_T002_PaperSize=Custom Size",
+                      "    ComboBox #1001 \"Custom Size\" enabled visible focused items: \"A4\", \"Letter\", \"A3\", "
+                      "*\"Custom Size\"",
+                      "> --set CMB_T002_PaperSize=A4",
+                      "    ComboBox #1001 \"A4\" enabled visible focused items: *\"A4\", \"Letter\", \"A3\", "
+                      "\"Custom Size\"",
+                      "> OK", "DEVMODE after the sheet:",
+                      "      A4: A4  [public field dmPaperSize 9; core driver's keyword PaperSize=A4]"});
+}
+
 // The command line: a CONTROL the layout does not name, and malformed
 // options, are refused before anything runs.
 TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
@@ -379,6 +445,8 @@ TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
       {{"--answer", "maybe"}, "--answer takes yes, no, ok or cancel, not 'maybe'"},
       {{"--core", "pcl"}, "--core takes ps"},
       {{"--app", "--printer-properties"}, "--app opens a document's sheet"},
+      {{"--pictures"}, "--pictures needs a value (DIR)"},
+      {{"--pictures", "a", "--pictures", "b"}, "--pictures is given more than once"},
       {{"--kind", "x"}, "unknown option --kind"},
       {{"file.txt"}, "unexpected argument 'file.txt'"},
   };
@@ -793,6 +861,37 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
   EXPECT_EQ(rgb(left, top), 0x000000u);       // the page's frame
   EXPECT_EQ(rgb(right, top), 0xFFFFFFu);      // the folded corner: transparent
   EXPECT_EQ(rgb(left + 5, top + 8), 0x005AC8u);  // a line of text
+}
+
+// --pictures: the controls drawn during the run, each as it was drawn last,
+// also when its page is not the one shown at the end; a control nothing
+// drew into has no picture.
+TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
+  const std::filesystem::path dir = root_.string() + "-pictures";
+  std::filesystem::remove_all(dir);
+  std::string out, err;
+  ASSERT_EQ(Run({"--pictures", dir.string()}, out, err), 0) << out << err;
+  const std::filesystem::path file = dir / "BMP_T004_Orientation.bmp";
+  ExpectInOrder(out, {"page 2 of 2 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
+                      "> Cancel"});
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"BMP_T004_Orientation.bmp"});
+  std::ifstream in(file, std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(bmp.size(), 54u + 72u * 32u);  // 24 pixels of 3 bytes a row
+  // (red, green, blue) of a pixel, (0, 0) the top left.
+  const auto rgb = [&bmp](int x, int y) {
+    const size_t at = 54 + static_cast<size_t>(31 - y) * 72 + static_cast<size_t>(x) * 3;
+    return (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8) | static_cast<uint8_t>(bmp[at]);
+  };
+  // The upright page: its frame, its folded corner showing the page behind.
+  EXPECT_EQ(rgb(0, 0), 0x000000u);
+  EXPECT_EQ(rgb(23, 0), 0xFFFFFFu);
+  EXPECT_EQ(rgb(23, 31), 0x000000u);
+  EXPECT_EQ(rgb(4, 8), 0x005AC8u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "framework/platform/text_conv.h"
 #include "host/demo.h"
 #include "host/sample_model.h"
+#include "host/watermark_render.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/watermark/water_mark_list.h"
 #include "ui/watermark/water_mark_pre_def.h"
@@ -217,17 +218,19 @@ int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostrea
 }
 
 int WatermarkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "render")
+    return WatermarkRenderCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {
       out << "usage: " << kWatermarkSynopsis << "\n" << kWatermarkDescription;
       return 0;
     }
-  if (args.empty()) return Usage(err, "list, show, select, save or delete is missing");
+  if (args.empty()) return Usage(err, "list, show, select, save, delete or render is missing");
   WatermarkOptions options;
   options.operation = args[0];
   const bool named = options.operation == "select" || options.operation == "save" || options.operation == "delete";
   if (!named && options.operation != "list" && options.operation != "show")
-    return Usage(err, "unknown operation '" + args[0] + "' (list, show, select, save or delete)");
+    return Usage(err, "unknown operation '" + args[0] + "' (list, show, select, save, delete or render)");
   size_t i = 1;
   if (named) {
     if (i >= args.size() || args[i].rfind("--", 0) == 0) return Usage(err, options.operation + ": NAME is missing");

@@ -1,7 +1,8 @@
 // kphost watermark: the watermark list of the sample printer (its
 // predefined watermarks and the user's, with the registry entries of the
 // user watermarks), the current watermark record, and the list's
-// operations.
+// operations; "render" hands over to kphost watermark render
+// (watermark_render.h).
 #pragma once
 
 #include <filesystem>
@@ -21,7 +22,8 @@ inline constexpr char kWatermarkDescription[] =
     "  NAME (its settings into the current ones), then show; save: store the current settings\n"
     "  as the user watermark NAME; delete: delete the user watermark NAME; each of the last three\n"
     "  prints the list and the registry entries again. A refused operation is reported with\n"
-    "  exit code 1\n";
+    "  exit code 1. kphost watermark render paints the current watermark on one page\n"
+    "  (watermark render --help tells more)\n";
 
 struct WatermarkOptions {
   std::string operation;        // list, show, select, save or delete
@@ -46,7 +48,8 @@ struct WatermarkOptions {
 // save, a full store, a name that cannot be stored).
 int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostream& err);
 
-// `kphost watermark ARGS...` (the arguments after "watermark"): a bad
+// `kphost watermark ARGS...` (the arguments after "watermark"; "render"
+// first runs WatermarkRenderCommand with the rest): a bad
 // command line gives one line "kphost: watermark: <what is wrong>" and the
 // usage on `err`, and 2; --help the usage on `out` and 0.
 int WatermarkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -74,8 +74,8 @@ class KP_API Clock {
   // Waits until pred() is true or `ms` (INFINITE for no limit) of this
   // clock's time have passed. `lock` must hold the mutex `pred` reads under;
   // `cv` is notified by whoever changes what pred() reads. Returns pred().
-  template <class Pred>
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, DWORD ms, Pred pred) {
+  template <class Lock, class Pred>
+  bool WaitFor(Lock& lock, std::condition_variable_any& cv, DWORD ms, Pred pred) {
     if (IsVirtual() && IsWorkerThread()) return WorkerWait(lock, cv, ms, pred);
     if (ms == INFINITE) {
       cv.wait(lock, pred);
@@ -117,8 +117,8 @@ class KP_API Clock {
   uint64_t JumpTarget(uint64_t deadline);
   bool AllParkedLocked() const;
 
-  template <class Pred>
-  bool WorkerWait(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, DWORD ms, Pred pred) {
+  template <class Lock, class Pred>
+  bool WorkerWait(Lock& lock, std::condition_variable_any& cv, DWORD ms, Pred pred) {
     const uint64_t deadline = ms == INFINITE ? kNoDeadline : TickMs() + ms;
     for (;;) {
       if (pred()) return true;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "compat/gdi.h"
+#include "compat/light_mutex.h"
 #include "compat/wingdi.h"
 
 namespace compat {
@@ -201,6 +203,26 @@ class KP_API DisplayDevice {
   // Used by the GDI functions.
   HGDIOBJ Add(GdiObject object);
   std::optional<GdiObject> Get(HGDIOBJ handle) const;
+  // Hands the object to `visit` where it lies, under the display's lock
+  // (`visit` calls nothing of the display): what Get copies, without the
+  // copy. False when there is none.
+  template <class Visit>
+  bool With(HGDIOBJ handle, Visit&& visit) const {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(handle);
+    if (it == objects_.end()) return false;
+    visit(it->second);
+    return true;
+  }
+  // The same for a change in place: what a Get and a Put do, at once.
+  template <class Change>
+  bool Changing(HGDIOBJ handle, Change&& change) {
+    std::lock_guard lock(mutex_);
+    auto it = objects_.find(handle);
+    if (it == objects_.end()) return false;
+    change(it->second);
+    return true;
+  }
   // Replaces an object that exists; false when there is none.
   bool Put(HGDIOBJ handle, const GdiObject& object);
   bool Remove(HGDIOBJ handle);
@@ -220,16 +242,17 @@ class KP_API DisplayDevice {
  private:
   size_t CountLive(GdiObject::Kind kind) const;
 
-  mutable std::mutex mutex_;
+  mutable LightMutex mutex_;
   DisplaySettings settings_;
   std::map<HGDIOBJ, GdiObject> objects_;
   std::map<int, HGDIOBJ> stock_;
   std::map<HWND, std::shared_ptr<PixelSurface>> surfaces_;
   std::map<std::u16string, HICON> sharedIcons_;
   HCURSOR cursor_ = nullptr;
-  std::vector<IconDrawing> iconsDrawn_;
-  std::vector<TextDrawing> textsDrawn_;
-  std::vector<RectFill> fillsDrawn_;
+  // Deques: a long run records a lot, and appending moves nothing recorded.
+  std::deque<IconDrawing> iconsDrawn_;
+  std::deque<TextDrawing> textsDrawn_;
+  std::deque<RectFill> fillsDrawn_;
   std::vector<InstalledFontFamily> fontFamilies_;
   bool fontEnumerationFails_ = false;
 };

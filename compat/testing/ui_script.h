@@ -33,6 +33,7 @@
 // compat/testing/ui_actions.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -166,7 +167,8 @@ class KP_API UiScript {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> failures_;
-  bool tracing_ = false;
+  // Read without the lock: every message sent asks it.
+  std::atomic<bool> tracing_ = false;
   std::vector<TracedMessage> trace_;
   std::vector<ScriptedAnswer> queued_;  // front first
   size_t next_ = 0;                     // first queued answer not taken

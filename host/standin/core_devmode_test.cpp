@@ -292,11 +292,18 @@ TEST_F(SampleCoreTest, MergeTakesCopiesAndResolvesTheConflictsTheFieldsMake) {
   EXPECT_EQ(Public(out).dmScale, 100);
 }
 
-TEST_F(SampleCoreTest, SetOptionsWritesOnlyTheFieldsOfChangedFeatures) {
+TEST_F(SampleCoreTest, SetOptionsWritesOnlyTheFieldsOfTheFeaturesItSets) {
   std::vector<BYTE> dm = helper_->MakeDevmode();
   SetField(dm, offsetof(DEVMODEW, dmDefaultSource), DMBIN_FORMSOURCE);  // written by someone else
   ASSERT_EQ(Set(*helper_, &dm, "Duplex", "VERTICAL"), S_OK);
   EXPECT_EQ(Public(dm).dmDuplex, DMDUP_VERTICAL);
+  EXPECT_EQ(Public(dm).dmDefaultSource, DMBIN_FORMSOURCE);
+  // A feature set to the option it has writes its field again, over what
+  // someone else wrote there (a plug-in writes a custom paper itself).
+  SetField(dm, offsetof(DEVMODEW, dmPaperSize), DMPAPER_USER);
+  ASSERT_EQ(Option(*helper_, dm, "PaperSize"), "A4");
+  ASSERT_EQ(Set(*helper_, &dm, "PaperSize", "A4"), S_OK);
+  EXPECT_EQ(Public(dm).dmPaperSize, DMPAPER_A4);
   EXPECT_EQ(Public(dm).dmDefaultSource, DMBIN_FORMSOURCE);
   // A feature that stands for no field leaves the public part as it is.
   const DEVMODEW before = Public(dm);

@@ -336,14 +336,17 @@ HRESULT StandInCoreHelper<Interface>::SetOptions(DEVMODEW* devmode, DWORD size, 
                      : bound_ != nullptr ? bound_
                                          : reinterpret_cast<DEVMODEW*>(current_.data());
   const std::vector<size_t> before = ReadAll(options);
-  // The public fields follow the features whose option changed.
+  std::vector<size_t> touched;
+  // The public fields follow the features the call set (also to the option
+  // they had: a plug-in may have written their fields itself meanwhile, as
+  // it writes a custom paper size) and those a resolution changed.
   auto syncPublic = [&] {
     std::vector<size_t> changed;
     for (size_t f = 0; f < before.size(); ++f)
-      if (ReadIndex(options, f) != before[f]) changed.push_back(f);
+      if (ReadIndex(options, f) != before[f] || std::find(touched.begin(), touched.end(), f) != touched.end())
+        changed.push_back(f);
     if (!changed.empty()) WritePublic(target, options, changed);
   };
-  std::vector<size_t> touched;
   for (DWORD i = 0; i < count; ++i) {
     const PRINT_FEATURE_OPTION& pair = pairs[i];
     const size_t f = pair.pszFeature ? tables_.FindFeature(pair.pszFeature) : CoreTables::npos;

@@ -24,8 +24,8 @@
 //
 // The public part is kept in step with the options (core_public.h): a new
 // DEVMODE has the public fields of the defaults, SetOptions writes the
-// fields of the features it changed, and a merge takes the fields an
-// application set into the options.
+// fields of the features it set (also to the option they had) or changed,
+// and a merge takes the fields an application set into the options.
 //
 // The "current settings" (calls with a null DEVMODE) are a DEVMODE the
 // helper owns, made with the defaults at construction, or the DEVMODE the

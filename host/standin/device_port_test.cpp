@@ -49,6 +49,9 @@ class DevicePortTest : public ::testing::Test {
   }
   void TearDown() override {
     device_.Stall(false);
+    // A test that stopped half-way does not leave the port reading a slow
+    // talk to its end.
+    device_.SetReplyPacing(0, 0ms);
     if (sender_.joinable()) sender_.join();
     if (port_) host_.monitor()->pfnClosePort(port_);
   }
@@ -86,6 +89,24 @@ class DevicePortTest : public ::testing::Test {
     }
     ADD_FAILURE() << "the write neither waited nor ended";
     return false;
+  }
+  // Moves the clock forward to `tick`; false when it is there already.
+  bool AdvanceTo(uint64_t tick) {
+    const uint64_t now = clock().TickMs();
+    if (tick <= now) return false;
+    clock().Advance(tick - now);
+    return true;
+  }
+  // Waits until `condition()` holds, looking every millisecond (for at most
+  // 20 s of real time, a guard against a hang only); false when it did not.
+  template <class Condition>
+  bool Eventually(Condition condition) {
+    for (int i = 0; i < 20000; ++i) {
+      if (condition()) return true;
+      std::unique_lock<std::mutex> g(mutex_);
+      doneCv_.wait_for(g, 1ms, [&] { return done_; });
+    }
+    return condition();
   }
   void Finish() {
     std::unique_lock<std::mutex> g(mutex_);
@@ -170,10 +191,13 @@ TEST_F(DevicePortTest, DeviceThatNeverReadsAgainFailsTheJobAfterTheRetriesWithWh
   StartSending(job, policy);
   // Until the job ends: just short of the time-out nothing fails; at the
   // time-out the write does. (The connection may still take a little now
-  // and then as its buffers grow: each such piece starts the time-out anew.)
+  // and then as its buffers grow, at a moment of real time: each such piece
+  // starts the time-out anew, so it is counted from the last one the writer
+  // has seen. One that comes later only puts the time-out off.)
   for (int rounds = 0; WriterLooked(); ++rounds) {
     ASSERT_LT(rounds, 50);
-    clock().Advance(kDefaultPortTimeoutMs - 1000);
+    ASSERT_TRUE(AdvanceTo(ports().WriteTimeoutStart(kPort) + kDefaultPortTimeoutMs - 1000))
+        << "the write did not fail at its time-out";
     ASSERT_TRUE(WriterLooked());
     clock().Advance(1000);
   }
@@ -200,7 +224,7 @@ TEST_F(DevicePortTest, PortTimeoutIsTheDevicePortsSetting) {
   StartSending(Job(kBigJob), policy);
   for (int rounds = 0; WriterLooked(); ++rounds) {
     ASSERT_LT(rounds, 50);
-    clock().Advance(4900);
+    ASSERT_TRUE(AdvanceTo(ports().WriteTimeoutStart(kPort) + 4900)) << "the write did not fail at its time-out";
     ASSERT_TRUE(WriterLooked());  // not yet
     clock().Advance(100);
   }
@@ -226,7 +250,13 @@ TEST_F(DevicePortTest, DroppedConnectionEndsTheJobAtOnceWithAPrefixOfIt) {
 
 TEST_F(DevicePortTest, DeviceThatKeepsTalkingAfterTheJobIsCutOff) {
   // One that floods is cut off by the bytes read, one that talks slowly
-  // without end by the time.
+  // without end by the time. The slow talker says a byte at each step of the
+  // clock, and each step waits until the port has read it: the reading goes
+  // on as long as the device talks, whatever real time the steps take. The
+  // port waits a minute of real time for a quiet device (a guard against a
+  // hang only), so that no pause of a loaded machine ends the reading.
+  ports().SetDrainIdleLimit(kPort, 60000);
+  constexpr uint64_t kStepMs = 100;
   struct Case {
     const char* name;
     size_t reply;
@@ -236,17 +266,23 @@ TEST_F(DevicePortTest, DeviceThatKeepsTalkingAfterTheJobIsCutOff) {
     SCOPED_TRACE(c.name);
     const std::string job = Job(100000);
     device_.TalkAfterEnd(true);
-    device_.SetReplyPacing(c.piece, 5ms);
+    device_.SetReplyPacing(c.piece, 5ms, &clock());
     device_.QueueReply(std::string(c.reply, 'x'));
     const uint64_t drainedBefore = ports().DrainedBytes();
     const uint64_t start = clock().TickMs();
+    // Counted before the job starts: its first bytes may arrive at once.
+    const size_t receivedBefore = device_.Received().size();
     StartSending(job);
-    ASSERT_TRUE(device_.WaitForBytes(device_.Received().size() + job.size(), 20s));
-    {
-      std::unique_lock<std::mutex> g(mutex_);
-      // The slow talker: the end waits until the clock passes its bound.
-      while (!doneCv_.wait_for(g, 10ms, [&] { return done_; }))
-        if (c.piece) clock().Advance(100);
+    ASSERT_TRUE(device_.WaitForBytes(receivedBefore + job.size(), 60s));
+    if (c.piece) {
+      // The end waits until the clock passes the bound of the reading.
+      for (uint64_t steps = 0; !Done(); ++steps) {
+        ASSERT_LT(steps, 2 * kDrainMaxMs / kStepMs) << "the reading did not end with the clock";
+        const uint64_t heard = ports().DrainedBytes();
+        clock().Advance(kStepMs);
+        ASSERT_TRUE(Eventually([&] { return Done() || ports().DrainedBytes() > heard; }))
+            << "the port did not read the device's piece";
+      }
     }
     Finish();
     EXPECT_TRUE(sent_) << error_;
@@ -256,6 +292,8 @@ TEST_F(DevicePortTest, DeviceThatKeepsTalkingAfterTheJobIsCutOff) {
       EXPECT_EQ(drained, kDrainMaxBytes);
     } else {
       EXPECT_GE(clock().TickMs() - start, kDrainMaxMs);
+      // It read the talk all along: a byte at every step before the bound.
+      EXPECT_GE(drained, kDrainMaxMs / kStepMs - 1);
       EXPECT_LT(drained, c.reply);
     }
     EXPECT_TRUE(device_.Sessions().back() == job);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "compat/testing/clock.h"
+
 namespace kphost {
 namespace {
 
@@ -161,10 +163,28 @@ void DeviceSimulator::DropConnection() {
   Wake();
 }
 
-void DeviceSimulator::SetReplyPacing(size_t bytes, std::chrono::milliseconds delay) {
-  std::lock_guard<std::mutex> g(mutex_);
-  pieceBytes_ = bytes;
-  pieceDelay_ = delay;
+void DeviceSimulator::SetReplyPacing(size_t bytes, std::chrono::milliseconds delay, const compat::Clock* clock) {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    pieceBytes_ = bytes;
+    pieceDelay_ = delay;
+    paceClock_ = clock;
+    nextPieceMs_ = 0;  // the first piece goes out at once
+  }
+  Wake();
+}
+
+uint64_t DeviceSimulator::PaceNowLocked() const {
+  if (paceClock_) return paceClock_->TickMs();
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+int DeviceSimulator::PaceWaitLocked() const {
+  const uint64_t now = PaceNowLocked();
+  const uint64_t left = nextPieceMs_ > now ? nextPieceMs_ - now : 0;
+  return static_cast<int>(std::min<uint64_t>(left, paceClock_ ? 1 : INT32_MAX));
 }
 
 std::string DeviceSimulator::StatusBody() const {
@@ -221,13 +241,15 @@ void DeviceSimulator::Run() {
   int client = -1;
   std::string pending;  // taken from queued_, not yet taken by the connection
   bool senderDone = false;  // the connection's sender ended its side
-  auto nextPiece = std::chrono::steady_clock::now();
   for (;;) {
-    bool stalled = false, paced = false, sending = false;
+    bool stalled = false, sending = false;
+    int timeout = -1;
     {
       std::lock_guard<std::mutex> g(mutex_);
       stalled = stalled_ && allowance_ == 0;
-      paced = pieceBytes_ > 0 && !queued_.empty() && client >= 0;
+      // A piece still on its way waits for the connection to take it
+      // (POLLOUT), not for the clock.
+      if (pieceBytes_ > 0 && !queued_.empty() && client >= 0 && pending.empty()) timeout = PaceWaitLocked();
       sending = !pending.empty() || (pieceBytes_ == 0 && !queued_.empty());
     }
     short events = stalled || senderDone ? short(0) : short(POLLIN);
@@ -238,11 +260,6 @@ void DeviceSimulator::Run() {
     const nfds_t count = client >= 0 ? 3 : 2;
     // While a connection is open the next one waits in the backlog.
     if (client >= 0) fds[1].fd = -1;
-    int timeout = -1;
-    if (paced) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextPiece - std::chrono::steady_clock::now());
-      timeout = static_cast<int>(std::max<int64_t>(0, left.count()));
-    }
     if (::poll(fds, count, timeout) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
       char drain[64];
@@ -319,11 +336,14 @@ void DeviceSimulator::Run() {
       std::lock_guard<std::mutex> g(mutex_);
       if (pieceBytes_ == 0) {
         pending.swap(queued_);
-      } else if (!queued_.empty() && std::chrono::steady_clock::now() >= nextPiece) {
-        const size_t n = std::min(pieceBytes_, queued_.size());
-        pending = queued_.substr(0, n);
-        queued_.erase(0, n);
-        nextPiece = std::chrono::steady_clock::now() + pieceDelay_;
+      } else if (!queued_.empty()) {
+        const uint64_t now = PaceNowLocked();
+        if (now >= nextPieceMs_) {
+          const size_t n = std::min(pieceBytes_, queued_.size());
+          pending = queued_.substr(0, n);
+          queued_.erase(0, n);
+          nextPieceMs_ = now + static_cast<uint64_t>(pieceDelay_.count());
+        }
       }
     }
     if (client >= 0 && !pending.empty()) {

@@ -28,9 +28,15 @@
 // many more bytes, then stall again: a slow reader at the test's pace),
 // DropConnection (close the open connection now) or DropAfter (close it
 // once a connection has received that many bytes), SetReplyPacing
-// (replies sent in pieces of `bytes`, `delay` apart), and TalkAfterEnd (a
-// connection whose sender has ended its side stays open until the queued
-// replies are out, instead of closing at once).
+// (replies sent in pieces of `bytes`, `delay` apart: the first piece at
+// once, each next one when `delay` has passed since the last), and
+// TalkAfterEnd (a connection whose sender has ended its side stays open
+// until the queued replies are out, instead of closing at once).
+//
+// The pacing runs on real time, or on a clock the test gives (the virtual
+// clock of its system): a piece then goes out only once that clock has
+// moved `delay` past the last one, whatever real time passes, so that a
+// test decides when the device speaks.
 #pragma once
 
 #include <chrono>
@@ -42,6 +48,10 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace compat {
+class Clock;
+}
 
 namespace kphost {
 
@@ -89,7 +99,10 @@ class DeviceSimulator {
   void TalkAfterEnd(bool on);
   void DropConnection();
   void DropAfter(size_t bytes);
-  void SetReplyPacing(size_t bytes, std::chrono::milliseconds delay);
+  // Pieces of `bytes` (0: no pacing), `delay` apart on `clock` (real time
+  // when null; the clock must stay valid while the pacing holds, until it
+  // is set again or the device stops).
+  void SetReplyPacing(size_t bytes, std::chrono::milliseconds delay, const compat::Clock* clock = nullptr);
 
  private:
   void Run();
@@ -98,6 +111,12 @@ class DeviceSimulator {
   // unfinished line stays in it.
   void AnswerPjl(std::string& input);
   std::string StatusBody() const;
+  // The pacing clock's time in ms (under mutex_).
+  uint64_t PaceNowLocked() const;
+  // How long (ms) the loop may wait before it looks at the pacing again
+  // (under mutex_): until the next piece is due, and no more than 1 ms on a
+  // given clock, which moves without telling the device.
+  int PaceWaitLocked() const;
 
   int listen_ = -1;
   int wake_[2] = {-1, -1};
@@ -125,6 +144,8 @@ class DeviceSimulator {
   size_t dropAfter_ = 0;
   size_t pieceBytes_ = 0;
   std::chrono::milliseconds pieceDelay_{0};
+  const compat::Clock* paceClock_ = nullptr;
+  uint64_t nextPieceMs_ = 0;  // on the pacing clock
 
   std::string serviceTag_;
   std::string displayLanguage_;

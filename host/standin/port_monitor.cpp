@@ -31,12 +31,14 @@ struct PortMonitor::Port {
   uint16_t tcpPort = 0;
   bool network = false;
   DWORD timeoutMs = kDefaultPortTimeoutMs;
+  DWORD drainIdleMs = kDrainIdleMs;
   std::string deviceId;
   DWORD failOpen = 0, failStartDoc = 0, failRead = 0, failWrite = 0, writeLimit = 0;
   std::vector<COMMTIMEOUTS> timeouts;
   bool open = false;
   bool docOpen = false;
   bool writeFailed = false;  // a write of this document timed out or found the connection reset
+  ULONGLONG writeTimeoutStart = 0;  // see PortMonitor::WriteTimeoutStart
   uint64_t docSent = 0;      // bytes of this document handed to the connection
   int fd = -1;
   std::ofstream out;
@@ -52,9 +54,6 @@ constexpr int kWaitSliceMs = 50;
 // How often a write looks at once whether a local device has acknowledged
 // its bytes before it waits between looks.
 constexpr int kAckChecksAtOnce = 200;
-// Ending a connection stops reading once the device has said nothing for
-// this long.
-constexpr int kDrainIdleMs = 500;
 
 std::string Utf8(std::u16string_view s) { return compat::Utf16ToUtf8(s); }
 
@@ -133,7 +132,9 @@ struct PortMonitorEntries {
 
   // Ends a connection: no more sending, then what the device still says is
   // read and dropped until it closes, so that it sees a clean end; a device
-  // that keeps talking is no longer read after kDrainMaxBytes or kDrainMaxMs.
+  // that keeps talking is no longer read after kDrainMaxBytes or kDrainMaxMs,
+  // one that is quiet for the port's idle limit (real time) no longer
+  // waited for.
   // The connection is closed once the device has taken every byte of the
   // job (or has taken none for the port's time-out, or a write of the job
   // failed): closed with unread bytes, it is reset, and what the device has
@@ -149,6 +150,7 @@ struct PortMonitorEntries {
     size_t total = 0;
     const ULONGLONG drainEnd = Now() + kDrainMaxMs;
     int idleMs = 0;
+    const int idleLimitMs = static_cast<int>(std::min<DWORD>(p.drainIdleMs, INT32_MAX));
     bool ended = false;  // the device closed its side, or the connection failed
     bool reset = false;
     int outstanding = Unacknowledged(fd);
@@ -159,12 +161,12 @@ struct PortMonitorEntries {
         outstanding = now;
         takeEnd = Now() + p.timeoutMs;
       }
-      const bool reading = !ended && total < kDrainMaxBytes && Now() < drainEnd && idleMs < kDrainIdleMs;
+      const bool reading = !ended && total < kDrainMaxBytes && Now() < drainEnd && idleMs < idleLimitMs;
       // Without unread bytes the close is orderly: what the device has not
       // taken yet still goes out after it. With them, the close resets.
       if (!reading && (ended || p.writeFailed || outstanding == 0 || Now() >= takeEnd || !Unread(fd))) break;
       pollfd pfd{fd, static_cast<short>(reading ? POLLIN : 0), 0};
-      const int slice = reading ? std::min(SliceUntil(drainEnd), kDrainIdleMs - idleMs) : SliceUntil(takeEnd);
+      const int slice = reading ? std::min(SliceUntil(drainEnd), idleLimitMs - idleMs) : SliceUntil(takeEnd);
       const int r = ::poll(&pfd, 1, slice);
       if (r < 0 && errno != EINTR) break;
       if (r <= 0) {
@@ -180,10 +182,10 @@ struct PortMonitorEntries {
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) ended = true;
       if (n > 0) {
         total += static_cast<size_t>(n);
+        p.owner->drained_ += static_cast<uint64_t>(n);
         idleMs = 0;
       }
     }
-    p.owner->drained_ += total;
     int soError = 0;
     socklen_t len = sizeof soError;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && (soError == ECONNRESET || soError == EPIPE))
@@ -277,7 +279,16 @@ struct PortMonitorEntries {
     g.unlock();
     DWORD at = 0;
     int error = 0;
-    ULONGLONG deadline = Now() + timeoutMs;
+    ULONGLONG deadline = 0;
+    // The time-out runs anew from now: at the start, and whenever the device
+    // takes (a local one: acknowledges) some of the bytes.
+    auto restartTimeout = [&] {
+      const ULONGLONG now = Now();
+      deadline = now + timeoutMs;
+      std::lock_guard<std::mutex> l(owner->mutex_);
+      p->writeTimeoutStart = now;
+    };
+    restartTimeout();
     int outstanding = -1;  // what a local device has not acknowledged yet
     int ackChecks = 0;     // looks at the acknowledgement so far
     for (;;) {
@@ -286,7 +297,7 @@ struct PortMonitorEntries {
         const ssize_t sent = ::send(fd, pBuffer + at, n - at, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
           at += static_cast<DWORD>(sent);
-          deadline = Now() + timeoutMs;
+          restartTimeout();
           continue;
         }
         if (sent < 0 && errno == EINTR) continue;
@@ -300,19 +311,19 @@ struct PortMonitorEntries {
         const int left = Unacknowledged(fd);
         if (left == 0) break;
         if (left != outstanding) {
-          if (outstanding >= 0) deadline = Now() + timeoutMs;
+          if (outstanding >= 0) restartTimeout();
           outstanding = left;
         }
         events = 0;  // only its errors
+      }
+      if (Now() >= deadline) {
+        error = ETIMEDOUT;
+        break;
       }
       {
         std::lock_guard<std::mutex> l(owner->mutex_);
         ++owner->writeWaits_;
         owner->changed_.notify_all();
-      }
-      if (Now() >= deadline) {
-        error = ETIMEDOUT;
-        break;
       }
       // An acknowledgement wakes no poll: it is looked for again at once a
       // few times (it comes within microseconds from a device that reads),
@@ -492,6 +503,7 @@ KP_PORT_SETTER(FailRead, failRead, DWORD)
 KP_PORT_SETTER(FailWrite, failWrite, DWORD)
 KP_PORT_SETTER(LimitWrite, writeLimit, DWORD)
 KP_PORT_SETTER(SetPortTimeout, timeoutMs, DWORD)
+KP_PORT_SETTER(SetDrainIdleLimit, drainIdleMs, DWORD)
 #undef KP_PORT_SETTER
 
 std::vector<std::string> PortMonitor::Calls() const {
@@ -516,6 +528,13 @@ size_t PortMonitor::OpenPorts() const {
   return open_;
 }
 
+ULONGLONG PortMonitor::WriteTimeoutStart(std::u16string_view name) const {
+  std::lock_guard<std::mutex> g(mutex_);
+  for (const auto& p : ports_)
+    if (compat::EqualNoCase(p->name, name)) return p->writeTimeoutStart;
+  return 0;
+}
+
 size_t PortMonitor::WriteWaits() const {
   std::lock_guard<std::mutex> g(mutex_);
   return writeWaits_;
@@ -526,10 +545,7 @@ bool PortMonitor::WaitForWriteWaits(size_t count, std::chrono::milliseconds real
   return changed_.wait_for(g, realTimeout, [&] { return writeWaits_ >= count; });
 }
 
-uint64_t PortMonitor::DrainedBytes() const {
-  std::lock_guard<std::mutex> g(mutex_);
-  return drained_;
-}
+uint64_t PortMonitor::DrainedBytes() const { return drained_.load(); }
 
 void PortMonitor::ClearRecords() {
   std::lock_guard<std::mutex> g(mutex_);

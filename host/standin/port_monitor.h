@@ -22,12 +22,16 @@
 // ms of real time: a loopback device answers within that). EndDocPort ends
 // the connection: no more sending, then what the device still says is read
 // and dropped until it closes, for at most 1 MiB and 2 s of the system's
-// clock; it waits for the device to take the rest of the job (up to the
+// clock, and no longer than the device stays quiet for 500 ms of real time
+// (a loopback device that has more to say says it within that; a port can
+// be given a longer pause, so that only the other bounds end the reading);
+// it waits for the device to take the rest of the job (up to the
 // time-out) only when it leaves unread bytes, as the close then resets, and
 // fails with WSAECONNRESET when the device reset the connection before it
 // had acknowledged every byte. Port names are compared without regard to case.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -51,6 +55,9 @@ inline constexpr DWORD kDefaultPortTimeoutMs = 90000;
 // What ending a connection reads of the device at most.
 inline constexpr size_t kDrainMaxBytes = 1 << 20;
 inline constexpr DWORD kDrainMaxMs = 2000;
+// How long ending a connection waits for a quiet device to say more (real
+// time), unless set.
+inline constexpr DWORD kDrainIdleMs = 500;
 
 // One StartDocPort as the port monitor saw it.
 struct DocRecord {
@@ -82,6 +89,10 @@ class PortMonitor {
   // The device port's time-out for a connection and for a device that takes
   // nothing (kDefaultPortTimeoutMs until set).
   void SetPortTimeout(std::u16string_view name, DWORD ms);
+  // How long ending a connection of the device port goes on waiting for a
+  // device that says nothing but does not close (real time; kDrainIdleMs
+  // until set).
+  void SetDrainIdleLimit(std::u16string_view name, DWORD realMs);
   // The IEEE 1284 device ID that GetPrinterDataFromPort answers for
   // IOCTL_PAR_QUERY_DEVICE_ID (narrow text, without NUL).
   void SetDeviceId(std::u16string_view name, std::string deviceId);
@@ -112,13 +123,21 @@ class PortMonitor {
   void ClearRecords();
 
   // Times a device port's write looked at the device (and at the clock) and
-  // found it not reading, over all ports: while the device does not read, a
-  // waiting write looks again at least every 50 ms of real time.
-  // WaitForWriteWaits waits (in real time, a guard against a hang only)
-  // until there were at least `count`.
+  // found it not reading with its time-out still ahead, so that it waits on,
+  // over all ports: while the device does not read, a waiting write looks
+  // again at least every 50 ms of real time. WaitForWriteWaits waits (in
+  // real time, a guard against a hang only) until there were at least
+  // `count`.
   size_t WriteWaits() const;
   bool WaitForWriteWaits(size_t count, std::chrono::milliseconds realTimeout) const;
-  // Bytes that ending connections read and dropped, over all ports.
+  // The tick of the system's clock from which the time-out of the device
+  // port's current (or last) write runs: when the write began, or when the
+  // device last took (a local device: acknowledged) some of its bytes. A
+  // device that does not read may still take a little now and then, as the
+  // connection's buffers grow. 0 before the port's first write.
+  ULONGLONG WriteTimeoutStart(std::u16string_view name) const;
+  // Bytes that ending connections read and dropped, over all ports; counted
+  // as they are read, and answered while a connection is being ended.
   uint64_t DrainedBytes() const;
 
   struct Port;
@@ -135,7 +154,8 @@ class PortMonitor {
   std::vector<DocRecord> docs_;
   size_t open_ = 0;
   size_t writeWaits_ = 0;
-  uint64_t drained_ = 0;
+  // Not under mutex_, which an ending connection holds while it reads.
+  std::atomic<uint64_t> drained_{0};
   mutable std::condition_variable changed_;
 
   friend struct PortMonitorEntries;

@@ -602,13 +602,28 @@ TEST_F(ReplyReadPathTest, DeviceRepliesInPiecesReachTheVariables) {
   ASSERT_NE(h, nullptr);
   PortContext& port = Ctx(h);
   ASSERT_TRUE(port.endpoint.kind & kKindBidi);
-  device.SetReplyPacing(9, std::chrono::milliseconds(5));
+  // Paced on the system's clock: a piece at once, then one each time the
+  // test moves the clock, however slowly the machine runs.
+  device.SetReplyPacing(9, std::chrono::milliseconds(5), &sys_->clock());
   device.QueueReply("@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"READY \xE2\x9C\x93\"\r\nONLINE=TRUE\r\n\f"
                     "@PJL DINQUIRE LANG\r\nGERMAN\r\n\f");
   port.status.displayLanguageStatus = 1;
   ASSERT_TRUE(AcquirePortLock(port, kPortLockWaitMs));
-  // Replies arrive in pieces; a few calls read them all.
-  for (int i = 0; i < 20 && port.status.displayLanguage == 0; ++i) ASSERT_TRUE(ReadPjlReplies(port, false));
+  // Replies arrive in pieces, each call reading what came since the last,
+  // in the monitor's own document held open over the calls (a document a
+  // call opens itself is closed after a short quiet, and a piece that came
+  // later would be dropped with it).
+  ASSERT_TRUE(PortStartStatusDoc(port));
+  port.state.Set(kPortDocOpen);
+  for (int calls = 0; port.status.displayLanguage == 0; ++calls) {
+    ASSERT_LT(calls, 500) << "the replies did not reach the variables";
+    ASSERT_TRUE(ReadPjlReplies(port, false));
+    sys_->clock().Advance(5);
+  }
+  ASSERT_TRUE(PortEndDoc(port));
+  port.state.Clear(kPortDocOpen);
+  // With nothing more to say, a call opens its own document and closes it.
+  ASSERT_TRUE(ReadPjlReplies(port, false));
   ReleasePortLock(port);
   EXPECT_EQ(port.status.displayLanguage, 3u);
   DWORD language = 0;

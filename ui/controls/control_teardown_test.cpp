@@ -10,12 +10,15 @@
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_with_cst_handler.h"
 #include "ui/controls/cst_handler_control.h"
+#include "ui/controls/favorite_controls.h"
+#include "ui/controls/paper_controls.h"
 #include "ui/controls/watermark_controls.h"
 #include "ui/dialogs/bitmap_ctrl.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/check_box.h"
 #include "ui/dialogs/combo_box.h"
 #include "ui/dialogs/combo_box_input_bin.h"
+#include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/edit_box.h"
 #include "ui/dialogs/edit_box_decimal.h"
 #include "ui/dialogs/edit_box_value.h"
@@ -26,6 +29,7 @@
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
+#include "ui/entry/pending_dialog_services.h"
 #include "ui/testing/control_teardown_fixture.h"
 
 namespace sheetui {
@@ -97,8 +101,43 @@ std::unique_ptr<CCtrlBase> FactoryItem(const ControlArgs& a) {
   CCtrCreator creator(a.owner, a.dataMgr);
   return creator.CreateMenu(a.dialog, 25, a.name, 1);
 }
+// A control the factory makes for its layout name, with what its row
+// hands over (the paper summary's tray information, the sealmark button's
+// security-marking handler).
+std::unique_ptr<CCtrlBase> FactoryControl(const ControlArgs& a) {
+  CCtrCreator creator(a.owner, a.dataMgr);
+  return creator.CreateControl(a.name, a.dialog, a.page, 0);
+}
 
-class ControlTeardown : public testing::ControlTeardownTest {};
+// Items under the names of feature controls, over windows of the teardown
+// page's template (a page of their own that shares it).
+class ControlTeardown : public testing::ControlTeardownTest {
+ protected:
+  std::string TeardownEntries() override {
+    return R"kp(
+*Tab: TAB_T087_TeardownNames
+{
+    *Resource: RESDLL.TeardownRes.890
+    *rcNameID: RESDLL.TestRes.6200
+    *EditBox: EDT_T003_PaperSummary
+    {
+        *Resource: RESDLL.TeardownRes.891
+        *Feature: PaperSize
+    }
+    *PushButton: BTN_T014_OpenSealmarkSettings
+    {
+        *Resource: RESDLL.TeardownRes.909
+        *Feature: ProbeButton
+    }
+    *ComboBox: CMB_T003_SelectFavoriteName
+    {
+        *Resource: RESDLL.TeardownRes.894
+        *Feature: PaperSize
+    }
+}
+)kp";
+  }
+};
 
 TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
   // clang-format off
@@ -123,6 +162,9 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CButton_DOT",                    "BTN_T089_Probe",    &WithPage<CButton_DOT>,               1, 0, true},
       {"CButton_NewWM",                  "BTN_T089_More",     &WithPage<CButton_NewWM>,             1, 0, true},
       {"CButtonSummary",                 "BTN_T089_More",     &SummaryButton,                       1, 0, true},
+      {"CButton_OpenSealmarkSettings",   "BTN_T014_OpenSealmarkSettings", &FactoryControl,          1, 0, true},
+      {"CComboBox_SelectFavoriteName",   "CMB_T003_SelectFavoriteName", &FactoryControl,            1, 0, false},
+      {"CEditBox_PaperSummary",          "EDT_T003_PaperSummary", &FactoryControl,                  1, 0, true},
       {"CRadioButtons",                  "RBN_T089_Orientation", &Group<CRadioButtons, 3>,          1, 0, false},
       {"CRadioButtons_withGroupBox",     "RBN_T089_Orientation", &Plain<CRadioButtons_withGroupBox>, 1, 0, false},
       {"CRadioButtons_OutputColor",      "RBN_T089_Orientation", &Plain<CRadioButtons_OutputColor>, 1, 0, false},
@@ -152,6 +194,31 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
   };
   // clang-format on
   for (const TeardownRow& row : rows) RunTeardownRow(row);
+}
+
+// A paper summary's tray information, counted while it lives.
+class CountedTrayInfo : public CDspInfo {
+ public:
+  explicit CountedTrayInfo(Kppf::IDataMgr* dataMgr) : CDspInfo(dataMgr, nullptr) {
+    ++made;
+    ++alive;
+  }
+  ~CountedTrayInfo() override { --alive; }
+  static inline int made = 0;
+  static inline int alive = 0;
+};
+std::unique_ptr<CCtrlBase> CountedPaperSummary(const ControlArgs& a) {
+  return std::make_unique<CEditBox_PaperSummary>(a.owner, a.dataMgr, a.dialog, a.name,
+                                                 std::make_unique<CountedTrayInfo>(a.dataMgr));
+}
+
+// The paper summary deletes its tray information with itself, however it
+// ends, and only once (a second delete is the sanitizer's).
+TEST_F(ControlTeardown, ThePaperSummaryTakesItsTrayInformationWithIt) {
+  CountedTrayInfo::made = CountedTrayInfo::alive = 0;
+  RunTeardownRow({"CEditBox_PaperSummary", "EDT_T003_PaperSummary", &CountedPaperSummary, 1, 0, true});
+  EXPECT_EQ(CountedTrayInfo::made, 3);
+  EXPECT_EQ(CountedTrayInfo::alive, 0);
 }
 
 // Opening and closing a page again and again does not pile up handlers,

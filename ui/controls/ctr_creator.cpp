@@ -5,14 +5,18 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/model/forms_database.h"
 #include "framework/platform/data_mgr.h"
+#include "framework/platform/system_ui_info.h"
 #include "ui/controls/color_controls.h"
+#include "ui/controls/control_classes.h"
 #include "ui/dialogs/bitmap_ctrl.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/check_box.h"
 #include "ui/dialogs/combo_box.h"
 #include "ui/dialogs/combo_box_input_bin.h"
 #include "ui/dialogs/ctrl_base.h"
+#include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/edit_box.h"
 #include "ui/dialogs/edit_box_decimal.h"
 #include "ui/dialogs/edit_box_value.h"
@@ -23,12 +27,17 @@
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
+#include "ui/entry/pending_dialog_services.h"
+#include "ui/watermark/water_mark_list.h"
 
 namespace sheetui {
 
 namespace {
 
 using MakeGeneric = MakeControl;
+
+// The feature whose display information a paper summary owns.
+constexpr char kTrayFeature[] = "InputBin";
 
 // A control whose constructor takes the common arguments; null when memory
 // runs out.
@@ -86,49 +95,38 @@ constexpr GenericControl kGenericControls[] = {
     {30, &Make<CStaticControl>},                 // *StaticControl:
 };
 
-// The control of the first row of `table` named `args.name`; null when no
-// row is, or its control cannot be made.
-std::unique_ptr<CCtrlBase> FromTable(std::span<const NamedControl> table, const ControlArgs& args) {
-  for (const NamedControl& row : table) {
-    if (row.name == args.name) return row.make(args);
-  }
-  return nullptr;
-}
-
-std::unique_ptr<CCtrlBase> FromTable(std::span<const NamedControlWithData> table, const ControlArgs& args,
-                                     LONG_PTR userData) {
-  for (const NamedControlWithData& row : table) {
-    if (row.name == args.name) return row.make(args, userData);
-  }
-  return nullptr;
-}
-
 // The factory's own rules, each a small table of its own.
-template <class Control, bool showAutoPaper>
-std::unique_ptr<CCtrlBase> MakeTrayList(const ControlArgs& a) {
-  return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(a.owner, a.dataMgr, a.dialog, a.name, showAutoPaper));
+constexpr ControlRow kColorCorrectionRule[] = {
+    {"CMB_D022_RGBColorCorrection", "CComboBox_RGBColorCorrection", "CComboBox", {}},
+    {"CMB_D022_CMYKColorCorrection", "CComboBox_RGBColorCorrection", "CComboBox", {}},
+};
+constexpr ControlParams AutoPaperTray() {
+  ControlParams p;
+  p.showAutoPaper = true;
+  return p;
 }
-
-// A decimal spin box of two decimals, 100 steps per unit, shown as stored
-// (no inch conversion).
-std::unique_ptr<CCtrlBase> MakeScaleSpin(const ControlArgs& a) {
-  return std::unique_ptr<CCtrlBase>(new (std::nothrow)
-                                        CSpinEditBox_Decimal(a.owner, a.dataMgr, a.dialog, a.name, 2, 100, false));
+constexpr ControlRow kAutoPaperTrayRule[] = {
+    {"CMB_D066_InputBin", "CComboBox_InputBinAndPaperInfo", "CComboBox", AutoPaperTray()},
+};
+// Two decimals, 100 steps per unit, shown as stored (no inch conversion).
+constexpr ControlParams ScaleSpin() {
+  ControlParams p;
+  p.decimals = 2;
+  p.scale = 100;
+  p.unitConversion = false;
+  return p;
 }
-
-constexpr NamedControl kColorCorrectionRule[] = {
-    {"CMB_D022_RGBColorCorrection", &Make<CComboBox_RGBColorCorrection>},
-    {"CMB_D022_CMYKColorCorrection", &Make<CComboBox_RGBColorCorrection>},
+constexpr ControlRow kScaleSpinRule[] = {
+    {"SPN_D074_ScaleVertical", "CSpinEditBox_Decimal", "CEditBox_Decimal", ScaleSpin()},
+    {"SPN_D074_ScaleHorizontal", "CSpinEditBox_Decimal", "CEditBox_Decimal", ScaleSpin()},
 };
-constexpr NamedControl kAutoPaperTrayRule[] = {
-    {"CMB_D066_InputBin", &MakeTrayList<CComboBox_InputBinAndPaperInfo, true>},
-};
-constexpr NamedControl kScaleSpinRule[] = {
-    {"SPN_D074_ScaleVertical", &MakeScaleSpin},
-    {"SPN_D074_ScaleHorizontal", &MakeScaleSpin},
-};
-constexpr NamedControl kOutputColorRule[] = {
-    {"RBN_T019_OutputColor", &Make<CRadioButtons_OutputColor>},
+constexpr ControlParams TitleThree() {
+  ControlParams p;
+  p.titleId = 3;
+  return p;
+}
+constexpr ControlRow kOutputColorRule[] = {
+    {"RBN_T019_OutputColor", "CRadioButtons_OutputColor", "CRadioButtons", TitleThree()},
 };
 
 constexpr int32_t kHiddenFeatureState = 9;
@@ -234,184 +232,240 @@ std::unique_ptr<CCtrlBase> CCtrCreator::CreateSpecificControl(const std::string&
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateAccountingCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->accounting, a.control);
+  return FromRows(m_tables->accounting, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateJobTypeEditCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->jobTypeEdit, a.control);
+  return FromRows(m_tables->jobTypeEdit, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreatePaperSummaryCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->paperSummary, a.control);
+  return FromRows(m_tables->paperSummary, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSeparatorsCoversCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->separatorsCovers, a.control);
+  return FromRows(m_tables->separatorsCovers, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateMixedSizeCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->mixedSize, a.control);
+  return FromRows(m_tables->mixedSize, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateBookletCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->booklet, a.control);
+  return FromRows(m_tables->booklet, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateDensityCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->density, a.control);
+  return FromRows(m_tables->density, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreatePrintPositionCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->printPosition, a.control);
+  return FromRows(m_tables->printPosition, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateEMailCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->eMail, a.control);
+  return FromRows(m_tables->eMail, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateMarginShiftCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->marginShift, a.control);
+  return FromRows(m_tables->marginShift, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateAboutCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->about, a.control);
+  return FromRows(m_tables->about, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateInstallableOptionsCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->installableOptions, a.control);
+  return FromRows(m_tables->installableOptions, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreatePaperOutputTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->paperOutputTab, a.control);
+  return FromRows(m_tables->paperOutputTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateGraphicsTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->graphicsTab, a.control);
+  return FromRows(m_tables->graphicsTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateLayoutWatermarkTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->layoutWatermarkTab, a.control);
+  return FromRows(m_tables->layoutWatermarkTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateEditWatermarkCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->editWatermark, a.control);
+  return FromRows(m_tables->editWatermark, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateDeviceInfoCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->deviceInfo, a.control);
+  return FromRows(m_tables->deviceInfo, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSpecialPagesTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->specialPagesTab, a.control);
+  return FromRows(m_tables->specialPagesTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateAddCoversCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->addCovers, a.control);
+  return FromRows(m_tables->addCovers, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateAddInsertsCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->addInserts, a.control);
+  return FromRows(m_tables->addInserts, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateAddExceptionsCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->addExceptions, a.control);
+  return FromRows(m_tables->addExceptions, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateColorTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->colorTab, a.control);
+  return FromRows(m_tables->colorTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateAdvancedPaperSelectionCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->advancedPaperSelection, a.control);
+  return FromRows(m_tables->advancedPaperSelection, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSpecifyPaperSizeCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->specifyPaperSize, a.control);
+  return FromRows(m_tables->specifyPaperSize, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSPPaperSelectionCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->spPaperSelection, a.control);
+  return FromRows(m_tables->spPaperSelection, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSPSpecifyPaperSizeCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->spSpecifyPaperSize, a.control);
+  return FromRows(m_tables->spSpecifyPaperSize, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateTabMarginShiftCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->tabMarginShift, a.control);
+  return FromRows(m_tables->tabMarginShift, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateFontSetupCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->fontSetup, a.control);
+  return FromRows(m_tables->fontSetup, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateBookletCreationBitmapCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->bookletCreationBitmap, a.control);
+  return FromRows(m_tables->bookletCreationBitmap, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateBookletFinishingBitmapCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->bookletFinishingBitmap, a.control);
+  return FromRows(m_tables->bookletFinishingBitmap, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSpecialPagesDlgCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->specialPagesDlg, a.control);
+  return FromRows(m_tables->specialPagesDlg, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateFormCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->form, a.control);
+  return FromRows(m_tables->form, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCustomFormCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->customForm, a.control);
+  return FromRows(m_tables->customForm, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateHeaderFooterCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->headerFooter, a.control);
+  return FromRows(m_tables->headerFooter, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateProfileSettingsCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->profileSettings, a.control);
+  return FromRows(m_tables->profileSettings, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateImageSettingsCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->imageSettings, a.control);
+  return FromRows(m_tables->imageSettings, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSaveSettingCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->saveSetting, a.control);
+  return FromRows(m_tables->saveSetting, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateTrimmerCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->trimmer, a.control);
+  return FromRows(m_tables->trimmer, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateBasicTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->basicTab, a.control);
+  return FromRows(m_tables->basicTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateWatermarkFormTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->watermarkFormTab, a.control);
+  return FromRows(m_tables->watermarkFormTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateTrayOutputTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->trayOutputTab, a.control);
+  return FromRows(m_tables->trayOutputTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateFoldingCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->folding, a.control);
+  return FromRows(m_tables->folding, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateFaxTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->faxTab, a.control);
+  return FromRows(m_tables->faxTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateImageSettingsTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->imageSettingsTab, a.control);
+  return FromRows(m_tables->imageSettingsTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreatePosterBookletCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->posterBooklet, a.control);
+  return FromRows(m_tables->posterBooklet, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateTransparencySeparatorsCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->transparencySeparators, a.control);
+  return FromRows(m_tables->transparencySeparators, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateMarginsCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->margins, a.control);
+  return FromRows(m_tables->margins, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateConfigurationTabCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->configurationTab, a.control);
+  return FromRows(m_tables->configurationTab, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateEnterURLCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->enterURL, a.control);
+  return FromRows(m_tables->enterURL, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateWayfindCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->wayfind, a.control);
+  return FromRows(m_tables->wayfind, a);
 }
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateCreepCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->creep, a.control);
+  return FromRows(m_tables->creep, a);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateSaveLoadSettingCtrl(const SpecificArgs& a) {
   // The save and load dialogs' controls work on the favorite the dialog
   // holds: without it they are generic controls.
   if (!a.userData) return nullptr;
-  return FromTable(m_tables->saveLoadSetting, a.control, a.userData);
+  return FromRows(m_tables->saveLoadSetting, a);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateEditSettingCtrl(const SpecificArgs& a) {
-  return FromTable(m_tables->editSetting, a.control, a.userData);
+  return FromRows(m_tables->editSetting, a);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateColorCorrectionRule(const SpecificArgs& a) {
-  return FromTable(kColorCorrectionRule, a.control);
+  return FromRows(kColorCorrectionRule, a);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateAutoPaperTrayRule(const SpecificArgs& a) {
-  return FromTable(kAutoPaperTrayRule, a.control);
+  return FromRows(kAutoPaperTrayRule, a);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateScaleSpinRule(const SpecificArgs& a) {
-  return FromTable(kScaleSpinRule, a.control);
+  return FromRows(kScaleSpinRule, a);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateOutputColorRule(const SpecificArgs& a) {
-  return FromTable(kOutputColorRule, a.control);
+  return FromRows(kOutputColorRule, a);
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::FromRows(std::span<const ControlRow> rows, const SpecificArgs& a) {
+  for (const ControlRow& row : rows) {
+    if (row.name != a.control.name || !RowApplies(row)) continue;
+    return MakeRowControl(row, a);
+  }
+  return nullptr;
+}
+
+bool CCtrCreator::RowApplies(const ControlRow& row) {
+  if (row.params.whenFeature.empty()) return true;
+  std::string option;
+  if (FAILED(m_dataMgr->GetCurrentOption(std::string(row.params.whenFeature), option))) option.clear();
+  return option == row.params.whenOption;
+}
+
+std::unique_ptr<CCtrlBase> CCtrCreator::MakeRowControl(const ControlRow& row, const SpecificArgs& a) {
+  const ControlClass* made = m_classes->Resolve(row.className, row.baseName);
+  if (!made) return nullptr;
+  HandedOver handedOver;
+  // A base built in the class's place holds none of it: nothing is made
+  // for it.
+  const Handover handover = made->name == row.className ? row.params.handover : Handover::kNothing;
+  switch (handover) {
+    case Handover::kUserData:
+      handedOver.userData = a.userData;
+      break;
+    case Handover::kFavoriteInfo:
+      // The save and load dialogs' user data is their favorites display
+      // information.
+      if (auto* info = reinterpret_cast<CDspFavoriteInfo*>(a.userData)) {
+        handedOver.favoriteRegInfo = &info->GetRegInfo();
+        handedOver.favoriteUIInfo = &info->GetUIInfo();
+      }
+      break;
+    case Handover::kTrayInfo:
+      handedOver.trayInfo = CreateDspInfo(m_dataMgr, kTrayFeature, nullptr);
+      if (handedOver.trayInfo) handedOver.trayInfo->SetFeature(kTrayFeature);
+      break;
+    case Handover::kVlkHandler:
+      handedOver.vlkHandler.reset(new (std::nothrow)
+                                      CVlkHandler(m_owner ? m_owner->GetPrinter() : nullptr,
+                                                  m_dataMgr->GetDeviceModelMgr()));
+      break;
+    case Handover::kWatermarkList:
+      handedOver.watermarkList = Kppf::CWaterMarkList::GetInstance(m_dataMgr);
+      break;
+    case Handover::kFormStore:
+      handedOver.formStore = Kppf::CForm::GetInstance(m_dataMgr->GetDeviceModelMgr());
+      break;
+    default:
+      // What the class does itself when it is made.
+      break;
+  }
+  return made->make(a.control, row, handedOver);
 }
 
 std::unique_ptr<CCtrlBase> CCtrCreator::CreateGenericControl(const std::string& name, HWND dialog,

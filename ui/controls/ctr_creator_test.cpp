@@ -31,58 +31,17 @@
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
+#include "ui/testing/ctr_creator_fixture.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
 #include "ui/testing/page_fixture.h"
 
 namespace sheetui {
 namespace {
 
-// The layout as the factory reads it: each item's type code and bound
-// feature. An item the table does not hold is refused as the layout
-// handler refuses it.
-class LayoutModel : public testing::ScriptedDataMgr {
- public:
-  int32_t GetLayoutTypeID(const std::string& item) override {
-    const auto it = types.find(item);
-    if (it == types.end()) throw std::invalid_argument("CLayoutHandler::GetLayoutTypeID()");
-    return it->second;
-  }
-  bool GetFeature(const std::string& item, std::string& feature) override {
-    const auto it = bound.find(item);
-    if (it == bound.end()) return false;
-    feature = it->second;
-    return true;
-  }
-  // Adds the item `name` of `typeCode` bound to `feature` (none when
-  // empty).
-  void Item(const std::string& name, int32_t typeCode, const std::string& feature = "") {
-    types[name] = typeCode;
-    if (!feature.empty()) bound[name] = feature;
-  }
-  std::map<std::string, int32_t> types;
-  std::map<std::string, std::string> bound;
-};
-
-// Controls that the test's own name tables make, told apart by `Tag`, with
-// the user data their maker was handed.
-template <int Tag>
-class Probe : public CCheckBox {
- public:
-  using CCheckBox::CCheckBox;
-  LONG_PTR userData = -1;
-};
-
-template <int Tag>
-std::unique_ptr<CCtrlBase> MakeProbe(const ControlArgs& a) {
-  return std::make_unique<Probe<Tag>>(a.owner, a.dataMgr, a.dialog, a.name);
-}
-template <int Tag>
-std::unique_ptr<CCtrlBase> MakeProbeWithData(const ControlArgs& a, LONG_PTR userData) {
-  auto probe = std::make_unique<Probe<Tag>>(a.owner, a.dataMgr, a.dialog, a.name);
-  probe->userData = userData;
-  return probe;
-}
-std::unique_ptr<CCtrlBase> MakeNothing(const ControlArgs&) { return nullptr; }
+using testing::LayoutModel;
+using testing::MakeNothing;
+using testing::Probe;
+using testing::ProbeClass;
 
 // The class of the object `p` points to.
 template <class T>
@@ -90,20 +49,17 @@ std::type_index TypeOf(const T* p) {
   return typeid(*p);
 }
 
-class CtrCreatorTest : public ::testing::Test {
- protected:
-  std::unique_ptr<CCtrlBase> Create(const std::string& name, LONG_PTR userData = 0) {
-    CCtrCreator creator(nullptr, &model_, tables_);
-    return creator.CreateControl(name, nullptr, "TAB_T092_Page", userData);
-  }
-  std::unique_ptr<CMenuEntry> CreateMenu(int32_t typeCode, const std::string& name) {
-    CCtrCreator creator(nullptr, &model_, tables_);
-    return creator.CreateMenu(nullptr, typeCode, name, 40);
-  }
+// Probe classes told apart by the step of the creator whose table names
+// them.
+constexpr ControlClass kProbes[] = {
+    ProbeClass<8>("Probe8"),   ProbeClass<14>("Probe14"), ProbeClass<16>("Probe16"),
+    ProbeClass<18>("Probe18"), ProbeClass<39>("Probe39"), ProbeClass<56>("Probe56"),
+    {"MakesNothing", &MakeNothing, &typeid(void)},
+};
 
-  compat::testing::TestSystem sys_;
-  LayoutModel model_;
-  SpecificControlTables tables_;
+class CtrCreatorTest : public testing::CtrCreatorTest {
+ protected:
+  CtrCreatorTest() { probes_ = kProbes; }
 };
 
 // The generic class of each layout type code, with its title string; the
@@ -272,10 +228,11 @@ TEST_F(CtrCreatorTest, TheFactorysRulesWinOverTheTypeCode) {
 // makes nothing lets the later creators try, and a listed name beats its
 // type code.
 TEST_F(CtrCreatorTest, TheFirstCreatorThatMakesAControlAnswers) {
-  constexpr NamedControl kFirst[] = {{"BTN_T005_Defaults", &MakeProbe<8>}};
-  constexpr NamedControl kLater[] = {{"BTN_T005_Defaults", &MakeProbe<14>}, {"LST_T092_Late", &MakeProbe<14>}};
-  constexpr NamedControl kEmpty[] = {{"LST_T092_Late", &MakeNothing}};
-  constexpr NamedControl kLast[] = {{"LST_T092_Late", &MakeProbe<56>}};
+  constexpr ControlRow kFirst[] = {{"BTN_T005_Defaults", "Probe8", "CButton", {}}};
+  constexpr ControlRow kLater[] = {{"BTN_T005_Defaults", "Probe14", "CButton", {}},
+                                   {"LST_T092_Late", "Probe14", "CListBox", {}}};
+  constexpr ControlRow kEmpty[] = {{"LST_T092_Late", "MakesNothing", "CListBox", {}}};
+  constexpr ControlRow kLast[] = {{"LST_T092_Late", "Probe56", "CListBox", {}}};
   // The graphics tab is asked after print position, the creep dialog last.
   tables_.printPosition = kFirst;
   tables_.graphicsTab = kLater;
@@ -300,9 +257,9 @@ TEST_F(CtrCreatorTest, TheFirstCreatorThatMakesAControlAnswers) {
 // comes after the favorite save and load dialogs' table and before the
 // watermark editor's; the output-colour rule is the very last step.
 TEST_F(CtrCreatorTest, TheRulesKeepTheirPlaceInTheOrder) {
-  constexpr NamedControlWithData kSaveLoad[] = {{"CMB_D022_RGBColorCorrection", &MakeProbeWithData<16>}};
-  constexpr NamedControl kEditor[] = {{"CMB_D022_RGBColorCorrection", &MakeProbe<18>},
-                                      {"RBN_T019_OutputColor", &MakeProbe<18>}};
+  constexpr ControlRow kSaveLoad[] = {{"CMB_D022_RGBColorCorrection", "Probe16", "CComboBox", {}}};
+  constexpr ControlRow kEditor[] = {{"CMB_D022_RGBColorCorrection", "Probe18", "CComboBox", {}},
+                                    {"RBN_T019_OutputColor", "Probe18", "CRadioButtons", {}}};
   tables_.saveLoadSetting = kSaveLoad;
   tables_.editWatermark = kEditor;
   model_.Item("CMB_D022_RGBColorCorrection", 9, "RGBColorCorrection");
@@ -318,8 +275,9 @@ TEST_F(CtrCreatorTest, TheRulesKeepTheirPlaceInTheOrder) {
 // without it (its names are then generic controls) and hands it to its
 // controls; the edit dialog's creator hands it on as it is, 0 included.
 TEST_F(CtrCreatorTest, TheUserDataReachesTheTwoCreatorsThatNeedIt) {
-  constexpr NamedControlWithData kSaveLoad[] = {{"BTN_D018_Save", &MakeProbeWithData<16>}};
-  constexpr NamedControlWithData kEdit[] = {{"EDT_D048_Name", &MakeProbeWithData<39>}};
+  constexpr ControlParams kKeepsUserData = ControlParams{}.Handing(Handover::kUserData);
+  constexpr ControlRow kSaveLoad[] = {{"BTN_D018_Save", "Probe16", "CButton", kKeepsUserData}};
+  constexpr ControlRow kEdit[] = {{"EDT_D048_Name", "Probe39", "CEditBox", kKeepsUserData}};
   tables_.saveLoadSetting = kSaveLoad;
   tables_.editSetting = kEdit;
   model_.Item("BTN_D018_Save", 14, "OK");
@@ -331,12 +289,12 @@ TEST_F(CtrCreatorTest, TheUserDataReachesTheTwoCreatorsThatNeedIt) {
   EXPECT_EQ(TypeOf(generic.get()), std::type_index(typeid(CButton)));
   std::unique_ptr<CCtrlBase> save = Create("BTN_D018_Save", 0x5150);
   ASSERT_NE(dynamic_cast<Probe<16>*>(save.get()), nullptr);
-  EXPECT_EQ(static_cast<Probe<16>&>(*save).userData, 0x5150);
+  EXPECT_EQ(static_cast<Probe<16>&>(*save).handedOver.userData, 0x5150);
 
   for (LONG_PTR userData : {LONG_PTR{0}, LONG_PTR{0x4D}}) {
     std::unique_ptr<CCtrlBase> edit = Create("EDT_D048_Name", userData);
     ASSERT_NE(dynamic_cast<Probe<39>*>(edit.get()), nullptr) << userData;
-    EXPECT_EQ(static_cast<Probe<39>&>(*edit).userData, userData);
+    EXPECT_EQ(static_cast<Probe<39>&>(*edit).handedOver.userData, userData);
   }
 }
 
@@ -349,33 +307,35 @@ TEST_F(CtrCreatorTest, UnknownNamesMakeNothingSilently) {
   EXPECT_EQ(Create(""), nullptr);
 }
 
-// Each layout name is in one of the plug-in's tables only, and every row
-// makes something.
+// Each layout name is in one of the plug-in's tables only; a name of
+// several rows in its table is a choice (every row but the last has a
+// condition). Every row names its class and base.
 TEST_F(CtrCreatorTest, ThePluginsTablesNameEachItemOnce) {
   const SpecificControlTables& t = DefaultSpecificControlTables();
-  const std::vector<std::span<const NamedControl>> plain = {
+  const std::vector<std::span<const ControlRow>> tables = {
       t.accounting, t.jobTypeEdit, t.paperSummary, t.separatorsCovers, t.mixedSize, t.booklet, t.density,
       t.printPosition, t.eMail, t.marginShift, t.about, t.installableOptions, t.paperOutputTab, t.graphicsTab,
-      t.layoutWatermarkTab, t.editWatermark, t.deviceInfo, t.specialPagesTab, t.addCovers, t.addInserts,
-      t.addExceptions, t.colorTab, t.advancedPaperSelection, t.specifyPaperSize, t.spPaperSelection,
+      t.layoutWatermarkTab, t.saveLoadSetting, t.editWatermark, t.deviceInfo, t.specialPagesTab, t.addCovers,
+      t.addInserts, t.addExceptions, t.colorTab, t.advancedPaperSelection, t.specifyPaperSize, t.spPaperSelection,
       t.spSpecifyPaperSize, t.tabMarginShift, t.fontSetup, t.bookletCreationBitmap, t.bookletFinishingBitmap,
-      t.specialPagesDlg, t.form, t.customForm, t.headerFooter, t.profileSettings, t.imageSettings, t.saveSetting,
-      t.trimmer, t.basicTab, t.watermarkFormTab, t.trayOutputTab, t.folding, t.faxTab, t.imageSettingsTab,
-      t.posterBooklet, t.transparencySeparators, t.margins, t.configurationTab, t.enterURL, t.wayfind, t.creep};
-  std::multiset<std::string_view> names;
-  for (const auto& table : plain) {
-    for (const NamedControl& row : table) {
-      names.insert(row.name);
-      EXPECT_NE(row.make, nullptr) << row.name;
+      t.specialPagesDlg, t.form, t.customForm, t.headerFooter, t.profileSettings, t.imageSettings, t.editSetting,
+      t.saveSetting, t.trimmer, t.basicTab, t.watermarkFormTab, t.trayOutputTab, t.folding, t.faxTab,
+      t.imageSettingsTab, t.posterBooklet, t.transparencySeparators, t.margins, t.configurationTab, t.enterURL,
+      t.wayfind, t.creep};
+  std::map<std::string_view, size_t> tableOf;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const std::span<const ControlRow> table = tables[i];
+    for (size_t r = 0; r < table.size(); ++r) {
+      const ControlRow& row = table[r];
+      EXPECT_FALSE(row.className.empty()) << row.name;
+      EXPECT_FALSE(row.baseName.empty()) << row.name;
+      const auto [at, added] = tableOf.emplace(row.name, i);
+      EXPECT_EQ(at->second, i) << row.name << " is in two tables";
+      bool later = false;
+      for (size_t n = r + 1; n < table.size(); ++n) later = later || table[n].name == row.name;
+      if (later) EXPECT_FALSE(row.params.whenFeature.empty()) << row.name << ": a later row of its name is unreachable";
     }
   }
-  for (const auto& table : {t.saveLoadSetting, t.editSetting}) {
-    for (const NamedControlWithData& row : table) {
-      names.insert(row.name);
-      EXPECT_NE(row.make, nullptr) << row.name;
-    }
-  }
-  for (std::string_view name : names) EXPECT_EQ(names.count(name), 1u) << name;
   std::set<std::pair<int32_t, std::string_view>> menus;
   for (const NamedMenu& row : t.menus) {
     EXPECT_TRUE(row.typeCode == 24 || row.typeCode == 25) << row.name;

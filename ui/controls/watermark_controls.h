@@ -1,25 +1,65 @@
 // Feature controls of the watermark settings.
 //
-//   CButton_NewWM  the button that opens the watermark editor for a new
-//                  watermark. Unlike the other action buttons it follows
-//                  the user's permission as every control does: without
-//                  the permission to change settings it is disabled, so no
-//                  watermark can be created.
+//   CButton_NewWM                 the button that opens the watermark
+//                                 editor for a new watermark. Unlike the
+//                                 other action buttons it follows the
+//                                 user's permission as every control does:
+//                                 without the permission to change settings
+//                                 it is disabled, so no watermark can be
+//                                 created. It holds the process-wide
+//                                 watermark list (not owned).
+//   CButton_OpenSealmarkSettings  the button of the watermark and form tab
+//                                 that opens the security-marking settings.
+//                                 It owns the security-marking handler the
+//                                 control factory made for it (none when it
+//                                 could not be made) and deletes it with
+//                                 itself. What the click opens comes with
+//                                 the security-marking dialog.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ui/dialogs/button.h"
 
+namespace Kppf {
+class CWaterMarkList;
+}  // namespace Kppf
+
 namespace sheetui {
+
+class CVlkHandler;
 
 class CButton_NewWM : public CButton {
  public:
-  using CButton::CButton;
+  // `watermarks` (may be null) is not owned.
+  CButton_NewWM(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,
+                const std::string& page, Kppf::CWaterMarkList* watermarks = nullptr)
+      : CButton(owner, dataMgr, dialog, name, page), m_watermarks(watermarks) {}
 
   // The control base's rule (CCtrlBase::AdjustStateForDataType), not the
   // button's, which keeps the state of action buttons.
   int32_t AdjustStateForDataType(int32_t state) override;
+
+  Kppf::CWaterMarkList* GetWatermarkList() const { return m_watermarks; }
+
+ private:
+  Kppf::CWaterMarkList* m_watermarks;
+};
+
+class CButton_OpenSealmarkSettings : public CButton {
+ public:
+  // `handler` (may be null) becomes the button's own.
+  CButton_OpenSealmarkSettings(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
+                               const std::string& name, const std::string& page,
+                               std::unique_ptr<CVlkHandler> handler);
+  // The handler goes first, then the button.
+  ~CButton_OpenSealmarkSettings() override;
+
+  CVlkHandler* GetVlkHandler() const { return m_vlkHandler.get(); }
+
+ private:
+  std::unique_ptr<CVlkHandler> m_vlkHandler;
 };
 
 }  // namespace sheetui

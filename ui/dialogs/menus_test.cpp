@@ -2,12 +2,14 @@
 // the choice carried out, the context menu, and the tray menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "compat/testing/gdi.h"
 #include "compat/testing/html_help.h"
 #include "compat/testing/menu.h"
 #include "compat/testing/spooler.h"
@@ -197,6 +199,18 @@ constexpr char kTrayEntries[] = R"kp(
     {
     }
 }
+*Feature: pfsst_FeedDirection
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Standard
+    *Option: Standard
+    {
+    }
+    *Option: FB
+    {
+    }
+}
 *Feature: ValidTray
 {
     *OEMDataType: TEMPORARY
@@ -213,6 +227,11 @@ constexpr char kTrayEntries[] = R"kp(
     *ComboBox: CMB_T090_TrayWindow
     {
         *Resource: RESDLL.TestRes.905
+        *Feature: InputBin
+    }
+    *ComboBox: CMB_T090_TrayCombo
+    {
+        *Resource: RESDLL.TestRes.916
         *Feature: InputBin
     }
 }
@@ -238,7 +257,7 @@ constexpr char kTrayEntries[] = R"kp(
 std::string TrayVariables() {
   std::string entries;
   for (int n = 1; n <= 6; ++n) {
-    for (const char* prefix : {"PaperSize_Tray", "PaperColor_Tray", "PaperType_Tray"}) {
+    for (const char* prefix : {"PaperSize_Tray", "PaperColor_Tray", "PaperType_Tray", "PaperDirection_Tray"}) {
       entries += std::string("*Feature: ") + prefix + std::to_string(n) +
                  "\n{\n    *OEMDataType: TEMPORARY\n    *DataType: STR(32)\n    *DefaultOption: \"\"\n}\n";
     }
@@ -267,6 +286,7 @@ STRINGTABLE
   7105 "Paper Color"
   7106 "White"
   7107 "Yellow"
+  7110 "Tray 3"
 END
 )kp";
 
@@ -783,9 +803,20 @@ TEST_F(TrayMenuTest, ATrayThatCannotBeSetChangesNothing) {
   EXPECT_EQ(Current("PaperSize"), "A4");
   EXPECT_EQ(Current("PaperType"), "Plain");
   EXPECT_EQ(Current("PaperColor"), "White");
+  // The custom size is set, then its type refused: the size, the custom
+  // width and the length go back.
+  trays_.solved.clear();
+  trays_.refused = {"PaperType=Thick"};
+  EXPECT_FALSE(entry->OnCommand(UINT{1}));
+  EXPECT_EQ(trays_.solved, (std::vector<std::string>{"PaperSize=SpecifySize", "PaperType=Thick"}));
+  EXPECT_EQ(CurrentInt("CustomPageWidth"), width);
+  EXPECT_EQ(CurrentInt("CustomPageLength"), length);
+  EXPECT_EQ(Current("PaperSize"), "A4");
+  EXPECT_EQ(Current("PaperType"), "Plain");
   // An id outside the entry's is not its.
+  trays_.solved.clear();
   EXPECT_FALSE(entry->OnCommand(UINT{3}));
-  EXPECT_EQ(trays_.solved.size(), 2u);
+  EXPECT_TRUE(trays_.solved.empty());
 }
 
 // The size texts: whole millimetres, inches with one truncated decimal.
@@ -905,6 +936,166 @@ TEST_F(TrayMenuTest, TheTrayListsTooltipRowIsAlignedByBlanks) {
   ReleaseDC(page_->GetWindow(), dc);
   EXPECT_EQ(list.GetTotalWidth(), GetSystemMetrics(SM_CXSMICON) + list.GetNameWidth() + list.GetSizeWidth() +
                                       list.GetTypeWidth() + list.GetColorWidth() + allowance + 4);
+}
+
+// The dropped tray list as the stand-in paints it, each row through the
+// owner drawing: the selected row highlighted and the others on the
+// window's colour, each across the whole row and no further; a device
+// tray's row with its feed-direction icon at its column (swapped by "FB")
+// and its paper's texts in their columns, within the row.
+TEST_F(TrayMenuTest, TheDroppedTrayListDrawsEachRowWithItsTray) {
+  states_->macros["@CM_InputBin_ADCSequence"] = {"Tray1", "Tray2"};
+  Tray(1, "A4", "White", "Plain");
+  Tray(2, "A3", "Yellow", "Thick");
+  ASSERT_EQ(trays_.SetCurrentOption("PaperDirection_Tray1", "SEF"), S_OK);
+  ASSERT_EQ(trays_.SetCurrentOption("PaperDirection_Tray2", "LEF"), S_OK);
+  ASSERT_EQ(trays_.SetCurrentOption("InputBin", "Tray2"), S_OK);
+  const HWND combo = CreateWindowExW(0, WC_COMBOBOXW, u"",
+                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED |
+                                         CBS_HASSTRINGS,
+                                     10, 150, 300, 200, page_->GetWindow(), reinterpret_cast<HMENU>(916), nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  auto made = std::make_unique<CComboBox_InputBinAndPaperInfo>(owner_.get(), &trays_, page_->GetWindow(),
+                                                               "CMB_T090_TrayCombo", true);
+  CComboBox_InputBinAndPaperInfo* list = made.get();
+  page_->AddControl(std::move(made));
+  ASSERT_EQ(page_->GetControlCount(), 1u);
+  list->InitDisplay(nullptr);
+  // Bins: Auto, Tray1, Tray2, Bypass; the box shows Tray2.
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 4);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
+  const int rowHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(rowHeight, 0);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  auto units = [&](int x) {
+    RECT r{0, 0, x, 0};
+    MapDialogRect(page_->GetWindow(), &r);
+    return static_cast<int>(r.right);
+  };
+  HDC screen = GetDC(nullptr);
+  const int allowance = static_cast<int>(GetDeviceCaps(screen, LOGPIXELSX) / 96.0 * 14);
+  ReleaseDC(nullptr, screen);
+  compat::DisplayDevice& display = sys_->display();
+
+  // The list dropped and painted; `swapped`: "pfsst_FeedDirection" is "FB".
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "FB" : "standard");
+    ASSERT_EQ(trays_.SetCurrentOption("pfsst_FeedDirection", swapped ? "FB" : "Standard"), S_OK);
+    list->BuildTrayInfo();
+    display.ClearDrawn();
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    InvalidateRect(info.hwndList, nullptr, TRUE);
+    UpdateWindow(info.hwndList);
+    const compat::PixelSurface seen = display.WindowSurface(info.hwndList);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    ASSERT_GE(seen.height, 4 * rowHeight);
+    for (int row = 0; row < 4; ++row) {
+      const COLORREF back = GetSysColor(row == 2 ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+      for (const int y : {row * rowHeight, row * rowHeight + rowHeight - 1}) {
+        for (const int x : {0, seen.width / 2, seen.width - 1}) EXPECT_EQ(seen.at(x, y), back) << row << ": " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(seen.at(0, 4 * rowHeight), 0xFFFFFFu);  // below the rows: nothing drawn
+    // One feed-direction icon per device tray, at the size column's icon
+    // place in its row.
+    std::vector<std::pair<int, WORD>> icons;
+    for (const compat::IconDrawing& icon : display.IconsDrawn()) {
+      if (icon.window != info.hwndList || (icon.source.id != 22720 && icon.source.id != 22721)) continue;
+      EXPECT_EQ(icon.x, units(71));
+      icons.emplace_back(icon.y, icon.source.id);
+    }
+    const WORD shortEdge = swapped ? 22721 : 22720;
+    const WORD longEdge = swapped ? 22720 : 22721;
+    EXPECT_EQ(icons, (std::vector<std::pair<int, WORD>>{{rowHeight, shortEdge}, {2 * rowHeight, longEdge}}));
+    // Each tray's texts in its columns, within its row.
+    std::map<std::u16string, RECT> texts;
+    for (const compat::TextDrawing& text : display.TextsDrawn())
+      if (text.window == info.hwndList) texts[text.text] = text.rect;
+    struct Column {
+      const char16_t* text;
+      int row;
+      int left;
+      int right;
+    };
+    // The directions' texts swap with the icons.
+    const char16_t* first = swapped ? u"A4 LEF" : u"A4 SEF";
+    const char16_t* second = swapped ? u"A3 SEF" : u"A3 LEF";
+    const int end = seen.width;
+    for (const Column& c : {Column{first, 1, units(71) + allowance, units(123)}, Column{u"Plain", 1, units(123), units(164)},
+                            Column{u"White", 1, units(164), end}, Column{second, 2, units(71) + allowance, units(123)},
+                            Column{u"Thick", 2, units(123), units(164)}, Column{u"Yellow", 2, units(164), end}}) {
+      const auto found = texts.find(c.text);
+      ASSERT_NE(found, texts.end()) << Kppf::WideToUtf8(c.text);
+      EXPECT_EQ(found->second.left, c.left) << Kppf::WideToUtf8(c.text);
+      EXPECT_EQ(found->second.right, c.right) << Kppf::WideToUtf8(c.text);
+      EXPECT_EQ(found->second.top, c.row * rowHeight) << Kppf::WideToUtf8(c.text);
+      EXPECT_EQ(found->second.bottom, (c.row + 1) * rowHeight) << Kppf::WideToUtf8(c.text);
+    }
+  }
+}
+
+// The sample with a third paper tray after the bypass tray (in the core
+// driver's trays too): the bins are Auto, Tray1 (device tray 1), Tray2
+// (2), Bypass (3) and Tray3 (4).
+class TrayAfterBypassTest : public TrayMenuTest {
+ protected:
+  void EditSample() override {
+    const std::filesystem::path core = sys_.Host(dir_ + u"KPSAMPLE_UNIDRV.features");
+    std::string features = compat::testing::ReadHostFile(core);
+    const size_t manual = features.find("option MANUAL\n");
+    if (manual == std::string::npos) {
+      ADD_FAILURE() << "the sample's core driver has no manual tray to add a tray after";
+      return;
+    }
+    features.insert(manual + 14, "option TRAY3\n");
+    compat::testing::WriteHostFile(core, features);
+    const std::filesystem::path paper = sys_.Host(dir_ + u"KPSAMPLE_PAPER.dxi");
+    std::string text = compat::testing::ReadHostFile(paper);
+    const size_t bypass = text.find("*rcNameID: STR.2043");
+    const size_t end = bypass == std::string::npos ? bypass : text.find("    }\n", bypass);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "the sample has no bypass tray to add a tray after";
+      return;
+    }
+    text.insert(end + 6,
+                "    *Option: Tray3\n    {\n        *GPDKeywordMap: TRAY3\n        *PPDKeywordMap: Tray3\n"
+                "        *rcNameID: RESDLL.StringRes.7110\n        *Value: 5\n        *DdmMap: 0x103\n    }\n");
+    compat::testing::WriteHostFile(paper, text);
+  }
+};
+
+// The tray menu counts the bypass tray without listing it, so the tray
+// after it is device tray 4; the tray list's positions skip the bypass
+// tray's number alike, and both show tray 4's paper for Tray3.
+TEST_F(TrayAfterBypassTest, TheTrayAfterBypassIsTheNextDeviceTrayInBoth) {
+  std::vector<std::string> bins;
+  trays_.EnumOptions("InputBin", bins, 0);
+  ASSERT_EQ(bins, (std::vector<std::string>{"Auto", "Tray1", "Tray2", "Bypass", "Tray3"}));
+  Tray(1, "A4", "White", "Plain");
+  Tray(2, "A3", "White", "Plain");
+  Tray(3, "A4", "Yellow", "Plain");  // the bypass tray's number: in neither
+  Tray(4, "A3", "Yellow", "Thick");
+  EXPECT_EQ(Items(*Entry()),
+            (std::vector<std::string>{"A4, White, Plain checked", "A3, White, Plain", "A3, Yellow, Thick"}));
+
+  states_->macros["@CM_InputBin_ADCSequence"] = {"Tray1", "Tray2", "Tray3"};
+  CComboBox_InputBinAndPaperInfo list(owner_.get(), &trays_, page_->GetWindow(), "CMB_T090_Trays", true);
+  list.Initialize(nullptr);
+  list.Refresh(nullptr);
+  list.BuildTrayInfo();
+  EXPECT_EQ(list.GetTrayPosition(1), 1);
+  EXPECT_EQ(list.GetTrayPosition(2), 2);
+  EXPECT_EQ(list.GetTrayPosition(3), -1);  // Bypass is no valid tray
+  EXPECT_EQ(list.GetTrayPosition(4), 4);
+  ASSERT_NE(list.GetTrayInfo("Tray3"), nullptr);
+  EXPECT_EQ(list.GetTrayInfo("Tray3")->size, u"A3 ");
+  EXPECT_EQ(list.GetTrayInfo("Tray3")->type, u"Thick");
+  EXPECT_EQ(list.GetTrayInfo("Tray3")->color, u"Yellow");
+  ASSERT_NE(list.GetTrayInfo("Tray2"), nullptr);
+  EXPECT_EQ(list.GetTrayInfo("Tray2")->size, u"A3 ");
+  EXPECT_EQ(list.GetTrayInfo("Tray2")->type, u"Plain");
 }
 
 TEST(TrayListTest, ValidTrayTexts) {

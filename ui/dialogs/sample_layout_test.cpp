@@ -101,7 +101,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "TAB_T004_Layout", "TAB_T005_Device"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "TAB_T004_Layout",
+                          "TAB_T005_Device"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -120,7 +121,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 4u);
+  ASSERT_EQ(pages.size(), 5u);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -172,14 +173,15 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
       pending.splice(pending.begin(), children);
     }
   }
-  EXPECT_EQ(bound, (std::set<std::string>{"CopyCount", "DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
-                                          "ModelNameText", "MoreSettingsDialog", "Orientation", "OwnerNote",
-                                          "PaperGroupTitle", "PaperMenu", "PaperSize", "PrinterDescription",
-                                          "Resolution", "SaveToner"}));
+  EXPECT_EQ(bound,
+            (std::set<std::string>{"CopyCount", "DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
+                                   "MarginShiftDialog", "MarginShiftSide1", "MarginShiftSide2", "ModelNameText",
+                                   "MoreSettingsDialog", "Orientation", "OwnerNote", "PaperGroupTitle", "PaperMenu",
+                                   "PaperSize", "PrinterDescription", "Resolution", "SaveToner", "Units"}));
   // Group box, static texts, combo boxes, an edit box, push buttons, radio
   // buttons in their group, a check box, a spin box, a picture.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19, 20}));
-  EXPECT_EQ(controls.size(), 19u);
+  EXPECT_EQ(controls.size(), 28u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
@@ -198,7 +200,8 @@ TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowI
   ASSERT_EQ(description_->GetNthChildValue(&action, &target, &length, "*Target:", 0), S_OK);
   Names below;
   handler_.EnumLayoutTree("TAB_T002_Basic", below, false);
-  EXPECT_EQ(below, (Names{target}));
+  EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift"}));
+  EXPECT_EQ(below.front(), target);
   EXPECT_EQ(handler_.GetLayoutTypeID(target), 2);
 }
 

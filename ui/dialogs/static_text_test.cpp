@@ -193,13 +193,16 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
     int bold;  // the item with the bold group font, 0 for none
   };
   const Case cases[] = {
-      // The basic tab's More and Paper Menu buttons and the dialog's owner
-      // name and copy count are controls too.
-      {"TAB_T002_Basic", 8, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
+      // The basic tab's More, Paper Menu and Margin Shift buttons and the
+      // dialog's owner name and copy count are controls too.
+      {"TAB_T002_Basic", 9, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
       // The radio group, the resolution list and the orientation's picture.
       {"TAB_T004_Layout", 3, {}, 0},
       {"TAB_T005_Device", 2, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
       {"DLG_D004_MoreSettings", 3, {{1200, u"The owner name is printed on the banner page."}}, 0},
+      // The unit buttons, the two shifts and their unit texts, in the
+      // sample's default unit.
+      {"DLG_D028_MarginShift", 5, {{1407, u"inch"}, {1411, u"inch"}}, 0},
   };
   const long before = CCtrlBase::LiveControlCount();
   for (const Case& c : cases) {

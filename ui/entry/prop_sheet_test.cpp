@@ -468,14 +468,14 @@ TEST_F(PropSheetTest, AnAppliedSheetBringsThePublicFieldsInLine) {
   handlerData_.tabs = std::list<std::string>{};
   for (const bool apply : {false, true}) {
     SCOPED_TRACE(apply ? "OK" : "Cancel");
-    publicDevmode_.dmFields = 0;
+    publicDevmode().dmFields = 0;
     CommonSheetHost host;
     CDocumentPropSheet handler(host.handle(), &CommonSheetHost::Callback, &Params(), &handlerData_);
     PROPSHEETUI_INFO info = Info(host, PROPSHEETUI_REASON_INIT);
     handler.Dispatch(&info, 0);
     ASSERT_EQ(handlerData_.SetCurrentOption("ApplyZoomToApplication", "On"), S_OK);
     SetResult(handler, info, apply ? CPSUI_OK : CPSUI_CANCEL);
-    EXPECT_EQ((publicDevmode_.dmFields & DM_SCALE) != 0, apply);
+    EXPECT_EQ((publicDevmode().dmFields & DM_SCALE) != 0, apply);
     info.Reason = PROPSHEETUI_REASON_DESTROY;
     handler.Dispatch(&info, 0);
   }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compat/spooler.h"
 #include "compat/testing/source_tree.h"
@@ -26,6 +27,7 @@
 #include "framework/platform/text_conv.h"
 #include "framework/testing/framework_fixture.h"
 #include "host/standin/core_helper.h"
+#include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
 #include "ui/dialogs/layout_handler.h"
 #include "ui/testing/fake_data_mgr.h"
@@ -44,6 +46,7 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
       const std::filesystem::path target = sys_.Host(dir_ + Kppf::Utf8ToWide(entry.path().filename().string()));
       std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
     }
+    EditSample();
     const std::u16string main = dir_ + u"KPSAMPLE.dxd";
     if (!extraEntries.empty()) {
       const std::filesystem::path host = sys_.Host(main);
@@ -58,18 +61,22 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
 
     kphost::CoreTables tables;
     std::string error;
-    ASSERT_TRUE(kphost::LoadCoreTables(sample / "KPSAMPLE_UNIDRV.features", tables, error)) << error;
+    ASSERT_TRUE(kphost::LoadCoreTables(sys_.Host(dir_ + u"KPSAMPLE_UNIDRV.features"), tables, error)) << error;
     uni_ = std::make_unique<kphost::StandInCoreHelperUni>(tables);
 
     printer_ = sys_.OpenNewLocalPrinter(u"KP Sample", u"KP Sample Driver", {main});
     ASSERT_NE(printer_, nullptr);
-    std::memset(&publicDevmode_, 0, sizeof publicDevmode_);
-    publicDevmode_.dmSize = sizeof(DEVMODEW);
-    publicDevmode_.dmOrientation = DMORIENT_PORTRAIT;
+    // The public DEVMODE the plug-in works on is the core driver's, as the
+    // core driver hands it over: the one the helper's option changes write
+    // (a paper size set through the core driver changes its paper fields,
+    // found in the printer's forms).
+    uni_->SetForms(kphost::ReadForms(printer_));
+    coreDevmode_ = uni_->CurrentDevmode();
+    uni_->BindCurrentDevmode(&publicDevmode(), static_cast<DWORD>(coreDevmode_.size()));
 
     manager_ = MakeModelMgr();
     manager_->SetDeviceDescription(description_.get());
-    manager_->SetPublicDevmode(&publicDevmode_);
+    manager_->SetPublicDevmode(&publicDevmode());
     manager_->SetPrinter(printer_);
     manager_->SetCoreHelperUni(uni_.get());
     ASSERT_EQ(manager_->Initialize(true), S_OK);
@@ -85,6 +92,11 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     dataMgr_.SetResourceHandler(resources_.get());
   }
 
+  // Called by Load when the sample's files are in the driver directory
+  // (dir_), before they are read (the core driver's features too): a test
+  // may change its copies there.
+  virtual void EditSample() {}
+
   // The device-model manager Load initialises (a test may make one of a
   // class of its own).
   virtual std::unique_ptr<Kppf::CDeviceModelMgr> MakeModelMgr() { return std::make_unique<Kppf::CDeviceModelMgr>(); }
@@ -97,9 +109,13 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     printer_ = nullptr;
   }
 
+  // The public part of the core driver's DEVMODE (coreDevmode_).
+  DEVMODEW& publicDevmode() { return *reinterpret_cast<DEVMODEW*>(coreDevmode_.data()); }
+
   std::u16string dir_;
   HANDLE printer_ = nullptr;
-  DEVMODEW publicDevmode_{};
+  // The core driver's DEVMODE: its public part, then the core driver's own.
+  std::vector<BYTE> coreDevmode_;
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description_;
   std::unique_ptr<kphost::StandInCoreHelperUni> uni_;
   std::unique_ptr<Kppf::CDeviceModelMgr> manager_;

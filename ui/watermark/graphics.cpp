@@ -83,12 +83,13 @@ bool CGraphics::MultiplyTransform(const XFORM& step) {
 
 void CGraphics::TransformPoints(std::vector<PathPoint>& points) {
   if (points.empty()) return;
-  std::vector<POINT> mapped(points.size());
-  for (size_t i = 0; i < points.size(); ++i) mapped[i] = {points[i].x, points[i].y};
-  MapPoints(mapped.data(), static_cast<int>(mapped.size()));
+  if (points.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return;
+  m_mapped.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) m_mapped[i] = {points[i].x, points[i].y};
+  MapPoints(m_mapped.data(), static_cast<int>(m_mapped.size()));
   for (size_t i = 0; i < points.size(); ++i) {
-    points[i].x = mapped[i].x;
-    points[i].y = mapped[i].y;
+    points[i].x = m_mapped[i].x;
+    points[i].y = m_mapped[i].y;
   }
 }
 

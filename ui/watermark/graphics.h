@@ -78,6 +78,8 @@ class CGraphics {
   BrushRecord m_strokeBrush;
   PenRecord m_pen;
   std::vector<PathPoint> m_scratch;
+  // The POINT copy TransformPoints maps, kept between calls.
+  std::vector<POINT> m_mapped;
   BrushRecord m_fillBrush;
   int32_t m_resolutionX = 0;
   int32_t m_resolutionY = 0;

@@ -42,12 +42,25 @@ void PutColor(std::vector<BYTE>& out, COLORREF color) {
   Put(out, {kUByteArray, kUByte, 3, GetRValue(color), GetGValue(color), GetBValue(color), kAttrUByte, kRgbColor});
 }
 
-// The point as sint16_xy, its low 16 bits each, with its attribute.
-void PutPoint(std::vector<BYTE>& out, const PathPoint& p, BYTE attribute) {
+// The point as sint16_xy, its low 16 bits each, with its attribute, written
+// at `at`; answers the byte after it.
+BYTE* PutPoint(BYTE* at, const PathPoint& p, BYTE attribute) {
   const auto x = static_cast<uint16_t>(p.x), y = static_cast<uint16_t>(p.y);
-  Put(out, {kSInt16Xy, static_cast<BYTE>(x), static_cast<BYTE>(x >> 8), static_cast<BYTE>(y),
-            static_cast<BYTE>(y >> 8), kAttrUByte, attribute});
+  at[0] = kSInt16Xy;
+  at[1] = static_cast<BYTE>(x);
+  at[2] = static_cast<BYTE>(x >> 8);
+  at[3] = static_cast<BYTE>(y);
+  at[4] = static_cast<BYTE>(y >> 8);
+  at[5] = kAttrUByte;
+  at[6] = attribute;
+  return at + 7;
 }
+
+// The most a path writes for one point: the point, its operator and a
+// closing operator.
+constexpr size_t kBytesPerPoint = 7 + 1 + 1;
+// The most the colour space, pen and brush before a path take.
+constexpr size_t kHeadBytes = 5 + 6 + 9 + 9;
 
 }  // namespace
 
@@ -70,7 +83,9 @@ bool CXDriverPCL::FillPath(const XDriverContext* context, const std::vector<Path
 bool CXDriverPCL::StrokeAndFillPath(const XDriverContext*, const std::vector<PathPoint>* points,
                                     const BrushRecord* stroke, const PenRecord* pen, const BrushRecord* fill) {
   if (points == nullptr || points->empty()) return false;
-  std::vector<BYTE> out;
+  std::vector<BYTE>& out = m_bytes;
+  out.clear();
+  out.reserve(kHeadBytes + 1 + points->size() * kBytesPerPoint + 1);
   Put(out, {kUByte, kRgb, kAttrUByte, kColorSpace, kSetColorSpace});
   WritePen(stroke, pen, fill, out);
   if (fill != nullptr) {
@@ -99,16 +114,20 @@ void CXDriverPCL::WritePen(const BrushRecord* stroke, const PenRecord* pen, cons
 }
 
 void CXDriverPCL::WritePath(const std::vector<PathPoint>& p, std::vector<BYTE>& out) {
-  out.push_back(kNewPath);
+  // Room for the most the path can take, cut back to what it took.
+  const size_t start = out.size();
+  out.resize(start + 1 + p.size() * kBytesPerPoint);
+  BYTE* w = out.data() + start;
+  *w++ = kNewPath;
   for (size_t i = 0; i < p.size(); ++i) {
     switch (p[i].type & ~kPathClose) {
       case kPathMoveTo:
-        PutPoint(out, p[i], kPoint);
-        out.push_back(kSetCursor);
+        w = PutPoint(w, p[i], kPoint);
+        *w++ = kSetCursor;
         break;
       case kPathLineTo:
-        PutPoint(out, p[i], kEndPoint);
-        out.push_back(kLinePath);
+        w = PutPoint(w, p[i], kEndPoint);
+        *w++ = kLinePath;
         break;
       case kPathBezierTo:
         // A curve takes this point and the next two; one cut short ends the
@@ -117,16 +136,17 @@ void CXDriverPCL::WritePath(const std::vector<PathPoint>& p, std::vector<BYTE>& 
           i = p.size();
           continue;
         }
-        PutPoint(out, p[i], kControlPoint1);
-        PutPoint(out, p[i + 1], kControlPoint2);
-        PutPoint(out, p[i + 2], kEndPoint);
-        out.push_back(kBezierPath);
+        w = PutPoint(w, p[i], kControlPoint1);
+        w = PutPoint(w, p[i + 1], kControlPoint2);
+        w = PutPoint(w, p[i + 2], kEndPoint);
+        *w++ = kBezierPath;
         i += 2;
         break;
       default: continue;  // no figure step
     }
-    if (p[i].type & kPathClose) out.push_back(kCloseSubPath);
+    if (p[i].type & kPathClose) *w++ = kCloseSubPath;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 bool CXDriverPCL::DrawBitmap(const XDriverContext*, const RECT*, const XDriverImage&, DWORD) { return false; }

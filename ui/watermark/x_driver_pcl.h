@@ -49,6 +49,10 @@ class CXDriverPCL : public CXDriver {
   static void WritePen(const BrushRecord* stroke, const PenRecord* pen, const BrushRecord* fill,
                        std::vector<BYTE>& out);
   static void WritePath(const std::vector<PathPoint>& points, std::vector<BYTE>& out);
+
+ private:
+  // The bytes of the call being written, kept between calls.
+  std::vector<BYTE> m_bytes;
 };
 
 }  // namespace Kppf

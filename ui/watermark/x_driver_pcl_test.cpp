@@ -148,6 +148,25 @@ TEST_F(PclDriverTest, CurvesAndCoordinates) {
   EXPECT_EQ(curve->XyOf("EndPoint"), (kphost::pclxl::Xy{5, 6}));
 }
 
+// Every point a closed line, the most bytes a point takes; then a shorter
+// path on the same driver, which writes only its own bytes.
+TEST_F(PclDriverTest, EachCallWritesOnlyItsOwnBytes) {
+  std::vector<PathPoint> closedLines = {{0, 0, 6}};
+  Bytes linesPath = {0x85, 0xD3, 0, 0, 0, 0, 0xF8, 0x4C, 0x6B};
+  for (BYTE i = 1; i <= 40; ++i) {
+    closedLines.push_back({i, 2 * i, 2 | 1});
+    linesPath.insert(linesPath.end(), {0xD3, i, 0, static_cast<BYTE>(2 * i), 0, 0xF8, 0x45, 0x9B, 0x84});
+  }
+  const Bytes head = {0xC0, 0x02, 0xF8, 0x03, 0x6A, 0xC1, 0x02, 0x00, 0xF8, 0x4B, 0x7A,
+                      0xC8, 0xC0, 0x03, 0x00, 0x00, 0xFF, 0xF8, 0x0B, 0x79,
+                      0xC8, 0xC0, 0x03, 0x00, 0x00, 0xFF, 0xF8, 0x0B, 0x63};
+  const BrushRecord blue{0, RGB(0, 0, 255), -1};
+  ASSERT_TRUE(driver_.FillPath(&context_, &closedLines, &blue));
+  ASSERT_TRUE(driver_.FillPath(&context_, &kRectangle, &blue));
+  EXPECT_EQ(Output(), Join({head, linesPath, {0x86}, head, kRectanglePath, {0x86}}));
+  EXPECT_EQ(ReadBack().All("PaintPath").size(), 2u);
+}
+
 TEST_F(PclDriverTest, NothingIsWrittenForAnEmptyPathOrABitmap) {
   const std::vector<PathPoint> none;
   const BrushRecord red{0, RGB(255, 0, 0), -1};

@@ -1,6 +1,7 @@
 #include "ui/watermark/x_driver_ps.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -11,14 +12,23 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-std::string Number(int64_t v) { return std::to_string(v); }
+// The decimal digits of a number, held without allocating.
+class Number {
+ public:
+  explicit Number(int64_t v) : m_end(std::to_chars(m_digits, m_digits + sizeof m_digits, v).ptr) {}
+  operator std::string_view() const { return {m_digits, static_cast<size_t>(m_end - m_digits)}; }
+
+ private:
+  char m_digits[24];
+  char* m_end;
+};
 
 // "-V" of a V that is not negative; "|V|" of one that is, so that the
 // text stays a number.
 std::string Negated(int64_t v) {
-  if (v < 0) return Number(-v);
+  if (v < 0) return std::string(std::string_view(Number(-v)));
   std::string text = "-";
-  text += Number(v);
+  text += std::string_view(Number(v));
   return text;
 }
 
@@ -30,6 +40,11 @@ void Put(std::string& text, std::initializer_list<std::string_view> pieces) {
 void AppendRgb(const BrushRecord& brush, std::string& text) {
   Put(text, {Number(GetRValue(brush.color)), " 255 div ", Number(GetGValue(brush.color)), " 255 div ",
              Number(GetBValue(brush.color)), " 255 div "});
+}
+
+// One point's "X Y" and the word after it.
+void PutPoint(std::string& text, const PathPoint& p, std::string_view word) {
+  Put(text, {Number(p.x), " ", Number(p.y), word});
 }
 
 const char* HatchStencil(int32_t style) {
@@ -52,7 +67,8 @@ bool CXDriverPS::GetResolution(const XDriverContext* context, int32_t& x, int32_
 bool CXDriverPS::StrokePath(const XDriverContext*, const std::vector<PathPoint>* points, const BrushRecord* stroke,
                             const PenRecord* pen) {
   if (points == nullptr || points->empty()) return false;
-  std::string text = "1 setlinejoin\r\n";
+  std::string& text = m_text;
+  text = "1 setlinejoin\r\n";
   if (stroke != nullptr) WriteColor(*stroke, text);
   if (pen != nullptr) Put(text, {Number(pen->width), " setlinewidth", kCrLf});
   WritePath(*points, text);
@@ -64,7 +80,8 @@ bool CXDriverPS::StrokePath(const XDriverContext*, const std::vector<PathPoint>*
 bool CXDriverPS::StrokeAndFillPath(const XDriverContext*, const std::vector<PathPoint>* points, const BrushRecord*,
                                    const PenRecord*, const BrushRecord* fill) {
   if (points == nullptr || points->empty()) return false;
-  std::string text;
+  std::string& text = m_text;
+  text.clear();
   WritePath(*points, text);
   text += "gsave\r\ninitmatrix\r\n";
   if (fill != nullptr) WriteColor(*fill, text);
@@ -83,8 +100,8 @@ void CXDriverPS::WritePath(const std::vector<PathPoint>& p, std::string& text) {
   size_t steps = 0;
   for (size_t i = 0; i < p.size(); ++i) {
     switch (p[i].type & ~kPathClose) {
-      case kPathMoveTo: Put(text, {Number(p[i].x), " ", Number(p[i].y), " moveto "}); break;
-      case kPathLineTo: Put(text, {Number(p[i].x), " ", Number(p[i].y), " lineto "}); break;
+      case kPathMoveTo: PutPoint(text, p[i], " moveto "); break;
+      case kPathLineTo: PutPoint(text, p[i], " lineto "); break;
       case kPathBezierTo:
         // A curve takes this point and the next two; one cut short ends the
         // path.
@@ -92,7 +109,7 @@ void CXDriverPS::WritePath(const std::vector<PathPoint>& p, std::string& text) {
           i = p.size();
           continue;
         }
-        for (size_t k = i; k < i + 3; ++k) Put(text, {Number(p[k].x), " ", Number(p[k].y), " "});
+        for (size_t k = i; k < i + 3; ++k) PutPoint(text, p[k], " ");
         text += "curveto ";
         i += 2;
         break;
@@ -126,20 +143,32 @@ void CXDriverPS::WriteHatchPattern(const BrushRecord& brush, std::string& text) 
   text += " >} imagemask}\r\n>>matrix makepattern} def\r\n[/Pattern /DeviceRGB] setcolorspace\r\n";
 }
 
-void CXDriverPS::WriteAscii85Group(const BYTE* bytes, size_t count, std::string& text) {
-  if (count == 0 || count > 4) return;
+namespace {
+
+// The ASCII85 digits of one group of 1 to 4 bytes written at `out`; answers
+// how many.
+size_t Ascii85Digits(const BYTE* bytes, size_t count, char* out) {
   uint32_t value = 0;
   for (size_t i = 0; i < 4; ++i) value = value << 8 | (i < count ? bytes[i] : 0);
   if (count == 4 && value == 0) {
-    text += 'z';
-    return;
+    out[0] = 'z';
+    return 1;
   }
   char digits[5];
   for (int i = 4; i >= 0; --i) {
     digits[i] = static_cast<char>(33 + value % 85);
     value /= 85;
   }
-  text.append(digits, count + 1);
+  std::copy(digits, digits + count + 1, out);
+  return count + 1;
+}
+
+}  // namespace
+
+void CXDriverPS::WriteAscii85Group(const BYTE* bytes, size_t count, std::string& text) {
+  if (count == 0 || count > 4) return;
+  char digits[5];
+  text.append(digits, Ascii85Digits(bytes, count, digits));
 }
 
 void CXDriverPS::WriteImageRows(const BITMAPINFOHEADER& header, const BYTE* bits, std::string& text) {
@@ -148,11 +177,31 @@ void CXDriverPS::WriteImageRows(const BITMAPINFOHEADER& header, const BYTE* bits
   const size_t height = topDown ? static_cast<size_t>(-int64_t{header.biHeight}) : static_cast<size_t>(header.biHeight);
   const size_t stride = (3 * width + 3) / 4 * 4;
   std::vector<BYTE> line(3 * width);
+  // A row's text: at most five digits for every group and "~>".
+  std::vector<char> rowText((line.size() + 3) / 4 * 5 + 2);
+  text.reserve(text.size() + height * rowText.size());
   for (size_t r = 0; r < height; ++r) {
     const BYTE* row = bits + (topDown ? r : height - 1 - r) * stride;
-    for (size_t i = 0; i < line.size(); ++i) line[i] = row[line.size() - 1 - i];
-    for (size_t i = 0; i < line.size(); i += 4) WriteAscii85Group(line.data() + i, std::min<size_t>(4, line.size() - i), text);
-    text += "~>";
+    std::reverse_copy(row, row + line.size(), line.begin());
+    char* out = rowText.data();
+    size_t i = 0;
+    for (; i + 4 <= line.size(); i += 4) {
+      uint32_t value = uint32_t{line[i]} << 24 | uint32_t{line[i + 1]} << 16 | uint32_t{line[i + 2]} << 8 | line[i + 3];
+      if (value == 0) {
+        *out++ = 'z';
+        continue;
+      }
+      for (int d = 4; d >= 0; --d) {
+        out[d] = static_cast<char>(33 + value % 85);
+        value /= 85;
+      }
+      out += 5;
+    }
+    if (i < line.size()) out += Ascii85Digits(line.data() + i, line.size() - i, out);
+    size_t used = static_cast<size_t>(out - rowText.data());
+    rowText[used++] = '~';
+    rowText[used++] = '>';
+    text.append(rowText.data(), used);
   }
 }
 
@@ -162,7 +211,8 @@ bool CXDriverPS::DrawBitmap(const XDriverContext*, const RECT* rect, const XDriv
   const BITMAPINFOHEADER& h = *image.header;
   const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : int64_t{h.biHeight};
   const int64_t width = h.biWidth;
-  std::string text = "%%DrawWatermark\r\ngsave\r\n";
+  std::string& text = m_text;
+  text = "%%DrawWatermark\r\ngsave\r\n";
   Put(text, {"/wmstrarray ", Number(height), " array def\r\n"});
   Put(text, {"/loadimage { 0 1 ", Number(height), " 1 sub { /imageline exch def\r\n"});
   text += "wmstrarray imageline\r\n";

@@ -56,6 +56,10 @@ class CXDriverPS : public CXDriver {
   // most significant first) of the group padded with zeros, of which a group
   // of fewer than four bytes gives its first count + 1.
   static void WriteAscii85Group(const BYTE* bytes, size_t count, std::string& text);
+
+ private:
+  // The text of the call being written, kept between calls.
+  std::string m_text;
 };
 
 }  // namespace Kppf

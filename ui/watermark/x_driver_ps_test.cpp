@@ -235,6 +235,29 @@ TEST_F(PsDriverTest, Ascii85AgreesWithPython) {
   }
 }
 
+// A picture, then a path on the same driver: each call writes only its own
+// text, as a driver of its own would.
+TEST_F(PsDriverTest, EachCallWritesOnlyItsOwnText) {
+  std::vector<BYTE> rows(8 * 12, 0x5A);
+  const Dib dib(4, 8, rows);
+  const RECT rect{0, 0, 40, 80};
+  const BrushRecord red{0, RGB(255, 0, 0), -1};
+  const auto alone = [&](auto draw) {
+    Kppf::XDriverSink sink;
+    CXDriverPS driver;
+    driver.AttachBuffer(&sink);
+    EXPECT_TRUE(draw(driver));
+    return sink.m_buffer->Text();
+  };
+  const std::string picture = alone([&](CXDriverPS& d) { return d.DrawBitmap(&context_, &rect, dib.Image(), SRCCOPY); });
+  const std::string path = alone([&](CXDriverPS& d) { return d.FillPath(&context_, &kRectangle, &red); });
+  ASSERT_LT(path.size(), picture.size());
+
+  ASSERT_TRUE(driver_.DrawBitmap(&context_, &rect, dib.Image(), SRCCOPY));
+  ASSERT_TRUE(driver_.FillPath(&context_, &kRectangle, &red));
+  EXPECT_EQ(Output(), picture + path);
+}
+
 TEST_F(PsDriverTest, OnlyA24BitImageIsWritten) {
   const Dib dib32(1, 1, {1, 2, 3, 4}, 32);
   const RECT rect{0, 0, 1, 1};

@@ -1,0 +1,218 @@
+#include "ui/controls/control_classes.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "ui/controls/color_controls.h"
+#include "ui/controls/favorite_controls.h"
+#include "ui/controls/paper_controls.h"
+#include "ui/controls/special_pages_controls.h"
+#include "ui/controls/watermark_controls.h"
+#include "ui/controls/zoom_controls.h"
+#include "ui/dialogs/bitmap_ctrl.h"
+#include "ui/dialogs/button.h"
+#include "ui/dialogs/check_box.h"
+#include "ui/dialogs/combo_box.h"
+#include "ui/dialogs/combo_box_input_bin.h"
+#include "ui/dialogs/ctrl_base.h"
+#include "ui/dialogs/dsp_info.h"
+#include "ui/dialogs/edit_box.h"
+#include "ui/dialogs/edit_box_decimal.h"
+#include "ui/dialogs/edit_box_value.h"
+#include "ui/dialogs/edit_combo_box.h"
+#include "ui/dialogs/list_box.h"
+#include "ui/dialogs/node_item.h"
+#include "ui/dialogs/radio_buttons.h"
+#include "ui/dialogs/slider_ctrl.h"
+#include "ui/dialogs/static_text.h"
+#include "ui/entry/pending_dialog_services.h"
+
+namespace sheetui {
+
+HandedOver::HandedOver() = default;
+HandedOver::HandedOver(HandedOver&&) noexcept = default;
+HandedOver& HandedOver::operator=(HandedOver&&) noexcept = default;
+HandedOver::~HandedOver() = default;
+
+CControlClasses::CControlClasses(std::span<const ControlClass> classes, std::span<const ControlLineage> lineage,
+                                 const CControlClasses* fallback)
+    : m_classes(classes), m_lineage(lineage), m_fallback(fallback) {}
+
+const ControlClass* CControlClasses::Find(std::string_view name) const {
+  for (const ControlClass& entry : m_classes) {
+    if (entry.name == name) return &entry;
+  }
+  return m_fallback ? m_fallback->Find(name) : nullptr;
+}
+
+std::string_view CControlClasses::BaseOf(std::string_view name) const {
+  for (const ControlLineage& entry : m_lineage) {
+    if (entry.name == name) return entry.base;
+  }
+  return m_fallback ? m_fallback->BaseOf(name) : std::string_view();
+}
+
+const ControlClass* CControlClasses::Resolve(std::string_view className, std::string_view baseName) const {
+  if (const ControlClass* made = Find(className)) return made;
+  // The lineage has no loops; the bound keeps a faulty one from spinning.
+  std::string_view name = baseName;
+  for (int depth = 0; depth < 16 && !name.empty(); ++depth) {
+    if (const ControlClass* made = Find(name)) return made;
+    name = BaseOf(name);
+  }
+  return nullptr;
+}
+
+std::string_view CControlClasses::NameOf(const CCtrlBase& control) const {
+  const std::type_info& type = typeid(control);
+  for (const ControlClass& entry : m_classes) {
+    if (*entry.type == type) return entry.name;
+  }
+  return m_fallback ? m_fallback->NameOf(control) : std::string_view();
+}
+
+namespace {
+
+template <class Control, class... Args>
+std::unique_ptr<CCtrlBase> New(Args&&... args) {
+  return std::unique_ptr<CCtrlBase>(new (std::nothrow) Control(std::forward<Args>(args)...));
+}
+
+UINT TitleOr(const ControlRow& row, UINT own) {
+  return row.params.titleId == ControlParams::kOwnTitle ? own : static_cast<UINT>(row.params.titleId);
+}
+
+// The common arguments alone.
+template <class Control>
+std::unique_ptr<CCtrlBase> Plain(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name);
+}
+// A push button keeps the page's name.
+template <class Control>
+std::unique_ptr<CCtrlBase> Button(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page);
+}
+// A static text takes its page's name as its text source; title 0 unless
+// the row names one.
+template <class Control>
+std::unique_ptr<CCtrlBase> Text(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page, TitleOr(row, 0));
+}
+// A radio group: title 3 unless the row names one.
+template <class Control>
+std::unique_ptr<CCtrlBase> Group(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, TitleOr(row, 3));
+}
+// A list view: its own title unless the row names one.
+template <class Control>
+std::unique_ptr<CCtrlBase> View(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, TitleOr(row, 0));
+}
+// A decimal box needs its decimals and scale: a row without them makes
+// none.
+template <class Control>
+std::unique_ptr<CCtrlBase> Decimal(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  const ControlParams& p = row.params;
+  if (p.decimals < 0 || p.scale < 1) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, static_cast<uint16_t>(p.decimals), p.scale,
+                      p.unitConversion);
+}
+// A summary button: the page the row names (else its own) and the box it
+// mirrors.
+template <class Control>
+std::unique_ptr<CCtrlBase> Summary(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  const std::string page = row.params.summaryPage.empty() ? a.page : std::string(row.params.summaryPage);
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, page, std::string(row.params.summaryEdit));
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> Trays(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, row.params.showAutoPaper);
+}
+std::unique_ptr<CCtrlBase> PaperSummary(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
+  return New<CEditBox_PaperSummary>(a.owner, a.dataMgr, a.dialog, a.name, std::move(handed.trayInfo));
+}
+std::unique_ptr<CCtrlBase> NewWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
+  return New<CButton_NewWM>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
+}
+std::unique_ptr<CCtrlBase> Sealmark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
+  return New<CButton_OpenSealmarkSettings>(a.owner, a.dataMgr, a.dialog, a.name, a.page,
+                                           std::move(handed.vlkHandler));
+}
+
+#define KP_CONTROL_CLASS(name, make) {#name, make, &typeid(name)}
+
+// The classes the plug-in builds: the generic controls and their kin, then
+// the feature controls.
+constexpr ControlClass kPluginClasses[] = {
+    KP_CONTROL_CLASS(CStaticText, &Text<CStaticText>),
+    KP_CONTROL_CLASS(CStaticTextWithGroup, &Text<CStaticTextWithGroup>),
+    KP_CONTROL_CLASS(CStaticTextTitle, &Text<CStaticTextTitle>),
+    KP_CONTROL_CLASS(CStaticTextDescription, &Text<CStaticTextDescription>),
+    KP_CONTROL_CLASS(CStaticText_Units, &Text<CStaticText_Units>),
+    KP_CONTROL_CLASS(CStaticText_Info, &Text<CStaticText_Info>),
+    KP_CONTROL_CLASS(CStaticControl, &Plain<CStaticControl>),
+    KP_CONTROL_CLASS(CComboBox, &Plain<CComboBox>),
+    KP_CONTROL_CLASS(CIconicComboBox, &Plain<CIconicComboBox>),
+    KP_CONTROL_CLASS(CComboBox_InputBinAndPaperInfo, &Trays<CComboBox_InputBinAndPaperInfo>),
+    KP_CONTROL_CLASS(CEditComboBox, &Plain<CEditComboBox>),
+    KP_CONTROL_CLASS(CListBox, &Plain<CListBox>),
+    KP_CONTROL_CLASS(CListView, &View<CListView>),
+    KP_CONTROL_CLASS(CEditBox, &Plain<CEditBox>),
+    KP_CONTROL_CLASS(CEditBoxSBCS, &Plain<CEditBoxSBCS>),
+    KP_CONTROL_CLASS(CEditBoxMBCS, &Plain<CEditBoxMBCS>),
+    KP_CONTROL_CLASS(CEditBox_Value, &Plain<CEditBox_Value>),
+    KP_CONTROL_CLASS(CSpinEditBox, &Plain<CSpinEditBox>),
+    KP_CONTROL_CLASS(CEditBox_Decimal, &Decimal<CEditBox_Decimal>),
+    KP_CONTROL_CLASS(CSpinEditBox_Decimal, &Decimal<CSpinEditBox_Decimal>),
+    KP_CONTROL_CLASS(CButton, &Button<CButton>),
+    KP_CONTROL_CLASS(CButton_DOT, &Button<CButton_DOT>),
+    KP_CONTROL_CLASS(CButtonSummary, &Summary<CButtonSummary>),
+    KP_CONTROL_CLASS(CRadioButtons, &Group<CRadioButtons>),
+    KP_CONTROL_CLASS(CRadioButtons_withGroupBox, &Plain<CRadioButtons_withGroupBox>),
+    KP_CONTROL_CLASS(CRadioButtons_Units, &Plain<CRadioButtons_Units>),
+    KP_CONTROL_CLASS(CCheckBox, &Plain<CCheckBox>),
+    KP_CONTROL_CLASS(CBitmapCtrl, &Plain<CBitmapCtrl>),
+    KP_CONTROL_CLASS(CClickBitmap, &Plain<CClickBitmap>),
+    KP_CONTROL_CLASS(CSelectOptionBitmap, &Plain<CSelectOptionBitmap>),
+    KP_CONTROL_CLASS(CActionBitmap, &Plain<CActionBitmap>),
+    KP_CONTROL_CLASS(CTimeCtrl, &Plain<CTimeCtrl>),
+    KP_CONTROL_CLASS(CSliderCtrl, &Plain<CSliderCtrl>),
+    KP_CONTROL_CLASS(CTreeView, &Plain<CTreeView>),
+    // Feature controls.
+    KP_CONTROL_CLASS(CComboBox_RGBColorCorrection, &Plain<CComboBox_RGBColorCorrection>),
+    KP_CONTROL_CLASS(CRadioButtons_OutputColor, &Plain<CRadioButtons_OutputColor>),
+    KP_CONTROL_CLASS(CEditBox_AppZoomValue, &Plain<CEditBox_AppZoomValue>),
+    KP_CONTROL_CLASS(CEditBox_PaperSummary, &PaperSummary),
+    KP_CONTROL_CLASS(CComboBox_SelectFavoriteName, &Plain<CComboBox_SelectFavoriteName>),
+    KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
+    KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
+    KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+};
+
+#undef KP_CONTROL_CLASS
+
+// The bases of the rows that are not built, and those that cannot be
+// built on their own.
+constexpr ControlLineage kPluginLineage[] = {
+    {"CEditBox_BillingID", "CEditBoxMBCS_UserID"},
+    {"CEditBoxMBCS_UserID", "CEditBoxMBCS"},
+    {"CEditBox_JobOwnerName", "CEditBoxMBCS"},
+    {"CEditBox_Summary", "CEditBox"},            // each summary names its menu
+    {"CFinishingBitmap", "CBitmapCtrl"},
+    {"CSpinEditBox_PrintMargins", "CSpinEditBox_Decimal"},
+    {"CRadioButtons_Option", "CRadioButtons"},
+    {"CEditComboBox_Favorite_PS", "CEditComboBox_Favorite"},
+    {"CEditComboBox_Favorite", "CEditComboBox"},  // each favorites name box names its lengths
+};
+
+}  // namespace
+
+const CControlClasses& PluginControlClasses() {
+  static const CControlClasses classes(kPluginClasses, kPluginLineage);
+  return classes;
+}
+
+std::string_view ControlClassName(const CCtrlBase& control) { return PluginControlClasses().NameOf(control); }
+
+}  // namespace sheetui
