@@ -17,6 +17,7 @@
 #include "compat/testing/wmi.h"
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
+#include "framework/platform/debug_log.h"
 #include "framework/platform/host_detection.h"
 #include "framework/platform/temp_folder.h"
 #include "ui/docevents/data_job.h"
@@ -280,6 +281,103 @@ TEST_F(JobDataTest, TheJobDatasBuffersAreWipedOnEveryRoad) {
     EXPECT_EQ(Released::nonZero, 0u);
     std::filesystem::remove(sys_.Host(JobInfoFile(static_cast<DWORD>(job))));
   }
+}
+
+
+// Whether any file below `root` holds `secret`, in ANSI or in UTF-16; the
+// first such file in `where`.
+bool AnyFileHolds(const std::filesystem::path& root, const std::string& secret, std::string& where) {
+  std::string wide;
+  for (const char c : secret) {
+    wide.push_back(c);
+    wide.push_back('\0');
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = compat::testing::ReadFileBytes(entry.path());
+    if (bytes.find(secret) != std::string::npos || bytes.find(wide) != std::string::npos) {
+      where = entry.path().string();
+      return true;
+    }
+  }
+  return false;
+}
+
+// A secure-print job's passcode travels in the job information on every
+// road, and no log or other file keeps it, with the debug and trace logs
+// on; the job-information file, once read, leaves nothing behind.
+TEST_F(JobDataTest, NoLogKeepsTheSecurePrintPasscodeOnAnyRoad) {
+  enum class Road { Escape, File, SeparateJob };
+  const std::string passcode = "73915";
+  Prepare();
+  const std::filesystem::path config = sys_.Host(u"C:\\data\\log.cfg");
+  std::filesystem::create_directories(config.parent_path());
+  compat::testing::WriteHostFile(config, "[Log]\r\nLog=0xFFFFFFFF\r\n");
+  Kppf::CloseDebugLog();
+  Kppf::SetDebugLogConfigPath(u"C:\\data\\log.cfg");
+  Kppf::InitDebugLog();
+  ASSERT_NE(Kppf::GetDebugLogSwitches(), 0u);
+  Kppf::SetTraceLogThreshold(Kppf::kTraceInfo);
+  ASSERT_TRUE(Kppf::SetTraceLogBaseName(u"docevents"));
+  driver_->beforeEvent = [&](HANDLE printer, int event) {
+    if (event != DOCUMENTEVENT_STARTDOCPOST) return;
+    sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(printer);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->model().SetCurrentOption("JobType", "SecurePrint"), S_OK);
+    EXPECT_EQ(handler->model().SetCurrentOption("SecurePrintUserID", "ann"), S_OK);
+    EXPECT_EQ(handler->model().SetCurrentOption("SecurePrintPasscode", passcode), S_OK);
+  };
+  for (Road road : {Road::Escape, Road::File, Road::SeparateJob}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    render_.devices.clear();
+    sys_->debugOutput().Clear();
+    compat::OsVersionSettings version = sys_->osVersion();
+    version.major = road == Road::SeparateJob ? 5 : 10;
+    sys_->setOsVersion(version);
+    Kppf::ResetHostDetectionCaches();
+    sys_->spooler().EditPrinter(sheetui::testing::kSamplePrinterName, [&](compat::SpoolerPrinter& p) {
+      p.attributes = road == Road::SeparateJob ? PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK
+                                               : PRINTER_ATTRIBUTE_LOCAL;
+    });
+    sys_->printerDcs().SetPrintHost32(road != Road::Escape);
+    const int job = PrintDocument();
+    sys_->printerDcs().SetPrintHost32(false);
+    ASSERT_GT(job, 0);
+
+    // The block that went, wherever it went.
+    std::vector<BYTE> block;
+    const std::filesystem::path file = sys_.Host(JobInfoFile(static_cast<DWORD>(job)));
+    if (road == Road::Escape) {
+      ASSERT_EQ(render_.devices[0].jobData.size(), 1u);
+      block = render_.devices[0].jobData[0];
+    } else if (road == Road::File) {
+      ASSERT_TRUE(std::filesystem::exists(file));
+      const std::string bytes = compat::testing::ReadFileBytes(file);
+      block.assign(bytes.begin(), bytes.end());
+      // Read by the render plug-in at despool, which deletes it.
+      std::filesystem::remove(file);
+    } else {
+      ASSERT_EQ(render_.devices.size(), 2u);
+      ASSERT_EQ(render_.devices[1].jobData.size(), 1u);
+      block = render_.devices[1].jobData[0];
+    }
+    const std::vector<JobDataItem> items = Items(block);
+    const JobDataItem* info = Find(items, sheetui::kJobDataJobInfo);
+    ASSERT_NE(info, nullptr);
+    Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kRenderHook);
+    ASSERT_TRUE(table.Parse(info->data.data(), info->data.size()));
+    EXPECT_EQ(table.GetString(Kppf::kJobInfoJobType), "SecurePrint");
+    EXPECT_EQ(table.GetString(Kppf::kJobInfoSecurePasscode), passcode) << "the job carries its passcode";
+
+    EXPECT_FALSE(std::filesystem::exists(file));
+    std::string where;
+    EXPECT_FALSE(AnyFileHolds(sys_->root(), passcode, where)) << where;
+    const std::u16string debug = sys_->debugOutput().Joined();
+    EXPECT_EQ(debug.find(std::u16string(passcode.begin(), passcode.end())), std::u16string::npos);
+  }
+  driver_->beforeEvent = nullptr;
+  Kppf::SetTraceLogThreshold(Kppf::kTraceNone);
+  Kppf::CloseDebugLog();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -155,6 +156,7 @@ class DocEventPrinterDriver : public compat::PrinterDcDriver {
 
   int DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
                     PVOID output) override {
+    if (beforeEvent) beforeEvent(printer, event);
     INT answer = 0;
     EXPECT_EQ(plugin_->DocumentEvent(printer, dc, event, inputSize, input, outputSize, output, &answer), S_OK);
     events.push_back({event, answer});
@@ -171,6 +173,9 @@ class DocEventPrinterDriver : public compat::PrinterDcDriver {
 
   std::vector<Event> events;
   std::vector<HANDLE> printers;  // of each DC, in the order they were made
+  // Run before each event reaches the plug-in object (a test changes the
+  // job object's settings there, as a user would before the job starts).
+  std::function<void(HANDLE printer, int event)> beforeEvent;
 
  private:
   IOemUI* plugin_;
