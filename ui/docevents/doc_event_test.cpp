@@ -29,7 +29,7 @@ using sheetui::testing::DocEventTest;
 // `coreSize` bytes whose WORD at 8 says so (`claimedCore` when given), then
 // (`section`) a plug-in section of `sectionSize` bytes whose header claims
 // `claimedSection` (else its size); the private bytes are `fill`.
-struct DevmodeSpec {
+struct DevmodeShape {
   WORD coreSize = 16;
   std::optional<WORD> claimedCore;
   bool section = true;
@@ -39,22 +39,22 @@ struct DevmodeSpec {
   short orientation = 1;
 };
 
-std::vector<BYTE> MakeDevmode(const DevmodeSpec& spec) {
-  const DWORD extra = spec.coreSize + (spec.section ? spec.sectionSize : 0);
-  std::vector<BYTE> bytes(sizeof(DEVMODEW) + extra, spec.fill);
+std::vector<BYTE> MakeDevmode(const DevmodeShape& shape) {
+  const DWORD extra = shape.coreSize + (shape.section ? shape.sectionSize : 0);
+  std::vector<BYTE> bytes(sizeof(DEVMODEW) + extra, shape.fill);
   auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
   std::memset(dm, 0, sizeof(DEVMODEW));
   dm->dmSize = sizeof(DEVMODEW);
   dm->dmDriverExtra = static_cast<WORD>(extra);
-  dm->dmOrientation = spec.orientation;
-  const WORD core = spec.claimedCore.value_or(spec.coreSize);
-  if (spec.coreSize >= 8 + sizeof core) std::memcpy(bytes.data() + sizeof(DEVMODEW) + 8, &core, sizeof core);
-  if (spec.section) {
+  dm->dmOrientation = shape.orientation;
+  const WORD core = shape.claimedCore.value_or(shape.coreSize);
+  if (shape.coreSize >= 8 + sizeof core) std::memcpy(bytes.data() + sizeof(DEVMODEW) + 8, &core, sizeof core);
+  if (shape.section) {
     Kppf::PluginDevmodeHeader header{};
-    header.size = spec.claimedSection.value_or(spec.sectionSize);
+    header.size = shape.claimedSection.value_or(shape.sectionSize);
     header.signature = Kppf::kPluginDevmodeSignature;
-    std::memcpy(bytes.data() + sizeof(DEVMODEW) + spec.coreSize, &header,
-                std::min<size_t>(sizeof header, spec.sectionSize));
+    std::memcpy(bytes.data() + sizeof(DEVMODEW) + shape.coreSize, &header,
+                std::min<size_t>(sizeof header, shape.sectionSize));
   }
   return bytes;
 }
@@ -69,26 +69,26 @@ std::vector<BYTE> Held(const CDocEvent& event) {
 TEST(DocEventDevmodeTest, SetDevmodeKeepsAHeldPrivatePartOnlyWhenItCan) {
   struct Case {
     const char* what;
-    std::optional<DevmodeSpec> held;
-    DevmodeSpec given;
+    std::optional<DevmodeShape> held;
+    DevmodeShape given;
     int keep;
     bool privateFromHeld;  // the held copy's private bytes stay
     bool sectionFound;
   };
-  const DevmodeSpec heldSpec{.fill = 0x22};
+  const DevmodeShape heldShape{.fill = 0x22};
   const std::vector<Case> cases = {
-      {"nothing held", std::nullopt, DevmodeSpec{}, 1, false, false},
-      {"nothing held, keep 0", std::nullopt, DevmodeSpec{}, 0, false, true},
-      {"same size, section held: kept", heldSpec, DevmodeSpec{.orientation = 2}, 1, true, true},
-      {"same size, keep 0: the new one", heldSpec, DevmodeSpec{}, 0, false, true},
-      {"other size: the new one, not looked up", heldSpec, DevmodeSpec{.sectionSize = 48}, 1, false, false},
-      {"held without section: the new one", DevmodeSpec{.section = false, .fill = 0x22},
-       DevmodeSpec{.section = false}, 1, false, false},
-      {"core size past the private part", std::nullopt, DevmodeSpec{.claimedCore = 200}, 0, false, false},
-      {"core size equal to the private part", std::nullopt, DevmodeSpec{.claimedCore = 56}, 0, false, false},
-      {"section claiming more than there is", std::nullopt, DevmodeSpec{.claimedSection = 41}, 0, false, false},
-      {"section smaller than its header", std::nullopt, DevmodeSpec{.claimedSection = 8}, 0, false, false},
-      {"no room for a section header", std::nullopt, DevmodeSpec{.sectionSize = 20, .claimedSection = 20}, 0, false,
+      {"nothing held", std::nullopt, DevmodeShape{}, 1, false, false},
+      {"nothing held, keep 0", std::nullopt, DevmodeShape{}, 0, false, true},
+      {"same size, section held: kept", heldShape, DevmodeShape{.orientation = 2}, 1, true, true},
+      {"same size, keep 0: the new one", heldShape, DevmodeShape{}, 0, false, true},
+      {"other size: the new one, not looked up", heldShape, DevmodeShape{.sectionSize = 48}, 1, false, false},
+      {"held without section: the new one", DevmodeShape{.section = false, .fill = 0x22},
+       DevmodeShape{.section = false}, 1, false, false},
+      {"core size past the private part", std::nullopt, DevmodeShape{.claimedCore = 200}, 0, false, false},
+      {"core size equal to the private part", std::nullopt, DevmodeShape{.claimedCore = 56}, 0, false, false},
+      {"section claiming more than there is", std::nullopt, DevmodeShape{.claimedSection = 41}, 0, false, false},
+      {"section smaller than its header", std::nullopt, DevmodeShape{.claimedSection = 8}, 0, false, false},
+      {"no room for a section header", std::nullopt, DevmodeShape{.sectionSize = 20, .claimedSection = 20}, 0, false,
        false},
   };
   for (const Case& c : cases) {
