@@ -86,40 +86,10 @@ UnidrvCoreDriver::UnidrvCoreDriver(std::u16string printer, StandInCoreHelperUni&
 }
 
 UnidrvCoreDriver::~UnidrvCoreDriver() {
-  if (spoolPrinter_ && !gdiJob_) EndDocPrinter(spoolPrinter_);
+  if (spoolPrinter_) EndDocPrinter(spoolPrinter_);
   spoolPrinter_ = nullptr;
   Teardown();
-  if (printerHandle_ && ownsPrinterHandle_) ClosePrinter(printerHandle_);
-}
-
-void UnidrvCoreDriver::UsePrinterHandle(HANDLE printer) {
-  if (printerHandle_ && ownsPrinterHandle_) ClosePrinter(printerHandle_);
-  printerHandle_ = printer;
-  ownsPrinterHandle_ = false;
-}
-
-HRESULT UnidrvCoreDriver::UseDevmode(const std::vector<BYTE>& devmode) {
-  if (!plugin_) return E_FAIL;
-  OEMDMPARAM size{};
-  size.cbSize = sizeof size;
-  size.pdriverobj = object_.get();
-  size.hPrinter = printerHandle_;
-  size.hModule = module_;
-  HRESULT hr = plugin_->DevMode(OEMDM_SIZE, &size);
-  const size_t expected = sizeof(DEVMODEW) + helper_.PrivateLength() + size.cbBufSize;
-  if (hr == S_OK && devmode.size() != expected) hr = E_FAIL;
-  if (hr == S_OK) {
-    DEVMODEW dm;
-    std::memcpy(&dm, devmode.data(), sizeof dm);
-    if (dm.dmSize != sizeof(DEVMODEW) || static_cast<size_t>(dm.dmDriverExtra) + dm.dmSize != devmode.size())
-      hr = E_FAIL;
-  }
-  Step("DevMode(OEMDM_SIZE): a section of " + std::to_string(size.cbBufSize) + " bytes; the DC's DEVMODE of " +
-       std::to_string(devmode.size()) + " bytes: " + (hr == S_OK ? "taken" : "refused"));
-  if (hr != S_OK) return hr;
-  sectionSize_ = size.cbBufSize;
-  devmode_ = devmode;
-  return S_OK;
+  if (printerHandle_) ClosePrinter(printerHandle_);
 }
 
 bool UnidrvCoreDriver::Load(const std::u16string& fileName) {
@@ -451,20 +421,8 @@ BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name, const std::function<
   return ok;
 }
 
-BOOL UnidrvCoreDriver::StartDocOnJob(const std::u16string& name, DWORD jobId) {
-  if (!pdev_ || spoolPrinter_ || !printerHandle_ || jobId == 0) return FALSE;
-  jobId_ = jobId;
-  spoolPrinter_ = printerHandle_;
-  gdiJob_ = true;
-  std::u16string doc = name;
-  BOOL ok = TRUE;
-  if (auto fn = DocumentHook<INDEX_DrvStartDoc>()) ok = fn(&surface_, doc.data(), jobId_);
-  Step("DrvStartDoc(job " + std::to_string(jobId_) + "): " + (ok ? "TRUE" : "FALSE"));
-  return ok;
-}
-
 BOOL UnidrvCoreDriver::StartPage() {
-  if (!spoolPrinter_ || (!gdiJob_ && !StartPagePrinter(spoolPrinter_))) return FALSE;
+  if (!spoolPrinter_ || !StartPagePrinter(spoolPrinter_)) return FALSE;
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvStartPage>()) ok = fn(&surface_);
   Step(std::string("DrvStartPage: ") + (ok ? "TRUE" : "FALSE"));
@@ -476,7 +434,6 @@ BOOL UnidrvCoreDriver::SendPage() {
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvSendPage>()) ok = fn(&surface_);
   Step(std::string("DrvSendPage: ") + (ok ? "TRUE" : "FALSE"));
-  if (gdiJob_) return ok;
   return EndPagePrinter(spoolPrinter_) && ok;
 }
 
@@ -485,9 +442,8 @@ BOOL UnidrvCoreDriver::EndDoc(FLONG flags) {
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvEndDoc>()) ok = fn(&surface_, flags);
   Step(std::string("DrvEndDoc: ") + (ok ? "TRUE" : "FALSE"));
-  const BOOL ended = gdiJob_ || EndDocPrinter(spoolPrinter_);
+  const BOOL ended = EndDocPrinter(spoolPrinter_);
   spoolPrinter_ = nullptr;
-  gdiJob_ = false;
   return ok && ended;
 }
 

@@ -97,18 +97,6 @@ class UnidrvCoreDriver {
   HRESULT ConvertDevmode(const std::vector<BYTE>& in, std::vector<BYTE>& out);
   HRESULT MergeDevmode(const std::vector<BYTE>& in, std::vector<BYTE>& out);
 
-  // A printer DC's own printer handle (compat/printer_dc.h) in place of the
-  // one the driver opened: the DEVMODE requests, the PDEVs and the
-  // document use it from then on. The caller keeps it open while the
-  // driver lives; the driver's own is closed.
-  void UsePrinterHandle(HANDLE printer);
-  // The DEVMODE of a printer DC (dmSize + dmDriverExtra bytes) as the one
-  // the PDEV is built with, in place of BuildDevmode's: the plug-in is
-  // asked its section's size (DevMode(OEMDM_SIZE)). E_FAIL without a
-  // plug-in, when the plug-in does not answer, or for a DEVMODE that is not
-  // the public part, the core's part and a section of that size.
-  HRESULT UseDevmode(const std::vector<BYTE>& devmode);
-
   HRESULT EnableDriver();
   // The plug-in's table by function index.
   const std::map<ULONG, DRVFN>& hooks() const { return hooks_; }
@@ -131,11 +119,6 @@ class UnidrvCoreDriver {
   // The same, with `beforeStartDoc` run once the spool job exists (its id
   // in jobId()) and before DrvStartDoc.
   BOOL StartDoc(const std::u16string& name, const std::function<void()>& beforeStartDoc);
-  // The document of a printer DC, whose spool job `jobId` GDI has started on
-  // the printer handle of UsePrinterHandle: DrvStartDoc with that job.
-  // StartPage, SendPage and EndDoc then run the plug-in's hooks only and
-  // leave the spool job's pages and its end to GDI.
-  BOOL StartDocOnJob(const std::u16string& name, DWORD jobId);
   // An escape on the DC (ExtEscape): the plug-in's DrvEscape hook with the
   // device surface; 0 when it hooks none.
   ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
@@ -226,9 +209,7 @@ class UnidrvCoreDriver {
   std::unique_ptr<CorePdev> pdev_;
   SURFOBJ surface_{};
   HANDLE printerHandle_ = nullptr;  // DEVOBJ::hPrinter, OEMDMPARAM::hPrinter
-  bool ownsPrinterHandle_ = true;   // false: a printer DC's (UsePrinterHandle)
   HANDLE spoolPrinter_ = nullptr;   // printerHandle_ while a document is open
-  bool gdiJob_ = false;             // the open document's spool job is GDI's (StartDocOnJob)
   DWORD jobId_ = 0;
   std::vector<DrawingRoute> routes_;
   HRESULT canUnload_ = E_FAIL;
