@@ -33,11 +33,11 @@ Kppf::PluginDevmodeHeader HeaderAt(const std::vector<BYTE>& devmode, size_t offs
   return header;
 }
 
-// A feature kept in the plug-in's section: one byte, default 1.
 // The bytes of the sample's own features in the section: the custom size
-// (two WORDs), the job type and the mark of the driver's own jobs.
-constexpr DWORD kSampleSectionData = 4 + 1 + 1;
+// (two WORDs).
+constexpr DWORD kSampleSectionData = 4;
 
+// A feature kept in the plug-in's section: one byte, default 1.
 constexpr char kSectionFeature[] = R"(*Feature: TonerSave
 {
     *OEMDataType: OEMDM_MUST
@@ -200,8 +200,7 @@ TEST_F(OemUiTest, DevModeBuildsTheDefaultSectionOnceAndThenUsesTheStoredOne) {
     param.hPrinter = printer_;
     ASSERT_EQ(plugin->DevMode(OEMDM_SIZE, &param), S_OK);
     const DWORD size = param.cbBufSize;
-    // The sample's custom size (two WORDs, no *DMOrder:), its job type and
-    // its mark of the driver's own jobs (a BYTE each) first, then the
+    // The sample's custom size (two WORDs, no *DMOrder:) first, then the
     // test's feature.
     EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1);
     const std::vector<BYTE> devmode = DefaultDevmode(postScript);
