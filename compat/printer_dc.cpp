@@ -24,6 +24,17 @@ namespace {
 
 constexpr char16_t kPrintHost32[] = u"C:\\Windows\\SysWOW64\\splwow64.exe";
 constexpr char16_t kSpoolerProcess[] = u"C:\\Windows\\System32\\spoolsv.exe";
+
+// A program's path in quotes, as a command line starts.
+std::u16string QuotedProgram(std::u16string_view path) {
+  std::u16string line;
+  line.reserve(path.size() + 2);
+  line.push_back(u'"');
+  line.append(path);
+  line.push_back(u'"');
+  return line;
+}
+
 // The data type of the metafile the 32-bit print host spools when the
 // document names none.
 constexpr char16_t kMetafileDataType[] = u"NT EMF 1.008";
@@ -159,7 +170,7 @@ void PrinterDcs::SetPrintHost32(bool on) {
   state_->host32 = on;
   if (on) {
     state_->savedCommandLine = system.commandLine();
-    system.setCommandLine(u"\"" + std::u16string(kPrintHost32) + u"\"");
+    system.setCommandLine(QuotedProgram(kPrintHost32));
   } else {
     system.setCommandLine(state_->savedCommandLine);
   }
@@ -302,7 +313,7 @@ std::vector<DespooledDocument> PrinterDcs::Despool(std::u16string_view printerNa
     host32 = state_->host32;
   }
   const std::u16string commandLine = system.commandLine();
-  system.setCommandLine(u"\"" + std::u16string(kSpoolerProcess) + u"\"");
+  system.setCommandLine(QuotedProgram(kSpoolerProcess));
   for (const Order& o : order) {
     DespooledDocument result{o.document->jobId, o.priority, o.document->document, false};
     result.played = Play(*o.document);
@@ -310,7 +321,7 @@ std::vector<DespooledDocument> PrinterDcs::Despool(std::u16string_view printerNa
     state_->Forget(o.document);
     played.push_back(std::move(result));
   }
-  system.setCommandLine(host32 ? u"\"" + std::u16string(kPrintHost32) + u"\"" : commandLine);
+  system.setCommandLine(host32 ? QuotedProgram(kPrintHost32) : commandLine);
   return played;
 }
 
