@@ -41,10 +41,14 @@ int ComRuntime::TotalInitializeCount() const {
   return total;
 }
 
-HRESULT ComRuntime::Initialize() {
+HRESULT ComRuntime::Initialize(DWORD model) {
   std::lock_guard<std::mutex> g(mutex_);
   if (initializeFailure_) return *initializeFailure_;
-  int& count = initialized_[std::this_thread::get_id()];
+  const std::thread::id thread = std::this_thread::get_id();
+  const auto known = models_.find(thread);
+  if (known != models_.end() && known->second != model) return RPC_E_CHANGED_MODE;
+  int& count = initialized_[thread];
+  models_[thread] = model;
   return count++ == 0 ? S_OK : S_FALSE;
 }
 
@@ -52,7 +56,41 @@ void ComRuntime::Uninitialize() {
   std::lock_guard<std::mutex> g(mutex_);
   auto it = initialized_.find(std::this_thread::get_id());
   if (it == initialized_.end()) return;
-  if (--it->second <= 0) initialized_.erase(it);
+  if (--it->second <= 0) {
+    initialized_.erase(it);
+    models_.erase(std::this_thread::get_id());
+  }
+}
+
+void ComRuntime::SetSecurityFailure(std::optional<HRESULT> failure) {
+  std::lock_guard<std::mutex> g(mutex_);
+  securityFailure_ = failure;
+}
+
+std::optional<ComRuntime::Security> ComRuntime::security() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return security_;
+}
+
+std::vector<ComRuntime::Blanket> ComRuntime::blankets() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return blankets_;
+}
+
+HRESULT ComRuntime::InitializeSecurity(const Security& security) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (!initialized_.count(std::this_thread::get_id())) return CO_E_NOTINITIALIZED;
+  if (securityFailure_) return *securityFailure_;
+  if (security_) return RPC_E_TOO_LATE;
+  security_ = security;
+  return S_OK;
+}
+
+HRESULT ComRuntime::SetProxyBlanket(const Blanket& blanket) {
+  if (!blanket.proxy) return E_INVALIDARG;
+  std::lock_guard<std::mutex> g(mutex_);
+  blankets_.push_back(blanket);
+  return S_OK;
 }
 
 HRESULT ComRuntime::CreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, REFIID iid, void** object) {
@@ -77,7 +115,23 @@ HRESULT ComRuntime::CreateInstance(const CLSID& clsid, IUnknown* outer, DWORD co
 
 HRESULT CoInitialize(LPVOID reserved) {
   if (reserved) return E_INVALIDARG;
-  return compat::System::Current().com().Initialize();
+  return compat::System::Current().com().Initialize(COINIT_APARTMENTTHREADED);
+}
+
+HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit) {
+  if (reserved || (coInit != COINIT_MULTITHREADED && coInit != COINIT_APARTMENTTHREADED)) return E_INVALIDARG;
+  return compat::System::Current().com().Initialize(coInit);
+}
+
+HRESULT CoInitializeSecurity(void*, LONG, void*, void*, DWORD authnLevel, DWORD impLevel, void*, DWORD capabilities,
+                             void*) {
+  return compat::System::Current().com().InitializeSecurity({authnLevel, impLevel, capabilities});
+}
+
+HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, WCHAR*, DWORD authnLevel,
+                          DWORD impLevel, void*, DWORD capabilities) {
+  return compat::System::Current().com().SetProxyBlanket(
+      {proxy, authnService, authzService, authnLevel, impLevel, capabilities});
 }
 
 void CoUninitialize() { compat::System::Current().com().Uninitialize(); }

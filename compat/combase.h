@@ -5,8 +5,9 @@
 // interface.
 //
 // Initialisation is counted per thread, as on the platform: the first
-// CoInitialize of a thread answers S_OK, each further one S_FALSE, and every
-// successful call is balanced by one CoUninitialize. CoCreateInstance on a
+// CoInitialize(Ex) of a thread answers S_OK, each further one S_FALSE, and
+// every successful call is balanced by one CoUninitialize; a thread keeps
+// the concurrency model of its first call until it is balanced. CoCreateInstance on a
 // thread that is not initialised answers CO_E_NOTINITIALIZED.
 #pragma once
 
@@ -21,6 +22,23 @@ constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
+constexpr HRESULT RPC_E_TOO_LATE = static_cast<HRESULT>(0x80010119u);
+
+// Concurrency models of CoInitializeEx.
+constexpr DWORD COINIT_MULTITHREADED = 0x0;
+constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+
+// Authentication and impersonation of CoInitializeSecurity and
+// CoSetProxyBlanket.
+constexpr DWORD RPC_C_AUTHN_NONE = 0;
+constexpr DWORD RPC_C_AUTHN_WINNT = 10;
+constexpr DWORD RPC_C_AUTHN_DEFAULT = 0xFFFFFFFFu;
+constexpr DWORD RPC_C_AUTHZ_NONE = 0;
+constexpr DWORD RPC_C_AUTHN_LEVEL_DEFAULT = 0;
+constexpr DWORD RPC_C_AUTHN_LEVEL_CALL = 3;
+constexpr DWORD RPC_C_IMP_LEVEL_DEFAULT = 0;
+constexpr DWORD RPC_C_IMP_LEVEL_IMPERSONATE = 3;
+constexpr DWORD EOAC_NONE = 0;
 
 extern "C" {
 // Initialises COM on the calling thread: S_OK the first time, S_FALSE when
@@ -28,6 +46,23 @@ extern "C" {
 // ComRuntime::SetInitializeFailure (compat/testing/combase.h) otherwise (the
 // thread stays as it was). `reserved` must be null (E_INVALIDARG).
 KP_API HRESULT CoInitialize(LPVOID reserved);
+// CoInitialize with a concurrency model: COINIT_APARTMENTTHREADED (what
+// CoInitialize asks for) or COINIT_MULTITHREADED. RPC_E_CHANGED_MODE (and
+// nothing initialised) on a thread initialised with the other model;
+// E_INVALIDARG for another model or a non-null `reserved`.
+KP_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
+// The process's security for its COM calls, set once: S_OK the first time
+// in a System, RPC_E_TOO_LATE afterwards, CO_E_NOTINITIALIZED on a thread
+// without CoInitialize; the failure set with
+// ComRuntime::SetSecurityFailure otherwise. The values are recorded
+// (ComRuntime::security()) and change nothing.
+KP_API HRESULT CoInitializeSecurity(void* securityDescriptor, LONG authServices, void* authServiceList,
+                                    void* reserved1, DWORD authnLevel, DWORD impLevel, void* authList,
+                                    DWORD capabilities, void* reserved3);
+// The authentication a proxy's calls use: S_OK for a proxy (recorded,
+// ComRuntime::blankets()), E_INVALIDARG for null.
+KP_API HRESULT CoSetProxyBlanket(IUnknown* proxy, DWORD authnService, DWORD authzService, WCHAR* principal,
+                                 DWORD authnLevel, DWORD impLevel, void* authInfo, DWORD capabilities);
 // Gives back one successful CoInitialize of the calling thread; nothing
 // when the thread is not initialised.
 KP_API void CoUninitialize();

@@ -104,4 +104,54 @@ TEST(ComBaseTest, CreatesRegisteredClassesOnly) {
   EXPECT_EQ(alive, 0);
 }
 
+TEST(ComBaseTest, AThreadKeepsItsConcurrencyModelUntilBalanced) {
+  TestSystem sys;
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
+  EXPECT_EQ(CoInitialize(nullptr), RPC_E_CHANGED_MODE);
+  EXPECT_EQ(sys->com().ThreadInitializeCount(), 2);
+  CoUninitialize();
+  CoUninitialize();
+  EXPECT_EQ(CoInitialize(nullptr), S_OK) << "balanced: the thread may change its model";
+  EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+  EXPECT_EQ(CoInitializeEx(nullptr, 7), E_INVALIDARG);
+  CoUninitialize();
+  EXPECT_EQ(sys->com().TotalInitializeCount(), 0);
+}
+
+TEST(ComBaseTest, SecurityIsSetOnceAndBlanketsAreRecorded) {
+  TestSystem sys;
+  EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                 RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr),
+            CO_E_NOTINITIALIZED);
+  ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+  sys->com().SetSecurityFailure(E_ACCESSDENIED);
+  EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr), E_ACCESSDENIED);
+  sys->com().SetSecurityFailure(std::nullopt);
+  EXPECT_FALSE(sys->com().security());
+  EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
+                                 RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr),
+            S_OK);
+  ASSERT_TRUE(sys->com().security());
+  EXPECT_EQ(sys->com().security()->impLevel, RPC_C_IMP_LEVEL_IMPERSONATE);
+  EXPECT_EQ(CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 0, 3, nullptr, 0, nullptr), RPC_E_TOO_LATE);
+
+  int alive = 0;
+  sys->com().RegisterClass(kClass, CLSCTX_INPROC_SERVER, ThingFactory(alive));
+  void* object = nullptr;
+  ASSERT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, kThing, &object), S_OK);
+  auto* proxy = static_cast<IUnknown*>(object);
+  EXPECT_EQ(CoSetProxyBlanket(proxy, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                              RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE),
+            S_OK);
+  EXPECT_EQ(CoSetProxyBlanket(nullptr, 0, 0, nullptr, 0, 0, nullptr, 0), E_INVALIDARG);
+  const auto blankets = sys->com().blankets();
+  ASSERT_EQ(blankets.size(), 1u);
+  EXPECT_EQ(blankets[0].proxy, proxy);
+  EXPECT_EQ(blankets[0].authnService, RPC_C_AUTHN_WINNT);
+  EXPECT_EQ(blankets[0].authnLevel, RPC_C_AUTHN_LEVEL_CALL);
+  proxy->Release();
+  CoUninitialize();
+}
+
 }  // namespace

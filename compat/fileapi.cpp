@@ -14,6 +14,7 @@
 
 #include "compat/codepage.h"
 #include "compat/handle_table.h"
+#include "compat/sddl.h"
 #include "compat/shlwapi.h"
 #include "compat/testing/system.h"
 #include "compat/timeapi.h"
@@ -487,7 +488,7 @@ namespace fs = std::filesystem;
 
 extern "C" {
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE) {
   if (!path || !*path) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -568,7 +569,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTE
   int flags = openFlags;
   if (!existed) flags |= O_CREAT | O_EXCL;
   if (existed && truncates) flags |= O_TRUNC;
-  const mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  // A new file of an owner-only descriptor is the host user's alone.
+  const mode_t others = compat::IsOwnerOnly(security) ? 0077 : 0;
+  const mode_t mode = ((flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666) & ~others;
   const int fd = ::open(host.c_str(), flags, mode);
   if (fd < 0) {
     const int err = errno;

@@ -130,8 +130,10 @@ extern "C" {
 // OPEN_ALWAYS found the file, otherwise ERROR_SUCCESS. A new file created
 // with FILE_ATTRIBUTE_READONLY is read-only for later opens (this handle may
 // still write). FILE_FLAG_DELETE_ON_CLOSE deletes the file when the handle
-// is closed. `security` and `templateFile` are ignored. The handle is closed
-// with CloseHandle.
+// is closed. A new file whose `security` carries an owner-only descriptor
+// (compat/sddl.h) is readable and writable by its owner alone; any other
+// descriptor, and `templateFile`, are ignored. The handle is closed with
+// CloseHandle.
 KP_API HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                           DWORD flagsAndAttributes, HANDLE templateFile);
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "compat/handle_table.h"
+#include "compat/memory.h"
+#include "compat/sddl.h"
 #include "compat/shell_files.h"
 #include "compat/testing/test_system.h"
 #include "compat/timeapi.h"
@@ -1043,3 +1045,33 @@ TEST(FileApiWriteFaultTest, AFaultWithFailuresEndsAfterThem) {
 }
 
 }  // namespace
+
+TEST(FileApiSecurityTest, ANewFileOfAnOwnerOnlyDescriptorIsTheOwnersAlone) {
+  TestSystem sys;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ULONG size = 0;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor,
+                                                                   &size));
+  EXPECT_GT(size, 0u);
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+  HANDLE mine = CreateFileW(u"C:\\mine.dat", GENERIC_WRITE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(mine, INVALID_HANDLE_VALUE);
+  CloseHandle(mine);
+  HANDLE shared = CreateFileW(u"C:\\shared.dat", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+  CloseHandle(shared);
+  LocalFree(descriptor);
+  namespace fs = std::filesystem;
+  const fs::perms group = fs::perms::group_all | fs::perms::others_all;
+  EXPECT_EQ(fs::status(sys.Host(u"C:\\mine.dat")).permissions() & group, fs::perms::none);
+  EXPECT_NE(fs::status(sys.Host(u"C:\\mine.dat")).permissions() & fs::perms::owner_read, fs::perms::none);
+
+  for (const char16_t* text : {u"D:(A;;FA;;;WD)", u"", u"O:BA"}) {
+    SetLastError(0);
+    EXPECT_FALSE(ConvertStringSecurityDescriptorToSecurityDescriptorW(text, SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+  }
+  EXPECT_FALSE(ConvertStringSecurityDescriptorToSecurityDescriptorW(u"D:P(A;;FA;;;OW)", 2, &descriptor, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+

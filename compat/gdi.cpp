@@ -126,7 +126,7 @@ struct ContextState {
   HGDIOBJ selectedFont = nullptr;
   COLORREF textColor = 0;
   int backMode = OPAQUE;
-  bool informationContext = false;  // a printer's (CreateICW)
+  bool informationContext = false;  // a printer's (CreateDCW, CreateICW)
 };
 
 // The state of the device context `dc`: false, with ERROR_INVALID_HANDLE
@@ -136,7 +136,7 @@ bool ContextStateOf(HDC dc, ContextState& out) {
   Display().With(dc, [&](const GdiObject& o) {
     if (o.kind != GdiObject::Kind::DeviceContext) return;
     isContext = true;
-    out = ContextState{o.window, o.memory, o.selectedFont, o.textColor, o.backMode, !o.printer.empty()};
+    out = ContextState{o.window, o.memory, o.selectedFont, o.textColor, o.backMode, o.printer};
   });
   if (!isContext) SetLastError(ERROR_INVALID_HANDLE);
   return isContext;
@@ -262,20 +262,10 @@ int ReleaseDC(HWND, HDC dc) {
   return Display().Remove(dc) ? 1 : 0;
 }
 
-HDC CreateICW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
-  if (!device) return SetLastError(ERROR_INVALID_PRINTER_NAME), nullptr;
-  const std::optional<compat::SpoolerPrinter> printer = compat::System::Current().spooler().FindPrinter(device);
-  if (!printer) return SetLastError(ERROR_INVALID_PRINTER_NAME), nullptr;
-  GdiObject dc;
-  dc.kind = GdiObject::Kind::DeviceContext;
-  dc.printer = printer->name;
-  dc.selectedFont = GetStockObject(SYSTEM_FONT);
-  dc.selectedBrush = GetStockObject(WHITE_BRUSH);
-  return static_cast<HDC>(Display().Add(dc));
-}
-
 int GetDeviceCaps(HDC dc, int index) {
-  if (!ContextOf(dc)) return 0;
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context) return 0;
+  if (context->printer) return compat::PrinterDcDeviceCaps(dc, index);
   const DisplaySettings display = Display().settings();
   switch (index) {
     case LOGPIXELSX: return display.dpiX;
@@ -546,9 +536,9 @@ int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam)
   const std::optional<GdiObject> context = ContextOf(dc);
   if (!context || !proc || Display().fontEnumerationFails()) return 0;
   std::vector<compat::InstalledFontFamily> families = Display().fontFamilies();
-  if (!context->printer.empty()) {
+  if (context->printer) {
     // A printer that is gone since has no fonts of its own any more.
-    if (const auto printer = compat::System::Current().spooler().FindPrinter(context->printer)) {
+    if (const auto printer = compat::System::Current().spooler().FindPrinter(context->printerName)) {
       families.insert(families.end(), printer->deviceFonts.begin(), printer->deviceFonts.end());
     }
   }

@@ -207,11 +207,10 @@ KP_API HDC GetWindowDC(HWND window);
 // released, 0 for a handle that is no device context of GetDC.
 KP_API int ReleaseDC(HWND window, HDC dc);
 // The information context of the printer `device` names (a printer of the
-// System's spooler, compared without case): a device context that answers
-// questions (GetDeviceCaps as the screen's, its fonts: EnumFontFamiliesW)
-// and keeps no pixels; `driver`, `port` and `devmode` are not looked at.
-// DeleteDC frees it. Null with ERROR_INVALID_PRINTER_NAME when `device` is
-// null or names no printer.
+// System's spooler, compared without case; compat/printer_dc.h makes it): a
+// device context that answers questions (GetDeviceCaps, its fonts:
+// EnumFontFamiliesW lists the printer's device fonts after the installed
+// ones) and keeps no pixels. DeleteDC frees it; ReleaseDC refuses it.
 KP_API HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode);
 // LOGPIXELSX, LOGPIXELSY (the display's, 96 unless set), HORZRES, VERTRES
 // (the screen's size), BITSPIXEL (32), PLANES (1), NUMCOLORS (-1); 0 for

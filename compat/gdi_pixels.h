@@ -44,4 +44,9 @@ std::optional<PixelSurface> ReadBitmapFile(LPCWSTR path);
 // A bitmap object of `pixels`; its handle.
 HBITMAP AddBitmap(PixelSurface pixels);
 
+// Printer DCs (compat/printer_dc.cpp): DeleteDC and GetDeviceCaps of a
+// device context that is one.
+BOOL DeletePrinterDc(HDC dc);
+int PrinterDcDeviceCaps(HDC dc, int index);
+
 }  // namespace compat

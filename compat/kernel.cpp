@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "compat/codepage.h"
 #include "compat/testing/kernel.h"
 #include "compat/testing/system.h"
 
@@ -444,6 +445,16 @@ BOOL ResetEvent(HANDLE hEvent) { return compat::SetEventState(hEvent, false); }
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
   return compat::CreateMutexImpl(bInitialOwner, compat::View(lpName));
+}
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL bInitialOwner, LPCSTR lpName) {
+  if (!lpName) return CreateMutexW(attributes, bInitialOwner, nullptr);
+  const int units = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, lpName, -1, nullptr, 0);
+  if (units <= 0) return compat::Fail(ERROR_INVALID_PARAMETER);
+  std::u16string name(static_cast<size_t>(units), u'\0');
+  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, lpName, -1, reinterpret_cast<LPWSTR>(name.data()), units) != units)
+    return compat::Fail(ERROR_INVALID_PARAMETER);
+  return CreateMutexW(attributes, bInitialOwner, reinterpret_cast<LPCWSTR>(name.c_str()));
 }
 
 BOOL ReleaseMutex(HANDLE hMutex) {

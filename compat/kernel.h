@@ -116,6 +116,9 @@ KP_API BOOL ResetEvent(HANDLE hEvent);
 // takes it returns WAIT_ABANDONED_0 + its index (and owns it).
 // bInitialOwner: the creating thread owns a new mutex (count 1).
 KP_API HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
+// As CreateMutexW, the name in the System's ANSI code page (a name that does
+// not convert fails with ERROR_INVALID_PARAMETER).
+KP_API HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 KP_API BOOL ReleaseMutex(HANDLE hMutex);
 

@@ -500,3 +500,19 @@ TEST(KernelHeapTest, MaximumSizeLimitsLiveBlocks) {
 }
 
 }  // namespace
+
+TEST(KernelNameTest, AnAnsiMutexNameNamesTheSameMutex) {
+  TestSystem sys;
+  Handle wide(CreateMutexW(nullptr, FALSE, u"Local\\Mutex for a probe"));
+  ASSERT_NE(wide.get(), nullptr);
+  SetLastError(0);
+  Handle ansi(CreateMutexA(nullptr, TRUE, "Local\\Mutex for a probe"));
+  ASSERT_NE(ansi.get(), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  SetLastError(0);
+  Handle other(CreateMutexA(nullptr, TRUE, "Local\\Mutex for another probe"));
+  ASSERT_NE(other.get(), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  Handle unnamed(CreateMutexA(nullptr, FALSE, nullptr));
+  EXPECT_NE(unnamed.get(), nullptr);
+}

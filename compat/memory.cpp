@@ -143,3 +143,9 @@ UINT GlobalFlags(HGLOBAL block) {
 }
 
 }  // extern "C"
+
+PVOID SecureZeroMemory(PVOID memory, SIZE_T bytes) {
+  volatile BYTE* p = static_cast<volatile BYTE*>(memory);
+  for (SIZE_T i = 0; i < bytes; ++i) p[i] = 0;
+  return memory;
+}

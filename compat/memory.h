@@ -21,6 +21,12 @@ KP_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 KP_API HLOCAL LocalFree(HLOCAL block);
 }
 
+extern "C" {
+// Writes `bytes` zeros at `memory` in a way the compiler keeps even when the
+// memory is freed next (buffers that held secrets); answers `memory`.
+KP_API PVOID SecureZeroMemory(PVOID memory, SIZE_T bytes);
+}
+
 // Global memory blocks. A fixed block's handle is its address (what the
 // SNMP agent extensions allocate variable-binding memory with); a moveable
 // block (GMEM_MOVEABLE) is reached through its handle only: GlobalLock

@@ -651,6 +651,16 @@ std::shared_ptr<ModuleImage> ModuleSettings::FindFakeImageModule(std::u16string_
   return it == fakeImages_.end() ? nullptr : it->second.second;
 }
 
+void ModuleSettings::setFileNamesFail(bool fail) {
+  std::lock_guard<std::mutex> g(mutex_);
+  fileNamesFail_ = fail;
+}
+
+bool ModuleSettings::fileNamesFail() const {
+  std::lock_guard<std::mutex> g(mutex_);
+  return fileNamesFail_;
+}
+
 std::u16string ModuleSettings::programPath() const {
   std::lock_guard<std::mutex> g(mutex_);
   return programPath_;
@@ -740,6 +750,7 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  if (compat::System::Current().modules().fileNamesFail()) return SetLastError(ERROR_MOD_NOT_FOUND), 0;
   std::u16string path;
   if (!compat::TheLoader().FileName(module, path)) return SetLastError(ERROR_MOD_NOT_FOUND), 0;
   return CopyTruncated(path, buffer, size);

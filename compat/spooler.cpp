@@ -1064,6 +1064,63 @@ BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Comma
 // --- Documents -------------------------------------------------------------
 
 
+namespace compat {
+
+// Starts a document of `dataType` on `r`'s handle: a new spooling job at
+// the end of the queue with `devMode` (empty: the printer's). 0 with the
+// last error set when the printer's faults refuse it.
+DWORD StartSpoolDocument(Resolved& r, const std::u16string& name, std::u16string_view dataType,
+                         const std::vector<BYTE>& devMode) {
+  if (const DWORD e = r.printer->documentFaults.startDocError) return Fail(e);
+  System& system = System::Current();
+  SpoolerJob job;
+  job.document = name;
+  job.dataType = std::u16string(dataType);
+  job.userName = system.userName();
+  job.machineName = u"\\" + system.computerName();
+  job.notifyName = job.userName;
+  job.status = JOB_STATUS_SPOOLING;
+  job.devMode = devMode.empty() ? r.printer->devMode : devMode;
+  const uint64_t ft = system.clock().UtcFileTime();
+  const FILETIME f{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
+  FileTimeToSystemTime(&f, &job.submitted);
+  job.id = r.shared().state.nextJobId++;
+  r.printer->jobs.push_back(std::move(job));
+  r.handle->docJob = r.printer->jobs.back().id;
+  r.handle->pageOpen = false;
+  return r.handle->docJob;
+}
+
+DWORD Spooler::StartDocument(HANDLE printer, std::u16string_view document, std::u16string_view dataType,
+                             const std::vector<BYTE>& devMode) {
+  Resolved r = Resolve(printer, true);
+  if (!r) return Fail(ERROR_INVALID_HANDLE);
+  if (r.handle->docJob != 0) return Fail(ERROR_INVALID_PRINTER_STATE);
+  if (document.size() > kMaxDocumentName || dataType.empty()) return Fail(ERROR_INVALID_PARAMETER);
+  return StartSpoolDocument(r, std::u16string(document), dataType, devMode);
+}
+
+bool Spooler::ReopenDocument(HANDLE printer, DWORD jobId) {
+  Resolved r = Resolve(printer, true);
+  if (!r) return Fail(ERROR_INVALID_HANDLE);
+  if (r.handle->docJob != 0) return Fail(ERROR_INVALID_PRINTER_STATE);
+  const ptrdiff_t i = JobIndex(*r.printer, jobId);
+  if (i < 0) return Fail(ERROR_INVALID_PARAMETER);
+  SpoolerJob& job = r.printer->jobs[static_cast<size_t>(i)];
+  job.data.clear();
+  job.writeSizes.clear();
+  job.size = 0;
+  job.totalPages = 0;
+  job.pagesEnded = 0;
+  job.documentEnded = false;
+  job.status |= JOB_STATUS_SPOOLING;
+  r.handle->docJob = jobId;
+  r.handle->pageOpen = false;
+  return true;
+}
+
+}  // namespace compat
+
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   Resolved r = Resolve(hPrinter, true);
   if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
@@ -1075,25 +1132,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
   if (name.size() > kMaxDocumentName) return compat::Fail(ERROR_INVALID_PARAMETER);
   if (info.pDatatype && !EqualNoCase(info.pDatatype, u"RAW")) return compat::Fail(ERROR_INVALID_DATATYPE);
   if (info.pOutputFile) return compat::Fail(ERROR_NOT_SUPPORTED);
-  if (const DWORD e = r.printer->documentFaults.startDocError) return compat::Fail(e);
-
-  compat::System& system = compat::System::Current();
-  compat::SpoolerJob job;
-  job.document = name;
-  job.dataType = u"RAW";
-  job.userName = system.userName();
-  job.machineName = u"\\" + system.computerName();
-  job.notifyName = job.userName;
-  job.status = JOB_STATUS_SPOOLING;
-  job.devMode = r.printer->devMode;
-  const uint64_t ft = system.clock().UtcFileTime();
-  const FILETIME f{static_cast<DWORD>(ft), static_cast<DWORD>(ft >> 32)};
-  FileTimeToSystemTime(&f, &job.submitted);
-  job.id = r.shared().state.nextJobId++;
-  r.printer->jobs.push_back(std::move(job));
-  r.handle->docJob = r.printer->jobs.back().id;
-  r.handle->pageOpen = false;
-  return r.handle->docJob;
+  return compat::StartSpoolDocument(r, name, u"RAW", {});
 }
 
 BOOL StartPagePrinter(HANDLE hPrinter) {

@@ -24,6 +24,7 @@
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
 #include "compat/testing/msxml.h"
+#include "compat/testing/printer_dc.h"
 #include "compat/testing/process.h"
 #include "compat/testing/registry.h"
 #include "compat/testing/spooler.h"
@@ -59,7 +60,8 @@ System::System(std::filesystem::path root)
       debugOutput_(std::make_unique<DebugOutput>()),
       menus_(std::make_unique<MenuDesk>()),
       fileDialogs_(std::make_unique<FileDialogDesk>()),
-      processes_(std::make_unique<ProcessDesk>()) {
+      processes_(std::make_unique<ProcessDesk>()),
+      printerDcs_(std::make_unique<PrinterDcs>()) {
   RegisterFileDialogClasses(*com_);
   RegisterXmlClasses(*com_);
   if (const char* reply = std::getenv("KP_MESSAGE_BOX_REPLY"))

@@ -1,7 +1,8 @@
 // kp-fuzz-link: renderhook_core
 // Any bytes as a job-data block of the UI plug-in: byte 0 chooses the road
 // (even: the private escape KQDj on the DC, odd: the job-information file a
-// document start reads back), byte 1 what the render escape handler answers
+// document start reads back, made for its owner alone as the UI plug-in
+// and the separate job's KQDn make it), byte 1 what the render escape handler answers
 // for the records the block hands on; the rest is the block. The walk stays
 // inside the block (AddressSanitizer), every record handed on lies inside
 // it, nothing leaks; the escape answers 1 or -1, a parse its size or -1,
@@ -14,6 +15,7 @@
 
 #include "compat/print_oem.h"
 #include "fuzz/fuzz_support.h"
+#include "framework/platform/kp_file.h"
 #include "framework/platform/temp_folder.h"
 #include "render/entry/render_pdev.h"
 #include "render/job/job_data_receiver.h"
@@ -97,7 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(result == 1 || result == 0xFFFFFFFF);
     if (result == 1) Check(!receiver.ReplayPending());
   } else {
-    Check(kpfuzz::WriteFile(f.file, std::string_view(reinterpret_cast<const char*>(block), blockSize)));
+    {
+      Kppf::CKpFile file;
+      Check(file.CreateOwnerOnly(reinterpret_cast<LPCWSTR>(f.file.c_str())));
+      Check(file.Write(block, static_cast<DWORD>(blockSize)) == blockSize);
+    }
     render::CJobDataFileWriter writer;
     const int32_t result = writer.ReadJobDataFile(f.model, &receiver, f.file, &f.surface);
     Check(result == -1 || result == static_cast<int32_t>(blockSize));

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "compat/combase.h"
 
@@ -29,13 +30,37 @@ class KP_API ComRuntime {
   // initialises nothing; nullopt restores the normal answers.
   void SetInitializeFailure(std::optional<HRESULT> failure);
 
+  // While set, CoInitializeSecurity answers `failure`; nullopt restores the
+  // normal answers.
+  void SetSecurityFailure(std::optional<HRESULT> failure);
+
+  // What CoInitializeSecurity set (nullopt before it) and what each
+  // CoSetProxyBlanket asked for.
+  struct Security {
+    DWORD authnLevel = 0;
+    DWORD impLevel = 0;
+    DWORD capabilities = 0;
+  };
+  struct Blanket {
+    IUnknown* proxy = nullptr;
+    DWORD authnService = 0;
+    DWORD authzService = 0;
+    DWORD authnLevel = 0;
+    DWORD impLevel = 0;
+    DWORD capabilities = 0;
+  };
+  std::optional<Security> security() const;
+  std::vector<Blanket> blankets() const;
+
   // Successful CoInitialize calls not yet balanced, on the calling thread
   // and on all threads.
   int ThreadInitializeCount() const;
   int TotalInitializeCount() const;
 
   // The calls' work (under the runtime's lock, factories outside it).
-  HRESULT Initialize();
+  HRESULT Initialize(DWORD model = COINIT_APARTMENTTHREADED);
+  HRESULT InitializeSecurity(const Security& security);
+  HRESULT SetProxyBlanket(const Blanket& blanket);
   void Uninitialize();
   HRESULT CreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
 
@@ -50,7 +75,11 @@ class KP_API ComRuntime {
   mutable std::mutex mutex_;
   std::map<CLSID, Class, Less> classes_;
   std::map<std::thread::id, int> initialized_;
+  std::map<std::thread::id, DWORD> models_;
   std::optional<HRESULT> initializeFailure_;
+  std::optional<HRESULT> securityFailure_;
+  std::optional<Security> security_;
+  std::vector<Blanket> blankets_;
 };
 
 }  // namespace compat

@@ -96,7 +96,8 @@ struct GdiObject {
   IconSource icon;         // Icon (a cursor too)
   HWND window = nullptr;   // DeviceContext: null for the screen
   bool memory = false;     // DeviceContext: CreateCompatibleDC
-  std::u16string printer;  // DeviceContext: the printer of an information context (CreateICW)
+  bool printer = false;    // DeviceContext: a printer DC or information context (compat/printer_dc.h)
+  std::u16string printerName;  // DeviceContext: its printer, whose device fonts it lists
   HGDIOBJ selectedBitmap = nullptr;  // DeviceContext: a memory one's
   std::shared_ptr<PixelSurface> bitmap;  // Bitmap: its pixels
   HGDIOBJ selectedFont = nullptr;   // DeviceContext

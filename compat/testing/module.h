@@ -99,6 +99,11 @@ class KP_API ModuleSettings {
   std::u16string programPath() const;
   void setProgramPath(std::u16string path);
 
+  // While set, GetModuleFileNameW fails (ERROR_MOD_NOT_FOUND) for every
+  // module, as when a module's path cannot be read.
+  void setFileNamesFail(bool fail);
+  bool fileNamesFail() const;
+
   // A number that no other ModuleSettings of the process has.
   uint64_t serial() const { return serial_; }
 
@@ -109,6 +114,7 @@ class KP_API ModuleSettings {
   std::map<std::string, ModuleExports> fakes_;
   std::map<std::u16string, std::pair<std::u16string, std::shared_ptr<ModuleImage>>> fakeImages_;
   std::u16string programPath_;
+  bool fileNamesFail_ = false;
 };
 
 }  // namespace compat

@@ -224,6 +224,18 @@ class KP_API Spooler {
   // there is none.
   std::optional<SpoolerJob> FindJob(std::u16string_view printerName, DWORD jobId) const;
 
+  // The documents of printer DCs (compat/printer_dc.h) on the printer
+  // handle `printer`: StartDocument starts one as StartDocPrinterW does, of
+  // the data type `dataType` and with `devMode` (empty: the printer's) as
+  // the job's DEVMODE; the job id, or 0 with the last error set.
+  // ReopenDocument opens the ended job `jobId` of the handle's printer on
+  // the handle again for its playback: its data, pages and write sizes
+  // start anew, and EndDocPrinter ends it again. False, with the last error
+  // set, when the handle has a document open or the job is gone.
+  DWORD StartDocument(HANDLE printer, std::u16string_view document, std::u16string_view dataType,
+                      const std::vector<BYTE>& devMode);
+  bool ReopenDocument(HANDLE printer, DWORD jobId);
+
   // Ports. AddPort is false for an empty name or one in use (compared
   // without regard to case); RemovePort is false when there is none.
   bool AddPort(SpoolerPort port);

@@ -33,6 +33,7 @@ class MessageBoxDesk;
 class ModuleSettings;
 class ObjectNamespace;
 class ProcessDesk;
+class PrinterDcs;
 class Registry;
 class Spooler;
 namespace testing {
@@ -212,6 +213,9 @@ class KP_API System {
   FileDialogDesk& fileDialogs() { return *fileDialogs_; }
   // The record of process starts (compat/testing/process.h).
   ProcessDesk& processes() { return *processes_; }
+  // The drivers of printer DCs, the 32-bit print host and the documents it
+  // kept (compat/testing/printer_dc.h).
+  PrinterDcs& printerDcs() { return *printerDcs_; }
 
  private:
   std::filesystem::path root_;
@@ -250,6 +254,8 @@ class KP_API System {
   std::unique_ptr<MenuDesk> menus_;
   std::unique_ptr<FileDialogDesk> fileDialogs_;
   std::unique_ptr<ProcessDesk> processes_;
+  // Last: its DCs' devices may still reach the rest when they go.
+  std::unique_ptr<PrinterDcs> printerDcs_;
 };
 
 }  // namespace compat

@@ -1,5 +1,7 @@
 #include "framework/platform/kp_file.h"
 
+#include "compat/sddl.h"
+
 namespace Kppf {
 
 CKpFile::~CKpFile() { CKpFile::Close(); }
@@ -13,6 +15,21 @@ bool CKpFile::Open(LPCWSTR path, int mode) {
     h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                     FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_READONLY, nullptr);
   }
+  if (h == INVALID_HANDLE_VALUE) return false;
+  m_handle = h;
+  return true;
+}
+
+bool CKpFile::CreateOwnerOnly(LPCWSTR path) {
+  Close();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(reinterpret_cast<LPCWSTR>(u"D:P(A;;FA;;;OW)"),
+                                                            SDDL_REVISION_1, &descriptor, nullptr))
+    return false;
+  DeleteFileW(path);
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+  const HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  LocalFree(descriptor);
   if (h == INVALID_HANDLE_VALUE) return false;
   m_handle = h;
   return true;

@@ -23,6 +23,12 @@ class CKpFile {
   // OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_READONLY.
   // False when CreateFileW fails (the wrapper is then closed).
   virtual bool Open(LPCWSTR path, int mode);
+  // Closes a handle that is still open, then makes `path` a new file for
+  // writing that only its owner may open (a file that holds secrets): a
+  // file of that name is deleted first, so that none of its permissions
+  // stays; GENERIC_WRITE, no sharing, CREATE_NEW. False when the file
+  // cannot be made (the wrapper is then closed).
+  virtual bool CreateOwnerOnly(LPCWSTR path);
   // Closes and clears the handle when there is one.
   virtual void Close();
   // One byte (0 to 255), or -1 without a handle or when not exactly one

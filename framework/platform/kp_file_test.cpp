@@ -89,6 +89,24 @@ TEST_F(KpFileTest, WriteModeTruncatesAnExistingFile) {
   EXPECT_EQ(ReadHostFile(sys_.Host(u"C:\\data\\created.txt")), "x");
 }
 
+TEST_F(KpFileTest, AnOwnerOnlyFileReplacesAnOldOneAndShutsOutEveryoneElse) {
+  const fs::path host = sys_.Host(u"C:\\data\\secret.bin");
+  WriteHostFile(host, "an old file anyone could read");
+  fs::permissions(host, fs::perms::all);
+  CKpFile f;
+  ASSERT_TRUE(f.CreateOwnerOnly(u"C:\\data\\secret.bin"));
+  EXPECT_EQ(f.GetSize(), 0u) << "a new file, not the old one truncated";
+  EXPECT_FALSE(WritableByOthers(u"C:\\data\\secret.bin")) << "no sharing while it is written";
+  EXPECT_EQ(f.Write("pin", 3), 3u);
+  f.Close();
+  EXPECT_EQ(ReadHostFile(host), "pin");
+  EXPECT_EQ(fs::status(host).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+
+  // No folder: nothing is made and the wrapper stays closed.
+  EXPECT_FALSE(f.CreateOwnerOnly(u"C:\\nodir\\secret.bin"));
+  EXPECT_EQ(f.Write("x", 1), 0u);
+}
+
 TEST_F(KpFileTest, EveryModeButOneReadsAnExistingFile) {
   for (int mode : {0, 2, -1, 100}) {
     CKpFile f;

@@ -195,7 +195,8 @@ ULONG CPrivateEscapeFilter::EscOpenJobDataFile(COemPdev* owner, ULONG inputSize,
   owner->JobDataFile = nullptr;
   auto* file = new (std::nothrow) Kppf::CKpFile();
   if (!file) return 1;
-  if (file->Open(reinterpret_cast<LPCWSTR>(path.c_str()), 1))
+  // The job information holds secrets: the file is for its owner alone.
+  if (file->CreateOwnerOnly(reinterpret_cast<LPCWSTR>(path.c_str())))
     owner->JobDataFile = file;
   else
     delete file;

@@ -71,7 +71,8 @@ class CPrivateEscapeFilter {
   virtual ULONG EscEnableJobData(COemPdev* owner, ULONG inputSize, const void* input);
   // KQDn: in the separate job of a despooled document, opens the
   // job-information file of the NUL-terminated UTF-16 name in the input
-  // (created anew in the user's temporary folder) for the next KQDj. A name
+  // (created anew in the user's temporary folder, for its owner alone:
+  // CKpFile::CreateOwnerOnly) for the next KQDj. A name
   // with a separator, a drive or "..", or an empty one, opens nothing. A
   // file still open from an earlier KQDn is closed first. Always 1.
   virtual ULONG EscOpenJobDataFile(COemPdev* owner, ULONG inputSize, const void* input);

@@ -245,6 +245,10 @@ TEST_F(PrivateEscapeTest, JobDataFileOfTheSeparateJob) {
   EXPECT_EQ(Receiver()->itemValues8199[0], 0) << "written, not parsed";
   const std::string written = compat::testing::ReadHostFile(TempFile(name));
   EXPECT_EQ(Blob(written.begin(), written.end()), block);
+  // The job information holds secrets: its owner alone may read the file.
+  const auto perms = std::filesystem::status(TempFile(name)).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
 
   // Names that would leave the temporary folder open nothing.
   for (const std::u16string bad : {u"..\\evil.fif", u"sub\\a.fif", u"sub/a.fif", u"C:a.fif", u"..", u""}) {

@@ -22,10 +22,10 @@
 #include "framework/settings/device_model_plugin.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/docevents/doc_event_dispatch.h"
 #include "ui/entry/dev_caps.h"
 #include "ui/entry/dll_entry.h"
 #include "ui/entry/font_substitute.h"
-#include "ui/entry/pending_services.h"
 #include "ui/entry/prop_sheet.h"
 
 namespace sheetui {

@@ -10,11 +10,13 @@
 
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
+#include "compat/winddiui.h"
 #include "framework/platform/printer_data.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "ui/docevents/doc_event.h"
+#include "ui/docevents/doc_event_dispatch.h"
 #include "ui/entry/font_substitute.h"
-#include "ui/entry/pending_services.h"
 #include "ui/entry/prop_sheet.h"
 #include "ui/testing/oem_ui_fixture.h"
 
@@ -31,6 +33,10 @@ Kppf::PluginDevmodeHeader HeaderAt(const std::vector<BYTE>& devmode, size_t offs
   std::memcpy(&header, devmode.data() + offset, sizeof header);
   return header;
 }
+
+// The bytes of the sample's own features in the section: the custom size
+// (two WORDs).
+constexpr DWORD kSampleSectionData = 4;
 
 // A feature kept in the plug-in's section: one byte, default 1.
 constexpr char kSectionFeature[] = R"(*Feature: TonerSave
@@ -197,13 +203,14 @@ TEST_F(OemUiTest, DevModeBuildsTheDefaultSectionOnceAndThenUsesTheStoredOne) {
     const DWORD size = param.cbBufSize;
     // The sample's custom size (two WORDs, no *DMOrder:) first, then the
     // test's feature.
-    EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + 4 + 1);
+    EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1);
     const std::vector<BYTE> devmode = DefaultDevmode(postScript);
     const Kppf::PluginDevmodeHeader section = HeaderAt(devmode, SectionOffset(postScript));
     EXPECT_EQ(section.signature, Kppf::kPluginDevmodeSignature);
     EXPECT_EQ(section.version, Kppf::GetPluginVersion());
     EXPECT_EQ(section.size, size);
-    EXPECT_EQ(devmode[SectionOffset(postScript) + Kppf::kPluginDevmodeHeaderSize + 4], 1);  // the default
+    EXPECT_EQ(devmode[SectionOffset(postScript) + Kppf::kPluginDevmodeHeaderSize + kSampleSectionData],
+              1);  // the default
   }
   // The Unidrv object built the default and stored it; the PostScript one
   // found it stored and loaded no model for it.
@@ -234,8 +241,8 @@ TEST_F(OemUiTest, DevModeRoundTripKeepsTheSection) {
   std::vector<BYTE> first = DefaultDevmode(false);
   const size_t offset = SectionOffset(false);
   const DWORD size = HeaderAt(first, offset).size;
-  ASSERT_EQ(size, Kppf::kPluginDevmodeHeaderSize + 4 + 1);
-  first[offset + Kppf::kPluginDevmodeHeaderSize + 4] = 2;  // not the default
+  ASSERT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1);
+  first[offset + Kppf::kPluginDevmodeHeaderSize + kSampleSectionData] = 2;  // not the default
 
   // The core driver converts into a DEVMODE that holds its default.
   std::vector<BYTE> converted = DefaultDevmode(false);
@@ -486,7 +493,7 @@ TEST_F(OemUiTest, PrinterEventsOtherThanTheThreeAreNotImplemented) {
   EXPECT_EQ(plugin->modelLoads(), 0);
 }
 
-TEST_F(OemUiTest, DocumentEventsGoToTheDispatcherWithTheCoreCode) {
+TEST_F(OemUiTest, DocumentEventsGoToTheDispatcherWithTheCoreKindAndHelper) {
   for (bool postScript : {false, true}) {
     SCOPED_TRACE(postScript ? "PostScript" : "Unidrv");
     ResetCoreDriverKindForTesting();
@@ -494,17 +501,36 @@ TEST_F(OemUiTest, DocumentEventsGoToTheDispatcherWithTheCoreCode) {
     plugin_ = nullptr;
     core_.reset();
     IOemUI* plugin = Published(postScript);
-    const int calls = LastDocumentEvent().calls;
-    EXPECT_EQ(plugin->DocumentEvent(nullptr, nullptr, 5, 0, nullptr, 0, nullptr, nullptr), S_OK);
-    EXPECT_EQ(LastDocumentEvent().calls, calls);  // no result pointer: nothing dispatched
+    // The filter the dispatcher answers is the core driver's.
+    std::vector<BYTE> buffer(DocEventFilterSize(14));
+    auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(buffer.data());
+    filter->cbSize = static_cast<UINT>(buffer.size());
+    filter->cElementsAllocated = 14;
     INT result = 42;
-    EXPECT_EQ(plugin->DocumentEvent(nullptr, nullptr, 7, 0, nullptr, 0, nullptr, &result), S_OK);
-    const DocumentEventCall call = LastDocumentEvent();
-    EXPECT_EQ(call.calls, calls + 1);
-    EXPECT_EQ(call.escape, 7);
-    EXPECT_EQ(call.coreKind, postScript ? 1 : 3);
-    EXPECT_EQ(call.coreHelper, plugin->coreHelper());
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(plugin->DocumentEvent(printer_, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr,
+                                    static_cast<ULONG>(buffer.size()), filter, &result),
+              S_OK);
+    EXPECT_EQ(result, DOCUMENTEVENT_SUCCESS);
+    EXPECT_EQ(filter->cElementsReturned, postScript ? 8u : 11u);
+
+    // No result pointer: nothing is dispatched, no job object made.
+    DOCEVENT_CREATEDCPRE pre{};
+    EXPECT_EQ(plugin->DocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, 0, nullptr,
+                                    nullptr),
+              S_OK);
+    EXPECT_EQ(sheetui::FindDocEventHandler(printer_), nullptr);
+    EXPECT_EQ(plugin->DocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, 0, nullptr,
+                                    &result),
+              S_OK);
+    EXPECT_EQ(result, DOCUMENTEVENT_SUCCESS);
+    const sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(printer_);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->kind(), postScript ? 1 : 3);
+    EXPECT_EQ(handler->coreHelper(), plugin->coreHelper());
+    EXPECT_EQ(plugin->DocumentEvent(printer_, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr, &result),
+              S_OK);
+    EXPECT_EQ(result, DOCUMENTEVENT_SUCCESS);
+    EXPECT_EQ(sheetui::FindDocEventHandler(printer_), nullptr);
   }
 }
 

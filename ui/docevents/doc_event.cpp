@@ -1,0 +1,377 @@
+#include "ui/docevents/doc_event.h"
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "compat/printer_dc.h"
+#include "compat/winddiui.h"
+#include "framework/constraints/settings_predicates.h"
+#include "framework/model/description_cache.h"
+#include "framework/platform/host_process.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "ui/docevents/ddm_session.h"
+#include "ui/docevents/doc_prop_file.h"
+#include "ui/docevents/render_send_data.h"
+#include "ui/docevents/secret_memory.h"
+
+namespace sheetui {
+
+namespace {
+
+constexpr char kCreateJobType[] = "DocEventCreateJobType";
+constexpr int32_t kSettingsJob = 4;
+
+// An 8-byte render-state query with an 8-byte answer; the answer's first
+// int32 (0 when the escape is not answered).
+int32_t QueryState(CDocEvent& event, int32_t selector) {
+  const int32_t input[2] = {selector, 0};
+  int32_t output[2] = {0, 0};
+  event.Escape(kEscQueryRenderState, sizeof input, input, sizeof output, output);
+  return output[0];
+}
+
+}  // namespace
+
+CDocEvent::CDocEvent(HANDLE printer, int kind) : printer_(printer), kind_(kind) {}
+
+CDocEvent::~CDocEvent() {
+  section_ = nullptr;
+  WipeForRelease(devmode_.get(), devmodeSize_);
+  WipeForRelease(accountUserId_.data(), sizeof accountUserId_);
+  WipeForRelease(accountPassword_.data(), sizeof accountPassword_);
+  WipeForRelease(accountId_.data(), sizeof accountId_);
+}
+
+int CDocEvent::Escape(ULONG code, ULONG inputSize, const void* input, ULONG outputSize, void* output) {
+  return ExtEscape(dc_, static_cast<int>(code), static_cast<int>(inputSize), static_cast<LPCSTR>(input),
+                   static_cast<int>(outputSize), static_cast<LPSTR>(output));
+}
+
+int CDocEvent::DispatchEvent(int event, HDC dc, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output,
+                             IPrintCoreHelper* helper) {
+  dc_ = dc;
+  if (helper != helper_) {
+    helper_ = helper;
+    PrepareModel();
+  }
+  switch (event) {
+    case DOCUMENTEVENT_CREATEDCPRE: return OnCreateDCPre(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_CREATEDCPOST: return OnCreateDCPost(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_RESETDCPRE: return OnResetDCPre(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_RESETDCPOST: return OnResetDCPost(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_STARTDOC: return OnStartDoc(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_STARTPAGE: return OnStartPage(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_ENDPAGE: return OnEndPage(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_ENDDOC: return OnEndDoc(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_ABORTDOC: return OnAbortDoc(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_DELETEDC: return OnDeleteDC(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_ESCAPE: return OnEscape(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_ENDDOCPOST: return OnEndDocPost(inputSize, input, outputSize, output);
+    case DOCUMENTEVENT_STARTDOCPOST: return OnStartDocPost(inputSize, input, outputSize, output);
+    default: return DOCUMENTEVENT_UNSUPPORTED;
+  }
+}
+
+// --- The model and the DEVMODE ------------------------------------------------
+
+int CDocEvent::PrepareModel() {
+  if (!modelBound_) {
+    if (!description_) {
+      try {
+        description_ = Kppf::CDXDSingleton::Instance().GetDescription(printer_);
+      } catch (const std::exception&) {
+        description_ = nullptr;
+      }
+    }
+    model_.SetDeviceDescription(description_);
+    model_.SetPrinter(printer_);
+  }
+  if (helper_) {
+    if (kind_ == kDocEventPostScript)
+      model_.SetCoreHelperPS(static_cast<IPrintCoreHelperPS*>(helper_));
+    else if (kind_ >= 2 && kind_ <= 4)
+      model_.SetCoreHelperUni(static_cast<IPrintCoreHelperUni*>(helper_));
+  }
+  if (devmode_) model_.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode_.get()));
+  if (section_) model_.SetPrivateDevmode(section_);
+  HRESULT initialised = S_OK;
+  if (devmode_ && section_) {
+    try {
+      initialised = model_.Initialize(true);
+      if (!model_.IsJobLoadMarked()) model_.LoadSettings(printer_, kSettingsJob, true);
+    } catch (const std::exception&) {
+      initialised = E_FAIL;
+    }
+  }
+  modelBound_ = true;
+  return initialised < 0 ? -1 : 1;
+}
+
+DWORD CDocEvent::SetDevmode(const DEVMODEW* devmode, int keep) {
+  if (!devmode) return 0;
+  const DWORD size = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
+  std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[size]);
+  if (!copy) return 0;
+  std::memcpy(copy.get(), devmode, size);
+  if (devmode_) {
+    const auto* held = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+    if (keep == 1 && section_ && held->dmDriverExtra == devmode->dmDriverExtra) {
+      std::memcpy(copy.get() + devmode->dmSize, devmode_.get() + held->dmSize, held->dmDriverExtra);
+      keep = 0;
+    }
+    section_ = nullptr;
+    WipeForRelease(devmode_.get(), devmodeSize_);
+  }
+  devmode_ = std::move(copy);
+  devmodeSize_ = size;
+  if (keep == 1) return size;
+  const auto* now = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+  if (GetCorePrivateSize(now) < now->dmDriverExtra)
+    FindPluginDevmode();
+  else
+    section_ = nullptr;
+  return size;
+}
+
+Kppf::PluginDevmodeHeader* CDocEvent::SectionBehind(DWORD coreSize) const {
+  if (!devmode_) return nullptr;
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+  const DWORD extra = dm->dmDriverExtra;
+  if (coreSize > extra || extra - coreSize < sizeof(Kppf::PluginDevmodeHeader)) return nullptr;
+  BYTE* at = devmode_.get() + dm->dmSize + coreSize;
+  Kppf::PluginDevmodeHeader header;
+  std::memcpy(&header, at, sizeof header);
+  if (header.signature != Kppf::kPluginDevmodeSignature) return nullptr;
+  if (header.size < sizeof header || header.size > extra - coreSize) return nullptr;
+  return reinterpret_cast<Kppf::PluginDevmodeHeader*>(at);
+}
+
+void CDocEvent::FetchRenderDevmode(int keep) {
+  const int32_t input[2] = {GetDevmodeSelector(), 0};
+  const int size = Escape(kEscQueryRenderState, sizeof input, input, 0, nullptr);
+  if (size < static_cast<int>(kPublicDevmodeSize)) return;
+  std::unique_ptr<BYTE[]> image(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
+  if (!image) return;
+  if (Escape(kEscQueryRenderState, sizeof input, input, static_cast<ULONG>(size), image.get()) == size) {
+    // The image is the render plug-in's word for its size: one that claims
+    // more than it carries, or too small a public part, is not taken.
+    DEVMODEW head;
+    std::memcpy(&head, image.get(), sizeof head);
+    if (head.dmSize >= kPublicDevmodeSize &&
+        static_cast<DWORD>(head.dmSize) + head.dmDriverExtra <= static_cast<DWORD>(size))
+      SetDevmode(reinterpret_cast<const DEVMODEW*>(image.get()), keep);
+  }
+  WipeForRelease(image.get(), static_cast<size_t>(size));
+}
+
+void CDocEvent::SetUpDocument() {
+  if (!documentStarted_) {
+    FetchRenderDevmode(0);
+    PrepareModel();
+    documentStarted_ = true;
+  }
+  if (storedBlock_) return;
+  const int32_t input[2] = {kRenderStateFeatureOptions, 0};
+  const int size = Escape(kEscQueryRenderState, sizeof input, input, 0, nullptr);
+  if (size < 1) return;
+  std::unique_ptr<BYTE[]> pairs(new (std::nothrow) BYTE[static_cast<size_t>(size)]());
+  if (!pairs) return;
+  if (Escape(kEscQueryRenderState, sizeof input, input, static_cast<ULONG>(size), pairs.get()) == size) {
+    try {
+      Kppf::ApplyFeatureOptionPairs(model_, static_cast<DWORD>(size), pairs.get());
+    } catch (const std::exception&) {
+    }
+    storedBlock_ = true;
+  }
+  WipeForRelease(pairs.get(), static_cast<size_t>(size));
+}
+
+bool CDocEvent::IsSplwowProcess() {
+  if (hostProcess_ == 0) hostProcess_ = Kppf::IsRunningInSplwow64() ? 2 : 1;
+  return hostProcess_ == 2;
+}
+
+bool CDocEvent::IsModelCapSupported(const std::string& name) {
+  std::string value;
+  try {
+    return model_.GetGlobalAttribute("*" + name + ":", value) == S_OK && value == "True";
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int32_t CDocEvent::CreateJobType() {
+  int32_t value = 0;
+  try {
+    if (model_.GetCurrentOptionInt(kCreateJobType, value) != S_OK) value = 0;
+  } catch (const std::exception&) {
+    value = 0;
+  }
+  return value;
+}
+
+// --- The event slots ------------------------------------------------------------
+
+int CDocEvent::OnCreateDCPre(ULONG inputSize, PVOID input, ULONG, PVOID) {
+  if (!input || inputSize < sizeof(DOCEVENT_CREATEDCPRE)) return DOCUMENTEVENT_SUCCESS;
+  const auto* pre = static_cast<const DOCEVENT_CREATEDCPRE*>(input);
+  if (pre->pdm && pre->pdm->dmDriverExtra != 0) SetDevmode(pre->pdm, 1);
+  return DOCUMENTEVENT_SUCCESS;
+}
+
+int CDocEvent::OnCreateDCPost(ULONG, PVOID, ULONG, PVOID) {
+  FetchRenderDevmode(1);
+  return DOCUMENTEVENT_SUCCESS;
+}
+
+int CDocEvent::OnResetDCPre(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+
+int CDocEvent::OnResetDCPost(ULONG, PVOID, ULONG, PVOID) {
+  if (documentStarted_) {
+    resetPending_ = true;
+  } else {
+    if (QueryState(*this, kRenderStateDocumentStarted) == 1) {
+      documentStarted_ = true;
+      phase_ = 3;
+      FetchRenderDevmode(0);
+    } else {
+      FetchRenderDevmode(1);
+    }
+    PrepareModel();
+  }
+  if (!jobStarted_) return DOCUMENTEVENT_SUCCESS;
+  int result = DOCUMENTEVENT_SUCCESS;
+  if (phase_ == 3 && !IsSplwowProcess()) {
+    int32_t value = 0;
+    bool read = false;
+    try {
+      read = model_.GetCurrentOptionInt(kCreateJobType, value) == S_OK;
+    } catch (const std::exception&) {
+      read = false;
+    }
+    if (!read) result = DOCUMENTEVENT_FAILURE;
+    if (read && value == 0 && BuildAndSendJobData() == DOCUMENTEVENT_FAILURE) return DOCUMENTEVENT_FAILURE;
+  }
+  std::string pdl;
+  bool pdlRead = false;
+  try {
+    pdlRead = model_.GetCurrentOption("PDLKind", pdl) == S_OK;
+  } catch (const std::exception&) {
+    pdlRead = false;
+  }
+  if (!(pdlRead && pdl == "PCL") && IsFormJobOnSharedPrinter()) {
+    const int32_t on = 1;
+    if (Escape(kEscNetworkFormJob, sizeof on, &on, 0, nullptr) < 1) result = DOCUMENTEVENT_FAILURE;
+  }
+  return result;
+}
+
+int CDocEvent::OnStartDoc(ULONG, PVOID, ULONG, PVOID) {
+  jobStarted_ = false;
+  storedBlock_ = false;
+  documentStarted_ = true;
+  resetPending_ = false;
+  CDocPropFile(printer_).DeleteStaleFiles();
+  const int32_t enable[2] = {1, 0};
+  Escape(kEscEnableJobData, sizeof enable, enable, 0, nullptr);
+  phase_ = 1;
+  FetchRenderDevmode(0);
+  int result = PrepareModel();
+  jobInfo_.SetModel(&model_);
+  if (CreateJobType() == 0) {
+    SetJobType();
+    result = RunJobPrompts();
+    if (result == DOCUMENTEVENT_SUCCESS) result = ValidateJobSettings();
+  }
+  return result;
+}
+
+int CDocEvent::OnStartDocPost(ULONG inputSize, PVOID input, ULONG, PVOID) {
+  phase_ = QueryState(*this, kRenderStateJobDataEnabled) == 2 ? 3 : 2;
+  if (inputSize >= sizeof(int32_t) && input) std::memcpy(&jobId_, input, sizeof jobId_);
+  if (CreateJobType() == 0) {
+    if (!ConfirmFormJob()) return DOCUMENTEVENT_FAILURE;
+    FillJobInfo(jobId_);
+    HandOffToDocumentMonitor();
+    if (BuildAndSendJobData() == DOCUMENTEVENT_FAILURE) return DOCUMENTEVENT_FAILURE;
+    std::string launch;
+    bool read = false;
+    try {
+      read = model_.GetCurrentOption("LaunchWebBrowser", launch) == S_OK;
+    } catch (const std::exception&) {
+      read = false;
+    }
+    if (read && launch == "On") OpenAccountingWebPage();
+  }
+  jobStarted_ = true;
+  return DOCUMENTEVENT_SUCCESS;
+}
+
+int CDocEvent::OnStartPage(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+
+int CDocEvent::OnEndPage(ULONG, PVOID, ULONG, PVOID) {
+  if (resetPending_) {
+    FetchRenderDevmode(0);
+    PrepareModel();
+    resetPending_ = false;
+  }
+  return DOCUMENTEVENT_SUCCESS;
+}
+
+int CDocEvent::OnEscape(ULONG inputSize, PVOID input, ULONG, PVOID) {
+  if (!input || inputSize < sizeof(DOCEVENT_ESCAPE)) return DOCUMENTEVENT_UNSUPPORTED;
+  const auto* escape = static_cast<const DOCEVENT_ESCAPE*>(input);
+  if (ddmSession_)
+    return ddmSession_->HandleEscape(helper_, escape->iEscape, escape->pvInData, kind_ == kDocEventPostScript)
+               ? DOCUMENTEVENT_SUCCESS
+               : DOCUMENTEVENT_UNSUPPORTED;
+  ddmSession_ = CDdmSession::Create(printer_, helper_, escape->iEscape, escape->pvInData);
+  return ddmSession_ ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_UNSUPPORTED;
+}
+
+int CDocEvent::OnAbortDoc(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+int CDocEvent::OnEndDoc(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+int CDocEvent::OnEndDocPost(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+int CDocEvent::OnDeleteDC(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+
+// --- Job-time steps not built yet -----------------------------------------------
+
+void CDocEvent::SetJobType() {}
+int CDocEvent::ValidateJobSettings() { return DOCUMENTEVENT_SUCCESS; }
+bool CDocEvent::ConfirmFormJob() { return true; }
+int CDocEvent::RunJobPrompts() { return DOCUMENTEVENT_SUCCESS; }
+void CDocEvent::HandOffToDocumentMonitor() {}
+void CDocEvent::OpenAccountingWebPage() {}
+bool CDocEvent::IsFormJobOnSharedPrinter() { return false; }
+int CDocEvent::AddCoverSheetItem(CRenderSendData&) { return 0; }
+
+void CDocEvent::FillJobInfo(int32_t jobId) {
+  if (accountTool_) {
+    Kppf::JobAccountRecord record;
+    if (jobInfo_.GetAccountRecord(record)) {
+      record.flags |= Kppf::JobAccountRecord::kFlagFromPrompt;
+      jobInfo_.SetAccountRecord(record);
+    }
+  }
+  if (Kppf::kJobInfoEntryTable[Kppf::kJobInfoJobId - 1].type == Kppf::kJobInfoInt32)
+    jobInfo_.SetInt32(Kppf::kJobInfoJobId, jobId);
+  try {
+    jobInfo_.Fill(printer_);
+  } catch (const std::exception&) {
+  }
+  if (accountTool_) {
+    Kppf::JobAccountRecord record;
+    if (jobInfo_.GetAccountRecord(record)) {
+      std::memcpy(record.ownerName.data(), accountUserId_.data(), sizeof accountUserId_);
+      std::memcpy(record.accountId.data(), accountId_.data(), sizeof accountId_);
+      std::memcpy(record.ownerPassword.data(), accountPassword_.data(), sizeof accountPassword_);
+      record.billingId.fill(u'\0');
+      record.billingPassword.fill(u'\0');
+      jobInfo_.SetAccountRecord(record);
+      WipeForRelease(&record, sizeof record);
+    }
+  }
+}
+
+}  // namespace sheetui

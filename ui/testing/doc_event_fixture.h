@@ -1,0 +1,298 @@
+// Test fixture of the document events on printer DCs: the sample model and
+// the UI plug-in object of OemUiTest, registered as the user-interface part
+// of the sample driver's printer DCs (compat/testing/printer_dc.h), whose
+// render part is a stand-in render plug-in. The stand-in answers the UI
+// plug-in's private escapes as the render plug-in does: it marks the
+// document at KQDl, tells at KQDm whether it renders the document and hands
+// out the DEVMODE it was made with (or one a test gives), and records every
+// escape, each KQDj block and each KQDn file name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compat/printer_dc.h"
+#include "compat/testing/printer_dc.h"
+#include "compat/winddiui.h"
+#include "ui/docevents/doc_event.h"
+#include "ui/docevents/doc_event_dispatch.h"
+#include "ui/docevents/render_send_data.h"
+#include "ui/testing/oem_ui_fixture.h"
+
+namespace sheetui::testing {
+
+// One escape a stand-in device was sent.
+struct SentEscape {
+  ULONG code = 0;
+  std::vector<BYTE> input;
+};
+
+// What the stand-in render devices saw and how they answer.
+struct FakeRender {
+  struct Device {
+    HANDLE printer = nullptr;
+    std::vector<BYTE> devmode;  // the DEVMODE it was made with
+    bool enabled = false;       // KQDl came
+    bool started = false;       // its document started (it renders)
+    DWORD jobId = 0;
+    std::vector<SentEscape> escapes;
+    std::vector<std::vector<BYTE>> jobData;   // KQDj blocks
+    std::vector<std::u16string> jobDataFiles;  // KQDn names
+  };
+  std::vector<Device> devices;
+
+  // Answers of a test.
+  bool answersState = true;                   // KQDm is answered at all
+  std::optional<std::vector<BYTE>> image;     // the DEVMODE image handed out (else the device's)
+  std::optional<int> imageSize;               // the size answered for it (else the image's)
+  std::vector<BYTE> featureOptions;           // selector 5
+  std::optional<int32_t> jobDataState;        // selector 2 (else 2 while marked and not started)
+
+  ULONG Answer(size_t device, ULONG code, ULONG inputSize, const void* input, ULONG outputSize, void* output) {
+    Device& d = devices[device];
+    const auto* in = static_cast<const BYTE*>(input);
+    d.escapes.push_back({code, std::vector<BYTE>(in, in + inputSize)});
+    const auto fail = static_cast<ULONG>(-1);
+    switch (code) {
+      case kEscEnableJobData:
+        if (inputSize < 8 || ReadInt(in) != 1) return fail;
+        d.enabled = true;
+        return 1;
+      case kEscJobData:
+        d.jobData.emplace_back(in, in + inputSize);
+        return 1;
+      case kEscOpenJobDataFile: {
+        std::u16string name;
+        for (ULONG i = 0; i + 1 < inputSize; i += 2) {
+          const char16_t c = static_cast<char16_t>(in[i] | in[i + 1] << 8);
+          if (!c) break;
+          name.push_back(c);
+        }
+        d.jobDataFiles.push_back(name);
+        return 1;
+      }
+      case kEscQueryRenderState: {
+        if (!answersState) return 0;
+        if (inputSize != 8) return fail;
+        const int32_t selector = ReadInt(in);
+        if (selector == kRenderStateJobDataEnabled || selector == kRenderStateDocumentStarted) {
+          const int32_t value = selector == kRenderStateDocumentStarted ? (d.started ? 1 : 0)
+                                : jobDataState                         ? *jobDataState
+                                                                       : (d.enabled && !d.started ? 2 : 0);
+          if (outputSize >= 8) {
+            std::memset(output, 0, 8);
+            std::memcpy(output, &value, 4);
+          }
+          return 8;
+        }
+        const std::vector<BYTE>* bytes = nullptr;
+        if (selector == kRenderStateUnidrvDevmode || selector == kRenderStatePsDevmode)
+          bytes = image ? &*image : &d.devmode;
+        else if (selector == kRenderStateFeatureOptions)
+          bytes = &featureOptions;
+        if (!bytes) return fail;
+        const int size = imageSize && bytes != &featureOptions ? *imageSize : static_cast<int>(bytes->size());
+        if (output && outputSize >= static_cast<ULONG>(size))
+          std::memcpy(output, bytes->data(), std::min<size_t>(bytes->size(), static_cast<size_t>(size)));
+        return static_cast<ULONG>(size);
+      }
+      default:
+        return 0;
+    }
+  }
+  static int32_t ReadInt(const BYTE* at) {
+    int32_t v = 0;
+    std::memcpy(&v, at, 4);
+    return v;
+  }
+  // The codes sent to a device, in order.
+  std::vector<ULONG> Codes(size_t device) const {
+    std::vector<ULONG> codes;
+    for (const SentEscape& e : devices[device].escapes) codes.push_back(e.code);
+    return codes;
+  }
+};
+
+class FakeRenderDevice : public compat::PrinterDcDevice {
+ public:
+  FakeRenderDevice(FakeRender& render, size_t index) : render_(render), index_(index) {}
+  bool StartDoc(const std::u16string&, DWORD jobId) override {
+    render_.devices[index_].started = true;
+    render_.devices[index_].jobId = jobId;
+    return true;
+  }
+  bool StartPage() override { return true; }
+  bool SendPage() override { return true; }
+  bool EndDoc(bool) override { return true; }
+  ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override {
+    return render_.Answer(index_, code, inputSize, input, outputSize, output);
+  }
+  bool Reset(const std::vector<BYTE>& devmode) override {
+    render_.devices[index_].devmode = devmode;
+    return true;
+  }
+
+ private:
+  FakeRender& render_;
+  size_t index_;
+};
+
+// The sample driver's printer DCs: document events to the plug-in object,
+// the render part the stand-in.
+class DocEventPrinterDriver : public compat::PrinterDcDriver {
+ public:
+  struct Event {
+    int event;
+    int answer;
+  };
+  DocEventPrinterDriver(IOemUI* plugin, FakeRender& render) : plugin_(plugin), render_(render) {}
+
+  int DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
+                    PVOID output) override {
+    if (beforeEvent) beforeEvent(printer, event);
+    INT answer = 0;
+    EXPECT_EQ(plugin_->DocumentEvent(printer, dc, event, inputSize, input, outputSize, output, &answer), S_OK);
+    events.push_back({event, answer});
+    if (event == DOCUMENTEVENT_CREATEDCPRE) printers.push_back(printer);
+    return answer;
+  }
+  std::unique_ptr<compat::PrinterDcDevice> EnableDevice(HANDLE printer, const std::vector<BYTE>& devmode,
+                                                        bool) override {
+    render_.devices.push_back({});
+    render_.devices.back().printer = printer;
+    render_.devices.back().devmode = devmode;
+    return std::make_unique<FakeRenderDevice>(render_, render_.devices.size() - 1);
+  }
+
+  std::vector<Event> events;
+  std::vector<HANDLE> printers;  // of each DC, in the order they were made
+  // Run before each event reaches the plug-in object (a test changes the
+  // job object's settings there, as a user would before the job starts).
+  std::function<void(HANDLE printer, int event)> beforeEvent;
+
+ private:
+  IOemUI* plugin_;
+  FakeRender& render_;
+};
+
+// The job type and the secure-print settings of the jobs, and the mark of
+// the jobs the driver makes itself, which the document events read; added
+// to the sample for these tests.
+inline constexpr char kDocEventFeatures[] = R"(
+*Feature: JobType
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *InputType: PickOne
+    *DMOrder: 100
+    *DefaultOption: NormalPrint
+    *Option: NormalPrint
+    {
+        *Value: 1
+    }
+    *Option: SecurePrint
+    {
+        *Value: 2
+    }
+}
+
+*Feature: SecurePrintUserID
+{
+    *OEMDataType: EXTERNAL
+    *Featuretype: POPUP
+    *DataType: STR(16)
+    *InputType: Text
+    *MaxLength: 8
+    *DefaultOption: ""
+}
+
+*Feature: SecurePrintPasscode
+{
+    *OEMDataType: EXTERNAL
+    *Featuretype: POPUP
+    *DataType: STR(16)
+    *InputType: Text
+    *Security: Encrypt
+    *MaxLength: 8
+    *DefaultOption: ""
+}
+
+*Feature: DocEventCreateJobType
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *InputType: PickOne
+    *DMOrder: 101
+    *DefaultOption: 0
+    *Option: 0
+    {
+        *Value: 0
+    }
+    *Option: 1
+    {
+        *Value: 1
+    }
+}
+)";
+
+class DocEventTest : public OemUiTest {
+ protected:
+  ~DocEventTest() override {
+    sys_->printerDcs().UnregisterDriver(kSampleDriverName);
+    driver_.reset();
+  }
+
+  // The sample installed (with `extraDescription`), the plug-in published
+  // to the Unidrv or PostScript core, its default DEVMODE made and the
+  // printer DCs' driver registered.
+  void Prepare(bool postScript = false, const std::string& extraDescription = "",
+               const std::vector<std::string>& withoutFeatures = {}) {
+    InstallSample(kDocEventFeatures + extraDescription, withoutFeatures);
+    plugin_ui_ = Published(postScript);
+    devmode_ = DefaultDevmode(postScript);
+    driver_ = std::make_shared<DocEventPrinterDriver>(plugin_ui_, render_);
+    sys_->printerDcs().RegisterDriver(kSampleDriverName, driver_);
+  }
+
+  HDC Create(const std::vector<BYTE>* devmode = nullptr) {
+    const std::vector<BYTE>& dm = devmode ? *devmode : devmode_;
+    return CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(kSamplePrinterName), nullptr,
+                     dm.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(dm.data()));
+  }
+  static int StartDocument(HDC dc, const char16_t* name = u"report") {
+    DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name), nullptr, nullptr, 0};
+    return StartDocW(dc, &info);
+  }
+  // A document of `pages` empty pages on a new DC, the DC deleted; its job.
+  int PrintDocument(int pages = 1) {
+    const HDC dc = Create();
+    EXPECT_NE(dc, nullptr);
+    const int job = StartDocument(dc);
+    for (int i = 0; i < pages; ++i) {
+      StartPage(dc);
+      EndPage(dc);
+    }
+    EndDoc(dc);
+    DeleteDC(dc);
+    return job;
+  }
+
+  // The job object of the DC made last.
+  CDocEvent* LastHandler() {
+    return driver_->printers.empty() ? nullptr : FindDocEventHandler(driver_->printers.back());
+  }
+
+  FakeRender render_;
+  std::shared_ptr<DocEventPrinterDriver> driver_;
+  IOemUI* plugin_ui_ = nullptr;
+  std::vector<BYTE> devmode_;
+};
+
+}  // namespace sheetui::testing
