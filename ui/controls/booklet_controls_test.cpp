@@ -23,7 +23,8 @@ namespace {
 
 // ---------------------------------------------------------------- handlers
 
-// The settings that govern the controls with a handler of their own.
+// The settings that govern the controls with a handler of their own (the
+// sample has "PrintPosition").
 constexpr char kGoverningEntries[] = R"kp(
 *Feature: PageLayout
 {
@@ -81,20 +82,6 @@ constexpr char kGoverningEntries[] = R"kp(
         *Value: 0
     }
     *Option: On
-    {
-        *Value: 1
-    }
-}
-*Feature: PrintPosition
-{
-    *OEMDataType: TEMPORARY
-    *DataType: STR(16)
-    *DefaultOption: NotAdjust
-    *Option: NotAdjust
-    {
-        *Value: 0
-    }
-    *Option: Adjust
     {
         *Value: 1
     }
@@ -167,12 +154,14 @@ TEST_F(OwnHandlersTest, EachControlFollowsItsGoverningSetting) {
     const long before = COwnedCstHandler::LiveCount();
     std::unique_ptr<CCtrlBase> control = c.make(ControlArgs{owner_.get(), &pageData_, page->GetWindow(), item, pageName});
     EXPECT_EQ(ControlClassName(*control), c.className);
-    ASSERT_TRUE(control->Initialize(nullptr));
-    EXPECT_EQ(COwnedCstHandler::LiveCount(), before + 1);
+    const bool initialised = control->Initialize(nullptr);
+    EXPECT_TRUE(initialised);
+    EXPECT_EQ(COwnedCstHandler::LiveCount(), before + (initialised ? 1 : 0));
     HWND window = control->GetWindow();
-    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window, nullptr);
     for (const bool off : {true, false, true}) {
-      ASSERT_EQ(pageData_.SetCurrentOption(c.feature, off ? c.offOption : c.onOption), S_OK);
+      if (!initialised || !window) break;
+      EXPECT_EQ(pageData_.SetCurrentOption(c.feature, off ? c.offOption : c.onOption), S_OK);
       control->Refresh(nullptr);
       const int32_t expected = off ? c.offState : kDspStateNormal;
       EXPECT_EQ(control->GetFeatureState(), expected) << (off ? c.offOption : c.onOption);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "compat/testing/ui_fixture.h"
+#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_handler_override.h"
+#include "framework/constraints/cst_rule.h"
 #include "framework/model/paper_info.h"
 #include "framework/platform/system_ui_info.h"
 #include "framework/testing/fake_model_mgr.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr UINT kTextId = 701;
 constexpr UINT kSliderId = 702;
 constexpr UINT kSliderTitleId = 703;
+constexpr UINT kListId = 704;
 
 // The papers' sizes (A3, A4 and Letter; "Unknown" has none), the zoom
 // strings and the items of the controls.
@@ -53,6 +56,7 @@ class Model : public testing::ScriptedDataMgr {
     module = u"KPTEST.DLL";
     if (kind != "Resource" && kind != "Title") return false;
     if (item.rfind("SLD_", 0) == 0) id = kind == "Resource" ? kSliderId : kSliderTitleId;
+    else if (item.rfind("CMB_", 0) == 0 && kind == "Resource") id = kListId;
     else if (kind == "Resource") id = kTextId;
     else return false;
     return true;
@@ -69,8 +73,31 @@ class Model : public testing::ScriptedDataMgr {
     return true;
   }
 
+  // The constraint engine's answer about a custom size: whether it
+  // answers, and the kind of its explanation.
+  bool ApplyRulesAndClear(const DEVMODEW*, DWORD, const std::string& feature, const std::string& option,
+                          Kppf::CWhyCstInfo& why) override {
+    asked.push_back(feature + "=" + option);
+    why.SetKind(whyKind);
+    return rulesAnswer;
+  }
+  bool ExecuteConstraintAction(const std::string& feature, const std::string& option, Kppf::ICstHandler*,
+                               Kppf::CCstMessageCreator*) override {
+    executed.push_back(feature + "=" + option);
+    current[feature] = option;
+    return true;
+  }
+  bool GetResourceDllName(const std::string&, std::u16string& list) override {
+    list = u"KPTEST.DLL";
+    return true;
+  }
+
   Kppf::testing::ScriptedModelMgr papers;
   std::map<std::string, std::string> bound;
+  bool rulesAnswer = true;
+  int32_t whyKind = 0;
+  std::vector<std::string> asked;
+  std::vector<std::string> executed;
 };
 
 // The constraint engine's answer for every feature.
@@ -345,6 +372,57 @@ TEST_F(ZoomControlsTest, TheSliderCarriesItsItems) {
     }
     EXPECT_TRUE(IsWindowVisible(other));
     EXPECT_TRUE(IsWindowEnabled(other));
+  }
+}
+
+// Choosing "SpecifySize" asks the rules first: an answer of at most a
+// selection change selects and writes it without going through them
+// again; any other answer, and any other paper, go the list's own way.
+TEST_F(ZoomControlsTest, TheCustomSizeIsAskedOfTheRulesFirst) {
+  HWND window = MakeWindow(dialog_, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, kListId, RECT{10, 10, 110, 100}, u"",
+                           u"ComboBox");
+  struct Case {
+    int position;  // 0 A4, 1 SpecifySize
+    bool answers;
+    int32_t kind;
+    std::vector<std::string> asked;
+    std::vector<std::string> executed;
+    const char* paper;  // "PaperSize" afterwards
+  };
+  const Case cases[] = {
+      {1, true, 0, {"PaperSize=SpecifySize"}, {}, "SpecifySize"},
+      {1, true, Kppf::kCstSelectionChange, {"PaperSize=SpecifySize"}, {}, "SpecifySize"},
+      {1, true, Kppf::kCstSelectionChange + 1, {"PaperSize=SpecifySize"}, {"PaperSize=SpecifySize"}, "SpecifySize"},
+      {1, false, 0, {"PaperSize=SpecifySize"}, {"PaperSize=SpecifySize"}, "SpecifySize"},
+      {0, true, 0, {}, {"PaperSize=A4"}, "A4"},
+  };
+  model_.AddOption("PaperSize", "A4", u"A4");
+  model_.AddOption("PaperSize", "SpecifySize", u"Custom (%s x %s mm)");
+  for (const Case& c : cases) {
+    model_.current["PaperSize"] = c.position == 0 ? "SpecifySize" : "A4";
+    model_.rulesAnswer = c.answers;
+    model_.whyKind = c.kind;
+    model_.asked.clear();
+    model_.executed.clear();
+    model_.bound["CMB_D007_PaperSize"] = "PaperSize";
+    CComboBox_PaperSize list(nullptr, &model_, dialog_, "CMB_D007_PaperSize");
+    ASSERT_EQ(list.GetWindow(), window);
+    auto info = std::make_unique<CDspInfo_PaperSize>(&model_, nullptr);
+    CDspInfo* held = info.get();
+    list.SetDspInfo(std::move(info));
+    held->SetFeature("PaperSize");
+    held->SyncFromModel();
+    SendMessageW(window, CB_RESETCONTENT, 0, 0);
+    for (const char16_t* text : {u"A4", u"Custom"}) SendMessageW(window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(c.position), 0);
+    CMsgInfo message(WM_COMMAND, MAKEWPARAM(kListId, CBN_SELENDOK), reinterpret_cast<LPARAM>(window), dialog_);
+    EXPECT_EQ(list.OnSelEndOk(message), 1);
+    MSG posted{};
+    EXPECT_TRUE(PeekMessageW(&posted, dialog_, WM_APP + 1, WM_APP + 1, PM_REMOVE));
+    EXPECT_EQ(model_.asked, c.asked) << c.position << " " << c.answers << " " << c.kind;
+    EXPECT_EQ(model_.executed, c.executed) << c.position << " " << c.answers << " " << c.kind;
+    EXPECT_EQ(model_.current["PaperSize"], c.paper);
+    EXPECT_EQ(held->GetSelectedIndex(), static_cast<uint32_t>(c.position));
   }
 }
 
