@@ -121,7 +121,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
        "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile, AccountingSystem, "
        "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor, MarginShiftDialog, "
-       "MarginShiftSide1, MarginShiftSide2; the core driver's own: "
+       "MarginShiftSide1, MarginShiftSide2, ApplicationZoom, SpecifyZoomValue, PrintPositionTitle, "
+       "SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, UpDownShift, ImageShiftSummary; "
+       "the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -95,14 +95,14 @@ class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
 TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   Names names;
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "TAB_T004_Layout",
-                          "TAB_T005_Device"}));
+                          "TAB_T005_Graphics", "TAB_T005_Device"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -121,7 +121,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 5u);
+  ASSERT_EQ(pages.size(), 6u);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -174,14 +174,16 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
     }
   }
   EXPECT_EQ(bound,
-            (std::set<std::string>{"CopyCount", "DocumentNote", "Duplex", "InputBin", "JobOwnerName_User",
-                                   "MarginShiftDialog", "MarginShiftSide1", "MarginShiftSide2", "ModelNameText",
-                                   "MoreSettingsDialog", "Orientation", "OwnerNote", "PaperGroupTitle", "PaperMenu",
-                                   "PaperSize", "PrinterDescription", "Resolution", "SaveToner", "Units"}));
-  // Group box, static texts, combo boxes, an edit box, push buttons, radio
-  // buttons in their group, a check box, a spin box, a picture.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19, 20}));
-  EXPECT_EQ(controls.size(), 28u);
+            (std::set<std::string>{"ApplicationZoom", "CopyCount", "DocumentNote", "Duplex", "ImageShiftSummary",
+                                   "InputBin", "JobOwnerName_User", "LeftRightShift", "MarginShiftDialog",
+                                   "MarginShiftSide1", "MarginShiftSide2", "ModelNameText", "MoreSettingsDialog",
+                                   "Orientation", "OwnerNote", "PaperGroupTitle", "PaperMenu", "PaperSize",
+                                   "PrintPosition", "PrinterDescription", "Resolution", "SaveToner",
+                                   "SpecifyZoomValue", "Units", "UpDownShift"}));
+  // Group box, static texts, combo boxes, edit boxes, push buttons, radio
+  // buttons in their group, check boxes, spin boxes, a picture, a slider.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19, 20, 23}));
+  EXPECT_EQ(controls.size(), 34u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
