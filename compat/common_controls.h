@@ -447,6 +447,16 @@ constexpr DWORD LVS_NOSCROLL = 0x2000;
 constexpr DWORD LVS_NOCOLUMNHEADER = 0x4000;
 constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 
+// Extended styles (LVM_SETEXTENDEDLISTVIEWSTYLE: wParam the mask, 0 for
+// every bit; lParam the bits): kept and answered, not drawn.
+constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+
+// LVM_SETCOLUMNWIDTH widths: as wide as the widest text of the column
+// (AUTOSIZE), or of the column and its title (AUTOSIZE_USEHEADER).
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+
 // LVITEMW mask.
 constexpr UINT LVIF_TEXT = 0x0001;
 constexpr UINT LVIF_IMAGE = 0x0002;

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "compat/commctrl.h"
+#include "compat/icon.h"
 #include "compat/module.h"
 #include "compat/testing/controls_fixture.h"
 #include "compat/testing/resource.h"
 #include "compat/testing/ui_actions.h"
+#include "compat/window_geometry.h"
 #include "compat/window_state.h"
 
 namespace {
@@ -197,6 +199,35 @@ TEST_F(TooltipTest, NoTipShowsWhileInactiveOrOverADisabledToolAndTheTooltipGoesW
   EXPECT_EQ(GetWindow(tip_, GW_OWNER), parent());
   DestroyWindow(parent());
   EXPECT_FALSE(IsWindow(tip_));
+}
+
+}  // namespace
+
+namespace {
+
+// The mouse is where the scripted user last moved it, in screen
+// coordinates, as GetCursorPos tells the tooltips' answerers.
+TEST_F(TooltipTest, TheMouseIsWhereTheUserLastMovedIt) {
+  POINT point{-1, -1};
+  ASSERT_TRUE(SetCursorPos(3, 4));
+  ASSERT_TRUE(GetCursorPos(&point));
+  EXPECT_EQ(point.x, 3);
+  EXPECT_EQ(point.y, 4);
+  user::HoverAt(button_, POINT{5, 7});
+  POINT expected{5, 7};
+  ClientToScreen(button_, &expected);
+  ASSERT_TRUE(GetCursorPos(&point));
+  EXPECT_EQ(point.x, expected.x);
+  EXPECT_EQ(point.y, expected.y);
+  ASSERT_TRUE(user::ClickAt(button_, POINT{20, 2}));
+  expected = POINT{20, 2};
+  ClientToScreen(button_, &expected);
+  ASSERT_TRUE(GetCursorPos(&point));
+  EXPECT_EQ(point.x, expected.x);
+  EXPECT_EQ(point.y, expected.y);
+  SetLastError(0);
+  EXPECT_FALSE(GetCursorPos(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

@@ -33,6 +33,29 @@ std::u16string IconKey(const IconSource& s) {
 
 }  // namespace
 
+std::vector<InstalledFontFamily> DefaultFontFamilies() {
+  // Each family's faces as the font files name them.
+  const auto face = [](std::u16string fullName, std::u16string style, LONG weight, bool italic) {
+    return InstalledFontFace{std::move(fullName), std::move(style), weight, italic};
+  };
+  InstalledFontFamily arial{u"Arial"};
+  arial.faces = {face(u"Arial", u"Regular", FW_NORMAL, false), face(u"Arial Bold", u"Bold", FW_BOLD, false),
+                 face(u"Arial Bold Italic", u"Bold Italic", FW_BOLD, true),
+                 face(u"Arial Italic", u"Italic", FW_NORMAL, true)};
+  InstalledFontFamily courier{u"Courier New"};
+  courier.pitchAndFamily = 0x31;  // FIXED_PITCH | FF_MODERN
+  courier.faces = {face(u"Courier New", u"Regular", FW_NORMAL, false),
+                   face(u"Courier New Bold", u"Bold", FW_BOLD, false)};
+  InstalledFontFamily segoe{u"Segoe UI"};
+  segoe.faces = {face(u"Segoe UI", u"Regular", FW_NORMAL, false), face(u"Segoe UI Bold", u"Bold", FW_BOLD, false)};
+  InstalledFontFamily times{u"Times New Roman"};
+  times.pitchAndFamily = 0x12;  // VARIABLE_PITCH | FF_ROMAN
+  times.faces = {face(u"Times New Roman", u"Regular", FW_NORMAL, false),
+                 face(u"Times New Roman Bold", u"Bold", FW_BOLD, false),
+                 face(u"Times New Roman Italic", u"Italic", FW_NORMAL, true)};
+  return {arial, courier, segoe, times};
+}
+
 DisplaySettings DisplayDevice::settings() const {
   std::lock_guard lock(mutex_);
   return settings_;
@@ -259,6 +282,16 @@ HCURSOR DisplayDevice::cursor() const {
 HCURSOR DisplayDevice::setCursor(HCURSOR cursor) {
   std::lock_guard lock(mutex_);
   return std::exchange(cursor_, cursor);
+}
+
+POINT DisplayDevice::cursorPos() const {
+  std::lock_guard lock(mutex_);
+  return cursorPos_;
+}
+
+void DisplayDevice::setCursorPos(POINT point) {
+  std::lock_guard lock(mutex_);
+  cursorPos_ = point;
 }
 
 void DisplayDevice::RecordIcon(IconDrawing drawing) {

@@ -13,6 +13,7 @@
 #include "compat/gdi_path.h"
 #include "compat/gdi_pixels.h"
 #include "compat/testing/gdi.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/window.h"
 
@@ -125,6 +126,7 @@ struct ContextState {
   HGDIOBJ selectedFont = nullptr;
   COLORREF textColor = 0;
   int backMode = OPAQUE;
+  bool informationContext = false;  // a printer's (CreateICW)
 };
 
 // The state of the device context `dc`: false, with ERROR_INVALID_HANDLE
@@ -134,7 +136,7 @@ bool ContextStateOf(HDC dc, ContextState& out) {
   Display().With(dc, [&](const GdiObject& o) {
     if (o.kind != GdiObject::Kind::DeviceContext) return;
     isContext = true;
-    out = ContextState{o.window, o.memory, o.selectedFont, o.textColor, o.backMode};
+    out = ContextState{o.window, o.memory, o.selectedFont, o.textColor, o.backMode, !o.printer.empty()};
   });
   if (!isContext) SetLastError(ERROR_INVALID_HANDLE);
   return isContext;
@@ -256,8 +258,20 @@ HDC GetWindowDC(HWND window) { return GetDC(window); }
 
 int ReleaseDC(HWND, HDC dc) {
   ContextState context;
-  if (!ContextStateOf(dc, context) || context.memory) return 0;
+  if (!ContextStateOf(dc, context) || context.memory || context.informationContext) return 0;
   return Display().Remove(dc) ? 1 : 0;
+}
+
+HDC CreateICW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW*) {
+  if (!device) return SetLastError(ERROR_INVALID_PRINTER_NAME), nullptr;
+  const std::optional<compat::SpoolerPrinter> printer = compat::System::Current().spooler().FindPrinter(device);
+  if (!printer) return SetLastError(ERROR_INVALID_PRINTER_NAME), nullptr;
+  GdiObject dc;
+  dc.kind = GdiObject::Kind::DeviceContext;
+  dc.printer = printer->name;
+  dc.selectedFont = GetStockObject(SYSTEM_FONT);
+  dc.selectedBrush = GetStockObject(WHITE_BRUSH);
+  return static_cast<HDC>(Display().Add(dc));
 }
 
 int GetDeviceCaps(HDC dc, int index) {
@@ -529,25 +543,48 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
 }
 
 int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {
-  if (!ContextOf(dc) || !proc || Display().fontEnumerationFails()) return 0;
-  const std::vector<compat::InstalledFontFamily> families = Display().fontFamilies();
+  const std::optional<GdiObject> context = ContextOf(dc);
+  if (!context || !proc || Display().fontEnumerationFails()) return 0;
+  std::vector<compat::InstalledFontFamily> families = Display().fontFamilies();
+  if (!context->printer.empty()) {
+    // A printer that is gone since has no fonts of its own any more.
+    if (const auto printer = compat::System::Current().spooler().FindPrinter(context->printer)) {
+      families.insert(families.end(), printer->deviceFonts.begin(), printer->deviceFonts.end());
+    }
+  }
+  const auto copy = [](const std::u16string& text, WCHAR* field, size_t capacity) {
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::copy_n(text.data(), n, field);
+    field[n] = u'\0';
+  };
   int last = 1;
   for (const compat::InstalledFontFamily& f : families) {
     if (family &&
         CompareStringOrdinal(family, -1, f.name.c_str(), static_cast<int>(f.name.size()), TRUE) != CSTR_EQUAL) {
       continue;
     }
-    LOGFONTW font{};
-    font.lfWeight = f.weight;
-    font.lfCharSet = f.charSet;
-    font.lfPitchAndFamily = f.pitchAndFamily;
-    for (size_t i = 0; i < f.name.size() && i + 1 < LF_FACESIZE; ++i) font.lfFaceName[i] = f.name[i];
-    TEXTMETRICW metrics{};
-    metrics.tmWeight = f.weight;
-    metrics.tmCharSet = f.charSet;
-    metrics.tmPitchAndFamily = f.pitchAndFamily;
-    last = proc(&font, &metrics, f.fontType, lParam);
-    if (last == 0) break;
+    std::vector<compat::InstalledFontFace> faces = f.faces;
+    if (faces.empty()) faces.push_back({f.name, u"Regular", f.weight, false});
+    // A family by itself shows its first face.
+    if (!family) faces.resize(1);
+    for (const compat::InstalledFontFace& face : faces) {
+      ENUMLOGFONTW font{};
+      font.elfLogFont.lfWeight = face.weight;
+      font.elfLogFont.lfItalic = face.italic ? 1 : 0;
+      font.elfLogFont.lfCharSet = f.charSet;
+      font.elfLogFont.lfPitchAndFamily = f.pitchAndFamily;
+      copy(f.name, font.elfLogFont.lfFaceName, LF_FACESIZE);
+      copy(face.fullName, font.elfFullName, LF_FULLFACESIZE);
+      copy(face.style, font.elfStyle, LF_FACESIZE);
+      NEWTEXTMETRICW metrics{};
+      metrics.tmWeight = face.weight;
+      metrics.tmItalic = face.italic ? 1 : 0;
+      metrics.tmCharSet = f.charSet;
+      metrics.tmPitchAndFamily = f.pitchAndFamily;
+      metrics.ntmFlags = f.ntmFlags;
+      last = proc(&font.elfLogFont, &metrics, f.fontType, lParam);
+      if (last == 0) return last;
+    }
   }
   return last;
 }

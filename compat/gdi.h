@@ -155,10 +155,31 @@ constexpr UINT DT_HIDEPREFIX = 0x00100000;
 constexpr DWORD RASTER_FONTTYPE = 0x0001;
 constexpr DWORD DEVICE_FONTTYPE = 0x0002;
 constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
-// Called once per family with its logical font (face name, character set,
-// pitch and family, weight), its metrics and its font type; enumeration
-// goes on while it answers non-zero.
+// Called once per family (or face) with its logical font (face name,
+// character set, pitch and family, weight, italic), its metrics and its
+// font type; enumeration goes on while it answers non-zero. `font` is the
+// first member of an ENUMLOGFONTW and `metrics` the base of a
+// NEWTEXTMETRICW (below), which a callback may read them as.
 using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType, LPARAM lParam);
+
+// What EnumFontFamiliesW tells of a font beyond its logical font: its full
+// name ("Arial Bold Italic") and its style ("Bold Italic").
+struct ENUMLOGFONTW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+};
+// The metrics EnumFontFamiliesW passes, with the outline flags.
+struct NEWTEXTMETRICW : TEXTMETRICW {
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+// ntmFlags: an OpenType font whose outlines are PostScript ones.
+constexpr DWORD NTM_PS_OPENTYPE = 0x00020000;
+
+struct DEVMODEW;
 
 // TranslateCharsetInfo: what lpSrc holds.
 constexpr DWORD TCI_SRCCHARSET = 1;   // the character set itself, cast to a pointer
@@ -185,6 +206,13 @@ KP_API HDC GetWindowDC(HWND window);
 // Frees a device context of GetDC; its selected objects are let go. 1 when
 // released, 0 for a handle that is no device context of GetDC.
 KP_API int ReleaseDC(HWND window, HDC dc);
+// The information context of the printer `device` names (a printer of the
+// System's spooler, compared without case): a device context that answers
+// questions (GetDeviceCaps as the screen's, its fonts: EnumFontFamiliesW)
+// and keeps no pixels; `driver`, `port` and `devmode` are not looked at.
+// DeleteDC frees it. Null with ERROR_INVALID_PRINTER_NAME when `device` is
+// null or names no printer.
+KP_API HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode);
 // LOGPIXELSX, LOGPIXELSY (the display's, 96 unless set), HORZRES, VERTRES
 // (the screen's size), BITSPIXEL (32), PLANES (1), NUMCOLORS (-1); 0 for
 // another index or a handle that is no device context.
@@ -223,8 +251,9 @@ KP_API BOOL DeleteObject(HGDIOBJ object);
 // font and the white brush; `dc` (may be null: the screen) only tells the
 // display. Null for a `dc` that is no device context.
 KP_API HDC CreateCompatibleDC(HDC dc);
-// Deletes a memory device context; the bitmap selected into it is let go
-// (not deleted). FALSE for a handle that is no memory device context.
+// Deletes a memory device context or an information context (CreateICW);
+// the bitmap selected into it is let go (not deleted). FALSE for a handle
+// that is neither.
 KP_API BOOL DeleteDC(HDC dc);
 // A width x height bitmap of the kind of `dc`'s pixels: one-bit when `dc`
 // is a memory device context with a one-bit bitmap selected, else 32-bit
@@ -278,12 +307,16 @@ KP_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 // for a handle that is no device context, a null text or rectangle.
 KP_API int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 
-// Calls `proc` for each installed font family of the System
-// (compat/testing/gdi.h: DisplayDevice::setFontFamilies) in order, or with
-// `family` for the families of that name (compared without case). Answers
-// the callback's last value, 1 when it was not called; 0 without calling
-// it for a handle that is no device context, a null `proc`, or when the
-// System makes the enumeration fail.
+// Calls `proc` for the fonts of the context: the installed font families
+// of the System (compat/testing/gdi.h: DisplayDevice::setFontFamilies), and
+// for a printer's information context after them the printer's device
+// fonts (SpoolerPrinter::deviceFonts), in order. Without `family` it is
+// called once per family, with the family's first face (its full name and
+// style); with `family`, once per face of each family of that name
+// (compared without case). A family without faces of its own has one, of
+// its name, style "Regular". Answers the callback's last value, 1 when it
+// was not called; 0 without calling it for a handle that is no device
+// context, a null `proc`, or when the System makes the enumeration fail.
 KP_API int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
 // The character set, ANSI code page and code-page bit of a character set,
 // a code page or the lowest code-page bit of a font signature (dwFlags

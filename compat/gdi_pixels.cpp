@@ -298,7 +298,7 @@ HDC CreateCompatibleDC(HDC dc) {
 BOOL DeleteDC(HDC dc) {
   const std::optional<GdiObject> o = compat::ContextOf(dc);
   if (!o) return FALSE;
-  if (!o->memory) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  if (!o->memory && o->printer.empty()) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
   return compat::Display().Remove(dc) ? TRUE : FALSE;
 }
 

@@ -8,6 +8,7 @@
 
 #include "compat/codepage.h"
 #include "compat/testing/gdi.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/ui_fixture.h"
 #include "compat/window.h"
 #include "compat/window_state.h"
@@ -286,6 +287,120 @@ TEST_F(GdiTest, FontFamiliesAreEnumeratedUntilTheCallbackStops) {
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(ReleaseDC(GetDesktopWindow(), dc), 1);
   EXPECT_EQ(display().LiveDeviceContexts(), 0u);
+}
+
+// What a callback sees of one font, read as the full records.
+struct SeenFace {
+  std::u16string face;
+  std::u16string fullName;
+  std::u16string style;
+  DWORD type;
+  LONG weight;
+  BYTE italic;
+  DWORD ntmFlags;
+};
+int CollectFace(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM seen) {
+  const auto* full = reinterpret_cast<const ENUMLOGFONTW*>(font);
+  const auto* ntm = static_cast<const NEWTEXTMETRICW*>(metrics);
+  EXPECT_EQ(ntm->tmItalic, font->lfItalic);
+  reinterpret_cast<std::vector<SeenFace>*>(seen)->push_back({font->lfFaceName, full->elfFullName, full->elfStyle,
+                                                              type, font->lfWeight, font->lfItalic, ntm->ntmFlags});
+  return 1;
+}
+
+std::vector<SeenFace> Faces(HDC dc, const char16_t* family) {
+  std::vector<SeenFace> seen;
+  EXPECT_EQ(EnumFontFamiliesW(dc, family, CollectFace, reinterpret_cast<LPARAM>(&seen)), 1);
+  return seen;
+}
+
+TEST_F(GdiTest, AFamilyByNameListsItsFacesWithTheirFullNames) {
+  compat::InstalledFontFamily arial{u"Arial"};
+  arial.faces = {{u"Arial", u"Regular", FW_NORMAL, false}, {u"Arial Bold Italic", u"Bold Italic", FW_BOLD, true}};
+  compat::InstalledFontFamily open{u"Open Outline", TRUETYPE_FONTTYPE};
+  open.ntmFlags = NTM_PS_OPENTYPE;
+  display().setFontFamilies({arial, open});
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+
+  // Every family once, with its first face.
+  std::vector<SeenFace> seen = Faces(dc, nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].face, u"Arial");
+  EXPECT_EQ(seen[0].fullName, u"Arial");
+  EXPECT_EQ(seen[0].style, u"Regular");
+  EXPECT_EQ(seen[0].ntmFlags, 0u);
+  EXPECT_EQ(seen[1].fullName, u"Open Outline") << "a family without faces is its own face";
+  EXPECT_EQ(seen[1].style, u"Regular");
+  EXPECT_EQ(seen[1].ntmFlags, NTM_PS_OPENTYPE);
+
+  // One family: each of its faces, under the family's face name.
+  seen = Faces(dc, u"ARIAL");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].face, u"Arial");
+  EXPECT_EQ(seen[1].fullName, u"Arial Bold Italic");
+  EXPECT_EQ(seen[1].style, u"Bold Italic");
+  EXPECT_EQ(seen[1].weight, FW_BOLD);
+  EXPECT_EQ(seen[1].italic, 1);
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
+}
+
+TEST_F(GdiTest, ANewScreenHasAFewTrueTypeFamilies) {
+  HDC dc = GetDC(nullptr);
+  std::vector<std::u16string> families;
+  for (const SeenFace& f : Faces(dc, nullptr)) {
+    EXPECT_EQ(f.type, TRUETYPE_FONTTYPE) << compat::Utf16ToUtf8(f.face);
+    families.push_back(f.face);
+  }
+  EXPECT_EQ(families, (std::vector<std::u16string>{u"Arial", u"Courier New", u"Segoe UI", u"Times New Roman"}));
+  std::vector<std::u16string> arial;
+  for (const SeenFace& f : Faces(dc, u"Arial")) arial.push_back(f.fullName);
+  EXPECT_EQ(arial, (std::vector<std::u16string>{u"Arial", u"Arial Bold", u"Arial Bold Italic", u"Arial Italic"}));
+  ReleaseDC(nullptr, dc);
+}
+
+TEST_F(GdiTest, APrintersInformationContextListsItsDeviceFontsAfterTheInstalledOnes) {
+  display().setFontFamilies({{u"Arial"}});
+  ASSERT_TRUE(system_.AddPrinter(u"Office", u"Office Driver"));
+  ASSERT_TRUE(system_->spooler().EditPrinter(u"Office", [](compat::SpoolerPrinter& p) {
+    p.deviceFonts = {{u"Helvetica", DEVICE_FONTTYPE}, {u"Courier", DEVICE_FONTTYPE}};
+  }));
+  ASSERT_TRUE(system_.AddPrinter(u"Plain", u"Office Driver"));
+
+  HDC ic = CreateICW(nullptr, u"office", nullptr, nullptr);
+  ASSERT_NE(ic, nullptr) << "printer names are compared without case";
+  EXPECT_EQ(GetObjectType(ic), OBJ_DC);
+  EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 96);
+  EXPECT_EQ(SetGraphicsMode(ic, GM_ADVANCED), GM_COMPATIBLE);
+  std::vector<std::u16string> names;
+  std::vector<DWORD> types;
+  for (const SeenFace& f : Faces(ic, nullptr)) {
+    names.push_back(f.fullName);
+    types.push_back(f.type);
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Arial", u"Helvetica", u"Courier"}));
+  EXPECT_EQ(types, (std::vector<DWORD>{TRUETYPE_FONTTYPE, DEVICE_FONTTYPE, DEVICE_FONTTYPE}));
+  ASSERT_EQ(Faces(ic, u"Courier").size(), 1u);
+  // The screen and another printer do not have them.
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(Faces(screen, nullptr).size(), 1u);
+  HDC plain = CreateICW(nullptr, u"Plain", nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(Faces(plain, nullptr).size(), 1u);
+
+  // An information context is deleted, not released.
+  EXPECT_EQ(ReleaseDC(nullptr, ic), 0);
+  EXPECT_TRUE(DeleteDC(ic));
+  EXPECT_TRUE(DeleteDC(plain));
+  EXPECT_FALSE(DeleteDC(screen)) << "a window's context is released, not deleted";
+  EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+  EXPECT_EQ(display().LiveDeviceContexts(), 0u);
+
+  for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"No Such Printer"}) {
+    SetLastError(0);
+    EXPECT_EQ(CreateICW(nullptr, name, nullptr, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+  }
 }
 
 TEST(TranslateCharsetInfoTest, CharacterSetsCodePagesAndSignatures) {

@@ -181,4 +181,18 @@ HCURSOR SetCursor(HCURSOR cursor) {
 
 HCURSOR GetCursor() { return Display().cursor(); }
 
+BOOL GetCursorPos(POINT* point) {
+  if (!point) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *point = Display().cursorPos();
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  Display().setCursorPos(POINT{x, y});
+  return TRUE;
+}
+
 }  // extern "C"

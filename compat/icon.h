@@ -106,4 +106,9 @@ KP_API BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 // no cursor or icon).
 KP_API HCURSOR SetCursor(HCURSOR cursor);
 KP_API HCURSOR GetCursor();
+// The mouse position in screen coordinates: where the scripted user's
+// last mouse action (compat/testing/ui_actions.h) or SetCursorPos put it.
+// GetCursorPos: FALSE with ERROR_INVALID_PARAMETER for a null `point`.
+KP_API BOOL GetCursorPos(POINT* point);
+KP_API BOOL SetCursorPos(int x, int y);
 }

@@ -45,6 +45,21 @@ std::optional<MessageBoxReply> MessageBoxDesk::TakeReply() {
   return reply;
 }
 
+void MessageBoxDesk::SetOnShow(std::function<void(const MessageBoxRecord&)> onShow) {
+  std::lock_guard lock(mutex_);
+  onShow_ = std::move(onShow);
+}
+
+void MessageBoxDesk::Showing(const MessageBoxRecord& record) const {
+  std::function<void(const MessageBoxRecord&)> onShow;
+  {
+    std::lock_guard lock(mutex_);
+    onShow = onShow_;
+  }
+  // Outside the lock: the callback may show boxes of its own.
+  if (onShow) onShow(record);
+}
+
 void MessageBoxDesk::Record(MessageBoxRecord record) {
   std::lock_guard lock(mutex_);
   shown_.push_back(std::move(record));
@@ -117,6 +132,7 @@ std::optional<compat::MessageBoxReply> ShowBox(compat::MessageBoxRecord record) 
     return std::nullopt;
   }
   record.result = reply->button;
+  desk.Showing(record);
   desk.Record(std::move(record));
   return reply;
 }

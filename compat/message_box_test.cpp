@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "compat/registry.h"
 #include "compat/testing/message_box.h"
@@ -101,6 +102,31 @@ TEST_F(MessageBoxTest, StandingReplyAnswersWhenNothingIsQueued) {
   desk().SetStandingReply(std::nullopt);
   EXPECT_EQ(MessageBoxW(nullptr, u"a", u"b", MB_OK), 0);
   EXPECT_EQ(desk().Shown().size(), 3u);
+}
+
+// The callback sees each box that is answered while it is up, before the
+// record holds it; a box it shows itself is answered and recorded first. A
+// box that cannot be answered is not shown to it.
+TEST_F(MessageBoxTest, TheShowCallbackSeesEachBoxWhileItIsUp) {
+  std::vector<std::u16string> seen;
+  std::vector<size_t> recordedBefore;
+  desk().SetOnShow([&](const MessageBoxRecord& box) {
+    seen.push_back(box.text);
+    recordedBefore.push_back(desk().Shown().size());
+    if (box.text == u"outer") EXPECT_EQ(MessageBoxW(nullptr, u"inner", u"b", MB_OK), IDOK);
+  });
+  desk().SetStandingReply(compat::MessageBoxReply{IDOK, false});
+  EXPECT_EQ(MessageBoxW(nullptr, u"outer", u"a", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"unanswered", u"a", MB_YESNO), 0);
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"outer", u"inner"}));
+  EXPECT_EQ(recordedBefore, (std::vector<size_t>{0, 0}));
+  const auto shown = desk().Shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, u"inner");
+  EXPECT_EQ(shown[1].text, u"outer");
+  desk().SetOnShow(nullptr);
+  EXPECT_EQ(MessageBoxW(nullptr, u"after", u"a", MB_OK), IDOK);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(MessageBoxTest, CheckBoxTickedKeepsTheBoxAwayForThatValueName) {

@@ -8,6 +8,7 @@
 
 #include "compat/codepage.h"
 #include "compat/controls_internal.h"
+#include "compat/icon.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
 #include "compat/window_geometry.h"
@@ -83,8 +84,12 @@ struct Landing {
   POINT point;
 };
 
-// The window a mouse message aimed at `point` of `window` reaches.
+// The window a mouse message aimed at `point` of `window` reaches. The
+// mouse moves there.
 std::optional<Landing> Land(HWND window, POINT point) {
+  POINT screen = point;
+  ClientToScreen(window, &screen);
+  SetCursorPos(screen.x, screen.y);
   for (;;) {
     HWND next = nullptr;
     POINT inner{};

@@ -15,6 +15,7 @@ constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF)
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 constexpr int LF_FACESIZE = 32;
+constexpr int LF_FULLFACESIZE = 64;
 
 struct LOGFONTA {
   LONG lfHeight;

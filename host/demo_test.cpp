@@ -100,8 +100,19 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
       {"Resolution=", 2, "--set takes FEATURE=OPTION"},
       // Unknown names are named, with the valid ones.
       {"NoSuchFeature=On", 2,
-       "(the features: PaperSize, InputBin, Duplex, Orientation, Resolution, CustomPageWidth, "
-       "CustomPageLength, PDLKind, JobOwnerName_User, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
+       "(the features: PaperSize, InputBin, MarginsDialog, SpecifyMargins, MarginsEntryList, "
+       "MarginsEntry_OtherSize, MarginsEntry1_PaperSize, MarginsEntry1_Left, MarginsEntry1_Right, "
+       "MarginsEntry1_Top, MarginsEntry1_Bottom, MarginsEntry2_PaperSize, MarginsEntry2_Left, "
+       "MarginsEntry2_Right, MarginsEntry2_Top, MarginsEntry2_Bottom, MarginsEntry3_PaperSize, "
+       "MarginsEntry3_Left, MarginsEntry3_Right, MarginsEntry3_Top, MarginsEntry3_Bottom, "
+       "MarginsEntry4_PaperSize, MarginsEntry4_Left, MarginsEntry4_Right, MarginsEntry4_Top, "
+       "MarginsEntry4_Bottom, MarginsEntry5_PaperSize, MarginsEntry5_Left, MarginsEntry5_Right, "
+       "MarginsEntry5_Top, MarginsEntry5_Bottom, MarginsEntry6_PaperSize, MarginsEntry6_Left, "
+       "MarginsEntry6_Right, MarginsEntry6_Top, MarginsEntry6_Bottom, Margins_Left, Margins_Right, "
+       "Margins_Top, Margins_Bottom, TrimmerDialog, BookletTrim, TrimWidth, StandardPaperSize, "
+       "TrimWidthLongEdgeSize, IsOpenTrimmerSquareFoldDialog, Units_Millimeter, Units_Inches, Units_Points, "
+       "InputRange, Duplex, Orientation, Resolution, CustomPageWidth, "
+       "CustomPageLength, PDLKind, JobOwnerName_User, DontSubstiture, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
        "OwnerNote, ModelNameText, PrinterDescription, SpecialPagesSummary, CoverOptions, "
        "CoverPrintingOptions, BackCoverPrintingOptions, SPPaperSize, SPPaperSize2nd, SPPaperColor, "
        "SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, SPTray8Inserter2nd, InsertOptions, "
@@ -121,9 +132,12 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "ColorAdjustMode, ColorAdjustTarget, ColorBrightness, ColorSaturation, ColorContrast, ColorCorrection, "
        "ProColorTemperature, ProGammaCorrection, ColorProfileUse, ColorProfile, AccountingSystem, "
        "AccountIDSelection, PJLInfo, pfsst_QPIF_SpecialPages, PaperType, PaperColor, MarginShiftDialog, "
-       "MarginShiftSide1, MarginShiftSide2, ApplicationZoom, SpecifyZoomValue, PrintPositionTitle, "
-       "SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, UpDownShift, ImageShiftSummary; "
-       "the core driver's own: "
+       "MarginShiftSide1, MarginShiftSide2, FitToNewPage, OutputPaperSize, BypassPaperType, "
+       "pfsst_FeedDirection, WayfindDialog, WayfindStatus, WayfindObjectType, WayfindPaperSize, "
+       "WayfindPaperType, WayfindSourceTray, WayfindGuidance, BypassFeedOrienation, TrayFeedOrienation, "
+       "WayfindStepPicture, WayfindBack, WayfindNext, WayfindFinish, ApplicationZoom, SpecifyZoomValue, "
+       "PrintPositionTitle, SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, "
+       "UpDownShift, ImageShiftSummary; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

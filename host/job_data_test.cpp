@@ -98,10 +98,12 @@ TEST_F(PrintJobDataTest, TheOwnerReachesTheJobHeaderByEscape) {
   // The listing is what the job carries.
   EXPECT_EQ(HeaderLinesOf(folder_ / "job.prn", "@PJL SET JOBATTR=\"@"),
             (std::vector<std::string>{"@PJL SET JOBATTR=\"@LUNA=ann\"", "@PJL SET JOBATTR=\"@TRCH=ON\"",
-                                      "@PJL SET JOBATTR=\"@APSP=NORMAL\"", "@PJL SET JOBATTR=\"@JOEP=\"", "@PJL SET JOBATTR=\"@DAID=4711\"",
+                                      "@PJL SET JOBATTR=\"@MSIP=NORMAL\"", "@PJL SET JOBATTR=\"@APSP=NORMAL\"", "@PJL SET JOBATTR=\"@JOEP=\"", "@PJL SET JOBATTR=\"@DAID=4711\"",
                                       "@PJL SET JOBATTR=\"@ACID=4711\"",
                                       "@PJL SET JOBATTR=\"@ACNA=kphost print\"",
-                                      "@PJL SET JOBATTR=\"@NLPP=1\"", "@PJL SET JOBATTR=\"@JOAU=ann\""}));
+                                      "@PJL SET JOBATTR=\"@NLPP=1\"", "@PJL SET JOBATTR=\"@JOAU=ann\"",
+                                      // the sample's booklets are not trimmed
+                                      "@PJL SET JOBATTR=\"@TRMR=0\""}));
 
   // Without job data the job's user is the host's, the owner the login
   // user, and no account is charged.

@@ -134,9 +134,13 @@ TEST_F(JobFramingTest, EveryByteArrivesOnceHoweverTheWritesAreCut) {
 
 TEST_F(JobFramingTest, StalledDeviceHoldsTheJobBackAndLosesNothing) {
   const std::string job = PrintedJob(200000);
+  const size_t waitsBefore = host_.portMonitor().WriteWaits();
   device_.Stall(true);
+  // The device reads again once a write of the job has found it not
+  // reading and waited (the real-time bound only guards against a hang).
+  bool held = false;
   std::thread resume([&] {
-    std::this_thread::sleep_for(600ms);
+    held = host_.portMonitor().WaitForWriteWaits(waitsBefore + 1, 30s);
     device_.Stall(false);
   });
   const DWORD id = NewJob();
@@ -144,6 +148,7 @@ TEST_F(JobFramingTest, StalledDeviceHoldsTheJobBackAndLosesNothing) {
   SpoolerHost::SendStats stats;
   const bool sent = host_.SendJob(port_, u"Printer A", id, u"report", job, &error, &stats);
   resume.join();
+  EXPECT_TRUE(held);
   ASSERT_TRUE(sent) << error;
   const std::string got = LastJobSession();
   EXPECT_TRUE(got == Framed(job, JcidOf(got))) << got.size();

@@ -1,5 +1,6 @@
 #include "host/sheet_walk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <exception>
@@ -37,6 +38,7 @@
 #include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/devmode_view.h"
+#include "host/font_table_view.h"
 #include "host/job_header_view.h"
 #include "host/sheet_teardown.h"
 #include "host/standin/core_helper.h"
@@ -124,6 +126,7 @@ struct ScriptRun {
   size_t next = 0;       // the first action not taken
   size_t boxes = 0;      // message boxes printed
   size_t debugTexts = 0;  // texts sent to the debugger before the sheet
+  size_t traced = 0;      // texts sent to the debugger that were looked at for dialog traces
   bool stopped = false;  // an action could not be taken
   std::filesystem::path snapshot;  // --snapshot: the folder of the pages' pictures
   std::set<int> menuButtons{};     // the dialog items whose click opens a menu
@@ -141,13 +144,35 @@ void Fail(const std::string& text) { compat::System::Current().uiScript().AddFai
 void KeepDrawnSurfaces(ScriptRun& run);
 void WritePictures(const ScriptRun& run);
 
-// The message boxes shown since the last call, with their answers.
+void ShowDialogTraces(ScriptRun& run);
+
+// The dialogs' traces and the message boxes shown since the last call, the
+// boxes with their answers.
 void ShowNewBoxes(ScriptRun& run) {
+  ShowDialogTraces(run);
   const std::vector<compat::MessageBoxRecord> shown = compat::System::Current().messageBoxes().Shown();
   for (; run.boxes < shown.size(); ++run.boxes) {
     const compat::MessageBoxRecord& box = shown[run.boxes];
     run.out << "message box \"" << Utf8(box.caption) << "\": \"" << Utf8(box.text) << "\" -> "
             << (box.result ? ButtonWord(box.result) : std::string("not shown (no reply)")) << "\n";
+  }
+}
+
+// The line start of what a dialog tells the debugger about its own state
+// (the paper guide: its variables).
+constexpr char16_t kDialogTracePrefix[] = u"Paper guide: ";
+
+// The dialogs' lines to the debugger since the last call, each as
+// "wizard: ..." without the prefix.
+void ShowDialogTraces(ScriptRun& run) {
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  for (run.traced = std::max(run.traced, run.debugTexts); run.traced < texts.size(); ++run.traced) {
+    std::u16string_view text = texts[run.traced];
+    const std::u16string_view prefix = kDialogTracePrefix;
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    text.remove_prefix(prefix.size());
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
+    run.out << "wizard: " << Utf8(std::u16string(text)) << "\n";
   }
 }
 
@@ -322,6 +347,7 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
       "the actions after the click", [shared, &printMenus, &printed](const ModalTarget& inner) {
         if (!printed) printMenus();
         printed = true;
+        ShowDialogTraces(*shared);
         PrintDialog(inner.modal, shared->out);
         KeepDrawnSurfaces(*shared);
         RunScope(*shared, inner, true);
@@ -741,7 +767,7 @@ compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, c
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out,
                                                 const std::filesystem::path& snapshot,
                                                 const std::set<int>& menuButtons, const SheetPictures& pictures) {
-  auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out, 0, 0, 0, false, snapshot});
+  auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out, 0, 0, 0, 0, false, snapshot});
   run->menuButtons = menuButtons;
   run->pictures = pictures;
   // Only the boxes and the preparation of this sheet are printed.
@@ -854,6 +880,16 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   if (!failed && driver->CreatePlugin() != S_OK) failed = "making the plug-in object";
   if (!failed && driver->QueryInfo() != S_OK) failed = "GetInfo";
   if (!failed && driver->Publish() != S_OK) failed = "PublishDriverInterface";
+  // The spooler has the printer initialised once, when it is installed.
+  if (!failed && driver->InitializePrinter() != S_OK) failed = "PrinterEvent";
+  if (!failed) {
+    show();
+    if (options.postScript) {
+      PrintCoreFontSubTable(ps->Tables().fonts, out);
+    } else {
+      PrintStoredFontSubTable(driver->printerHandle(), out);
+    }
+  }
   if (!failed && driver->BuildDevmode() != S_OK) failed = "DevMode";
   show();
   int code = 0;

@@ -3,8 +3,12 @@
 // core driver's user-interface protocol walked on it (the Unidrv core, or
 // the PostScript one with --core ps), each step and answer printed: the
 // class factory, the plug-in object, GetInfo, PublishDriverInterface with
-// the core helper and then the core UI, DevMode SIZE and DEFAULT and the
-// DEVMODE it built, as `kphost demo` shows one. Then the printing-
+// the core helper and then the core UI, the printer's initialisation event
+// (played once, as the spooler plays it when it installs the printer) with
+// the font-substitution table it leaves (host/font_table_view.h: under
+// Unidrv the one the plug-in stored in the printer data, under PostScript
+// the core driver's), DevMode SIZE and DEFAULT and the DEVMODE it built, as
+// `kphost demo` shows one. Then the printing-
 // preferences sheet (or with --printer-properties the printer-properties
 // sheet) is opened through the plug-in as the core driver opens it: INIT
 // with the sheet parameters and the common sheet's callback, GET_INFO_HEADER,
@@ -97,7 +101,9 @@ inline constexpr char kSheetDescription[] =
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
     "  or PostScript with --core ps), printing each step and the plug-in's answer (class\n"
     "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
-    "  then the core UI, DevMode SIZE and DEFAULT) and the DEVMODE it built as demo shows\n"
+    "  then the core UI, the printer's initialisation event with the font-substitution\n"
+    "  table it leaves (Unidrv: the one stored in the printer data; PostScript: the core\n"
+    "  driver's), DevMode SIZE and DEFAULT) and the DEVMODE it built as demo shows\n"
     "  one; then open the printing-preferences sheet (--printer-properties: the printer-\n"
     "  properties sheet; --app: the sheet an application opens for its document, with\n"
     "  settings of its own in the DEVMODE, merged first; --metric: for a user whose region\n"

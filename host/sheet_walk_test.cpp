@@ -102,6 +102,28 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
   }
 }
 
+// Installing the printer plays its initialisation event once: under the
+// Unidrv core the plug-in stores the default font-substitution table (Arial,
+// which both of the sample's device fonts print, with the later one's
+// file); under the PostScript core the table is the core driver's.
+TEST_F(SheetWalkTest, ThePrintersInitialisationLeavesItsFontSubstitutionTable) {
+  std::string out, err;
+  ASSERT_EQ(Run({}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"PrinterEvent(PRINTER_EVENT_INITIALIZE): S_OK",
+                      "font substitution table (printer data \"FontSubTable\", 26 bytes, \"FontSubTableSize\" "
+                      "26): 1 entry",
+                      "  \"Arial\" -> \"Times\"", "sheet \"KP Sample Printing Preferences\":"});
+  EXPECT_EQ(out.find("PostScript core driver's"), std::string::npos);
+
+  ASSERT_EQ(Run({"--core", "ps"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"PrinterEvent(PRINTER_EVENT_INITIALIZE): S_OK",
+                      "font substitution table (the PostScript core driver's): 3 entries",
+                      "  \"Arial\" -> \"Helvetica\"", "  \"Courier New\" -> \"Courier\"",
+                      "  \"Times New Roman\" -> \"Times-Roman\"", "sheet \"KP Sample Printing Preferences\":"});
+  EXPECT_EQ(out.find("printer data \"FontSubTable\""), std::string::npos);
+  EXPECT_EQ(out.find("none stored"), std::string::npos);
+}
+
 // --apply ends the sheet with OK: the settings are committed and the
 // DEVMODE and its job header follow; the cancelled run has neither.
 TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
@@ -371,6 +393,74 @@ TEST_F(SheetWalkTest, TheGraphicsTabShowsTheZoomAndThePrintPositionSummary) {
                       "> --set SPN_T005_UpDownShift=10",
                       "    Edit #1610 \"Print Position: All pages\\r\\nShift: X:2.5mm, Y:1.0mm\" enabled visible tip: "
                       "\"Summary:\" read-only"});
+}
+
+// The Paper Guide button opens the guide on its first step. Choosing an
+// envelope sends it to the multi-purpose tray with the envelope type; Next
+// shows the paper, then the loading with its picture and Finish. Finish
+// writes the tray, the bypass type, the size and fitting to the paper, and
+// the applied sheet carries the tray. Cancelled, the guide writes nothing.
+TEST_F(SheetWalkTest, ThePaperGuideLeadsToTheTrayAndCancelLeavesTheSettings) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--click", "BTN_T002_Wayfind", "--set", "RBN_D091_Envelope=on", "--click", "BTN_D091_NEXT",
+                 "--click", "BTN_D091_NEXT", "--ok", "--apply"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(
+      out,
+      {"> --click BTN_T002_Wayfind",
+       "wizard: WayfindStatus=page1 WayfindObjectType=Other WayfindPaperSize=A4 WayfindPaperType=Plain "
+       "WayfindSourceTray=Tray1 WayfindGuidance=LongEdgeFirst BypassFeedOrienation=Landscape "
+       "TrayFeedOrienation=Landscape",
+       "dialog \"Paper Guide\"", "    Static #31103 \"1. Kind\" enabled visible",
+       "    Static #31109 \"Choose the kind of paper you print on.\" enabled visible",
+       "    Button #1537 \"Other\" enabled visible focused checked tip: \"Other\"",
+       "    ComboBox #1543 \"Tray 1\" disabled hidden items: *\"Tray 1\", \"Multi-Purpose Tray\"",
+       "    Button #1546 \"< &Back\" disabled visible", "    Button #1 \"&Finish\" disabled hidden default",
+       "> --set RBN_D091_Envelope=on",
+       "wizard: WayfindStatus=page1 WayfindObjectType=Envelope WayfindPaperSize=A4 WayfindPaperType=Envelope "
+       "WayfindSourceTray=Bypass WayfindGuidance=LongEdgeFirst BypassFeedOrienation=Landscape "
+       "TrayFeedOrienation=Landscape",
+       "> --click BTN_D091_NEXT",
+       "    Static #31109 \"Choose the paper's size, type and source.\" enabled visible",
+       "    Button #1535 \"Envelope\" disabled hidden checked tip: \"Envelope\"",
+       "    ComboBox #1541 \"Envelope\" enabled visible items: \"Plain\", \"Tab Stock 2\", \"Type 1\", "
+       "*\"Envelope\", \"Postcard\"",
+       "    ComboBox #1543 \"Multi-Purpose Tray\" enabled visible items: \"Tray 1\", *\"Multi-Purpose Tray\"",
+       "    Button #1546 \"< &Back\" enabled visible tip: \"< Back\"",
+       "    Button #1 \"&Finish\" disabled hidden default", "> --click BTN_D091_NEXT",
+       "    Static #31109 \"Load the paper as shown, then click Finish.\" enabled visible",
+       "    Static #31163 \"Load the paper with its long edge first.\" enabled visible",
+       "    Static #1545 \"\" enabled visible picture 24301 drawn 32x24",
+       "    Button #1547 \"&Next >\" disabled visible tip: \"Next >\"",
+       "    Button #1 \"&Finish\" enabled visible tip: \"Finish\" default", "> --ok",
+       "wizard: WayfindStatus=page0 WayfindObjectType=Envelope WayfindPaperSize=A4 WayfindPaperType=Envelope "
+       "WayfindSourceTray=Bypass WayfindGuidance=LongEdgeFirst BypassFeedOrienation=Landscape "
+       "TrayFeedOrienation=Landscape | finished: InputBin=Bypass PaperType=Plain BypassPaperType=Envelope "
+       "PaperSize=A4 FitToNewPage=On OutputPaperSize=A4",
+       "    ComboBox #1003 \"Multi-Purpose Tray\" enabled visible items: \"Automatic Tray Selection\", "
+       "\"Tray 1\", \"Tray 2\", *\"Multi-Purpose Tray\"",
+       "sheet ended: CPSUI_OK (applied)", "    InputBin: Paper Source",
+       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword InputBin=MANUAL]"});
+
+  ASSERT_EQ(Run({"--click", "BTN_T002_Wayfind", "--set", "RBN_D091_Envelope=on", "--click", "BTN_D091_NEXT",
+                 "--cancel", "--apply"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_EQ(out.find("finished:"), std::string::npos) << out;
+  ExpectInOrder(
+      out,
+      {"> --cancel",
+       "wizard: WayfindStatus=page0 WayfindObjectType=Envelope WayfindPaperSize=A4 WayfindPaperType=Envelope "
+       "WayfindSourceTray=Bypass WayfindGuidance=LongEdgeFirst BypassFeedOrienation=Landscape "
+       "TrayFeedOrienation=Landscape | cancelled",
+       "    ComboBox #1003 \"Automatic Tray Selection\" enabled visible items: *\"Automatic Tray Selection\", "
+       "\"Tray 1\", \"Tray 2\", \"Multi-Purpose Tray\"",
+       "sheet ended: CPSUI_OK (applied)", "    InputBin: Paper Source",
+       "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputBin=AUTO]"});
 }
 
 // Closing a sheet gives back everything it made: both sheets of the sample,

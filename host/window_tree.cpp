@@ -84,10 +84,34 @@ void DescribeComboBox(HWND window, WindowLine& line) {
   if (SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0)) line.notes.push_back("dropped");
 }
 
+std::string Quote(const std::string& text);
+
+// The text an owner-drawn list last drew into each of its rows, in row
+// order; nothing when it drew none.
+void AddDrawnRows(HWND window, WindowLine& line) {
+  const std::vector<compat::TextDrawing> drawn = compat::System::Current().display().TextsDrawn();
+  const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
+  std::string rows;
+  bool any = false;
+  for (LRESULT i = 0; i < count; ++i) {
+    RECT row{};
+    if (SendMessageW(window, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&row)) == LB_ERR) break;
+    const compat::TextDrawing* last = nullptr;
+    for (const compat::TextDrawing& text : drawn) {
+      if (text.window == window && text.rect.top >= row.top && text.rect.top < row.bottom) last = &text;
+    }
+    if (i > 0) rows += ", ";
+    rows += Quote(last ? Utf8(last->text) : std::string());
+    any = any || last;
+  }
+  if (any) line.notes.push_back("drawn: " + rows);
+}
+
 void DescribeListBox(HWND window, WindowLine& line) {
   const DWORD style = StyleOf(window);
-  const bool withStrings = !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
-  DescribeItems(window, line, false, withStrings);
+  const bool ownerDrawn = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+  DescribeItems(window, line, false, !ownerDrawn || (style & LBS_HASSTRINGS));
+  if (ownerDrawn) AddDrawnRows(window, line);
 }
 
 void DescribeUpDown(HWND window, WindowLine& line) {

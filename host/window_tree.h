@@ -21,7 +21,9 @@
 //   Button             check boxes and radio buttons "checked", "unchecked"
 //                      or "indeterminate"; a default push button "default"
 //   ComboBox, ListBox  the items with the selection starred (owner-drawn
-//                      items without strings as "data 0x..."); "dropped"
+//                      items without strings as "data 0x..."); "dropped";
+//                      an owner-drawn list box "drawn: ..." with the text it
+//                      last drew into each row (compat/testing/gdi.h)
 //   msctls_updown32, msctls_trackbar32
 //                      "position N range LOW..HIGH"
 //   SysDateTimePick32  its text is the time as shown; "no time"

@@ -92,6 +92,7 @@ struct GdiObject {
   IconSource icon;         // Icon (a cursor too)
   HWND window = nullptr;   // DeviceContext: null for the screen
   bool memory = false;     // DeviceContext: CreateCompatibleDC
+  std::u16string printer;  // DeviceContext: the printer of an information context (CreateICW)
   HGDIOBJ selectedBitmap = nullptr;  // DeviceContext: a memory one's
   std::shared_ptr<PixelSurface> bitmap;  // Bitmap: its pixels
   HGDIOBJ selectedFont = nullptr;   // DeviceContext
@@ -147,6 +148,15 @@ struct RectFill {
   COLORREF color = 0;  // the brush's
 };
 
+// One face of an installed font family: what EnumFontFamiliesW reports of
+// it (ENUMLOGFONTW) beside the family's name, type and character set.
+struct InstalledFontFace {
+  std::u16string fullName;  // "Arial Bold"
+  std::u16string style = u"Regular";
+  LONG weight = FW_NORMAL;
+  bool italic = false;
+};
+
 // One installed font family that EnumFontFamiliesW reports.
 struct InstalledFontFamily {
   std::u16string name;
@@ -154,7 +164,16 @@ struct InstalledFontFamily {
   BYTE charSet = 0;  // ANSI_CHARSET
   BYTE pitchAndFamily = 0x22;  // VARIABLE_PITCH | FF_SWISS
   LONG weight = FW_NORMAL;
+  DWORD ntmFlags = 0;  // NEWTEXTMETRICW::ntmFlags (NTM_PS_OPENTYPE)
+  // Its faces in order; none: one face of the family's name and weight,
+  // style "Regular".
+  std::vector<InstalledFontFace> faces = {};
 };
+
+// The families a new System's screen has installed: a few TrueType
+// families, each with its faces ("Arial", "Courier New", "Segoe UI",
+// "Times New Roman").
+KP_API std::vector<InstalledFontFamily> DefaultFontFamilies();
 
 // One System's screen; thread-safe.
 class KP_API DisplayDevice {
@@ -171,8 +190,8 @@ class KP_API DisplayDevice {
   size_t LiveDeviceContexts() const;
   size_t LiveIcons() const;  // cursors included
 
-  // The installed font families (none unless set), and whether every
-  // EnumFontFamiliesW fails (answers 0) instead.
+  // The installed font families (DefaultFontFamilies unless set), and
+  // whether every EnumFontFamiliesW fails (answers 0) instead.
   std::vector<InstalledFontFamily> fontFamilies() const;
   void setFontFamilies(std::vector<InstalledFontFamily> families);
   bool fontEnumerationFails() const;
@@ -234,6 +253,10 @@ class KP_API DisplayDevice {
   void AddSharedIcon(const IconSource& key, HICON icon);
   HCURSOR cursor() const;
   HCURSOR setCursor(HCURSOR cursor);
+  // Where the mouse is, in screen coordinates (0, 0 at first): the
+  // scripted user's mouse actions move it.
+  POINT cursorPos() const;
+  void setCursorPos(POINT point);
   void RecordIcon(IconDrawing drawing);
   void RecordText(TextDrawing drawing);
   void RecordFill(RectFill fill);
@@ -248,11 +271,12 @@ class KP_API DisplayDevice {
   std::map<HWND, std::shared_ptr<PixelSurface>> surfaces_;
   std::map<std::u16string, HICON> sharedIcons_;
   HCURSOR cursor_ = nullptr;
+  POINT cursorPos_{0, 0};
   // Deques: a long run records a lot, and appending moves nothing recorded.
   std::deque<IconDrawing> iconsDrawn_;
   std::deque<TextDrawing> textsDrawn_;
   std::deque<RectFill> fillsDrawn_;
-  std::vector<InstalledFontFamily> fontFamilies_;
+  std::vector<InstalledFontFamily> fontFamilies_ = DefaultFontFamilies();
   bool fontEnumerationFails_ = false;
 };
 

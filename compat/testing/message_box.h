@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,9 +47,15 @@ class KP_API MessageBoxDesk {
   // Drops the record and the queued replies (the standing reply stays).
   void Clear();
   size_t PendingReplies() const;
+  // Called as each box is shown, before its reply is recorded: what a test
+  // does while the box is up (the user's focus is on the box then). Null
+  // (the default) for nothing.
+  void SetOnShow(std::function<void(const MessageBoxRecord&)> onShow);
 
   // Used by the box functions: the next reply, or nullopt when none.
   std::optional<MessageBoxReply> TakeReply();
+  // Runs the SetOnShow callback, if any, with the box about to be answered.
+  void Showing(const MessageBoxRecord& record) const;
   void Record(MessageBoxRecord record);
 
  private:
@@ -56,6 +63,7 @@ class KP_API MessageBoxDesk {
   std::deque<MessageBoxReply> queued_;
   std::optional<MessageBoxReply> standing_;
   std::vector<MessageBoxRecord> shown_;
+  std::function<void(const MessageBoxRecord&)> onShow_;
 };
 
 // A reply written as text, as a host takes it from its setting (the

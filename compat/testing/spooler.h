@@ -14,6 +14,7 @@
 
 #include "compat/devmode.h"
 #include "compat/spooler.h"
+#include "compat/testing/gdi.h"
 #include "compat/value_tree.h"
 
 namespace compat {
@@ -138,6 +139,10 @@ struct SpoolerPrinter {
   std::vector<SpoolerJobCommand> jobCommands;
   PrinterRights rights;
   SpoolerDocumentFaults documentFaults;
+  // The printer's own fonts, which its information context (CreateICW)
+  // lists after the installed ones (none unless set; fontType
+  // DEVICE_FONTTYPE for printer-resident fonts).
+  std::vector<InstalledFontFamily> deviceFonts;
 };
 
 // One PORT_INFO_3W that a monitor reported for a port.

@@ -146,7 +146,7 @@ TEST_F(DescriptionResourcesTest, NamesAreDecodedFromUtf8) {
 // driver package installs them.
 TEST_F(DescriptionResourcesTest, SampleModelStringsOverrideInListOrder) {
   const auto sample = SourceDir() / "data" / "sample";
-  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL"}) {
+  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL"}) {
     const std::string bytes = ReadHostFile(sample / file);
     ASSERT_FALSE(bytes.empty()) << (sample / file);
     WriteHostFile(sys_.Host(kDriverDir + u"\\" + Utf8ToWide(file)), bytes);

@@ -291,12 +291,12 @@ TEST(PreConfigCurrentTest, TrueOnlyWhenPresetAndCurrentBothEqualTheOption) {
 // it, and its text merged into the sample description.
 TEST_F(PreConfigTest, SampleModelPresetsMergeIntoItsDescription) {
   const auto sample = SourceDir() / "data" / "sample";
-  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE.cfg"}) {
+  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi", "KPSAMPLE.cfg"}) {
     const std::string bytes = ReadHostFile(sample / file);
     ASSERT_FALSE(bytes.empty()) << (sample / file);
     WriteDriverFile(Utf8ToWide(file), bytes);
   }
-  Install(u"KP Sample Driver", {u"KPSAMPLE.dxd", u"KPSAMPLE_PAPER.dxi", u"KPSAMPLE.cfg"});
+  Install(u"KP Sample Driver", {u"KPSAMPLE.dxd", u"KPSAMPLE_PAPER.dxi", u"KPSAMPLE_MARGINS.dxi", u"KPSAMPLE.cfg"});
   CPreConfigInfo info(printer_);
   EXPECT_EQ(info.DefaultMap(), (Map{{"Duplex", "None"}}));
   EXPECT_TRUE(info.EnforcedMap().empty());

@@ -828,7 +828,7 @@ TEST_F(PlugInModelTest, TheSampleModelsDisplayNamesResolveThroughItsResourceModu
   const char* source = std::getenv("KP_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const std::filesystem::path sample = std::filesystem::path(source) / "data" / "sample";
-  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi"})
+  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi"})
     std::filesystem::copy_file(sample / file, sys_.Host(u"C:\\desc\\" + Utf8ToWide(file)));
   for (const char* file : {"KPSMPRES.DLL", "KPSAMPLE.DLL"})
     std::filesystem::copy_file(sample / file, sys_.Host(dir_ + Utf8ToWide(file)));

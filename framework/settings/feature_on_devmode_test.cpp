@@ -525,7 +525,7 @@ TEST_F(FeatureOnDevmodeTest, LayoutSortsByDmOrderTextAndSkipsMappedFeatures) {
 TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   const char* dir = std::getenv("KP_SOURCE_DIR");
   const std::filesystem::path sample = std::filesystem::path(dir ? dir : ".") / "data" / "sample";
-  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi"}) {
+  for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi"}) {
     const std::string bytes = ReadHostFile(sample / file);
     ASSERT_FALSE(bytes.empty()) << (sample / file);
     WriteHostFile(system_.Host(std::u16string(u"C:\\desc\\") + Utf8ToWide(file)), bytes);

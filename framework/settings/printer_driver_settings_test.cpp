@@ -421,7 +421,7 @@ TEST_F(OwnerTest, WithoutADescriptionTheStoresHoldNothing) {
 TEST_F(OwnerTest, SampleModelFeaturesLandInTheirStoresAndTheDevmodeLayoutIsTheSections) {
   const char* dir = std::getenv("KP_SOURCE_DIR");
   const std::filesystem::path sample = std::filesystem::path(dir ? dir : ".") / "data" / "sample";
-  for (const char* name : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi"}) {
+  for (const char* name : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi"}) {
     const std::string text = compat::testing::ReadHostFile(sample / name);
     ASSERT_FALSE(text.empty()) << name;
     WriteHostFile(sys_.Host(u"C:\\sample\\" + Utf8ToWide(name)), text);

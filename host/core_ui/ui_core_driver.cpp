@@ -104,6 +104,14 @@ HRESULT UiCoreDriver::Publish() {
   return publishAnswers_.empty() ? E_FAIL : publishAnswers_.front();
 }
 
+HRESULT UiCoreDriver::InitializePrinter() {
+  if (!plugin_) return E_FAIL;
+  std::u16string name = printerName_;
+  const HRESULT hr = plugin_->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
+  Step("PrinterEvent(PRINTER_EVENT_INITIALIZE): " + HresultText(hr));
+  return hr;
+}
+
 HRESULT UiCoreDriver::BuildDevmode() {
   if (!plugin_) return E_FAIL;
   OEMDMPARAM param{};

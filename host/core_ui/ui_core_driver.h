@@ -12,6 +12,9 @@
 //                 often as the plug-in accepts it (at most three times): its
 //                 QueryInterface answers the core helper of this core driver
 //                 and its core UI (RecordingCoreUI)
+//   InitializePrinter  PrinterEvent(PRINTER_EVENT_INITIALIZE) for the
+//                 printer, as the spooler has the core driver pass it on
+//                 once when the printer is installed
 //   BuildDevmode  DevMode(OEMDM_SIZE) and DevMode(OEMDM_DEFAULT) into a
 //                 DEVMODE of the core helper with room for the section after
 //                 the core's part (the input is the core helper's default
@@ -74,6 +77,9 @@ class UiCoreDriver {
   // in publishAnswers().
   HRESULT Publish();
   const std::vector<HRESULT>& publishAnswers() const { return publishAnswers_; }
+
+  // The plug-in's answer; E_FAIL without a plug-in.
+  HRESULT InitializePrinter();
 
   HRESULT BuildDevmode();
   const std::vector<BYTE>& devmode() const { return devmode_; }

@@ -60,6 +60,7 @@ TEST_F(InstalledFacesTest, TheListHoldsTheTrueTypeFamiliesAndEndsWithAnEmptyName
 }
 
 TEST_F(InstalledFacesTest, NoFamiliesGiveAnEmptyListAndAFailedEnumerationNone) {
+  sys_->display().setFontFamilies({});  // a screen has a few unless told
   WCHAR* list = render::CollectInstalledTrueTypeFaces();
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list[0], u'\0');

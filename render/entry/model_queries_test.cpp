@@ -305,6 +305,7 @@ TEST_F(ModelQueriesTest, JobNamesAreCopiedWhenTheyFit) {
 class PjlHeaderTest : public render::testing::RenderPluginTest {};
 
 TEST_F(PjlHeaderTest, HeaderIsTheGeneratorsForTheSameTableAndCounts) {
+  sys_->clock().SetVirtual();  // both headers carry the same time of day
   InstallSample();
   render::testing::TestPdev& pdev = EnableTestPdev();
   render::COemPdev* owner = pdev.owner();

@@ -8,6 +8,7 @@
 #include "ui/controls/color_controls.h"
 #include "ui/controls/favorite_controls.h"
 #include "ui/controls/graphics_controls.h"
+#include "ui/controls/header_footer_controls.h"
 #include "ui/controls/paper_controls.h"
 #include "ui/controls/print_position_controls.h"
 #include "ui/controls/special_pages_controls.h"
@@ -30,6 +31,11 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/paper/margin_fields.h"
+#include "ui/paper/margins_entry.h"
+#include "ui/paper/trim_width.h"
+#include "ui/paper/wayfind.h"
+#include "ui/paper/wayfind_displays.h"
 
 namespace sheetui {
 
@@ -132,11 +138,25 @@ template <class Control>
 std::unique_ptr<CCtrlBase> Trays(const ControlArgs& a, const ControlRow& row, HandedOver&) {
   return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, row.params.showAutoPaper);
 }
+// A margin box: a decimal box that also takes the orientation its row
+// gives; a row without one makes none.
+template <class Control>
+std::unique_ptr<CCtrlBase> Margin(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  const ControlParams& p = row.params;
+  if (p.decimals < 0 || p.scale < 1 || p.orientation.empty()) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, static_cast<uint16_t>(p.decimals), p.scale,
+                      p.unitConversion, std::string(p.orientation));
+}
 std::unique_ptr<CCtrlBase> PaperSummary(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CEditBox_PaperSummary>(a.owner, a.dataMgr, a.dialog, a.name, std::move(handed.trayInfo));
 }
 std::unique_ptr<CCtrlBase> NewWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_NewWM>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
+}
+// A page-order button needs its direction: a row without one makes none.
+std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a, const ControlRow& row, HandedOver&) {
+  if (row.params.direction < 0) return nullptr;
+  return New<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, row.params.direction);
 }
 std::unique_ptr<CCtrlBase> Sealmark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_OpenSealmarkSettings>(a.owner, a.dataMgr, a.dialog, a.name, a.page,
@@ -221,6 +241,46 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CRadioButtons_CreepSettingUnits, &Plain<CRadioButtons_CreepSettingUnits>),
     KP_CONTROL_CLASS(CComboBox_CreepPaperType, &Plain<CComboBox_CreepPaperType>),
     KP_CONTROL_CLASS(CSpinEditBox_CreepMarginSize, &Decimal<CSpinEditBox_CreepMarginSize>),
+    KP_CONTROL_CLASS(CComboBox_MarginsPaperSize, &Plain<CComboBox_MarginsPaperSize>),
+    KP_CONTROL_CLASS(CListBox_MarginsEntry, &Plain<CListBox_MarginsEntry>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginLeft, &Margin<CSpinEditBox_MarginLeft>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginRight, &Margin<CSpinEditBox_MarginRight>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginTop, &Margin<CSpinEditBox_MarginTop>),
+    KP_CONTROL_CLASS(CSpinEditBox_MarginBottom, &Margin<CSpinEditBox_MarginBottom>),
+    KP_CONTROL_CLASS(CCheckBox_TrimWidth, &Plain<CCheckBox_TrimWidth>),
+    KP_CONTROL_CLASS(CSpinEditBox_TrimWidth, &Decimal<CSpinEditBox_TrimWidth>),
+    KP_CONTROL_CLASS(CStaticText_DisplayTrimWidth, &Text<CStaticText_DisplayTrimWidth>),
+    KP_CONTROL_CLASS(CStaticText_TrimmingSize, &Text<CStaticText_TrimmingSize>),
+    KP_CONTROL_CLASS(CButton_WayfindBack, &Button<CButton_WayfindBack>),
+    KP_CONTROL_CLASS(CButton_WayfindNext, &Button<CButton_WayfindNext>),
+    KP_CONTROL_CLASS(CButton_WayfindOk, &Button<CButton_WayfindOk>),
+    KP_CONTROL_CLASS(CRadioButtons_ObjectType, &Group<CRadioButtons_ObjectType>),
+    KP_CONTROL_CLASS(CBitmapCtrl_StatusStep, &Plain<CBitmapCtrl_StatusStep>),
+    KP_CONTROL_CLASS(CBitmapCtrl_GuidanceBitmap, &Plain<CBitmapCtrl_GuidanceBitmap>),
+    KP_CONTROL_CLASS(CBitmapCtrl_ObjectType, &Plain<CBitmapCtrl_ObjectType>),
+    KP_CONTROL_CLASS(CStaticText_StatusStep, &Text<CStaticText_StatusStep>),
+    KP_CONTROL_CLASS(CStaticText_StatusText, &Text<CStaticText_StatusText>),
+    KP_CONTROL_CLASS(CStaticText_GuidanceText, &Text<CStaticText_GuidanceText>),
+    KP_CONTROL_CLASS(CListBox_HFPrintedItems, &Plain<CListBox_HFPrintedItems>),
+    KP_CONTROL_CLASS(CComboBox_HFFont, &Plain<CComboBox_HFFont>),
+    KP_CONTROL_CLASS(CEditComboBox_HFFontSize, &Plain<CEditComboBox_HFFontSize>),
+    KP_CONTROL_CLASS(CCheckBox_HFFontBoldItalic, &Plain<CCheckBox_HFFontBoldItalic>),
+    KP_CONTROL_CLASS(CComboBox_HFFontColor, &Plain<CComboBox_HFFontColor>),
+    KP_CONTROL_CLASS(CEditComboBox_FontSize, &Plain<CEditComboBox_FontSize>),
+    // The special pages' list, buttons and pictures.
+    KP_CONTROL_CLASS(CListView_SP_Summary, &Plain<CListView_SP_Summary>),
+    KP_CONTROL_CLASS(CButton_SP_Edit, &Button<CButton_SP_Edit>),
+    KP_CONTROL_CLASS(CButton_SP_Delete, &Button<CButton_SP_Delete>),
+    KP_CONTROL_CLASS(CButton_SP_DeleteAll, &Button<CButton_SP_DeleteAll>),
+    KP_CONTROL_CLASS(CButton_SP_Move, &PageOrder),
+    KP_CONTROL_CLASS(CButton_SP_Undo, &Button<CButton_SP_Undo>),
+    KP_CONTROL_CLASS(CButton_SP_AddCovers, &Button<CButton_SP_AddCovers>),
+    KP_CONTROL_CLASS(CButton_SP_AddInserts, &Button<CButton_SP_AddInserts>),
+    KP_CONTROL_CLASS(CButton_SP_AddExceptions, &Button<CButton_SP_AddExceptions>),
+    KP_CONTROL_CLASS(CButton_SP_Help, &Button<CButton_SP_Help>),
+    KP_CONTROL_CLASS(CActionBitmap_Covers, &Plain<CActionBitmap_Covers>),
+    KP_CONTROL_CLASS(CActionBitmap_Inserts, &Plain<CActionBitmap_Inserts>),
+    KP_CONTROL_CLASS(CActionBitmap_Exceptions, &Plain<CActionBitmap_Exceptions>),
 };
 
 #undef KP_CONTROL_CLASS

@@ -15,6 +15,7 @@
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/paper_controls.h"
 #include "ui/controls/print_position_controls.h"
+#include "ui/controls/special_pages_controls.h"
 #include "ui/controls/watermark_controls.h"
 #include "ui/controls/zoom_controls.h"
 #include "ui/dialogs/bitmap_ctrl.h"
@@ -34,6 +35,11 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/paper/margin_fields.h"
+#include "ui/paper/margins_entry.h"
+#include "ui/paper/trim_width.h"
+#include "ui/paper/wayfind.h"
+#include "ui/paper/wayfind_displays.h"
 #include "ui/testing/control_teardown_fixture.h"
 
 namespace sheetui {
@@ -90,8 +96,15 @@ template <class Control>
 std::unique_ptr<CCtrlBase> Decimal(const ControlArgs& a) {
   return std::make_unique<Control>(a.owner, a.dataMgr, a.dialog, a.name, 1, 10, true);
 }
+std::unique_ptr<CCtrlBase> MarginField(const ControlArgs& a) {
+  return std::make_unique<CSpinEditBox_MarginLeft>(a.owner, a.dataMgr, a.dialog, a.name, 1, 10, true, "Portrait");
+}
 std::unique_ptr<CCtrlBase> TrayList(const ControlArgs& a) {
   return std::make_unique<CComboBox_InputBinAndPaperInfo>(a.owner, a.dataMgr, a.dialog, a.name, true);
+}
+// A page-order button towards the tail.
+std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a) {
+  return std::make_unique<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, 1);
 }
 std::unique_ptr<CCtrlBase> SummaryButton(const ControlArgs& a) {
   return std::make_unique<CButtonSummary>(a.owner, a.dataMgr, a.dialog, a.name, a.page, "EDT_T089_Text");
@@ -182,7 +195,18 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CClickBitmap",                   "BMP_T089_Picture",  &Plain<CClickBitmap>,                 1, 0, true},
       {"CSelectOptionBitmap",            "BMP_T089_Picture",  &Plain<CSelectOptionBitmap>,          1, 0, true},
       {"CActionBitmap",                  "BMP_T089_Picture",  &Plain<CActionBitmap>,                1, 0, true},
+      {"CActionBitmap_Inserts",          "BMP_T089_Picture",  &Plain<CActionBitmap_Inserts>,        1, 0, true},
+      {"CButton_SP_Move",                "BTN_T089_More",     &PageOrder,                           1, 0, true},
+      {"CButton_SP_Delete",              "BTN_T089_Probe",    &WithPage<CButton_SP_Delete>,         1, 0, true},
       {"CSliderCtrl",                    "SLD_T089_Count",    &Plain<CSliderCtrl>,                  1, 0, false},
+      // The paper guide's: its texts own a brush from their first display.
+      {"CStaticText_StatusText",         "ST_T089_Note",      &Text<CStaticText_StatusText, 0>,     1, 0, false},
+      {"CStaticText_GuidanceText",       "ST_T089_Note",      &Text<CStaticText_GuidanceText, 0>,   1, 0, false},
+      {"CStaticText_StatusStep",         "ST_T089_Note",      &Text<CStaticText_StatusStep, 0>,     1, 0, false},
+      {"CBitmapCtrl_StatusStep",         "BMP_T089_Picture",  &Plain<CBitmapCtrl_StatusStep>,       1, 0, true},
+      {"CBitmapCtrl_GuidanceBitmap",     "BMP_T089_Picture",  &Plain<CBitmapCtrl_GuidanceBitmap>,   1, 0, true},
+      {"CButton_WayfindOk",              "BTN_T089_More",     &WithPage<CButton_WayfindOk>,         1, 0, true},
+      {"CButton_WayfindBack",            "BTN_T089_More",     &WithPage<CButton_WayfindBack>,       1, 0, true},
       // Menus: the menu, its two option lists, the special page's paper
       // list, the trays' paper, its separator and its action.
       {"CMenu with its entries",         "MN_T089_Menu",      &FactoryMenu,                         6, 0, false, true},
@@ -211,6 +235,12 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CStaticText_ZoomInfo_AdvancePaperSelection", "ST_T089_Note", &Text<CStaticText_ZoomInfo_AdvancePaperSelection, 0>, 1, 0, false},
       {"CComboBox_PaperSize",            "CMB_T089_Paper",    &Plain<CComboBox_PaperSize>,          1, 0, false},
       {"CComboBox_CreepPaperType",       "CMB_T089_Paper",    &Plain<CComboBox_CreepPaperType>,     1, 0, false},
+      // The margins and trimmer dialogs' controls: display information of
+      // their own, the entry's paper size with its handler.
+      {"CComboBox_MarginsPaperSize",     "CMB_T089_Paper",    &Plain<CComboBox_MarginsPaperSize>,   1, 1, false},
+      {"CSpinEditBox_MarginLeft",        "SPN_T089_Count",    &MarginField,                         1, 0, true},
+      {"CSpinEditBox_TrimWidth",         "SPN_T089_Count",    &Decimal<CSpinEditBox_TrimWidth>,     1, 0, true},
+      {"CStaticText_DisplayTrimWidth",   "ST_T089_Note",      &Text<CStaticText_DisplayTrimWidth, 0>, 1, 0, false},
   };
   // clang-format on
   for (const TeardownRow& row : rows) RunTeardownRow(row);

@@ -20,6 +20,7 @@
 #include "ui/controls/control_classes.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/paper_controls.h"
+#include "ui/controls/special_pages_controls.h"
 #include "ui/controls/watermark_controls.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/combo_box_input_bin.h"
@@ -715,15 +716,20 @@ TEST_F(CtrCreatorNamesTest, AClassTheFactoryBuildsGetsItsRowsUnchanged) {
       ProbeClass<2>("CSpinEditBox_MarginTop"),
       {"CButton_PrinterStatus", &testing::MakeNothing, &typeid(void)},
   };
+  // `unprobed`: what the plug-in's own classes build for the row.
   struct Case {
     const char* name;
     int direction;
     const char* orientation;
+    const char* unprobed;
   };
   const Case cases[] = {
-      {"BTN_T010_IncreasePageOrder", 0, ""},          {"BTN_D045_IncreasePageOrder", 0, ""},
-      {"BTN_T010_DecreasePageOrder", 1, ""},          {"BTN_D045_DecreasePageOrder", 1, ""},
-      {"SPN_D071_MarginsEntry_Left", -1, "Portrait"}, {"SPN_D071_MarginsEntry_Top", -1, "Landscape"},
+      {"BTN_T010_IncreasePageOrder", 0, "", "CButton_SP_Move"},
+      {"BTN_D045_IncreasePageOrder", 0, "", "CButton_SP_Move"},
+      {"BTN_T010_DecreasePageOrder", 1, "", "CButton_SP_Move"},
+      {"BTN_D045_DecreasePageOrder", 1, "", "CButton_SP_Move"},
+      {"SPN_D071_MarginsEntry_Left", -1, "Portrait", "CSpinEditBox_MarginLeft"},
+      {"SPN_D071_MarginsEntry_Top", -1, "Landscape", "CSpinEditBox_MarginTop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -744,10 +750,13 @@ TEST_F(CtrCreatorNamesTest, AClassTheFactoryBuildsGetsItsRowsUnchanged) {
       EXPECT_EQ(row->params.decimals, 1);
       EXPECT_EQ(row->params.scale, 10);
       EXPECT_TRUE(row->params.unitConversion);
-      EXPECT_EQ(ClassOf(before.get()), "CSpinEditBox_Decimal");
     } else {
-      EXPECT_EQ(ClassOf(before.get()), "CButton");
+      // The plug-in's own page-order button, with the row's direction.
+      auto* move = dynamic_cast<CButton_SP_Move*>(before.get());
+      ASSERT_NE(move, nullptr);
+      EXPECT_EQ(move->GetDirection(), c.direction);
     }
+    EXPECT_EQ(ClassOf(before.get()), c.unprobed);
   }
   probes_ = kBuilt;
   model_.Item("BTN_T013_InvokeEWS", 14, "PrinterStatus");

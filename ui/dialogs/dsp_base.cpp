@@ -26,6 +26,7 @@
 #include "ui/entry/adc_information_control.h"
 #include "ui/entry/bidi_adc_initializer.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/paper/margins.h"
 
 namespace sheetui {
 
@@ -443,9 +444,9 @@ void CDspBase::CheckMarginEntries() {
   if (Kppf::CForm* forms = Kppf::CForm::GetInstance(manager)) forms->ReloadAll();
   if (!manager) return;
   CMargins margins(m_dataMgr);
-  for (int32_t entry = CMargins::kFirstEntry; entry <= CMargins::kLastEntry; ++entry) {
+  for (int32_t entry = CMargins::kFirstEntry; entry <= CMargins::kLastPaperEntry; ++entry) {
     const std::string paper = margins.GetPaperSize(entry);
-    if (paper.empty() || paper == CMargins::kNotDefined) continue;
+    if (paper.empty() || paper == kMarginsNotDefined) continue;
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     if (!margins.GetMargins(entry, left, top, right, bottom)) continue;
     const std::unique_ptr<Kppf::CPaperInfo> info = Kppf::CPaperInfo::Create(*manager, paper);

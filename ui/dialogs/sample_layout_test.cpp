@@ -31,7 +31,8 @@ class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
  protected:
   void SetUp() override {
     const auto sample = compat::testing::SourceDir() / "data" / "sample";
-    for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL", "KPSMPLAY.DLL"}) {
+    for (const char* file : {"KPSAMPLE.dxd", "KPSAMPLE_PAPER.dxi", "KPSAMPLE_MARGINS.dxi", "KPSMPRES.DLL", "KPSAMPLE.DLL",
+                             "KPSMPLAY.DLL"}) {
       const std::string bytes = compat::testing::ReadHostFile(sample / file);
       ASSERT_FALSE(bytes.empty()) << (sample / file);
       Place(Kppf::Utf8ToWide(file), bytes);
@@ -101,8 +102,9 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "TAB_T004_Layout",
-                          "TAB_T005_Graphics", "TAB_T005_Device"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
+                          "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
+                          "TAB_T005_Device"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -121,7 +123,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 6u);
+  ASSERT_EQ(pages.size(), 9u);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -173,17 +175,32 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
       pending.splice(pending.begin(), children);
     }
   }
-  EXPECT_EQ(bound,
-            (std::set<std::string>{"ApplicationZoom", "CopyCount", "DocumentNote", "Duplex", "ImageShiftSummary",
-                                   "InputBin", "JobOwnerName_User", "LeftRightShift", "MarginShiftDialog",
-                                   "MarginShiftSide1", "MarginShiftSide2", "ModelNameText", "MoreSettingsDialog",
-                                   "Orientation", "OwnerNote", "PaperGroupTitle", "PaperMenu", "PaperSize",
-                                   "PrintPosition", "PrinterDescription", "Resolution", "SaveToner",
-                                   "SpecifyZoomValue", "Units", "UpDownShift"}));
-  // Group box, static texts, combo boxes, edit boxes, push buttons, radio
-  // buttons in their group, check boxes, spin boxes, a picture, a slider.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 12, 14, 16, 17, 18, 19, 20, 23}));
-  EXPECT_EQ(controls.size(), 34u);
+  std::set<std::string> expected{"BookletTrim", "CopyCount", "DocumentNote", "Duplex", "InputBin",
+                                  "JobOwnerName_User", "MarginShiftDialog", "MarginShiftSide1", "MarginShiftSide2",
+                                  "MarginsDialog", "MarginsEntryList", "MarginsEntry_OtherSize", "ModelNameText",
+                                  "MoreSettingsDialog", "Orientation", "OwnerNote", "PaperGroupTitle", "PaperMenu",
+                                  "PaperSize", "PrinterDescription", "Resolution", "SaveToner", "SpecifyMargins",
+                                  "TrimWidth", "TrimmerDialog", "Units",
+                                  // The Graphics tab's.
+                                  "ApplicationZoom", "ImageShiftSummary", "LeftRightShift", "PrintPosition",
+                                  "SpecifyZoomValue", "UpDownShift",
+                                  // The paper guide's.
+                                  "WayfindBack", "WayfindDialog", "WayfindFinish", "WayfindGuidance", "WayfindNext",
+                                  "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
+                                  "WayfindStatus", "WayfindStepPicture"};
+  // The margins dialog's paper and fields follow the entry chosen: each
+  // entry's variables are bound, the other sizes' margins too.
+  for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
+    for (const char* side : {"_PaperSize", "_Left", "_Right", "_Top", "_Bottom"})
+      expected.insert("MarginsEntry" + entry + side);
+  }
+  for (const char* side : {"_Left", "_Right", "_Top", "_Bottom"}) expected.insert(std::string("Margins") + side);
+  EXPECT_EQ(bound, expected);
+  // Group box, static texts, combo boxes, edit boxes, a list box, push
+  // buttons, radio buttons in their group, check boxes, spin boxes, a
+  // picture, a slider.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 23}));
+  EXPECT_EQ(controls.size(), 76u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
@@ -202,7 +219,7 @@ TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowI
   ASSERT_EQ(description_->GetNthChildValue(&action, &target, &length, "*Target:", 0), S_OK);
   Names below;
   handler_.EnumLayoutTree("TAB_T002_Basic", below, false);
-  EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift"}));
+  EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind"}));
   EXPECT_EQ(below.front(), target);
   EXPECT_EQ(handler_.GetLayoutTypeID(target), 2);
 }

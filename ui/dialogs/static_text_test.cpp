@@ -193,16 +193,20 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
     int bold;  // the item with the bold group font, 0 for none
   };
   const Case cases[] = {
-      // The basic tab's More, Paper Menu and Margin Shift buttons and the
-      // dialog's owner name and copy count are controls too.
-      {"TAB_T002_Basic", 9, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
-      // The radio group, the resolution list and the orientation's picture.
-      {"TAB_T004_Layout", 3, {}, 0},
+      // The basic tab's More, Paper Menu, Margin Shift and Paper Guide
+      // buttons and the dialog's owner name and copy count are controls too.
+      {"TAB_T002_Basic", 10, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
+      // The radio group, the resolution list, the orientation's picture and
+      // the margins and trimmer buttons.
+      {"TAB_T004_Layout", 5, {}, 0},
       {"TAB_T005_Device", 2, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
       {"DLG_D004_MoreSettings", 3, {{1200, u"The owner name is printed on the banner page."}}, 0},
       // The unit buttons, the two shifts and their unit texts, in the
       // sample's default unit.
       {"DLG_D028_MarginShift", 5, {{1407, u"inch"}, {1411, u"inch"}}, 0},
+      // The trimming switch, the width, its range text (of A3, in the
+      // sample's default unit) and the unit buttons.
+      {"DLG_D059_TrimmerSquareFold", 4, {{5905, u"(7.09 to 8.27 in)"}}, 0},
   };
   const long before = CCtrlBase::LiveControlCount();
   for (const Case& c : cases) {

@@ -9,6 +9,8 @@
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/dialogs/dsp_tree_tab.h"
 #include "ui/entry/named_pages.h"
+#include "ui/paper/trimmer_dialog.h"
+#include "ui/paper/wayfind.h"
 #include "ui/specialpages/special_pages_tab.h"
 
 namespace sheetui {
@@ -115,7 +117,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D003_SamplePrint", "CDlgSamplePrint", nullptr},
     {"DLG_D092_PrivateMailBox", "CDlgPrivateMailbox", nullptr},
     {"DLG_D093_PublicMailBox", "CDlgPublicMailbox", nullptr},
-    {"DLG_D091_Wayfind", "CDlgWayfind", nullptr},
+    {"DLG_D091_Wayfind", "CDlgWayfind", &Make<CDlgWayfind>},
 };
 
 // The rows of the custom-page factory.

@@ -16,7 +16,8 @@
 //                      sets "IsOpenWatermarkDialog" to "True"
 //   the dialogs that mark themselves open (CDspMarkedDlg): each sets its
 //                      model variable to "False" when it is deleted, however
-//                      the dialog ended
+//                      the dialog ended (the trimmer dialog is one of them:
+//                      ui/paper/trimmer_dialog.h)
 #pragma once
 
 #include <memory>
@@ -121,11 +122,6 @@ class CDlgFolding : public CDspMarkedDlg {
  public:
   CDlgFolding(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
       : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenFoldingDialog") {}
-};
-class CDlgTrimmerSquareFold : public CDspMarkedDlg {
- public:
-  CDlgTrimmerSquareFold(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
-      : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenTrimmerSquareFoldDialog") {}
 };
 class CDlgPosterBooklet : public CDspMarkedDlg {
  public:

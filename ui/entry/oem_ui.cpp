@@ -24,6 +24,7 @@
 #include "ui/dialogs/layout_handler.h"
 #include "ui/entry/dev_caps.h"
 #include "ui/entry/dll_entry.h"
+#include "ui/entry/font_substitute.h"
 #include "ui/entry/pending_services.h"
 #include "ui/entry/prop_sheet.h"
 
@@ -473,7 +474,7 @@ HRESULT IOemUI::PrinterEvent(PWSTR pPrinterName, INT iDriverEvent, DWORD, LPARAM
     LoadModel(nullptr);
     if (!postScript_) {
       EnsureHandlers();
-      if (auto table = CFontSubstitute::Create(printer, &dataMgr_)) table->BuildDefaultTable();
+      if (auto table = CFontSubstitute::Create(&dataMgr_, printer)) table->BuildDefaultTable();
     }
     Kppf::CDriverCustomizeInfo customize(&model_, nullptr, printer);
     customize.StoreCustomizedDriverFlag();

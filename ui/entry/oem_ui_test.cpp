@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "framework/platform/printer_data.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "ui/entry/font_substitute.h"
 #include "ui/entry/pending_services.h"
 #include "ui/entry/prop_sheet.h"
 #include "ui/testing/oem_ui_fixture.h"
@@ -424,10 +426,26 @@ TEST_F(OemUiTest, PrinterInitializationWritesTheUserEntryPath) {
     core_.reset();
     IOemUI* plugin = Published(postScript);
     std::u16string name = kSamplePrinterName;
-    const int builds = CFontSubstitute::BuildCount();
+    std::u16string tableName = kFontSubTableValue;
+    DeletePrinterDataW(printer_, tableName.data());
     EXPECT_EQ(plugin->PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), S_OK);
-    // The font-substitution table is the Unidrv core's only.
-    EXPECT_EQ(CFontSubstitute::BuildCount(), builds + (postScript ? 0 : 1));
+    // The default font-substitution table is the Unidrv core's only: Arial,
+    // which both of the sample's device fonts print, goes to the later one.
+    BYTE table[256] = {};
+    DWORD tableType = 0;
+    DWORD tableBytes = 0;
+    const DWORD found =
+        GetPrinterDataW(printer_, tableName.data(), &tableType, table, sizeof table, &tableBytes);
+    if (postScript) {
+      EXPECT_NE(found, static_cast<DWORD>(ERROR_SUCCESS));
+    } else {
+      ASSERT_EQ(found, static_cast<DWORD>(ERROR_SUCCESS));
+      EXPECT_EQ(tableType, static_cast<DWORD>(REG_BINARY));
+      constexpr char16_t kExpected[] = u"Arial\0Times\0\0";
+      const std::u16string expected(kExpected, std::size(kExpected) - 1);
+      ASSERT_EQ(tableBytes, expected.size() * 2);
+      EXPECT_EQ(std::memcmp(table, expected.data(), tableBytes), 0);
+    }
 
     std::u16string id;
     ASSERT_TRUE(Kppf::GetOrCreatePrinterId(printer_, &id));

@@ -10,9 +10,7 @@
 //   - the display information of the saved-settings dialogs holds the
 //     printer's saved-setting names and its name box's limits;
 //   - the poster check of the page initialisation watches and checks
-//     nothing;
-//   - the margin entries of the margins dialog are read and reset through
-//     the data manager as their dialog keeps them.
+//     nothing.
 // Two small rules of the document tabs that the page initialisation reads
 // are here too, as those tabs state them: whether bidirectional
 // communication is on, and the passcode's minimum number of digits.
@@ -157,36 +155,6 @@ class CCstPosterChecker {
  private:
   Kppf::IDataMgr* m_dataMgr;
   HMODULE m_resourceDll;
-};
-
-// ---- The margin entries that the margins dialog keeps in the model:
-// entries 1 to 6, entry N the values "MarginsEntryN_PaperSize" (a
-// "PaperSize" option, "NotDefined" for an unused entry) and
-// "MarginsEntryN_Left", "_Top", "_Right" and "_Bottom" (tenths of a
-// millimetre).
-class CMargins {
- public:
-  static constexpr int32_t kFirstEntry = 1;
-  static constexpr int32_t kLastEntry = 6;
-  static constexpr char kNotDefined[] = "NotDefined";
-
-  // `dataMgr` is not owned.
-  explicit CMargins(Kppf::IDataMgr* dataMgr);
-  virtual ~CMargins() = default;
-
-  // The entry's paper; empty for an entry outside 1 to 6 or when it cannot
-  // be read.
-  virtual std::string GetPaperSize(int32_t entry);
-  // The entry's four margins; false (outputs unchanged) when any cannot be
-  // read as a number.
-  virtual bool GetMargins(int32_t entry, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
-  // Sets the entry's four margins to their features' first "DefaultOption"
-  // values (a margin whose default cannot be read stays). False when any
-  // margin could not be set.
-  virtual bool ResetToDefault(int32_t entry);
-
- private:
-  Kppf::IDataMgr* m_dataMgr;
 };
 
 }  // namespace sheetui

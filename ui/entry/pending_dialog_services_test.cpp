@@ -51,49 +51,6 @@ TEST(DocumentTabRulesTest, TheMinimumPasscodeDigitsAreADecimalNumberUpToTwelve) 
   EXPECT_EQ(GetMinPasscodeDigits(nullptr), 0);
 }
 
-// The margin entries: entries 1 to 6 read as numbers and reset to their
-// features' defaults.
-TEST(MarginsTest, EntriesReadTheirValuesAndResetToTheirDefaults) {
-  ScriptedDataMgr data;
-  const char* parts[] = {"Left", "Top", "Right", "Bottom"};
-  for (int entry = 1; entry <= 6; ++entry) {
-    const std::string base = "MarginsEntry" + std::to_string(entry) + "_";
-    data.current[base + "PaperSize"] = entry == 1 ? "A4" : "NotDefined";
-    for (int i = 0; i < 4; ++i) {
-      data.current[base + parts[i]] = std::to_string(entry * 100 + i);
-      data.featureAttributes[{base + parts[i], "DefaultOption"}] = {std::to_string(i + 1)};
-    }
-  }
-  CMargins margins(&data);
-  EXPECT_EQ(margins.GetPaperSize(1), "A4");
-  EXPECT_EQ(margins.GetPaperSize(6), "NotDefined");
-  EXPECT_EQ(margins.GetPaperSize(0), "");
-  EXPECT_EQ(margins.GetPaperSize(7), "");
-  int32_t left = -1, top = -1, right = -1, bottom = -1;
-  ASSERT_TRUE(margins.GetMargins(3, left, top, right, bottom));
-  EXPECT_EQ(std::vector<int32_t>({left, top, right, bottom}), (std::vector<int32_t>{300, 301, 302, 303}));
-  // A margin that is no number: nothing is answered.
-  data.current["MarginsEntry2_Right"] = "wide";
-  left = top = right = bottom = -1;
-  EXPECT_FALSE(margins.GetMargins(2, left, top, right, bottom));
-  EXPECT_EQ(std::vector<int32_t>({left, top, right, bottom}), (std::vector<int32_t>{-1, -1, -1, -1}));
-  EXPECT_FALSE(margins.GetMargins(7, left, top, right, bottom));
-
-  data.writes.clear();
-  EXPECT_TRUE(margins.ResetToDefault(4));
-  EXPECT_EQ(data.writes, (std::vector<ScriptedDataMgr::Write>{{"MarginsEntry4_Left", "1"},
-                                                              {"MarginsEntry4_Top", "2"},
-                                                              {"MarginsEntry4_Right", "3"},
-                                                              {"MarginsEntry4_Bottom", "4"}}));
-  // A margin without a default stays; the others are reset.
-  data.featureAttributes.erase({"MarginsEntry5_Top", "DefaultOption"});
-  data.writes.clear();
-  EXPECT_FALSE(margins.ResetToDefault(5));
-  EXPECT_EQ(data.writes.size(), 3u);
-  EXPECT_EQ(data.current["MarginsEntry5_Top"], "501");
-  EXPECT_FALSE(margins.ResetToDefault(0));
-}
-
 // The poster check's stand-in tells its recorder what it was asked.
 TEST(PosterCheckerTest, TheStandInRecordsItsCalls) {
   std::vector<std::string> calls;

@@ -1,7 +1,8 @@
 // Test fixture of the UI plug-in over the bundled sample model: its files
 // copied into the driver directory of the test's system (its description
 // with any feature entries the test appends), its printer, the stand-in
-// Unidrv core helper over the sample's core features, and the four
+// Unidrv core helper over the sample's core features (the PostScript one
+// over its PostScript features when a test sets postScript_), and the four
 // collaborators the plug-in's data manager serves: a real device-model
 // manager, the main constraint handler, the layout handler and the resource
 // handler, with the plug-in's data manager over them.
@@ -61,8 +62,13 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
 
     kphost::CoreTables tables;
     std::string error;
-    ASSERT_TRUE(kphost::LoadCoreTables(sys_.Host(dir_ + u"KPSAMPLE_UNIDRV.features"), tables, error)) << error;
-    uni_ = std::make_unique<kphost::StandInCoreHelperUni>(tables);
+    const char16_t* features = postScript_ ? u"KPSAMPLE_PSCRIPT.features" : u"KPSAMPLE_UNIDRV.features";
+    ASSERT_TRUE(kphost::LoadCoreTables(sys_.Host(dir_ + features), tables, error)) << error;
+    if (postScript_) {
+      ps_ = std::make_unique<kphost::StandInCoreHelperPS>(tables);
+    } else {
+      uni_ = std::make_unique<kphost::StandInCoreHelperUni>(tables);
+    }
 
     printer_ = sys_.OpenNewLocalPrinter(u"KP Sample", u"KP Sample Driver", {main});
     ASSERT_NE(printer_, nullptr);
@@ -70,15 +76,26 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     // core driver hands it over: the one the helper's option changes write
     // (a paper size set through the core driver changes its paper fields,
     // found in the printer's forms).
-    uni_->SetForms(kphost::ReadForms(printer_));
-    coreDevmode_ = uni_->CurrentDevmode();
-    uni_->BindCurrentDevmode(&publicDevmode(), static_cast<DWORD>(coreDevmode_.size()));
+    const auto bind = [&](auto& helper) {
+      helper.SetForms(kphost::ReadForms(printer_));
+      coreDevmode_ = helper.CurrentDevmode();
+      helper.BindCurrentDevmode(&publicDevmode(), static_cast<DWORD>(coreDevmode_.size()));
+    };
+    if (postScript_) {
+      bind(*ps_);
+    } else {
+      bind(*uni_);
+    }
 
     manager_ = MakeModelMgr();
     manager_->SetDeviceDescription(description_.get());
     manager_->SetPublicDevmode(&publicDevmode());
     manager_->SetPrinter(printer_);
-    manager_->SetCoreHelperUni(uni_.get());
+    if (postScript_) {
+      manager_->SetCoreHelperPS(ps_.get());
+    } else {
+      manager_->SetCoreHelperUni(uni_.get());
+    }
     ASSERT_EQ(manager_->Initialize(true), S_OK);
 
     cstHandler_ = Kppf::CCstHandler::Create(description_.get(), manager_.get());
@@ -117,7 +134,9 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
   // The core driver's DEVMODE: its public part, then the core driver's own.
   std::vector<BYTE> coreDevmode_;
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description_;
+  bool postScript_ = false;  // the PostScript core driver instead of Unidrv
   std::unique_ptr<kphost::StandInCoreHelperUni> uni_;
+  std::unique_ptr<kphost::StandInCoreHelperPS> ps_;
   std::unique_ptr<Kppf::CDeviceModelMgr> manager_;
   std::unique_ptr<Kppf::ICstHandler> cstHandler_;
   std::unique_ptr<Kppf::CResourceHandler> resources_;
