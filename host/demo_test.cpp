@@ -135,7 +135,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "MarginShiftSide1, MarginShiftSide2, FitToNewPage, OutputPaperSize, BypassPaperType, "
        "pfsst_FeedDirection, WayfindDialog, WayfindStatus, WayfindObjectType, WayfindPaperSize, "
        "WayfindPaperType, WayfindSourceTray, WayfindGuidance, BypassFeedOrienation, TrayFeedOrienation, "
-       "WayfindStepPicture, WayfindBack, WayfindNext, WayfindFinish; the core driver's own: "
+       "WayfindStepPicture, WayfindBack, WayfindNext, WayfindFinish, ApplicationZoom, SpecifyZoomValue, "
+       "PrintPositionTitle, SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, "
+       "UpDownShift, ImageShiftSummary; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -374,8 +374,8 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
         // The section's header and the custom size's width and length.
         "DevMode(OEMDM_SIZE): S_OK, 32 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 32 bytes", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
-        "page 1 of 2 \"Basic\"", "page 2 of 2 \"Layout\"", "sheet ended: CPSUI_CANCEL",
+        "  plug-in section: 32 bytes", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
+        "page 1 of 3 \"Basic\"", "page 2 of 3 \"Layout\"", "sheet ended: CPSUI_CANCEL",
         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",
        {"--core", "ps"},
@@ -386,7 +386,7 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         // duplex setting, which no PPD feature holds, in the section.
         "      A4: A4  [public field dmPaperSize 9; core driver's keyword PageSize=A4]",
         "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputSlot=Auto]",
-        "      None: Off  [plug-in section, at byte 6]", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+        "      None: Off  [plug-in section, at byte 6]", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
         "sheet ended: CPSUI_CANCEL", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
@@ -1756,7 +1756,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The More button's dialog: the user name cut to its 16 characters
       // as typed, the copy count taken when its field is left.
       if (std::find(words.begin(), words.end(), "BTN_T002_MoreSettings") != words.end()) {
-        EXPECT_NE(run.out.find("\n> --ok\npage 1 of 2 \"Basic\" changed\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\n> --ok\npage 1 of 3 \"Basic\" changed\n"), std::string::npos) << shown;
         EXPECT_NE(run.out.find("\n    Edit #1201 \"AnnSmithOfAccoun\" enabled visible tip: \"User Name:\"\n"),
                   std::string::npos)
             << shown;
@@ -1772,6 +1772,21 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
               "\n    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"\n",
               "\n    Static #1411 \"inch\" enabled visible\n"})
           EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      }
+      // The graphics tab: the zoom's scale labels go with the slider, and
+      // the print position's summary shows the shifts in millimetres for a
+      // metric region.
+      if (std::find(words.begin(), words.end(), "CHK_T005_ApplicationZoom=off") != words.end()) {
+        for (const char* line : {"\n    msctls_trackbar32 #1600 \"\" enabled visible focused tip: \"Zoom:\" position 150 "
+                                 "range 25..400\n",
+                                 "\n    Static #10537 \"400%\" disabled visible\n"})
+          EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+      }
+      if (std::find(words.begin(), words.end(), "--metric") != words.end()) {
+        EXPECT_NE(run.out.find("\n    Edit #1610 \"Print Position: All pages\\r\\nShift: X:2.5mm, Y:1.0mm\" enabled "
+                               "visible tip: \"Summary:\" read-only\n"),
+                  std::string::npos)
+            << shown;
       }
       // The orientation's picture follows the radio buttons, and the
       // pages' pictures are written where --snapshot says.

@@ -816,6 +816,11 @@ bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, cons
 
 int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostream& err) {
   HostSystem system(options.root);
+  if (options.metric) {
+    compat::LocaleSettings region = system.get().locale();
+    region.measure = 0;
+    system.get().setLocale(region);
+  }
   std::u16string listed;
   if (!InstallUiPlugin(system, options.data, options.plugin, "sheet", listed, err)) return 1;
   const std::string listedName = compat::Utf16ToUtf8(listed);
@@ -1027,6 +1032,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.apply = true;
     } else if (arg == "--app") {
       options.application = true;
+    } else if (arg == "--metric") {
+      options.metric = true;
     } else if (arg == "--ok" || arg == "--cancel") {
       SheetAction action;
       action.kind = arg == "--ok" ? SheetAction::Kind::kOk : SheetAction::Kind::kCancel;

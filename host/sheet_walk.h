@@ -95,7 +95,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--apply] [--snapshot DIR] [--pictures DIR]";
+    "[--metric] [--apply] [--snapshot DIR] [--pictures DIR]";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -106,7 +106,8 @@ inline constexpr char kSheetDescription[] =
     "  driver's), DevMode SIZE and DEFAULT) and the DEVMODE it built as demo shows\n"
     "  one; then open the printing-preferences sheet (--printer-properties: the printer-\n"
     "  properties sheet; --app: the sheet an application opens for its document, with\n"
-    "  settings of its own in the DEVMODE, merged first) through the plug-in, print what\n"
+    "  settings of its own in the DEVMODE, merged first; --metric: for a user whose region\n"
+    "  measures in millimetres, the sample's default unit then) through the plug-in, print what\n"
     "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
@@ -146,6 +147,7 @@ struct SheetWalkOptions {
   bool postScript = false;         // the PostScript core driver instead of Unidrv
   bool printerProperties = false;  // the printer-properties sheet
   bool application = false;        // an application's document properties
+  bool metric = false;             // the user's region measures in millimetres
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK

@@ -81,12 +81,12 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
     std::string out, err;
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
     EXPECT_EQ(err, "");
-    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, 2 pages added",
+    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, 3 pages added",
                         "DocumentPropertySheets(GET_INFO_HEADER): S_OK, title \"OEM UI Page\"",
-                        "sheet \"KP Sample Printing Preferences\":", "page 1 of 2 \"Basic\"",
+                        "sheet \"KP Sample Printing Preferences\":", "page 1 of 3 \"Basic\"",
                         "    Button #1000 \"Paper\" enabled visible",
                         "    Static #1010 \"These settings apply to this document.\" enabled visible",
-                        "page 2 of 2 \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
+                        "page 2 of 3 \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
                         "DocumentPropertySheets(SET_RESULT CPSUI_CANCEL): S_OK, result 0",
                         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK"});
     EXPECT_EQ(out.find("DEVMODE after the sheet"), std::string::npos);
@@ -131,7 +131,7 @@ TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
   ASSERT_EQ(Run({"--page", "2", "--apply"}, applied, err), 0) << applied << err;
   ASSERT_EQ(Run({"--page", "2"}, cancelled, err), 0) << cancelled << err;
   for (const std::string* out : {&applied, &cancelled})
-    ExpectInOrder(*out, {"page 1 of 2 \"Basic\"", "page 2 of 2 \"Layout\"", "> --page 2", "page 2 of 2 \"Layout\""});
+    ExpectInOrder(*out, {"page 1 of 3 \"Basic\"", "page 2 of 3 \"Layout\"", "> --page 2", "page 2 of 3 \"Layout\""});
   ExpectInOrder(applied, {"> OK", "sheet ended: CPSUI_OK (applied)",
                           "DocumentPropertySheets(SET_RESULT CPSUI_OK): S_OK, result 1",
                           "DocumentPropertySheets(DESTROY): S_OK", "DEVMODE after the sheet:",
@@ -156,22 +156,22 @@ TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
   std::string out, err;
   ASSERT_EQ(Run({}, out, err), 0) << out << err;
   ExpectInOrder(out, {"sheet \"KP Sample Printing Preferences\":", "page initialisation:",
-                      "  no setting changed, no message", "page 1 of 2 \"Basic\""});
+                      "  no setting changed, no message", "page 1 of 3 \"Basic\""});
   ASSERT_EQ(Run({"--app", "--apply"}, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputBin=Bypass, Duplex=DuplexShortEdge",
                       "the application's DEVMODE:", "      DuplexShortEdge: Short Edge  [public field dmDuplex 3; "
                       "core driver's keyword Duplex=HORIZONTAL]",
-                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 2 pages added",
+                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
                       "sheet \"KP Sample Document Properties\":", "page initialisation:",
-                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 2 \"Basic\"", "> OK",
+                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 3 \"Basic\"", "> OK",
                       "DEVMODE after the sheet:",
                       "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; "
                       "core driver's keyword InputBin=MANUAL]",
                       "      None: Off  [public field dmDuplex 1; core driver's keyword Duplex=NONE]"});
   const size_t preparation = out.find("page initialisation:");
-  const std::string section = out.substr(preparation, out.find("page 1 of 2", preparation) - preparation);
+  const std::string section = out.substr(preparation, out.find("page 1 of 3", preparation) - preparation);
   EXPECT_EQ(section.find("PaperSize"), std::string::npos) << "the application's paper stays\n" << section;
 }
 
@@ -190,10 +190,10 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
   compat::testing::WriteHostFile(cfg, text);
   std::string out, err;
   ASSERT_EQ(Run({}, out, err, data), 0) << out << err;
-  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of 2 \"Basic\""});
+  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of 3 \"Basic\""});
   ASSERT_EQ(Run({"--app"}, out, err, data), 0) << out << err;
   ExpectInOrder(out, {"page initialisation:", "  Duplex: \"DuplexShortEdge\" -> \"DuplexLongEdge\"",
-                      "page 1 of 2 \"Basic\""});
+                      "page 1 of 3 \"Basic\""});
   std::filesystem::remove_all(data);
 }
 
@@ -204,8 +204,8 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
 TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
   std::string out, err;
   ASSERT_EQ(Run({"--click", "1010", "--click", "BTN_T002_MoreSettings", "--cancel"}, out, err), 0) << out << err;
-  ExpectInOrder(out, {"> --click 1010", "page 1 of 2 \"Basic\"", "> --click BTN_T002_MoreSettings",
-                      "dialog \"More Settings\"", "> --cancel", "page 1 of 2 \"Basic\" changed",
+  ExpectInOrder(out, {"> --click 1010", "page 1 of 3 \"Basic\"", "> --click BTN_T002_MoreSettings",
+                      "dialog \"More Settings\"", "> --cancel", "page 1 of 3 \"Basic\" changed",
                       "    Button #1007 \"&More Settings...\" enabled visible focused tip: \"More Settings...\"",
                       "> Cancel"});
   const struct Case {
@@ -218,7 +218,7 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
       {{"--page", "2", "--click", "BTN_T002_MoreSettings"},
        "kphost: sheet: --click BTN_T002_MoreSettings: no item BTN_T002_MoreSettings on the page shown\n", ""},
       {{"--ok"}, "kphost: sheet: --ok: no dialog is open\n", ""},
-      {{"--page", "3"}, "kphost: sheet: --page 3: the sheet has 2 pages\n", ""},
+      {{"--page", "4"}, "kphost: sheet: --page 4: the sheet has 3 pages\n", ""},
       {{"--answer", "yes", "--answer", "no"},
        "kphost: sheet: 2 --answer replies were not used (no message box asked for them)\n", ""},
   };
@@ -250,10 +250,10 @@ TEST_F(SheetWalkTest, ThePaperButtonOpensItsMenu) {
       << out << err;
   ExpectInOrder(out, {"> --click BTN_T002_PaperMenu", "  2 \"Automatic Tray Selection\" checked", "  3 \"Tray 1\"",
                       "  4 \"Tray 2\"", "  5 \"Multi-Purpose Tray\"", "  6 ---", "  7 \"&More Settings...\"",
-                      "  chosen: none", "page 1 of 2 \"Basic\" changed",
+                      "  chosen: none", "page 1 of 3 \"Basic\" changed",
                       "> --click BTN_T002_PaperMenu --choose Multi-Purpose Tray",
                       "  2 \"Automatic Tray Selection\" checked", "  5 \"Multi-Purpose Tray\"", "  chosen: 5",
-                      "page 1 of 2 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
+                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
                       "  2 \"Automatic Tray Selection\"", "  5 \"Multi-Purpose Tray\" checked",
                       "  chosen: 7", "dialog \"More Settings\"", "> --cancel", "> OK",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
@@ -294,7 +294,7 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "    Edit #1204 \"1\" enabled visible focused tip: \"Copies:\"", "> --set SPN_D004_CopyCount=12",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
                       "    msctls_updown32 #1205 \"\" enabled visible position 12 range 1..999", "> --ok",
-                      "page 1 of 2 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
+                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
                       "    Edit #1201 \"Ann Smith of Acc\" enabled visible focused tip: \"User Name:\"",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --set SPN_D004_CopyCount=7",
                       "    Edit #1204 \"7\" enabled visible tip: \"Copies:\"", "> --cancel",
@@ -343,6 +343,56 @@ TEST_F(SheetWalkTest, TheMarginShiftDialogShowsItsShiftsInTheUnitChosen) {
                       "> --click BTN_T002_MarginShift",
                       "    Edit #1405 \"0.2\" enabled visible tip: \"Side 1:\"",
                       "> --cancel"});
+}
+
+// The Graphics tab: the zoom slider takes the position set, and its five
+// scale labels go with its state when the application zoom is turned off.
+// The print position's summary names its pages, and the shifts once the
+// position is adjusted, in the unit of the user's region: inches in the
+// stand-in system's, millimetres with --metric.
+TEST_F(SheetWalkTest, TheGraphicsTabShowsTheZoomAndThePrintPositionSummary) {
+  const std::vector<std::string> position = {"--set", "CMB_T005_PrintPosition=Adjust", "--set",
+                                             "SPN_T005_LeftRightShift=25", "--set", "SPN_T005_UpDownShift=10"};
+  std::vector<std::string> args = {"--page", "3", "--set", "SLD_T005_AppZoomValue=150", "--set",
+                                   "CHK_T005_ApplicationZoom=off"};
+  args.insert(args.end(), position.begin(), position.end());
+  std::string out, err;
+  ASSERT_EQ(Run(args, out, err), 0) << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(out, {"> --page 3",
+                      "page 3 of 3 \"Graphics\"",
+                      "    Static #10533 \"25%\" enabled visible",
+                      "    Edit #1610 \"Print Position: All pages\\r\\n\" enabled visible tip: \"Summary:\" read-only",
+                      "> --set SLD_T005_AppZoomValue=150",
+                      "    msctls_trackbar32 #1600 \"\" enabled visible focused tip: \"Zoom:\" position 150 range 25..400",
+                      "    Static #10533 \"25%\" enabled visible",
+                      "    Static #10537 \"400%\" enabled visible",
+                      "> --set CHK_T005_ApplicationZoom=off",
+                      "    Static #10533 \"25%\" disabled visible",
+                      "    Static #10534 \"100%\" disabled visible",
+                      "    Static #10535 \"200%\" disabled visible",
+                      "    Static #10536 \"300%\" disabled visible",
+                      "    Static #10537 \"400%\" disabled visible",
+                      "> --set CMB_T005_PrintPosition=Adjust",
+                      "    Edit #1610 \"Print Position: All pages\\r\\nShift: X:0.00\\\", Y:0.00\\\"\" enabled visible tip: "
+                      "\"Summary:\" read-only",
+                      "> --set SPN_T005_UpDownShift=10",
+                      "    Edit #1610 \"Print Position: All pages\\r\\nShift: X:0.10\\\", Y:0.04\\\"\" enabled visible tip: "
+                      "\"Summary:\" read-only"});
+
+  args = {"--metric", "--page", "3"};
+  args.insert(args.end(), position.begin(), position.end());
+  ASSERT_EQ(Run(args, out, err), 0) << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(out, {"> --set CMB_T005_PrintPosition=Adjust",
+                      "    Edit #1610 \"Print Position: All pages\\r\\nShift: X:0.0mm, Y:0.0mm\" enabled visible tip: "
+                      "\"Summary:\" read-only",
+                      "> --set SPN_T005_LeftRightShift=25",
+                      "    Edit #1610 \"Print Position: All pages\\r\\nShift: X:2.5mm, Y:0.0mm\" enabled visible tip: "
+                      "\"Summary:\" read-only",
+                      "> --set SPN_T005_UpDownShift=10",
+                      "    Edit #1610 \"Print Position: All pages\\r\\nShift: X:2.5mm, Y:1.0mm\" enabled visible tip: "
+                      "\"Summary:\" read-only"});
 }
 
 // The Paper Guide button opens the guide on its first step. Choosing an
@@ -469,7 +519,7 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
                 out, err),
             0)
       << out << err;
-  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of 2 \"Basic\" changed",
+  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of 3 \"Basic\" changed",
                       "    ComboBox #1005 \"Long Edge\" enabled visible focused items: \"Off\", *\"Long Edge\", "
                       "\"Short Edge\"",
                       "    Button #1008 \"Toner Save\" disabled visible unchecked tip: \"Toner Save\"",
@@ -910,7 +960,7 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", "2", "--set", "RBN_T004_Landscape=on", "--snapshot", shots.string()}, out, err), 0)
       << out << err;
-  ExpectInOrder(out, {"page 2 of 2 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
+  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
                       "> --set RBN_T004_Landscape=on", "    Static #1130 \"\" enabled visible picture 24301 drawn 32x24",
                       "snapshot of page 1: " + (shots / "page-1.bmp").string() + " (378x354)",
                       "snapshot of page 2: " + (shots / "page-2.bmp").string() + " (378x354)", "> Cancel"});
@@ -962,7 +1012,7 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::string out, err;
   ASSERT_EQ(Run({"--pictures", dir.string()}, out, err), 0) << out << err;
   const std::filesystem::path file = dir / "BMP_T004_Orientation.bmp";
-  ExpectInOrder(out, {"page 2 of 2 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
+  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
                       "> Cancel"});
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());

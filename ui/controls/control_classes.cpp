@@ -4,10 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "ui/controls/booklet_controls.h"
 #include "ui/controls/color_controls.h"
 #include "ui/controls/favorite_controls.h"
+#include "ui/controls/graphics_controls.h"
 #include "ui/controls/header_footer_controls.h"
 #include "ui/controls/paper_controls.h"
+#include "ui/controls/print_position_controls.h"
 #include "ui/controls/special_pages_controls.h"
 #include "ui/controls/watermark_controls.h"
 #include "ui/controls/zoom_controls.h"
@@ -209,6 +212,36 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+    // Print position.
+    KP_CONTROL_CLASS(CEditBox_ImageShiftSummary, &Plain<CEditBox_ImageShiftSummary>),
+    KP_CONTROL_CLASS(CRadioButtons_PrintPositionUnits, &Plain<CRadioButtons_PrintPositionUnits>),
+    KP_CONTROL_CLASS(CStaticText_PrintPositionUnits, &Text<CStaticText_PrintPositionUnits>),
+    KP_CONTROL_CLASS(CButton_PrintPosition_Default, &Button<CButton_PrintPosition_Default>),
+    // Zoom and paper size.
+    KP_CONTROL_CLASS(CStaticText_ZoomInfo_AdvancePaperSelection, &Text<CStaticText_ZoomInfo_AdvancePaperSelection>),
+    KP_CONTROL_CLASS(CComboBox_PaperSize, &Plain<CComboBox_PaperSize>),
+    KP_CONTROL_CLASS(CSliderCtrl_AppZoomValue, &Plain<CSliderCtrl_AppZoomValue>),
+    // Toner save, graphics mode and density.
+    KP_CONTROL_CLASS(CCheckBox_TonerSave, &Plain<CCheckBox_TonerSave>),
+    KP_CONTROL_CLASS(CComboBox_TonerSave, &Plain<CComboBox_TonerSave>),
+    KP_CONTROL_CLASS(CButton_DefaultGraphics, &Button<CButton_DefaultGraphics>),
+    KP_CONTROL_CLASS(CButton_DefaultLayoutWatermark, &Button<CButton_DefaultLayoutWatermark>),
+    KP_CONTROL_CLASS(CButton_Advanced, &Button<CButton_Advanced>),
+    KP_CONTROL_CLASS(CButton_DefaultColor, &Button<CButton_DefaultColor>),
+    KP_CONTROL_CLASS(CButton_DefaultProFile, &Button<CButton_DefaultProFile>),
+    KP_CONTROL_CLASS(CListBox_GraphicsMode, &Plain<CListBox_GraphicsMode>),
+    KP_CONTROL_CLASS(CBitmapCtrl_Indicator, &Plain<CBitmapCtrl_Indicator>),
+    KP_CONTROL_CLASS(CSpinEditBox_Density, &Plain<CSpinEditBox_Density>),
+    // Booklet units, tab-margin shift and creep.
+    KP_CONTROL_CLASS(CRadioButtons_BookletFinishingUnits, &Plain<CRadioButtons_BookletFinishingUnits>),
+    KP_CONTROL_CLASS(CStaticText_BookletFinishingUnits, &Text<CStaticText_BookletFinishingUnits>),
+    KP_CONTROL_CLASS(CRadioButtons_TabMarginShiftUnits, &Plain<CRadioButtons_TabMarginShiftUnits>),
+    KP_CONTROL_CLASS(CSpinEditBox_TabMarginShiftValue, &Decimal<CSpinEditBox_TabMarginShiftValue>),
+    KP_CONTROL_CLASS(CStaticText_TabMarginShiftUnitsText, &Text<CStaticText_TabMarginShiftUnitsText>),
+    KP_CONTROL_CLASS(CComboBox_TabMarginShift, &Plain<CComboBox_TabMarginShift>),
+    KP_CONTROL_CLASS(CRadioButtons_CreepSettingUnits, &Plain<CRadioButtons_CreepSettingUnits>),
+    KP_CONTROL_CLASS(CComboBox_CreepPaperType, &Plain<CComboBox_CreepPaperType>),
+    KP_CONTROL_CLASS(CSpinEditBox_CreepMarginSize, &Decimal<CSpinEditBox_CreepMarginSize>),
     KP_CONTROL_CLASS(CComboBox_MarginsPaperSize, &Plain<CComboBox_MarginsPaperSize>),
     KP_CONTROL_CLASS(CListBox_MarginsEntry, &Plain<CListBox_MarginsEntry>),
     KP_CONTROL_CLASS(CSpinEditBox_MarginLeft, &Margin<CSpinEditBox_MarginLeft>),

@@ -6,14 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "ui/controls/booklet_controls.h"
 #include "ui/controls/color_controls.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_with_cst_handler.h"
 #include "ui/controls/cst_handler_control.h"
 #include "ui/controls/favorite_controls.h"
+#include "ui/controls/graphics_controls.h"
 #include "ui/controls/paper_controls.h"
+#include "ui/controls/print_position_controls.h"
 #include "ui/controls/special_pages_controls.h"
 #include "ui/controls/watermark_controls.h"
+#include "ui/controls/zoom_controls.h"
 #include "ui/dialogs/bitmap_ctrl.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/check_box.h"
@@ -215,6 +219,22 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"combo box with a handler",       "CMB_T089_Paper",    &Plain<ComboWithHandler>,             1, 1, false},
       {"list box with a handler",        "LST_T089_Finish",   &Plain<ListWithHandler>,              1, 1, false},
       {"spin box with a handler",        "SPN_T089_Count",    &Decimal<SpinWithHandler>,            1, 1, true},
+      // Feature controls with a handler of their own, with a drawing
+      // surface, or with texts of their own.
+      {"CRadioButtons_PrintPositionUnits", "RBN_T089_Orientation", &Plain<CRadioButtons_PrintPositionUnits>, 1, 1, false},
+      {"CStaticText_PrintPositionUnits", "ST_T089_Note",     &Text<CStaticText_PrintPositionUnits, 0>, 1, 1, false},
+      {"CRadioButtons_BookletFinishingUnits", "RBN_T089_Orientation", &Plain<CRadioButtons_BookletFinishingUnits>, 1, 1, false},
+      {"CStaticText_BookletFinishingUnits", "ST_T089_Note",  &Text<CStaticText_BookletFinishingUnits, 0>, 1, 1, false},
+      {"CRadioButtons_TabMarginShiftUnits", "RBN_T089_Orientation", &Plain<CRadioButtons_TabMarginShiftUnits>, 1, 1, false},
+      {"CSpinEditBox_TabMarginShiftValue", "SPN_T089_Count", &Decimal<CSpinEditBox_TabMarginShiftValue>, 1, 1, true},
+      {"CStaticText_TabMarginShiftUnitsText", "ST_T089_Note", &Text<CStaticText_TabMarginShiftUnitsText, 0>, 1, 1, false},
+      {"CRadioButtons_CreepSettingUnits", "RBN_T089_Orientation", &Plain<CRadioButtons_CreepSettingUnits>, 1, 1, false},
+      {"CListBox_GraphicsMode",          "LST_T089_Finish",   &Plain<CListBox_GraphicsMode>,        1, 1, false},
+      {"CBitmapCtrl_Indicator",          "BMP_T089_Picture",  &Plain<CBitmapCtrl_Indicator>,        1, 0, true},
+      {"CEditBox_ImageShiftSummary",     "EDT_T089_Text",     &Plain<CEditBox_ImageShiftSummary>,   1, 0, true},
+      {"CStaticText_ZoomInfo_AdvancePaperSelection", "ST_T089_Note", &Text<CStaticText_ZoomInfo_AdvancePaperSelection, 0>, 1, 0, false},
+      {"CComboBox_PaperSize",            "CMB_T089_Paper",    &Plain<CComboBox_PaperSize>,          1, 0, false},
+      {"CComboBox_CreepPaperType",       "CMB_T089_Paper",    &Plain<CComboBox_CreepPaperType>,     1, 0, false},
       // The margins and trimmer dialogs' controls: display information of
       // their own, the entry's paper size with its handler.
       {"CComboBox_MarginsPaperSize",     "CMB_T089_Paper",    &Plain<CComboBox_MarginsPaperSize>,   1, 1, false},

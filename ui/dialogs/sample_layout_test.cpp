@@ -96,14 +96,15 @@ class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
 TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   Names names;
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
-                          "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Device"}));
+                          "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
+                          "TAB_T005_Device"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -122,7 +123,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 8u);
+  ASSERT_EQ(pages.size(), 9u);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -180,6 +181,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "MoreSettingsDialog", "Orientation", "OwnerNote", "PaperGroupTitle", "PaperMenu",
                                   "PaperSize", "PrinterDescription", "Resolution", "SaveToner", "SpecifyMargins",
                                   "TrimWidth", "TrimmerDialog", "Units",
+                                  // The Graphics tab's.
+                                  "ApplicationZoom", "ImageShiftSummary", "LeftRightShift", "PrintPosition",
+                                  "SpecifyZoomValue", "UpDownShift",
                                   // The paper guide's.
                                   "WayfindBack", "WayfindDialog", "WayfindFinish", "WayfindGuidance", "WayfindNext",
                                   "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
@@ -192,11 +196,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   }
   for (const char* side : {"_Left", "_Right", "_Top", "_Bottom"}) expected.insert(std::string("Margins") + side);
   EXPECT_EQ(bound, expected);
-  // Group box, static texts, combo boxes, an edit box, a list box, push
-  // buttons, radio buttons in their group, a check box, a spin box, a
-  // picture.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20}));
-  EXPECT_EQ(controls.size(), 70u);
+  // Group box, static texts, combo boxes, edit boxes, a list box, push
+  // buttons, radio buttons in their group, check boxes, spin boxes, a
+  // picture, a slider.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 23}));
+  EXPECT_EQ(controls.size(), 76u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
