@@ -370,7 +370,9 @@ TEST_F(GdiTest, APrintersInformationContextListsItsDeviceFontsAfterTheInstalledO
   HDC ic = CreateICW(nullptr, u"office", nullptr, nullptr);
   ASSERT_NE(ic, nullptr) << "printer names are compared without case";
   EXPECT_EQ(GetObjectType(ic), OBJ_DC);
-  EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 96);
+  // No core driver is registered for the printer's driver, so no device
+  // answers its questions.
+  EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 0);
   EXPECT_EQ(SetGraphicsMode(ic, GM_ADVANCED), GM_COMPATIBLE);
   std::vector<std::u16string> names;
   std::vector<DWORD> types;
