@@ -180,12 +180,12 @@ bool CBitmap::ApplyDensity(uint16_t density) {
   if (!HasRows()) return false;
   const size_t stride = Stride();
   const int lighten = 100 - static_cast<int>(density);
+  // What each byte value becomes, worked out once.
+  BYTE lightened[256];
+  for (int v = 0; v < 256; ++v) lightened[v] = static_cast<BYTE>(std::clamp(v + (255 - v) * lighten / 100, 0, 255));
   for (int32_t y = 0; y < m_height; ++y) {
     BYTE* row = m_block.data() + kBitmapBlockHeader + static_cast<size_t>(y) * stride;
-    for (size_t i = 0; i < static_cast<size_t>(m_width) * 3; ++i) {
-      const int c = row[i] + (255 - row[i]) * lighten / 100;
-      row[i] = static_cast<BYTE>(std::clamp(c, 0, 255));
-    }
+    for (size_t i = 0; i < static_cast<size_t>(m_width) * 3; ++i) row[i] = lightened[row[i]];
   }
   return true;
 }

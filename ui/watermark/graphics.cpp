@@ -7,14 +7,29 @@ namespace Kppf {
 
 namespace {
 
-// The nearest integer, halves away from zero, within the int32 range (0
-// for a value that is no number), as LPtoDP rounds.
-LONG RoundToLong(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
-  if (r <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  if (r >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<LONG>(r);
+// The nearest integer, halves away from zero (floor(|v| + 0.5) with v's
+// sign), within the int32 range (0 for a value that is no number), as
+// LPtoDP rounds. Below the range's ends |v| + 0.5 is positive and fits, so
+// truncating it is its floor.
+inline LONG RoundToLong(double v) {
+  if (v >= 0) {
+    const double t = v + 0.5;
+    if (t >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    return static_cast<LONG>(static_cast<int32_t>(t));
+  }
+  if (v < 0) {
+    const double t = -v + 0.5;
+    if (t >= 2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<LONG>(-static_cast<int32_t>(t));
+  }
+  return 0;  // no number
+}
+
+// One point through `m` (row vectors), each coordinate rounded.
+inline void MapPoint(const XFORM& m, int32_t inX, int32_t inY, int32_t& outX, int32_t& outY) {
+  const double x = inX, y = inY;
+  outX = RoundToLong(x * m.eM11 + y * m.eM21 + m.eDx);
+  outY = RoundToLong(x * m.eM12 + y * m.eM22 + m.eDy);
 }
 
 }  // namespace
@@ -43,8 +58,7 @@ CGraphics::~CGraphics() {
 
 bool CGraphics::StrokePath(const CPen& pen, const CPath& path) {
   if (!m_driver) return false;
-  path.CopyTo(m_scratch);
-  TransformPoints(m_scratch);
+  MapPath(path);
   if (pen.m_kind == kBrushHatched) {
     CHatchBrush(pen.m_hatchStyle, pen.m_color).GetBrushRecord(m_strokeBrush);
   } else {
@@ -57,8 +71,7 @@ bool CGraphics::StrokePath(const CPen& pen, const CPath& path) {
 bool CGraphics::FillPath(CBrush& brush, const CPath& path) {
   if (!m_driver) return false;
   if (!brush.GetBrushRecord(m_fillBrush)) return false;
-  path.CopyTo(m_scratch);
-  TransformPoints(m_scratch);
+  MapPath(path);
   return m_driver->FillPath(&m_context, &m_scratch, &m_fillBrush);
 }
 
@@ -84,12 +97,22 @@ bool CGraphics::MultiplyTransform(const XFORM& step) {
 void CGraphics::TransformPoints(std::vector<PathPoint>& points) {
   if (points.empty()) return;
   if (points.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return;
-  m_mapped.resize(points.size());
-  for (size_t i = 0; i < points.size(); ++i) m_mapped[i] = {points[i].x, points[i].y};
-  MapPoints(m_mapped.data(), static_cast<int>(m_mapped.size()));
-  for (size_t i = 0; i < points.size(); ++i) {
-    points[i].x = m_mapped[i].x;
-    points[i].y = m_mapped[i].y;
+  const XFORM m = m_transform;
+  for (PathPoint& p : points) MapPoint(m, p.x, p.y, p.x, p.y);
+}
+
+void CGraphics::MapPath(const CPath& path) {
+  const std::vector<PathPoint>& from = path.m_points;
+  if (from.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    path.CopyTo(m_scratch);  // too many to map, as TransformPoints leaves them
+    return;
+  }
+  m_scratch.resize(from.size());
+  const XFORM m = m_transform;
+  PathPoint* to = m_scratch.data();
+  for (size_t i = 0; i < from.size(); ++i) {
+    MapPoint(m, from[i].x, from[i].y, to[i].x, to[i].y);
+    to[i].type = from[i].type;
   }
 }
 
@@ -109,12 +132,8 @@ void CGraphics::MapPoints(POINT* points, int count) {
   }
   // No device context to map on, or a transform GDI refuses (one that
   // cannot be inverted): the same mapping, computed here.
-  const XFORM& m = m_transform;
-  for (int i = 0; i < count; ++i) {
-    const double x = points[i].x, y = points[i].y;
-    points[i].x = RoundToLong(x * m.eM11 + y * m.eM21 + m.eDx);
-    points[i].y = RoundToLong(x * m.eM12 + y * m.eM22 + m.eDy);
-  }
+  const XFORM m = m_transform;
+  for (int i = 0; i < count; ++i) MapPoint(m, points[i].x, points[i].y, points[i].x, points[i].y);
 }
 
 }  // namespace Kppf

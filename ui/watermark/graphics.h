@@ -55,6 +55,8 @@ class CGraphics {
   void ResetTransform() { m_transform = {1, 0, 0, 1, 0, 0}; }
 
   // Maps every point's x and y through the world transform; the types stay.
+  // Computed here, to the same points LPtoDP gives (MapPoints), without the
+  // device context.
   void TransformPoints(std::vector<PathPoint>& points);
   // Maps `count` points through the world transform with LPtoDP on the
   // device context (in the advanced graphics mode, the world transform set
@@ -74,12 +76,15 @@ class CGraphics {
   XFORM m_transform{1, 0, 0, 1, 0, 0};
 
  private:
+  // m_scratch becomes `path`'s points mapped as TransformPoints maps them,
+  // in one pass.
+  void MapPath(const CPath& path);
+
   std::unique_ptr<IXDriver> m_driver;
   BrushRecord m_strokeBrush;
   PenRecord m_pen;
+  // The device points of the path being drawn, kept between calls.
   std::vector<PathPoint> m_scratch;
-  // The POINT copy TransformPoints maps, kept between calls.
-  std::vector<POINT> m_mapped;
   BrushRecord m_fillBrush;
   int32_t m_resolutionX = 0;
   int32_t m_resolutionY = 0;

@@ -98,6 +98,40 @@ TEST_F(GraphicsTest, MappingLeavesTheDeviceContextAsItWas) {
   SetGraphicsMode(dc, GM_COMPATIBLE);
 }
 
+TEST_F(GraphicsTest, PathPointsMapAsTheDeviceContextMapsThem) {
+  const HDC dc = PrintDC();
+  CPrintDC printDc(dc, &model_, &devmode_);
+  CGraphics graphics(printDc);
+  const XFORM transforms[] = {
+      {0.5f, 0, 0, 0.5f, 0, 0},            // halves of odd numbers
+      {1, 0, 0, 1, 0.5f, -0.5f},           // halves from the translation
+      {0.7071068f, 0.7071068f, -0.7071068f, 0.7071068f, 1234.5f, -987.25f},
+      {-3.25f, 0.125f, 0.5f, -2.75f, -0.5f, 0.5f},
+      {1e30f, 0, 0, -1e30f, 0, 0},         // beyond the int32 range, both ends
+      {4096, 1, -1, 4096, 2147483000.0f, -2147483000.0f},
+  };
+  const std::vector<PathPoint> points = {{0, 0, 6},         {1, -1, 2},        {3, -3, 2},
+                                         {-7, 7, 4},        {12345, -54321, 4}, {-2147483647 - 1, 2147483647, 5},
+                                         {2147483647, 0, 2}, {1, 1, 3}};
+  for (const XFORM& m : transforms) {
+    graphics.m_transform = m;
+    std::vector<PathPoint> mapped = points;
+    graphics.TransformPoints(mapped);
+    for (size_t i = 0; i < points.size(); ++i) {
+      POINT p{points[i].x, points[i].y};
+      ASSERT_EQ(SetGraphicsMode(dc, GM_ADVANCED), GM_COMPATIBLE);
+      ASSERT_TRUE(SetWorldTransform(dc, &m));
+      ASSERT_TRUE(LPtoDP(dc, &p, 1));
+      const XFORM identity{1, 0, 0, 1, 0, 0};
+      SetWorldTransform(dc, &identity);
+      SetGraphicsMode(dc, GM_COMPATIBLE);
+      EXPECT_EQ(mapped[i].x, p.x) << "point " << i << " through " << m.eM11;
+      EXPECT_EQ(mapped[i].y, p.y) << "point " << i << " through " << m.eM11;
+      EXPECT_EQ(mapped[i].type, points[i].type);
+    }
+  }
+}
+
 TEST_F(GraphicsTest, ATransformGdiRefusesStillMaps) {
   CPrintDC dc(PrintDC(), &model_, &devmode_);
   CGraphics graphics(dc);

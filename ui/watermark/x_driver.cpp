@@ -32,26 +32,36 @@ bool CreateXDriverBuffer(XDriverBufferPtr& buffer) {
   return true;
 }
 
-bool AppendXDriverBuffer(XDriverBufferPtr& buffer, const void* bytes, uint32_t length) {
-  if (length == 0) return true;
-  if (bytes == nullptr) return false;
-  if (!buffer && !CreateXDriverBuffer(buffer)) return false;
+BYTE* ReserveXDriverBuffer(XDriverBufferPtr& buffer, uint32_t length) {
+  if (!buffer && !CreateXDriverBuffer(buffer)) return nullptr;
   XDriverBuffer* block = buffer.get();
   if (length >= block->capacity - block->used) {
     const uint64_t stepped = uint64_t{block->capacity} + length / 1024 * uint64_t{1024} + 1024;
-    if (stepped > kMaxCapacity) return false;
+    if (stepped > kMaxCapacity) return nullptr;
     const uint64_t capacity = std::min(std::max(stepped, uint64_t{block->capacity} * 2), kMaxCapacity);
     XDriverBuffer* grown = NewBlock(static_cast<uint32_t>(capacity));
-    if (grown == nullptr) return false;
+    if (grown == nullptr) return nullptr;
     std::memcpy(grown->Data(), block->Data(), block->used);
     grown->used = block->used;
     grown->Data()[grown->used] = 0;
     buffer.reset(grown);
     block = grown;
   }
-  std::memcpy(block->Data() + block->used, bytes, length);
-  block->used += length;
-  block->Data()[block->used] = 0;
+  return block->Data() + block->used;
+}
+
+void CommitXDriverBuffer(XDriverBuffer& buffer, uint32_t length) {
+  buffer.used += length;
+  buffer.Data()[buffer.used] = 0;
+}
+
+bool AppendXDriverBuffer(XDriverBufferPtr& buffer, const void* bytes, uint32_t length) {
+  if (length == 0) return true;
+  if (bytes == nullptr) return false;
+  BYTE* at = ReserveXDriverBuffer(buffer, length);
+  if (at == nullptr) return false;
+  std::memcpy(at, bytes, length);
+  CommitXDriverBuffer(*buffer, length);
   return true;
 }
 
@@ -79,6 +89,13 @@ bool CXDriver::WriteBytes(const void* bytes, uint32_t length) {
   if (m_sink == nullptr) return false;
   return AppendXDriverBuffer(m_sink->m_buffer, bytes, length);
 }
+
+BYTE* CXDriver::ReserveBytes(uint32_t length) {
+  if (m_sink == nullptr) return nullptr;
+  return ReserveXDriverBuffer(m_sink->m_buffer, length);
+}
+
+void CXDriver::CommitBytes(uint32_t length) { CommitXDriverBuffer(*m_sink->m_buffer, length); }
 
 bool CXDriver::WriteString(const std::string& text) {
   if (text.empty()) return true;

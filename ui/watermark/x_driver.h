@@ -63,6 +63,12 @@ bool CreateXDriverBuffer(XDriverBufferPtr& buffer);
 // in 32 bits (with the 12 bytes of counts and spare) or cannot be
 // allocated.
 bool AppendXDriverBuffer(XDriverBufferPtr& buffer, const void* bytes, uint32_t length);
+// The first step of that append for one of `length` bytes (not 0): the
+// buffer made or grown as it grows it, answering where the bytes go (its
+// used end); null, the buffer as it was, where it fails. Writing them and
+// CommitXDriverBuffer (used += length, a NUL after) finish it.
+BYTE* ReserveXDriverBuffer(XDriverBufferPtr& buffer, uint32_t length);
+void CommitXDriverBuffer(XDriverBuffer& buffer, uint32_t length);
 
 // The caller's output sink: the record whose one member owns the buffer
 // the print drivers append to (the document events derive their spooler
@@ -131,6 +137,13 @@ class CXDriver : public IXDriver {
   bool WriteString(const std::string& text) override;
 
  protected:
+  // WriteBytes of `length` bytes (not 0) written in place: the room for
+  // them at the end of the sink's buffer, grown as WriteBytes grows it (null
+  // without a sink or where the append would fail), then, once they are
+  // written there, their count added.
+  BYTE* ReserveBytes(uint32_t length);
+  void CommitBytes(uint32_t length);
+
   XDriverSink* m_sink = nullptr;
 };
 

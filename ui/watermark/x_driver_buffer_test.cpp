@@ -92,6 +92,32 @@ TEST(XDriverBufferTest, AGrowthPast32BitsIsRefusedAndKeepsTheData) {
   EXPECT_EQ(buffer->used, 3u);
 }
 
+// Reserving, writing in place and committing grow and fill the buffer as
+// one append of the same bytes does.
+TEST(XDriverBufferTest, AReservedWriteIsAnAppend) {
+  const std::vector<uint32_t> lengths = {1, 1022, 1, 1024, 2500, 3000, 3000, 7, 70000};
+  XDriverBufferPtr appended, reserved;
+  ASSERT_TRUE(CreateXDriverBuffer(appended));
+  for (uint32_t n : lengths) {
+    const std::string bytes(n, static_cast<char>('a' + n % 26));
+    ASSERT_TRUE(AppendXDriverBuffer(appended, bytes.data(), n));
+    BYTE* at = Kppf::ReserveXDriverBuffer(reserved, n);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at, reserved->Data() + reserved->used);
+    std::memcpy(at, bytes.data(), n);
+    Kppf::CommitXDriverBuffer(*reserved, n);
+    EXPECT_EQ(reserved->capacity, appended->capacity) << n;
+    EXPECT_EQ(reserved->used, appended->used);
+    EXPECT_EQ(reserved->Data()[reserved->used], 0);
+  }
+  EXPECT_EQ(reserved->Text(), appended->Text());
+  // A length past 32 bits is refused and the buffer kept.
+  const Kppf::XDriverBuffer* before = reserved.get();
+  EXPECT_EQ(Kppf::ReserveXDriverBuffer(reserved, 0xFFFFFFFFu), nullptr);
+  EXPECT_EQ(reserved.get(), before);
+  EXPECT_EQ(reserved->Text(), appended->Text());
+}
+
 TEST(XDriverBufferTest, AttachingEmptiesTheSinkAndWritesAppend) {
   Kppf::XDriverSink sink;
   ASSERT_TRUE(AppendXDriverBuffer(sink.m_buffer, "old", 3));

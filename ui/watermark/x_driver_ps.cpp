@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -171,22 +174,56 @@ void CXDriverPS::WriteAscii85Group(const BYTE* bytes, size_t count, std::string&
   text.append(digits, Ascii85Digits(bytes, count, digits));
 }
 
-void CXDriverPS::WriteImageRows(const BITMAPINFOHEADER& header, const BYTE* bits, std::string& text) {
-  const size_t width = static_cast<size_t>(header.biWidth);
-  const bool topDown = header.biHeight < 0;
-  const size_t height = topDown ? static_cast<size_t>(-int64_t{header.biHeight}) : static_cast<size_t>(header.biHeight);
-  const size_t stride = (3 * width + 3) / 4 * 4;
-  std::vector<BYTE> line(3 * width);
-  // A row's text: at most five digits for every group and "~>".
-  std::vector<char> rowText((line.size() + 3) / 4 * 5 + 2);
-  text.reserve(text.size() + height * rowText.size());
-  for (size_t r = 0; r < height; ++r) {
-    const BYTE* row = bits + (topDown ? r : height - 1 - r) * stride;
-    std::reverse_copy(row, row + line.size(), line.begin());
-    char* out = rowText.data();
+namespace {
+
+// The rows of a 24-bit DIB as WriteImageRows reads them.
+struct ImageRows {
+  explicit ImageRows(const BITMAPINFOHEADER& header)
+      : width(static_cast<size_t>(header.biWidth)),
+        topDown(header.biHeight < 0),
+        height(topDown ? static_cast<size_t>(-int64_t{header.biHeight}) : static_cast<size_t>(header.biHeight)),
+        stride((3 * width + 3) / 4 * 4),
+        bytes(3 * width) {}
+  // The r-th row written, from the top.
+  const BYTE* Row(const BYTE* bits, size_t r) const { return bits + (topDown ? r : height - 1 - r) * stride; }
+
+  size_t width;
+  bool topDown;
+  size_t height;
+  size_t stride;
+  size_t bytes;  // of pixels in a row
+};
+
+// How long the rows' text is: five digits for every group of four, "z" for
+// one of four zeros, count + 1 digits for a last short group, and "~>" for
+// every row.
+size_t ImageRowsLength(const ImageRows& rows, const BYTE* bits) {
+  const size_t groups = rows.bytes / 4, rest = rows.bytes % 4;
+  size_t length = rows.height * (groups * 5 + (rest != 0 ? rest + 1 : 0) + 2);
+  for (size_t r = 0; r < rows.height; ++r) {
+    // The groups, mirrored, are the four bytes before each multiple of four
+    // from the row's end.
+    const BYTE* end = rows.Row(bits, r) + rows.bytes;
+    size_t zeros = 0;
+    for (size_t g = 1; g <= groups; ++g) {
+      uint32_t value;
+      std::memcpy(&value, end - 4 * g, 4);
+      zeros += value == 0 ? 1 : 0;
+    }
+    length -= zeros * 4;
+  }
+  return length;
+}
+
+// Writes the rows' text at `out` (ImageRowsLength bytes); answers the byte
+// after it.
+char* EncodeImageRows(const ImageRows& rows, const BYTE* bits, char* out) {
+  for (size_t r = 0; r < rows.height; ++r) {
+    // Read from the row's end: the pixels' bytes in reverse order.
+    const BYTE* p = rows.Row(bits, r) + rows.bytes;
     size_t i = 0;
-    for (; i + 4 <= line.size(); i += 4) {
-      uint32_t value = uint32_t{line[i]} << 24 | uint32_t{line[i + 1]} << 16 | uint32_t{line[i + 2]} << 8 | line[i + 3];
+    for (; i + 4 <= rows.bytes; i += 4, p -= 4) {
+      uint32_t value = uint32_t{p[-1]} << 24 | uint32_t{p[-2]} << 16 | uint32_t{p[-3]} << 8 | p[-4];
       if (value == 0) {
         *out++ = 'z';
         continue;
@@ -197,12 +234,25 @@ void CXDriverPS::WriteImageRows(const BITMAPINFOHEADER& header, const BYTE* bits
       }
       out += 5;
     }
-    if (i < line.size()) out += Ascii85Digits(line.data() + i, line.size() - i, out);
-    size_t used = static_cast<size_t>(out - rowText.data());
-    rowText[used++] = '~';
-    rowText[used++] = '>';
-    text.append(rowText.data(), used);
+    if (i < rows.bytes) {
+      BYTE last[4];
+      const size_t count = rows.bytes - i;
+      for (size_t k = 0; k < count; ++k) last[k] = p[-1 - static_cast<ptrdiff_t>(k)];
+      out += Ascii85Digits(last, count, out);
+    }
+    *out++ = '~';
+    *out++ = '>';
   }
+  return out;
+}
+
+}  // namespace
+
+void CXDriverPS::WriteImageRows(const BITMAPINFOHEADER& header, const BYTE* bits, std::string& text) {
+  const ImageRows rows(header);
+  const size_t start = text.size();
+  text.resize(start + ImageRowsLength(rows, bits));
+  EncodeImageRows(rows, bits, text.data() + start);
 }
 
 bool CXDriverPS::DrawBitmap(const XDriverContext*, const RECT* rect, const XDriverImage& image, DWORD) {
@@ -219,7 +269,11 @@ bool CXDriverPS::DrawBitmap(const XDriverContext*, const RECT* rect, const XDriv
   Put(text, {"currentfile /ASCII85Decode filter ", Number(width * 3),
              "  string readstring pop put } for } bind def\r\n"});
   text += "loadimage\r\n";
-  WriteImageRows(h, image.bits, text);
+  // The rows, the bulk of it, are written straight into the sink's buffer
+  // between the text before them and the text after.
+  const ImageRows rows(h);
+  const size_t rowsLength = ImageRowsLength(rows, image.bits);
+  const size_t head = text.size();
   text += kCrLf;
   Put(text, {"/line 0 def /imagedata { line ", Number(height),
              " lt { wmstrarray line get line 1 add /line exch def } { () } ifelse } bind def\r\n"});
@@ -242,7 +296,16 @@ bool CXDriverPS::DrawBitmap(const XDriverContext*, const RECT* rect, const XDriv
       "/Interpolate false def\r\n"
       "end\r\n"
       "WMBmpDict image grestore\r\n";
-  return WriteString(text);
+  const size_t total = text.size() + rowsLength;
+  if (total > std::numeric_limits<uint32_t>::max()) return false;
+  BYTE* out = ReserveBytes(static_cast<uint32_t>(total));
+  if (out == nullptr) return false;
+  char* at = reinterpret_cast<char*>(out);
+  at = std::copy(text.data(), text.data() + head, at);
+  at = EncodeImageRows(rows, image.bits, at);
+  std::copy(text.data() + head, text.data() + text.size(), at);
+  CommitBytes(static_cast<uint32_t>(total));
+  return true;
 }
 
 }  // namespace Kppf

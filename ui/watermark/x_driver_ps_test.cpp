@@ -235,6 +235,36 @@ TEST_F(PsDriverTest, Ascii85AgreesWithPython) {
   }
 }
 
+// The picture's rows in its text are WriteImageRows' rows, for rows of every
+// last-group length, with and without zero groups, bottom up and top down;
+// without a sink nothing is written.
+TEST_F(PsDriverTest, APictureCarriesTheRowsWriteImageRowsWrites) {
+  std::mt19937 random(11);
+  const RECT rect{0, 0, 50, 50};
+  for (int width = 1; width <= 9; ++width) {
+    for (int height : {3, -3}) {
+      const size_t stride = (3 * static_cast<size_t>(width) + 3) / 4 * 4;
+      std::vector<BYTE> rows(stride * 3);
+      for (BYTE& b : rows) b = random() % 3 == 0 ? static_cast<BYTE>(random()) : 0;
+      const Dib dib(width, height, rows);
+      std::string expected;
+      CXDriverPS::WriteImageRows(*dib.Image().header, dib.Image().bits, expected);
+      driver_.AttachBuffer(&sink_);
+      ASSERT_TRUE(driver_.DrawBitmap(&context_, &rect, dib.Image(), SRCCOPY));
+      const std::string text = Output();
+      const std::string before = "loadimage\r\n";
+      const size_t start = text.find(before);
+      ASSERT_NE(start, std::string::npos);
+      EXPECT_EQ(text.substr(start + before.size(), expected.size() + 2), expected + "\r\n")
+          << "width " << width << " height " << height;
+      EXPECT_EQ(text.size(), sink_.m_buffer->used);
+    }
+  }
+  const Dib dib(2, 1, {1, 2, 3, 4, 5, 6, 0, 0});
+  driver_.AttachBuffer(nullptr);
+  EXPECT_FALSE(driver_.DrawBitmap(&context_, &rect, dib.Image(), SRCCOPY));
+}
+
 // A picture, then a path on the same driver: each call writes only its own
 // text, as a driver of its own would.
 TEST_F(PsDriverTest, EachCallWritesOnlyItsOwnText) {
