@@ -28,15 +28,7 @@ int Usage(std::ostream& err, const std::string& message) {
   return 2;
 }
 
-// A text in double quotes, a quote and a backslash escaped.
-std::string Quoted(const std::u16string& text) {
-  std::string quoted = "\"";
-  for (const char c : Kppf::WideToUtf8(text)) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
+std::string Quoted(const std::u16string& text) { return QuotedWatermarkText(text); }
 
 std::string Field(const WCHAR* field, size_t units) {
   size_t n = 0;
@@ -147,17 +139,49 @@ void PrintRecord(Kppf::IDataMgr& dataMgr, std::ostream& out, std::ostream& err, 
 
 }  // namespace
 
+std::string QuotedWatermarkText(const std::u16string& text) {
+  std::string quoted = "\"";
+  for (const char c : Kppf::WideToUtf8(text)) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+bool LoadKeptRegistry(compat::Registry& registry, std::string_view command, std::ostream& err) {
+  std::error_code ec;
+  if (!std::filesystem::exists(registry.DefaultFile(), ec)) return true;
+  std::string error;
+  if (registry.Load(&error)) return true;
+  err << "kphost: " << command << ": cannot read " << registry.DefaultFile().string() << ": " << error << "\n";
+  return false;
+}
+
+int SelectNamedWatermark(sheetui::CDataMgr& dataMgr, const std::u16string& select, std::string_view command,
+                         std::ostream& err) {
+  if (select.empty()) return 0;
+  Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
+  if (list != nullptr && list->Select(&dataMgr, select) == S_OK) return 0;
+  err << "kphost: " << command << ": --select: no watermark is named " << QuotedWatermarkText(select)
+      << "\n";
+  return 1;
+}
+
+int ApplyWatermarkSettings(sheetui::CDataMgr& dataMgr, const std::vector<std::pair<std::string, std::string>>& sets,
+                           std::string_view command, std::ostream& err) {
+  for (const auto& [feature, value] : sets) {
+    if (FAILED(dataMgr.SetCurrentOptionW(feature, Kppf::Utf8ToWide(value)))) {
+      err << "kphost: " << command << ": --set " << feature << "=" << value << ": the model refuses the value\n";
+      return 2;
+    }
+  }
+  return 0;
+}
+
 int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostream& err) {
   HostSystem system(options.root);
   compat::Registry& registry = system.get().registry();
-  std::error_code ec;
-  if (std::filesystem::exists(registry.DefaultFile(), ec)) {
-    std::string error;
-    if (!registry.Load(&error)) {
-      err << "kphost: watermark: cannot read " << registry.DefaultFile().string() << ": " << error << "\n";
-      return 1;
-    }
-  }
+  if (!LoadKeptRegistry(registry, "watermark", err)) return 1;
   const auto use = [&](sheetui::CDataMgr& dataMgr) {
     struct Release {
       ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }

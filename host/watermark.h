@@ -8,9 +8,35 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+namespace compat {
+class Registry;
+}
+namespace sheetui {
+class CDataMgr;
+}
+
 namespace kphost {
+
+// What the watermark commands share. `command` names the command in the
+// messages ("watermark: render", ...).
+//
+// A text in double quotes, a quote and a backslash escaped.
+std::string QuotedWatermarkText(const std::u16string& text);
+// Reads the registry an earlier run kept under the root, when there is one;
+// false, with the message on `err`, when it cannot be read.
+bool LoadKeptRegistry(compat::Registry& registry, std::string_view command, std::ostream& err);
+// Selects the watermark named `select`, when one is named: 0, or 1 with the
+// message on `err` when the list has no watermark of that name.
+int SelectNamedWatermark(sheetui::CDataMgr& dataMgr, const std::u16string& select, std::string_view command,
+                         std::ostream& err);
+// Sets each FEATURE=VALUE in order: 0, or 2 with the message on `err` for the
+// first value the model refuses.
+int ApplyWatermarkSettings(sheetui::CDataMgr& dataMgr, const std::vector<std::pair<std::string, std::string>>& sets,
+                           std::string_view command, std::ostream& err);
 
 inline constexpr char kWatermarkSynopsis[] =
     "kphost watermark (list | show | select NAME | save NAME | delete NAME) --root DIR --data DIR";

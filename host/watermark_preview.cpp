@@ -16,6 +16,7 @@
 #include "framework/platform/text_conv.h"
 #include "host/demo.h"
 #include "host/sample_model.h"
+#include "host/watermark.h"
 #include "host/surface_bmp.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/entry/data_mgr.h"
@@ -36,14 +37,7 @@ int Usage(std::ostream& err, const std::string& message) {
   return 2;
 }
 
-std::string Quoted(const std::u16string& text) {
-  std::string quoted = "\"";
-  for (const char c : Kppf::WideToUtf8(text)) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
+std::string Quoted(const std::u16string& text) { return QuotedWatermarkText(text); }
 
 std::string RectText(const RECT& r) {
   char text[96];
@@ -199,32 +193,14 @@ int ShowPreviews(sheetui::CDataMgr& dataMgr, const WatermarkPreviewOptions& opti
 int RunWatermarkPreview(const WatermarkPreviewOptions& options, std::ostream& out, std::ostream& err) {
   HostSystem system(options.root);
   compat::Registry& registry = system.get().registry();
-  std::error_code ec;
-  if (std::filesystem::exists(registry.DefaultFile(), ec)) {
-    std::string error;
-    if (!registry.Load(&error)) {
-      err << "kphost: watermark: preview: cannot read " << registry.DefaultFile().string() << ": " << error << "\n";
-      return 1;
-    }
-  }
+  if (!LoadKeptRegistry(registry, "watermark: preview", err)) return 1;
   const auto use = [&](sheetui::CDataMgr& dataMgr) {
     struct Release {
       ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
     } release;
-    if (!options.select.empty()) {
-      Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
-      if (list == nullptr || list->Select(&dataMgr, options.select) != S_OK) {
-        err << "kphost: watermark: preview: --select: no watermark is named " << Quoted(options.select) << "\n";
-        return 1;
-      }
-    }
+    if (const int code = SelectNamedWatermark(dataMgr, options.select, "watermark: preview", err)) return code;
     sheetui::InitWatermarkPreview(&dataMgr);
-    for (const auto& [feature, value] : options.sets) {
-      if (FAILED(dataMgr.SetCurrentOptionW(feature, Kppf::Utf8ToWide(value)))) {
-        err << "kphost: watermark: preview: --set " << feature << "=" << value << ": the model refuses the value\n";
-        return 2;
-      }
-    }
+    if (const int code = ApplyWatermarkSettings(dataMgr, options.sets, "watermark: preview", err)) return code;
     std::u16string name;
     dataMgr.GetCurrentOptionW("wmName", name);
     out << "watermark: " << (name.empty() ? std::string("(none)") : Quoted(name)) << "\n";

@@ -18,6 +18,7 @@
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/pdl_kind_model.h"
 #include "host/sample_model.h"
+#include "host/watermark.h"
 #include "host/surface_bmp.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/watermark/dc.h"
@@ -34,14 +35,7 @@ int Usage(std::ostream& err, const std::string& message) {
   return 2;
 }
 
-std::string Quoted(const std::u16string& text) {
-  std::string quoted = "\"";
-  for (const char c : Kppf::WideToUtf8(text)) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
+std::string Quoted(const std::u16string& text) { return QuotedWatermarkText(text); }
 
 std::string RectText(const RECT& r) {
   char text[96];
@@ -239,31 +233,13 @@ int PaintOnPage(const WatermarkRenderOptions& options, const Kppf::WatermarkReco
 int RunWatermarkRender(const WatermarkRenderOptions& options, std::ostream& out, std::ostream& err) {
   HostSystem system(options.root);
   compat::Registry& registry = system.get().registry();
-  std::error_code ec;
-  if (std::filesystem::exists(registry.DefaultFile(), ec)) {
-    std::string error;
-    if (!registry.Load(&error)) {
-      err << "kphost: watermark: render: cannot read " << registry.DefaultFile().string() << ": " << error << "\n";
-      return 1;
-    }
-  }
+  if (!LoadKeptRegistry(registry, "watermark: render", err)) return 1;
   const auto use = [&](sheetui::CDataMgr& dataMgr) {
     struct Release {
       ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
     } release;
-    if (!options.select.empty()) {
-      Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
-      if (list == nullptr || list->Select(&dataMgr, options.select) != S_OK) {
-        err << "kphost: watermark: render: --select: no watermark is named " << Quoted(options.select) << "\n";
-        return 1;
-      }
-    }
-    for (const auto& [feature, value] : options.sets) {
-      if (FAILED(dataMgr.SetCurrentOptionW(feature, Kppf::Utf8ToWide(value)))) {
-        err << "kphost: watermark: render: --set " << feature << "=" << value << ": the model refuses the value\n";
-        return 2;
-      }
-    }
+    if (const int code = SelectNamedWatermark(dataMgr, options.select, "watermark: render", err)) return code;
+    if (const int code = ApplyWatermarkSettings(dataMgr, options.sets, "watermark: render", err)) return code;
     PaperForm form;
     bool found = false;
     for (const compat::SpoolerForm& f : system.get().spooler().Forms()) {
