@@ -11,52 +11,18 @@
 
 #include "compat/testing/source_tree.h"
 #include "framework/model/description_cache.h"
+#include "host/sheet_command_fixture.h"
 #include "host/sheet_walk.h"
 
 namespace {
 
-class SheetMarginsTest : public ::testing::Test {
+class SheetMarginsTest : public kphost::testing::SheetCommandTest {
  protected:
-  SheetMarginsTest() {
-    static int serial = 0;
-    root_ = std::filesystem::temp_directory_path() /
-            ("kp-margins-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(root_);
-  }
-  ~SheetMarginsTest() override { std::filesystem::remove_all(root_); }
-
-  // `kphost sheet` on the bundled sample with `args` after the two folders.
-  int Run(std::vector<std::string> args, std::string& out, std::string& err) {
-    std::filesystem::remove_all(root_);
-    const std::filesystem::path data = compat::testing::SourceDir() / "data";
-    args.insert(args.begin(), {"--root", root_.string(), "--data", data.string()});
-    std::ostringstream o, e;
-    const int code = kphost::SheetCommand(args, KP_SHEETUI_PATH, o, e);
-    Kppf::CDXDSingleton::ReleaseDescription();
-    out = o.str();
-    err = e.str();
-    return code;
-  }
-
-  // `want` are lines of `text` in this order, others between them.
-  static void ExpectInOrder(const std::string& text, const std::vector<std::string>& want) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    size_t at = 0;
-    for (const std::string& line : want) {
-      while (at < lines.size() && lines[at] != line) ++at;
-      ASSERT_LT(at, lines.size()) << "missing in order: " << line << "\n" << text;
-      ++at;
-    }
-  }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
   }
-
-  std::filesystem::path root_;
 };
 
 // The margins dialog: the entries' papers drawn in the list, the entry's

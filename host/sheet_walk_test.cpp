@@ -25,50 +25,13 @@
 #include "compat/testing/test_system.h"
 #include "compat/testing/ui_script.h"
 #include "framework/model/description_cache.h"
+#include "host/sheet_command_fixture.h"
 
 namespace {
 
 using compat::testing::SourceDir;
 
-class SheetWalkTest : public ::testing::Test {
- protected:
-  SheetWalkTest() {
-    static int serial = 0;
-    root_ = std::filesystem::temp_directory_path() /
-            ("kp-sheet-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(root_);
-  }
-  ~SheetWalkTest() override { std::filesystem::remove_all(root_); }
-
-  // `kphost sheet` with `args` after the two folders (each run on a system
-  // of its own; the bundled sample, or the one in `data`).
-  int Run(std::vector<std::string> args, std::string& out, std::string& err, std::filesystem::path data = {}) {
-    std::filesystem::remove_all(root_);
-    if (data.empty()) data = SourceDir() / "data";
-    args.insert(args.begin(), {"--root", root_.string(), "--data", data.string()});
-    std::ostringstream o, e;
-    const int code = kphost::SheetCommand(args, KP_SHEETUI_PATH, o, e);
-    Kppf::CDXDSingleton::ReleaseDescription();
-    out = o.str();
-    err = e.str();
-    return code;
-  }
-
-  // `want` are lines of `text` in this order, others between them.
-  static void ExpectInOrder(const std::string& text, const std::vector<std::string>& want) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    size_t at = 0;
-    for (const std::string& line : want) {
-      while (at < lines.size() && lines[at] != line) ++at;
-      ASSERT_LT(at, lines.size()) << "missing in order: " << line << "\n" << text;
-      ++at;
-    }
-  }
-
-  std::filesystem::path root_;
-};
+class SheetWalkTest : public kphost::testing::SheetCommandTest {};
 
 // Both sheets of the sample under both core drivers: every page as a tree
 // of its controls, their texts from the layout module, the hidden text of
