@@ -991,7 +991,10 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
                       "> Cancel"});
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
-  EXPECT_EQ(written, std::vector<std::string>{"BMP_T004_Orientation.bmp"});
+  std::sort(written.begin(), written.end());
+  // The sample's controls that draw: the orientation picture and the
+  // watermark tab's preview.
+  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T014_wmPreviewBitmap.bmp"}));
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(dir);

@@ -702,7 +702,10 @@ TEST_F(WatermarkPreviewTest, PaintsAndMouseMessagesAreToldToTheDebugger) {
             0u)
       << paint;
   EXPECT_NE(paint.find("\n  watermark: extent "), std::string::npos) << paint;
-  EXPECT_NE(paint.find(", bounds none\n"), std::string::npos) << paint;
+  // The watermark stands off its anchor: it has bounds.
+  const size_t bounds = paint.find(", bounds (");
+  ASSERT_NE(bounds, std::string::npos) << paint;
+  const std::string before = paint.substr(bounds, paint.find('\n', bounds) - bounds);
   EXPECT_NE(paint.find("\n  canvases: built by this paint (1 build)\n"), std::string::npos) << paint;
   EXPECT_EQ(paint.substr(paint.find('\n') + 1), DescribeWatermarkPreview(*preview_));
 
@@ -723,14 +726,16 @@ TEST_F(WatermarkPreviewTest, PaintsAndMouseMessagesAreToldToTheDebugger) {
   EXPECT_EQ(Kppf::WideToUtf8(texts[0]).rfind(header + "dragging, wmHorizontal ", 0), 0u);
   EXPECT_NE(Kppf::WideToUtf8(texts[0]), Kppf::WideToUtf8(texts[1]));  // the move wrote other offsets
 
-  // Painted again after the drag, the watermark has bounds.
+  // Painted again after the drag, the watermark's bounds have moved.
   debug.Clear();
   PaintNow();
   texts = debug.Texts();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(Kppf::WideToUtf8(texts[0]).find(", bounds none"), std::string::npos);
-  EXPECT_NE(Kppf::WideToUtf8(texts[0]).find(", bounds ("), std::string::npos);
-  EXPECT_NE(Kppf::WideToUtf8(texts[0]).find("\n  canvases: kept (1 build)\n"), std::string::npos);
+  const std::string again = Kppf::WideToUtf8(texts[0]);
+  const size_t moved = again.find(", bounds (");
+  ASSERT_NE(moved, std::string::npos) << again;
+  EXPECT_NE(again.substr(moved, again.find('\n', moved) - moved), before) << again;
+  EXPECT_NE(again.find("\n  canvases: kept (1 build)\n"), std::string::npos) << again;
 }
 
 TEST(WatermarkPreviewDescription, TheDragStateNamesTheOffsets) {
