@@ -40,6 +40,17 @@ using namespace std::chrono_literals;
 
 using compat::testing::ReadFileBytes;
 
+// The pages of the sample's printing-preferences sheet: the one place this
+// test counts them.
+constexpr int kDocPages = 4;
+// The page of the watermark tab.
+constexpr int kWatermarkPage = 4;
+const std::string kDocPagesAdded = "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kDocPages) + " pages added";
+// The line that names page `n` of that sheet.
+std::string DocPage(int n, const std::string& title) {
+  return "page " + std::to_string(n) + " of " + std::to_string(kDocPages) + " \"" + title + "\"";
+}
+
 // A 24-bit .bmp file as kphost writes one: its size and its pixels as
 // 0xRRGGBB, (0, 0) the top left. Empty for anything else.
 struct Picture {
@@ -374,8 +385,8 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
         // The section's header and the custom size's width and length.
         "DevMode(OEMDM_SIZE): S_OK, 32 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 32 bytes", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
-        "page 1 of 3 \"Basic\"", "page 2 of 3 \"Layout\"", "sheet ended: CPSUI_CANCEL",
+        "  plug-in section: 32 bytes", kDocPagesAdded,
+        DocPage(1, "Basic"), DocPage(2, "Layout"), "sheet ended: CPSUI_CANCEL",
         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",
        {"--core", "ps"},
@@ -386,7 +397,7 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         // duplex setting, which no PPD feature holds, in the section.
         "      A4: A4  [public field dmPaperSize 9; core driver's keyword PageSize=A4]",
         "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputSlot=Auto]",
-        "      None: Off  [plug-in section, at byte 6]", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
+        "      None: Off  [plug-in section, at byte 6]", kDocPagesAdded,
         "sheet ended: CPSUI_CANCEL", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
@@ -1756,7 +1767,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The More button's dialog: the user name cut to its 16 characters
       // as typed, the copy count taken when its field is left.
       if (std::find(words.begin(), words.end(), "BTN_T002_MoreSettings") != words.end()) {
-        EXPECT_NE(run.out.find("\n> --ok\npage 1 of 3 \"Basic\" changed\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\n> --ok\n" + DocPage(1, "Basic") + " changed\n"), std::string::npos) << shown;
         EXPECT_NE(run.out.find("\n    Edit #1201 \"AnnSmithOfAccoun\" enabled visible tip: \"User Name:\"\n"),
                   std::string::npos)
             << shown;
@@ -1803,7 +1814,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The orientation picture's window as it was drawn last: the
       // landscape page (32 x 24; the window kept the 32 rows the portrait
       // one made it), its folded corner showing the page behind.
-      if (!picturesDir.empty()) {
+      if (!picturesDir.empty() && std::find(words.begin(), words.end(), "RBN_T004_Landscape=on") != words.end()) {
         const std::filesystem::path file = picturesDir / "BMP_T004_Orientation.bmp";
         EXPECT_NE(run.out.find("\npicture of BMP_T004_Orientation: " + file.string() + " (32x32)\n"), std::string::npos)
             << shown;
@@ -1819,6 +1830,26 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                Pixel{31, 23, 0x000000}, Pixel{0, 23, 0x000000}}) {
           EXPECT_EQ(picture.at(p.x, p.y), p.rgb) << p.x << "," << p.y << "\n" << shown;
         }
+      }
+      // The watermark tab: its preview described below the page's tree,
+      // its picture written; the editor its New button opens, whose
+      // preview takes no drag without a current watermark.
+      const auto page = std::find(words.begin(), words.end(), "--page");
+      if (page != words.end() && page + 1 != words.end() && page[1] == std::to_string(kWatermarkPage)) {
+        EXPECT_NE(run.out.find("\n" + DocPage(kWatermarkPage, "Watermark") + "\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\n  preview BMP_T014_wmPreviewBitmap (tab), item 2400:\n    paper: "), std::string::npos)
+            << shown;
+        if (!picturesDir.empty()) {
+          const std::filesystem::path file = picturesDir / "BMP_T014_wmPreviewBitmap.bmp";
+          EXPECT_NE(run.out.find("\npicture of BMP_T014_wmPreviewBitmap: " + file.string() + " ("), std::string::npos)
+              << shown;
+          EXPECT_GT(ReadPicture(ReadFileBytes(file)).width, 0) << shown;
+        }
+      }
+      if (std::find(words.begin(), words.end(), "BTN_T014_NewWatermark") != words.end()) {
+        for (const char* line : {"\ndialog \"Edit Watermark\"\n", "\n  preview BMP_D026_wmPreviewBitmap (editor), item 2420:\n",
+                                 "\nmouse on BMP_D026_wmPreviewBitmap: not taken, item 41038 \"\", item 41040 \"\"\n"})
+          EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
       }
       // The paper button's menu: the paper sources with the current one
       // checked, a separator and the More Settings action; the choice by
@@ -1928,8 +1959,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                    : step == "save"   ? "user 1: \"" + command[3] + "\""
                                    : step == "delete" ? "user watermarks: none\n"
                                    : step == "render" ? "Watermark: true\n"
-                                   // The sample has no preview settings: both previews say so.
-                                   : step == "preview" ? "(editor):\n  not prepared: the preview's paper (none)"
+                                   // Both previews on the job's paper.
+                                   : step == "preview" ? "(editor):\n  paper: A4, orientation Portrait\n"
                                                        : "";
       ASSERT_FALSE(expected.empty()) << "a watermark step this test does not know\n" << what;
       EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << shown;

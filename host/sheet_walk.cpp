@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +47,7 @@
 #include "host/standin/core_tables.h"
 #include "host/window_tree.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/watermark/watermark_preview.h"
 
 namespace kphost {
 namespace {
@@ -206,12 +208,66 @@ void PrintPreparation(ScriptRun& run) {
   if (!any) run.out << "  no setting changed, no message\n";
 }
 
+// The line start of what the watermark previews tell the debugger, and of
+// the rest of a mouse trace after its header.
+constexpr std::u16string_view kPreviewPrefix = sheetui::kWatermarkPreviewTrace;
+constexpr std::string_view kPreviewMouse = ", mouse: ";
+
+// The latest text the watermark preview of dialog item `item` told the
+// debugger, without the prefix: its paint's (header, line feed, lines), or
+// with `mouse` its last mouse message's since the `since`-th text (header,
+// ", mouse: ", state); nullopt for none.
+std::optional<std::string> PreviewTrace(int item, bool mouse, size_t since = 0) {
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  const std::string tag = ", item " + std::to_string(item);
+  for (size_t i = texts.size(); i-- > since;) {
+    std::u16string_view text = texts[i];
+    if (text.substr(0, kPreviewPrefix.size()) != kPreviewPrefix) continue;
+    text.remove_prefix(kPreviewPrefix.size());
+    const std::string utf8 = Utf8(std::u16string(text));
+    const size_t header = utf8.find_first_of(",\n", utf8.find(')'));
+    if (header == std::string::npos) continue;
+    const size_t end = utf8.find_first_of(",\n", header + 1);
+    if (utf8.compare(header, (end == std::string::npos ? utf8.size() : end) - header, tag) != 0) continue;
+    const bool isMouse = utf8.compare(end == std::string::npos ? utf8.size() : end, kPreviewMouse.size(),
+                                      kPreviewMouse) == 0;
+    if (isMouse == mouse) return utf8;
+  }
+  return std::nullopt;
+}
+
+// Each watermark preview below `window` with what its last paint showed:
+// "preview HEADER:" and the lines, one level in.
+void PrintPreviews(HWND window, std::ostream& out) {
+  struct Found {
+    std::vector<int> items;
+  } found;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM data) -> BOOL {
+        const int item = GetDlgCtrlID(child);
+        if (item > 0) reinterpret_cast<Found*>(data)->items.push_back(item);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  for (const int item : found.items) {
+    const std::optional<std::string> trace = PreviewTrace(item, false);
+    if (!trace) continue;
+    const size_t lines = trace->find('\n');
+    out << "  preview " << trace->substr(0, lines) << ":\n";
+    std::istringstream in(lines == std::string::npos ? std::string() : trace->substr(lines + 1));
+    for (std::string line; std::getline(in, line);) out << "  " << line << "\n";
+  }
+}
+
 // The tree of `window` after the mouse rested on each of its controls that
-// has a tip (the tips they show are in the tree).
+// has a tip (the tips they show are in the tree), then its watermark
+// previews.
 void PrintTree(HWND window, std::ostream& out) {
   for (HWND tool : ToolWindowsBelow(window))
     if (IsWindowVisible(tool)) compat::testing::user::Hover(tool);
   PrintWindowTree(window, out, 1);
+  PrintPreviews(window, out);
 }
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
@@ -302,6 +358,43 @@ bool SetControl(HWND control, const SheetAction& action) {
 }
 
 void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog);
+
+// A mouse step on the control window `control`, the left button held from
+// --down to --up, as the user makes it: the pointer moved to the point and
+// the message sent to the control. Then one line: what a watermark preview
+// made of it (its trace) and the texts of the dialog's items 41038 and
+// 41040, which show the offsets while a watermark is dragged.
+bool MouseStep(ScriptRun& run, HWND control, const SheetAction& action) {
+  if (!IsWindowVisible(control) || !IsWindowEnabled(control)) {
+    Fail(action.text + ": the control cannot be reached (hidden or disabled)");
+    return false;
+  }
+  const bool up = action.kind == SheetAction::Kind::kUp;
+  const size_t before = compat::System::Current().debugOutput().Texts().size();
+  if (!up) {
+    POINT screen{action.x, action.y};
+    ClientToScreen(control, &screen);
+    SetCursorPos(screen.x, screen.y);
+  }
+  compat::System::Current().display().setKeyDown(VK_LBUTTON, !up);
+  const UINT message = action.kind == SheetAction::Kind::kDown   ? WM_LBUTTONDOWN
+                       : action.kind == SheetAction::Kind::kMove ? WM_MOUSEMOVE
+                                                                 : WM_LBUTTONUP;
+  SendMessageW(control, message, up ? 0 : MK_LBUTTON, up ? 0 : MAKELPARAM(action.x, action.y));
+  const std::optional<std::string> trace = PreviewTrace(GetDlgCtrlID(control), true, before);
+  const HWND dialog = GetParent(control);
+  const auto item = [dialog](int id) {
+    WCHAR text[64] = {};
+    GetDlgItemTextW(dialog, id, text, 64);
+    return Utf8(text);
+  };
+  std::string what = "not taken";
+  if (trace) what = trace->substr(trace->find(kPreviewMouse) + kPreviewMouse.size());
+  while (!what.empty() && (what.back() == '\n' || what.back() == '\r')) what.pop_back();
+  run.out << "mouse on " << action.control << ": " << what << ", item 41038 \"" << item(41038)
+          << "\", item 41040 \"" << item(41040) << "\"\n";
+  return true;
+}
 
 // A click, with a step queued for the dialog it may open: that dialog takes
 // the actions that follow, up to its --ok or --cancel.
@@ -437,6 +530,20 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
           break;
         }
         ok = action.kind == SheetAction::Kind::kSet ? SetControl(control, action) : Click(run, control, action);
+        break;
+      }
+      case SheetAction::Kind::kDown:
+      case SheetAction::Kind::kMove:
+      case SheetAction::Kind::kUp: {
+        const auto id = run.ids.find(action.control);
+        const HWND control =
+            id == run.ids.end() || !items ? nullptr : compat::testing::user::FindItem(items, id->second);
+        if (!control) {
+          Fail(action.text + ": no item " + action.control + " on the " + (dialog ? "dialog" : "page") + " shown");
+          ok = false;
+          break;
+        }
+        ok = MouseStep(run, control, action);
         break;
       }
     }
@@ -1012,6 +1119,9 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
   options.plugin = plugin;
   std::string root, data, core;
   bool coreGiven = false;
+  // Mouse steps: the button is held from --down to --up, on that control.
+  bool held = false;
+  std::string heldControl;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     // The value after the option; false when there is none.
@@ -1081,6 +1191,48 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.value = setting.substr(equals + 1);
       action.text = "--set " + setting;
       options.actions.push_back(action);
+    } else if (arg == "--down" || arg == "--move" || arg == "--up") {
+      SheetAction action;
+      action.kind = arg == "--down" ? SheetAction::Kind::kDown
+                    : arg == "--move" ? SheetAction::Kind::kMove
+                                      : SheetAction::Kind::kUp;
+      std::string point;
+      if (arg == "--down") {
+        std::string step;
+        if (!value(step)) return Usage(err, "--down needs a value (CONTROL=X,Y)");
+        const size_t equals = step.find('=');
+        if (equals == 0 || equals == std::string::npos)
+          return Usage(err, "--down takes CONTROL=X,Y (e.g. BMP_D026_wmPreviewBitmap=100,80), not '" + step + "'");
+        if (held) return Usage(err, "--down while the button is held (an --up comes first)");
+        action.control = step.substr(0, equals);
+        point = step.substr(equals + 1);
+        action.text = "--down " + step;
+        held = true;
+        heldControl = action.control;
+      } else {
+        if (!held) return Usage(err, arg + " without the --down that presses the button");
+        action.control = heldControl;
+        if (arg == "--move") {
+          if (!value(point)) return Usage(err, "--move needs a value (X,Y)");
+          action.text = "--move " + point;
+        } else {
+          action.text = "--up";
+          held = false;
+        }
+      }
+      if (action.kind != SheetAction::Kind::kUp) {
+        const size_t comma = point.find(',');
+        const auto number = [](const std::string& text) {
+          return !text.empty() && text.size() <= 5 &&
+                 text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0) == std::string::npos &&
+                 text != "-";
+        };
+        if (comma == std::string::npos || !number(point.substr(0, comma)) || !number(point.substr(comma + 1)))
+          return Usage(err, arg + " takes a point X,Y in the control's pixels, not '" + point + "'");
+        action.x = std::stoi(point.substr(0, comma));
+        action.y = std::stoi(point.substr(comma + 1));
+      }
+      options.actions.push_back(action);
     } else if (arg == "--snapshot" || arg == "--pictures") {
       std::filesystem::path& target = arg == "--snapshot" ? options.snapshot : options.pictures;
       std::string dir;
@@ -1100,6 +1252,7 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       return Usage(err, "unexpected argument '" + arg + "' (it takes no file)");
     }
   }
+  if (held) return Usage(err, "--down " + heldControl + " is not released (no --up follows it)");
   std::string missing;
   if (root.empty()) missing = "--root DIR";
   if (data.empty()) missing += (missing.empty() ? "" : " and ") + std::string("--data DIR");

@@ -62,6 +62,13 @@
 //                       sheet or the dialog shown) is answered with PATH, a
 //                       Windows path of the stand-in system; an answer that
 //                       no file dialog takes fails the run
+//   --down CONTROL=X,Y  the left button pressed on the control at X,Y (its
+//   --move X,Y          client pixels), the mouse moved there with the
+//   --up                button held, and the button released: each printed
+//                       as "mouse on NAME: ..." with what a watermark
+//                       preview did (whether it drags and the offsets it
+//                       wrote; "not taken" from any other control) and the
+//                       texts of the dialog's items 41038 and 41040
 // CONTROL is a dialog item id as the trees print it or a layout name of the
 // sample's layout (its "*Resource:" item). --answer REPLY (yes, no, ok or
 // cancel) gives the replies of the message boxes, one per box in the order
@@ -73,6 +80,13 @@
 // 24-bit picture page-N.bmp, each named in a line "snapshot of page N:
 // FILE (WxH)". Picture controls show in the trees with the bitmap number
 // they show and the size they drew it at ("picture 24300 drawn 32x32").
+// Below a page's or dialog's tree, each watermark preview on it follows
+// with what its last paint showed, as it told the debugger
+// (ui/watermark/watermark_preview.h):
+//
+//     preview BMP_T014_wmPreviewBitmap (tab), item 2400:
+//       paper: A4, orientation Portrait
+//       ...
 // With --pictures DIR, the window of every control of the sample's layout
 // that was drawn into during the run (a picture, an owner-drawn list's
 // rows), as it last was (a dialog's controls as they were when it
@@ -95,7 +109,9 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--metric] [--apply] [--snapshot DIR] [--pictures DIR]";
+    "[--metric] [--apply] [--snapshot DIR] [--pictures DIR]\n"
+    "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
+    "               --file PATH | --down CONTROL=X,Y | --move X,Y | --up";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -113,7 +129,10 @@ inline constexpr char kSheetDescription[] =
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
     "  the item of those texts, else the menu is closed), --ok or --cancel for a dialog a click\n"
     "  opened (CONTROL an item id or a layout name), and --file PATH, which answers the file\n"
-    "  dialog the next click opens; --answer yes|no|ok|cancel replies to\n"
+    "  dialog the next click opens, and the mouse steps --down CONTROL=X,Y, --move X,Y and\n"
+    "  --up (the left button held from --down to --up), each printed with what a watermark\n"
+    "  preview did and the texts of items 41038 and 41040; a watermark preview on a page or\n"
+    "  dialog is described below its tree; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
     "  DESTROY and the teardown, with the living controls, per-control constraint handlers,\n"
@@ -127,15 +146,20 @@ inline constexpr char kSheetDescription[] =
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
-  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile };
+  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile, kDown, kMove, kUp };
   Kind kind = Kind::kClick;
-  std::string control;  // --set, --click: an item id or a layout name
+  // --set, --click, --down: an item id or a layout name; --move, --up: the
+  // control of the --down before them.
+  std::string control;
   std::string value;    // --set; --file: the path
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
   // --click on a control that opens a menu: the texts on the way to the
   // item chosen ("Paper/A4"); empty: the menu is closed without a choice.
   std::string choose;
+  // --down, --move: the point in the control's client pixels.
+  int x = 0;
+  int y = 0;
 };
 
 struct SheetWalkOptions {

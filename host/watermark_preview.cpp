@@ -1,7 +1,6 @@
 #include "host/watermark_preview.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -39,18 +38,6 @@ int Usage(std::ostream& err, const std::string& message) {
 
 std::string Quoted(const std::u16string& text) { return QuotedWatermarkText(text); }
 
-std::string RectText(const RECT& r) {
-  char text[96];
-  std::snprintf(text, sizeof text, "(%d,%d)-(%d,%d)", static_cast<int>(r.left), static_cast<int>(r.top),
-                static_cast<int>(r.right), static_cast<int>(r.bottom));
-  return text;
-}
-
-std::string Four(const RECT& r) {
-  return std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-         std::to_string(r.bottom);
-}
-
 // The preview on the window the host made for it, as a page attaches it.
 class HostedPreview : public sheetui::CBitmapCtrl_WatermarkPreview {
  public:
@@ -73,33 +60,8 @@ void RegisterWindowClass() {
 }
 
 void Describe(HostedPreview& preview, const std::string& name, std::ostream& out) {
-  const sheetui::PreviewLayout& l = preview.GetLayout();
-  const sheetui::PreviewGeometry& g = l.geometry;
-  out << "preview " << name << " (" << (preview.IsTab() ? "tab" : "editor") << "):\n";
-  if (preview.GetRebuildCount() == 0) {
-    // The paint found nothing to compose: the window shows its background.
-    out << "  not prepared: the preview's paper " << (preview.GetPaper().empty() ? "(none)" : preview.GetPaper())
-        << " cannot be read or has no dimension\n";
-    return;
-  }
-  out << "  paper: " << preview.GetPaper() << ", orientation "
-      << (preview.GetOrientation().empty() ? "(none)" : preview.GetOrientation()) << "\n";
-  out << "  page: left " << g.pageLeft << ", top " << g.pageTop << ", " << g.pageWidth << " x " << g.pageHeight
-      << " control pixels\n";
-  out << "  paper canvas: " << g.paper.right << " x " << g.paper.bottom << " canvas pixels at " << l.dpiX << " x "
-      << l.dpiY << " dots per inch, scale " << l.canvasScale << "\n";
-  out << "  printable area: " << RectText(preview.GetAreaMicrometres()) << " micrometres, " << RectText(g.area)
-      << " canvas pixels, at " << g.offsetX << ", " << g.offsetY << " control pixels on the page\n";
-  out << "  margins: " << Four(l.marginsCanvas) << " canvas pixels, " << Four(l.marginsControl)
-      << " control pixels (left, top, right, bottom)\n";
-  if (!preview.HadRecord()) {
-    out << "  watermark: none drawn (no name, or the record cannot be read)\n";
-  } else {
-    out << "  watermark: extent " << l.extent.right << " x " << l.extent.bottom << " canvas pixels, bounds "
-        << (preview.HadBounds() ? RectText(preview.GetBounds()) : std::string("none")) << "\n";
-  }
-  out << "  canvases: " << (preview.LastPrepareRebuilt() ? "built by this paint" : "kept") << " ("
-      << preview.GetRebuildCount() << " builds)\n";
+  out << "preview " << name << " (" << (preview.IsTab() ? "tab" : "editor") << "):\n"
+      << sheetui::DescribeWatermarkPreview(preview);
 }
 
 std::string ItemText(HWND dialog, int id) {
@@ -168,9 +130,8 @@ int ShowPreviews(sheetui::CDataMgr& dataMgr, const WatermarkPreviewOptions& opti
     dataMgr.GetCurrentOptionInt("wmVertical", v);
     out << step.kind;
     if (!up) out << " " << step.x << "," << step.y;
-    out << ": " << (editor->IsDragging() ? "dragging" : "not dragging") << ", wmHorizontal " << h << ", wmVertical "
-        << v << ", item 41038 \"" << ItemText(dialog, sheetui::CBitmapCtrl_WatermarkPreview::kHorizontalText)
-        << "\", item 41040 \"" << ItemText(dialog, sheetui::CBitmapCtrl_WatermarkPreview::kVerticalText) << "\"\n";
+    out << ": " << sheetui::DescribePreviewDrag(editor->IsDragging(), h, v) << ", item 41038 \""
+        << ItemText(dialog, sheetui::CBitmapCtrl_WatermarkPreview::kHorizontalText) << "\", item 41040 \"" << ItemText(dialog, sheetui::CBitmapCtrl_WatermarkPreview::kVerticalText) << "\"\n";
     if (up) {
       // The refresh the button-up posted to the dialog.
       MSG msg{};

@@ -188,9 +188,65 @@ void Fill(HDC dc, const RECT& rect, HBRUSH brush) {
     FillRect(dc, &rect, brush);
 }
 
+std::string RectText(const RECT& r) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%d,%d)-(%d,%d)", static_cast<int>(r.left), static_cast<int>(r.top),
+                static_cast<int>(r.right), static_cast<int>(r.bottom));
+  return text;
+}
+
+std::string FourValues(const RECT& r) {
+  return std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom);
+}
+
+std::string ScaleText(float scale) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(scale));
+  return text;
+}
+
 }  // namespace
 
 // ---- free functions
+
+std::string DescribeWatermarkPreview(const CBitmapCtrl_WatermarkPreview& preview) {
+  if (!preview.LastPaintPrepared()) {
+    // The paint found nothing to compose: the window shows its background.
+    return "  not prepared: the preview's paper " + (preview.GetPaper().empty() ? "(none)" : preview.GetPaper()) +
+           " cannot be read or has no dimension\n";
+  }
+  const PreviewLayout& l = preview.GetLayout();
+  const PreviewGeometry& g = l.geometry;
+  std::string text;
+  text += "  paper: " + preview.GetPaper() + ", orientation " +
+          (preview.GetOrientation().empty() ? std::string("(none)") : preview.GetOrientation()) + "\n";
+  text += "  page: left " + std::to_string(g.pageLeft) + ", top " + std::to_string(g.pageTop) + ", " +
+          std::to_string(g.pageWidth) + " x " + std::to_string(g.pageHeight) + " control pixels\n";
+  text += "  paper canvas: " + std::to_string(g.paper.right) + " x " + std::to_string(g.paper.bottom) +
+          " canvas pixels at " + std::to_string(l.dpiX) + " x " + std::to_string(l.dpiY) + " dots per inch, scale " +
+          ScaleText(l.canvasScale) + "\n";
+  text += "  printable area: " + RectText(preview.GetAreaMicrometres()) + " micrometres, " + RectText(g.area) +
+          " canvas pixels, at " + std::to_string(g.offsetX) + ", " + std::to_string(g.offsetY) +
+          " control pixels on the page\n";
+  text += "  margins: " + FourValues(l.marginsCanvas) + " canvas pixels, " + FourValues(l.marginsControl) +
+          " control pixels (left, top, right, bottom)\n";
+  if (!preview.HadRecord()) {
+    text += "  watermark: none drawn (no name, or the record cannot be read)\n";
+  } else {
+    text += "  watermark: extent " + std::to_string(l.extent.right) + " x " + std::to_string(l.extent.bottom) +
+            " canvas pixels, bounds " + (preview.HadBounds() ? RectText(preview.GetBounds()) : std::string("none")) +
+            "\n";
+  }
+  text += std::string("  canvases: ") + (preview.LastPrepareRebuilt() ? "built by this paint" : "kept") + " (" +
+          std::to_string(preview.GetRebuildCount()) + (preview.GetRebuildCount() == 1 ? " build" : " builds") + ")\n";
+  return text;
+}
+
+std::string DescribePreviewDrag(bool dragging, int32_t horizontal, int32_t vertical) {
+  return std::string(dragging ? "dragging" : "not dragging") + ", wmHorizontal " + std::to_string(horizontal) +
+         ", wmVertical " + std::to_string(vertical);
+}
 
 void InitWatermarkPreview(Kppf::IDataMgr* dataMgr) {
   if (dataMgr == nullptr) return;
@@ -713,7 +769,31 @@ LRESULT CBitmapCtrl_WatermarkPreview::Paint(CMsgInfo&) {
     BitBlt(dc, 0, 0, m_backBuffer.width, m_backBuffer.height, m_backBuffer.dc, 0, 0, SRCCOPY);
   EndPaint(m_window, &ps);
   UpdateState();
+  if (!m_dragging) {
+    m_lastPaintPrepared = prepared;
+    TracePaint();
+  }
   return prepared ? 1 : 0;
+}
+
+std::string CBitmapCtrl_WatermarkPreview::TraceHeader() {
+  const int item = m_window != nullptr ? GetDlgCtrlID(m_window) : 0;
+  return GetName() + (m_tab ? " (tab), item " : " (editor), item ") + std::to_string(item);
+}
+
+void CBitmapCtrl_WatermarkPreview::TracePaint() {
+  const std::string text = TraceHeader() + "\n" + DescribeWatermarkPreview(*this);
+  OutputDebugStringW((kWatermarkPreviewTrace + Kppf::Utf8ToWide(text)).c_str());
+}
+
+void CBitmapCtrl_WatermarkPreview::TraceMouse() {
+  int32_t horizontal = 0;
+  int32_t vertical = 0;
+  m_dataMgr->GetCurrentOptionInt("wmHorizontal", horizontal);
+  m_dataMgr->GetCurrentOptionInt("wmVertical", vertical);
+  const std::string text =
+      TraceHeader() + ", mouse: " + DescribePreviewDrag(m_dragging, horizontal, vertical) + "\n";
+  OutputDebugStringW((kWatermarkPreviewTrace + Kppf::Utf8ToWide(text)).c_str());
 }
 
 void CBitmapCtrl_WatermarkPreview::PrepareDragImage() {
@@ -855,6 +935,7 @@ LRESULT CBitmapCtrl_WatermarkPreview::OnWindowMessage(CMsgInfo& message) {
       break;
     default: break;
   }
+  if (msg != WM_MOUSEMOVE || GetKeyState(VK_LBUTTON) < 0) TraceMouse();
   return 0;
 }
 

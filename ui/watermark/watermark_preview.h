@@ -146,6 +146,31 @@ std::u16string FormatPreviewOffset(float millimetres, const std::string& units);
 void PreviewGuidePoints(const RECT& paper, const RECT& area, const RECT& margins, const RECT& bounds,
                         const std::string& position, POINT* a, POINT* b);
 
+class CBitmapCtrl_WatermarkPreview;
+
+// What the preview showed at its last paint, as lines of text, each
+// indented by two blanks and ended by a line feed: the paper and
+// orientation, the page rectangle, the paper canvas with its resolution
+// and scale, the printable area (micrometres, canvas pixels, and its place
+// on the page in control pixels), the margins in canvas and control
+// pixels, the watermark's extent and bounds, and whether that paint built
+// the canvases; one line "not prepared: ..." when the paint found no
+// canvases.
+std::string DescribeWatermarkPreview(const CBitmapCtrl_WatermarkPreview& preview);
+
+// A drag's state after a mouse message: "dragging" or "not dragging", then
+// the offsets ("wmHorizontal H, wmVertical V", tenths of a millimetre).
+std::string DescribePreviewDrag(bool dragging, int32_t horizontal, int32_t vertical);
+
+// The start of what a preview tells the debugger. Its header is the layout
+// name, " (tab)" or " (editor)", ", item " and the window's dialog item id.
+// After each paint that composed the page (or found no canvases): the
+// prefix, the header, a line feed and DescribeWatermarkPreview. After each
+// button press or release, and each move with the left button held, that
+// the editor's preview takes: the prefix, the header, ", mouse: ",
+// DescribePreviewDrag with the offsets then current, and a line feed.
+inline constexpr char16_t kWatermarkPreviewTrace[] = u"Watermark preview: ";
+
 // A memory device context with the bitmap it owns.
 struct PreviewCanvas {
   HDC dc = nullptr;
@@ -203,9 +228,10 @@ class CBitmapCtrl_WatermarkPreview : public CBitmapCtrl {
   static bool GetPrintableOrigin(Kppf::IDataMgr& dataMgr, const std::string& paper, int32_t* x, int32_t* y);
 
   // WM_PAINT: unless dragging, the canvases prepared and the watermark
-  // drawn and composed; then the back buffer copied to the window. 1, or 0
-  // when the canvases cannot be prepared (the window is validated all the
-  // same).
+  // drawn and composed; then the back buffer copied to the window, and
+  // (unless dragging) what it shows told to the debugger
+  // (kWatermarkPreviewTrace). 1, or 0 when the canvases cannot be prepared
+  // (the window is validated all the same).
   using CBitmapCtrl::Paint;
   LRESULT Paint(CMsgInfo& message);
   // The watermark at a third of its size in the centre of the drag buffer.
@@ -233,6 +259,8 @@ class CBitmapCtrl_WatermarkPreview : public CBitmapCtrl {
   int GetBackgroundCopies() const { return m_backgroundCopies; }
   // Whether the last PrepareCanvases rebuilt the canvases.
   bool LastPrepareRebuilt() const { return m_lastRebuilt; }
+  // Whether the last paint that was not a drag's found the canvases ready.
+  bool LastPaintPrepared() const { return m_lastPaintPrepared; }
   // The last paint's watermark: whether the record was read, and its
   // bounds on the canvas (none: false).
   bool HadRecord() const { return m_hadRecord; }
@@ -250,6 +278,10 @@ class CBitmapCtrl_WatermarkPreview : public CBitmapCtrl {
   void FreeCanvases();
   // Whether the pointer may drag in this preview now.
   bool MayDrag();
+  // What the last paint showed, or what the mouse did, to the debugger.
+  std::string TraceHeader();
+  void TracePaint();
+  void TraceMouse();
 
   PreviewCanvas m_backBuffer;
   PreviewCanvas m_background;
@@ -276,6 +308,7 @@ class CBitmapCtrl_WatermarkPreview : public CBitmapCtrl {
   int m_rebuilds = 0;
   int m_backgroundCopies = 0;
   bool m_lastRebuilt = false;
+  bool m_lastPaintPrepared = false;
   bool m_hadRecord = false;
   bool m_hadBounds = false;
   RECT m_bounds{};

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "compat/system_metrics.h"
+#include "compat/testing/debug_output.h"
+#include "framework/platform/text_conv.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/testing/watermark_preview_fixture.h"
 #include "ui/watermark/dc.h"
@@ -680,10 +682,75 @@ TEST_F(WatermarkPreviewTest, TheMouseDoesNothingOnTheTabWithoutANameOrWhenRepeat
   }
 }
 
+// What the preview tells the debugger: after each paint that composed the
+// page, its header (layout name, kind, dialog item) and the description of
+// what it shows, which names the paper, the page and the watermark's
+// bounds once a drag moved it off its anchor; after each press, held move
+// and release, the drag's state with the offsets then written. A paint
+// while dragging and a move without the button tell nothing.
+TEST_F(WatermarkPreviewTest, PaintsAndMouseMessagesAreToldToTheDebugger) {
+  compat::DebugOutput& debug = system_->debugOutput();
+  Open();
+  debug.Clear();
+  PaintNow();
+  std::vector<std::u16string> texts = debug.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string paint = Kppf::WideToUtf8(texts[0]);
+  EXPECT_EQ(paint.rfind("Watermark preview: BMP_D026_wmPreviewBitmap (editor), item 4100\n  paper: A4, "
+                        "orientation Portrait\n  page: left 33, top 5, 134 x 190 control pixels\n",
+                        0),
+            0u)
+      << paint;
+  EXPECT_NE(paint.find("\n  watermark: extent "), std::string::npos) << paint;
+  // The watermark stands off its anchor: it has bounds.
+  const size_t bounds = paint.find(", bounds (");
+  ASSERT_NE(bounds, std::string::npos) << paint;
+  const std::string before = paint.substr(bounds, paint.find('\n', bounds) - bounds);
+  EXPECT_NE(paint.find("\n  canvases: built by this paint (1 build)\n"), std::string::npos) << paint;
+  EXPECT_EQ(paint.substr(paint.find('\n') + 1), DescribeWatermarkPreview(*preview_));
+
+  debug.Clear();
+  const POINT at = InArea(20, 20);
+  Mouse(WM_MOUSEMOVE, at, false);  // no button: nothing to tell
+  Mouse(WM_LBUTTONDOWN, at, true);
+  PaintNow();  // while dragging: the back buffer copied only
+  Mouse(WM_MOUSEMOVE, InArea(30, 30), true);
+  Mouse(WM_LBUTTONUP, InArea(30, 30), false);
+  texts = debug.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  const std::string header = "Watermark preview: BMP_D026_wmPreviewBitmap (editor), item 4100, mouse: ";
+  const std::string offsets =
+      "wmHorizontal " + dm_.current["wmHorizontal"] + ", wmVertical " + dm_.current["wmVertical"] + "\n";
+  EXPECT_EQ(Kppf::WideToUtf8(texts[1]), header + "dragging, " + offsets);
+  EXPECT_EQ(Kppf::WideToUtf8(texts[2]), header + "not dragging, " + offsets);
+  EXPECT_EQ(Kppf::WideToUtf8(texts[0]).rfind(header + "dragging, wmHorizontal ", 0), 0u);
+  EXPECT_NE(Kppf::WideToUtf8(texts[0]), Kppf::WideToUtf8(texts[1]));  // the move wrote other offsets
+
+  // Painted again after the drag, the watermark's bounds have moved.
+  debug.Clear();
+  PaintNow();
+  texts = debug.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string again = Kppf::WideToUtf8(texts[0]);
+  const size_t moved = again.find(", bounds (");
+  ASSERT_NE(moved, std::string::npos) << again;
+  EXPECT_NE(again.substr(moved, again.find('\n', moved) - moved), before) << again;
+  EXPECT_NE(again.find("\n  canvases: kept (1 build)\n"), std::string::npos) << again;
+}
+
+TEST(WatermarkPreviewDescription, TheDragStateNamesTheOffsets) {
+  EXPECT_EQ(DescribePreviewDrag(true, -220, 30), "dragging, wmHorizontal -220, wmVertical 30");
+  EXPECT_EQ(DescribePreviewDrag(false, 0, 0), "not dragging, wmHorizontal 0, wmVertical 0");
+}
+
 TEST_F(WatermarkPreviewTest, WithoutCanvasesNoDragHappens) {
   dm_.current["wmPreviewPaperSize"] = "A3";  // no dimension
   Open();
+  system_->debugOutput().Clear();
   EXPECT_EQ(PaintNow(), 0);
+  EXPECT_EQ(Kppf::WideToUtf8(system_->debugOutput().Joined()),
+            "Watermark preview: BMP_D026_wmPreviewBitmap (editor), item 4100\n  not prepared: the preview's paper A3 "
+            "cannot be read or has no dimension\n");
   dm_.writes.clear();
   Mouse(WM_LBUTTONDOWN, POINT{100, 100}, true);
   Mouse(WM_MOUSEMOVE, POINT{110, 90}, true);

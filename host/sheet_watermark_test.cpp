@@ -1,0 +1,202 @@
+// kphost sheet on the sample's watermark tab and the watermark editor its
+// New button opens: each watermark preview described below the tree of its
+// page or dialog, its picture written with --pictures, and the mouse steps.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/sheet_command_fixture.h"
+#include "host/sheet_walk.h"
+
+namespace {
+
+// The watermark tab's place among the pages of the sample's
+// printing-preferences sheet, and the count of those pages: the one place
+// this test knows them.
+constexpr int kWatermarkPage = 4;
+constexpr int kDocPages = 4;
+
+// The sample's default paper, Letter, in micrometres.
+constexpr long kLetterWidth = 215900;
+constexpr long kLetterLength = 279400;
+
+class SheetWatermarkTest : public kphost::testing::SheetCommandTest {
+ protected:
+  static std::string PageLine() {
+    return "page " + std::to_string(kWatermarkPage) + " of " + std::to_string(kDocPages) + " \"Watermark\"";
+  }
+
+  // The numbers of the line of `text` after the first line that is
+  // `after` and that starts with `start`: its decimal numbers in order
+  // (a '-' before a digit makes it negative).
+  static std::vector<long> NumbersOf(const std::string& text, const std::string& after, const std::string& start) {
+    size_t at = text.find("\n" + after + "\n");
+    if (at == std::string::npos) return {};
+    at = text.find("\n" + start, at);
+    if (at == std::string::npos) return {};
+    const std::string line = text.substr(at + 1 + start.size(), text.find('\n', at + 1) - at - 1 - start.size());
+    std::vector<long> numbers;
+    for (size_t i = 0; i < line.size();) {
+      const bool minus = line[i] == '-' && i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]));
+      if (!minus && !std::isdigit(static_cast<unsigned char>(line[i]))) {
+        ++i;
+        continue;
+      }
+      size_t used = 0;
+      numbers.push_back(std::stol(line.substr(i), &used));
+      i += used;
+    }
+    return numbers;
+  }
+};
+
+// A 24-bit .bmp as kphost writes one, its pixels as 0xRRGGBB, (0, 0) the
+// top left.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels.at(static_cast<size_t>(y) * static_cast<size_t>(width) + x); }
+};
+
+Picture ReadPicture(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Picture p;
+  if (bmp.size() < 54 || bmp.substr(0, 2) != "BM" || bmp[28] != 24) return p;
+  const auto u32 = [&bmp](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bmp[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  const int w = static_cast<int>(u32(18));
+  const int h = static_cast<int>(u32(22));
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  if (w <= 0 || h <= 0 || bmp.size() < 54 + stride * static_cast<size_t>(h)) return p;
+  p.width = w;
+  p.height = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t at = 54 + stride * static_cast<size_t>(h - 1 - y) + static_cast<size_t>(x) * 3;
+      p.pixels.push_back(static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16 |
+                         static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8 | static_cast<uint8_t>(bmp[at]));
+    }
+  return p;
+}
+
+// The tab's preview shows the preview settings' defaults, the sample's
+// default paper (Letter) upright: its height 10 pixels less than the
+// window's, its width in Letter's proportion, centred; the printable area is
+// the paper's less its printable origin on each side. No watermark is
+// current, so none is drawn; the first paint built the canvases, the next
+// kept them. The picture is the back buffer as the window shows it: a white
+// page in a frame, its shadow beside it.
+TEST_F(SheetWatermarkTest, TheTabShowsItsPreviewAndItsPicture) {
+  const std::filesystem::path dir = root_ / "pictures";
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--pictures", dir.string()}, out, err), 0) << out << err;
+  EXPECT_EQ(err, "");
+  const std::string header = "  preview BMP_T014_wmPreviewBitmap (tab), item 2400:";
+  ExpectInOrder(out, {"> --page " + std::to_string(kWatermarkPage), PageLine(),
+                      "    Button #2403 \"&New...\" enabled visible tip: \"New...\"", header,
+                      "    paper: Letter, orientation Portrait",
+                      "    watermark: none drawn (no name, or the record cannot be read)",
+                      "    canvases: kept (1 build)"});
+  // The first look at the tab built the canvases.
+  ExpectInOrder(out, {PageLine(), header, "    canvases: built by this paint (1 build)", "> --page " + std::to_string(kWatermarkPage)});
+
+  const std::vector<long> page = NumbersOf(out, header, "    page: ");
+  ASSERT_EQ(page.size(), 4u) << out;
+  const long left = page[0], top = page[1], width = page[2], height = page[3];
+  EXPECT_EQ(top, 5);
+  EXPECT_EQ(width, height * kLetterWidth / kLetterLength);
+
+  // The printable area: the origin of the paper on each side, in
+  // micrometres.
+  const std::vector<long> area = NumbersOf(out, header, "    printable area: ");
+  ASSERT_GE(area.size(), 4u) << out;
+  EXPECT_GT(area[0], 0);
+  EXPECT_EQ(area[2], kLetterWidth - area[0]);
+  EXPECT_EQ(area[3], kLetterLength - area[1]);
+  EXPECT_TRUE(out.find("    margins: 0, 0, 0, 0 canvas pixels, 0, 0, 0, 0 control pixels") != std::string::npos)
+      << out;
+
+  const std::filesystem::path file = dir / "BMP_T014_wmPreviewBitmap.bmp";
+  const Picture picture = ReadPicture(file);
+  ASSERT_GT(picture.width, 0) << file;
+  ExpectInOrder(out, {"picture of BMP_T014_wmPreviewBitmap: " + file.string() + " (" + std::to_string(picture.width) +
+                          "x" + std::to_string(picture.height) + ")",
+                      "> Cancel"});
+  // The page is as high as the window less 10 pixels, centred across it.
+  EXPECT_EQ(height, picture.height - 10);
+  EXPECT_EQ(left, (picture.width - width) / 2);
+  EXPECT_EQ(picture.at(static_cast<int>(left + width / 2), static_cast<int>(top + height / 2)), 0xFFFFFFu);
+  const uint32_t frame = picture.at(static_cast<int>(left), static_cast<int>(top + height / 2));
+  EXPECT_NE(frame, 0xFFFFFFu);
+  // The shadow lies 3 pixels to the right and below, in the frame's colour.
+  EXPECT_EQ(picture.at(static_cast<int>(left + width + 1), static_cast<int>(top + height + 1)), frame);
+}
+
+// The New button opens the watermark editor, whose preview is described in
+// its tree as the tab's is (no frame, the editor's own shadow). With no
+// watermark current, neither preview takes the mouse: the steps drag
+// nothing and the offset texts stay empty. The tab's preview never takes
+// it.
+TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWatermark) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--down", "BMP_T014_wmPreviewBitmap=60,60", "--up",
+                 "--click", "BTN_T014_NewWatermark", "--down", "BMP_D026_wmPreviewBitmap=80,80", "--move", "60,50",
+                 "--up", "--cancel"},
+                out, err),
+            0)
+      << out << err;
+  const std::string none = "not taken, item 41038 \"\", item 41040 \"\"";
+  ExpectInOrder(out, {"> --down BMP_T014_wmPreviewBitmap=60,60", "mouse on BMP_T014_wmPreviewBitmap: " + none, "> --up",
+                      "mouse on BMP_T014_wmPreviewBitmap: " + none, "> --click BTN_T014_NewWatermark",
+                      "dialog \"Edit Watermark\"", "    Static #41038 \"\" enabled visible",
+                      "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:",
+                      "    paper: Letter, orientation Portrait",
+                      "    watermark: none drawn (no name, or the record cannot be read)",
+                      "> --down BMP_D026_wmPreviewBitmap=80,80", "mouse on BMP_D026_wmPreviewBitmap: " + none,
+                      "> --move 60,50", "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --up",
+                      "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --cancel", PageLine() + " changed"});
+  // Both previews have the same page in windows of their own sizes.
+  const std::vector<long> editor = NumbersOf(out, "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:", "    page: ");
+  ASSERT_EQ(editor.size(), 4u) << out;
+  EXPECT_EQ(editor[1], 5);
+  EXPECT_EQ(editor[2], editor[3] * kLetterWidth / kLetterLength);
+}
+
+TEST_F(SheetWatermarkTest, MouseStepsOnTheCommandLine) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--move", "1,2"}, "--move without the --down that presses the button"},
+      {{"--up"}, "--up without the --down that presses the button"},
+      {{"--down", "BMP_D026_wmPreviewBitmap=1,2"}, "--down BMP_D026_wmPreviewBitmap is not released"},
+      {{"--down", "BMP_D026_wmPreviewBitmap=1,2", "--down", "BMP_D026_wmPreviewBitmap=1,2"},
+       "--down while the button is held"},
+      {{"--down", "BMP_D026_wmPreviewBitmap=1;2", "--up"}, "--down takes a point X,Y"},
+      {{"--down", "=1,2", "--up"}, "--down takes CONTROL=X,Y"},
+      {{"--down", "BMP_D026_wmPreviewBitmap=1,2", "--move", "x,3", "--up"}, "--move takes a point X,Y"},
+  };
+  for (const auto& c : cases) {
+    std::string out, err;
+    EXPECT_EQ(Run(c.args, out, err), 2) << c.args[0];
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  // A control not on the page shown cannot be pressed.
+  std::string out, err;
+  EXPECT_EQ(Run({"--down", "BMP_D026_wmPreviewBitmap=1,2", "--up"}, out, err), 1);
+  EXPECT_NE(err.find("no item BMP_D026_wmPreviewBitmap on the page shown"), std::string::npos) << err;
+}
+
+}  // namespace
