@@ -149,3 +149,28 @@ TEST_F(ListBoxTest, AnOwnerDrawnListBoxIsMeasuredAndDrawnByItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one column holds every item; the vertical bar is a style the caller
+// sets and clears.
+TEST_F(ListBoxTest, ItemsPerColumnAndTheVerticalScrollBar) {
+  HWND list = MakeList(0);
+  EXPECT_EQ(GetListBoxInfo(list), 3u);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Tray 4"));
+  EXPECT_EQ(GetListBoxInfo(list), 4u);
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(GetListBoxInfo(list), 0u);
+  EXPECT_EQ(GetListBoxInfo(GetParent(list)), 0u);
+
+  EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_TRUE(ShowScrollBar(list, SB_VERT, TRUE));
+  EXPECT_NE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0);
+  EXPECT_TRUE(ShowScrollBar(list, SB_BOTH, FALSE));
+  EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), 0);
+  EXPECT_FALSE(ShowScrollBar(list, 7, TRUE));
+  EXPECT_FALSE(ShowScrollBar(nullptr, SB_VERT, TRUE));
+}
+
+}  // namespace

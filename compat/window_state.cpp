@@ -123,6 +123,21 @@ BOOL IsWindowEnabled(HWND window) {
   return (w->style & WS_DISABLED) ? FALSE : TRUE;
 }
 
+BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
+  DWORD bits = 0;
+  if (bar == SB_HORZ) bits = WS_HSCROLL;
+  else if (bar == SB_VERT) bits = WS_VSCROLL;
+  else if (bar == SB_BOTH) bits = WS_HSCROLL | WS_VSCROLL;
+  else return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  WindowTable& table = Table();
+  auto lock = table.Lock();
+  Window* w = table.Find(window);
+  if (!w) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  if (show) w->style |= bits;
+  else w->style &= ~bits;
+  return TRUE;
+}
+
 BOOL ShowWindow(HWND window, int command) {
   const bool show = command != SW_HIDE;
   bool wasVisible = false;
