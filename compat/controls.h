@@ -491,9 +491,6 @@ constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 // lParam a client point (signed 16-bit halves): the nearest item in the low
 // word, 1 in the high word when the point is below the last item or outside.
 constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
-// The number of items per column: the stand-in's list boxes have one
-// column, which holds every item.
-constexpr UINT LB_GETLISTBOXINFO = 0x01B2;
 
 // Notifications.
 constexpr WORD LBN_ERRSPACE = static_cast<WORD>(-2);
@@ -578,7 +575,4 @@ KP_API BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 // sizeof(COMBOBOXINFO); FALSE with ERROR_INVALID_PARAMETER otherwise and
 // for a window that is no combo box.
 KP_API BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info);
-// LB_GETLISTBOXINFO of the list box: its items per column; 0 for a window
-// that is no list box.
-KP_API DWORD GetListBoxInfo(HWND listBox);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compat/controls_internal.h"
+#include "compat/scroll_bar.h"
 #include "compat/window_state.h"
 
 namespace compat::controls {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compat/controls.h"
+#include "compat/scroll_bar.h"
 #include "compat/gdi.h"
 #include "compat/icon.h"
 #include "compat/testing/controls.h"

@@ -1,4 +1,5 @@
 #include "compat/window_state.h"
+#include "compat/scroll_bar.h"
 
 #include <algorithm>
 #include <vector>

@@ -29,10 +29,6 @@ constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_MAXIMIZE = 3;
 constexpr int SW_SHOWNOACTIVATE = 4;
-// ShowScrollBar's bars.
-constexpr int SB_HORZ = 0;
-constexpr int SB_VERT = 1;
-constexpr int SB_BOTH = 3;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWMINNOACTIVE = 7;
@@ -83,11 +79,6 @@ KP_API BOOL IsWindowEnabled(HWND window);
 KP_API BOOL ShowWindow(HWND window, int command);
 // TRUE when the window and every parent above it have WS_VISIBLE.
 KP_API BOOL IsWindowVisible(HWND window);
-// The scroll bars a window shows: `bar` SB_HORZ, SB_VERT or SB_BOTH sets
-// (`show`) or clears WS_HSCROLL and WS_VSCROLL; the stand-in draws no bar
-// and scrolls nothing. FALSE with ERROR_INVALID_WINDOW_HANDLE for a handle
-// that names no window, with ERROR_INVALID_PARAMETER for another bar.
-KP_API BOOL ShowScrollBar(HWND window, int bar, BOOL show);
 
 // Gives the calling thread's keyboard focus to `window` (null: to no
 // window). When it moves: the top-level window of `window` becomes the

@@ -18,7 +18,6 @@
 #include "compat/print_core.h"
 #include "compat/printer_dc.h"
 #include "compat/process.h"
-#include "compat/shellapi.h"
 #include "compat/registry.h"
 #include "compat/resource.h"
 #include "compat/rpc.h"
