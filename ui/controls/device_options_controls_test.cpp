@@ -13,6 +13,7 @@
 #include "compat/testing/ui_fixture.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/platform/system_ui_info.h"
+#include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
 
