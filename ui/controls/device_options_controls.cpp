@@ -1,6 +1,7 @@
 #include "ui/controls/device_options_controls.h"
 #include "compat/scroll_bar.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,15 @@ bool IsClick(const CMsgInfo& message) {
 }
 
 }  // namespace
+
+bool FixedItemId(Kppf::IDataMgr* dataMgr, const std::string& name, UINT& id) {
+  std::u16string module;
+  try {
+    return dataMgr && dataMgr->GetResource(name, "Resource", module, id);
+  } catch (const std::exception&) {
+    return false;  // the layout names no such item
+  }
+}
 
 int RunAutoConfiguration(HWND dialog, Kppf::IDataMgr* dataMgr) {
   CADCInfomationControl run(dialog, dataMgr);
@@ -215,9 +225,8 @@ LRESULT CRadioButtons_BiDirectionalCommunication::OnCommand(CMsgInfo& message) {
 }
 
 bool CRadioButtons_BiDirectionalCommunication::IsButtonChecked(const std::string& name) {
-  std::u16string module;
   UINT id = 0;
-  if (!m_dataMgr->GetResource(name, "Resource", module, id)) return false;
+  if (!FixedItemId(m_dataMgr, name, id)) return false;
   return IsDlgButtonChecked(m_dialog, static_cast<int>(id)) == BST_CHECKED;
 }
 

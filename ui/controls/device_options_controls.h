@@ -48,6 +48,10 @@ inline constexpr char kADCResultFeature[] = "ADCResult";
 inline constexpr char kBidiOnButton[] = "RBN_D038_BiDirectionalCommunication_On";
 inline constexpr UINT kBidiOnButtonId = 30096;
 
+// The "Resource" item of the layout item `name` that a control names
+// itself (not its own item): false when the layout has no such item.
+bool FixedItemId(Kppf::IDataMgr* dataMgr, const std::string& name, UINT& id);
+
 // One configuration run over `dialog` (the owner of its messages):
 // CADCInfomationControl::GetResult, which sets the bidirectional feature
 // and "ADCResult". Answers its code.

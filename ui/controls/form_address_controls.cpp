@@ -14,6 +14,7 @@
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/host_detection.h"
 #include "framework/platform/text_conv.h"
+#include "ui/controls/device_options_controls.h"
 #include "ui/controls/resource_patterns.h"
 #include "ui/dialogs/comm_file_dlg.h"
 #include "ui/dialogs/dsp_info.h"
@@ -39,11 +40,11 @@ std::u16string DisplayName(Kppf::IDataMgr* dataMgr, const char* feature) {
   return name;
 }
 
-// The dialog's OK button `button` enabled exactly while `text` is not empty.
+// The dialog's OK button `button` enabled exactly while `text` is not empty;
+// a layout without that button has nothing to enable.
 void EnableOk(Kppf::IDataMgr* dataMgr, HWND dialog, const char* button, const std::u16string& text) {
-  std::u16string module;
   UINT id = 0;
-  if (!dataMgr->GetResource(button, "Resource", module, id)) return;
+  if (!FixedItemId(dataMgr, button, id)) return;
   if (const HWND item = GetDlgItem(dialog, static_cast<int>(id))) EnableWindow(item, text.empty() ? FALSE : TRUE);
 }
 

@@ -8,6 +8,7 @@
 
 #include "compat/combase.h"
 #include "compat/testing/file_dialog.h"
+#include "compat/testing/message_box.h"
 #include "compat/testing/test_system.h"
 #include "compat/testing/ui_fixture.h"
 #include "framework/model/fax_library.h"
@@ -28,6 +29,7 @@ using compat::testing::ChooseFile;
 
 constexpr UINT kEditId = 1860;
 constexpr UINT kOkId = 1861;
+constexpr UINT kUrlEditId = 1862;
 
 class Model : public testing::ScriptedDataMgr {
  public:
@@ -45,7 +47,7 @@ class Model : public testing::ScriptedDataMgr {
   bool GetResource(const std::string& item, const std::string& kind, std::u16string& module, UINT& id) override {
     module = u"KPTEST.DLL";
     if (kind != "Resource") return false;
-    id = item == "BTN_D027_OK" || item == "BTN_D075_OK" ? kOkId : kEditId;
+    id = item == "BTN_D027_OK" || item == "BTN_D075_OK" ? kOkId : item == "EDT_D075_SpecifyURL" ? kUrlEditId : kEditId;
     return true;
   }
   bool GetFeature(const std::string& item, std::string& feature) override {
@@ -120,8 +122,11 @@ TEST_F(FormBrowseTest, AFolderTooLongOpensTheDialogAgainAndACancelKeepsTheSettin
   CButton_BrowseForm button(nullptr, &model_, dialog_, "BTN_D047_Browse", "DLG_D047_CreateBackgroundForm");
   script().QueueAnswer(ChooseFile(u"C:\\Long Folder Name\\A.OVL"));
   script().QueueAnswer(CancelFileDialog());
+  system_->messageBoxes().QueueReply(compat::MessageBoxReply{});
   button.Browse();
   EXPECT_EQ(Calls().size(), 2u);
+  // The warning between the two dialogs.
+  EXPECT_EQ(system_->messageBoxes().Shown().size(), 1u);
   EXPECT_EQ(model_.current["FormFolder"], "C:\\Forms");
   EXPECT_EQ(model_.current["FormName"], "OLD");
   // The same folder fits once the limit allows it.
@@ -129,6 +134,7 @@ TEST_F(FormBrowseTest, AFolderTooLongOpensTheDialogAgainAndACancelKeepsTheSettin
   script().QueueAnswer(ChooseFile(u"C:\\Long Folder Name\\A.OVL"));
   button.Browse();
   EXPECT_EQ(Calls().size(), 3u);
+  EXPECT_EQ(system_->messageBoxes().Shown().size(), 1u);
   EXPECT_EQ(model_.current["FormFolder"], "C:\\Long Folder Name\\");
   EXPECT_EQ(model_.current["FormName"], "A");
 }
@@ -169,12 +175,14 @@ class AddressTest : public compat::testing::UiScriptTest {
   void SetUp() override {
     dialog_ = MakeWindow(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     edit_ = MakeWindow(dialog_, WS_CHILD | WS_VISIBLE, kEditId, RECT{0, 0, 100, 20}, u"", u"EDIT");
+    urlEdit_ = MakeWindow(dialog_, WS_CHILD | WS_VISIBLE, kUrlEditId, RECT{0, 60, 100, 80}, u"", u"EDIT");
     ok_ = MakeWindow(dialog_, WS_CHILD | WS_VISIBLE, kOkId, RECT{0, 30, 50, 50}, u"OK", u"BUTTON");
     model_.featureAttributes[{"EMailAddress", "*MaxLength:"}] = {"64"};
     model_.featureAttributes[{"SpecifyURL", "*MaxLength:"}] = {"64"};
   }
   HWND dialog_ = nullptr;
   HWND edit_ = nullptr;
+  HWND urlEdit_ = nullptr;
   HWND ok_ = nullptr;
   Model model_;
 };
@@ -185,15 +193,23 @@ TEST_F(AddressTest, TheOkButtonIsEnabledOnlyWithAnAddress) {
   model_.current["SpecifyURL"] = "";
   CEditBox_EmailAddress email(nullptr, &model_, dialog_, "EDT_D027_EMailAddress");
   CEditBox_URL url(nullptr, &model_, dialog_, "EDT_D075_SpecifyURL");
-  for (CEditBox* box : {static_cast<CEditBox*>(&email), static_cast<CEditBox*>(&url)}) {
-    ASSERT_TRUE(box->Initialize(nullptr));
-    box->Refresh(nullptr);
-    CMsgInfo update(WM_COMMAND, MAKEWPARAM(kEditId, EN_UPDATE), 0, dialog_);
-    SetWindowTextW(edit_, u"a@example.test");
-    box->OnCommand(update);
+  const struct {
+    CEditBox* box;
+    HWND window;
+    UINT id;
+    const char* feature;
+  } boxes[] = {{&email, edit_, kEditId, "EMailAddress"}, {&url, urlEdit_, kUrlEditId, "SpecifyURL"}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.feature);
+    ASSERT_TRUE(b.box->Initialize(nullptr));
+    b.box->Refresh(nullptr);
+    CMsgInfo update(WM_COMMAND, MAKEWPARAM(b.id, EN_UPDATE), 0, dialog_);
+    SetWindowTextW(b.window, u"a@example.test");
+    b.box->OnCommand(update);
     EXPECT_TRUE(IsWindowEnabled(ok_));
-    SetWindowTextW(edit_, u"");
-    box->OnCommand(update);
+    EXPECT_EQ(b.box->GetDspInfo()->GetText(), u"a@example.test");
+    SetWindowTextW(b.window, u"");
+    b.box->OnCommand(update);
     EXPECT_FALSE(IsWindowEnabled(ok_));
   }
 }
@@ -213,6 +229,24 @@ TEST_F(AddressTest, TheMailboxNumberShowsZeroEmpty) {
   box.SetText(u"12");
   GetWindowTextW(edit_, shown, 16);
   EXPECT_EQ(std::u16string(shown), u"12");
+
+  ASSERT_TRUE(box.Initialize(nullptr));
+  box.Refresh(nullptr);
+  GetWindowTextW(edit_, shown, 16);
+  EXPECT_EQ(std::u16string(shown), u"");  // the stored 0
+  struct Case {
+    const char16_t* text;
+    bool rejected;
+    const char16_t* after;
+  } cases[] = {
+      {u"", false, u""},        {u"7", false, u"7"},       {u"999", false, u"999"}, {u"1a", true, u"1a"},
+      {u"-1", true, u"-1"},     {u"1000", true, u"100"},   {u"99999", true, u"9999"},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.text;
+    EXPECT_EQ(box.CheckValueText(text), c.rejected) << Kppf::WideToUtf8(c.text);
+    EXPECT_EQ(text, c.after) << Kppf::WideToUtf8(c.text);
+  }
 }
 
 // The device-model manager the fax library's name is read from.

@@ -126,7 +126,7 @@ class StatusToolSettingsTest : public StatusToolTest {
  protected:
   void SetUp() override {
     StatusToolTest::SetUp();
-    withHelp_ = sys_.OpenNewLocalPrinter(u"KP Help", u"KP Sample Driver",
+    withHelp_ = sys_.OpenNewLocalPrinter(u"KP Help", u"KP Help Driver",
                                          {dir_ + u"KPSAMPLE.dxd", u"D:\\Any Folder\\sub\\KPHELP.CHM"});
     ASSERT_NE(withHelp_, nullptr);
     model_.printer = withHelp_;
