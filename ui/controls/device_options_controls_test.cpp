@@ -25,6 +25,7 @@ constexpr UINT kTitleId = 1851;
 constexpr UINT kButtonId = 1852;
 constexpr UINT kResultId = 1853;
 constexpr UINT kBidiOffId = 1854;
+constexpr UINT kProductId = 1855;
 
 // Two optional units and the settings the dialogs touch. A unit in
 // `refused` cannot be changed (the constraint engine refuses it).
@@ -53,6 +54,7 @@ class Model : public testing::ScriptedDataMgr {
     else if (item == kBidiOnButton && kind == "Resource") id = kBidiOnButtonId;
     else if (item == "RBN_D038_BiDirectionalCommunication_Off" && kind == "Resource") id = kBidiOffId;
     else if (item == "EDT_D038_ADCResult" && kind == "Resource") id = kResultId;
+    else if (item == "ST_D032_ProductName" && kind == "Resource") id = kProductId;
     else if (kind == "Resource") id = kButtonId;
     else return false;
     return true;
@@ -60,11 +62,12 @@ class Model : public testing::ScriptedDataMgr {
   bool GetFeature(const std::string& item, std::string& feature) override {
     if (item == "LST_D032_InstallableOptionList") feature = "InstallableOptionList";
     else if (item == "EDT_D038_ADCResult") feature = "ADCResult";
+    else if (item == "ST_D032_ProductName") feature = "ProductName";
     else return false;
     return true;
   }
   HRESULT EnumFeaturesToList(std::list<std::string>& list) override {
-    list = {"InstallableOptionList", "HardDisk", "DuplexOption", "ADCResult", "NetworkAddress"};
+    list = {"InstallableOptionList", "HardDisk", "DuplexOption", "ADCResult", "NetworkAddress", "ProductName"};
     return S_OK;
   }
   bool ExecuteConstraintAction(const std::string& feature, const std::string& option, Kppf::ICstHandler*,
@@ -274,6 +277,30 @@ TEST_F(DeviceOptionsTest, TheResultBoxOpensEmpty) {
   box.InitDisplay(nullptr);
   EXPECT_EQ(Current("ADCResult"), "");
   EXPECT_EQ(box.AdjustStateForDataType(kDspStateDisabled), kDspStateDisabled);
+}
+
+// The product name is the printer's driver name, in the bold title font
+// whatever the model says.
+TEST_F(DeviceOptionsTest, TheProductNameIsTheDriverNameInBold) {
+  HANDLE printer = system_.OpenNewLocalPrinter(u"KP Office", u"KP Sample Driver 3000");
+  ASSERT_NE(printer, nullptr);
+  Kppf::CSystemUIInfo owner(printer);
+  model_.globals["*SetTitleFont_NonBold:"] = "True";
+  HWND text = MakeWindow(dialog_, WS_CHILD | WS_VISIBLE, kProductId, RECT{0, 0, 200, 20}, u"", u"STATIC");
+  SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  {
+    CStaticText_ProductName name(&owner, &model_, dialog_, "ST_D032_ProductName", "DLG_D032_InstallableOptions", 0);
+    ASSERT_TRUE(name.Initialize(nullptr));
+    EXPECT_EQ(name.Refresh(nullptr), 1);
+    WCHAR shown[64] = {};
+    GetWindowTextW(text, shown, 64);
+    EXPECT_EQ(std::u16string(shown), u"KP Sample Driver 3000");
+    EXPECT_TRUE(name.IsTitleBold());
+    EXPECT_TRUE(CCtrlBase::HasBoldTitleFont());
+    EXPECT_NE(reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)),
+              reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+  }
+  ClosePrinter(printer);
 }
 
 }  // namespace
