@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compat/controls_internal.h"
+#include "compat/scroll_bar.h"
 #include "compat/window_state.h"
 
 namespace compat::controls {
@@ -150,6 +151,7 @@ LRESULT ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_DELETESTRING: return Items(ItemOp::Delete, wParam, lParam);
     case LB_RESETCONTENT: Items(ItemOp::Reset, wParam, lParam); return 0;
     case LB_GETCOUNT: return Items(ItemOp::Count, wParam, lParam);
+    case LB_GETLISTBOXINFO: return Items(ItemOp::Count, 0, 0);
     case LB_GETTEXT: return Items(ItemOp::Text, wParam, lParam);
     case LB_GETTEXTLEN: return Items(ItemOp::TextLength, wParam, lParam);
     case LB_FINDSTRING: return Items(ItemOp::Find, wParam, lParam);
@@ -248,3 +250,8 @@ LRESULT ListBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void RegisterListBox() { RegisterBuiltIn(WC_LISTBOXW, &ClassProc<ListBox>, CS_DBLCLKS | CS_PARENTDC); }
 
 }  // namespace compat::controls
+
+extern "C" DWORD GetListBoxInfo(HWND listBox) {
+  if (!compat::controls::StateOf<compat::controls::ListBox>(listBox)) return 0;
+  return static_cast<DWORD>(SendMessageW(listBox, LB_GETLISTBOXINFO, 0, 0));
+}

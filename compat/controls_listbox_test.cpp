@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compat/controls.h"
+#include "compat/scroll_bar.h"
 #include "compat/gdi.h"
 #include "compat/icon.h"
 #include "compat/testing/controls.h"
@@ -146,6 +147,31 @@ TEST_F(ListBoxTest, AnOwnerDrawnListBoxIsMeasuredAndDrawnByItsParent) {
   EXPECT_EQ(Of(WM_DELETEITEM)[0].deleted.itemID, 2u);
   EXPECT_EQ(Of(WM_DELETEITEM)[0].deleted.CtlType, ODT_LISTBOX);
   answer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The one column holds every item; the vertical bar is a style the caller
+// sets and clears.
+TEST_F(ListBoxTest, ItemsPerColumnAndTheVerticalScrollBar) {
+  HWND list = MakeList(0);
+  EXPECT_EQ(GetListBoxInfo(list), 3u);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Tray 4"));
+  EXPECT_EQ(GetListBoxInfo(list), 4u);
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(GetListBoxInfo(list), 0u);
+  EXPECT_EQ(GetListBoxInfo(GetParent(list)), 0u);
+
+  EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_TRUE(ShowScrollBar(list, SB_VERT, TRUE));
+  EXPECT_NE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0);
+  EXPECT_TRUE(ShowScrollBar(list, SB_BOTH, FALSE));
+  EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), 0);
+  EXPECT_FALSE(ShowScrollBar(list, 7, TRUE));
+  EXPECT_FALSE(ShowScrollBar(nullptr, SB_VERT, TRUE));
 }
 
 }  // namespace

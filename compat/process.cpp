@@ -1,5 +1,7 @@
 #include "compat/process.h"
 
+#include "compat/shellapi.h"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,27 @@ std::vector<ProcessLaunch> ProcessDesk::Launches() const {
 void ProcessDesk::Clear() {
   std::lock_guard lock(mutex_);
   launches_.clear();
+  shellExecutions_.clear();
+}
+
+std::vector<ShellExecution> ProcessDesk::ShellExecutions() const {
+  std::lock_guard lock(mutex_);
+  return shellExecutions_;
+}
+
+void ProcessDesk::setShellExecuteResult(INT_PTR result) {
+  std::lock_guard lock(mutex_);
+  shellExecuteResult_ = result;
+}
+
+INT_PTR ProcessDesk::shellExecuteResult() const {
+  std::lock_guard lock(mutex_);
+  return shellExecuteResult_;
+}
+
+void ProcessDesk::Record(ShellExecution execution) {
+  std::lock_guard lock(mutex_);
+  shellExecutions_.push_back(std::move(execution));
 }
 
 void ProcessDesk::setFailure(DWORD error) {
@@ -148,4 +171,20 @@ extern "C" BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, 
   desk.Record(std::move(launch));
   SetLastError(ERROR_SUCCESS);
   return TRUE;
+}
+
+extern "C" HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                                   LPCWSTR lpDirectory, INT nShowCmd) {
+  compat::ProcessDesk& desk = compat::System::Current().processes();
+  compat::ShellExecution execution;
+  execution.window = hwnd;
+  execution.verb = lpOperation ? lpOperation : u"";
+  execution.file = lpFile ? lpFile : u"";
+  execution.parameters = lpParameters ? lpParameters : u"";
+  execution.directory = lpDirectory ? lpDirectory : u"";
+  execution.showCommand = nShowCmd;
+  execution.result = desk.shellExecuteResult();
+  const INT_PTR result = execution.result;
+  desk.Record(std::move(execution));
+  return reinterpret_cast<HINSTANCE>(result);
 }

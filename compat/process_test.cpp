@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compat/kernel.h"
+#include "compat/shellapi.h"
 #include "compat/testing/process.h"
 #include "compat/testing/test_system.h"
 #include "compat/window_state.h"
@@ -131,6 +132,41 @@ TEST_F(CreateProcessTest, RefusedArgumentsAndAScriptedFailure) {
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
   CloseHandle(info.hProcess);
   CloseHandle(info.hThread);
+}
+
+}  // namespace
+
+namespace {
+
+// ShellExecuteW starts nothing: each call is recorded as given and answers
+// what the desk was told to, so a caller's success and failure paths both run.
+TEST_F(CreateProcessTest, ShellExecuteRecordsTheCallAndAnswersTheScriptedValue) {
+  HWND owner = reinterpret_cast<HWND>(0x1234);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, u"C:\\Drivers\\Tool.exe", u"\"KP 1\" -u",
+                                                    nullptr, SW_SHOW)),
+            42);
+  desk().setShellExecuteResult(SE_ERR_FNF);
+  EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecuteW(owner, u"open", u"https://example.test/", nullptr,
+                                                    u"C:\\Work", SW_SHOWNORMAL)),
+            SE_ERR_FNF);
+  const std::vector<compat::ShellExecution> calls = desk().ShellExecutions();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].window, nullptr);
+  EXPECT_EQ(calls[0].verb, u"");
+  EXPECT_EQ(calls[0].file, u"C:\\Drivers\\Tool.exe");
+  EXPECT_EQ(calls[0].parameters, u"\"KP 1\" -u");
+  EXPECT_EQ(calls[0].directory, u"");
+  EXPECT_EQ(calls[0].showCommand, SW_SHOW);
+  EXPECT_EQ(calls[0].result, 42);
+  EXPECT_EQ(calls[1].window, owner);
+  EXPECT_EQ(calls[1].verb, u"open");
+  EXPECT_EQ(calls[1].parameters, u"");
+  EXPECT_EQ(calls[1].directory, u"C:\\Work");
+  EXPECT_EQ(calls[1].result, SE_ERR_FNF);
+  // No process is started for either.
+  EXPECT_TRUE(desk().Launches().empty());
+  desk().Clear();
+  EXPECT_TRUE(desk().ShellExecutions().empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "compat/window_state.h"
+#include "compat/scroll_bar.h"
 
 #include <algorithm>
 #include <vector>
@@ -121,6 +122,21 @@ BOOL IsWindowEnabled(HWND window) {
   const Window* w = table.Find(window);
   if (!w) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
   return (w->style & WS_DISABLED) ? FALSE : TRUE;
+}
+
+BOOL ShowScrollBar(HWND window, int bar, BOOL show) {
+  DWORD bits = 0;
+  if (bar == SB_HORZ) bits = WS_HSCROLL;
+  else if (bar == SB_VERT) bits = WS_VSCROLL;
+  else if (bar == SB_BOTH) bits = WS_HSCROLL | WS_VSCROLL;
+  else return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  WindowTable& table = Table();
+  auto lock = table.Lock();
+  Window* w = table.Find(window);
+  if (!w) return SetLastError(ERROR_INVALID_WINDOW_HANDLE), FALSE;
+  if (show) w->style |= bits;
+  else w->style &= ~bits;
+  return TRUE;
 }
 
 BOOL ShowWindow(HWND window, int command) {

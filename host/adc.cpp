@@ -317,45 +317,59 @@ bool ParseLmValues(const std::string& text, std::vector<LmValue>& parsed, std::s
   return true;
 }
 
-int RunAdc(const AdcOptions& options, std::ostream& out, std::ostream& err) {
-  std::ifstream file(options.lmFile, std::ios::binary);
+bool ReadLmFile(const std::filesystem::path& file, const char* verb, std::vector<LmValue>& values,
+                std::ostream& err) {
+  std::ifstream in(file, std::ios::binary);
   std::stringstream text;
-  text << file.rdbuf();
-  if (!file) {
-    err << "kphost: adc: cannot read --lm " << options.lmFile.string() << "\n";
-    return 2;
+  text << in.rdbuf();
+  if (!in) {
+    err << "kphost: " << verb << ": cannot read --lm " << file.string() << "\n";
+    return false;
   }
-  std::vector<LmValue> values;
   std::string error;
   if (!ParseLmValues(text.str(), values, error)) {
-    err << "kphost: adc: --lm " << options.lmFile.string() << ": " << error << "\n";
-    return 2;
+    err << "kphost: " << verb << ": --lm " << file.string() << ": " << error << "\n";
+    return false;
   }
+  return true;
+}
 
-  HostSystem system(options.root);
-  std::vector<std::u16string> files;
-  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
-  if (!system.get().spooler().EditPrinter(kSamplePrinter, [](compat::SpoolerPrinter& p) {
+bool PublishLmValues(compat::System& system, std::vector<LmValue>& values, const std::string& fileName,
+                     const char* verb, std::ostream& out, std::ostream& err) {
+  if (!system.spooler().EditPrinter(kSamplePrinter, [](compat::SpoolerPrinter& p) {
         p.portName = kLocalPort;
         p.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
       })) {
-    err << "kphost: adc: the sample printer cannot be put on a bidirectional port\n";
-    return 1;
+    err << "kphost: " << verb << ": the sample printer cannot be put on a bidirectional port\n";
+    return false;
   }
   PrinterHandle h(OpenSamplePrinter(PRINTER_ALL_ACCESS, err));
-  if (!h.get()) return 1;
+  if (!h.get()) return false;
   out << "printer: " << Kppf::WideToUtf8(kSamplePrinter) << " on port " << Kppf::WideToUtf8(kLocalPort)
       << ", bidirectional\n";
-  out << "printer data published by the language monitor (" << options.lmFile.filename().string() << "):\n";
+  out << "printer data published by the language monitor (" << fileName << "):\n";
   for (LmValue& value : values) {
     const std::u16string name = Kppf::Utf8ToWide("LM_" + value.key);
     if (SetPrinterDataW(h.get(), const_cast<LPWSTR>(name.c_str()), REG_BINARY, value.bytes.data(),
                         static_cast<DWORD>(value.bytes.size())) != ERROR_SUCCESS) {
-      err << "kphost: adc: the printer data LM_" << value.key << " cannot be written\n";
-      return 1;
+      err << "kphost: " << verb << ": the printer data LM_" << value.key << " cannot be written\n";
+      return false;
     }
     out << "  LM_" << value.key << " (" << value.bytes.size() << " bytes): " << Bytes(value.bytes) << "\n";
   }
+  return true;
+}
+
+int RunAdc(const AdcOptions& options, std::ostream& out, std::ostream& err) {
+  std::vector<LmValue> values;
+  if (!ReadLmFile(options.lmFile, "adc", values, err)) return 2;
+
+  HostSystem system(options.root);
+  std::vector<std::u16string> files;
+  if (!InstallSampleModel(system.get(), options.data, files, err)) return 1;
+  if (!PublishLmValues(system.get(), values, options.lmFile.filename().string(), "adc", out, err)) return 1;
+  PrinterHandle h(OpenSamplePrinter(PRINTER_ALL_ACCESS, err));
+  if (!h.get()) return 1;
 
   // The default DEVMODE over the stand-in Unidrv core driver and the model
   // over it, as the printer-properties sheet has them.

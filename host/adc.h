@@ -28,6 +28,10 @@
 
 #include "compat/win_types.h"
 
+namespace compat {
+class System;
+}  // namespace compat
+
 namespace kphost {
 
 struct AdcOptions {
@@ -47,6 +51,19 @@ struct LmValue {
 // of the forms above, a key given twice or an empty key (keys are letters,
 // digits and "_").
 bool ParseLmValues(const std::string& text, std::vector<LmValue>& values, std::string& error);
+
+// The values of the file `file` (ParseLmValues). False, with one line
+// "kphost: VERB: ..." on `err`, when it cannot be read or is refused.
+bool ReadLmFile(const std::filesystem::path& file, const char* verb, std::vector<LmValue>& values,
+                std::ostream& err);
+
+// The installed sample printer of `system` put on a local bidirectional USB
+// port (with PRINTER_ATTRIBUTE_ENABLE_BIDI) and `values` written as its
+// printer data "LM_KEY" (REG_BINARY), as its language monitor publishes
+// them; each is printed to `out` under a line naming `fileName`. False,
+// with one line "kphost: VERB: ..." on `err`, when a step fails.
+bool PublishLmValues(compat::System& system, std::vector<LmValue>& values, const std::string& fileName,
+                     const char* verb, std::ostream& out, std::ostream& err);
 
 // Runs the command. 0 when the configuration ran and was shown (whatever
 // its result); 2 with one line on `err` when the file cannot be read or is

@@ -162,7 +162,17 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
             "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"
             "    *StaticTextDescription: ST_T005_About -> PrinterDescription (resource RESDLL.LayoutRes.1301)\n"
-            "    *StaticText: ST_T005_Firmware -> FirmwareVersionText (resource RESDLL.LayoutRes.1302)\n");
+            "    *StaticText: ST_T005_Firmware -> FirmwareVersionText (resource RESDLL.LayoutRes.1302)\n"
+            "    *PushButton: BTN_T005_DeviceInformation -> DeviceInformationDialog (resource RESDLL.LayoutRes.1850)\n"
+            "    *Dialog: DLG_D038_DeviceInformation (resource RESDLL.LayoutRes.212)\n"
+            "      *PushButton: BTN_D038_GetPrinterInfomation -> GetPrinterInformationButton (resource "
+            "RESDLL.LayoutRes.1851)\n"
+            "      *RadioButtonsWithGroup: RBN_D038_BiDirectionalCommunication -> GetTrayInfomation (resource "
+            "RESDLL.LayoutRes.1852)\n"
+            "        *RadioButton: RBN_D038_BiDirectionalCommunication_Off (resource RESDLL.LayoutRes.1853)\n"
+            "        *RadioButton: RBN_D038_BiDirectionalCommunication_On (resource RESDLL.LayoutRes.30096)\n"
+            "      *EditBox: EDT_D038_ADCResult -> ADCResult (resource RESDLL.LayoutRes.1855)\n"
+            "      *ListBox: LST_D032_InstallableOptionList -> InstallableOptionList (resource RESDLL.LayoutRes.1857)\n");
   // The button's feature holds only its caption and its action.
   EXPECT_NE(text.find("\nMoreSettingsDialog: &More Settings [action OpenDialog]\n"), std::string::npos)
       << text;

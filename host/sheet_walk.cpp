@@ -35,6 +35,7 @@
 #include "framework/model/description_cache.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "compat/testing/gdi.h"
+#include "host/adc.h"
 #include "host/core_ui/ui_core_driver.h"
 #include "host/surface_bmp.h"
 #include "host/demo.h"
@@ -922,6 +923,8 @@ bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, cons
 }
 
 int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostream& err) {
+  std::vector<LmValue> lmValues;
+  if (!options.lmFile.empty() && !ReadLmFile(options.lmFile, "sheet", lmValues, err)) return 2;
   HostSystem system(options.root);
   if (options.metric) {
     compat::LocaleSettings region = system.get().locale();
@@ -931,6 +934,9 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   std::u16string listed;
   if (!InstallUiPlugin(system, options.data, options.plugin, "sheet", listed, err)) return 1;
   const std::string listedName = compat::Utf16ToUtf8(listed);
+  if (!options.lmFile.empty() &&
+      !PublishLmValues(system.get(), lmValues, options.lmFile.filename().string(), "sheet", out, err))
+    return 1;
 
   std::map<std::string, int> ids;
   std::set<int> menuButtons;
@@ -1233,6 +1239,11 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
         action.y = std::stoi(point.substr(comma + 1));
       }
       options.actions.push_back(action);
+    } else if (arg == "--lm") {
+      std::string file;
+      if (!options.lmFile.empty()) return Usage(err, "--lm is given more than once");
+      if (!value(file)) return Usage(err, "--lm needs a value (FILE)");
+      options.lmFile = file;
     } else if (arg == "--snapshot" || arg == "--pictures") {
       std::filesystem::path& target = arg == "--snapshot" ? options.snapshot : options.pictures;
       std::string dir;

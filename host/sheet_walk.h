@@ -109,7 +109,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--metric] [--apply] [--snapshot DIR] [--pictures DIR]\n"
+    "[--metric] [--lm FILE] [--apply] [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
     "               --file PATH | --down CONTROL=X,Y | --move X,Y | --up";
 inline constexpr char kSheetDescription[] =
@@ -123,7 +123,9 @@ inline constexpr char kSheetDescription[] =
     "  one; then open the printing-preferences sheet (--printer-properties: the printer-\n"
     "  properties sheet; --app: the sheet an application opens for its document, with\n"
     "  settings of its own in the DEVMODE, merged first; --metric: for a user whose region\n"
-    "  measures in millimetres, the sample's default unit then) through the plug-in, print what\n"
+    "  measures in millimetres, the sample's default unit then; --lm FILE: the printer on a\n"
+    "  local bidirectional port with the language monitor's values of FILE, as adc seeds\n"
+    "  them) through the plug-in, print what\n"
     "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
@@ -177,6 +179,9 @@ struct SheetWalkOptions {
   bool apply = false;        // end the sheet with OK
   std::filesystem::path snapshot;  // --snapshot DIR: the pages' pictures go there
   std::filesystem::path pictures;  // --pictures DIR: the drawn controls' pictures go there
+  // --lm FILE: the printer on a local bidirectional port with the values its
+  // language monitor publishes (as kphost adc seeds them); empty: none.
+  std::filesystem::path lmFile;
 };
 
 // --pictures: the folder the drawn controls' windows are written into, and

@@ -1,6 +1,8 @@
-// How tests and the host see process starts (compat/process.h): each System
-// keeps a process desk (System::processes()) that records every
-// CreateProcessW call and can make the next calls fail.
+// How tests and the host see process starts (compat/process.h,
+// compat/shellapi.h): each System keeps a process desk
+// (System::processes()) that records every CreateProcessW and ShellExecuteW
+// call, can make the next process starts fail and chooses what
+// ShellExecuteW answers.
 #pragma once
 
 #include <memory>
@@ -32,9 +34,22 @@ struct ProcessLaunch {
   std::weak_ptr<KernelObject> thread;
 };
 
+// One ShellExecuteW call; "" for each null text.
+struct ShellExecution {
+  HWND window = nullptr;
+  std::u16string verb;
+  std::u16string file;
+  std::u16string parameters;
+  std::u16string directory;
+  INT showCommand = 0;
+  INT_PTR result = 0;  // what the call answered
+};
+
 class KP_API ProcessDesk {
  public:
   std::vector<ProcessLaunch> Launches() const;
+  // Forgets the process starts and the ShellExecuteW calls (not the
+  // scripted answers).
   void Clear();
   // While not 0, every CreateProcessW call fails with this error (after
   // its arguments are checked) and is recorded.
@@ -45,13 +60,25 @@ class KP_API ProcessDesk {
   bool ProcessHandleOpen(size_t index) const;
   bool ThreadHandleOpen(size_t index) const;
 
+  // The ShellExecuteW calls in call order.
+  std::vector<ShellExecution> ShellExecutions() const;
+  // What every later ShellExecuteW call answers (as its HINSTANCE): above
+  // 32 success, 32 or less the platform's error codes (2 file not found,
+  // 5 access denied, ...). 42 unless set.
+  void setShellExecuteResult(INT_PTR result);
+  INT_PTR shellExecuteResult() const;
+
   // Used by CreateProcessW.
   void Record(ProcessLaunch launch);
   DWORD NextProcessId();
+  // Used by ShellExecuteW.
+  void Record(ShellExecution execution);
 
  private:
   mutable std::mutex mutex_;
   std::vector<ProcessLaunch> launches_;
+  std::vector<ShellExecution> shellExecutions_;
+  INT_PTR shellExecuteResult_ = 42;
   DWORD failure_ = 0;
   DWORD nextId_ = 4000;
 };

@@ -218,6 +218,8 @@ IDataMgr* GetFaxCallbackDataMgr() { return g_callbackDataMgr; }
 
 BOOL FaxAddressCallback(WORD* flag, WCHAR* text, DWORD capacity) {
   if (!flag || !text || capacity == 0) return FALSE;
+  // Cleared when the sheet that set it went: nothing to ask.
+  if (!g_callbackDataMgr) return FALSE;
   const std::unique_ptr<CADCInfomationControl> control = MakeAdcControl(kAddressMode, g_callbackDataMgr);
   if (!control) return FALSE;
   if (control->IsLocalConnection()) {

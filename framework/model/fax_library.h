@@ -141,8 +141,8 @@ IDataMgr* GetFaxCallbackDataMgr();
 // (MakeAdcControl) over the callback's data manager; a local connection
 // gives flag 0; otherwise the address query (mode 2) must succeed, and the
 // address goes into `text`, cut to `capacity` units with its NUL, with
-// flag 1. 0 when the query fails, no control can be made or the arguments
-// are null.
+// flag 1. 0 when the query fails, no control can be made, no data manager
+// is set (the sheet that set it went) or the arguments are null.
 BOOL FaxAddressCallback(WORD* flag, WCHAR* text, DWORD capacity);
 
 }  // namespace Kppf

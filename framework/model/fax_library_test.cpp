@@ -359,5 +359,18 @@ TEST_F(FaxLibraryTest, AddressCallbackWithoutAControlMakerAnswersNothing) {
   EXPECT_TRUE(g_adc.modes.empty());
 }
 
+// A library that keeps the callback and calls it after the sheet went finds
+// no data manager: it is told nothing and no run is made.
+TEST_F(FaxLibraryTest, AddressCallbackWithoutADataManagerAnswersNothing) {
+  CQFaxHandlerProxy proxy(&ui_, &data_);
+  SetFaxCallbackDataMgr(nullptr);
+  g_adc.local = true;
+  WCHAR text[16] = {};
+  WORD flag = 9;
+  EXPECT_EQ(FaxAddressCallback(&flag, text, 16), FALSE);
+  EXPECT_EQ(flag, 9);
+  EXPECT_TRUE(g_adc.modes.empty());
+}
+
 }  // namespace
 }  // namespace Kppf

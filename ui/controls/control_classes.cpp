@@ -6,7 +6,9 @@
 
 #include "ui/controls/booklet_controls.h"
 #include "ui/controls/color_controls.h"
+#include "ui/controls/device_options_controls.h"
 #include "ui/controls/favorite_controls.h"
+#include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/header_footer_controls.h"
 #include "ui/controls/paper_controls.h"
@@ -283,6 +285,25 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CActionBitmap_Inserts, &Plain<CActionBitmap_Inserts>),
     KP_CONTROL_CLASS(CActionBitmap_Exceptions, &Plain<CActionBitmap_Exceptions>),
     KP_CONTROL_CLASS(CBitmapCtrl_WatermarkPreview, &Plain<CBitmapCtrl_WatermarkPreview>),
+    // Installable options and the device information.
+    KP_CONTROL_CLASS(CListBox_OptionList, &Plain<CListBox_OptionList>),
+    KP_CONTROL_CLASS(CStaticText_ProductName, &Text<CStaticText_ProductName>),
+    KP_CONTROL_CLASS(CComboBox_SettingsToChange, &Plain<CComboBox_SettingsToChange>),
+    KP_CONTROL_CLASS(CButton_DefaultOptions, &Button<CButton_DefaultOptions>),
+    KP_CONTROL_CLASS(CButton_GetprinterInfomation, &Button<CButton_GetprinterInfomation>),
+    KP_CONTROL_CLASS(CRadioButtons_BiDirectionalCommunication, &Group<CRadioButtons_BiDirectionalCommunication>),
+    KP_CONTROL_CLASS(CEdit_ADCResult, &Plain<CEdit_ADCResult>),
+    // Form, address, mailbox and fax tool.
+    KP_CONTROL_CLASS(CButton_BrowseForm, &Button<CButton_BrowseForm>),
+    KP_CONTROL_CLASS(CEditBox_FormFolder, &Plain<CEditBox_FormFolder>),
+    KP_CONTROL_CLASS(CEditBox_FormName, &Plain<CEditBox_FormName>),
+    KP_CONTROL_CLASS(CEditBox_FormOverlayName, &Plain<CEditBox_FormOverlayName>),
+    KP_CONTROL_CLASS(CEditBox_EmailAddress, &Plain<CEditBox_EmailAddress>),
+    KP_CONTROL_CLASS(CButton_EmailAddressOk, &Button<CButton_EmailAddressOk>),
+    KP_CONTROL_CLASS(CEditBox_URL, &Plain<CEditBox_URL>),
+    KP_CONTROL_CLASS(CButton_URLOk, &Button<CButton_URLOk>),
+    KP_CONTROL_CLASS(CEditBox_MailBoxNumber, &Plain<CEditBox_MailBoxNumber>),
+    KP_CONTROL_CLASS(CButton_FaxExeTool, &Button<CButton_FaxExeTool>),
 };
 
 #undef KP_CONTROL_CLASS

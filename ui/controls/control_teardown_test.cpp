@@ -11,7 +11,9 @@
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/ctrl_with_cst_handler.h"
 #include "ui/controls/cst_handler_control.h"
+#include "ui/controls/device_options_controls.h"
 #include "ui/controls/favorite_controls.h"
+#include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/paper_controls.h"
 #include "ui/controls/print_position_controls.h"
@@ -241,6 +243,27 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CSpinEditBox_MarginLeft",        "SPN_T089_Count",    &MarginField,                         1, 0, true},
       {"CSpinEditBox_TrimWidth",         "SPN_T089_Count",    &Decimal<CSpinEditBox_TrimWidth>,     1, 0, true},
       {"CStaticText_DisplayTrimWidth",   "ST_T089_Note",      &Text<CStaticText_DisplayTrimWidth, 0>, 1, 0, false},
+      // The installable-options and device-information dialogs' controls.
+      {"CListBox_OptionList",            "LST_T089_Finish",   &Plain<CListBox_OptionList>,          1, 0, false},
+      {"CStaticText_ProductName",        "ST_T089_Note",      &Text<CStaticText_ProductName, 0>,    1, 0, false},
+      {"CComboBox_SettingsToChange",     "CMB_T089_Paper",    &Plain<CComboBox_SettingsToChange>,   1, 0, false},
+      {"CButton_DefaultOptions",         "BTN_T089_More",     &WithPage<CButton_DefaultOptions>,    1, 0, true},
+      {"CButton_GetprinterInfomation",   "BTN_T089_More",     &WithPage<CButton_GetprinterInfomation>, 1, 0, true},
+      {"CRadioButtons_BiDirectionalCommunication", "RBN_T089_Orientation",
+       &Group<CRadioButtons_BiDirectionalCommunication, 3>, 1, 0, false},
+      {"CEdit_ADCResult",                "EDT_T089_Text",     &Plain<CEdit_ADCResult>,              1, 0, true},
+      // The form, address, mailbox and fax controls: the OK buttons own
+      // their handlers, the fax button its library's proxy.
+      {"CButton_BrowseForm",             "BTN_T089_More",     &WithPage<CButton_BrowseForm>,        1, 0, true},
+      {"CEditBox_FormFolder",            "EDT_T089_Text",     &Plain<CEditBox_FormFolder>,          1, 0, true},
+      {"CEditBox_FormName",              "EDT_T089_Text",     &Plain<CEditBox_FormName>,            1, 0, true},
+      {"CEditBox_FormOverlayName",       "EDT_T089_Text",     &Plain<CEditBox_FormOverlayName>,     1, 0, true},
+      {"CEditBox_EmailAddress",          "EDT_T089_Text",     &Plain<CEditBox_EmailAddress>,        1, 0, true},
+      {"CEditBox_URL",                   "EDT_T089_Text",     &Plain<CEditBox_URL>,                 1, 0, true},
+      {"CButton_EmailAddressOk",         "BTN_T089_Probe",    &WithPage<CButton_EmailAddressOk>,    1, 1, true},
+      {"CButton_URLOk",                  "BTN_T089_Probe",    &WithPage<CButton_URLOk>,             1, 1, true},
+      {"CEditBox_MailBoxNumber",         "SPN_T089_Count",    &Plain<CEditBox_MailBoxNumber>,       1, 0, true},
+      {"CButton_FaxExeTool",             "BTN_T089_Probe",    &WithPage<CButton_FaxExeTool>,        1, 0, true},
   };
   // clang-format on
   for (const TeardownRow& row : rows) RunTeardownRow(row);

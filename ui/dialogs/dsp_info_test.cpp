@@ -689,6 +689,13 @@ TEST_F(DspInfoTest, TheSampleLayoutsControlsShowTheirFeatures) {
     ++selections;
     ASSERT_EQ(info->GetOptionCount(), options.size()) << control;
     EXPECT_FALSE(info->GetDisplayText().empty()) << control;
+    // A feature kept in the printer data (the device-information dialog's
+    // bidirectional communication) has no option before the printer's
+    // settings are read, which this model never does.
+    std::vector<std::string> kept;
+    if (Current(feature).empty() && SUCCEEDED(manager_->GetFeatureAttribute(feature, "*OEMDataType:", kept)) &&
+        !kept.empty() && kept.front() == "EXTERNAL_PRINTERDATA")
+      continue;
     // The sample's current options are options of their features (a public
     // field's option maps back to the feature's own name), and the entry of
     // the current option is the one selected.

@@ -104,7 +104,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
-                          "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T005_Device"}));
+                          "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T005_Device",
+                          "DLG_D038_DeviceInformation"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -123,7 +124,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 11u);  // the sample's tabs and dialogs
+  ASSERT_EQ(pages.size(), 12u);  // the sample's tabs and dialogs
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -189,7 +190,10 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
                                   "WayfindStatus", "WayfindStepPicture",
                                   // The watermark tab's and the watermark editor's.
-                                  "NewWatermarkDialog", "wmPreviewPaperSize"};
+                                  "NewWatermarkDialog", "wmPreviewPaperSize",
+                                  // The device-information dialog's.
+                                  "ADCResult", "DeviceInformationDialog", "GetPrinterInformationButton",
+                                  "GetTrayInfomation", "InstallableOptionList"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -202,7 +206,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // buttons, radio buttons in their group, check boxes, spin boxes, a
   // picture, a slider.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 23}));
-  EXPECT_EQ(controls.size(), 83u);
+  EXPECT_EQ(controls.size(), 90u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

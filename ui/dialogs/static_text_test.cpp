@@ -199,7 +199,8 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
       // The radio group, the resolution list, the orientation's picture and
       // the margins and trimmer buttons.
       {"TAB_T004_Layout", 5, {}, 0},
-      {"TAB_T005_Device", 2, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
+      // The model name, the description and the device-information button.
+      {"TAB_T005_Device", 3, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
       {"DLG_D004_MoreSettings", 3, {{1200, u"The owner name is printed on the banner page."}}, 0},
       // The unit buttons, the two shifts and their unit texts, in the
       // sample's default unit.
