@@ -44,12 +44,12 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
     std::string out, err;
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
     EXPECT_EQ(err, "");
-    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, 3 pages added",
+    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, " + std::to_string(kPreferencesPages) + " pages added",
                         "DocumentPropertySheets(GET_INFO_HEADER): S_OK, title \"OEM UI Page\"",
-                        "sheet \"KP Sample Printing Preferences\":", "page 1 of 3 \"Basic\"",
+                        "sheet \"KP Sample Printing Preferences\":", PageLine(1, "Basic"),
                         "    Button #1000 \"Paper\" enabled visible",
                         "    Static #1010 \"These settings apply to this document.\" enabled visible",
-                        "page 2 of 3 \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
+                        PageLine(2, "Layout"), "> Cancel", "sheet ended: CPSUI_CANCEL",
                         "DocumentPropertySheets(SET_RESULT CPSUI_CANCEL): S_OK, result 0",
                         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK"});
     EXPECT_EQ(out.find("DEVMODE after the sheet"), std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
   ASSERT_EQ(Run({"--page", "2", "--apply"}, applied, err), 0) << applied << err;
   ASSERT_EQ(Run({"--page", "2"}, cancelled, err), 0) << cancelled << err;
   for (const std::string* out : {&applied, &cancelled})
-    ExpectInOrder(*out, {"page 1 of 3 \"Basic\"", "page 2 of 3 \"Layout\"", "> --page 2", "page 2 of 3 \"Layout\""});
+    ExpectInOrder(*out, {PageLine(1, "Basic"), PageLine(2, "Layout"), "> --page 2", PageLine(2, "Layout")});
   ExpectInOrder(applied, {"> OK", "sheet ended: CPSUI_OK (applied)",
                           "DocumentPropertySheets(SET_RESULT CPSUI_OK): S_OK, result 1",
                           "DocumentPropertySheets(DESTROY): S_OK", "DEVMODE after the sheet:",
@@ -119,22 +119,22 @@ TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
   std::string out, err;
   ASSERT_EQ(Run({}, out, err), 0) << out << err;
   ExpectInOrder(out, {"sheet \"KP Sample Printing Preferences\":", "page initialisation:",
-                      "  no setting changed, no message", "page 1 of 3 \"Basic\""});
+                      "  no setting changed, no message", PageLine(1, "Basic")});
   ASSERT_EQ(Run({"--app", "--apply"}, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputBin=Bypass, Duplex=DuplexShortEdge",
                       "the application's DEVMODE:", "      DuplexShortEdge: Short Edge  [public field dmDuplex 3; "
                       "core driver's keyword Duplex=HORIZONTAL]",
-                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
+                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kPreferencesPages) + " pages added",
                       "sheet \"KP Sample Document Properties\":", "page initialisation:",
-                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 3 \"Basic\"", "> OK",
+                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", PageLine(1, "Basic"), "> OK",
                       "DEVMODE after the sheet:",
                       "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; "
                       "core driver's keyword InputBin=MANUAL]",
                       "      None: Off  [public field dmDuplex 1; core driver's keyword Duplex=NONE]"});
   const size_t preparation = out.find("page initialisation:");
-  const std::string section = out.substr(preparation, out.find("page 1 of 3", preparation) - preparation);
+  const std::string section = out.substr(preparation, out.find(PageLine(1, "Basic"), preparation) - preparation);
   EXPECT_EQ(section.find("PaperSize"), std::string::npos) << "the application's paper stays\n" << section;
 }
 
@@ -153,10 +153,10 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
   compat::testing::WriteHostFile(cfg, text);
   std::string out, err;
   ASSERT_EQ(Run({}, out, err, data), 0) << out << err;
-  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of 3 \"Basic\""});
+  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", PageLine(1, "Basic")});
   ASSERT_EQ(Run({"--app"}, out, err, data), 0) << out << err;
   ExpectInOrder(out, {"page initialisation:", "  Duplex: \"DuplexShortEdge\" -> \"DuplexLongEdge\"",
-                      "page 1 of 3 \"Basic\""});
+                      PageLine(1, "Basic")});
   std::filesystem::remove_all(data);
 }
 
@@ -167,8 +167,8 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
 TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
   std::string out, err;
   ASSERT_EQ(Run({"--click", "1010", "--click", "BTN_T002_MoreSettings", "--cancel"}, out, err), 0) << out << err;
-  ExpectInOrder(out, {"> --click 1010", "page 1 of 3 \"Basic\"", "> --click BTN_T002_MoreSettings",
-                      "dialog \"More Settings\"", "> --cancel", "page 1 of 3 \"Basic\" changed",
+  ExpectInOrder(out, {"> --click 1010", PageLine(1, "Basic"), "> --click BTN_T002_MoreSettings",
+                      "dialog \"More Settings\"", "> --cancel", PageLine(1, "Basic") + " changed",
                       "    Button #1007 \"&More Settings...\" enabled visible focused tip: \"More Settings...\"",
                       "> Cancel"});
   const struct Case {
@@ -213,10 +213,10 @@ TEST_F(SheetWalkTest, ThePaperButtonOpensItsMenu) {
       << out << err;
   ExpectInOrder(out, {"> --click BTN_T002_PaperMenu", "  2 \"Automatic Tray Selection\" checked", "  3 \"Tray 1\"",
                       "  4 \"Tray 2\"", "  5 \"Multi-Purpose Tray\"", "  6 ---", "  7 \"&More Settings...\"",
-                      "  chosen: none", "page 1 of 3 \"Basic\" changed",
+                      "  chosen: none", PageLine(1, "Basic") + " changed",
                       "> --click BTN_T002_PaperMenu --choose Multi-Purpose Tray",
                       "  2 \"Automatic Tray Selection\" checked", "  5 \"Multi-Purpose Tray\"", "  chosen: 5",
-                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
+                      PageLine(1, "Basic") + " changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
                       "  2 \"Automatic Tray Selection\"", "  5 \"Multi-Purpose Tray\" checked",
                       "  chosen: 7", "dialog \"More Settings\"", "> --cancel", "> OK",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
@@ -257,7 +257,7 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "    Edit #1204 \"1\" enabled visible focused tip: \"Copies:\"", "> --set SPN_D004_CopyCount=12",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
                       "    msctls_updown32 #1205 \"\" enabled visible position 12 range 1..999", "> --ok",
-                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
+                      PageLine(1, "Basic") + " changed", "> --click BTN_T002_MoreSettings",
                       "    Edit #1201 \"Ann Smith of Acc\" enabled visible focused tip: \"User Name:\"",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --set SPN_D004_CopyCount=7",
                       "    Edit #1204 \"7\" enabled visible tip: \"Copies:\"", "> --cancel",
@@ -323,7 +323,7 @@ TEST_F(SheetWalkTest, TheGraphicsTabShowsTheZoomAndThePrintPositionSummary) {
   ASSERT_EQ(Run(args, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"> --page 3",
-                      "page 3 of 3 \"Graphics\"",
+                      PageLine(3, "Graphics"),
                       "    Static #10533 \"25%\" enabled visible",
                       "    Edit #1610 \"Print Position: All pages\\r\\n\" enabled visible tip: \"Summary:\" read-only",
                       "> --set SLD_T005_AppZoomValue=150",
@@ -482,7 +482,7 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
                 out, err),
             0)
       << out << err;
-  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of 3 \"Basic\" changed",
+  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", PageLine(1, "Basic") + " changed",
                       "    ComboBox #1005 \"Long Edge\" enabled visible focused items: \"Off\", *\"Long Edge\", "
                       "\"Short Edge\"",
                       "    Button #1008 \"Toner Save\" disabled visible unchecked tip: \"Toner Save\"",
@@ -923,7 +923,7 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", "2", "--set", "RBN_T004_Landscape=on", "--snapshot", shots.string()}, out, err), 0)
       << out << err;
-  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
+  ExpectInOrder(out, {PageLine(2, "Layout"), "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
                       "> --set RBN_T004_Landscape=on", "    Static #1130 \"\" enabled visible picture 24301 drawn 32x24",
                       "snapshot of page 1: " + (shots / "page-1.bmp").string() + " (378x354)",
                       "snapshot of page 2: " + (shots / "page-2.bmp").string() + " (378x354)", "> Cancel"});
@@ -975,7 +975,7 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::string out, err;
   ASSERT_EQ(Run({"--pictures", dir.string()}, out, err), 0) << out << err;
   const std::filesystem::path file = dir / "BMP_T004_Orientation.bmp";
-  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
+  ExpectInOrder(out, {PageLine(2, "Layout"), "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
                       "> Cancel"});
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
