@@ -1832,6 +1832,27 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The paper button's menu: the paper sources with the current one
       // checked, a separator and the More Settings action; the choice by
       // its text sets the paper source.
+      // The special-pages tab on the host's list (a front cover and an
+      // insert after page 1): the insert clicked and deleted after a Yes,
+      // back with Undo, and kept when Delete All is answered No.
+      if (std::find(words.begin(), words.end(), "--special-pages") != words.end()) {
+        const std::string cover = "\"Front Cover | Cover | Printed; A4, White, Plain\"";
+        const std::string insert = "\"1 | Insert | Sheets: 1; 200.0 x 280.0 mm, Blue, Tab Stock 2(1)\"";
+        const std::string list = "\n    SysListView32 #2451 \"\" enabled visible ";
+        for (const std::string& part : std::vector<std::string>{
+                 "\nspecial pages saved with the printing preferences: SpecialPagesSummary of 8283 bytes (the host's)\n",
+              "\n> --click BTN_T010_SpecialPagesDelete\nmessage box \"Delete Special Pages\": \"Delete the selected "
+              "special pages?\" -> yes\n" + PageLine(4, "Special Pages") + " changed\n",
+              list + "items: *" + cover + "\n", "\n> --click BTN_T010_SpecialPagesUndo\n",
+              list + "items: " + cover + ", *" + insert + "\n",
+              "\nmessage box \"Delete All Special Pages\": \"Delete all special pages?\" -> no\n"}) {
+          EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << shown;
+        }
+        const size_t deleteAll = run.out.find("\n> --click BTN_T010_SpecialPagesDeleteAll\n");
+        ASSERT_NE(deleteAll, std::string::npos) << shown;
+        EXPECT_NE(run.out.find(list + "items: " + cover + ", *" + insert + "\n", deleteAll), std::string::npos)
+            << shown;
+      }
       if (std::find(words.begin(), words.end(), "BTN_T002_PaperMenu") != words.end()) {
         EXPECT_NE(run.out.find("\n  2 \"Automatic Tray Selection\" checked\n  3 \"Tray 1\"\n  4 \"Tray 2\"\n"
                                "  5 \"Multi-Purpose Tray\"\n  6 ---\n  7 \"&More Settings...\"\n  chosen: 4\n"),

@@ -181,7 +181,10 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
       {{"--page", "2", "--click", "BTN_T002_MoreSettings"},
        "kphost: sheet: --click BTN_T002_MoreSettings: no item BTN_T002_MoreSettings on the page shown\n", ""},
       {{"--ok"}, "kphost: sheet: --ok: no dialog is open\n", ""},
-      {{"--page", "4"}, "kphost: sheet: --page 4: the sheet has 3 pages\n", ""},
+      {{"--page", std::to_string(kPreferencesPages + 1)},
+       "kphost: sheet: --page " + std::to_string(kPreferencesPages + 1) + ": the sheet has " +
+           std::to_string(kPreferencesPages) + " pages\n",
+       ""},
       {{"--answer", "yes", "--answer", "no"},
        "kphost: sheet: 2 --answer replies were not used (no message box asked for them)\n", ""},
   };
@@ -979,7 +982,12 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
                       "> Cancel"});
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
-  EXPECT_EQ(written, std::vector<std::string>{"BMP_T004_Orientation.bmp"});
+  std::sort(written.begin(), written.end());
+  // The sample's controls that draw: the orientation picture, the special
+  // pages' Add pictures and page-order arrows.
+  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T010_AddCovers.bmp",
+                                               "BMP_T010_AddExceptions.bmp", "BMP_T010_AddInserts.bmp",
+                                               "BTN_T010_DecreasePageOrder.bmp", "BTN_T010_IncreasePageOrder.bmp"}));
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(dir);
