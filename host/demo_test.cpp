@@ -139,7 +139,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "WayfindPaperType, WayfindSourceTray, WayfindGuidance, BypassFeedOrienation, TrayFeedOrienation, "
        "WayfindStepPicture, WayfindBack, WayfindNext, WayfindFinish, ApplicationZoom, SpecifyZoomValue, "
        "PrintPositionTitle, SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, "
-       "UpDownShift, ImageShiftSummary; the core driver's own: "
+       "UpDownShift, ImageShiftSummary, SpecialPagesNote, SpecialPagesList, SpecialPagesEdit, SpecialPagesDelete, "
+       "SpecialPagesDeleteAll, SpecialPagesUndo, IncreasePageOrder, DecreasePageOrder, AddCovers, AddInserts, "
+       "AddExceptions, SpecialPagesHelp; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

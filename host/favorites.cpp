@@ -11,6 +11,7 @@
 #include "compat/windows.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/special_page_records.h"
 #include "host/demo.h"
 #include "host/sample_model.h"
 #include "ui/entry/data_mgr.h"
@@ -89,8 +90,24 @@ const char* Kind(sheetui::CUICmd_Favorite& store, const std::u16string& name) {
   return store.ContainsName(name) ? "(built-in)" : "(user)";
 }
 
+// The special pages a favorite keeps: their count and the value's size,
+// not the value's hexadecimal text.
+std::string SpecialPagesText(const std::u16string& value) {
+  const std::string hex = Utf8(value);
+  std::vector<BYTE> bytes(Kppf::kSpecialPagesSummarySize);
+  DWORD capacity = static_cast<DWORD>(bytes.size());
+  Kppf::SpecialPageRecordList records;
+  if (FAILED(Kppf::HexToBytes(hex, bytes.data(), capacity))) return "not a value of bytes";
+  bytes.resize((hex.size() + 1) / 2);
+  const int32_t count = Kppf::ParseSpecialPageRecords(records, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (records.entries.empty()) return std::to_string(bytes.size()) + " bytes, malformed";
+  return std::to_string(bytes.size()) + " bytes, " + std::to_string(count) +
+         (count == 1 ? " special page" : " special pages");
+}
+
 std::string ValueText(sheetui::CUICmd_Favorite& store, const std::string& feature, const std::u16string& value) {
-  return store.IsSecureFeature(feature) && !value.empty() ? "***" : Utf8(value);
+  if (store.IsSecureFeature(feature) && !value.empty()) return "***";
+  return feature == "SpecialPagesSummary" ? SpecialPagesText(value) : Utf8(value);
 }
 
 void ListStore(sheetui::CDataMgr& dataMgr, std::ostream& out) {

@@ -19,8 +19,9 @@ inline constexpr char kFavoritesDescription[] =
     "  user-interface plug-in does (a fresh store holds the built-ins of the model's\n"
     "  FavoriteDefaultList). --save first saves the current settings, with the --set values, as the\n"
     "  user favorite NAME (with the comment of --comment). list: every entry with its Order, built-in\n"
-    "  or user, comment and the values it holds (secret values as ***); show NAME: the value of\n"
-    "  every saved feature in that entry, its default marked; export NAME FILE: the entry as an\n"
+    "  or user, comment and the values it holds (secret values as ***, the special pages as the\n"
+    "  value's size and their count); show NAME: the value of every saved feature in that entry,\n"
+    "  its default marked; export NAME FILE: the entry as an\n"
     "  export file (UTF-16, secrets left out, paths as base names); check FILE: whether this printer\n"
     "  may read the export file FILE, and the entry read from it (exit code 1 when it may not)\n";
 

@@ -66,6 +66,8 @@ TEST_F(FavoritesCommandTest, ShowsEverySavedFeatureWithItsDefaultMarked) {
   EXPECT_NE(out.find("\nDuplex: DuplexLongEdge\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nResolution: 1200dpi\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nOrientation: Portrait (default)\n"), std::string::npos) << out;
+  // The special pages by their count, not the value's hexadecimal text.
+  EXPECT_NE(out.find("\nSpecialPagesSummary: 8283 bytes, 0 special pages (default)\n"), std::string::npos) << out;
   EXPECT_EQ(Run({"show", "Nobody"}), 1);
   EXPECT_EQ(err, "kphost: favorites: the store has no favorite \"Nobody\"\n");
 }

@@ -40,16 +40,16 @@ using namespace std::chrono_literals;
 
 using compat::testing::ReadFileBytes;
 
-// The pages of the sample's printing-preferences sheet: the one place this
-// test counts them.
-constexpr int kDocPages = 4;
+// The pages of the sample's printing-preferences sheet, and the line that
+// names page `n` of it.
+constexpr int kPreferencesPages = 5;
+std::string PageLine(int n, const std::string& title) {
+  return "page " + std::to_string(n) + " of " + std::to_string(kPreferencesPages) + " \"" + title + "\"";
+}
+const std::string kPreferencesPagesAdded =
+    "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kPreferencesPages) + " pages added";
 // The page of the watermark tab.
 constexpr int kWatermarkPage = 4;
-const std::string kDocPagesAdded = "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kDocPages) + " pages added";
-// The line that names page `n` of that sheet.
-std::string DocPage(int n, const std::string& title) {
-  return "page " + std::to_string(n) + " of " + std::to_string(kDocPages) + " \"" + title + "\"";
-}
 
 // A 24-bit .bmp file as kphost writes one: its size and its pixels as
 // 0xRRGGBB, (0, 0) the top left. Empty for anything else.
@@ -385,8 +385,8 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
         // The section's header and the custom size's width and length.
         "DevMode(OEMDM_SIZE): S_OK, 32 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 32 bytes", kDocPagesAdded,
-        DocPage(1, "Basic"), DocPage(2, "Layout"), "sheet ended: CPSUI_CANCEL",
+        "  plug-in section: 32 bytes", kPreferencesPagesAdded,
+        PageLine(1, "Basic"), PageLine(2, "Layout"), "sheet ended: CPSUI_CANCEL",
         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",
        {"--core", "ps"},
@@ -397,7 +397,7 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         // duplex setting, which no PPD feature holds, in the section.
         "      A4: A4  [public field dmPaperSize 9; core driver's keyword PageSize=A4]",
         "      Auto: Automatic Tray Selection  [public field dmDefaultSource 7; core driver's keyword InputSlot=Auto]",
-        "      None: Off  [plug-in section, at byte 6]", kDocPagesAdded,
+        "      None: Off  [plug-in section, at byte 6]", kPreferencesPagesAdded,
         "sheet ended: CPSUI_CANCEL", "DllCanUnloadNow: S_OK"}},
   };
   for (const auto& c : kCases) {
@@ -1767,7 +1767,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The More button's dialog: the user name cut to its 16 characters
       // as typed, the copy count taken when its field is left.
       if (std::find(words.begin(), words.end(), "BTN_T002_MoreSettings") != words.end()) {
-        EXPECT_NE(run.out.find("\n> --ok\n" + DocPage(1, "Basic") + " changed\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\n> --ok\n" + PageLine(1, "Basic") + " changed\n"), std::string::npos) << shown;
         EXPECT_NE(run.out.find("\n    Edit #1201 \"AnnSmithOfAccoun\" enabled visible tip: \"User Name:\"\n"),
                   std::string::npos)
             << shown;
@@ -1836,7 +1836,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // preview takes no drag without a current watermark.
       const auto page = std::find(words.begin(), words.end(), "--page");
       if (page != words.end() && page + 1 != words.end() && page[1] == std::to_string(kWatermarkPage)) {
-        EXPECT_NE(run.out.find("\n" + DocPage(kWatermarkPage, "Watermark") + "\n"), std::string::npos) << shown;
+        EXPECT_NE(run.out.find("\n" + PageLine(kWatermarkPage, "Watermark") + "\n"), std::string::npos) << shown;
         EXPECT_NE(run.out.find("\n  preview BMP_T014_wmPreviewBitmap (tab), item 2400:\n    paper: "), std::string::npos)
             << shown;
         if (!picturesDir.empty()) {
@@ -1854,6 +1854,27 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The paper button's menu: the paper sources with the current one
       // checked, a separator and the More Settings action; the choice by
       // its text sets the paper source.
+      // The special-pages tab on the host's list (a front cover and an
+      // insert after page 1): the insert clicked and deleted after a Yes,
+      // back with Undo, and kept when Delete All is answered No.
+      if (std::find(words.begin(), words.end(), "--special-pages") != words.end()) {
+        const std::string cover = "\"Front Cover | Cover | Printed; A4, White, Plain\"";
+        const std::string insert = "\"1 | Insert | Sheets: 1; 200.0 x 280.0 mm, Blue, Tab Stock 2(1)\"";
+        const std::string list = "\n    SysListView32 #2451 \"\" enabled visible ";
+        for (const std::string& part : std::vector<std::string>{
+                 "\nspecial pages saved with the printing preferences: SpecialPagesSummary of 8283 bytes (the host's)\n",
+              "\n> --click BTN_T010_SpecialPagesDelete\nmessage box \"Delete Special Pages\": \"Delete the selected "
+              "special pages?\" -> yes\n" + PageLine(4, "Special Pages") + " changed\n",
+              list + "items: *" + cover + "\n", "\n> --click BTN_T010_SpecialPagesUndo\n",
+              list + "items: " + cover + ", *" + insert + "\n",
+              "\nmessage box \"Delete All Special Pages\": \"Delete all special pages?\" -> no\n"}) {
+          EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << shown;
+        }
+        const size_t deleteAll = run.out.find("\n> --click BTN_T010_SpecialPagesDeleteAll\n");
+        ASSERT_NE(deleteAll, std::string::npos) << shown;
+        EXPECT_NE(run.out.find(list + "items: " + cover + ", *" + insert + "\n", deleteAll), std::string::npos)
+            << shown;
+      }
       if (std::find(words.begin(), words.end(), "BTN_T002_PaperMenu") != words.end()) {
         EXPECT_NE(run.out.find("\n  2 \"Automatic Tray Selection\" checked\n  3 \"Tray 1\"\n  4 \"Tray 2\"\n"
                                "  5 \"Multi-Purpose Tray\"\n  6 ---\n  7 \"&More Settings...\"\n  chosen: 4\n"),

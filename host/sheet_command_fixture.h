@@ -41,6 +41,13 @@ class SheetCommandTest : public ::testing::Test {
     return code;
   }
 
+  // The pages of the sample's printing-preferences sheet.
+  static constexpr int kPreferencesPages = 5;
+  // The line that names page `n` of that sheet: page N of M "TITLE".
+  static std::string PageLine(int n, const std::string& title) {
+    return "page " + std::to_string(n) + " of " + std::to_string(kPreferencesPages) + " \"" + title + "\"";
+  }
+
   // `want` are lines of `text` in this order, others between them.
   static void ExpectInOrder(const std::string& text, const std::vector<std::string>& want) {
     std::vector<std::string> lines;

@@ -33,6 +33,7 @@
 #include "compat/testing/ui_script.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
+#include "framework/platform/system_ui_info.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "compat/testing/gdi.h"
 #include "host/adc.h"
@@ -43,6 +44,7 @@
 #include "host/font_table_view.h"
 #include "host/job_header_view.h"
 #include "host/sheet_teardown.h"
+#include "host/special_pages_job.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
 #include "host/standin/core_tables.h"
@@ -303,6 +305,27 @@ LRESULT ItemOf(HWND list, bool combo, const std::string& value) {
                       reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// The row of a list view that `value` names: the first whose column 0 reads
+// `value`, or "#N" the N-th; -1 for none.
+int ListViewRowOf(HWND list, const std::string& value) {
+  const auto rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  if (value.size() > 1 && value[0] == '#' && value.find_first_not_of("0123456789", 1) == std::string::npos &&
+      value.size() < 8) {
+    const int n = std::stoi(value.substr(1));
+    return n >= 1 && n <= rows ? n - 1 : -1;
+  }
+  for (int row = 0; row < rows; ++row) {
+    WCHAR text[260] = {};
+    LVITEMW get{};
+    get.iSubItem = 0;
+    get.pszText = text;
+    get.cchTextMax = 260;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&get));
+    if (Utf8(text) == value) return row;
+  }
+  return -1;
+}
+
 // --set on the control window `control`, as the user would change it.
 bool SetControl(HWND control, const SheetAction& action) {
   namespace user = compat::testing::user;
@@ -346,6 +369,14 @@ bool SetControl(HWND control, const SheetAction& action) {
     const HWND next = GetNextDlgTabItem(GetParent(control), control, FALSE);
     if (next && next != control) user::Focus(next);
     return true;
+  }
+  if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_LISTVIEWW)) {
+    const int row = ListViewRowOf(control, value);
+    if (row < 0) {
+      Fail(action.text + ": the " + kind + " has no row \"" + value + "\"");
+      return false;
+    }
+    return user::ClickListItem(control, row);
   }
   if (compat::EqualNoCase(compat::Utf8ToUtf16(kind), TRACKBAR_CLASSW)) {
     if (value.empty() || value.size() > 9 || value.find_first_not_of("-0123456789") != std::string::npos) {
@@ -852,6 +883,61 @@ int ShowSettings(const char* title, HANDLE printer, IPrintCoreHelper& helper, co
   return ShowJobHeader(manager, printer, out, err) ? 0 : 1;
 }
 
+// --special-pages: `value` saved as the printing preferences of the printer
+// keep "SpecialPagesSummary", as a sheet's OK saves it: a device model over
+// `devmode` (a DEVMODE of the core driver of `uni` or `ps`, one of them null,
+// with the plug-in's section at `sectionOffset`) takes the value and saves
+// the printing preferences' settings. False, with the reason on `err`, when
+// the model refuses the value or cannot be made.
+bool SaveSpecialPages(HANDLE printer, StandInCoreHelperUni* uni, StandInCoreHelperPS* ps, std::vector<BYTE> devmode,
+                      size_t sectionOffset, const std::vector<BYTE>& value, std::ostream& err) {
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
+  try {
+    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
+  } catch (const std::exception& e) {
+    err << "kphost: sheet: cannot read the description: " << e.what() << "\n";
+    return false;
+  }
+  if (!description || devmode.size() < sectionOffset) {
+    err << "kphost: sheet: the printing preferences cannot be read\n";
+    return false;
+  }
+  auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());
+  const auto size = static_cast<DWORD>(devmode.size());
+  Kppf::CDeviceModelMgr manager;
+  manager.SetDeviceDescription(description);
+  manager.SetPrinter(printer);
+  if (ps) {
+    manager.SetCoreHelperPS(ps);
+    ps->BindCurrentDevmode(publicPart, size);
+  } else {
+    manager.SetCoreHelperUni(uni);
+    uni->BindCurrentDevmode(publicPart, size);
+  }
+  manager.SetPublicDevmode(publicPart);
+  manager.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + sectionOffset));
+  constexpr int32_t kPreferences = Kppf::CSystemUIInfo::kPrintingPreferences;
+  bool ok = manager.Initialize(true) == S_OK;
+  if (!ok) {
+    err << "kphost: sheet: the printing preferences' device model cannot be initialised\n";
+  } else {
+    manager.LoadSettings(printer, kPreferences, false);
+    if (manager.SetBinaryValue("SpecialPagesSummary", value.data(), static_cast<DWORD>(value.size())) != S_OK) {
+      err << "kphost: sheet: the model refuses the --special-pages value as SpecialPagesSummary\n";
+      ok = false;
+    } else if (!manager.SaveSettings(printer, kPreferences)) {
+      err << "kphost: sheet: the printing preferences with the special pages were not saved\n";
+      ok = false;
+    }
+  }
+  if (ps) {
+    ps->BindCurrentDevmode(nullptr, 0);
+  } else {
+    uni->BindCurrentDevmode(nullptr, 0);
+  }
+  return ok;
+}
+
 int Usage(std::ostream& err, const std::string& message) {
   err << "kphost: sheet: " << message << "\n" << "usage: " << kSheetSynopsis << "\n";
   return 2;
@@ -1033,6 +1119,22 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         code = 1;
       }
       show();
+    }
+  }
+
+  if (code == 0 && !options.specialPages.empty()) {
+    std::vector<BYTE> value;
+    std::string error;
+    if (!LoadSpecialPagesValue(options.specialPages, value, error)) {
+      err << "kphost: sheet: --special-pages: " << error << "\n";
+      code = 1;
+    } else if (!SaveSpecialPages(driver->printerHandle(), uni.get(), ps.get(), driver->devmode(),
+                                 driver->SectionOffset(), value, err)) {
+      code = 1;
+    } else {
+      out << "special pages saved with the printing preferences: SpecialPagesSummary of " << value.size()
+          << " bytes (" << (options.specialPages == kSampleSpecialPagesWord ? "the host's" : options.specialPages)
+          << ")\n";
     }
   }
 
@@ -1250,6 +1352,9 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       if (!target.empty()) return Usage(err, arg + " is given more than once");
       if (!value(dir)) return Usage(err, arg + " needs a value (DIR)");
       target = dir;
+    } else if (arg == "--special-pages") {
+      if (!options.specialPages.empty()) return Usage(err, arg + " is given more than once");
+      if (!value(options.specialPages)) return Usage(err, arg + " needs a value (sample or FILE)");
     } else if (arg == "--answer") {
       std::string reply;
       if (!value(reply)) return Usage(err, "--answer needs a value (yes, no, ok or cancel)");

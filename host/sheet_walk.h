@@ -48,7 +48,9 @@
 //                       VALUE ("#N": the N-th item); a check box or radio
 //                       button: on or off; an edit field: its text becomes
 //                       VALUE (typed), then the field is left for the next
-//                       one; a slider: the position
+//                       one; a slider: the position; a list view: a click
+//                       on the row whose first column is VALUE ("#N": row
+//                       N)
 //   --click CONTROL     a click on the control; a dialog it opens takes the
 //                       actions that follow, up to
 //   --choose PATH       after --click on a control that opens a menu: the
@@ -93,6 +95,13 @@
 // closed), is written into DIR as a 24-bit picture NAME.bmp, NAME the
 // control's layout name, each named in a line "picture of NAME: FILE (WxH)"
 // after the actions ("pictures: no control was drawn" for none).
+//
+// With --special-pages (sample or a FILE of the value's bytes) a list of
+// special pages is saved first with the printer's printing preferences, as
+// an earlier sheet's OK saves the value "SpecialPagesSummary" (a document
+// setting kept outside the DEVMODE): a device model over the default
+// DEVMODE takes the value and saves the printing preferences, and the
+// sheet's pages then read it as their settings.
 #pragma once
 
 #include <filesystem>
@@ -109,7 +118,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--metric] [--lm FILE] [--apply] [--snapshot DIR] [--pictures DIR]\n"
+    "[--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
     "               --file PATH | --down CONTROL=X,Y | --move X,Y | --up";
 inline constexpr char kSheetDescription[] =
@@ -144,7 +153,10 @@ inline constexpr char kSheetDescription[] =
     "  --snapshot DIR writes every page's window, as its controls painted it, into DIR as\n"
     "  a 24-bit picture page-N.bmp after the actions; --pictures DIR writes the window of\n"
     "  every control that was drawn during the run, as it last was, into DIR as NAME.bmp\n"
-    "  (NAME the control's layout name)\n";
+    "  (NAME the control's layout name). --special-pages sample|FILE first saves a list of\n"
+    "  special pages (the host's own, or the SpecialPagesSummary bytes of FILE) with the\n"
+    "  printer's printing preferences, as an earlier sheet's OK keeps it, so that the\n"
+    "  special-pages tab lists it; --set LST_T010_SpecialPagesSummary=#N clicks its row N\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
@@ -182,6 +194,10 @@ struct SheetWalkOptions {
   // --lm FILE: the printer on a local bidirectional port with the values its
   // language monitor publishes (as kphost adc seeds them); empty: none.
   std::filesystem::path lmFile;
+  // --special-pages: "sample" (the host's value, host/special_pages_job.h)
+  // or a file of the value's bytes, saved as the printer's printing
+  // preferences keep it before the sheet opens; empty: none saved.
+  std::string specialPages;
 };
 
 // --pictures: the folder the drawn controls' windows are written into, and

@@ -31,15 +31,6 @@ namespace {
 
 using compat::testing::SourceDir;
 
-// The pages of the sample's printing-preferences sheet: the one place this
-// test counts them.
-constexpr int kDocPages = 4;
-const std::string kDocPagesAdded = "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kDocPages) + " pages added";
-// The line that names page `n` of that sheet.
-std::string DocPage(int n, const std::string& title) {
-  return "page " + std::to_string(n) + " of " + std::to_string(kDocPages) + " \"" + title + "\"";
-}
-
 class SheetWalkTest : public kphost::testing::SheetCommandTest {};
 
 // Both sheets of the sample under both core drivers: every page as a tree
@@ -53,12 +44,12 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
     std::string out, err;
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
     EXPECT_EQ(err, "");
-    ExpectInOrder(out, {kDocPagesAdded,
+    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, " + std::to_string(kPreferencesPages) + " pages added",
                         "DocumentPropertySheets(GET_INFO_HEADER): S_OK, title \"OEM UI Page\"",
-                        "sheet \"KP Sample Printing Preferences\":", DocPage(1, "Basic"),
+                        "sheet \"KP Sample Printing Preferences\":", PageLine(1, "Basic"),
                         "    Button #1000 \"Paper\" enabled visible",
                         "    Static #1010 \"These settings apply to this document.\" enabled visible",
-                        DocPage(2, "Layout"), "> Cancel", "sheet ended: CPSUI_CANCEL",
+                        PageLine(2, "Layout"), "> Cancel", "sheet ended: CPSUI_CANCEL",
                         "DocumentPropertySheets(SET_RESULT CPSUI_CANCEL): S_OK, result 0",
                         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK"});
     EXPECT_EQ(out.find("DEVMODE after the sheet"), std::string::npos);
@@ -103,7 +94,7 @@ TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
   ASSERT_EQ(Run({"--page", "2", "--apply"}, applied, err), 0) << applied << err;
   ASSERT_EQ(Run({"--page", "2"}, cancelled, err), 0) << cancelled << err;
   for (const std::string* out : {&applied, &cancelled})
-    ExpectInOrder(*out, {DocPage(1, "Basic"), DocPage(2, "Layout"), "> --page 2", DocPage(2, "Layout")});
+    ExpectInOrder(*out, {PageLine(1, "Basic"), PageLine(2, "Layout"), "> --page 2", PageLine(2, "Layout")});
   ExpectInOrder(applied, {"> OK", "sheet ended: CPSUI_OK (applied)",
                           "DocumentPropertySheets(SET_RESULT CPSUI_OK): S_OK, result 1",
                           "DocumentPropertySheets(DESTROY): S_OK", "DEVMODE after the sheet:",
@@ -128,22 +119,22 @@ TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
   std::string out, err;
   ASSERT_EQ(Run({}, out, err), 0) << out << err;
   ExpectInOrder(out, {"sheet \"KP Sample Printing Preferences\":", "page initialisation:",
-                      "  no setting changed, no message", DocPage(1, "Basic")});
+                      "  no setting changed, no message", PageLine(1, "Basic")});
   ASSERT_EQ(Run({"--app", "--apply"}, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputBin=Bypass, Duplex=DuplexShortEdge",
                       "the application's DEVMODE:", "      DuplexShortEdge: Short Edge  [public field dmDuplex 3; "
                       "core driver's keyword Duplex=HORIZONTAL]",
-                      "DevMode(OEMDM_MERGE): S_OK", kDocPagesAdded,
+                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kPreferencesPages) + " pages added",
                       "sheet \"KP Sample Document Properties\":", "page initialisation:",
-                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", DocPage(1, "Basic"), "> OK",
+                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", PageLine(1, "Basic"), "> OK",
                       "DEVMODE after the sheet:",
                       "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; "
                       "core driver's keyword InputBin=MANUAL]",
                       "      None: Off  [public field dmDuplex 1; core driver's keyword Duplex=NONE]"});
   const size_t preparation = out.find("page initialisation:");
-  const std::string section = out.substr(preparation, out.find(DocPage(1, "Basic"), preparation) - preparation);
+  const std::string section = out.substr(preparation, out.find(PageLine(1, "Basic"), preparation) - preparation);
   EXPECT_EQ(section.find("PaperSize"), std::string::npos) << "the application's paper stays\n" << section;
 }
 
@@ -162,10 +153,10 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
   compat::testing::WriteHostFile(cfg, text);
   std::string out, err;
   ASSERT_EQ(Run({}, out, err, data), 0) << out << err;
-  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", DocPage(1, "Basic")});
+  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", PageLine(1, "Basic")});
   ASSERT_EQ(Run({"--app"}, out, err, data), 0) << out << err;
   ExpectInOrder(out, {"page initialisation:", "  Duplex: \"DuplexShortEdge\" -> \"DuplexLongEdge\"",
-                      DocPage(1, "Basic")});
+                      PageLine(1, "Basic")});
   std::filesystem::remove_all(data);
 }
 
@@ -176,8 +167,8 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
 TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
   std::string out, err;
   ASSERT_EQ(Run({"--click", "1010", "--click", "BTN_T002_MoreSettings", "--cancel"}, out, err), 0) << out << err;
-  ExpectInOrder(out, {"> --click 1010", DocPage(1, "Basic"), "> --click BTN_T002_MoreSettings",
-                      "dialog \"More Settings\"", "> --cancel", DocPage(1, "Basic") + " changed",
+  ExpectInOrder(out, {"> --click 1010", PageLine(1, "Basic"), "> --click BTN_T002_MoreSettings",
+                      "dialog \"More Settings\"", "> --cancel", PageLine(1, "Basic") + " changed",
                       "    Button #1007 \"&More Settings...\" enabled visible focused tip: \"More Settings...\"",
                       "> Cancel"});
   const struct Case {
@@ -190,9 +181,9 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
       {{"--page", "2", "--click", "BTN_T002_MoreSettings"},
        "kphost: sheet: --click BTN_T002_MoreSettings: no item BTN_T002_MoreSettings on the page shown\n", ""},
       {{"--ok"}, "kphost: sheet: --ok: no dialog is open\n", ""},
-      {{"--page", std::to_string(kDocPages + 1)},
-       "kphost: sheet: --page " + std::to_string(kDocPages + 1) + ": the sheet has " + std::to_string(kDocPages) +
-           " pages\n",
+      {{"--page", std::to_string(kPreferencesPages + 1)},
+       "kphost: sheet: --page " + std::to_string(kPreferencesPages + 1) + ": the sheet has " +
+           std::to_string(kPreferencesPages) + " pages\n",
        ""},
       {{"--answer", "yes", "--answer", "no"},
        "kphost: sheet: 2 --answer replies were not used (no message box asked for them)\n", ""},
@@ -225,10 +216,10 @@ TEST_F(SheetWalkTest, ThePaperButtonOpensItsMenu) {
       << out << err;
   ExpectInOrder(out, {"> --click BTN_T002_PaperMenu", "  2 \"Automatic Tray Selection\" checked", "  3 \"Tray 1\"",
                       "  4 \"Tray 2\"", "  5 \"Multi-Purpose Tray\"", "  6 ---", "  7 \"&More Settings...\"",
-                      "  chosen: none", DocPage(1, "Basic") + " changed",
+                      "  chosen: none", PageLine(1, "Basic") + " changed",
                       "> --click BTN_T002_PaperMenu --choose Multi-Purpose Tray",
                       "  2 \"Automatic Tray Selection\" checked", "  5 \"Multi-Purpose Tray\"", "  chosen: 5",
-                      DocPage(1, "Basic") + " changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
+                      PageLine(1, "Basic") + " changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
                       "  2 \"Automatic Tray Selection\"", "  5 \"Multi-Purpose Tray\" checked",
                       "  chosen: 7", "dialog \"More Settings\"", "> --cancel", "> OK",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
@@ -269,7 +260,7 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "    Edit #1204 \"1\" enabled visible focused tip: \"Copies:\"", "> --set SPN_D004_CopyCount=12",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
                       "    msctls_updown32 #1205 \"\" enabled visible position 12 range 1..999", "> --ok",
-                      DocPage(1, "Basic") + " changed", "> --click BTN_T002_MoreSettings",
+                      PageLine(1, "Basic") + " changed", "> --click BTN_T002_MoreSettings",
                       "    Edit #1201 \"Ann Smith of Acc\" enabled visible focused tip: \"User Name:\"",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --set SPN_D004_CopyCount=7",
                       "    Edit #1204 \"7\" enabled visible tip: \"Copies:\"", "> --cancel",
@@ -335,7 +326,7 @@ TEST_F(SheetWalkTest, TheGraphicsTabShowsTheZoomAndThePrintPositionSummary) {
   ASSERT_EQ(Run(args, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"> --page 3",
-                      DocPage(3, "Graphics"),
+                      PageLine(3, "Graphics"),
                       "    Static #10533 \"25%\" enabled visible",
                       "    Edit #1610 \"Print Position: All pages\\r\\n\" enabled visible tip: \"Summary:\" read-only",
                       "> --set SLD_T005_AppZoomValue=150",
@@ -494,7 +485,7 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
                 out, err),
             0)
       << out << err;
-  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", DocPage(1, "Basic") + " changed",
+  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", PageLine(1, "Basic") + " changed",
                       "    ComboBox #1005 \"Long Edge\" enabled visible focused items: \"Off\", *\"Long Edge\", "
                       "\"Short Edge\"",
                       "    Button #1008 \"Toner Save\" disabled visible unchecked tip: \"Toner Save\"",
@@ -935,7 +926,7 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", "2", "--set", "RBN_T004_Landscape=on", "--snapshot", shots.string()}, out, err), 0)
       << out << err;
-  ExpectInOrder(out, {DocPage(2, "Layout"), "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
+  ExpectInOrder(out, {PageLine(2, "Layout"), "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
                       "> --set RBN_T004_Landscape=on", "    Static #1130 \"\" enabled visible picture 24301 drawn 32x24",
                       "snapshot of page 1: " + (shots / "page-1.bmp").string() + " (378x354)",
                       "snapshot of page 2: " + (shots / "page-2.bmp").string() + " (378x354)", "> Cancel"});
@@ -987,14 +978,16 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::string out, err;
   ASSERT_EQ(Run({"--pictures", dir.string()}, out, err), 0) << out << err;
   const std::filesystem::path file = dir / "BMP_T004_Orientation.bmp";
-  ExpectInOrder(out, {DocPage(2, "Layout"), "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
+  ExpectInOrder(out, {PageLine(2, "Layout"), "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
                       "> Cancel"});
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
   std::sort(written.begin(), written.end());
-  // The sample's controls that draw: the orientation picture and the
-  // watermark tab's preview.
-  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T014_wmPreviewBitmap.bmp"}));
+  // The sample's controls that draw: the orientation picture, the special
+  // pages' Add pictures and page-order arrows.
+  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T010_AddCovers.bmp",
+                                               "BMP_T010_AddExceptions.bmp", "BMP_T010_AddInserts.bmp",
+                                               "BTN_T010_DecreasePageOrder.bmp", "BTN_T010_IncreasePageOrder.bmp"}));
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(dir);

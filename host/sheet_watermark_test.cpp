@@ -18,10 +18,8 @@
 namespace {
 
 // The watermark tab's place among the pages of the sample's
-// printing-preferences sheet, and the count of those pages: the one place
-// this test knows them.
+// printing-preferences sheet: the one place this test knows it.
 constexpr int kWatermarkPage = 4;
-constexpr int kDocPages = 4;
 
 // The sample's default paper, Letter, in micrometres.
 constexpr long kLetterWidth = 215900;
@@ -29,9 +27,7 @@ constexpr long kLetterLength = 279400;
 
 class SheetWatermarkTest : public kphost::testing::SheetCommandTest {
  protected:
-  static std::string PageLine() {
-    return "page " + std::to_string(kWatermarkPage) + " of " + std::to_string(kDocPages) + " \"Watermark\"";
-  }
+  static std::string WatermarkPageLine() { return PageLine(kWatermarkPage, "Watermark"); }
 
   // The numbers of the line of `text` after the first line that is
   // `after` and that starts with `start`: its decimal numbers in order
@@ -104,13 +100,13 @@ TEST_F(SheetWatermarkTest, TheTabShowsItsPreviewAndItsPicture) {
   ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--pictures", dir.string()}, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   const std::string header = "  preview BMP_T014_wmPreviewBitmap (tab), item 2400:";
-  ExpectInOrder(out, {"> --page " + std::to_string(kWatermarkPage), PageLine(),
+  ExpectInOrder(out, {"> --page " + std::to_string(kWatermarkPage), WatermarkPageLine(),
                       "    Button #2403 \"&New...\" enabled visible tip: \"New...\"", header,
                       "    paper: Letter, orientation Portrait",
                       "    watermark: none drawn (no name, or the record cannot be read)",
                       "    canvases: kept (1 build)"});
   // The first look at the tab built the canvases.
-  ExpectInOrder(out, {PageLine(), header, "    canvases: built by this paint (1 build)", "> --page " + std::to_string(kWatermarkPage)});
+  ExpectInOrder(out, {WatermarkPageLine(), header, "    canvases: built by this paint (1 build)", "> --page " + std::to_string(kWatermarkPage)});
 
   const std::vector<long> page = NumbersOf(out, header, "    page: ");
   ASSERT_EQ(page.size(), 4u) << out;
@@ -166,7 +162,7 @@ TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWaterma
                       "    watermark: none drawn (no name, or the record cannot be read)",
                       "> --down BMP_D026_wmPreviewBitmap=80,80", "mouse on BMP_D026_wmPreviewBitmap: " + none,
                       "> --move 60,50", "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --up",
-                      "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --cancel", PageLine() + " changed"});
+                      "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --cancel", WatermarkPageLine() + " changed"});
   // Both previews have the same page in windows of their own sizes.
   const std::vector<long> editor = NumbersOf(out, "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:", "    page: ");
   ASSERT_EQ(editor.size(), 4u) << out;

@@ -182,8 +182,15 @@ void DescribeListView(HWND window, WindowLine& line) {
     }
     line.items.push_back(text);
   }
-  const LRESULT selected = SendMessageW(window, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
-  if (selected >= 0 && selected < rows) line.selected = static_cast<size_t>(selected);
+  // Every selected row is starred.
+  for (LRESULT row = -1;;) {
+    row = SendMessageW(window, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED);
+    if (row < 0 || row >= rows) break;
+    if (!line.selected)
+      line.selected = static_cast<size_t>(row);
+    else
+      line.alsoSelected.push_back(static_cast<size_t>(row));
+  }
 }
 
 void DescribeTooltip(HWND window, WindowLine& line) {
@@ -369,7 +376,9 @@ std::string FormatWindowLine(const WindowLine& line) {
     out += " items:";
     for (size_t i = 0; i < line.items.size(); ++i) {
       out += i ? ", " : " ";
-      if (line.selected && *line.selected == i) out += '*';
+      if ((line.selected && *line.selected == i) ||
+          std::find(line.alsoSelected.begin(), line.alsoSelected.end(), i) != line.alsoSelected.end())
+        out += '*';
       out += Quote(line.items[i]);
     }
   }

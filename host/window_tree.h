@@ -28,7 +28,8 @@
 //                      "position N range LOW..HIGH"
 //   SysDateTimePick32  its text is the time as shown; "no time"
 //   SysTreeView32      the items as paths ("Paper > Size"), depth first
-//   SysListView32      the rows, their columns joined by " | "
+//   SysListView32      the rows, their columns joined by " | " (every
+//                      selected row starred)
 //   tooltips_class32   "tools N"
 //   Static             a window a picture was copied into: "picture N drawn
 //                      WxH", the bitmap resources of the last picture copied
@@ -81,6 +82,7 @@ struct WindowLine {
   std::optional<bool> checked;        // "checked" / "unchecked"
   std::vector<std::string> items;     // items: "a", *"b" (the selected one starred)
   std::optional<size_t> selected;     // index into items
+  std::vector<size_t> alsoSelected;   // further selected items (a list view's rows), starred too
   std::optional<std::string> tooltip; // tip: "..."
   std::vector<std::string> notes;     // further words, written as they are
 };

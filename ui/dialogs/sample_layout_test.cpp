@@ -96,7 +96,8 @@ class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
 TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   Names names;
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics", "TAB_T014_WatermarkForm"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics", "TAB_T014_WatermarkForm",
+                          "TAB_T010_SpecialPages"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
@@ -104,7 +105,7 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
-                          "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T005_Device",
+                          "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T005_Device",
                           "DLG_D038_DeviceInformation"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
@@ -124,7 +125,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 12u);  // the sample's tabs and dialogs
+  ASSERT_EQ(pages.size(), 13u);  // the sample's tabs and dialogs
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -185,6 +186,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The Graphics tab's.
                                   "ApplicationZoom", "ImageShiftSummary", "LeftRightShift", "PrintPosition",
                                   "SpecifyZoomValue", "UpDownShift",
+                                  // The special-pages tab's.
+                                  "AddCovers", "AddExceptions", "AddInserts", "DecreasePageOrder",
+                                  "IncreasePageOrder", "SpecialPagesDelete", "SpecialPagesDeleteAll",
+                                  "SpecialPagesEdit", "SpecialPagesHelp", "SpecialPagesList", "SpecialPagesNote",
+                                  "SpecialPagesUndo",
                                   // The paper guide's.
                                   "WayfindBack", "WayfindDialog", "WayfindFinish", "WayfindGuidance", "WayfindNext",
                                   "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
@@ -202,11 +208,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   }
   for (const char* side : {"_Left", "_Right", "_Top", "_Bottom"}) expected.insert(std::string("Margins") + side);
   EXPECT_EQ(bound, expected);
-  // Group box, static texts, combo boxes, edit boxes, a list box, push
-  // buttons, radio buttons in their group, check boxes, spin boxes, a
-  // picture, a slider.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 23}));
-  EXPECT_EQ(controls.size(), 90u);
+  // Group box, static texts, combo boxes, edit boxes, list boxes, push
+  // buttons, radio buttons in their group, check boxes, spin boxes,
+  // pictures, click pictures, a slider.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 21, 23}));
+  EXPECT_EQ(controls.size(), 105u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

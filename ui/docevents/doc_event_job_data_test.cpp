@@ -86,6 +86,10 @@ TEST_F(JobDataTest, TheBlockCarriesTheJobInformationAndTheDeviceOptions) {
   const std::string list = Text(options->data);
   EXPECT_NE(list.find(std::string("Finisher") + '\0' + "None" + '\0'), std::string::npos);
   EXPECT_NE(list.find(std::string("HardDisk") + '\0'), std::string::npos);
+  // The special pages go with the document settings outside the DEVMODE:
+  // here the empty list, its 8283 bytes in hexadecimal.
+  EXPECT_NE(list.find(std::string("SpecialPagesSummary") + '\0' + std::string(2 * 8283, '0') + '\0'),
+            std::string::npos);
   EXPECT_EQ(list.find("JobType"), std::string::npos) << "a DEVMODE feature is no device option";
   ASSERT_GE(list.size(), 2u);
   EXPECT_EQ(list.substr(list.size() - 2), std::string(2, '\0'));
@@ -93,7 +97,7 @@ TEST_F(JobDataTest, TheBlockCarriesTheJobInformationAndTheDeviceOptions) {
 
 TEST_F(JobDataTest, WithoutDeviceOptionsTheBlockHasNoOptionItem) {
   Prepare(false, "", {"HardDisk", "RamDisk", "DuplexOption", "InstalledMemory", "SecurePrintPassword", "Finisher",
-                      "AccountingSystem", "AccountIDSelection"});
+                      "AccountingSystem", "AccountIDSelection", "SpecialPagesSummary"});
   PrintDocument();
   ASSERT_EQ(render_.devices[0].jobData.size(), 1u);
   const std::vector<JobDataItem> items = Items(render_.devices[0].jobData[0]);

@@ -60,12 +60,14 @@ TEST_F(FavoriteSampleTest, BuiltInsComeFromTheDescription) {
 TEST_F(FavoriteSampleTest, SavedFeaturesOfTheSample) {
   CUICmd_Favorite store(&dataMgr_);
   const FeatureList& saved = store.GetSavedFeatures();
-  for (const char* feature : {"Duplex", "Resolution", "Orientation", "PaperSize", "SecurePrintPassword"})
+  // The special pages are a document setting kept outside the DEVMODE, as
+  // the secure-print password is.
+  for (const char* feature :
+       {"Duplex", "Resolution", "Orientation", "PaperSize", "SecurePrintPassword", "SpecialPagesSummary"})
     EXPECT_TRUE(Has(saved, feature)) << feature;
   // External, unmapped temporary, and the favorites' own features are not
   // saved.
-  for (const char* feature : {"JobOwnerName_User", "FavoriteDefaultList", "FavoriteNameEdit", "SpecialPagesSummary",
-                              "MoreSettingsDialog"})
+  for (const char* feature : {"JobOwnerName_User", "FavoriteDefaultList", "FavoriteNameEdit", "MoreSettingsDialog"})
     EXPECT_FALSE(Has(saved, feature)) << feature;
   EXPECT_TRUE(store.IsSecureFeature("SecurePrintPassword"));
   EXPECT_FALSE(store.IsSecureFeature("Duplex"));
