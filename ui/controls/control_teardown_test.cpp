@@ -13,6 +13,8 @@
 #include "ui/controls/cst_handler_control.h"
 #include "ui/controls/favorite_controls.h"
 #include "ui/controls/graphics_controls.h"
+#include "ui/controls/image_preview_controls.h"
+#include "ui/controls/nup_booklet_bitmap.h"
 #include "ui/controls/paper_controls.h"
 #include "ui/controls/print_position_controls.h"
 #include "ui/controls/special_pages_controls.h"
@@ -121,6 +123,13 @@ std::unique_ptr<CCtrlBase> FactoryItem(const ControlArgs& a) {
 // A control the factory makes for its layout name, with what its row
 // hands over (the paper summary's tray information, the sealmark button's
 // security-marking handler).
+// The image-type preview with both its tables, as the factory fills them.
+std::unique_ptr<CCtrlBase> ImageTypePreview(const ControlArgs& a) {
+  auto preview = std::make_unique<CBitmapCtrl_ImageTypePreview>(a.owner, a.dataMgr, a.dialog, a.name);
+  preview->FillPictureTable();
+  preview->FillOptionBits();
+  return preview;
+}
 std::unique_ptr<CCtrlBase> FactoryControl(const ControlArgs& a) {
   CCtrCreator creator(a.owner, a.dataMgr);
   return creator.CreateControl(a.name, a.dialog, a.page, 0);
@@ -241,6 +250,13 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CSpinEditBox_MarginLeft",        "SPN_T089_Count",    &MarginField,                         1, 0, true},
       {"CSpinEditBox_TrimWidth",         "SPN_T089_Count",    &Decimal<CSpinEditBox_TrimWidth>,     1, 0, true},
       {"CStaticText_DisplayTrimWidth",   "ST_T089_Note",      &Text<CStaticText_DisplayTrimWidth, 0>, 1, 0, false},
+      // The layout picture and the colour pages' previews: tables of their
+      // own, bitmaps made for each drawing.
+      {"CBitmapCtrl_NupBooklet",         "BMP_T089_Picture",  &Plain<CBitmapCtrl_NupBooklet>,       1, 0, true},
+      {"CBitmapCtrl_ImageTypePreview",   "BMP_T089_Picture",  &ImageTypePreview,                    1, 0, true},
+      {"CBitmapCtrl_ImageSettingsPreview", "BMP_T089_Picture", &Plain<CBitmapCtrl_ImageSettingsPreview>, 1, 0, true},
+      {"CBitmapCtrl_Lightness",          "BMP_T089_Picture",  &Plain<CBitmapCtrl_Lightness>,        1, 0, true},
+      {"CListBox_ImageType",             "LST_T089_Finish",   &Plain<CListBox_ImageType>,           1, 0, false},
   };
   // clang-format on
   for (const TeardownRow& row : rows) RunTeardownRow(row);
