@@ -31,6 +31,10 @@ namespace {
 
 using compat::testing::SourceDir;
 
+// The pages of the sample's printing preferences: Basic, Layout, Graphics,
+// Color.
+const std::string kSamplePages = "4";
+
 class SheetWalkTest : public kphost::testing::SheetCommandTest {};
 
 // Both sheets of the sample under both core drivers: every page as a tree
@@ -44,12 +48,12 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
     std::string out, err;
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
     EXPECT_EQ(err, "");
-    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, 3 pages added",
+    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, " + kSamplePages + " pages added",
                         "DocumentPropertySheets(GET_INFO_HEADER): S_OK, title \"OEM UI Page\"",
-                        "sheet \"KP Sample Printing Preferences\":", "page 1 of 3 \"Basic\"",
+                        "sheet \"KP Sample Printing Preferences\":", "page 1 of " + kSamplePages + " \"Basic\"",
                         "    Button #1000 \"Paper\" enabled visible",
                         "    Static #1010 \"These settings apply to this document.\" enabled visible",
-                        "page 2 of 3 \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
+                        "page 2 of " + kSamplePages + " \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
                         "DocumentPropertySheets(SET_RESULT CPSUI_CANCEL): S_OK, result 0",
                         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK"});
     EXPECT_EQ(out.find("DEVMODE after the sheet"), std::string::npos);
@@ -94,7 +98,7 @@ TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
   ASSERT_EQ(Run({"--page", "2", "--apply"}, applied, err), 0) << applied << err;
   ASSERT_EQ(Run({"--page", "2"}, cancelled, err), 0) << cancelled << err;
   for (const std::string* out : {&applied, &cancelled})
-    ExpectInOrder(*out, {"page 1 of 3 \"Basic\"", "page 2 of 3 \"Layout\"", "> --page 2", "page 2 of 3 \"Layout\""});
+    ExpectInOrder(*out, {"page 1 of " + kSamplePages + " \"Basic\"", "page 2 of " + kSamplePages + " \"Layout\"", "> --page 2", "page 2 of " + kSamplePages + " \"Layout\""});
   ExpectInOrder(applied, {"> OK", "sheet ended: CPSUI_OK (applied)",
                           "DocumentPropertySheets(SET_RESULT CPSUI_OK): S_OK, result 1",
                           "DocumentPropertySheets(DESTROY): S_OK", "DEVMODE after the sheet:",
@@ -119,22 +123,22 @@ TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
   std::string out, err;
   ASSERT_EQ(Run({}, out, err), 0) << out << err;
   ExpectInOrder(out, {"sheet \"KP Sample Printing Preferences\":", "page initialisation:",
-                      "  no setting changed, no message", "page 1 of 3 \"Basic\""});
+                      "  no setting changed, no message", "page 1 of " + kSamplePages + " \"Basic\""});
   ASSERT_EQ(Run({"--app", "--apply"}, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputBin=Bypass, Duplex=DuplexShortEdge",
                       "the application's DEVMODE:", "      DuplexShortEdge: Short Edge  [public field dmDuplex 3; "
                       "core driver's keyword Duplex=HORIZONTAL]",
-                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
+                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, " + kSamplePages + " pages added",
                       "sheet \"KP Sample Document Properties\":", "page initialisation:",
-                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 3 \"Basic\"", "> OK",
+                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of " + kSamplePages + " \"Basic\"", "> OK",
                       "DEVMODE after the sheet:",
                       "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; "
                       "core driver's keyword InputBin=MANUAL]",
                       "      None: Off  [public field dmDuplex 1; core driver's keyword Duplex=NONE]"});
   const size_t preparation = out.find("page initialisation:");
-  const std::string section = out.substr(preparation, out.find("page 1 of 3", preparation) - preparation);
+  const std::string section = out.substr(preparation, out.find("page 1 of " + kSamplePages, preparation) - preparation);
   EXPECT_EQ(section.find("PaperSize"), std::string::npos) << "the application's paper stays\n" << section;
 }
 
@@ -153,10 +157,10 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
   compat::testing::WriteHostFile(cfg, text);
   std::string out, err;
   ASSERT_EQ(Run({}, out, err, data), 0) << out << err;
-  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of 3 \"Basic\""});
+  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of " + kSamplePages + " \"Basic\""});
   ASSERT_EQ(Run({"--app"}, out, err, data), 0) << out << err;
   ExpectInOrder(out, {"page initialisation:", "  Duplex: \"DuplexShortEdge\" -> \"DuplexLongEdge\"",
-                      "page 1 of 3 \"Basic\""});
+                      "page 1 of " + kSamplePages + " \"Basic\""});
   std::filesystem::remove_all(data);
 }
 
@@ -167,8 +171,8 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
 TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
   std::string out, err;
   ASSERT_EQ(Run({"--click", "1010", "--click", "BTN_T002_MoreSettings", "--cancel"}, out, err), 0) << out << err;
-  ExpectInOrder(out, {"> --click 1010", "page 1 of 3 \"Basic\"", "> --click BTN_T002_MoreSettings",
-                      "dialog \"More Settings\"", "> --cancel", "page 1 of 3 \"Basic\" changed",
+  ExpectInOrder(out, {"> --click 1010", "page 1 of " + kSamplePages + " \"Basic\"", "> --click BTN_T002_MoreSettings",
+                      "dialog \"More Settings\"", "> --cancel", "page 1 of " + kSamplePages + " \"Basic\" changed",
                       "    Button #1007 \"&More Settings...\" enabled visible focused tip: \"More Settings...\"",
                       "> Cancel"});
   const struct Case {
@@ -181,7 +185,7 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
       {{"--page", "2", "--click", "BTN_T002_MoreSettings"},
        "kphost: sheet: --click BTN_T002_MoreSettings: no item BTN_T002_MoreSettings on the page shown\n", ""},
       {{"--ok"}, "kphost: sheet: --ok: no dialog is open\n", ""},
-      {{"--page", "4"}, "kphost: sheet: --page 4: the sheet has 3 pages\n", ""},
+      {{"--page", "9"}, "kphost: sheet: --page 9: the sheet has " + kSamplePages + " pages\n", ""},
       {{"--answer", "yes", "--answer", "no"},
        "kphost: sheet: 2 --answer replies were not used (no message box asked for them)\n", ""},
   };
@@ -213,10 +217,10 @@ TEST_F(SheetWalkTest, ThePaperButtonOpensItsMenu) {
       << out << err;
   ExpectInOrder(out, {"> --click BTN_T002_PaperMenu", "  2 \"Automatic Tray Selection\" checked", "  3 \"Tray 1\"",
                       "  4 \"Tray 2\"", "  5 \"Multi-Purpose Tray\"", "  6 ---", "  7 \"&More Settings...\"",
-                      "  chosen: none", "page 1 of 3 \"Basic\" changed",
+                      "  chosen: none", "page 1 of " + kSamplePages + " \"Basic\" changed",
                       "> --click BTN_T002_PaperMenu --choose Multi-Purpose Tray",
                       "  2 \"Automatic Tray Selection\" checked", "  5 \"Multi-Purpose Tray\"", "  chosen: 5",
-                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
+                      "page 1 of " + kSamplePages + " \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
                       "  2 \"Automatic Tray Selection\"", "  5 \"Multi-Purpose Tray\" checked",
                       "  chosen: 7", "dialog \"More Settings\"", "> --cancel", "> OK",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
@@ -257,7 +261,7 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "    Edit #1204 \"1\" enabled visible focused tip: \"Copies:\"", "> --set SPN_D004_CopyCount=12",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
                       "    msctls_updown32 #1205 \"\" enabled visible position 12 range 1..999", "> --ok",
-                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
+                      "page 1 of " + kSamplePages + " \"Basic\" changed", "> --click BTN_T002_MoreSettings",
                       "    Edit #1201 \"Ann Smith of Acc\" enabled visible focused tip: \"User Name:\"",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --set SPN_D004_CopyCount=7",
                       "    Edit #1204 \"7\" enabled visible tip: \"Copies:\"", "> --cancel",
@@ -323,7 +327,7 @@ TEST_F(SheetWalkTest, TheGraphicsTabShowsTheZoomAndThePrintPositionSummary) {
   ASSERT_EQ(Run(args, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"> --page 3",
-                      "page 3 of 3 \"Graphics\"",
+                      "page 3 of " + kSamplePages + " \"Graphics\"",
                       "    Static #10533 \"25%\" enabled visible",
                       "    Edit #1610 \"Print Position: All pages\\r\\n\" enabled visible tip: \"Summary:\" read-only",
                       "> --set SLD_T005_AppZoomValue=150",
@@ -482,7 +486,7 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
                 out, err),
             0)
       << out << err;
-  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of 3 \"Basic\" changed",
+  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of " + kSamplePages + " \"Basic\" changed",
                       "    ComboBox #1005 \"Long Edge\" enabled visible focused items: \"Off\", *\"Long Edge\", "
                       "\"Short Edge\"",
                       "    Button #1008 \"Toner Save\" disabled visible unchecked tip: \"Toner Save\"",
@@ -914,6 +918,35 @@ END_DIALOG
   FreeLibrary(instance);
 }
 
+// The Color tab's image-type preview: its bitmap follows the output colour,
+// the image type and the image adjustment (the sample's page language is
+// PCL), and the page's snapshot holds the last one.
+TEST_F(SheetWalkTest, TheImageTypePreviewFollowsTheColourSettings) {
+  const std::filesystem::path shots = root_.string() + "-color";
+  std::filesystem::remove_all(shots);
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", "4", "--set", "CMB_T009_OutputColor=Automatic", "--set", "CMB_T009_ImageType=Photo",
+                 "--set", "CMB_T009_ImageAdjustmentMode=Color Management", "--snapshot", shots.string()},
+                out, err),
+            0)
+      << out << err;
+  // Black and white: the monochrome picture; colour Photo: 128 | 8; the
+  // colour-management adjustment: 640, whatever the image type.
+  const std::string picture = "    Static #1808 \"\" enabled visible picture ";
+  ExpectInOrder(out, {"page 4 of " + kSamplePages + " \"Color\"", picture + "59029 drawn 16x12",
+                      "> --set CMB_T009_OutputColor=Automatic", picture + "59063 drawn 16x12",
+                      "> --set CMB_T009_ImageType=Photo", picture + "59066 drawn 16x12",
+                      "> --set CMB_T009_ImageAdjustmentMode=Color Management", picture + "59053 drawn 16x12",
+                      "snapshot of page 4: " + (shots / "page-4.bmp").string() + " (378x354)", "> Cancel"});
+  std::ifstream file(shots / "page-4.bmp", std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(shots);
+  // The frame of picture 59053 is purple (160, 0, 160): the page's
+  // picture holds that colour.
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_NE(bmp.find(std::string("\xA0\x00\xA0", 3), 54), std::string::npos);
+}
+
 // The Layout tab's orientation picture: its line names the bitmap of the
 // option shown and the size drawn, and the snapshot of the page holds it
 // pixel for pixel, the folded corner's magenta showing the page behind.
@@ -923,7 +956,7 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", "2", "--set", "RBN_T004_Landscape=on", "--snapshot", shots.string()}, out, err), 0)
       << out << err;
-  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
+  ExpectInOrder(out, {"page 2 of " + kSamplePages + " \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
                       "> --set RBN_T004_Landscape=on", "    Static #1130 \"\" enabled visible picture 24301 drawn 32x24",
                       "snapshot of page 1: " + (shots / "page-1.bmp").string() + " (378x354)",
                       "snapshot of page 2: " + (shots / "page-2.bmp").string() + " (378x354)", "> Cancel"});
@@ -975,11 +1008,12 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::string out, err;
   ASSERT_EQ(Run({"--pictures", dir.string()}, out, err), 0) << out << err;
   const std::filesystem::path file = dir / "BMP_T004_Orientation.bmp";
-  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
+  ExpectInOrder(out, {"page 2 of " + kSamplePages + " \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
                       "> Cancel"});
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
-  EXPECT_EQ(written, std::vector<std::string>{"BMP_T004_Orientation.bmp"});
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T009_ImageTypePreview.bmp"}));
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(dir);

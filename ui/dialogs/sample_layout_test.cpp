@@ -96,7 +96,7 @@ class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
 TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   Names names;
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics", "TAB_T009_Color"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
@@ -104,7 +104,7 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
-                          "TAB_T005_Device"}));
+                          "TAB_T009_Color", "TAB_T005_Device"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -123,7 +123,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 9u);
+  ASSERT_EQ(pages.size(), 10u);  // the sample's tabs and dialogs
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
@@ -184,6 +184,8 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The Graphics tab's.
                                   "ApplicationZoom", "ImageShiftSummary", "LeftRightShift", "PrintPosition",
                                   "SpecifyZoomValue", "UpDownShift",
+                                  // The Color tab's.
+                                  "OutputColor", "ImageType", "ImageQuality", "ImageAdjustmentMode",
                                   // The paper guide's.
                                   "WayfindBack", "WayfindDialog", "WayfindFinish", "WayfindGuidance", "WayfindNext",
                                   "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
@@ -200,7 +202,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // buttons, radio buttons in their group, check boxes, spin boxes, a
   // picture, a slider.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 23}));
-  EXPECT_EQ(controls.size(), 76u);
+  EXPECT_EQ(controls.size(), 81u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
