@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "compat/testing/gdi.h"
 #include "compat/testing/resource.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_fixture.h"
+#include "framework/constraints/cst_handler_override.h"
 #include "ui/controls/control_classes.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/dsp_info.h"
@@ -22,6 +26,39 @@ namespace sheetui {
 namespace {
 
 constexpr char16_t kModulePath[] = u"C:\\Windows\\System32\\kppreviewtest.dll";
+
+// A 16 x 16 icon of 16 colours: a black frame round a white bar, its
+// corners transparent; as 22142 (the list's own) and 22720.
+constexpr char kIcons[] = R"kp(
+RESOURCE GROUP_ICON 22142 HEX
+  000001000100 101010000100040028010000 7e56
+END
+RESOURCE ICON 22142 HEX
+%ICON%
+END
+RESOURCE GROUP_ICON 22720 HEX
+  000001000100 101010000100040028010000 c058
+END
+RESOURCE ICON 22720 HEX
+%ICON%
+END
+)kp";
+
+std::string Icons() {
+  std::string text = kIcons;
+  const std::string icon = R"kp(2800000010000000200000000100040000000000c00000000000000000000000
+1000000000000000000000000000000000000000000000000000000000000000
+0000000000000000000000000000000000000000000000000000000000000000
+00000000ffffff000000000000000000000000000000000000000fffff000000
+00000fffff00000000000fffff00000000000fffff00000000000fffff000000
+00000fffff00000000000fffff00000000000fffff00000000000fffff000000
+0000000000000000000000000000000000000000000000000000000000000000
+0000000000000000ffff0000f01f0000f01f0000f01f0000f01f0000f01f0000
+f01f0000f01f0000f01f0000f01f0000f01f0000f01f0000feff0000f83f0000
+fc7f0000feff0000)kp";
+  for (size_t at; (at = text.find("%ICON%")) != std::string::npos;) text.replace(at, 6, icon);
+  return text;
+}
 
 // The settings, and the layout module of the test's pictures.
 class Model : public testing::ScriptedDataMgr {
@@ -87,7 +124,7 @@ class ImagePreviewTest : public compat::testing::UiScriptTest {
     const std::string text = "KPRESOURCE 1\nRESOURCE BITMAP 1 HEX\n" + Hex(EightBitPicture()) +
                              "\nEND\nRESOURCE BITMAP 2 HEX\n" + Hex(EightBitPicture(256)) +
                              "\nEND\nRESOURCE BITMAP 3 HEX\n" + Hex(TrueColorPicture()) +
-                             "\nEND\nRESOURCE BITMAP 4 HEX\n" + Hex(broken) + "\nEND\n";
+                             "\nEND\nRESOURCE BITMAP 4 HEX\n" + Hex(broken) + "\nEND\n" + Icons();
     std::string error;
     ASSERT_TRUE(compat::AddFakeResourceModule(system_->modules(), kModulePath, text, error)) << error;
     module_ = LoadLibraryW(kModulePath);
@@ -319,6 +356,72 @@ TEST_F(ImagePreviewTest, TheImageTypeRowsAreScaledFromNinetySixDotsPerInch) {
     types.SetupItemHeights(dc);
     ReleaseDC(list, dc);
     EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), height) << dpi;
+  }
+}
+
+// Each row: the option's icon (its "*Icon:", else 22142) at x 18, 36 x 36,
+// and its text from x 57; both scaled at 144 dots per inch.
+TEST_F(ImagePreviewTest, TheImageTypeRowsDrawTheIconAndTheTextInTheirPlaces) {
+  struct Items : Model {
+    bool GetResource(const std::string&, const std::string& kind, std::u16string&, UINT& id) override {
+      if (kind != "Resource") return false;
+      id = 1803;
+      return true;
+    }
+    bool GetFeature(const std::string&, std::string& feature) override {
+      feature = "ImageType";
+      return true;
+    }
+  } items;
+  items.module = module_;
+  items.AddOption("ImageType", "Standard", u"Standard");
+  items.AddOption("ImageType", "Photo", u"Photo");
+  items.optionAttributes[{"ImageType", "Photo", "*Icon:"}] = {"LAY", "22720"};
+  items.current["ImageType"] = "Standard";
+  MakeWindow(dialog_, WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 1803, RECT{0, 0, 300, 120}, u"",
+             u"ListBox");
+  Kppf::CCstHandler_Override rules(nullptr);
+  CListBox_ImageType types(nullptr, &items, dialog_, "LST_T017_ImageType");
+  auto info = std::make_unique<CDspInfo_Select>(&items, &rules);
+  CDspInfo* held = info.get();
+  types.SetDspInfo(std::move(info));
+  held->Update("ImageType");
+  ASSERT_EQ(held->GetOptionCount(), 2u);
+  for (const auto& [dpi, iconLeft, iconSize, textLeft] :
+       {std::tuple{96, 18, 36, 57}, std::tuple{144, 27, 54, 86}}) {
+    compat::DisplaySettings settings = system_->display().settings();
+    settings.dpiX = settings.dpiY = dpi;
+    system_->display().setSettings(settings);
+    for (UINT row : {0u, 1u}) {
+      SCOPED_TRACE("row " + std::to_string(row) + " at " + std::to_string(dpi) + " dpi");
+      const HDC dc = GetDC(dialog_);
+      DRAWITEMSTRUCT item{};
+      item.hDC = dc;
+      item.itemID = row;
+      item.rcItem = RECT{0, 40, 300, 40 + 38 * dpi / 96};
+      const size_t iconsBefore = system_->display().IconsDrawn().size();
+      const size_t textsBefore = system_->display().TextsDrawn().size();
+      types.DrawStateIcon(&item);
+      types.DrawItemText(&item);
+      ReleaseDC(dialog_, dc);
+      EXPECT_EQ(types.IconOf(&item), row == 0 ? kImageTypeDefaultIcon : 22720u);
+      const std::vector<compat::IconDrawing> icons = system_->display().IconsDrawn();
+      ASSERT_EQ(icons.size(), iconsBefore + 1);
+      const compat::IconDrawing& icon = icons.back();
+      EXPECT_EQ(icon.source.id, row == 0 ? 22142 : 22720);
+      EXPECT_EQ(icon.x, iconLeft);
+      EXPECT_EQ(icon.y, 40);  // the row's top
+      EXPECT_EQ(icon.cx, iconSize);
+      EXPECT_EQ(icon.cy, iconSize);
+      const std::vector<compat::TextDrawing> texts = system_->display().TextsDrawn();
+      ASSERT_EQ(texts.size(), textsBefore + 1);
+      const compat::TextDrawing& text = texts.back();
+      EXPECT_EQ(text.text, row == 0 ? u"Standard" : u"Photo");
+      EXPECT_EQ(text.rect.left, textLeft);
+      EXPECT_EQ(text.rect.right, 300);
+      EXPECT_EQ(text.format, static_cast<UINT>(DT_SINGLELINE | DT_VCENTER));
+      EXPECT_EQ(text.backMode, TRANSPARENT);
+    }
   }
 }
 
