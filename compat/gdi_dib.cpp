@@ -125,13 +125,17 @@ bool DecodeRle(const BYTE* data, uint64_t size, int width, int height, int bits,
 
 // Pixels of a DIB `bmi` + `bits` as StretchDIBits takes them; nullopt for a
 // layout it does not take.
-std::optional<PixelSurface> PixelsOfDib(const BITMAPINFO& bmi, const void* bits) {
+// With `rows` of 0 or more the bits hold that many rows instead of the
+// header's height (SetDIBits' part of a DIB).
+std::optional<PixelSurface> PixelsOfDib(const BITMAPINFO& bmi, const void* bits, int64_t rows = -1) {
   const BITMAPINFOHEADER& h = bmi.bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB) return std::nullopt;
   const int b = h.biBitCount;
   if (b != 1 && b != 4 && b != 8 && b != 24 && b != 32) return std::nullopt;
   if (h.biWidth < 1 || h.biHeight == 0 || h.biHeight == INT32_MIN) return std::nullopt;
-  const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const int fullHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (rows > fullHeight) return std::nullopt;
+  const int height = rows >= 0 ? static_cast<int>(rows) : fullHeight;
   if (static_cast<int64_t>(h.biWidth) * height > kMaxPixels) return std::nullopt;
   std::vector<COLORREF> table;
   if (b <= 8) {
@@ -388,6 +392,59 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
   }
   ++to->writes;
   return hSrc;
+}
+
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+  if (!compat::ContextOf(dc)) return 0;
+  const std::optional<GdiObject> o = compat::Display().Get(bitmap);
+  if (!o || o->kind != GdiObject::Kind::Bitmap || !o->bitmap) return SetLastError(ERROR_INVALID_HANDLE), 0;
+  if (!bits || !info || usage != DIB_RGB_COLORS) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biHeight == 0 || h.biHeight == INT32_MIN) {
+    return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  }
+  const int64_t dibHeight = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+  if (start >= dibHeight) return 0;
+  const int64_t count = std::min<int64_t>(lines, dibHeight - start);
+  if (count == 0) return 0;
+  const std::optional<PixelSurface> dib = compat::PixelsOfDib(*info, bits, count);
+  if (!dib) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  const bool topDown = h.biHeight < 0;
+  PixelSurface& to = *o->bitmap;
+  // dib's row k (top first) is the layout's row start + k of a top-down
+  // DIB, start + count - 1 - k of a bottom-up one; the layout's row r lies
+  // at y = r (top-down) or y = height - 1 - r, the DIB's top on the
+  // bitmap's top.
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t layoutRow = topDown ? start + k : start + count - 1 - k;
+    const int64_t y = topDown ? layoutRow : dibHeight - 1 - layoutRow;
+    if (y < 0 || y >= to.height) continue;
+    for (int x = 0; x < dib->width && x < to.width; ++x) {
+      COLORREF c = dib->at(x, static_cast<int>(k));
+      if (to.mono) c = GetRValue(c) + GetGValue(c) + GetBValue(c) >= 3 * 0x80 ? 0xFFFFFF : 0;
+      to.pixels[static_cast<size_t>(y) * static_cast<size_t>(to.width) + static_cast<size_t>(x)] = c;
+    }
+  }
+  ++to.writes;
+  return static_cast<int>(count);
+}
+
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage) {
+  if (!compat::ContextOf(dc)) return nullptr;
+  if (!header || header->biSize < sizeof(BITMAPINFOHEADER) || header->biWidth < 1 || header->biHeight == 0 ||
+      header->biHeight == INT32_MIN) {
+    return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  }
+  const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  const HBITMAP made = CreateCompatibleBitmap(dc, header->biWidth, height);
+  if (!made || !(init & CBM_INIT)) return made;
+  if (!info || info->bmiHeader.biWidth != header->biWidth ||
+      SetDIBits(dc, made, 0, static_cast<UINT>(height), bits, info, usage) == 0) {
+    DeleteObject(made);
+    return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  }
+  return made;
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {

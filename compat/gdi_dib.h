@@ -1,6 +1,7 @@
 // Device-independent bitmaps of the headless GDI (compat/gdi.h): .bmp files
 // loaded with LoadImageW(IMAGE_BITMAP, LR_LOADFROMFILE), their rows read
-// back with GetDIBits, DIBs drawn with StretchDIBits, palettes, and the
+// back with GetDIBits, DIBs drawn with StretchDIBits and written into
+// bitmaps with SetDIBits and CreateDIBitmap, palettes, and the
 // stretch mode and brush origin of a device context.
 //
 // A .bmp file is a BITMAPFILEHEADER ("BM"), an information header of 12
@@ -173,6 +174,9 @@ constexpr int STRETCH_ORSCANS = WHITEONBLACK;
 constexpr int STRETCH_DELETESCANS = COLORONCOLOR;
 constexpr int STRETCH_HALFTONE = HALFTONE;
 
+// CreateDIBitmap: the rows are set from the bits given.
+constexpr DWORD CBM_INIT = 4;
+
 constexpr UINT OBJ_PAL = 5;
 constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 
@@ -206,6 +210,28 @@ KP_API int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits
 // negative source size.
 KP_API int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc, int hSrc,
                          const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// Writes rows of the DIB `info` + `bits` (BI_RGB, DIB_RGB_COLORS; 1, 4 or
+// 8 bits with `info`'s colour table, 24 or 32 bits) into `bitmap`: `bits`
+// holds the rows start .. start + lines - 1 of the DIB's layout (counted
+// from the bottom row of a bottom-up DIB, the top row of a top-down one),
+// as many of them as the DIB has, each padded to 4 bytes; the DIB lies
+// with its top row on the bitmap's top row and its left column on the
+// bitmap's, and what falls outside the bitmap is dropped. A monochrome
+// bitmap takes white for colours of a mean of 0x80 or more. Answers the
+// rows written; 0 for a handle that is no device context or bitmap, a null
+// `bits` or `info`, another layout or usage, or `start` past the DIB. The
+// caller's `bits` must hold the rows it claims. `dc` is checked, not used:
+// a palette selected there changes nothing on a true-colour display.
+KP_API int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+                     UINT usage);
+// A bitmap compatible with `dc` (as CreateCompatibleBitmap makes it) of
+// the header's width and height; with CBM_INIT in `init` its rows are set
+// from `bits` and `info` as SetDIBits sets them. Null (ERROR_INVALID_
+// PARAMETER) for a header below 40 bytes or of no size, or when the rows
+// cannot be set; nothing is left behind then.
+KP_API HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                              const BITMAPINFO* info, UINT usage);
 
 // A palette of the entries (palVersion 0x300, 1 .. 65535 entries), deleted
 // with DeleteObject; null (ERROR_INVALID_PARAMETER) otherwise.

@@ -528,3 +528,94 @@ TEST_F(DibDrawTest, HalftoneStretchAveragesWhatItShrinks) {
 }
 
 }  // namespace
+
+// An 8-bit DIB of 3 x 2 with a colour table of 256 entries: bottom row
+// indices 1, 2, 3; top row 3, 255, 0 (entry 0 blue, 1 red, 2 green, 3
+// white, 255 black).
+struct PaletteDib {
+  BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 3, 2, 1, 8, BI_RGB, 8, 0, 0, 0, 0};
+  RGBQUAD colors[256]{};
+  BYTE bits[8] = {1, 2, 3, 0, 3, 255, 0, 0};
+  PaletteDib() {
+    colors[0] = {255, 0, 0, 0};
+    colors[1] = {0, 0, 255, 0};
+    colors[2] = {0, 255, 0, 0};
+    colors[3] = {255, 255, 255, 0};
+  }
+  const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
+};
+
+TEST_F(DibDrawTest, SetDIBitsWritesTheRowsOfAPaletteDib) {
+  PaletteDib dib;
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 0, 2, dib.bits, dib.info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(Row(0), ".?B.....");
+  EXPECT_EQ(GetPixel(dc_, 1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(Row(1), "RG......");
+
+  // Only the top row (scan line 1 of the bottom-up layout) given: the
+  // bottom row stays.
+  const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RECT all{0, 0, 8, 4};
+  FillRect(dc_, &all, white);
+  const BYTE top[4] = {2, 2, 1, 0};
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 1, 5, top, dib.info(), DIB_RGB_COLORS), 1);
+  EXPECT_EQ(Row(0), "GGR.....");
+  EXPECT_EQ(Row(1), "........");
+
+  // A top-down DIB's first row is its top one.
+  dib.header.biHeight = -2;
+  FillRect(dc_, &all, white);
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 0, 2, dib.bits, dib.info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(Row(0), "RG......");
+
+  // A smaller colour table: indices past it are black.
+  dib.header.biHeight = 2;
+  dib.header.biClrUsed = 2;
+  FillRect(dc_, &all, white);
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 0, 2, dib.bits, dib.info(), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(Row(1), "R??.....");
+  EXPECT_EQ(GetPixel(dc_, 1, 1), 0u);
+  dib.header.biClrUsed = 0;
+
+  // Refused.
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 2, 1, dib.bits, dib.info(), DIB_RGB_COLORS), 0);  // past the DIB
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 0, 2, nullptr, dib.info(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 0, 2, dib.bits, dib.info(), DIB_PAL_COLORS), 0);
+  EXPECT_EQ(SetDIBits(nullptr, bitmap_, 0, 2, dib.bits, dib.info(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(SetDIBits(dc_, reinterpret_cast<HBITMAP>(dc_), 0, 2, dib.bits, dib.info(), DIB_RGB_COLORS), 0);
+  dib.header.biCompression = BI_RLE8;
+  EXPECT_EQ(SetDIBits(dc_, bitmap_, 0, 2, dib.bits, dib.info(), DIB_RGB_COLORS), 0);
+}
+
+TEST_F(DibDrawTest, CreateDIBitmapMakesACompatibleBitmapOfTheRows) {
+  PaletteDib dib;
+  const size_t bitmaps = display().LiveBitmaps();
+  const HDC screen = GetDC(nullptr);
+  const HBITMAP made = CreateDIBitmap(screen, &dib.header, CBM_INIT, dib.bits, dib.info(), DIB_RGB_COLORS);
+  ASSERT_NE(made, nullptr);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectW(made, sizeof info, &info), static_cast<int>(sizeof info));
+  EXPECT_EQ(info.bmWidth, 3);
+  EXPECT_EQ(info.bmHeight, 2);
+  const compat::PixelSurface pixels = display().BitmapPixels(made);
+  EXPECT_FALSE(pixels.mono);
+  EXPECT_EQ(pixels.at(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(pixels.at(0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(pixels.at(1, 1), RGB(0, 255, 0));
+  EXPECT_TRUE(DeleteObject(made));
+
+  // Without CBM_INIT the rows are not read.
+  const HBITMAP blank = CreateDIBitmap(screen, &dib.header, 0, nullptr, nullptr, DIB_RGB_COLORS);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(display().BitmapPixels(blank).at(2, 1), 0u);
+  EXPECT_TRUE(DeleteObject(blank));
+
+  // Rows that cannot be set leave nothing behind.
+  EXPECT_EQ(CreateDIBitmap(screen, &dib.header, CBM_INIT, nullptr, dib.info(), DIB_RGB_COLORS), nullptr);
+  BITMAPINFOHEADER empty = dib.header;
+  empty.biWidth = 0;
+  EXPECT_EQ(CreateDIBitmap(screen, &empty, CBM_INIT, dib.bits, dib.info(), DIB_RGB_COLORS), nullptr);
+  EXPECT_EQ(CreateDIBitmap(nullptr, &dib.header, CBM_INIT, dib.bits, dib.info(), DIB_RGB_COLORS), nullptr);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(display().LiveBitmaps(), bitmaps);
+}

@@ -124,6 +124,10 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
   }
 }
 
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+  return static_cast<HBITMAP>(LoadBitmapResource(instance, name, 0, 0, false));
+}
+
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
   return static_cast<HICON>(Load(instance, name, false, 0, 0, true));
 }

@@ -79,6 +79,9 @@ extern "C" {
 // that is no such bitmap or claims more than it holds; a null instance has
 // no bitmaps (ERROR_RESOURCE_NAME_NOT_FOUND).
 KP_API HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags);
+// The bitmap resource `name` of `instance` at its own size, as
+// LoadImageW(IMAGE_BITMAP) loads it.
+KP_API HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 // The shared icon `name` at SM_CXICON by SM_CYICON.
 KP_API HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 // An icon of its own (not shared) at cx by cy into `icon`: S_OK, or

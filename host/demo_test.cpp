@@ -114,6 +114,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "InputRange, Duplex, Orientation, Resolution, CustomPageWidth, "
        "CustomPageLength, PDLKind, JobOwnerName_User, DontSubstiture, MoreSettingsDialog, PaperGroupTitle, DocumentNote, "
        "OwnerNote, ModelNameText, PrinterDescription, DeviceInformationDialog, GetPrinterInformationButton, "
+       "ImageType, ImageQuality, ImageAdjustmentMode, "
        "SpecialPagesSummary, CoverOptions, "
        "CoverPrintingOptions, BackCoverPrintingOptions, SPPaperSize, SPPaperSize2nd, SPPaperColor, "
        "SPPaperColor2nd, SPPaperType, SPPaperType2nd, SPTray8Inserter, SPTray8Inserter2nd, InsertOptions, "

@@ -31,6 +31,9 @@ namespace {
 
 using compat::testing::SourceDir;
 
+// The Color tab's place among the pages of the sample's printing preferences.
+constexpr int kColorPage = 6;
+
 class SheetWalkTest : public kphost::testing::SheetCommandTest {};
 
 // Both sheets of the sample under both core drivers: every page as a tree
@@ -915,6 +918,35 @@ END_DIALOG
   EXPECT_EQ(none.str(), "no page is shown\n");
   EXPECT_TRUE(sys->uiScript().Failures().empty());
   FreeLibrary(instance);
+}
+
+// The Color tab's image-type preview: its bitmap follows the output colour,
+// the image type and the image adjustment (the sample's page language is
+// PCL), and the page's snapshot holds the last one.
+TEST_F(SheetWalkTest, TheImageTypePreviewFollowsTheColourSettings) {
+  const std::filesystem::path shots = root_.string() + "-color";
+  std::filesystem::remove_all(shots);
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kColorPage), "--set", "CMB_T009_OutputColor=Automatic", "--set", "CMB_T009_ImageType=Photo",
+                 "--set", "CMB_T009_ImageAdjustmentMode=Color Management", "--snapshot", shots.string()},
+                out, err),
+            0)
+      << out << err;
+  // Black and white: the monochrome picture; colour Photo: 128 | 8; the
+  // colour-management adjustment: 640, whatever the image type.
+  const std::string picture = "    Static #1808 \"\" enabled visible picture ";
+  ExpectInOrder(out, {PageLine(kColorPage, "Color"), picture + "59029 drawn 16x12",
+                      "> --set CMB_T009_OutputColor=Automatic", picture + "59063 drawn 16x12",
+                      "> --set CMB_T009_ImageType=Photo", picture + "59066 drawn 16x12",
+                      "> --set CMB_T009_ImageAdjustmentMode=Color Management", picture + "59053 drawn 16x12",
+                      "snapshot of page " + std::to_string(kColorPage) + ": " + (shots / ("page-" + std::to_string(kColorPage) + ".bmp")).string() + " (378x354)", "> Cancel"});
+  std::ifstream file(shots / ("page-" + std::to_string(kColorPage) + ".bmp"), std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(shots);
+  // The frame of picture 59053 is purple (160, 0, 160): the page's
+  // picture holds that colour.
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_NE(bmp.find(std::string("\xA0\x00\xA0", 3), 54), std::string::npos);
 }
 
 // The Layout tab's orientation picture: its line names the bitmap of the

@@ -11,6 +11,8 @@
 #include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/header_footer_controls.h"
+#include "ui/controls/image_preview_controls.h"
+#include "ui/controls/nup_booklet_bitmap.h"
 #include "ui/controls/paper_controls.h"
 #include "ui/controls/print_position_controls.h"
 #include "ui/controls/special_pages_controls.h"
@@ -166,6 +168,16 @@ std::unique_ptr<CCtrlBase> Sealmark(const ControlArgs& a, const ControlRow&, Han
                                            std::move(handed.vlkHandler));
 }
 
+// The image-type preview's tables are filled as soon as it is made.
+std::unique_ptr<CCtrlBase> ImageTypePreview(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  auto* made = new (std::nothrow) CBitmapCtrl_ImageTypePreview(a.owner, a.dataMgr, a.dialog, a.name);
+  if (made) {
+    made->FillPictureTable();
+    made->FillOptionBits();
+  }
+  return std::unique_ptr<CCtrlBase>(made);
+}
+
 #define KP_CONTROL_CLASS(name, make) {#name, make, &typeid(name)}
 
 // The classes the plug-in builds: the generic controls and their kin, then
@@ -304,6 +316,12 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_URLOk, &Button<CButton_URLOk>),
     KP_CONTROL_CLASS(CEditBox_MailBoxNumber, &Plain<CEditBox_MailBoxNumber>),
     KP_CONTROL_CLASS(CButton_FaxExeTool, &Button<CButton_FaxExeTool>),
+    // The sheet's layout picture and the colour pages' previews.
+    KP_CONTROL_CLASS(CBitmapCtrl_NupBooklet, &Plain<CBitmapCtrl_NupBooklet>),
+    KP_CONTROL_CLASS(CBitmapCtrl_ImageTypePreview, &ImageTypePreview),
+    KP_CONTROL_CLASS(CBitmapCtrl_ImageSettingsPreview, &Plain<CBitmapCtrl_ImageSettingsPreview>),
+    KP_CONTROL_CLASS(CBitmapCtrl_Lightness, &Plain<CBitmapCtrl_Lightness>),
+    KP_CONTROL_CLASS(CListBox_ImageType, &Plain<CListBox_ImageType>),
 };
 
 #undef KP_CONTROL_CLASS

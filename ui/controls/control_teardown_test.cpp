@@ -15,6 +15,8 @@
 #include "ui/controls/favorite_controls.h"
 #include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
+#include "ui/controls/image_preview_controls.h"
+#include "ui/controls/nup_booklet_bitmap.h"
 #include "ui/controls/paper_controls.h"
 #include "ui/controls/print_position_controls.h"
 #include "ui/controls/special_pages_controls.h"
@@ -123,6 +125,13 @@ std::unique_ptr<CCtrlBase> FactoryItem(const ControlArgs& a) {
 // A control the factory makes for its layout name, with what its row
 // hands over (the paper summary's tray information, the sealmark button's
 // security-marking handler).
+// The image-type preview with both its tables, as the factory fills them.
+std::unique_ptr<CCtrlBase> ImageTypePreview(const ControlArgs& a) {
+  auto preview = std::make_unique<CBitmapCtrl_ImageTypePreview>(a.owner, a.dataMgr, a.dialog, a.name);
+  preview->FillPictureTable();
+  preview->FillOptionBits();
+  return preview;
+}
 std::unique_ptr<CCtrlBase> FactoryControl(const ControlArgs& a) {
   CCtrCreator creator(a.owner, a.dataMgr);
   return creator.CreateControl(a.name, a.dialog, a.page, 0);
@@ -264,6 +273,13 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CButton_URLOk",                  "BTN_T089_Probe",    &WithPage<CButton_URLOk>,             1, 1, true},
       {"CEditBox_MailBoxNumber",         "SPN_T089_Count",    &Plain<CEditBox_MailBoxNumber>,       1, 0, true},
       {"CButton_FaxExeTool",             "BTN_T089_Probe",    &WithPage<CButton_FaxExeTool>,        1, 0, true},
+      // The layout picture and the colour pages' previews: tables of their
+      // own, bitmaps made for each drawing.
+      {"CBitmapCtrl_NupBooklet",         "BMP_T089_Picture",  &Plain<CBitmapCtrl_NupBooklet>,       1, 0, true},
+      {"CBitmapCtrl_ImageTypePreview",   "BMP_T089_Picture",  &ImageTypePreview,                    1, 0, true},
+      {"CBitmapCtrl_ImageSettingsPreview", "BMP_T089_Picture", &Plain<CBitmapCtrl_ImageSettingsPreview>, 1, 0, true},
+      {"CBitmapCtrl_Lightness",          "BMP_T089_Picture",  &Plain<CBitmapCtrl_Lightness>,        1, 0, true},
+      {"CListBox_ImageType",             "LST_T089_Finish",   &Plain<CListBox_ImageType>,           1, 0, false},
   };
   // clang-format on
   for (const TeardownRow& row : rows) RunTeardownRow(row);
