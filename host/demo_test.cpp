@@ -137,7 +137,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "WayfindPaperType, WayfindSourceTray, WayfindGuidance, BypassFeedOrienation, TrayFeedOrienation, "
        "WayfindStepPicture, WayfindBack, WayfindNext, WayfindFinish, ApplicationZoom, SpecifyZoomValue, "
        "PrintPositionTitle, SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, "
-       "UpDownShift, ImageShiftSummary; the core driver's own: "
+       "UpDownShift, ImageShiftSummary, OffsetStacking, OffsetPageCount, OffsetSetCount, UseDocumentMonitor, "
+       "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
+       "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -2,6 +2,7 @@
 // page and control, its bound features, strings and dialog-template items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
@@ -96,15 +97,16 @@ class SampleLayoutTest : public Kppf::testing::ResourceModuleTest {
 TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   Names names;
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics"}));
+  EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics", "TAB_T007_Advanced"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
+  EXPECT_EQ(names, (Names{"TAB_T005_Device", "TAB_T008_AdvancedConfiguration"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
-                          "TAB_T005_Device"}));
+                          "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate", "TAB_T005_Device",
+                          "TAB_T008_AdvancedConfiguration"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -115,7 +117,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
 
 // Every page and every control below it: its features are the model's, its
 // strings are the layout module's, and its template items are items of its
-// page's dialog template.
+// page's dialog template. A tree page of the common sheet has no template:
+// its nodes and buttons have no items.
 TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   const std::set<std::string> features = ModelFeatures();
   std::set<std::string> bound;
@@ -123,15 +126,23 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 9u);
+  constexpr size_t kSamplePagesAndDialogs = 13;
+  ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
+    Names top;
+    handler_.EnumLayout(page, top, true);
+    const bool treePage =
+        std::any_of(top.begin(), top.end(), [&](const std::string& item) { return handler_.GetLayoutTypeID(item) == 27; });
     std::u16string module;
     UINT templateId = 0;
-    ASSERT_TRUE(handler_.GetResource(page, "Resource", module, templateId));
-    EXPECT_EQ(module, u"KPSMPLAY.DLL");
-    const std::set<int> items = TemplateItems(module, templateId);
+    std::set<int> items;
+    if (!treePage) {
+      ASSERT_TRUE(handler_.GetResource(page, "Resource", module, templateId));
+      EXPECT_EQ(module, u"KPSMPLAY.DLL");
+      items = TemplateItems(module, templateId);
+    }
     ExpectString(page, "Name");
     std::set<int> used;
 
@@ -160,7 +171,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
         UINT id = 0;
         std::u16string itemModule;
         if (!handler_.GetResource(control, kind, itemModule, id)) {
-          EXPECT_STRNE(kind, "Resource") << "a control without a template item";
+          if (!treePage) EXPECT_STRNE(kind, "Resource") << "a control without a template item";
           continue;
         }
         EXPECT_EQ(itemModule, u"KPSMPLAY.DLL");
@@ -187,7 +198,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The paper guide's.
                                   "WayfindBack", "WayfindDialog", "WayfindFinish", "WayfindGuidance", "WayfindNext",
                                   "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
-                                  "WayfindStatus", "WayfindStepPicture"};
+                                  "WayfindStatus", "WayfindStepPicture",
+                                  // The tree pages' and their dialogs'.
+                                  "Copies", "OffsetStacking", "UseDocumentMonitor", "OpenVersions", "Defaults", "Help",
+                                  "OffsetPageCount", "OffsetSetCount", "UsedPSMemory", "JobTimeOut", "WaitTimeOut",
+                                  "MinFontSizeAsOutline", "MaxFontSizeAsBitmap", "DevmodeEmulationDisplaySwitch"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -198,9 +213,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   EXPECT_EQ(bound, expected);
   // Group box, static texts, combo boxes, edit boxes, a list box, push
   // buttons, radio buttons in their group, check boxes, spin boxes, a
-  // picture, a slider.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 23}));
-  EXPECT_EQ(controls.size(), 76u);
+  // picture, a slider; the tree pages' trees and nodes.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 23, 27, 28}));
+  EXPECT_EQ(controls.size(), 96u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
