@@ -58,6 +58,13 @@
 //                       greyed and checked items) with the choice taken;
 //                       a dialog the choice opens takes the actions up to
 //   --ok, --cancel      which press its OK or Cancel button
+//   --item NAME=VALUE   on a tree page of the common sheet, the item named
+//                       NAME takes VALUE: a number for a number item, for a
+//                       list the text of an option or "#N" the N-th
+//   --push-item NAME    presses the push-button item NAME of a tree page
+//   --push-extension NAME  presses its extension push button
+//                       (a dialog they open takes the actions that follow,
+//                       up to --ok or --cancel)
 //   --file PATH         the file dialog that the next --click opens (in the
 //                       sheet or the dialog shown) is answered with PATH, a
 //                       Windows path of the stand-in system; an answer that
@@ -112,8 +119,10 @@ inline constexpr char kSheetDescription[] =
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
     "  the item of those texts, else the menu is closed), --ok or --cancel for a dialog a click\n"
-    "  opened (CONTROL an item id or a layout name), and --file PATH, which answers the file\n"
-    "  dialog the next click opens; --answer yes|no|ok|cancel replies to\n"
+    "  opened (CONTROL an item id or a layout name), --file PATH, which answers the file\n"
+    "  dialog the next click opens, and on a tree page --item NAME=VALUE (a number, an\n"
+    "  option's text or #N), --push-item NAME and --push-extension NAME, whose dialog takes\n"
+    "  the actions up to --ok or --cancel; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
     "  DESTROY and the teardown, with the living controls, per-control constraint handlers,\n"
@@ -127,10 +136,12 @@ inline constexpr char kSheetDescription[] =
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
-  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile };
+  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile, kItem, kPushItem, kPushExtension };
   Kind kind = Kind::kClick;
-  std::string control;  // --set, --click: an item id or a layout name
-  std::string value;    // --set; --file: the path
+  // --set, --click: an item id or a layout name; --item, --push-item,
+  // --push-extension: the name of a tree page's item
+  std::string control;
+  std::string value;    // --set, --item; --file: the path
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
   // --click on a control that opens a menu: the texts on the way to the

@@ -44,20 +44,20 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
     std::string out, err;
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
     EXPECT_EQ(err, "");
-    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, 3 pages added",
+    ExpectInOrder(out, {"DocumentPropertySheets(INIT): S_OK, 4 pages added",
                         "DocumentPropertySheets(GET_INFO_HEADER): S_OK, title \"OEM UI Page\"",
-                        "sheet \"KP Sample Printing Preferences\":", "page 1 of 3 \"Basic\"",
+                        "sheet \"KP Sample Printing Preferences\":", "page 1 of 4 \"Basic\"",
                         "    Button #1000 \"Paper\" enabled visible",
                         "    Static #1010 \"These settings apply to this document.\" enabled visible",
-                        "page 2 of 3 \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
+                        "page 2 of 4 \"Layout\"", "> Cancel", "sheet ended: CPSUI_CANCEL",
                         "DocumentPropertySheets(SET_RESULT CPSUI_CANCEL): S_OK, result 0",
                         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK"});
     EXPECT_EQ(out.find("DEVMODE after the sheet"), std::string::npos);
 
     core.push_back("--printer-properties");
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
-    ExpectInOrder(out, {"DevicePropertySheets(INIT): S_OK, 1 pages added", "sheet \"KP Sample Properties\":",
-                        "page 1 of 1 \"Device\"", "    Static #1300 \"KP Sample 3000\" enabled visible",
+    ExpectInOrder(out, {"DevicePropertySheets(INIT): S_OK, 2 pages added", "sheet \"KP Sample Properties\":",
+                        "page 1 of 2 \"Device\"", "    Static #1300 \"KP Sample 3000\" enabled visible",
                         "    Static #1301 \"A printer with two trays and two-sided printing.\" enabled visible tip: "
                         "\"About This Printer\"",
                         "    Static #1302 \"Firmware\" disabled hidden", "sheet ended: CPSUI_CANCEL",
@@ -94,7 +94,7 @@ TEST_F(SheetWalkTest, AnAppliedSheetShowsItsSettingsAndACancelledOneDoesNot) {
   ASSERT_EQ(Run({"--page", "2", "--apply"}, applied, err), 0) << applied << err;
   ASSERT_EQ(Run({"--page", "2"}, cancelled, err), 0) << cancelled << err;
   for (const std::string* out : {&applied, &cancelled})
-    ExpectInOrder(*out, {"page 1 of 3 \"Basic\"", "page 2 of 3 \"Layout\"", "> --page 2", "page 2 of 3 \"Layout\""});
+    ExpectInOrder(*out, {"page 1 of 4 \"Basic\"", "page 2 of 4 \"Layout\"", "> --page 2", "page 2 of 4 \"Layout\""});
   ExpectInOrder(applied, {"> OK", "sheet ended: CPSUI_OK (applied)",
                           "DocumentPropertySheets(SET_RESULT CPSUI_OK): S_OK, result 1",
                           "DocumentPropertySheets(DESTROY): S_OK", "DEVMODE after the sheet:",
@@ -119,22 +119,22 @@ TEST_F(SheetWalkTest, WhatThePreparationOfTheModelDidComesBeforeTheFirstPage) {
   std::string out, err;
   ASSERT_EQ(Run({}, out, err), 0) << out << err;
   ExpectInOrder(out, {"sheet \"KP Sample Printing Preferences\":", "page initialisation:",
-                      "  no setting changed, no message", "page 1 of 3 \"Basic\""});
+                      "  no setting changed, no message", "page 1 of 4 \"Basic\""});
   ASSERT_EQ(Run({"--app", "--apply"}, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"the application's settings: PaperSize=A3, InputBin=Bypass, Duplex=DuplexShortEdge",
                       "the application's DEVMODE:", "      DuplexShortEdge: Short Edge  [public field dmDuplex 3; "
                       "core driver's keyword Duplex=HORIZONTAL]",
-                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
+                      "DevMode(OEMDM_MERGE): S_OK", "DocumentPropertySheets(INIT): S_OK, 4 pages added",
                       "sheet \"KP Sample Document Properties\":", "page initialisation:",
-                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 3 \"Basic\"", "> OK",
+                      "  Duplex: \"DuplexShortEdge\" -> \"None\"", "page 1 of 4 \"Basic\"", "> OK",
                       "DEVMODE after the sheet:",
                       "      A3: A3  [public field dmPaperSize 8; core driver's keyword PaperSize=A3]",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; "
                       "core driver's keyword InputBin=MANUAL]",
                       "      None: Off  [public field dmDuplex 1; core driver's keyword Duplex=NONE]"});
   const size_t preparation = out.find("page initialisation:");
-  const std::string section = out.substr(preparation, out.find("page 1 of 3", preparation) - preparation);
+  const std::string section = out.substr(preparation, out.find("page 1 of 4", preparation) - preparation);
   EXPECT_EQ(section.find("PaperSize"), std::string::npos) << "the application's paper stays\n" << section;
 }
 
@@ -153,10 +153,10 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
   compat::testing::WriteHostFile(cfg, text);
   std::string out, err;
   ASSERT_EQ(Run({}, out, err, data), 0) << out << err;
-  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of 3 \"Basic\""});
+  ExpectInOrder(out, {"page initialisation:", "  Duplex: \"None\" -> \"DuplexLongEdge\"", "page 1 of 4 \"Basic\""});
   ASSERT_EQ(Run({"--app"}, out, err, data), 0) << out << err;
   ExpectInOrder(out, {"page initialisation:", "  Duplex: \"DuplexShortEdge\" -> \"DuplexLongEdge\"",
-                      "page 1 of 3 \"Basic\""});
+                      "page 1 of 4 \"Basic\""});
   std::filesystem::remove_all(data);
 }
 
@@ -167,8 +167,8 @@ TEST_F(SheetWalkTest, AnEnforcedPreconfigurationShowsInThePreparation) {
 TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
   std::string out, err;
   ASSERT_EQ(Run({"--click", "1010", "--click", "BTN_T002_MoreSettings", "--cancel"}, out, err), 0) << out << err;
-  ExpectInOrder(out, {"> --click 1010", "page 1 of 3 \"Basic\"", "> --click BTN_T002_MoreSettings",
-                      "dialog \"More Settings\"", "> --cancel", "page 1 of 3 \"Basic\" changed",
+  ExpectInOrder(out, {"> --click 1010", "page 1 of 4 \"Basic\"", "> --click BTN_T002_MoreSettings",
+                      "dialog \"More Settings\"", "> --cancel", "page 1 of 4 \"Basic\" changed",
                       "    Button #1007 \"&More Settings...\" enabled visible focused tip: \"More Settings...\"",
                       "> Cancel"});
   const struct Case {
@@ -181,9 +181,17 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
       {{"--page", "2", "--click", "BTN_T002_MoreSettings"},
        "kphost: sheet: --click BTN_T002_MoreSettings: no item BTN_T002_MoreSettings on the page shown\n", ""},
       {{"--ok"}, "kphost: sheet: --ok: no dialog is open\n", ""},
-      {{"--page", "4"}, "kphost: sheet: --page 4: the sheet has 3 pages\n", ""},
+      {{"--page", "5"}, "kphost: sheet: --page 5: the sheet has 4 pages\n", ""},
       {{"--answer", "yes", "--answer", "no"},
        "kphost: sheet: 2 --answer replies were not used (no message box asked for them)\n", ""},
+      {{"--item", "Copies=2", "--page", "4"}, "kphost: sheet: --item Copies=2: the page shown is no tree page\n",
+       "> --page 4"},
+      {{"--page", "4", "--item", "Nope=1"}, "kphost: sheet: --item Nope=1: the tree page has no item \"Nope\"\n", ""},
+      {{"--page", "4", "--item", "Copies=5000"},
+       "kphost: sheet: selectOptItem(1, 5000): the item 1 does not offer 5000\n", ""},
+      {{"--page", "4", "--push-item", "Copies"}, "kphost: sheet: pushOptItem(1): the item 1 is no push button\n", ""},
+      {{"--page", "4", "--push-extension", "Copies"},
+       "kphost: sheet: pushOptItemExtension(1): the item 1 has no extension push button the user can reach\n", ""},
   };
   for (const Case& c : cases) {
     std::string what;
@@ -197,6 +205,102 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
     // The sheet still ends and the plug-in goes.
     ExpectInOrder(out, {"> Cancel", "DocumentPropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
   }
+}
+
+// The Advanced page is its tree of items: the document options under their
+// header, the copies with their unit text, and below the tree the three
+// buttons, numbered after the tree's id. Choosing to offset every few pages
+// opens the dialog of the page count; cancelled, the offset goes back to
+// off. Choosing every few sets opens the set count's dialog, whose OK keeps
+// the choice.
+TEST_F(SheetWalkTest, TheAdvancedPageOpensTheOffsetDialogAndCancelTakesTheChoiceBack) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", "4", "--item", "Offset Stacking=Offset Every Few Pages", "--cancel", "--item",
+                 "Offset Stacking=Offset Every Few Sets", "--set", "SPN_D044_OffsetSets=5", "--ok"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_EQ(err, "");
+  const std::string offsets = "list: *\"Off\", \"Offset Every Few Pages\", \"Offset Every Few Sets\"";
+  ExpectInOrder(out, {"> --page 4", "page 4 of 4 \"Advanced\"", "    SysTreeView32 #256 \"\" enabled visible",
+                      "      item 0 level 1 \"Document Options\" header icon 64066",
+                      "      item 1 level 2 \"Copies\" number 1 range 1..999 unit \"copies\"",
+                      "      item 2 level 2 \"Offset Stacking\" " + offsets,
+                      "    Button #257 \"&Versions...\" enabled visible", "    Button #258 \"&Defaults\" enabled visible",
+                      "    Button #259 \"&Help\" enabled visible",
+                      "> --item Offset Stacking=Offset Every Few Pages", "dialog \"Offset Every Few Pages\"",
+                      "    Static #1900 \"Pages per &Offset:\" enabled visible",
+                      "    Edit #1901 \"1\" enabled visible focused tip: \"Pages per Offset:\"",
+                      "    msctls_updown32 #1902 \"\" enabled visible position 1 range 1..999", "> --cancel",
+                      "page 4 of 4 \"Advanced\"", "      item 2 level 2 \"Offset Stacking\" changed once " + offsets,
+                      "> --item Offset Stacking=Offset Every Few Sets", "dialog \"Offset Every Few Sets\"",
+                      "    Edit #1911 \"1\" enabled visible focused tip: \"Sets per Offset:\"",
+                      "> --set SPN_D044_OffsetSets=5", "    Edit #1911 \"5\" enabled visible tip: \"Sets per Offset:\"",
+                      "> --ok",
+                      "      item 2 level 2 \"Offset Stacking\" changed once list: \"Off\", \"Offset Every Few Pages\", "
+                      "*\"Offset Every Few Sets\"",
+                      "> Cancel"});
+}
+
+// The printer properties' configuration page: its title names the printer,
+// the numbers carry their unit texts, and the font substitution table has
+// one item per TrueType font with its substitute among the device fonts.
+// A substitute chosen and applied is stored in the printer data; Defaults
+// puts the table back to the one the printer was installed with.
+TEST_F(SheetWalkTest, TheConfigurationPageStoresAChangedFontSubstituteAndDefaultsPutTheTableBack) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2", "--item", "Courier New=#2", "--apply"}, out, err), 0)
+      << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(out, {"page 2 of 2 \"Configuration of KP Sample\"",
+                      "      item 0 level 1 \"Printer Memory\" number 4096 range 1024..65536 unit \"KB\"",
+                      "      item 1 level 1 \"Job Time-out\" number 0 range 0..999 unit \"seconds\"",
+                      "      item 3 level 1 \"Smallest Font Size as Outline\" number 100 range 1..999 unit \"points\"",
+                      "      item 5 level 1 \"DEVMODE Emulation\" list: \"On\", *\"Off\"",
+                      "      item 6 level 1 \"Font Substitution Table\" collapsed header",
+                      "      item 7 level 2 \"Arial\" font substitute \"Times Roman (Printer)\" of 3",
+                      "      item 11 level 2 \"Courier New\" font substitute \"Download as Soft Font\" of 3",
+                      "      item 18 level 1 \"Defaults\" push button", "> --item Courier New=#2",
+                      "      item 11 level 2 \"Courier New\" changed once font substitute \"Helvetica (Printer)\" of 3",
+                      "sheet ended: CPSUI_OK (applied)",
+                      "after the sheet: font substitution table (printer data \"FontSubTable\", 70 bytes, "
+                      "\"FontSubTableSize\" 70): 2 entries",
+                      "  \"Arial\" -> \"Times\"", "  \"Courier New\" -> \"Helvetica\""});
+
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2", "--item", "Courier New=#2", "--push-item", "Defaults", "--apply"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --push-item Defaults",
+                      "      item 7 level 2 \"Arial\" font substitute \"Times Roman (Printer)\" of 3",
+                      "      item 11 level 2 \"Courier New\" changed once font substitute \"Download as Soft Font\" of 3",
+                      "after the sheet: font substitution table (printer data \"FontSubTable\", 26 bytes, "
+                      "\"FontSubTableSize\" 26): 1 entry",
+                      "  \"Arial\" -> \"Times\""});
+
+  // A cancelled sheet leaves the table as the printer's initialisation stored it.
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2", "--item", "Courier New=#2"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"sheet ended: CPSUI_CANCEL", "after the sheet: font substitution table (printer data "
+                                                   "\"FontSubTable\", 26 bytes, \"FontSubTableSize\" 26): 1 entry"});
+}
+
+// The DEVMODE-emulation switch shows whether the driver's ".cfg" has the
+// section "DME,1": the sample's has none; a copy of the sample whose ".cfg"
+// has it shows the switch on.
+TEST_F(SheetWalkTest, TheEmulationSwitchFollowsTheDriversConfiguration) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"> --page 2", "      item 5 level 1 \"DEVMODE Emulation\" list: \"On\", *\"Off\""});
+
+  const std::filesystem::path data = root_.string() + "-data";
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(SourceDir() / "data", data, std::filesystem::copy_options::recursive);
+  const std::filesystem::path cfg = data / "sample" / "KPSAMPLE.cfg";
+  compat::testing::WriteHostFile(cfg, compat::testing::ReadHostFile(cfg) + "\n[DME,1]\n");
+  const int code = Run({"--printer-properties", "--page", "2"}, out, err, data);
+  std::filesystem::remove_all(data);
+  ASSERT_EQ(code, 0) << out << err;
+  ExpectInOrder(out, {"> --page 2", "      item 5 level 1 \"DEVMODE Emulation\" list: *\"On\", \"Off\""});
 }
 
 // The paper button opens its menu: printed with its ids, the current paper
@@ -213,10 +317,10 @@ TEST_F(SheetWalkTest, ThePaperButtonOpensItsMenu) {
       << out << err;
   ExpectInOrder(out, {"> --click BTN_T002_PaperMenu", "  2 \"Automatic Tray Selection\" checked", "  3 \"Tray 1\"",
                       "  4 \"Tray 2\"", "  5 \"Multi-Purpose Tray\"", "  6 ---", "  7 \"&More Settings...\"",
-                      "  chosen: none", "page 1 of 3 \"Basic\" changed",
+                      "  chosen: none", "page 1 of 4 \"Basic\" changed",
                       "> --click BTN_T002_PaperMenu --choose Multi-Purpose Tray",
                       "  2 \"Automatic Tray Selection\" checked", "  5 \"Multi-Purpose Tray\"", "  chosen: 5",
-                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
+                      "page 1 of 4 \"Basic\" changed", "> --click BTN_T002_PaperMenu --choose More Settings...",
                       "  2 \"Automatic Tray Selection\"", "  5 \"Multi-Purpose Tray\" checked",
                       "  chosen: 7", "dialog \"More Settings\"", "> --cancel", "> OK",
                       "      Bypass: Multi-Purpose Tray  [public field dmDefaultSource 4; core driver's keyword "
@@ -257,7 +361,7 @@ TEST_F(SheetWalkTest, TheMoreButtonOpensItsDialogAndCancelPutsTheSettingsBack) {
                       "    Edit #1204 \"1\" enabled visible focused tip: \"Copies:\"", "> --set SPN_D004_CopyCount=12",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"",
                       "    msctls_updown32 #1205 \"\" enabled visible position 12 range 1..999", "> --ok",
-                      "page 1 of 3 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
+                      "page 1 of 4 \"Basic\" changed", "> --click BTN_T002_MoreSettings",
                       "    Edit #1201 \"Ann Smith of Acc\" enabled visible focused tip: \"User Name:\"",
                       "    Edit #1204 \"12\" enabled visible tip: \"Copies:\"", "> --set SPN_D004_CopyCount=7",
                       "    Edit #1204 \"7\" enabled visible tip: \"Copies:\"", "> --cancel",
@@ -323,7 +427,7 @@ TEST_F(SheetWalkTest, TheGraphicsTabShowsTheZoomAndThePrintPositionSummary) {
   ASSERT_EQ(Run(args, out, err), 0) << out << err;
   EXPECT_EQ(err, "");
   ExpectInOrder(out, {"> --page 3",
-                      "page 3 of 3 \"Graphics\"",
+                      "page 3 of 4 \"Graphics\"",
                       "    Static #10533 \"25%\" enabled visible",
                       "    Edit #1610 \"Print Position: All pages\\r\\n\" enabled visible tip: \"Summary:\" read-only",
                       "> --set SLD_T005_AppZoomValue=150",
@@ -482,7 +586,7 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
                 out, err),
             0)
       << out << err;
-  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of 3 \"Basic\" changed",
+  ExpectInOrder(out, {"> --set CMB_T002_Duplex=Long Edge", "page 1 of 4 \"Basic\" changed",
                       "    ComboBox #1005 \"Long Edge\" enabled visible focused items: \"Off\", *\"Long Edge\", "
                       "\"Short Edge\"",
                       "    Button #1008 \"Toner Save\" disabled visible unchecked tip: \"Toner Save\"",
@@ -923,7 +1027,7 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", "2", "--set", "RBN_T004_Landscape=on", "--snapshot", shots.string()}, out, err), 0)
       << out << err;
-  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
+  ExpectInOrder(out, {"page 2 of 4 \"Layout\"", "    Static #1130 \"\" enabled visible picture 24300 drawn 24x32",
                       "> --set RBN_T004_Landscape=on", "    Static #1130 \"\" enabled visible picture 24301 drawn 32x24",
                       "snapshot of page 1: " + (shots / "page-1.bmp").string() + " (378x354)",
                       "snapshot of page 2: " + (shots / "page-2.bmp").string() + " (378x354)", "> Cancel"});
@@ -975,7 +1079,7 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::string out, err;
   ASSERT_EQ(Run({"--pictures", dir.string()}, out, err), 0) << out << err;
   const std::filesystem::path file = dir / "BMP_T004_Orientation.bmp";
-  ExpectInOrder(out, {"page 2 of 3 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
+  ExpectInOrder(out, {"page 2 of 4 \"Layout\"", "picture of BMP_T004_Orientation: " + file.string() + " (24x32)",
                       "> Cancel"});
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
