@@ -368,7 +368,7 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
   return clicked;
 }
 
-// The item of the tree page `page` whose name is `name`; -1 when none.
+// The item of the tree page `record` whose name is `name`; -1 when none.
 int TreeItemNamed(const COMPROPSHEETUI& record, const std::string& name) {
   const std::u16string wanted = compat::Utf8ToUtf16(name);
   for (WORD i = 0; i < record.cOptItem; ++i) {
