@@ -320,6 +320,8 @@ class TreePage : public sheet::Page {
     }
     const LONG oldSel = item->Sel;
     item->Sel = sel;
+    // The user changed the item at least once.
+    if (sel != oldSel) item->Flags |= OPTIF_CHANGEONCE;
     ItemChanged(index, CPSUICB_REASON_SEL_CHANGED, oldSel);
   }
 

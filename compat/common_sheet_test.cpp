@@ -317,6 +317,10 @@ TEST_F(TreePageTest, TheHostKeepsTheItemsAndTheScriptCallsTheItemCallback) {
   EXPECT_TRUE(seen_[3].flags & OPTIF_ECB_CHECKED);
   EXPECT_EQ(items_[0].Sel, 2);
   EXPECT_EQ(items_[1].Sel, -5);
+  // Both were changed by the user; the others never.
+  EXPECT_TRUE(items_[0].Flags & OPTIF_CHANGEONCE);
+  EXPECT_TRUE(items_[1].Flags & OPTIF_CHANGEONCE);
+  EXPECT_FALSE(items_[2].Flags & OPTIF_CHANGEONCE);
   EXPECT_TRUE(items_[2].Flags & OPTIF_ECB_CHECKED);
   // The flags read back: OPTIF_CHANGED cleared after each re-read.
   EXPECT_FALSE(items_[1].Flags & OPTIF_CHANGED);

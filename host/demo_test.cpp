@@ -142,7 +142,10 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "PrintPositionTitle, SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, "
        "UpDownShift, ImageShiftSummary, SpecialPagesNote, SpecialPagesList, SpecialPagesEdit, SpecialPagesDelete, "
        "SpecialPagesDeleteAll, SpecialPagesUndo, IncreasePageOrder, DecreasePageOrder, AddCovers, AddInserts, "
-       "AddExceptions, SpecialPagesHelp; the core driver's own: "
+       "AddExceptions, SpecialPagesHelp, "
+       "OffsetStacking, OffsetPageCount, OffsetSetCount, UseDocumentMonitor, "
+       "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
+       "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

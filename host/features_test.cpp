@@ -180,6 +180,20 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *ComboBox: CMB_T009_ImageQuality -> ImageQuality (resource RESDLL.LayoutRes.1805)\n"
             "    *ComboBox: CMB_T009_ImageAdjustmentMode -> ImageAdjustmentMode (resource RESDLL.LayoutRes.1807)\n"
             "    *Bitmap: BMP_T009_ImageTypePreview -> ImageType (resource RESDLL.LayoutRes.1808)\n"
+            "  *Tab: TAB_T007_Advanced\n"
+            "    *Tree: TV_T007_Advanced\n"
+            "      *Node: ND_T007_DocumentOption\n"
+            "        *Node: ND_T007_Copies -> Copies\n"
+            "        *Node: ND_T007_OffsetStacking -> OffsetStacking\n"
+            "        *Node: ND_T007_UseDocumentMonitor -> UseDocumentMonitor\n"
+            "        *Node: ND_T007_Detail\n"
+            "    *PushButton: BTN_T007_Versions -> OpenVersions\n"
+            "    *PushButton: BTN_T007_Defaults -> Defaults\n"
+            "    *PushButton: BTN_T007_Help -> Help\n"
+            "    *Dialog: DLG_D043_SpecifyPage (resource RESDLL.LayoutRes.105)\n"
+            "      *SpinEditBox: SPN_D043_OffsetPages -> OffsetPageCount (resource RESDLL.LayoutRes.1901)\n"
+            "    *Dialog: DLG_D044_SpecifyCollate (resource RESDLL.LayoutRes.303)\n"
+            "      *SpinEditBox: SPN_D044_OffsetSets -> OffsetSetCount (resource RESDLL.LayoutRes.1911)\n"
             "layout DEVPROP:\n"
             "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
             "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"
@@ -195,6 +209,16 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "        *RadioButton: RBN_D038_BiDirectionalCommunication_On (resource RESDLL.LayoutRes.30096)\n"
             "      *EditBox: EDT_D038_ADCResult -> ADCResult (resource RESDLL.LayoutRes.1855)\n"
             "      *ListBox: LST_D032_InstallableOptionList -> InstallableOptionList (resource RESDLL.LayoutRes.1857)\n");
+            "  *Tab: TAB_T008_AdvancedConfiguration\n"
+            "    *Tree: TV_T008_AdvancedConfiguration\n"
+            "      *Node: ND_T008_UsedPSMemory -> UsedPSMemory\n"
+            "      *Node: ND_T008_JobTimeOut -> JobTimeOut\n"
+            "      *Node: ND_T008_WaitTimeOut -> WaitTimeOut\n"
+            "      *Node: ND_T008_MinFontSizeAsOutline -> MinFontSizeAsOutline\n"
+            "      *Node: ND_T008_MaxFontSizeAsBitmap -> MaxFontSizeAsBitmap\n"
+            "      *Node: ND_T008_DevmodeEmulation -> DevmodeEmulationDisplaySwitch\n"
+            "      *Node: ND_T008_TrueTypeFontTable\n"
+            "      *Node: ND_T008_Defaults -> Defaults\n");
   // The button's feature holds only its caption and its action.
   EXPECT_NE(text.find("\nMoreSettingsDialog: &More Settings [action OpenDialog]\n"), std::string::npos)
       << text;

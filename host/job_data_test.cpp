@@ -103,7 +103,9 @@ TEST_F(PrintJobDataTest, TheOwnerReachesTheJobHeaderByEscape) {
                                       "@PJL SET JOBATTR=\"@ACNA=kphost print\"",
                                       "@PJL SET JOBATTR=\"@NLPP=1\"", "@PJL SET JOBATTR=\"@JOAU=ann\"",
                                       // the sample's booklets are not trimmed
-                                      "@PJL SET JOBATTR=\"@TRMR=0\""}));
+                                      "@PJL SET JOBATTR=\"@TRMR=0\"",
+                                      // nor its jobs offset
+                                      "@PJL SET JOBATTR=\"@OCSN=0\""}));
 
   // Without job data the job's user is the host's, the owner the login
   // user, and no account is charged.

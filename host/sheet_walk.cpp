@@ -23,6 +23,7 @@
 #include "compat/prsht.h"
 #include "compat/profile.h"
 #include "compat/spooler.h"
+#include "compat/testing/common_sheet.h"
 #include "compat/testing/debug_output.h"
 #include "compat/testing/dialog.h"
 #include "compat/testing/file_dialog.h"
@@ -492,6 +493,93 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
   return clicked;
 }
 
+// The item of the tree page `record` whose name is `name`; -1 when none.
+int TreeItemNamed(const COMPROPSHEETUI& record, const std::string& name) {
+  const std::u16string wanted = compat::Utf8ToUtf16(name);
+  for (WORD i = 0; i < record.cOptItem; ++i) {
+    const LPWSTR text = record.pOptItem[i].pName;
+    if (reinterpret_cast<ULONG_PTR>(text) >= 0x10000 && wanted == text) return i;
+  }
+  return -1;
+}
+
+// The selection `value` names for the tree item `item`: a number for a
+// number item; for a list the text of one of its options or "#N" the N-th.
+// False when it names none.
+bool TreeSelection(const OPTITEM& item, const std::string& value, LONG& sel) {
+  const OPTTYPE* type = item.pOptType;
+  if (!type) return false;
+  const bool number = type->Type == TVOT_UDARROW || type->Type == TVOT_TRACKBAR || type->Type == TVOT_SCROLLBAR;
+  if (number || (value.size() > 1 && value[0] == '#')) {
+    const std::string digits = number ? value : value.substr(1);
+    const size_t start = number && !digits.empty() && digits[0] == '-' ? 1 : 0;
+    if (digits.size() <= start || digits.size() > 10 ||
+        digits.find_first_not_of("0123456789", start) != std::string::npos)
+      return false;
+    const long long n = std::stoll(digits);
+    if (number) {
+      sel = static_cast<LONG>(n);
+      return true;
+    }
+    if (n < 1 || n > type->Count) return false;
+    sel = static_cast<LONG>(n - 1);
+    return true;
+  }
+  const std::u16string text = compat::Utf8ToUtf16(value);
+  for (WORD i = 0; type->pOptParam && i < type->Count; ++i) {
+    const LPWSTR option = type->pOptParam[i].pData;
+    if (reinterpret_cast<ULONG_PTR>(option) >= 0x10000 && text == option) {
+      sel = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// --item, --push-item, --push-extension on the tree page `page`: the
+// scripted user's action on the item, whose dialog (when it opens one)
+// takes the actions that follow, up to --ok or --cancel.
+bool TreeItem(ScriptRun& run, HWND page, const ModalTarget& target, const SheetAction& action) {
+  const COMPROPSHEETUI* record = page ? compat::testing::TreePageRecord(page) : nullptr;
+  if (!record) {
+    Fail(action.text + ": the page shown is no tree page");
+    return false;
+  }
+  const int index = TreeItemNamed(*record, action.control);
+  if (index < 0) {
+    Fail(action.text + ": the tree page has no item \"" + action.control + "\"");
+    return false;
+  }
+  compat::testing::UiAction act;
+  if (action.kind == SheetAction::Kind::kItem) {
+    LONG sel = 0;
+    if (!TreeSelection(record->pOptItem[index], action.value, sel)) {
+      Fail(action.text + ": the item \"" + action.control + "\" offers no " + action.value);
+      return false;
+    }
+    act = compat::testing::SelectOptItem(index, sel);
+  } else if (action.kind == SheetAction::Kind::kPushItem) {
+    act = compat::testing::PushOptItem(index);
+  } else {
+    act = compat::testing::PushOptItemExtension(index);
+  }
+  compat::testing::UiScript& script = compat::System::Current().uiScript();
+  ScriptRun* shared = &run;
+  script.QueueAnswer(ModalScript::Dialog().Do(compat::testing::UiAction{
+      "the actions after the tree item", [shared](const ModalTarget& inner) {
+        ShowDialogTraces(*shared);
+        PrintDialog(inner.modal, shared->out);
+        KeepDrawnSurfaces(*shared);
+        RunScope(*shared, inner, true);
+      }}));
+  ModalTarget shown = target;
+  shown.page = page;
+  act.run(shown);
+  // No dialog took the step: the item opened none.
+  if (script.PendingAnswers() > 0) script.ClearAnswers();
+  return true;
+}
+
 // Takes the actions from the next one on, in the sheet (dialog false) or in
 // a dialog a click opened: the sheet's run ends with OK or Cancel when the
 // actions are done; a dialog's with its --ok or --cancel.
@@ -551,6 +639,16 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         RunSteps(ModalScript::Sheet().SwitchPage(action.page - 1), target);
         break;
       }
+      case SheetAction::Kind::kItem:
+      case SheetAction::Kind::kPushItem:
+      case SheetAction::Kind::kPushExtension:
+        if (dialog) {
+          Fail(action.text + ": a dialog has no tree items");
+          ok = false;
+          break;
+        }
+        ok = TreeItem(run, items, target, action);
+        break;
       case SheetAction::Kind::kSet:
       case SheetAction::Kind::kClick: {
         const auto id = run.ids.find(action.control);
@@ -757,7 +855,10 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
     }
   }
   for (const SheetAction& action : actions) {
-    if (action.control.empty() || ids.count(action.control)) continue;
+    // A tree page's items are named by their text, found when the page is shown.
+    const bool treeItem = action.kind == SheetAction::Kind::kItem || action.kind == SheetAction::Kind::kPushItem ||
+                          action.kind == SheetAction::Kind::kPushExtension;
+    if (treeItem || action.control.empty() || ids.count(action.control)) continue;
     if (action.control.find_first_not_of("0123456789") == std::string::npos && action.control.size() <= 5) {
       ids[action.control] = std::stoi(action.control);
       continue;
@@ -1165,6 +1266,16 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         << "\n";
     driver->EndSheet(result);
     show();
+    if (device) {
+      // The printer-properties sheet may have changed the font substitution
+      // (its Advanced-configuration tab stores it at Apply and at Defaults).
+      out << "after the sheet: ";
+      if (options.postScript) {
+        PrintCoreFontSubTable(ps->Tables().fonts, out);
+      } else {
+        PrintStoredFontSubTable(driver->printerHandle(), out);
+      }
+    }
     if (result == -1 && sys.uiScript().Failures().empty()) {
       err << "kphost: sheet: the sheet could not be shown\n";
       code = 1;
@@ -1287,6 +1398,24 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
         return Usage(err, "--choose follows the --click that opens the menu");
       options.actions.back().choose = path;
       options.actions.back().text += " --choose " + path;
+    } else if (arg == "--item") {
+      std::string setting;
+      if (!value(setting)) return Usage(err, "--item needs a value (NAME=VALUE)");
+      const size_t equals = setting.rfind('=');
+      if (equals == 0 || equals == std::string::npos || equals + 1 == setting.size())
+        return Usage(err, "--item takes NAME=VALUE (e.g. \"Offset Stacking=#2\"), not '" + setting + "'");
+      SheetAction action;
+      action.kind = SheetAction::Kind::kItem;
+      action.control = setting.substr(0, equals);
+      action.value = setting.substr(equals + 1);
+      action.text = "--item " + setting;
+      options.actions.push_back(action);
+    } else if (arg == "--push-item" || arg == "--push-extension") {
+      SheetAction action;
+      action.kind = arg == "--push-item" ? SheetAction::Kind::kPushItem : SheetAction::Kind::kPushExtension;
+      if (!value(action.control)) return Usage(err, arg + " needs a value (NAME)");
+      action.text = arg + " " + action.control;
+      options.actions.push_back(action);
     } else if (arg == "--set") {
       std::string setting;
       if (!value(setting)) return Usage(err, "--set needs a value (CONTROL=VALUE)");

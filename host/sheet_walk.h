@@ -60,6 +60,13 @@
 //                       greyed and checked items) with the choice taken;
 //                       a dialog the choice opens takes the actions up to
 //   --ok, --cancel      which press its OK or Cancel button
+//   --item NAME=VALUE   on a tree page of the common sheet, the item named
+//                       NAME takes VALUE: a number for a number item, for a
+//                       list the text of an option or "#N" the N-th
+//   --push-item NAME    presses the push-button item NAME of a tree page
+//   --push-extension NAME  presses its extension push button
+//                       (a dialog they open takes the actions that follow,
+//                       up to --ok or --cancel)
 //   --file PATH         the file dialog that the next --click opens (in the
 //                       sheet or the dialog shown) is answered with PATH, a
 //                       Windows path of the stand-in system; an answer that
@@ -139,11 +146,13 @@ inline constexpr char kSheetDescription[] =
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
     "  the item of those texts, else the menu is closed), --ok or --cancel for a dialog a click\n"
-    "  opened (CONTROL an item id or a layout name), and --file PATH, which answers the file\n"
-    "  dialog the next click opens, and the mouse steps --down CONTROL=X,Y, --move X,Y and\n"
-    "  --up (the left button held from --down to --up), each printed with what a watermark\n"
-    "  preview did and the texts of items 41038 and 41040; a watermark preview on a page or\n"
-    "  dialog is described below its tree; --answer yes|no|ok|cancel replies to\n"
+    "  opened (CONTROL an item id or a layout name), --file PATH, which answers the file\n"
+    "  dialog the next click opens, on a tree page --item NAME=VALUE (a number, an option's\n"
+    "  text or #N), --push-item NAME and --push-extension NAME, whose dialog takes the\n"
+    "  actions up to --ok or --cancel, and the mouse steps --down CONTROL=X,Y, --move X,Y\n"
+    "  and --up (the left button held from --down to --up), each printed with what a\n"
+    "  watermark preview did and the texts of items 41038 and 41040; a watermark preview on\n"
+    "  a page or dialog is described below its tree; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
     "  DESTROY and the teardown, with the living controls, per-control constraint handlers,\n"
@@ -160,12 +169,13 @@ inline constexpr char kSheetDescription[] =
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
-  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile, kDown, kMove, kUp };
+  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile, kDown, kMove, kUp, kItem, kPushItem, kPushExtension };
   Kind kind = Kind::kClick;
   // --set, --click, --down: an item id or a layout name; --move, --up: the
-  // control of the --down before them.
+  // control of the --down before them; --item, --push-item,
+  // --push-extension: the name of a tree page's item
   std::string control;
-  std::string value;    // --set; --file: the path
+  std::string value;    // --set, --item; --file: the path
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
   // --click on a control that opens a menu: the texts on the way to the

@@ -31,8 +31,10 @@ namespace {
 
 using compat::testing::SourceDir;
 
-// The Color tab's place among the pages of the sample's printing preferences.
+// The places of the Color and the Advanced tabs among the pages of the
+// sample's printing preferences.
 constexpr int kColorPage = 6;
+constexpr int kAdvancedPage = 7;
 
 class SheetWalkTest : public kphost::testing::SheetCommandTest {};
 
@@ -59,8 +61,8 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
 
     core.push_back("--printer-properties");
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
-    ExpectInOrder(out, {"DevicePropertySheets(INIT): S_OK, 1 pages added", "sheet \"KP Sample Properties\":",
-                        "page 1 of 1 \"Device\"", "    Static #1300 \"KP Sample 3000\" enabled visible",
+    ExpectInOrder(out, {"DevicePropertySheets(INIT): S_OK, 2 pages added", "sheet \"KP Sample Properties\":",
+                        "page 1 of 2 \"Device\"", "    Static #1300 \"KP Sample 3000\" enabled visible",
                         "    Static #1301 \"A printer with two trays and two-sided printing.\" enabled visible tip: "
                         "\"About This Printer\"",
                         "    Static #1302 \"Firmware\" disabled hidden", "sheet ended: CPSUI_CANCEL",
@@ -190,6 +192,14 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
        ""},
       {{"--answer", "yes", "--answer", "no"},
        "kphost: sheet: 2 --answer replies were not used (no message box asked for them)\n", ""},
+      {{"--item", "Copies=2", "--page", std::to_string(kAdvancedPage)}, "kphost: sheet: --item Copies=2: the page shown is no tree page\n",
+       "> --page " + std::to_string(kAdvancedPage)},
+      {{"--page", std::to_string(kAdvancedPage), "--item", "Nope=1"}, "kphost: sheet: --item Nope=1: the tree page has no item \"Nope\"\n", ""},
+      {{"--page", std::to_string(kAdvancedPage), "--item", "Copies=5000"},
+       "kphost: sheet: selectOptItem(1, 5000): the item 1 does not offer 5000\n", ""},
+      {{"--page", std::to_string(kAdvancedPage), "--push-item", "Copies"}, "kphost: sheet: pushOptItem(1): the item 1 is no push button\n", ""},
+      {{"--page", std::to_string(kAdvancedPage), "--push-extension", "Copies"},
+       "kphost: sheet: pushOptItemExtension(1): the item 1 has no extension push button the user can reach\n", ""},
   };
   for (const Case& c : cases) {
     std::string what;
@@ -203,6 +213,102 @@ TEST_F(SheetWalkTest, ActionsTheUserCannotTakeFailTheRun) {
     // The sheet still ends and the plug-in goes.
     ExpectInOrder(out, {"> Cancel", "DocumentPropertySheets(DESTROY): S_OK", "DllCanUnloadNow: S_OK"});
   }
+}
+
+// The Advanced page is its tree of items: the document options under their
+// header, the copies with their unit text, and below the tree the three
+// buttons, numbered after the tree's id. Choosing to offset every few pages
+// opens the dialog of the page count; cancelled, the offset goes back to
+// off. Choosing every few sets opens the set count's dialog, whose OK keeps
+// the choice.
+TEST_F(SheetWalkTest, TheAdvancedPageOpensTheOffsetDialogAndCancelTakesTheChoiceBack) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kAdvancedPage), "--item", "Offset Stacking=Offset Every Few Pages", "--cancel", "--item",
+                 "Offset Stacking=Offset Every Few Sets", "--set", "SPN_D044_OffsetSets=5", "--ok"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_EQ(err, "");
+  const std::string offsets = "list: *\"Off\", \"Offset Every Few Pages\", \"Offset Every Few Sets\"";
+  ExpectInOrder(out, {"> --page " + std::to_string(kAdvancedPage), PageLine(kAdvancedPage, "Advanced"), "    SysTreeView32 #256 \"\" enabled visible",
+                      "      item 0 level 1 \"Document Options\" header icon 64066",
+                      "      item 1 level 2 \"Copies\" number 1 range 1..999 unit \"copies\"",
+                      "      item 2 level 2 \"Offset Stacking\" " + offsets,
+                      "    Button #257 \"&Versions...\" enabled visible", "    Button #258 \"&Defaults\" enabled visible",
+                      "    Button #259 \"&Help\" enabled visible",
+                      "> --item Offset Stacking=Offset Every Few Pages", "dialog \"Offset Every Few Pages\"",
+                      "    Static #1900 \"Pages per &Offset:\" enabled visible",
+                      "    Edit #1901 \"1\" enabled visible focused tip: \"Pages per Offset:\"",
+                      "    msctls_updown32 #1902 \"\" enabled visible position 1 range 1..999", "> --cancel",
+                      PageLine(kAdvancedPage, "Advanced"), "      item 2 level 2 \"Offset Stacking\" changed once " + offsets,
+                      "> --item Offset Stacking=Offset Every Few Sets", "dialog \"Offset Every Few Sets\"",
+                      "    Edit #1911 \"1\" enabled visible focused tip: \"Sets per Offset:\"",
+                      "> --set SPN_D044_OffsetSets=5", "    Edit #1911 \"5\" enabled visible tip: \"Sets per Offset:\"",
+                      "> --ok",
+                      "      item 2 level 2 \"Offset Stacking\" changed once list: \"Off\", \"Offset Every Few Pages\", "
+                      "*\"Offset Every Few Sets\"",
+                      "> Cancel"});
+}
+
+// The printer properties' configuration page: its title names the printer,
+// the numbers carry their unit texts, and the font substitution table has
+// one item per TrueType font with its substitute among the device fonts.
+// A substitute chosen and applied is stored in the printer data; Defaults
+// puts the table back to the one the printer was installed with.
+TEST_F(SheetWalkTest, TheConfigurationPageStoresAChangedFontSubstituteAndDefaultsPutTheTableBack) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2", "--item", "Courier New=#2", "--apply"}, out, err), 0)
+      << out << err;
+  EXPECT_EQ(err, "");
+  ExpectInOrder(out, {"page 2 of 2 \"Configuration of KP Sample\"",
+                      "      item 0 level 1 \"Printer Memory\" number 4096 range 1024..65536 unit \"KB\"",
+                      "      item 1 level 1 \"Job Time-out\" number 0 range 0..999 unit \"seconds\"",
+                      "      item 3 level 1 \"Smallest Font Size as Outline\" number 100 range 1..999 unit \"points\"",
+                      "      item 5 level 1 \"DEVMODE Emulation\" list: \"On\", *\"Off\"",
+                      "      item 6 level 1 \"Font Substitution Table\" collapsed header",
+                      "      item 7 level 2 \"Arial\" font substitute \"Times Roman (Printer)\" of 3",
+                      "      item 11 level 2 \"Courier New\" font substitute \"Download as Soft Font\" of 3",
+                      "      item 18 level 1 \"Defaults\" push button", "> --item Courier New=#2",
+                      "      item 11 level 2 \"Courier New\" changed once font substitute \"Helvetica (Printer)\" of 3",
+                      "sheet ended: CPSUI_OK (applied)",
+                      "after the sheet: font substitution table (printer data \"FontSubTable\", 70 bytes, "
+                      "\"FontSubTableSize\" 70): 2 entries",
+                      "  \"Arial\" -> \"Times\"", "  \"Courier New\" -> \"Helvetica\""});
+
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2", "--item", "Courier New=#2", "--push-item", "Defaults", "--apply"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --push-item Defaults",
+                      "      item 7 level 2 \"Arial\" font substitute \"Times Roman (Printer)\" of 3",
+                      "      item 11 level 2 \"Courier New\" changed once font substitute \"Download as Soft Font\" of 3",
+                      "after the sheet: font substitution table (printer data \"FontSubTable\", 26 bytes, "
+                      "\"FontSubTableSize\" 26): 1 entry",
+                      "  \"Arial\" -> \"Times\""});
+
+  // A cancelled sheet leaves the table as the printer's initialisation stored it.
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2", "--item", "Courier New=#2"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"sheet ended: CPSUI_CANCEL", "after the sheet: font substitution table (printer data "
+                                                   "\"FontSubTable\", 26 bytes, \"FontSubTableSize\" 26): 1 entry"});
+}
+
+// The DEVMODE-emulation switch shows whether the driver's ".cfg" has the
+// section "DME,1": the sample's has none; a copy of the sample whose ".cfg"
+// has it shows the switch on.
+TEST_F(SheetWalkTest, TheEmulationSwitchFollowsTheDriversConfiguration) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--printer-properties", "--page", "2"}, out, err), 0) << out << err;
+  ExpectInOrder(out, {"> --page 2", "      item 5 level 1 \"DEVMODE Emulation\" list: \"On\", *\"Off\""});
+
+  const std::filesystem::path data = root_.string() + "-data";
+  std::filesystem::remove_all(data);
+  std::filesystem::copy(SourceDir() / "data", data, std::filesystem::copy_options::recursive);
+  const std::filesystem::path cfg = data / "sample" / "KPSAMPLE.cfg";
+  compat::testing::WriteHostFile(cfg, compat::testing::ReadHostFile(cfg) + "\n[DME,1]\n");
+  const int code = Run({"--printer-properties", "--page", "2"}, out, err, data);
+  std::filesystem::remove_all(data);
+  ASSERT_EQ(code, 0) << out << err;
+  ExpectInOrder(out, {"> --page 2", "      item 5 level 1 \"DEVMODE Emulation\" list: *\"On\", \"Off\""});
 }
 
 // The paper button opens its menu: printed with its ids, the current paper
@@ -550,6 +656,11 @@ TEST_F(SheetWalkTest, BadCommandLinesAreRefused) {
       {{"--set", "=A4"}, "--set takes CONTROL=VALUE"},
       {{"--set"}, "--set needs a value"},
       {{"--file"}, "--file needs a value (PATH)"},
+      {{"--item", "Copies"}, "--item takes NAME=VALUE"},
+      {{"--item", "Copies="}, "--item takes NAME=VALUE"},
+      {{"--item"}, "--item needs a value (NAME=VALUE)"},
+      {{"--push-item"}, "--push-item needs a value (NAME)"},
+      {{"--push-extension"}, "--push-extension needs a value (NAME)"},
       {{"--page", "0"}, "--page takes a page number from 1, not '0'"},
       {{"--answer", "maybe"}, "--answer takes yes, no, ok or cancel, not 'maybe'"},
       {{"--core", "pcl"}, "--core takes ps"},

@@ -336,6 +336,9 @@ void Print(HWND window, std::ostream& out, int indent, const Tips& tips) {
     Print(child, out, indent + 1, tips);
 }
 
+// The user item id of a tree page's font-substitution items.
+constexpr BYTE kFontItemId = 102;
+
 // A text of the common UI's records: a string, or a resource id ("#N").
 std::string ItemText(LPCWSTR text) {
   const auto value = reinterpret_cast<ULONG_PTR>(text);
@@ -409,10 +412,19 @@ std::string FormatTreeItem(const OPTITEM& item, size_t index) {
   std::string out = "item " + std::to_string(index) + " level " + std::to_string(item.Level) + " " + ItemText(item.pName);
   if (item.Flags & OPTIF_HIDE) out += " hidden";
   if (item.Flags & OPTIF_DISABLED) out += " disabled";
+  if (item.Flags & OPTIF_COLLAPSE) out += " collapsed";
+  if (item.Flags & OPTIF_CHANGEONCE) out += " changed once";
   const OPTTYPE* type = item.pOptType;
   const OPTPARAM* params = type && type->Count > 0 ? type->pOptParam : nullptr;
   if (!type) {
     out += " header";
+    // The icon of the selection field, when it is not the common UI's own.
+    if (item.Sel != 0 && item.Sel != 64077) out += " icon " + std::to_string(item.Sel);
+  } else if (item.UserItemID == kFontItemId && type->Type == TVOT_COMBOBOX) {
+    // A font item: the device font it is printed with, of the choices.
+    const bool chosen = params && item.Sel >= 0 && item.Sel < static_cast<LONG>(type->Count);
+    out += " font substitute " + (chosen ? ItemText(params[item.Sel].pData) : std::string("none")) + " of " +
+           std::to_string(type->Count);
   } else {
     switch (type->Type) {
       case TVOT_UDARROW:
@@ -422,6 +434,9 @@ std::string FormatTreeItem(const OPTITEM& item, size_t index) {
         if (params && type->Count >= 2)
           out += " range " + std::to_string(static_cast<LONG_PTR>(params[1].IconID)) + ".." +
                  std::to_string(params[1].lParam);
+        // The unit shown after the value.
+        if (params && reinterpret_cast<ULONG_PTR>(params[0].pData) >= 0x10000)
+          out += " unit " + ItemText(params[0].pData);
         break;
       case TVOT_PUSHBUTTON: out += " push button"; break;
       case TVOT_EDITBOX: out += " text"; break;

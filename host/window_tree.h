@@ -44,13 +44,18 @@
 //     SysTreeView32 #256 "" enabled visible
 //       item 0 level 1 "Finishing" header
 //       item 1 level 2 "Staple" disabled list: *"Off", "On" (hidden)
-//       item 2 level 2 "Copies" number 1 range 1..999
+//       item 2 level 2 "Copies" number 1 range 1..999 unit "copies"
 //       item 3 level 2 "Settings" push button extension check box "Fold" checked
+//       item 4 level 2 "Arial" changed once font substitute "Times" of 3
 //
-// with its level, name, "hidden" and "disabled", and its kind: a list with
-// its options (the selection starred; an option "(hidden)", "(disabled)",
-// with "(icon N)" of another icon or "(loaded icon)"), a number with its
-// selection and range, a push button, a header (no option type); then an
+// with its level, name, "hidden", "disabled", "collapsed" and "changed
+// once" (the user changed it), and its kind: a list with its options (the
+// selection starred; an option "(hidden)", "(disabled)", with "(icon N)" of
+// another icon or "(loaded icon)"), a number with its selection, range and
+// unit text, a push button, a header (no option type) with "icon N" when
+// its selection field shows an icon of its own, a font-substitution item
+// (user item id 102) with the device font its selection names and the
+// number of choices; then an
 // extension check box (checked or not) or push button with its title and
 // its own "hidden" and "disabled". A text that is a resource id shows as
 // "#N".

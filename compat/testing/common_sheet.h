@@ -135,7 +135,8 @@ KP_API const COMPROPSHEETUI* TreePageRecord(HWND page);
 // or a value it does not offer leaves a failure record instead.
 //   SelectOptItem: a new Sel (TVOT_COMBOBOX, TVOT_LISTBOX: a shown, enabled
 //     parameter's index; TVOT_UDARROW: within the range), reason
-//     CPSUICB_REASON_SEL_CHANGED.
+//     CPSUICB_REASON_SEL_CHANGED; a selection that differs from the one
+//     before marks the item OPTIF_CHANGEONCE (the user changed it).
 //   CheckOptItemExtension: the extension check box (OPTIF_ECB_CHECKED set or
 //     cleared), reason CPSUICB_REASON_ECB_CHANGED.
 //   PushOptItem: a TVOT_PUSHBUTTON item, reason CPSUICB_REASON_PUSHBUTTON.

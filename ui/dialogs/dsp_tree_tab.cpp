@@ -217,7 +217,19 @@ void CDspTreeTab::BuildItems() {
   UpdateItems();
 }
 
-bool CDspTreeTab::AddNodeItem(const std::string& name, bool includeAll) { return AddNodeItemAt(name, includeAll, 0); }
+bool CDspTreeTab::AddNodeItem(const std::string& name, bool includeAll) {
+  return AddNodeItemAt(name, includeAll, m_nodeDepth);
+}
+
+bool CDspTreeTab::AddChildNodeItem(const std::string& name, bool includeAll) {
+  if (m_nodeDepth + 1 >= kMaxNodeDepth) return false;
+  struct Deeper {
+    int& depth;
+    explicit Deeper(int& d) : depth(d) { ++depth; }
+    ~Deeper() { --depth; }
+  } deeper(m_nodeDepth);
+  return AddNodeItem(name, includeAll);
+}
 
 bool CDspTreeTab::AddNodeItemAt(const std::string& name, bool includeAll, int depth) {
   if (depth >= kMaxNodeDepth) return false;
@@ -257,7 +269,7 @@ bool CDspTreeTab::AddNodeItemAt(const std::string& name, bool includeAll, int de
   AddOptItem(item, std::move(record));
   std::list<std::string> children;
   m_dataMgr->EnumLayout(name, children, true);
-  for (const std::string& child : children) AddNodeItemAt(child, childrenAll, depth + 1);
+  for (const std::string& child : children) AddChildNodeItem(child, childrenAll);
   return true;
 }
 

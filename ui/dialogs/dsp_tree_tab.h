@@ -218,7 +218,7 @@ class CDspTreeTab : public CDspBase {
   // tree name; false when there is none.
   virtual bool FindTree();
   // The item of the layout item `name` and then, in file order, those of its
-  // children (which take `includeAll` on). A child that is no "*Node:" is
+  // children (which take `includeAll` on), each through AddNodeItem. A child that is no "*Node:" is
   // left out unless `includeAll` (false). A node whose feature the model
   // does not know is left out with its children (true). True otherwise.
   virtual bool AddNodeItem(const std::string& name, bool includeAll);
@@ -312,6 +312,10 @@ class CDspTreeTab : public CDspBase {
   // The first value of `feature`'s "*Action:" is "OpenDialog": true with
   // the dialog's name (empty when the action names none).
   bool GetOpenDialogAction(const std::string& feature, std::string& dialog);
+  // The item of the child `name` of the node being added, through
+  // AddNodeItem (so a derived page sees every node), one level deeper; false
+  // past the deepest level a layout may nest.
+  bool AddChildNodeItem(const std::string& name, bool includeAll);
   // The record of a feature: name, display name without access-key marks,
   // options.
   std::unique_ptr<CNodeRecord> CreateFeatureRecord(const std::string& feature);
@@ -333,6 +337,8 @@ class CDspTreeTab : public CDspBase {
   // What Create hands the common UI, kept for as long as the page.
   COMPROPSHEETUI m_sheetUi{};
   DLGPAGE m_dlgPage{};
+  // How deep below the tree the node being added lies.
+  int m_nodeDepth = 0;
 
  private:
   bool AddNodeItemAt(const std::string& name, bool includeAll, int depth);

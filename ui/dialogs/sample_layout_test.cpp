@@ -2,6 +2,7 @@
 // page and control, its bound features, strings and dialog-template items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <memory>
@@ -97,17 +98,19 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   Names names;
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics", "TAB_T014_WatermarkForm",
-                          "TAB_T010_SpecialPages", "TAB_T009_Color"}));
+                          "TAB_T010_SpecialPages", "TAB_T009_Color",
+                          "TAB_T007_Advanced"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T005_Device"}));
+  EXPECT_EQ(names, (Names{"TAB_T005_Device", "TAB_T008_AdvancedConfiguration"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
                           "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T009_Color",
+                          "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate",
                           "TAB_T005_Device",
-                          "DLG_D038_DeviceInformation"}));
+                          "DLG_D038_DeviceInformation", "TAB_T008_AdvancedConfiguration"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -118,7 +121,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
 
 // Every page and every control below it: its features are the model's, its
 // strings are the layout module's, and its template items are items of its
-// page's dialog template.
+// page's dialog template. A tree page of the common sheet has no template:
+// its nodes and buttons have no items.
 TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   const std::set<std::string> features = ModelFeatures();
   std::set<std::string> bound;
@@ -126,15 +130,23 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  ASSERT_EQ(pages.size(), 14u);  // the sample's tabs and dialogs
+  constexpr size_t kSamplePagesAndDialogs = 18;
+  ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
+    Names top;
+    handler_.EnumLayout(page, top, true);
+    const bool treePage =
+        std::any_of(top.begin(), top.end(), [&](const std::string& item) { return handler_.GetLayoutTypeID(item) == 27; });
     std::u16string module;
     UINT templateId = 0;
-    ASSERT_TRUE(handler_.GetResource(page, "Resource", module, templateId));
-    EXPECT_EQ(module, u"KPSMPLAY.DLL");
-    const std::set<int> items = TemplateItems(module, templateId);
+    std::set<int> items;
+    if (!treePage) {
+      ASSERT_TRUE(handler_.GetResource(page, "Resource", module, templateId));
+      EXPECT_EQ(module, u"KPSMPLAY.DLL");
+      items = TemplateItems(module, templateId);
+    }
     ExpectString(page, "Name");
     std::set<int> used;
 
@@ -163,7 +175,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
         UINT id = 0;
         std::u16string itemModule;
         if (!handler_.GetResource(control, kind, itemModule, id)) {
-          EXPECT_STRNE(kind, "Resource") << "a control without a template item";
+          if (!treePage) EXPECT_STRNE(kind, "Resource") << "a control without a template item";
           continue;
         }
         EXPECT_EQ(itemModule, u"KPSMPLAY.DLL");
@@ -202,7 +214,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "NewWatermarkDialog", "wmPreviewPaperSize",
                                   // The device-information dialog's.
                                   "ADCResult", "DeviceInformationDialog", "GetPrinterInformationButton",
-                                  "GetTrayInfomation", "InstallableOptionList"};
+                                  "GetTrayInfomation", "InstallableOptionList",
+                                  // The tree pages' and their dialogs'.
+                                  "Copies", "OffsetStacking", "UseDocumentMonitor", "OpenVersions", "Defaults", "Help",
+                                  "OffsetPageCount", "OffsetSetCount", "UsedPSMemory", "JobTimeOut", "WaitTimeOut",
+                                  "MinFontSizeAsOutline", "MaxFontSizeAsBitmap", "DevmodeEmulationDisplaySwitch"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -213,9 +229,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   EXPECT_EQ(bound, expected);
   // Group box, static texts, combo boxes, edit boxes, list boxes, push
   // buttons, radio buttons in their group, check boxes, spin boxes,
-  // pictures, click pictures, a slider.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 21, 23}));
-  EXPECT_EQ(controls.size(), 110u);
+  // pictures, click pictures, a slider; the tree pages' trees and nodes.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
+  EXPECT_EQ(controls.size(), 130u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -12,6 +12,8 @@
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
 #include "ui/specialpages/special_pages_tab.h"
+#include "ui/tabs/advanced_configuration_tab.h"
+#include "ui/tabs/advanced_tab.h"
 
 namespace sheetui {
 
@@ -62,8 +64,8 @@ int32_t LayoutType(Kppf::IDataMgr* dataMgr, const std::string& name) {
 // The rows of the tab factory, in the order they are compared.
 constexpr NamedPageClass kTabClasses[] = {
     {"TAB_T003_PaperOutput", "CTabPaperOutput", nullptr},
-    {"TAB_T007_Advanced", "CDspAdvanced", nullptr},
-    {"TAB_T008_AdvancedConfiguration", "CDspAdvancedConfiguration", nullptr},
+    {"TAB_T007_Advanced", "CDspAdvanced", &Make<CDspAdvanced>},
+    {"TAB_T008_AdvancedConfiguration", "CDspAdvancedConfiguration", &Make<CDspAdvancedConfiguration>},
     {"TAB_T010_SpecialPages", "CTabSepcialPage", &Make<CTabSepcialPage>},
     {"TAB_T006_LayoutWatermark", "CTabLayoutWatermark", nullptr},
     {"TAB_T013_Basic", "CTabBasic", nullptr},

@@ -89,7 +89,8 @@ TEST_F(DspCreatorTest, TheTablesHoldTheClassesOfTheirNames) {
     bool built;
   } cases[] = {
       {true, "TAB_T003_PaperOutput", "CTabPaperOutput", false},
-      {true, "TAB_T007_Advanced", "CDspAdvanced", false},
+      {true, "TAB_T007_Advanced", "CDspAdvanced", true},
+      {true, "TAB_T008_AdvancedConfiguration", "CDspAdvancedConfiguration", true},
       {true, "TAB_T010_SpecialPages", "CTabSepcialPage", true},
       {true, "TAB_T012_Fax", "CTabFax", true},
       {true, "TAB_T019_General", "CTabGeneral", false},

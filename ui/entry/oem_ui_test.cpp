@@ -328,7 +328,10 @@ TEST_F(OemUiTest, TheFirstSheetCallChoosesTheHandlerForBoth) {
   EXPECT_NE(plugin->layoutHandler(), nullptr);
   // INIT made the document sheet's tabs (without a common sheet to add them
   // to); the device call's DESTROY deletes them.
-  EXPECT_EQ(handler->GetPageCount(), 6u);  // the sample's printing-preferences tabs
+  // The sample's printing-preferences tabs: Basic, Layout, Graphics,
+  // Watermark, Special Pages, Color and Advanced.
+  constexpr size_t kSampleDocumentTabs = 7;
+  EXPECT_EQ(handler->GetPageCount(), kSampleDocumentTabs);
   info.Reason = PROPSHEETUI_REASON_DESTROY;
   EXPECT_EQ(plugin->DevicePropertySheets(&info, 0), S_OK);
   EXPECT_EQ(plugin->sheetHandler(), handler);

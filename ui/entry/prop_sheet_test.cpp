@@ -619,7 +619,10 @@ TEST_F(SheetHandlerOemUiTest, OneHandlerServesEverySheetOfThePluginObject) {
   ASSERT_NE(handler, nullptr);
   EXPECT_EQ(handler->GetUIMode(), kUiModeDocument);
   const size_t pages = first.PageCount();
-  EXPECT_EQ(pages, 4u);  // the sample's printing-preferences tabs
+  // The sample's printing-preferences tabs: Basic, Layout, Graphics,
+  // Watermark, Special Pages, Color and Advanced.
+  constexpr size_t kSampleDocumentTabs = 7;
+  EXPECT_EQ(pages, kSampleDocumentTabs);
   PROPSHEETUI_INFO_HEADER header{};
   header.cbSize = sizeof header;
   info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;

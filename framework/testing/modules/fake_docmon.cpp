@@ -13,6 +13,7 @@
 
 namespace {
 int g_context = 0;
+DWORD g_refused = 0;
 int g_inits = 0;
 int g_uninits = 0;
 int g_execs = 0;
@@ -27,6 +28,7 @@ uint32_t U32(const void* p, size_t at) {
 }  // namespace
 
 FAKE_EXPORT void QvdFakeReset() {
+  g_refused = 0;
   g_inits = g_uninits = g_execs = 0;
   g_which = 0;
   g_pointer = nullptr;
@@ -44,10 +46,12 @@ FAKE_EXPORT DWORD QvdFakeLast(BYTE* out, DWORD size, DWORD* got, const void** po
   return g_which;
 }
 
-// Flag 0 refuses; any other gives the context.
+// The flag the library refuses (0 unless a test chose another); any other
+// gives the context.
+FAKE_EXPORT void QvdFakeRefuseFlag(DWORD flag) { g_refused = flag; }
 FAKE_EXPORT void* QvdInitializeJobLens(DWORD flag) {
   ++g_inits;
-  return flag ? &g_context : nullptr;
+  return flag != g_refused ? &g_context : nullptr;
 }
 FAKE_EXPORT LONG QvdUnInitializeJobLens(void* context) {
   ++g_uninits;
