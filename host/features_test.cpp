@@ -208,7 +208,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "        *RadioButton: RBN_D038_BiDirectionalCommunication_Off (resource RESDLL.LayoutRes.1853)\n"
             "        *RadioButton: RBN_D038_BiDirectionalCommunication_On (resource RESDLL.LayoutRes.30096)\n"
             "      *EditBox: EDT_D038_ADCResult -> ADCResult (resource RESDLL.LayoutRes.1855)\n"
-            "      *ListBox: LST_D032_InstallableOptionList -> InstallableOptionList (resource RESDLL.LayoutRes.1857)\n");
+            "      *ListBox: LST_D032_InstallableOptionList -> InstallableOptionList (resource RESDLL.LayoutRes.1857)\n"
             "  *Tab: TAB_T008_AdvancedConfiguration\n"
             "    *Tree: TV_T008_AdvancedConfiguration\n"
             "      *Node: ND_T008_UsedPSMemory -> UsedPSMemory\n"
