@@ -42,14 +42,15 @@ using compat::testing::ReadFileBytes;
 
 // The pages of the sample's printing-preferences sheet, and the line that
 // names page `n` of it.
-constexpr int kPreferencesPages = 6;
+constexpr int kPreferencesPages = 7;
 std::string PageLine(int n, const std::string& title) {
   return "page " + std::to_string(n) + " of " + std::to_string(kPreferencesPages) + " \"" + title + "\"";
 }
 const std::string kPreferencesPagesAdded =
     "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kPreferencesPages) + " pages added";
-// The page of the watermark tab.
+// The pages of the watermark and the special-pages tabs.
 constexpr int kWatermarkPage = 4;
+constexpr int kSpecialPagesPage = 5;
 
 // A 24-bit .bmp file as kphost writes one: its size and its pixels as
 // 0xRRGGBB, (0, 0) the top left. Empty for anything else.
@@ -1864,7 +1865,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         for (const std::string& part : std::vector<std::string>{
                  "\nspecial pages saved with the printing preferences: SpecialPagesSummary of 8283 bytes (the host's)\n",
               "\n> --click BTN_T010_SpecialPagesDelete\nmessage box \"Delete Special Pages\": \"Delete the selected "
-              "special pages?\" -> yes\n" + PageLine(4, "Special Pages") + " changed\n",
+              "special pages?\" -> yes\n" + PageLine(kSpecialPagesPage, "Special Pages") + " changed\n",
               list + "items: *" + cover + "\n", "\n> --click BTN_T010_SpecialPagesUndo\n",
               list + "items: " + cover + ", *" + insert + "\n",
               "\nmessage box \"Delete All Special Pages\": \"Delete all special pages?\" -> no\n"}) {

@@ -1126,10 +1126,12 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
   std::sort(written.begin(), written.end());
-  // The sample's controls that draw: the orientation picture, the special
-  // pages' Add pictures and page-order arrows.
-  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T010_AddCovers.bmp",
-                                               "BMP_T010_AddExceptions.bmp", "BMP_T010_AddInserts.bmp",
+  // The sample's controls that draw: the orientation picture, the image-type
+  // preview, the special pages' Add pictures and page-order arrows, and the
+  // watermark tab's preview.
+  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T009_ImageTypePreview.bmp",
+                                               "BMP_T010_AddCovers.bmp", "BMP_T010_AddExceptions.bmp",
+                                               "BMP_T010_AddInserts.bmp", "BMP_T014_wmPreviewBitmap.bmp",
                                                "BTN_T010_DecreasePageOrder.bmp", "BTN_T010_IncreasePageOrder.bmp"}));
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
