@@ -37,6 +37,7 @@ class PrintJobDataTest : public ::testing::Test {
     options.root = folder_ / "root";
     options.data = compat::testing::SourceDir() / "data";
     options.plugin = KP_RENDERHOOK_PATH;
+    options.uiPlugin = KP_SHEETUI_PATH;
     options.out = folder_ / "job.prn";
     options.show = true;
     options.owner = owner;
@@ -198,7 +199,7 @@ TEST_F(PrintJobDataTest, BadCommandLinesAreRefused) {
     std::vector<std::string> args = base;
     args.insert(args.end(), extra.begin(), extra.end());
     std::ostringstream out, err;
-    EXPECT_EQ(PrintCommand(args, KP_RENDERHOOK_PATH, "", out, err), 2) << extra.front();
+    EXPECT_EQ(PrintCommand(args, KP_RENDERHOOK_PATH, KP_SHEETUI_PATH, "", out, err), 2) << extra.front();
     EXPECT_EQ(err.str().rfind("kphost: print: ", 0), 0u) << err.str();
   }
 }
