@@ -137,7 +137,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "WayfindPaperType, WayfindSourceTray, WayfindGuidance, BypassFeedOrienation, TrayFeedOrienation, "
        "WayfindStepPicture, WayfindBack, WayfindNext, WayfindFinish, ApplicationZoom, SpecifyZoomValue, "
        "PrintPositionTitle, SpecifyPrintPosition, PrintPosition, AdjustPrintPosition, LeftRightShift, "
-       "UpDownShift, ImageShiftSummary; the core driver's own: "
+       "UpDownShift, ImageShiftSummary, JobType, SecurePrintUserID, SecurePrintPasscode, "
+       "DocEventCreateJobType; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
