@@ -332,9 +332,9 @@ TEST_F(JobDataTest, AnUnreadJobInformationFileGoesWhenItsJobEndsUnfinished) {
       EXPECT_FALSE(std::filesystem::exists(file)) << "the given-up document's file goes when the next starts";
       EndDoc(dc);
     }
-    if (end != End::DeletedOpen && end != End::NextDocument) {
-      EXPECT_EQ(std::filesystem::exists(file), end == End::Ended) << "before the DC is deleted";
-    }
+    // The driver does not ask for ABORTDOC: a cancelled document's file
+    // goes when its DC does (or the DC's next document starts).
+    if (end == End::Ended) EXPECT_TRUE(std::filesystem::exists(file)) << "before the DC is deleted";
     DeleteDC(dc);
     sys_->printerDcs().SetPrintHost32(false);
     EXPECT_EQ(std::filesystem::exists(file), end == End::Ended);
