@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t items = 0;
   for (const std::string& line : lines) {
     if (line.rfind("  item ", 0) == 0) ++items;
-    if (line.find("passcode: ") != std::string::npos) kpfuzz::Check(line.substr(line.find("passcode: ") + 10) == "***");
+    for (const char* secret : {"    secure-print passcode: ", "    owner password: "})
+      if (line.rfind(secret, 0) == 0) kpfuzz::Check(line == std::string(secret) + "***");
   }
   kpfuzz::Check(items <= input.size() / 8 + 1);
   return 0;

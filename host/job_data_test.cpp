@@ -94,7 +94,7 @@ TEST_F(PrintJobDataTest, TheOwnerReachesTheJobHeaderByEscape) {
   std::ostringstream out, err;
   ASSERT_EQ(RunPrint(Options("ann", "4711"), out, err), 0) << out.str() << err.str();
   EXPECT_NE(out.str().find("job data of ann (account 4711): "), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("sent by escape (KQDl, KQDj)"), std::string::npos);
+  EXPECT_NE(out.str().find("sent by escape (KQDj) once the document started"), std::string::npos);
   EXPECT_EQ(Listed(out.str()), AccountLines("ann", "4711")) << out.str();
   // The listing is what the job carries.
   EXPECT_EQ(HeaderLinesOf(folder_ / "job.prn", "@PJL SET JOBATTR=\"@"),

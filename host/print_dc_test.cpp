@@ -53,14 +53,16 @@ class PrintDcTest : public ::testing::Test {
     EXPECT_TRUE(pclxl::ReadJob(bytes, job, error)) << error.Text();
     return job;
   }
-  // Files under `dir` whose bytes hold `text` in ANSI or UTF-16.
+  // Files under `dir` (but the plug-ins' modules) whose bytes hold `text`
+  // in ANSI or UTF-16.
   static std::vector<std::string> FilesHolding(const std::filesystem::path& dir, const std::string& text) {
     std::string wide;
     for (const char c : text) wide += std::string{c, '\0'};
     std::vector<std::string> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
-      if (!entry.is_regular_file()) continue;
+      // The plug-ins copied from the build hold no job's data.
+      if (!entry.is_regular_file() || entry.path().extension() == ".dll") continue;
       std::ifstream file(entry.path(), std::ios::binary);
       const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
       if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos)
