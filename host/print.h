@@ -23,8 +23,8 @@ struct PrintOptions {
   std::filesystem::path uiPlugin;  // the built user-interface plug-in
   std::filesystem::path monitor;  // the built language monitor (for --port)
   // FEATURE=OPTION, in order: the core driver's features in the DEVMODE,
-  // and the sample model's own (its section of the DEVMODE, and the user's
-  // answers of the job-time prompts, such as the secure-print passcode).
+  // and the sample model's own in the DEVMODE's section (such as the job
+  // type and the secure-print user ID and passcode).
   std::vector<std::string> settings;
   std::string document = "kphost print";  // the document's name (StartDocW)
   // The application runs in the 32-bit print host: its document is spooled
