@@ -373,10 +373,10 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "PublishDriverInterface (asked: IPrintCoreHelperPS, IPrintCoreHelperUni): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
         // The section's header, the custom size's width and length, the job
-        // type with the secure-print user ID and passcode (16 characters
-        // each) and the mark of the driver's own jobs.
-        "DevMode(OEMDM_SIZE): S_OK, 98 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 98 bytes", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
+        // type and the mark of the driver's own jobs (the secure-print user
+        // ID and passcode are kept per user, not in the section).
+        "DevMode(OEMDM_SIZE): S_OK, 34 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
+        "  plug-in section: 34 bytes", "DocumentPropertySheets(INIT): S_OK, 3 pages added",
         "page 1 of 3 \"Basic\"", "page 2 of 3 \"Layout\"", "sheet ended: CPSUI_CANCEL",
         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",

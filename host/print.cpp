@@ -48,8 +48,9 @@ const char kDescription[] =
     "  install the sample model with the user-interface and render plug-ins its driver lists,\n"
     "  build the DEVMODE through the render plug-in's DevMode with the options of --set (each\n"
     "  FEATURE=OPTION, in order: the core driver's features, then the sample model's own, such\n"
-    "  as JobType=SecurePrint, SecurePrintUserID and SecurePrintPasscode in the DEVMODE's\n"
-    "  section) and --copies copies (its dmCopies, 1 unless given), and play the\n"
+    "  as JobType=SecurePrint in the DEVMODE's section; SecurePrintUserID and\n"
+    "  SecurePrintPasscode are saved for the user, as a job-time prompt keeps its answers,\n"
+    "  the passcode scrambled) and --copies copies (its dmCopies, 1 unless given), and play the\n"
     "  application: a printer DC of the sample printer with that DEVMODE, StartDocW with the\n"
     "  document --document NAME (\"kphost print\" unless given), --pages pages (1 unless given)\n"
     "  of the sample page, EndDoc and DeleteDC. The DC hands its document events to the\n"
@@ -113,10 +114,19 @@ bool IsSecretFeature(Kppf::CDeviceModelMgr& model, const std::string& feature) {
          security.front() == "Encrypt";
 }
 
+// The settings type the job-time prompts save the user's answers with, and
+// the storage kind of the features they ask for (kept per user, outside the
+// DEVMODE).
+constexpr int32_t kSettingsTypeJobPrompt = 4;
+constexpr int32_t kStorageKindPopup = 4;
+
 // The sample model's own settings of --set (those the core driver does not
-// hold), as the printing preferences leave them in the DEVMODE's section
-// (through the model over `devmode`). False, with the reason on `err`, for
-// a setting the model refuses.
+// hold), through the model over `devmode`: as the printing preferences
+// leave them in the DEVMODE's section, and, for the features a job-time
+// prompt asks for (the secure-print user ID and passcode), as the prompt
+// keeps the user's answers: saved for the user of the printer, the
+// passcode scrambled, never in the DEVMODE. False, with the reason on
+// `err`, for a setting the model refuses.
 bool ApplyModelSettings(HANDLE printer, StandInCoreHelperUni& helper, UnidrvCoreDriver& driver,
                         std::vector<BYTE>& devmode, const std::vector<std::pair<std::string, std::string>>& settings,
                         std::ostream& err) {
@@ -141,6 +151,15 @@ bool ApplyModelSettings(HANDLE printer, StandInCoreHelperUni& helper, UnidrvCore
           << (IsSecretFeature(model, feature) ? std::string("***") : option) << "\n";
       ok = false;
     }
+  }
+  bool prompted = false;
+  for (const auto& [feature, option] : settings) {
+    int32_t kind = 0;
+    if (model.GetStorageKind(kind, feature) && kind == kStorageKindPopup) prompted = true;
+  }
+  if (ok && prompted && !model.SaveSettings(printer, kSettingsTypeJobPrompt)) {
+    err << "kphost: print: the job-time settings cannot be saved for the user\n";
+    ok = false;
   }
   return ok;
 }
@@ -240,14 +259,27 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       }
     }
 
+    // The user-interface plug-in, as the core driver loads it for the
+    // printer's document events; the spooler has it initialise the printer
+    // once, when the printer is installed (this gives the printer its
+    // identity, which names the key of its users' own settings).
+    const char* failed = nullptr;
+    StandInCoreHelperUni uiHelper(tables);
+    GiveSamplePrinter(uiHelper);
+    UiCoreDriver ui(kSamplePrinter, uiHelper);
+    if (!ui.Load(uiListed)) failed = "loading the user-interface plug-in";
+    if (!failed && ui.CreatePlugin() != S_OK) failed = "making the user-interface plug-in object";
+    if (!failed && ui.QueryInfo() != S_OK) failed = "GetInfo of the user-interface plug-in";
+    if (!failed && ui.Publish() != S_OK) failed = "PublishDriverInterface of the user-interface plug-in";
+    if (!failed && ui.InitializePrinter() != S_OK) failed = "PrinterEvent of the user-interface plug-in";
+
     // The application's DEVMODE, as the printing preferences leave it:
     // the render plug-in's DevMode with the core driver's options of --set
     // and --copies, then the sample model's own settings of --set.
     StandInCoreHelperUni helper(tables);
     GiveSamplePrinter(helper);
     UnidrvCoreDriver setup(kSamplePrinter, helper);
-    const char* failed = nullptr;
-    if (!setup.Load(listed)) failed = "loading the plug-in";
+    if (!failed && !setup.Load(listed)) failed = "loading the plug-in";
     if (!failed && setup.CreatePlugin() != S_OK) failed = "making the plug-in object";
     if (!failed && setup.QueryInfo() != S_OK) failed = "GetInfo";
     if (!failed && setup.Publish() != S_OK) failed = "PublishDriverInterface";
@@ -277,15 +309,6 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
         !ApplyModelSettings(settingsPrinter.get(), helper, setup, devmode, modelSettings, err))
       return 1;
 
-    // The user-interface plug-in, as the core driver loads it for the
-    // printer's document events.
-    StandInCoreHelperUni uiHelper(tables);
-    GiveSamplePrinter(uiHelper);
-    UiCoreDriver ui(kSamplePrinter, uiHelper);
-    if (!failed && !ui.Load(uiListed)) failed = "loading the user-interface plug-in";
-    if (!failed && ui.CreatePlugin() != S_OK) failed = "making the user-interface plug-in object";
-    if (!failed && ui.QueryInfo() != S_OK) failed = "GetInfo of the user-interface plug-in";
-    if (!failed && ui.Publish() != S_OK) failed = "PublishDriverInterface of the user-interface plug-in";
     if (failed) {
       err << "kphost: print: " << failed << " failed\n";
       for (const std::string& step : setup.Steps()) err << "  " << step << "\n";

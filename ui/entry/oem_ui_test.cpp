@@ -36,10 +36,10 @@ Kppf::PluginDevmodeHeader HeaderAt(const std::vector<BYTE>& devmode, size_t offs
 
 // The bytes of the sample's own features in the section: the custom size
 // (two WORDs) first, and last (their *DMOrder: sorts after the others) the
-// job type and the driver's own job mark (a BYTE each) with the
-// secure-print user ID and passcode (32 bytes each).
+// job type and the driver's own job mark (a BYTE each); the secure-print
+// user ID and passcode are kept per user, outside the section.
 constexpr DWORD kSampleSectionData = 4;
-constexpr DWORD kSampleJobSectionData = 66;
+constexpr DWORD kSampleJobSectionData = 2;
 
 // A feature kept in the plug-in's section: one byte, default 1.
 constexpr char kSectionFeature[] = R"(*Feature: TonerSave
