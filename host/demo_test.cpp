@@ -145,7 +145,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "AddExceptions, SpecialPagesHelp, "
        "OffsetStacking, OffsetPageCount, OffsetSetCount, UseDocumentMonitor, "
        "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
-       "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch; the core driver's own: "
+       "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
+       "DocEventCreateJobType; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -37,6 +37,7 @@ class PrintJobDataTest : public ::testing::Test {
     options.root = folder_ / "root";
     options.data = compat::testing::SourceDir() / "data";
     options.plugin = KP_RENDERHOOK_PATH;
+    options.uiPlugin = KP_SHEETUI_PATH;
     options.out = folder_ / "job.prn";
     options.show = true;
     options.owner = owner;
@@ -93,7 +94,7 @@ TEST_F(PrintJobDataTest, TheOwnerReachesTheJobHeaderByEscape) {
   std::ostringstream out, err;
   ASSERT_EQ(RunPrint(Options("ann", "4711"), out, err), 0) << out.str() << err.str();
   EXPECT_NE(out.str().find("job data of ann (account 4711): "), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("sent by escape (KQDl, KQDj)"), std::string::npos);
+  EXPECT_NE(out.str().find("sent by escape (KQDj) once the document started"), std::string::npos);
   EXPECT_EQ(Listed(out.str()), AccountLines("ann", "4711")) << out.str();
   // The listing is what the job carries.
   EXPECT_EQ(HeaderLinesOf(folder_ / "job.prn", "@PJL SET JOBATTR=\"@"),
@@ -200,7 +201,7 @@ TEST_F(PrintJobDataTest, BadCommandLinesAreRefused) {
     std::vector<std::string> args = base;
     args.insert(args.end(), extra.begin(), extra.end());
     std::ostringstream out, err;
-    EXPECT_EQ(PrintCommand(args, KP_RENDERHOOK_PATH, "", out, err), 2) << extra.front();
+    EXPECT_EQ(PrintCommand(args, KP_RENDERHOOK_PATH, KP_SHEETUI_PATH, "", out, err), 2) << extra.front();
     EXPECT_EQ(err.str().rfind("kphost: print: ", 0), 0u) << err.str();
   }
 }

@@ -384,9 +384,11 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "GetInfo(OEMGI_GETVERSION): S_OK, 0x64050000", "GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES): S_OK, 0x00000001",
         "PublishDriverInterface (asked: IPrintCoreHelperPS, IPrintCoreHelperUni): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
-        // The section's header and the custom size's width and length.
-        "DevMode(OEMDM_SIZE): S_OK, 32 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 32 bytes", kPreferencesPagesAdded,
+        // The section's header, the custom size's width and length, the job
+        // type and the mark of the driver's own jobs (the secure-print user
+        // ID and passcode are kept per user, not in the section).
+        "DevMode(OEMDM_SIZE): S_OK, 34 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
+        "  plug-in section: 34 bytes", kPreferencesPagesAdded,
         PageLine(1, "Basic"), PageLine(2, "Layout"), "sheet ended: CPSUI_CANCEL",
         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",

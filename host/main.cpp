@@ -281,8 +281,8 @@ int main(int argc, char** argv) {
     return kphost::FavoritesCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "bmp") return kphost::BmpCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
   if (name == "print")
-    return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_JOBMON_PATH,
-                                std::cout, std::cerr);
+    return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_SHEETUI_PATH,
+                                KP_JOBMON_PATH, std::cout, std::cerr);
   for (int i = 2; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
   if (name == "show") return Show(*command, argc, argv);

@@ -193,6 +193,12 @@ bool InstallRenderPlugin(HostSystem& system, const std::filesystem::path& data, 
                          const char* verb, std::u16string& listed, std::filesystem::path& source, std::ostream& err) {
   std::vector<std::u16string> files;
   if (!InstallSampleModel(system.get(), data, files, err)) return false;
+  return CopyRenderPlugin(system, files, plugin, verb, listed, source, err);
+}
+
+bool CopyRenderPlugin(HostSystem& system, const std::vector<std::u16string>& files,
+                      const std::filesystem::path& plugin, const char* verb, std::u16string& listed,
+                      std::filesystem::path& source, std::ostream& err) {
   listed = ListedRenderPlugin(files);
   if (listed.empty()) {
     err << "kphost: " << verb << ": the sample driver lists no render plug-in (no OEMDriverFile1 in its .ini file)\n";

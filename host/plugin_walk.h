@@ -48,6 +48,11 @@ class HostSystem;
 // driver lists no plug-in, the plug-in is not built or cannot be copied.
 bool InstallRenderPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                          const char* verb, std::u16string& listed, std::filesystem::path& source, std::ostream& err);
+// The same for a sample model already installed, whose installed files
+// (Windows paths) are `files`.
+bool CopyRenderPlugin(HostSystem& system, const std::vector<std::u16string>& files,
+                      const std::filesystem::path& plugin, const char* verb, std::u16string& listed,
+                      std::filesystem::path& source, std::ostream& err);
 
 // Returns the process exit code: 0 when every step succeeded, 1 when the
 // plug-in is missing or a step failed (the reason on `err`). A document

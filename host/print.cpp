@@ -2,21 +2,36 @@
 
 #include <charconv>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <utility>
 #include <system_error>
 
 #include "compat/codepage.h"
 #include "compat/spooler.h"
 #include "compat/windows.h"
 #include "compat/testing/system.h"
+#include "compat/printer_dc.h"
+#include "compat/testing/file_dialog.h"
+#include "compat/testing/message_box.h"
+#include "compat/testing/printer_dc.h"
+#include "compat/testing/spooler.h"
+#include "compat/testing/ui_script.h"
+#include "compat/winddiui.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "host/core_ui/ui_core_driver.h"
 #include "host/demo.h"
 #include "host/fax_print.h"
 #include "host/job_data.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/placement_view.h"
+#include "host/print_dc.h"
 #include "host/plugin_walk.h"
 #include "host/sample_model.h"
 #include "host/send.h"
 #include "host/sheet_order_view.h"
+#include "host/sheet_walk.h"
 #include "host/show.h"
 #include "host/special_pages_job.h"
 #include "host/standin/core_tables.h"
@@ -30,25 +45,40 @@ constexpr int kMostPages = 9999;
 constexpr int kMostCopies = 999;
 
 const char kDescription[] =
-    "  install the sample model and the render plug-in its driver lists, build the DEVMODE\n"
-    "  through the plug-in's DevMode with the core driver's options of --set (each\n"
-    "  FEATURE=OPTION, in order) and --copies copies (its dmCopies, 1 unless given), and\n"
-    "  print --pages pages (1 unless given) of the sample page through the stand-in Unidrv\n"
-    "  core driver: the job the plug-in writes goes to the file of --out, or through the\n"
-    "  language monitor to the port --port, a Standard TCP/IP port of the device at --device\n"
-    "  HOST:PORT or a local port writing to --to FILE; --show lists the job as show does,\n"
-    "  then per sheet the page transforms and the frames around its pages. --owner NAME and\n"
-    "  --account ID play the user-interface plug-in at the document start: the job data\n"
-    "  with the job information, the job-time owner prompt and the job attribute record\n"
-    "  goes to the plug-in by escape (KQDl, then KQDj), or with --job-data FILE through\n"
-    "  the job-information file in the user's temporary folder (the block also kept in\n"
-    "  FILE); --show then lists the job header's owner and account lines. With --numbered\n"
+    "  install the sample model with the user-interface and render plug-ins its driver lists,\n"
+    "  build the DEVMODE through the render plug-in's DevMode with the options of --set (each\n"
+    "  FEATURE=OPTION, in order: the core driver's features, then the sample model's own, such\n"
+    "  as JobType=SecurePrint in the DEVMODE's section; SecurePrintUserID and\n"
+    "  SecurePrintPasscode are saved for the user, as a job-time prompt keeps its answers,\n"
+    "  the passcode scrambled) and --copies copies (its dmCopies, 1 unless given), and play the\n"
+    "  application: a printer DC of the sample printer with that DEVMODE, StartDocW with the\n"
+    "  document --document NAME (\"kphost print\" unless given), --pages pages (1 unless given)\n"
+    "  of the sample page, EndDoc and DeleteDC. The DC hands its document events to the\n"
+    "  user-interface plug-in, which builds the job data and hands it to the render plug-in\n"
+    "  (by escape; with --host32, where the application runs in the 32-bit print host and the\n"
+    "  document is spooled as a metafile and despooled after it, through the job-information\n"
+    "  file, or with --shared, on a printer shared on the network whose server despools the\n"
+    "  metafiles, through a separate data job); the stand-in Unidrv core driver renders the\n"
+    "  document through the render plug-in's hooks. --answer REPLY (repeatable) answers the\n"
+    "  job's message boxes in order (ok, cancel, abort, retry, ignore, yes or no, with\n"
+    "  +dontshow), or @FILE with one reply a line (also \"dialog ok\", \"dialog cancel\" and\n"
+    "  \"file PATH\" for the job's dialogs and file dialogs). The job goes to the file of --out,\n"
+    "  or through the language monitor to the port --port, a Standard TCP/IP port of the device\n"
+    "  at --device HOST:PORT or a local port writing to --to FILE; --show lists the document\n"
+    "  events with their answers, the private escapes with the job data's items (passwords as\n"
+    "  ***), what was despooled and the message boxes answered, then the job as show does, then\n"
+    "  per sheet the page transforms and the frames around its pages. --owner NAME and\n"
+    "  --account ID add the application's own job data once the document started (the job\n"
+    "  information, the job-time owner prompt and the job attribute record): by escape (KQDj),\n"
+    "  or with --job-data FILE in the 32-bit print host through the job-information file in\n"
+    "  the user's temporary folder (the block also kept in FILE); --show then lists the job\n"
+    "  header's owner and account lines. With --numbered\n"
     "  each page carries its number (a line \"page N\" in the device font) and --show ends\n"
     "  with the order the sheets leave in (pages a job stores are sent again by copy, in\n"
     "  reverse, by manual-duplex pass, per poster tile or as booklet sides), with the\n"
     "  blank separator sheets and the new-section commands between them. --special-pages\n"
-    "  hands the plug-in the job's special pages with the job data (KQDl, KQDj; with --job-data\n"
-    "  in the job-information file), as the SpecialPagesSummary of its feature/option pairs:\n"
+    "  hands the plug-in the job's special pages with the application's job data (KQDj; with\n"
+    "  --job-data in the job-information file), as the SpecialPagesSummary of its feature/option pairs:\n"
     "  \"sample\" the host's (a front cover and an insert after page 1), or FILE's bytes; with\n"
     "  --set pfsst_QPIF_SpecialPages=ON the plug-in writes them as an XML job ticket in front\n"
     "  of the PJL job header, which --show lists line by line (\"ticket: ...\")\n"
@@ -75,6 +105,106 @@ bool WriteFile(const std::filesystem::path& path, const std::vector<BYTE>& bytes
 
 }  // namespace
 
+namespace {
+
+// A password or passcode of the model ("*Security: Encrypt").
+bool IsSecretFeature(Kppf::CDeviceModelMgr& model, const std::string& feature) {
+  std::vector<std::string> security;
+  return model.GetFeatureAttribute(feature, "*Security:", security) == S_OK && !security.empty() &&
+         security.front() == "Encrypt";
+}
+
+// The settings type the job-time prompts save the user's answers with, and
+// the storage kind of the features they ask for (kept per user, outside the
+// DEVMODE).
+constexpr int32_t kSettingsTypeJobPrompt = 4;
+constexpr int32_t kStorageKindPopup = 4;
+
+// The sample model's own settings of --set (those the core driver does not
+// hold), through the model over `devmode`: as the printing preferences
+// leave them in the DEVMODE's section, and, for the features a job-time
+// prompt asks for (the secure-print user ID and passcode), as the prompt
+// keeps the user's answers: saved for the user of the printer, the
+// passcode scrambled, never in the DEVMODE. False, with the reason on
+// `err`, for a setting the model refuses.
+bool ApplyModelSettings(HANDLE printer, StandInCoreHelperUni& helper, UnidrvCoreDriver& driver,
+                        std::vector<BYTE>& devmode, const std::vector<std::pair<std::string, std::string>>& settings,
+                        std::ostream& err) {
+  Kppf::CDeviceDescription_PlugIn* description = SampleDescription(printer, "print", err);
+  BYTE* section = driver.SectionOf(devmode);
+  if (!description || !section) {
+    if (!section) err << "kphost: print: the DEVMODE has no section of the plug-in\n";
+    return false;
+  }
+  Kppf::CDeviceModelMgr model;
+  model.SetDeviceDescription(description);
+  model.SetPrinter(printer);
+  model.SetCoreHelperUni(&helper);
+  model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
+  model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section));
+  bool ok = model.Initialize(true) == S_OK;
+  if (!ok) err << "kphost: print: the device model cannot be initialised\n";
+  for (const auto& [feature, option] : settings) {
+    if (!ok) break;
+    if (model.SetCurrentOption(feature, option) != S_OK) {
+      err << "kphost: print: neither the core driver nor the sample model has the option " << feature << "="
+          << (IsSecretFeature(model, feature) ? std::string("***") : option) << "\n";
+      ok = false;
+    }
+  }
+  bool prompted = false;
+  for (const auto& [feature, option] : settings) {
+    int32_t kind = 0;
+    if (model.GetStorageKind(kind, feature) && kind == kStorageKindPopup) prompted = true;
+  }
+  if (ok && prompted && !model.SaveSettings(printer, kSettingsTypeJobPrompt)) {
+    err << "kphost: print: the job-time settings cannot be saved for the user\n";
+    ok = false;
+  }
+  return ok;
+}
+
+// Queues the --answer replies: message-box words for the job's boxes, or
+// the lines of an @FILE (each a message-box word, "dialog ok", "dialog
+// cancel" or "file PATH"). False, with the reason on `err`, for a reply
+// that is none of these or a file that cannot be read.
+bool QueueAnswers(compat::System& system, const std::vector<std::string>& answers, std::ostream& err) {
+  for (const std::string& answer : answers) {
+    std::vector<std::string> lines;
+    if (!answer.empty() && answer[0] == '@') {
+      std::ifstream file(answer.substr(1));
+      if (!file) {
+        err << "kphost: print: --answer " << answer << ": cannot read " << answer.substr(1) << "\n";
+        return false;
+      }
+      for (std::string line; std::getline(file, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+      }
+    } else {
+      lines.push_back(answer);
+    }
+    for (const std::string& line : lines) {
+      if (const auto reply = compat::ParseMessageBoxReply(line)) {
+        system.messageBoxes().QueueReply(*reply);
+      } else if (line == "dialog ok" || line == "dialog cancel") {
+        system.uiScript().QueueAnswer(line == "dialog ok" ? compat::testing::ModalScript::Dialog().PressOK()
+                                                          : compat::testing::ModalScript::Dialog().PressCancel());
+      } else if (line.rfind("file ", 0) == 0 && line.size() > 5) {
+        system.uiScript().QueueAnswer(compat::testing::ChooseFile(compat::Utf8ToUtf16(line.substr(5))));
+      } else {
+        err << "kphost: print: --answer: '" << line
+            << "' is no reply (ok, cancel, abort, retry, ignore, yes or no, with +dontshow; or in a file "
+               "also 'dialog ok', 'dialog cancel' or 'file PATH')\n";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) {
   std::vector<BYTE> job;
   std::vector<FaxSpoolJob> faxJobs;
@@ -88,118 +218,253 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     }
     pairs.push_back(SpecialPagesPair(value));
   }
+  PrintDcLog log;
+  std::vector<std::string> boxes;
+  std::vector<compat::DespooledDocument> despooled;
+  // The 32-bit print host: asked for, or the road of the job-information
+  // file an application hands over itself.
+  const bool host32 = options.host32 || !options.jobData.empty();
+  const std::u16string document = compat::Utf8ToUtf16(options.document);
+  std::u16string jobInfoFile;
+  std::vector<BYTE> block;
   {
     HostSystem system(options.root);
-    std::u16string listed;
+    compat::System& sys = system.get();
+    std::u16string uiListed, listed;
     std::filesystem::path source;
-    if (!InstallRenderPlugin(system, options.data, options.plugin, "print", listed, source, err)) return 1;
+    std::vector<std::u16string> files;
+    if (!InstallSampleModel(sys, options.data, files, err)) return 1;
+    if (!CopyUiPlugin(system, files, options.uiPlugin, "print", uiListed, err)) return 1;
+    if (!CopyRenderPlugin(system, files, options.plugin, "print", listed, source, err)) return 1;
     const bool fax = options.faxDestinations > 0;
-    if (fax && !InstallFaxVariant(system.get(), options.data, err)) return 1;
+    if (fax && !InstallFaxVariant(sys, options.data, err)) return 1;
     CoreTables tables;
     if (!(fax ? LoadFaxCoreTables(options.data, tables, err) : LoadSampleCoreTables(options.data, "print", tables, err)))
       return 1;
+    if (!QueueAnswers(sys, options.answers, err)) return 2;
+    if (options.shared) {
+      // A printer shared on the network whose server despools the
+      // metafiles itself.
+      sys.spooler().EditPrinter(kSamplePrinter, [](compat::SpoolerPrinter& p) {
+        p.attributes = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+      });
+      PrinterHandle printer(OpenSamplePrinter(PRINTER_ALL_ACCESS, err));
+      DWORD despooling = 1;
+      if (!printer.get() ||
+          SetPrinterDataExW(printer.get(), reinterpret_cast<LPCWSTR>(u"PrinterDriverData"),
+                            reinterpret_cast<LPCWSTR>(u"EMFDespoolingSetting"), REG_DWORD,
+                            reinterpret_cast<LPBYTE>(&despooling), sizeof despooling) != ERROR_SUCCESS) {
+        err << "kphost: print: the printer cannot be shared\n";
+        return 1;
+      }
+    }
+
+    // The user-interface plug-in, as the core driver loads it for the
+    // printer's document events; the spooler has it initialise the printer
+    // once, when the printer is installed (this gives the printer its
+    // identity, which names the key of its users' own settings).
+    const char* failed = nullptr;
+    StandInCoreHelperUni uiHelper(tables);
+    GiveSamplePrinter(uiHelper);
+    UiCoreDriver ui(kSamplePrinter, uiHelper);
+    if (!ui.Load(uiListed)) failed = "loading the user-interface plug-in";
+    if (!failed && ui.CreatePlugin() != S_OK) failed = "making the user-interface plug-in object";
+    if (!failed && ui.QueryInfo() != S_OK) failed = "GetInfo of the user-interface plug-in";
+    if (!failed && ui.Publish() != S_OK) failed = "PublishDriverInterface of the user-interface plug-in";
+    if (!failed && ui.InitializePrinter() != S_OK) failed = "PrinterEvent of the user-interface plug-in";
+
+    // The application's DEVMODE, as the printing preferences leave it:
+    // the render plug-in's DevMode with the core driver's options of --set
+    // and --copies, then the sample model's own settings of --set.
     StandInCoreHelperUni helper(tables);
     GiveSamplePrinter(helper);
-    UnidrvCoreDriver driver(kSamplePrinter, helper);
-    const char* failed = nullptr;
-    if (!driver.Load(listed)) failed = "loading the plug-in";
-    if (!failed && driver.CreatePlugin() != S_OK) failed = "making the plug-in object";
-    if (!failed && driver.QueryInfo() != S_OK) failed = "GetInfo";
-    if (!failed && driver.Publish() != S_OK) failed = "PublishDriverInterface";
-    if (!failed && driver.BuildDevmode() != S_OK) failed = "DevMode";
+    UnidrvCoreDriver setup(kSamplePrinter, helper);
+    if (!failed && !setup.Load(listed)) failed = "loading the plug-in";
+    if (!failed && setup.CreatePlugin() != S_OK) failed = "making the plug-in object";
+    if (!failed && setup.QueryInfo() != S_OK) failed = "GetInfo";
+    if (!failed && setup.Publish() != S_OK) failed = "PublishDriverInterface";
+    if (!failed && setup.BuildDevmode() != S_OK) failed = "DevMode";
+    std::vector<std::pair<std::string, std::string>> modelSettings;
     for (const std::string& setting : options.settings) {
       std::string feature, option;
       if (failed) break;
-      if (!SplitSetting(setting, feature, option) || driver.SetDevmodeOption(feature, option) != S_OK) {
+      if (!SplitSetting(setting, feature, option)) return 1;
+      if (tables.FindFeature(feature) == std::string::npos) {
+        modelSettings.emplace_back(feature, option);
+        continue;
+      }
+      if (setup.SetDevmodeOption(feature, option) != S_OK) {
         err << "kphost: print: the core driver has no option " << setting << "\n";
         return 1;
       }
     }
     if (!failed && fax &&
-        driver.SetDevmodeOption(kFaxDestinationCountFeature, std::to_string(options.faxDestinations)) != S_OK)
+        setup.SetDevmodeOption(kFaxDestinationCountFeature, std::to_string(options.faxDestinations)) != S_OK)
       failed = "setting the fax destination count";
-    if (!failed && options.copies != 1 && driver.SetDevmodeCopies(static_cast<SHORT>(options.copies)) != S_OK)
+    if (!failed && options.copies != 1 && setup.SetDevmodeCopies(static_cast<SHORT>(options.copies)) != S_OK)
       failed = "setting the copies";
-    if (!failed && driver.EnableDriver() != S_OK) failed = "EnableDriver";
-    if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
-    if (!failed && driver.EnablePdev() != S_OK) failed = "EnablePDEV";
-    if (!failed && driver.QueryHooks() != S_OK) failed = "DriverDMS";
-    // The user-interface plug-in's job data: enabled before the document
-    // starts and sent once it has, or left in the job-information file the
-    // document start reads.
-    const bool jobData = !options.owner.empty() || !pairs.empty();
-    const std::u16string document = u"kphost print";
-    const std::vector<BYTE> block = !options.owner.empty() ? BuildJobDataBlock(document, options.owner,
-                                                                                options.account, pairs)
-                                    : jobData              ? BuildFeatureOptionsBlock(pairs)
-                                                           : std::vector<BYTE>();
-    std::u16string jobInfoFile;
-    std::string jobDataError;
-    const auto beforeStartDoc = [&] {
-      if (!jobData) return;
-      if (!options.jobData.empty()) {
-        if (!JobInfoFilePath(driver.devobj()->hPrinter, driver.jobId(), jobInfoFile, jobDataError)) return;
-        if (!WriteSystemFile(jobInfoFile, block)) jobDataError = "the job-information file cannot be written";
-        return;
-      }
-      DWORD enable[2] = {1, 0};
-      if (driver.Escape(kEscEnableJobData, sizeof enable, enable, 0, nullptr) != 1)
-        jobDataError = "the plug-in refused the job data (KQDl)";
-    };
-    if (!failed && !driver.StartDoc(document, beforeStartDoc)) {
-      driver.EndDoc(ED_ABORTDOC);
-      failed = "DrvStartDoc (the plug-in refused the document)";
+    std::vector<BYTE> devmode = setup.devmode();
+    PrinterHandle settingsPrinter(failed ? nullptr : OpenSamplePrinter(PRINTER_ACCESS_USE, err));
+    if (!failed && !modelSettings.empty() &&
+        !ApplyModelSettings(settingsPrinter.get(), helper, setup, devmode, modelSettings, err))
+      return 1;
+
+    if (failed) {
+      err << "kphost: print: " << failed << " failed\n";
+      for (const std::string& step : setup.Steps()) err << "  " << step << "\n";
+      for (const std::string& step : ui.Steps()) err << "  " << step << "\n";
+      return 1;
     }
-    if (!failed && jobData && jobDataError.empty()) {
+    auto driver = std::make_shared<HostPrintDriver>(ui.plugin(), tables, listed, log);
+    sys.printerDcs().RegisterDriver(kSampleDriver, driver);
+    sys.printerDcs().SetPrintHost32(host32);
+    const size_t boxesBefore = sys.messageBoxes().Shown().size();
+
+    // The application: a printer DC, the document and its pages, the end.
+    std::vector<SamplePageCalls> drawn(static_cast<size_t>(options.pages));
+    std::string jobDataError;
+    const HDC dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(kSamplePrinter),
+                             nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    if (!dc) failed = "CreateDCW (the driver refused the DC)";
+    DWORD jobId = 0;
+    if (!failed) {
+      DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(document.c_str()), nullptr, nullptr, 0};
+      const int started = StartDocW(dc, &info);
+      if (started <= 0) {
+        err << "kphost: print: StartDocW: error " << GetLastError() << "\n";
+        failed = "StartDocW (the driver refused the document)";
+      } else {
+        jobId = static_cast<DWORD>(started);
+      }
+    }
+    // The application's own job data (an accounting tool of its own, the
+    // special pages): by escape once the document has started, or, in the
+    // 32-bit print host, as the job's job-information file that the
+    // render plug-in reads when the job is despooled.
+    const bool jobData = !options.owner.empty() || !pairs.empty();
+    if (jobData)
+      block = !options.owner.empty() ? BuildJobDataBlock(document, options.owner, options.account, pairs)
+                                     : BuildFeatureOptionsBlock(pairs);
+    if (!failed && jobData) {
       if (!options.jobData.empty()) {
-        if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(jobInfoFile.c_str())) != INVALID_FILE_ATTRIBUTES)
-          jobDataError = "the plug-in did not read the job-information file";
-      } else if (driver.Escape(kEscJobData, static_cast<ULONG>(block.size()), const_cast<BYTE*>(block.data()), 0,
-                               nullptr) != 1) {
+        HANDLE printer = nullptr;
+        std::u16string name = kSamplePrinter;
+        if (!OpenPrinterW(name.data(), &printer, nullptr)) {
+          jobDataError = "the printer cannot be opened";
+        } else {
+          if (JobInfoFilePath(printer, jobId, jobInfoFile, jobDataError) && !WriteSystemFile(jobInfoFile, block))
+            jobDataError = "the job-information file cannot be written";
+          ClosePrinter(printer);
+        }
+      } else if (ExtEscape(dc, static_cast<int>(kEscJobData), static_cast<int>(block.size()),
+                           reinterpret_cast<LPCSTR>(block.data()), 0, nullptr) != 1) {
         jobDataError = "the plug-in refused the job data (KQDj)";
       }
-    }
-    if (!failed && !jobDataError.empty()) {
-      driver.EndDoc(ED_ABORTDOC);
-      err << "kphost: print: " << jobDataError << "\n";
-      failed = "handing over the job data";
+      if (!jobDataError.empty()) {
+        AbortDoc(dc);
+        err << "kphost: print: " << jobDataError << "\n";
+        failed = "handing over the job data";
+      }
     }
     // The fax's send list, once the document has started.
     if (!failed && fax) {
       std::vector<BYTE> list = BuildFaxSendList(options.faxDestinations);
-      if (driver.Escape(kEscFaxSendList, static_cast<ULONG>(list.size()), list.data(), 0, nullptr) != 1) {
-        driver.EndDoc(ED_ABORTDOC);
+      if (ExtEscape(dc, static_cast<int>(kEscFaxSendList), static_cast<int>(list.size()),
+                    reinterpret_cast<LPCSTR>(list.data()), 0, nullptr) != 1) {
+        AbortDoc(dc);
         failed = "handing over the fax send list";
       }
     }
     for (int page = 0; !failed && page < options.pages; ++page) {
-      if (!driver.StartPage()) {
-        failed = "DrvStartPage";
+      if (StartPage(dc) <= 0) {
+        failed = "StartPage";
         break;
       }
-      SamplePageCalls calls = DrawSamplePage(driver);
-      if (options.numbered) {
-        const SamplePageCalls number = DrawPageNumber(driver, page + 1);
-        if (!number.calls.empty()) calls.calls += " " + number.calls;
-        calls.allTrue = calls.allTrue && number.allTrue;
-      }
-      if (!driver.SendPage()) failed = "DrvSendPage";
-      if (!failed && !calls.allTrue) {
+      SamplePageCalls& calls = drawn[static_cast<size_t>(page)];
+      const bool numbered = options.numbered;
+      const bool drew = sys.printerDcs().Draw(dc, [&calls, numbered, page](compat::PrinterDcDevice& device) {
+        auto* render = dynamic_cast<HostRenderDevice*>(&device);
+        if (!render) return false;
+        calls = DrawSamplePage(render->driver());
+        if (numbered) {
+          const SamplePageCalls number = DrawPageNumber(render->driver(), page + 1);
+          if (!number.calls.empty()) calls.calls += " " + number.calls;
+          calls.allTrue = calls.allTrue && number.allTrue;
+        }
+        return calls.allTrue;
+      });
+      if (EndPage(dc) <= 0) failed = "EndPage (DrvSendPage)";
+      if (!failed && !drew && !host32) {
         err << "kphost: print: page " << page + 1 << ": a drawing call failed: " << calls.calls << "\n";
         failed = "drawing the page";
       }
     }
-    if (!failed && !driver.EndDoc()) failed = "DrvEndDoc";
-    job = driver.JobBytes();
-    if (fax) faxJobs = FaxSpoolJobs(kSamplePrinter, driver.jobId());
-    driver.Teardown();
+    if (!failed && EndDoc(dc) <= 0) failed = "EndDoc (DrvEndDoc)";
+    if (dc) DeleteDC(dc);
+    // The job-information file the 32-bit print host left for the despool.
+    if (host32 && jobId && !failed) {
+      std::u16string name = kSamplePrinter, path;
+      std::string error;
+      HANDLE printer = nullptr;
+      if (OpenPrinterW(name.data(), &printer, nullptr)) {
+        if (JobInfoFilePath(printer, jobId, path, error)) {
+          std::ifstream file(sys.MapPath(path), std::ios::binary);
+          std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+          if (file.is_open()) {
+            const size_t slash = path.find_last_of(u'\\');
+            log.lines.push_back("job-information file " +
+                                compat::Utf16ToUtf8(slash == std::u16string::npos ? path : path.substr(slash + 1)) +
+                                " of job " + std::to_string(jobId) + ", a block of " + std::to_string(bytes.size()) +
+                                " bytes:");
+            for (const std::string& line : JobDataBlockLines(bytes.data(), bytes.size())) log.lines.push_back(line);
+            std::fill(bytes.begin(), bytes.end(), BYTE{0});
+          }
+        }
+        ClosePrinter(printer);
+      }
+    }
+    // The spooler despools what the 32-bit print host spooled.
+    sys.printerDcs().SetPrintHost32(false);
+    if (host32) despooled = sys.printerDcs().Despool(kSamplePrinter);
+    if (!failed && host32) {
+      bool played = false;
+      for (const compat::DespooledDocument& d : despooled) played = played || (d.jobId == jobId && d.played);
+      if (!played) failed = "despooling the job (the render plug-in did not print it)";
+      for (size_t page = 0; !failed && page < drawn.size(); ++page) {
+        if (!drawn[page].allTrue) {
+          err << "kphost: print: page " << page + 1 << ": a drawing call failed: " << drawn[page].calls << "\n";
+          failed = "drawing the page";
+        }
+      }
+    }
+    if (!failed && !jobInfoFile.empty() &&
+        GetFileAttributesW(reinterpret_cast<LPCWSTR>(jobInfoFile.c_str())) != INVALID_FILE_ATTRIBUTES)
+      failed = "reading the job-information file (the plug-in left it)";
+    sys.printerDcs().UnregisterDriver(kSampleDriver);
+    if (const auto spooled = sys.spooler().FindJob(kSamplePrinter, jobId)) job = spooled->data;
+    if (fax) faxJobs = FaxSpoolJobs(kSamplePrinter, jobId);
+    const std::vector<compat::MessageBoxRecord> shown = sys.messageBoxes().Shown();
+    for (size_t i = boxesBefore; i < shown.size(); ++i) boxes.push_back(MessageBoxLine(shown[i]));
+    const size_t unusedReplies = sys.messageBoxes().PendingReplies();
+    const std::vector<std::string> scriptFailures = sys.uiScript().TakeFailures();
+    ui.Teardown();
+    std::fill(devmode.begin(), devmode.end(), BYTE{0});
+    setup.Teardown();
+    for (const std::string& failure : scriptFailures) err << "kphost: print: " << failure << "\n";
     if (failed) {
       err << "kphost: print: " << failed << " failed\n";
-      for (const std::string& step : driver.Steps()) err << "  " << step << "\n";
+      if (!log.refused.empty()) err << "  " << log.refused << "\n";
+      for (const std::string& step : log.steps) err << "  " << step << "\n";
       return 1;
     }
+    if (unusedReplies) {
+      err << "kphost: print: " << unusedReplies << " --answer " << (unusedReplies == 1 ? "reply was" : "replies were")
+          << " not used (no message box asked for " << (unusedReplies == 1 ? "it" : "them") << ")\n";
+      return 1;
+    }
+    if (!scriptFailures.empty()) return 1;
     int hooked = 0, engine = 0;
-    for (const DrawingRoute& route : driver.Routes()) (route.hooked ? hooked : engine) += 1;
+    for (const DrawingRoute& route : log.routes) (route.hooked ? hooked : engine) += 1;
     out << "printed " << options.pages << (options.pages == 1 ? " page" : " pages") << " of the sample page ("
         << hooked << " drawing calls through the plug-in's hooks, " << engine << " by the engine): a job of "
         << job.size() << " bytes\n";
@@ -212,10 +477,9 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     if (!options.owner.empty()) {
       out << "job data of " << options.owner << " (account " << options.account << "): " << block.size()
           << " bytes "
-          << (options.jobData.empty() ? "sent by escape (KQDl, KQDj)"
+          << (options.jobData.empty() ? "sent by escape (KQDj) once the document started"
                                       : "read by the plug-in from the job-information file " +
-                                            std::string(jobInfoFile.begin(), jobInfoFile.end()) +
-                                            ", deleted after it")
+                                            compat::Utf16ToUtf8(jobInfoFile) + ", deleted after it")
           << "\n";
       if (!options.jobData.empty()) {
         std::ofstream file(options.jobData, std::ios::binary | std::ios::trunc);
@@ -229,6 +493,20 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     if (fax && ReportFaxJobs(options.faxDestinations, faxJobs, out, err) != 0) return 1;
   }
 
+  if (options.show) {
+    out << "document events and private escapes of the job:\n";
+    for (const std::string& line : log.lines) out << "  " << line << "\n";
+    if (!despooled.empty()) {
+      out << "despooled:\n";
+      for (const compat::DespooledDocument& d : despooled)
+        out << "  job " << d.jobId << " \"" << compat::Utf16ToUtf8(d.document) << "\" (priority " << d.priority
+            << "): " << (d.played ? "printed" : "not printed") << "\n";
+    }
+    if (!boxes.empty()) {
+      out << "message boxes of the job and their answers:\n";
+      for (const std::string& line : boxes) out << "  " << line << "\n";
+    }
+  }
   if (options.show) {
     pclxl::Job read;
     pclxl::ReadError error;
@@ -296,9 +574,11 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
 }
 
 int PrintCommand(const std::vector<std::string>& args, const std::filesystem::path& plugin,
-                 const std::filesystem::path& monitor, std::ostream& out, std::ostream& err) {
+                 const std::filesystem::path& uiPlugin, const std::filesystem::path& monitor, std::ostream& out,
+                 std::ostream& err) {
   PrintOptions options;
   options.plugin = plugin;
+  options.uiPlugin = uiPlugin;
   options.monitor = monitor;
   std::vector<std::string> given;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -315,16 +595,21 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.numbered = true;
       continue;
     }
+    if (arg == "--host32" || arg == "--shared") {
+      (arg == "--host32" ? options.host32 : options.shared) = true;
+      continue;
+    }
     static const char* const kValued[] = {"--root",  "--data",    "--set",      "--pages",           "--copies",
                                           "--out",   "--port",    "--device",   "--to",              "--owner",
-                                          "--account", "--job-data", "--fax-destinations", "--special-pages"};
+                                          "--account", "--job-data", "--fax-destinations", "--special-pages",
+                                          "--document", "--answer"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
       if (!arg.empty() && arg[0] == '-') return Bad(err, "unknown option " + arg);
       return Bad(err, "unexpected argument '" + arg + "' (it takes no file)");
     }
-    if (arg != "--set") {
+    if (arg != "--set" && arg != "--answer") {
       for (const std::string& g : given)
         if (g == arg) return Bad(err, arg + " is given more than once");
       given.push_back(arg);
@@ -380,6 +665,12 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.faxDestinations = destinations;
     } else if (arg == "--special-pages") {
       options.specialPages = value;
+    } else if (arg == "--document") {
+      if (compat::Utf8ToUtf16(value).size() > kMaxDocumentName)
+        return Bad(err, "--document takes a name of at most " + std::to_string(kMaxDocumentName) + " characters");
+      options.document = value;
+    } else if (arg == "--answer") {
+      options.answers.push_back(value);
     } else {
       options.toFile = value;
     }
@@ -387,6 +678,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
   if (options.root.empty() || options.data.empty()) return Bad(err, "--root DIR and --data DIR are needed");
   if (options.owner.empty() != options.account.empty()) return Bad(err, "--owner and --account go together");
   if (!options.jobData.empty() && options.owner.empty()) return Bad(err, "--job-data goes with --owner and --account");
+  if (options.shared && !options.host32) return Bad(err, "--shared goes with --host32");
   const bool toPort = !options.port.empty();
   if (options.out.empty() == !toPort) return Bad(err, "name either --out FILE or --port NAME");
   if (!toPort && (!options.device.empty() || !options.toFile.empty()))

@@ -20,15 +20,32 @@ struct PrintOptions {
   std::filesystem::path root;  // the stand-in system's root folder
   std::filesystem::path data;  // the bundled sample model (data/)
   std::filesystem::path plugin;   // the built render plug-in
+  std::filesystem::path uiPlugin;  // the built user-interface plug-in
   std::filesystem::path monitor;  // the built language monitor (for --port)
-  std::vector<std::string> settings;  // FEATURE=OPTION of the core driver's features, in order
+  // FEATURE=OPTION, in order: the core driver's features in the DEVMODE,
+  // and the sample model's own in the DEVMODE's section (such as the job
+  // type and the secure-print user ID and passcode).
+  std::vector<std::string> settings;
+  std::string document = "kphost print";  // the document's name (StartDocW)
+  // The application runs in the 32-bit print host: its document is spooled
+  // as a metafile and despooled after it ended; with `shared` the printer
+  // is shared on the network and its server despools the metafiles.
+  bool host32 = false;
+  bool shared = false;
+  // The replies to the job's message boxes and dialogs, in order: a
+  // message-box word (ok, cancel, ... with +dontshow), or "@FILE" for the
+  // lines of FILE (such words, "dialog ok", "dialog cancel", "file PATH").
+  std::vector<std::string> answers;
   int pages = 1;
   int copies = 1;  // dmCopies of the DEVMODE, as an application asks for copies
   std::filesystem::path out;  // the job into this host file, or
   std::string port;           // through the monitor to this port,
   std::string device;         //   a device at HOST:PORT, or
   std::filesystem::path toFile;  //   a local port writing to this host file
-  bool show = false;  // list the job as `kphost show` does
+  // List the job as `kphost show` does, and the document events with their
+  // answers, the private escapes with the job-data block's items
+  // (passwords as ***), what was despooled and the message boxes answered.
+  bool show = false;
   // The job data of the user-interface plug-in at the document start: the
   // job's owner and account id (both or neither), sent by escape, or with
   // `jobData` through the job-information file (its bytes also kept in
@@ -53,11 +70,13 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err);
 // one line "kphost: <what is wrong>" and the usage on `err`, and 2; --help
 // the usage on `out` and 0.
 int PrintCommand(const std::vector<std::string>& args, const std::filesystem::path& plugin,
-                 const std::filesystem::path& monitor, std::ostream& out, std::ostream& err);
+                 const std::filesystem::path& uiPlugin, const std::filesystem::path& monitor, std::ostream& out,
+                 std::ostream& err);
 
 inline constexpr char kPrintSynopsis[] =
-    "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] "
-    "[--owner NAME --account ID [--job-data FILE]] [--special-pages sample|FILE] "
-    "(--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] [--numbered] [--fax-destinations N]";
+    "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] [--document NAME] "
+    "[--host32 [--shared]] [--answer REPLY]... [--owner NAME --account ID [--job-data FILE]] "
+    "[--special-pages sample|FILE] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] "
+    "[--numbered] [--fax-destinations N]";
 
 }  // namespace kphost

@@ -43,6 +43,7 @@ class PrintTextTest : public ::testing::Test {
     options.root = folder_ / ("root" + std::to_string(++runs_));
     options.data = compat::testing::SourceDir() / "data";
     options.plugin = KP_RENDERHOOK_PATH;
+    options.uiPlugin = KP_SHEETUI_PATH;
     options.settings = settings;
     options.pages = pages;
     options.out = folder_ / "job.prn";

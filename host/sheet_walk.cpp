@@ -158,9 +158,7 @@ void ShowNewBoxes(ScriptRun& run) {
   ShowDialogTraces(run);
   const std::vector<compat::MessageBoxRecord> shown = compat::System::Current().messageBoxes().Shown();
   for (; run.boxes < shown.size(); ++run.boxes) {
-    const compat::MessageBoxRecord& box = shown[run.boxes];
-    run.out << "message box \"" << Utf8(box.caption) << "\": \"" << Utf8(box.text) << "\" -> "
-            << (box.result ? ButtonWord(box.result) : std::string("not shown (no reply)")) << "\n";
+    run.out << MessageBoxLine(shown[run.boxes]) << "\n";
   }
 }
 
@@ -1080,10 +1078,20 @@ compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, c
                                                                    }});
 }
 
+std::string MessageBoxLine(const compat::MessageBoxRecord& box) {
+  return "message box \"" + Utf8(box.caption) + "\": \"" + Utf8(box.text) + "\" -> " +
+         (box.result ? ButtonWord(box.result) : std::string("not shown (no reply)"));
+}
+
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err) {
   std::vector<std::u16string> files;
   if (!InstallSampleModel(system.get(), data, files, err)) return false;
+  return CopyUiPlugin(system, files, plugin, verb, listed, err);
+}
+
+bool CopyUiPlugin(HostSystem& system, const std::vector<std::u16string>& files, const std::filesystem::path& plugin,
+                  const char* verb, std::u16string& listed, std::ostream& err) {
   listed = ListedUiPlugin(files);
   if (listed.empty()) {
     err << "kphost: " << verb

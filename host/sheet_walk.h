@@ -118,6 +118,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/message_box.h"
 #include "compat/testing/ui_script.h"
 #include "compat/windows.h"
 
@@ -251,6 +252,14 @@ void PrintSheetPage(HWND sheet, std::ostream& out);
 // cannot be copied.
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err);
+// The same for a sample model already installed, whose installed files
+// (Windows paths) are `files`.
+bool CopyUiPlugin(HostSystem& system, const std::vector<std::u16string>& files, const std::filesystem::path& plugin,
+                  const char* verb, std::u16string& listed, std::ostream& err);
+
+// A message box shown and its answer: message box "CAPTION": "TEXT" -> ok
+// (or "not shown (no reply)").
+std::string MessageBoxLine(const compat::MessageBoxRecord& box);
 
 // Returns the process exit code: 0 when every step succeeded, the script
 // ran as written and the teardown gave back everything; 1 when the plug-in

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: installs what building kphost needs (when missing), builds
 # kphost in build/ with what it loads at run time (the stand-in platform, the
-# render plug-in, the language monitor) and no test program or benchmark,
-# then prints the sample page through the render plug-in into
+# user-interface and render plug-ins, the language monitor) and no test
+# program or benchmark, then prints the sample page on a printer DC through
+# the plug-ins into
 # build/kphost-print.prn (KP_PRINT_OUT names another file) and lists the job,
 # with the arguments given (e.g. --set FEATURE=OPTION, --pages N).
 set -euo pipefail

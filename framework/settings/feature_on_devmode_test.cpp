@@ -556,13 +556,22 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   // settings. The custom size's *DataType: is WORD, the profile name's
   // STR(32) 64 bytes; features without *DMOrder: sort first, and "11" sorts
   // before "9", "9" before "90", "90" before "91" and "99" before "990".
-  EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 ");
-  EXPECT_EQ(uniSize, 4u);
+  // The job type and the driver's own job mark are BYTEs, last in either
+  // part; the secure-print user ID and passcode are kept per user, outside
+  // the section.
+  EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 JobType@4 DocEventCreateJobType@5 ");
+  EXPECT_EQ(uniSize, 6u);
   EXPECT_EQ(layout(ps),
             "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ImageCompression@7 OutputColor@8 "
             "ColorAdjustMode@9 ColorAdjustTarget@10 ColorBrightness@11 ColorSaturation@12 ColorContrast@13 "
-            "ColorCorrection@14 ProColorTemperature@15 ProGammaCorrection@16 ColorProfileUse@17 ColorProfile@18 ");
-  EXPECT_EQ(psSize, 82u);
+            "ColorCorrection@14 ProColorTemperature@15 ProGammaCorrection@16 ColorProfileUse@17 ColorProfile@18 "
+            "JobType@82 DocEventCreateJobType@83 ");
+  EXPECT_EQ(psSize, 84u);
+  // No secret of the sample (a value marked *Security: Encrypt) is kept in
+  // the section, which travels with the DEVMODE in the clear.
+  for (const std::vector<FeatureDataRecord>* records : {&uni, &ps}) {
+    for (const FeatureDataRecord& record : *records) EXPECT_EQ(record.encrypt, 0) << layout({record});
+  }
 
   // A custom width of 297.0 mm, resolution DPI1200 and Duplex long edge as
   // values of a section.

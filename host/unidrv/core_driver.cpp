@@ -85,11 +85,18 @@ UnidrvCoreDriver::UnidrvCoreDriver(std::u16string printer, StandInCoreHelperUni&
   if (!OpenPrinterW(name.data(), &printerHandle_, nullptr)) printerHandle_ = nullptr;
 }
 
+UnidrvCoreDriver::UnidrvCoreDriver(std::u16string printer, HANDLE dcPrinter, StandInCoreHelperUni& helper)
+    : printer_(std::move(printer)),
+      helper_(helper),
+      object_(std::make_unique<DriverObject>(*this)),
+      printerHandle_(dcPrinter),
+      ownsPrinter_(false) {}
+
 UnidrvCoreDriver::~UnidrvCoreDriver() {
-  if (spoolPrinter_) EndDocPrinter(spoolPrinter_);
+  if (spoolPrinter_ && !dcJob_) EndDocPrinter(spoolPrinter_);
   spoolPrinter_ = nullptr;
   Teardown();
-  if (printerHandle_) ClosePrinter(printerHandle_);
+  if (printerHandle_ && ownsPrinter_) ClosePrinter(printerHandle_);
 }
 
 bool UnidrvCoreDriver::Load(const std::u16string& fileName) {
@@ -386,6 +393,28 @@ typename compat::DrvFnType<iFunc>::type UnidrvCoreDriver::DocumentHook() const {
 
 BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name) { return StartDoc(name, {}); }
 
+HRESULT UnidrvCoreDriver::UseDevmode(const std::vector<BYTE>& devmode) {
+  if (devmode_.empty() || devmode.size() < sizeof(DEVMODEW)) {
+    Step("the DC's DEVMODE: not taken");
+    return E_FAIL;
+  }
+  devmode_ = devmode;
+  Step("the DC's DEVMODE: " + std::to_string(devmode_.size()) + " bytes");
+  return S_OK;
+}
+
+BOOL UnidrvCoreDriver::StartDcDocument(const std::u16string& name, DWORD jobId) {
+  if (!pdev_ || spoolPrinter_ || !printerHandle_) return FALSE;
+  jobId_ = jobId;
+  spoolPrinter_ = printerHandle_;
+  dcJob_ = true;
+  std::u16string doc = name;
+  BOOL ok = TRUE;
+  if (auto fn = DocumentHook<INDEX_DrvStartDoc>()) ok = fn(&surface_, doc.data(), jobId_);
+  Step("DrvStartDoc(job " + std::to_string(jobId_) + "): " + (ok ? "TRUE" : "FALSE"));
+  return ok;
+}
+
 ULONG UnidrvCoreDriver::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
   if (!pdev_) return 0;
   const auto fn = DocumentHook<INDEX_DrvEscape>();
@@ -422,7 +451,7 @@ BOOL UnidrvCoreDriver::StartDoc(const std::u16string& name, const std::function<
 }
 
 BOOL UnidrvCoreDriver::StartPage() {
-  if (!spoolPrinter_ || !StartPagePrinter(spoolPrinter_)) return FALSE;
+  if (!spoolPrinter_ || (!dcJob_ && !StartPagePrinter(spoolPrinter_))) return FALSE;
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvStartPage>()) ok = fn(&surface_);
   Step(std::string("DrvStartPage: ") + (ok ? "TRUE" : "FALSE"));
@@ -434,6 +463,7 @@ BOOL UnidrvCoreDriver::SendPage() {
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvSendPage>()) ok = fn(&surface_);
   Step(std::string("DrvSendPage: ") + (ok ? "TRUE" : "FALSE"));
+  if (dcJob_) return ok;
   return EndPagePrinter(spoolPrinter_) && ok;
 }
 
@@ -442,8 +472,9 @@ BOOL UnidrvCoreDriver::EndDoc(FLONG flags) {
   BOOL ok = TRUE;
   if (auto fn = DocumentHook<INDEX_DrvEndDoc>()) ok = fn(&surface_, flags);
   Step(std::string("DrvEndDoc: ") + (ok ? "TRUE" : "FALSE"));
-  const BOOL ended = EndDocPrinter(spoolPrinter_);
+  const BOOL ended = dcJob_ ? TRUE : EndDocPrinter(spoolPrinter_);
   spoolPrinter_ = nullptr;
+  dcJob_ = false;
   return ok && ended;
 }
 

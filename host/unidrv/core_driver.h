@@ -58,6 +58,11 @@ class UnidrvCoreDriver {
   // PDEVs' and DEVMODE requests' printer handle); `helper` is the core
   // helper the plug-in is given (it must outlive the driver).
   UnidrvCoreDriver(std::u16string printer, StandInCoreHelperUni& helper);
+  // The render part of a printer DC (compat/printer_dc.h): the driver works
+  // on `dcPrinter`, the DC's own printer handle, which the DC keeps open,
+  // and the DC starts and ends the spool job and its pages
+  // (StartDcDocument).
+  UnidrvCoreDriver(std::u16string printer, HANDLE dcPrinter, StandInCoreHelperUni& helper);
   ~UnidrvCoreDriver();  // tears down what is still up
   UnidrvCoreDriver(const UnidrvCoreDriver&) = delete;
   UnidrvCoreDriver& operator=(const UnidrvCoreDriver&) = delete;
@@ -88,6 +93,10 @@ class UnidrvCoreDriver {
   // with DM_COPIES in dmFields. E_FAIL before the DEVMODE is built.
   HRESULT SetDevmodeCopies(SHORT copies);
   DWORD sectionSize() const { return sectionSize_; }
+  // The PDEVs are built with `devmode` (a DEVMODE of this driver, at least
+  // a DEVMODEW) in place of devmode(): a printer DC's. E_FAIL for a shorter
+  // one or before BuildDevmode. A step.
+  HRESULT UseDevmode(const std::vector<BYTE>& devmode);
   // The plug-in's section of a DEVMODE of this driver (null when it has
   // none of the right size).
   BYTE* SectionOf(std::vector<BYTE>& devmode) const;
@@ -119,6 +128,12 @@ class UnidrvCoreDriver {
   // The same, with `beforeStartDoc` run once the spool job exists (its id
   // in jobId()) and before DrvStartDoc.
   BOOL StartDoc(const std::u16string& name, const std::function<void()>& beforeStartDoc);
+  // The document of a printer DC: the DC has started the spool job `jobId`
+  // on its printer handle; DrvStartDoc. Its pages and its end (StartPage,
+  // SendPage, EndDoc) leave the spooler's page and document calls to the
+  // DC. FALSE without a PDEV, with a document open or when the plug-in
+  // refuses it.
+  BOOL StartDcDocument(const std::u16string& name, DWORD jobId);
   // An escape on the DC (ExtEscape): the plug-in's DrvEscape hook with the
   // device surface; 0 when it hooks none.
   ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
@@ -210,6 +225,8 @@ class UnidrvCoreDriver {
   SURFOBJ surface_{};
   HANDLE printerHandle_ = nullptr;  // DEVOBJ::hPrinter, OEMDMPARAM::hPrinter
   HANDLE spoolPrinter_ = nullptr;   // printerHandle_ while a document is open
+  bool ownsPrinter_ = true;         // printerHandle_ was opened here
+  bool dcJob_ = false;              // the open document's job is the DC's
   DWORD jobId_ = 0;
   std::vector<DrawingRoute> routes_;
   HRESULT canUnload_ = E_FAIL;

@@ -167,10 +167,8 @@ TEST_F(PrivateEscapeTest, RenderStateSelectors) {
 TEST_F(PrivateEscapeTest, DevmodeSelectorsCopyPublicCorePartAndPluginSection) {
   DEVMODEW* dm = Pdev().publicDevmode();
   const DWORD size = dm->dmSize, extra = dm->dmDriverExtra;
-  // The sample's driver-extra area holds the Unidrv core's length word
-  // but not the PostScript core's.
+  // The sample's driver-extra area holds the Unidrv core's length word.
   ASSERT_GT(extra, 10u);
-  ASSERT_LE(extra, 116u);
   const auto* base = reinterpret_cast<const BYTE*>(dm);
   WORD unidrvPart = 0;
   std::memcpy(&unidrvPart, base + size + 8, 2);
@@ -190,7 +188,16 @@ TEST_F(PrivateEscapeTest, DevmodeSelectorsCopyPublicCorePartAndPluginSection) {
   EXPECT_EQ(std::memcmp(out.data(), base, size + core), 0);
   EXPECT_EQ(std::memcmp(out.data() + size + core, Owner()->PrivateDevmode, section), 0);
   EXPECT_EQ(out[total], 0xEE);
+  // The PostScript core's length word (at 114) needs a driver-extra area of
+  // 117 bytes; with one of 116 there is no PostScript core part.
+  dm->dmDriverExtra = 116;
   EXPECT_EQ(Query(4, nullptr, 0), size + section) << "no PostScript core part";
+  dm->dmDriverExtra = static_cast<WORD>(extra);
+  if (extra >= 117) {
+    WORD psPart = 0;
+    std::memcpy(&psPart, base + size + 114, 2);
+    EXPECT_EQ(Query(4, nullptr, 0), size + std::min<DWORD>(psPart, extra) + section);
+  }
 
   // A core part length beyond the driver-extra area copies no more than it.
   const WORD huge = 0xFFFF;

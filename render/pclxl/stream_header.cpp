@@ -8,6 +8,7 @@
 #include "compat/timeapi.h"
 #include "compat/version.h"
 #include "compat/wsprintf.h"
+#include "framework/jobheader/job_attr_writer.h"
 #include "render/entry/ddm_settings.h"
 #include "render/entry/device_data_set.h"
 #include "render/entry/render_pdev.h"
@@ -114,10 +115,13 @@ int LogComment(RenderPdev* pdev, const WCHAR* text, DWORD flags) {
     std::snprintf(buffer, sizeof buffer, "[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour,
                   now.wMinute, now.wSecond);
     stamp.append(buffer);
+    // The application's document name and the port's are outside text
+    // inside the quoted comment: no control character (CR, LF, ESC) and
+    // no quote of theirs passes.
     names.push_back('[');
-    names += ToAnsi(pdev->DocumentName, kDocumentNameChars);
+    names += Kppf::CleanPjlValue(ToAnsi(pdev->DocumentName, kDocumentNameChars), true);
     names += ']';
-    names += PortPart(pdev);
+    names += Kppf::CleanPjlValue(PortPart(pdev), true);
     if (names.size() > kStampPartChars) names.resize(kStampPartChars);
   }
   if (flags & kLogElapsed) {

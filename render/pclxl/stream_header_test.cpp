@@ -104,6 +104,9 @@ TEST_F(StreamHeaderTest, TheStampNamesTheTimeTheDocumentCutAt64AndThePort) {
       {name100, "\"[2024,03/05,14:07:09][" + std::string(60, 'd') + "ABCD][LPT1:]\""},
       {u"", "\"[2024,03/05,14:07:09][][LPT1:]\""},
       {u"R\u00e9sum\u00e9", "\"[2024,03/05,14:07:09][R\xe9sum\xe9][LPT1:]\""},  // ANSI code page 1252
+      // The application's name loses its control characters and quotes:
+      // it cannot end the quoted comment nor start a line of its own.
+      {u"Q3\r\n@PJL SET X=\"1\"\x1b%-12345X", "\"[2024,03/05,14:07:09][Q3@PJL SET X=1%-12345X][LPT1:]\""},
   };
   for (const Case& c : cases) {
     Restart();

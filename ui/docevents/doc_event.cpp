@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "compat/fileapi.h"
 #include "compat/printer_dc.h"
 #include "compat/winddiui.h"
 #include "framework/constraints/settings_predicates.h"
@@ -36,6 +37,7 @@ int32_t QueryState(CDocEvent& event, int32_t selector) {
 CDocEvent::CDocEvent(HANDLE printer, int kind) : printer_(printer), kind_(kind) {}
 
 CDocEvent::~CDocEvent() {
+  DeleteUnreadJobInfoFile();
   section_ = nullptr;
   WipeForRelease(devmode_.get(), devmodeSize_);
   WipeForRelease(accountUserId_.data(), sizeof accountUserId_);
@@ -55,6 +57,16 @@ int CDocEvent::DispatchEvent(int event, HDC dc, ULONG inputSize, PVOID input, UL
     helper_ = helper;
     PrepareModel();
   }
+  // A job-information file written for a document that never reached its
+  // end (cancelled, aborted, or its DC deleted first) is never despooled
+  // and read: it goes when the job ends. One whose document ended is the
+  // render plug-in's to read and delete at despool.
+  if (event == DOCUMENTEVENT_STARTDOC || event == DOCUMENTEVENT_ABORTDOC) DeleteUnreadJobInfoFile();
+  if (event == DOCUMENTEVENT_ENDDOC) unreadJobInfoFile_.clear();
+  return RouteEvent(event, inputSize, input, outputSize, output);
+}
+
+int CDocEvent::RouteEvent(int event, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE: return OnCreateDCPre(inputSize, input, outputSize, output);
     case DOCUMENTEVENT_CREATEDCPOST: return OnCreateDCPost(inputSize, input, outputSize, output);
@@ -71,6 +83,12 @@ int CDocEvent::DispatchEvent(int event, HDC dc, ULONG inputSize, PVOID input, UL
     case DOCUMENTEVENT_STARTDOCPOST: return OnStartDocPost(inputSize, input, outputSize, output);
     default: return DOCUMENTEVENT_UNSUPPORTED;
   }
+}
+
+void CDocEvent::DeleteUnreadJobInfoFile() {
+  if (unreadJobInfoFile_.empty()) return;
+  DeleteFileW(reinterpret_cast<LPCWSTR>(unreadJobInfoFile_.c_str()));
+  unreadJobInfoFile_.clear();
 }
 
 // --- The model and the DEVMODE ------------------------------------------------

@@ -129,7 +129,11 @@ class CDocEvent {
   // The job-information file road of the 32-bit print host: whether the
   // file may be written here (a shared network printer whose spooler
   // despools metafiles on the server may not), and the writing. False
-  // sends the block through the separate job instead.
+  // sends the block through the separate job instead. A file written for
+  // a document whose ENDDOC never comes (the document cancelled or aborted,
+  // or its DC deleted with it open) is deleted when the next document
+  // starts, at ABORTDOC, or when the object goes; after ENDDOC it is left
+  // for the render plug-in, which reads and deletes it at despool.
   bool CanWriteJobInfoFile();
   bool WriteJobInfoFile(uint32_t size, const BYTE* block);
 
@@ -186,6 +190,13 @@ class CDocEvent {
   Kppf::PluginDevmodeHeader* SectionBehind(DWORD coreSize) const;
   // DocEventCreateJobType of the model (0 when it cannot be read).
   int32_t CreateJobType();
+
+ private:
+  int RouteEvent(int event, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
+  void DeleteUnreadJobInfoFile();
+  // The job-information file written for the open document until its
+  // ENDDOC.
+  std::u16string unreadJobInfoFile_;
 };
 
 }  // namespace sheetui

@@ -117,7 +117,10 @@ bool CDocEvent::WriteJobInfoFile(uint32_t size, const BYTE* block) {
   if (GetJobInfoFileName(printer_, static_cast<DWORD>(jobId_), name) != S_OK) return false;
   std::u16string folder;
   if (!Kppf::GetUserTempFolder(folder)) return false;
-  return WriteOwnerOnlyFile(folder + name, block, size);
+  DeleteUnreadJobInfoFile();
+  if (!WriteOwnerOnlyFile(folder + name, block, size)) return false;
+  unreadJobInfoFile_ = folder + name;
+  return true;
 }
 
 }  // namespace sheetui

@@ -307,6 +307,47 @@ bool AnyFileHolds(const std::filesystem::path& root, const std::string& secret, 
   return false;
 }
 
+// A job-information file that the render plug-in never reads, because its
+// document never ended (cancelled, or its DC deleted with it open), goes
+// with the job; one whose document ended stays for the despool.
+TEST_F(JobDataTest, AnUnreadJobInformationFileGoesWhenItsJobEndsUnfinished) {
+  enum class End { Ended, Aborted, DeletedOpen, NextDocument };
+  Prepare();
+  for (End end : {End::Ended, End::Aborted, End::DeletedOpen, End::NextDocument}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    sys_->printerDcs().SetPrintHost32(true);
+    const HDC dc = Create();
+    ASSERT_NE(dc, nullptr);
+    const int job = StartDocument(dc);
+    ASSERT_GT(job, 0);
+    const std::filesystem::path file = sys_.Host(JobInfoFile(static_cast<DWORD>(job)));
+    ASSERT_TRUE(std::filesystem::exists(file)) << "the file road was taken";
+    StartPage(dc);
+    EndPage(dc);
+    int next = 0;
+    if (end == End::Ended) EndDoc(dc);
+    if (end == End::Aborted) AbortDoc(dc);
+    if (end == End::NextDocument) {
+      // The application gives the first document up and starts another on
+      // the same DC.
+      AbortDoc(dc);
+      next = StartDocument(dc);
+      ASSERT_GT(next, 0);
+      EXPECT_FALSE(std::filesystem::exists(file)) << "the given-up document's file goes when the next starts";
+      EndDoc(dc);
+    }
+    // The driver does not ask for ABORTDOC: a cancelled document's file
+    // goes when its DC does (or the DC's next document starts).
+    if (end == End::Ended) EXPECT_TRUE(std::filesystem::exists(file)) << "before the DC is deleted";
+    DeleteDC(dc);
+    sys_->printerDcs().SetPrintHost32(false);
+    EXPECT_EQ(std::filesystem::exists(file), end == End::Ended);
+    std::filesystem::remove(file);
+    if (next) std::filesystem::remove(sys_.Host(JobInfoFile(static_cast<DWORD>(next))));
+    sys_->printerDcs().Despool(sheetui::testing::kSamplePrinterName);
+  }
+}
+
 // A secure-print job's passcode travels in the job information on every
 // road, and no log or other file keeps it, with the debug and trace logs
 // on; the job-information file, once read, leaves nothing behind.

@@ -35,8 +35,11 @@ Kppf::PluginDevmodeHeader HeaderAt(const std::vector<BYTE>& devmode, size_t offs
 }
 
 // The bytes of the sample's own features in the section: the custom size
-// (two WORDs).
+// (two WORDs) first, and last (their *DMOrder: sorts after the others) the
+// job type and the driver's own job mark (a BYTE each); the secure-print
+// user ID and passcode are kept per user, outside the section.
 constexpr DWORD kSampleSectionData = 4;
+constexpr DWORD kSampleJobSectionData = 2;
 
 // A feature kept in the plug-in's section: one byte, default 1.
 constexpr char kSectionFeature[] = R"(*Feature: TonerSave
@@ -202,8 +205,8 @@ TEST_F(OemUiTest, DevModeBuildsTheDefaultSectionOnceAndThenUsesTheStoredOne) {
     ASSERT_EQ(plugin->DevMode(OEMDM_SIZE, &param), S_OK);
     const DWORD size = param.cbBufSize;
     // The sample's custom size (two WORDs, no *DMOrder:) first, then the
-    // test's feature.
-    EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1);
+    // test's feature, then the sample's job settings.
+    EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1 + kSampleJobSectionData);
     const std::vector<BYTE> devmode = DefaultDevmode(postScript);
     const Kppf::PluginDevmodeHeader section = HeaderAt(devmode, SectionOffset(postScript));
     EXPECT_EQ(section.signature, Kppf::kPluginDevmodeSignature);
@@ -241,7 +244,7 @@ TEST_F(OemUiTest, DevModeRoundTripKeepsTheSection) {
   std::vector<BYTE> first = DefaultDevmode(false);
   const size_t offset = SectionOffset(false);
   const DWORD size = HeaderAt(first, offset).size;
-  ASSERT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1);
+  ASSERT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1 + kSampleJobSectionData);
   first[offset + Kppf::kPluginDevmodeHeaderSize + kSampleSectionData] = 2;  // not the default
 
   // The core driver converts into a DEVMODE that holds its default.

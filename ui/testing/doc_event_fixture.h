@@ -182,66 +182,6 @@ class DocEventPrinterDriver : public compat::PrinterDcDriver {
   FakeRender& render_;
 };
 
-// The job type and the secure-print settings of the jobs, and the mark of
-// the jobs the driver makes itself, which the document events read; added
-// to the sample for these tests.
-inline constexpr char kDocEventFeatures[] = R"(
-*Feature: JobType
-{
-    *OEMDataType: OEMDM_MUST
-    *DataType: BYTE
-    *InputType: PickOne
-    *DMOrder: 100
-    *DefaultOption: NormalPrint
-    *Option: NormalPrint
-    {
-        *Value: 1
-    }
-    *Option: SecurePrint
-    {
-        *Value: 2
-    }
-}
-
-*Feature: SecurePrintUserID
-{
-    *OEMDataType: EXTERNAL
-    *Featuretype: POPUP
-    *DataType: STR(16)
-    *InputType: Text
-    *MaxLength: 8
-    *DefaultOption: ""
-}
-
-*Feature: SecurePrintPasscode
-{
-    *OEMDataType: EXTERNAL
-    *Featuretype: POPUP
-    *DataType: STR(16)
-    *InputType: Text
-    *Security: Encrypt
-    *MaxLength: 8
-    *DefaultOption: ""
-}
-
-*Feature: DocEventCreateJobType
-{
-    *OEMDataType: OEMDM_MUST
-    *DataType: BYTE
-    *InputType: PickOne
-    *DMOrder: 101
-    *DefaultOption: 0
-    *Option: 0
-    {
-        *Value: 0
-    }
-    *Option: 1
-    {
-        *Value: 1
-    }
-}
-)";
-
 class DocEventTest : public OemUiTest {
  protected:
   ~DocEventTest() override {
@@ -249,12 +189,14 @@ class DocEventTest : public OemUiTest {
     driver_.reset();
   }
 
-  // The sample installed (with `extraDescription`), the plug-in published
+  // The sample installed (with `extraDescription`; the sample holds the job
+  // type, the secure-print settings and the mark of the driver's own jobs
+  // that the document events read), the plug-in published
   // to the Unidrv or PostScript core, its default DEVMODE made and the
   // printer DCs' driver registered.
   void Prepare(bool postScript = false, const std::string& extraDescription = "",
                const std::vector<std::string>& withoutFeatures = {}) {
-    InstallSample(kDocEventFeatures + extraDescription, withoutFeatures);
+    InstallSample(extraDescription, withoutFeatures);
     plugin_ui_ = Published(postScript);
     devmode_ = DefaultDevmode(postScript);
     driver_ = std::make_shared<DocEventPrinterDriver>(plugin_ui_, render_);

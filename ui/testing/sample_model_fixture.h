@@ -51,7 +51,8 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     const std::u16string main = dir_ + u"KPSAMPLE.dxd";
     if (!extraEntries.empty()) {
       const std::filesystem::path host = sys_.Host(main);
-      compat::testing::WriteHostFile(host, compat::testing::ReadHostFile(host) + "\n" + extraEntries + "\n");
+      compat::testing::WriteHostFile(host, WithoutRedefinedFeatures(compat::testing::ReadHostFile(host), extraEntries) +
+                                               "\n" + extraEntries + "\n");
     }
 
     Kppf::CDxdTree tree(main);
@@ -113,6 +114,33 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
   // (dir_), before they are read (the core driver's features too): a test
   // may change its copies there.
   virtual void EditSample() {}
+
+  // `sample` without the job features (the job type, the secure-print user
+  // ID and passcode, the driver's own job mark) that `entries` define anew
+  // with a storage of their own ("*OEMDataType:" as the first line of the
+  // block): the tests that define their own job type keep it as they
+  // define it. A block that only adds to a feature (options, attributes)
+  // is merged as before, and every other feature is left as it is.
+  static std::string WithoutRedefinedFeatures(std::string sample, const std::string& entries) {
+    const std::string keyword = "*Feature: ";
+    for (const char* name : {"JobType", "SecurePrintUserID", "SecurePrintPasscode", "DocEventCreateJobType"}) {
+      const size_t at = entries.find(keyword + name + "\n");
+      if (at == std::string::npos) continue;
+      const size_t nameEnd = entries.find('\n', at);
+      const size_t body = entries.find_first_not_of(" \t\r\n{", nameEnd);
+      if (body == std::string::npos || entries.compare(body, 13, "*OEMDataType:") != 0) continue;
+      const size_t start = sample.find(keyword + name + "\n");
+      if (start == std::string::npos) continue;
+      size_t end = sample.find('{', start);
+      if (end == std::string::npos) continue;
+      for (int depth = 0; end < sample.size(); ++end) {
+        if (sample[end] == '{') ++depth;
+        if (sample[end] == '}' && --depth == 0) break;
+      }
+      if (end < sample.size()) sample.erase(start, end + 1 - start);
+    }
+    return sample;
+  }
 
   // The device-model manager Load initialises (a test may make one of a
   // class of its own).

@@ -1,0 +1,270 @@
+#include "host/print_dc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "compat/codepage.h"
+#include "compat/winddiui.h"
+#include "framework/jobheader/job_info_table.h"
+#include "host/demo.h"
+#include "host/sample_model.h"
+
+namespace kphost {
+namespace {
+
+constexpr ULONG kEscJobData = 0x4B51446A;          // "KQDj"
+constexpr ULONG kEscEnableJobData = 0x4B51446C;    // "KQDl"
+constexpr ULONG kEscQueryRenderState = 0x4B51446D; // "KQDm"
+constexpr ULONG kEscOpenJobDataFile = 0x4B51446E;  // "KQDn"
+
+constexpr uint32_t kItemJobInfo = 4098;
+constexpr uint32_t kItemPairs = 8193;
+constexpr uint32_t kItemEnd = 0xFFFFFFFFu;
+
+uint32_t U32(const BYTE* at) {
+  uint32_t v = 0;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+
+std::string Answer(ULONG answer) { return std::to_string(static_cast<LONG>(answer)); }
+
+// The NUL-terminated UTF-16 name at the start of `input`, inside its size.
+std::string WideName(const BYTE* input, ULONG size) {
+  std::u16string name;
+  for (ULONG i = 0; i + 1 < size; i += 2) {
+    const char16_t c = static_cast<char16_t>(input[i] | input[i + 1] << 8);
+    if (!c) break;
+    name.push_back(c);
+  }
+  return compat::Utf16ToUtf8(name);
+}
+
+// A text of the job information as --show lists it: quoted, control
+// characters as \r, \n or \xNN.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (u < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+void JobInfoLines(const BYTE* data, size_t size, std::vector<std::string>& lines) {
+  Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kRenderHook);
+  if (!table.Parse(data, size)) {
+    lines.push_back("    (the job information does not parse)");
+    return;
+  }
+  struct Entry {
+    int id;
+    const char* name;
+    bool secret;
+  };
+  static constexpr Entry kEntries[] = {
+      {Kppf::kJobInfoDocumentName, "document", false},  {Kppf::kJobInfoUserName, "user", false},
+      {Kppf::kJobInfoJobType, "job type", false},       {Kppf::kJobInfoSecureUserId, "secure-print user ID", false},
+      {Kppf::kJobInfoSecurePasscode, "secure-print passcode", true}, {Kppf::kJobInfoOwnerName, "owner", false},
+      {Kppf::kJobInfoOwnerPassword, "owner password", true},
+  };
+  for (const Entry& entry : kEntries) {
+    std::string text = table.GetString(entry.id);
+    if (text.empty()) continue;
+    lines.push_back(std::string("    ") + entry.name + ": " + (entry.secret ? std::string("***") : Quoted(text)));
+    std::fill(text.begin(), text.end(), '\0');
+  }
+}
+
+void PairLines(const BYTE* data, size_t size, std::vector<std::string>& lines) {
+  size_t at = 0;
+  while (at < size && data[at] != 0) {
+    std::string texts[2];
+    for (std::string& text : texts) {
+      while (at < size && data[at] != 0) text.push_back(static_cast<char>(data[at++]));
+      if (at < size) ++at;
+    }
+    lines.push_back("    " + texts[0] + "=" + texts[1]);
+  }
+}
+
+void BlockLines(const BYTE* block, ULONG size, std::vector<std::string>& lines) {
+  if (size < 20 || U32(block) != 0xFFFFFFFEu || U32(block + 4) != 12) {
+    lines.push_back("  (not a job-data block)");
+    return;
+  }
+  size_t at = 20;
+  while (at + 8 <= size) {
+    const uint32_t id = U32(block + at), length = U32(block + at + 4);
+    if (id == kItemEnd) return;
+    if (length > size - at - 8) {
+      lines.push_back("  item " + std::to_string(id) + " runs past the block");
+      return;
+    }
+    const BYTE* data = block + at + 8;
+    const char* what = id == kItemJobInfo ? " (job information)" : id == kItemPairs ? " (feature/option pairs)" : "";
+    lines.push_back("  item " + std::to_string(id) + what + ", " + std::to_string(length) + " bytes");
+    if (id == kItemJobInfo) JobInfoLines(data, length, lines);
+    if (id == kItemPairs) PairLines(data, length, lines);
+    at += 8 + (static_cast<size_t>(length) + 3) / 4 * 4;
+  }
+  lines.push_back("  (no end item)");
+}
+
+}  // namespace
+
+std::vector<std::string> JobDataBlockLines(const BYTE* block, size_t size) {
+  std::vector<std::string> lines;
+  if (!block) size = 0;
+  BlockLines(block, static_cast<ULONG>(std::min<size_t>(size, 0xFFFFFFFFu)), lines);
+  return lines;
+}
+
+std::string DocumentEventName(int event) {
+  static constexpr const char* kNames[] = {
+      nullptr,     "CREATEDCPRE", "CREATEDCPOST", "RESETDCPRE", "RESETDCPOST", "STARTDOC", "STARTPAGE", "ENDPAGE",
+      "ENDDOC",    "ABORTDOC",    "DELETEDC",     "ESCAPE",     "ENDDOCPOST",  "STARTDOCPOST", "QUERYFILTER"};
+  if (event >= 1 && event <= DOCUMENTEVENT_QUERYFILTER) return std::string("DOCUMENTEVENT_") + kNames[event];
+  return "event " + std::to_string(event);
+}
+
+std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer) {
+  const auto* in = static_cast<const BYTE*>(input);
+  std::vector<std::string> lines;
+  if (!in) inputSize = 0;
+  switch (code) {
+    case kEscEnableJobData:
+      lines.push_back("KQDl: " + Answer(answer));
+      break;
+    case kEscQueryRenderState:
+      lines.push_back("KQDm" + (inputSize >= 4 ? " selector " + std::to_string(U32(in)) : std::string()) + ": " +
+                      Answer(answer));
+      break;
+    case kEscOpenJobDataFile:
+      lines.push_back("KQDn " + WideName(in, inputSize) + ": " + Answer(answer));
+      break;
+    case kEscJobData:
+      lines.push_back("KQDj, a block of " + std::to_string(inputSize) + " bytes: " + Answer(answer));
+      BlockLines(in, inputSize, lines);
+      break;
+    default:
+      break;
+  }
+  return lines;
+}
+
+// --- The render part ------------------------------------------------------------
+
+HostRenderDevice::HostRenderDevice(HANDLE printer, const std::vector<BYTE>& devmode, const CoreTables& tables,
+                                   const std::u16string& renderFile, int number, PrintDcLog& log)
+    : log_(log), number_(number), helper_(std::make_unique<StandInCoreHelperUni>(tables)) {
+  GiveSamplePrinter(*helper_);
+  driver_ = std::make_unique<UnidrvCoreDriver>(kSamplePrinter, printer, *helper_);
+  UnidrvCoreDriver& d = *driver_;
+  ready_ = d.Load(renderFile) && d.CreatePlugin() == S_OK && d.QueryInfo() == S_OK && d.Publish() == S_OK &&
+           d.BuildDevmode() == S_OK && (devmode.empty() || d.UseDevmode(devmode) == S_OK) &&
+           d.EnableDriver() == S_OK && d.QueryHooks() == S_OK && d.EnablePdev() == S_OK && d.QueryHooks() == S_OK;
+  if (!ready_ && !d.Steps().empty()) log_.refused = d.Steps().back();
+  Flush();
+}
+
+HostRenderDevice::~HostRenderDevice() {
+  if (printed_) log_.routes.insert(log_.routes.end(), driver_->Routes().begin(), driver_->Routes().end());
+  driver_->Teardown();
+  Flush();
+  driver_.reset();
+}
+
+void HostRenderDevice::Flush() {
+  const std::vector<std::string>& steps = driver_->Steps();
+  for (; shownSteps_ < steps.size(); ++shownSteps_)
+    log_.steps.push_back("render part " + std::to_string(number_) + ": " + steps[shownSteps_]);
+}
+
+bool HostRenderDevice::StartDoc(const std::u16string& document, DWORD jobId) {
+  printed_ = true;
+  const bool ok = driver_->StartDcDocument(document, jobId);
+  Flush();
+  return ok;
+}
+
+bool HostRenderDevice::StartPage() {
+  const bool ok = driver_->StartPage();
+  Flush();
+  return ok;
+}
+
+bool HostRenderDevice::SendPage() {
+  const bool ok = driver_->SendPage();
+  Flush();
+  return ok;
+}
+
+bool HostRenderDevice::EndDoc(bool aborted) {
+  const bool ok = driver_->EndDoc(aborted ? ED_ABORTDOC : 0);
+  Flush();
+  return ok;
+}
+
+ULONG HostRenderDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
+  const ULONG answer = driver_->Escape(code, inputSize, input, outputSize, output);
+  Flush();
+  std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer);
+  if (!lines.empty()) lines.front() = "render part " + std::to_string(number_) + ": " + lines.front();
+  log_.lines.insert(log_.lines.end(), lines.begin(), lines.end());
+  return answer;
+}
+
+bool HostRenderDevice::Reset(const std::vector<BYTE>& devmode) {
+  const bool ok = driver_->UseDevmode(devmode) == S_OK && driver_->ResetPdev() == S_OK;
+  Flush();
+  return ok;
+}
+
+// --- The driver -----------------------------------------------------------------
+
+HostPrintDriver::HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, std::u16string renderFile,
+                                 PrintDcLog& log)
+    : ui_(ui), tables_(tables), renderFile_(std::move(renderFile)), log_(log) {}
+
+int HostPrintDriver::DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input,
+                                   ULONG outputSize, PVOID output) {
+  // The event's line goes first, so that what the plug-in does meanwhile
+  // follows it; its answer is added once it is known.
+  const size_t line = log_.lines.size();
+  log_.lines.push_back(DocumentEventName(event));
+  INT answer = DOCUMENTEVENT_UNSUPPORTED;
+  const HRESULT hr = ui_->DocumentEvent(printer, dc, event, inputSize, input, outputSize, output, &answer);
+  if (hr != S_OK) answer = DOCUMENTEVENT_UNSUPPORTED;
+  log_.events.push_back({event, answer});
+  log_.lines[line] += ": " + std::to_string(answer) + (hr == S_OK ? "" : " (" + HresultText(hr) + ")");
+  return answer;
+}
+
+std::unique_ptr<compat::PrinterDcDevice> HostPrintDriver::EnableDevice(HANDLE printer,
+                                                                       const std::vector<BYTE>& devmode,
+                                                                       bool information) {
+  const int number = ++devices_;
+  log_.lines.push_back("render part " + std::to_string(number) + " made" +
+                       (information ? " for an information context" : ""));
+  auto device = std::make_unique<HostRenderDevice>(printer, devmode, tables_, renderFile_, number, log_);
+  if (!device->ready()) {
+    log_.lines.push_back("render part " + std::to_string(number) + " did not come up");
+    return nullptr;
+  }
+  return device;
+}
+
+}  // namespace kphost

@@ -1,0 +1,111 @@
+// kphost print's printer driver, as GDI reaches it for the sample printer's
+// DCs (compat/testing/printer_dc.h): its user-interface part is the loaded
+// user-interface plug-in, which gets every document event the DC delivers
+// (DrvDocumentEvent through IPrintOemUI2::DocumentEvent); its render part
+// is, for each DC and for each document the spooler despools, a stand-in
+// Unidrv core driver over the render plug-in with a PDEV of the DC's
+// DEVMODE, which renders the document into the DC's spool job.
+//
+// The driver keeps what passed (PrintDcLog): the events with their
+// answers, the private escapes of the job data that reached a render part
+// with the items of each job-data block (passwords as "***"), and the
+// steps and drawing routes of every render part.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/print_oem_ui.h"
+#include "compat/testing/printer_dc.h"
+#include "host/standin/core_tables.h"
+#include "host/unidrv/core_driver.h"
+
+namespace kphost {
+
+struct PrintDcLog {
+  // "DOCUMENTEVENT_STARTDOC: 1" ..., the private escapes ("KQDl: 1"), the
+  // items of their job-data blocks ("  item 4098 ...") and the render
+  // parts made ("render part 2 for a DC" / "... for the despool of job 3"),
+  // in the order they came.
+  std::vector<std::string> lines;
+  // The events delivered, with the user-interface plug-in's answer.
+  struct Event {
+    int event = 0;
+    int answer = 0;
+  };
+  std::vector<Event> events;
+  // The steps of every render part, each line prefixed with its number.
+  std::vector<std::string> steps;
+  // The drawing routes of the render parts that printed a document.
+  std::vector<DrawingRoute> routes;
+  // The render part that failed to come up (its last step), if any.
+  std::string refused;
+};
+
+// DOCUMENTEVENT_STARTDOC ... for an event code; "event N" for another.
+std::string DocumentEventName(int event);
+
+// A render part of one DC, or of one despooled document.
+class HostRenderDevice : public compat::PrinterDcDevice {
+ public:
+  // Brings the render plug-in `renderFile` up on the DC's printer handle
+  // `printer` with `devmode`; ready() tells whether every step went
+  // through.
+  HostRenderDevice(HANDLE printer, const std::vector<BYTE>& devmode, const CoreTables& tables,
+                   const std::u16string& renderFile, int number, PrintDcLog& log);
+  ~HostRenderDevice() override;
+  bool ready() const { return ready_; }
+  UnidrvCoreDriver& driver() { return *driver_; }
+
+  bool StartDoc(const std::u16string& document, DWORD jobId) override;
+  bool StartPage() override;
+  bool SendPage() override;
+  bool EndDoc(bool aborted) override;
+  ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override;
+  bool Reset(const std::vector<BYTE>& devmode) override;
+
+ private:
+  void Flush();
+
+  PrintDcLog& log_;
+  int number_;
+  std::unique_ptr<StandInCoreHelperUni> helper_;
+  std::unique_ptr<UnidrvCoreDriver> driver_;
+  size_t shownSteps_ = 0;
+  bool ready_ = false;
+  bool printed_ = false;
+};
+
+class HostPrintDriver : public compat::PrinterDcDriver {
+ public:
+  // `ui` is the user-interface plug-in's object (it must outlive the
+  // driver); `tables` the core driver's features; `renderFile` the render
+  // plug-in's file in the driver directory.
+  HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, std::u16string renderFile, PrintDcLog& log);
+
+  int DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
+                    PVOID output) override;
+  std::unique_ptr<compat::PrinterDcDevice> EnableDevice(HANDLE printer, const std::vector<BYTE>& devmode,
+                                                        bool information) override;
+
+ private:
+  IPrintOemUI2* ui_;
+  const CoreTables& tables_;
+  std::u16string renderFile_;
+  PrintDcLog& log_;
+  int devices_ = 0;
+};
+
+// What a private escape of the job data says, as --show lists it: "KQDl",
+// "KQDj", "KQDm", "KQDn" with the escape's particulars, then the items of
+// a job-data block (job information with its entries, feature/option
+// pairs, other items by id and size); passwords and passcodes as "***".
+// Empty for any other escape.
+std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer);
+
+// The items of a job-data block as PrivateEscapeLines lists them (each
+// line indented by two spaces).
+std::vector<std::string> JobDataBlockLines(const BYTE* block, size_t size);
+
+}  // namespace kphost

@@ -1,0 +1,237 @@
+// kphost print plays the application on a printer DC: the user-interface
+// plug-in's document events hand the job data to the render plug-in on
+// each of its three roads (by escape; in the 32-bit print host through the
+// job-information file; on a shared network printer through the separate
+// data job), and the printed job carries it. The jobs are read back with
+// the test-side PCL XL reader.
+#include "host/print_dc.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compat/testing/source_tree.h"
+#include "host/pclxl_reader/pclxl_reader.h"
+#include "host/print.h"
+
+namespace kphost {
+namespace {
+
+class PrintDcTest : public ::testing::Test {
+ protected:
+  PrintDcTest() {
+    static int serial = 0;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kp-print-dc-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  ~PrintDcTest() override { std::filesystem::remove_all(folder_); }
+
+  PrintOptions Options() {
+    PrintOptions options;
+    options.root = folder_ / ("root" + std::to_string(++runs_));
+    options.data = compat::testing::SourceDir() / "data";
+    options.plugin = KP_RENDERHOOK_PATH;
+    options.uiPlugin = KP_SHEETUI_PATH;
+    options.out = folder_ / "job.prn";
+    return options;
+  }
+  pclxl::Job ReadOut(const PrintOptions& options) {
+    std::ifstream file(options.out, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    pclxl::Job job;
+    pclxl::ReadError error;
+    EXPECT_TRUE(pclxl::ReadJob(bytes, job, error)) << error.Text();
+    return job;
+  }
+  // Files under `dir` (but the plug-ins' modules) whose bytes hold `text`
+  // in ANSI or UTF-16.
+  static std::vector<std::string> FilesHolding(const std::filesystem::path& dir, const std::string& text) {
+    std::string wide;
+    for (const char c : text) wide += std::string{c, '\0'};
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec)) {
+      // The plug-ins copied from the build hold no job's data.
+      if (!entry.is_regular_file() || entry.path().extension() == ".dll") continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos)
+        found.push_back(entry.path().string());
+    }
+    return found;
+  }
+  // The job-information files left in any temporary folder of the system.
+  static size_t JobInfoFilesUnder(const std::filesystem::path& root) {
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, ec))
+      if (entry.is_regular_file() && entry.path().extension() == ".fif") ++count;
+    return count;
+  }
+  static bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  std::filesystem::path folder_;
+  int runs_ = 0;
+};
+
+// The secure-print job of the three roads: its document name holds CR LF,
+// "@PJL" and a quote, which no PJL line and no comment may carry.
+TEST_F(PrintDcTest, ASecurePrintJobCarriesItsJobDataOnEveryRoad) {
+  const std::string passcode = "73915";
+  const std::string document = "Q3\r\n@PJL SET HOLD=\"OFF\" report";
+  // The name as the job carries it: CR and LF gone, and in quoted values
+  // the quotes too.
+  const std::string unquoted = "Q3@PJL SET HOLD=\"OFF\" report";
+  const std::string cleaned = "Q3@PJL SET HOLD=OFF report";
+  struct Road {
+    const char* name;
+    bool host32;
+    bool shared;
+  };
+  for (const Road& road : {Road{"escape", false, false}, Road{"job-information file", true, false},
+                           Road{"separate data job", true, true}}) {
+    SCOPED_TRACE(road.name);
+    PrintOptions options = Options();
+    options.settings = {"JobType=SecurePrint", "SecurePrintUserID=ann", "SecurePrintPasscode=" + passcode};
+    options.document = document;
+    options.host32 = road.host32;
+    options.shared = road.shared;
+    options.show = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
+    const std::string shown = out.str();
+
+    // The events reached the user-interface plug-in, which sent the job
+    // data on this road.
+    EXPECT_NE(shown.find("DOCUMENTEVENT_STARTDOCPOST: 1"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  job type: \"SecurePrint\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  secure-print user ID: \"ann\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  secure-print passcode: ***"), std::string::npos) << shown;
+    const bool byFile = road.host32 && !road.shared;
+    EXPECT_EQ(shown.find("KQDn ") != std::string::npos, road.shared) << shown;
+    EXPECT_EQ(shown.find("despooled:") != std::string::npos, road.host32) << shown;
+    if (road.shared)
+      EXPECT_NE(shown.find("\"KP Sample\" (priority 99): printed"), std::string::npos) << shown;
+    // On the file road no block is sent by escape: the 32-bit print host
+    // leaves it in the file, which the render plug-in reads at despool.
+    if (byFile) EXPECT_EQ(shown.find("KQDj, a block"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("  job-information file ") != std::string::npos, byFile) << shown;
+
+    const pclxl::Job job = ReadOut(options);
+    const std::vector<std::string>& pjl = job.pjlLines;
+    std::string header;
+    for (const std::string& line : pjl) header += line + "\n";
+    EXPECT_TRUE(HasLine(pjl, "@PJL SET HOLD=STORE")) << header;
+    EXPECT_TRUE(HasLine(pjl, "@PJL SET HOLDTYPE=PRIVATE")) << header;
+    EXPECT_TRUE(HasLine(pjl, "@PJL SET USERNAME=\"ann\"")) << header;
+    const bool keyed = std::any_of(pjl.begin(), pjl.end(), [](const std::string& line) {
+      return line.rfind("@PJL SET HOLDKEY=\"", 0) == 0 || line.rfind("@PJL SET HOLDENCRYPTKEY=\"", 0) == 0;
+    });
+    EXPECT_TRUE(keyed) << header;
+    EXPECT_TRUE(HasLine(pjl, "@PJL COMMENT DNAME=" + unquoted)) << header;
+    EXPECT_TRUE(HasLine(pjl, "@PJL SET JOBATTR=\"@ACNA=" + cleaned + "\"")) << header;
+    for (const std::string& line : pjl) {
+      EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+      EXPECT_NE(line.rfind("@PJL SET HOLD=\"OFF", 0), 0u) << "the name started no command of its own: " << line;
+      EXPECT_NE(line.rfind("@PJL SET HOLD=OFF", 0), 0u) << "the name started no command of its own: " << line;
+      EXPECT_EQ(line.find(passcode), std::string::npos) << line;
+    }
+    // The same name in the PCL XL comment that stamps the job, and the
+    // job-information comment of the trailer tells a job the device holds.
+    const pclxl::Operator* stamp = job.First("Comment");
+    ASSERT_NE(stamp, nullptr);
+    const std::string stamped = stamp->Text("CommentData").value_or("");
+    EXPECT_NE(stamped.find("[" + cleaned + "]"), std::string::npos) << stamped;
+    EXPECT_TRUE(HasLine(job.trailerLines, "@PJL COMMENT KPJOBINFO STOREDJOBTYPE=SECURITY"));
+
+    // No job-information file is left, and the passcode is nowhere in the
+    // clear: not in the output, the errors, nor any file of the system.
+    EXPECT_EQ(JobInfoFilesUnder(options.root), 0u);
+    EXPECT_EQ(shown.find(passcode), std::string::npos);
+    EXPECT_EQ(err.str().find(passcode), std::string::npos);
+    EXPECT_EQ(FilesHolding(options.root, passcode), std::vector<std::string>{});
+  }
+}
+
+TEST_F(PrintDcTest, TheJobsMessageBoxesTakeTheAnswersInOrder) {
+  // A colour profile asked for that the printer does not hold: the render
+  // plug-in warns, and only an "ok" lets the job print uncorrected.
+  const std::vector<std::string> profile = {"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorCorrection=ICC",
+                                            "ColorProfileUse=ON", "ColorProfile=NONE"};
+  struct Case {
+    std::vector<std::string> answers;
+    int code;
+    const char* says;
+  };
+  const std::filesystem::path replies = folder_ / "replies.txt";
+  std::ofstream(replies) << "# the warning\nok\n";
+  for (const Case& c : {Case{{"ok"}, 0, "-> ok"}, Case{{"@" + replies.string()}, 0, "-> ok"},
+                        Case{{"cancel"}, 1, "failed"}, Case{{"ok", "yes"}, 1, "1 --answer reply was not used"}}) {
+    SCOPED_TRACE(c.answers.front());
+    PrintOptions options = Options();
+    options.settings = profile;
+    options.answers = c.answers;
+    options.show = true;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrint(options, out, err), c.code) << out.str() << err.str();
+    EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos) << out.str() << err.str();
+  }
+}
+
+TEST_F(PrintDcTest, BadAnswersAndOptionsAreRefused) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--answer", "maybe"}, std::vector<std::string>{"--shared"},
+        std::vector<std::string>{"--document", std::string(300, 'd')}}) {
+    std::vector<std::string> all = {"--root", (folder_ / "r").string(), "--data",
+                                    (compat::testing::SourceDir() / "data").string(), "--out",
+                                    (folder_ / "job.prn").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(PrintCommand(all, KP_RENDERHOOK_PATH, KP_SHEETUI_PATH, "", out, err), 2) << args.front();
+    EXPECT_EQ(err.str().rfind("kphost: print: ", 0), 0u) << err.str();
+  }
+  // A setting that neither the core driver nor the model holds, and an
+  // option the model's feature does not have.
+  PrintOptions options = Options();
+  options.settings = {"NoSuchFeature=On"};
+  std::ostringstream out, err;
+  EXPECT_EQ(RunPrint(options, out, err), 1);
+  EXPECT_NE(err.str().find("neither the core driver nor the sample model has the option NoSuchFeature=On"),
+            std::string::npos)
+      << err.str();
+  options = Options();
+  options.settings = {"JobType=Held"};
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunPrint(options, out2, err2), 1);
+  EXPECT_NE(err2.str().find("has the option JobType=Held"), std::string::npos) << err2.str();
+}
+
+TEST(PrivateEscapeLinesTest, ABlockIsListedItemByItemAndATruncatedOneStops) {
+  // {-2, 12}, {0x10000, 1, 12}, item 8193 of 4 bytes "A\0B\0" (+pad), end.
+  std::vector<BYTE> block = {0xFE, 0xFF, 0xFF, 0xFF, 12, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 12, 0, 0, 0,
+                             0x01, 0x20, 0, 0, 4, 0, 0, 0, 'A', 0, 'B', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  std::vector<std::string> lines = PrivateEscapeLines(0x4B51446A, static_cast<ULONG>(block.size()), block.data(), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"KQDj, a block of 40 bytes: 1",
+                                             "  item 8193 (feature/option pairs), 4 bytes", "    A=B"}));
+  // The item claims more than the block holds.
+  block[24] = 200;
+  lines = PrivateEscapeLines(0x4B51446A, static_cast<ULONG>(block.size()), block.data(), 1);
+  EXPECT_EQ(lines.back(), "  item 8193 runs past the block");
+  EXPECT_EQ(PrivateEscapeLines(0x4B51446A, 3, block.data(), 1).back(), "  (not a job-data block)");
+  EXPECT_TRUE(PrivateEscapeLines(0x1234, 0, nullptr, 0).empty());
+}
+
+}  // namespace
+}  // namespace kphost
