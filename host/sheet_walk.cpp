@@ -891,6 +891,72 @@ std::vector<std::pair<std::string, std::string>> ApplicationSettings(bool postSc
   return settings;
 }
 
+// A device model over a DEVMODE of the core driver of `uni` or `ps` (one of
+// them null), that core driver's helper bound to the DEVMODE while the
+// model lives, as the application's or a sheet's own copy of the plug-in
+// works on it.
+class BoundDevmodeModel {
+ public:
+  BoundDevmodeModel(StandInCoreHelperUni* uni, StandInCoreHelperPS* ps) : uni_(uni), ps_(ps) {}
+  BoundDevmodeModel(const BoundDevmodeModel&) = delete;
+  BoundDevmodeModel& operator=(const BoundDevmodeModel&) = delete;
+  ~BoundDevmodeModel() {
+    if (!bound_) return;
+    if (ps_) {
+      ps_->BindCurrentDevmode(nullptr, 0);
+    } else {
+      uni_->BindCurrentDevmode(nullptr, 0);
+    }
+  }
+
+  // Binds `devmode` (the plug-in's section at `sectionOffset`) and
+  // initialises the model over it. False, with the reason on `err`, when
+  // the description cannot be read, the DEVMODE is shorter than its public
+  // part (`refused` says what cannot be done), or the model cannot be
+  // initialised (`uninitialised` says which model).
+  bool Open(HANDLE printer, std::vector<BYTE>& devmode, size_t sectionOffset, const char* refused,
+            const char* uninitialised, std::ostream& err) {
+    Kppf::CDeviceDescription_PlugIn* description = nullptr;
+    try {
+      description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
+    } catch (const std::exception& e) {
+      err << "kphost: sheet: cannot read the description: " << e.what() << "\n";
+      return false;
+    }
+    if (!description || devmode.size() < sectionOffset) {
+      err << "kphost: sheet: " << refused << "\n";
+      return false;
+    }
+    auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());
+    const auto size = static_cast<DWORD>(devmode.size());
+    manager_.SetDeviceDescription(description);
+    manager_.SetPrinter(printer);
+    if (ps_) {
+      manager_.SetCoreHelperPS(ps_);
+      ps_->BindCurrentDevmode(publicPart, size);
+    } else {
+      manager_.SetCoreHelperUni(uni_);
+      uni_->BindCurrentDevmode(publicPart, size);
+    }
+    bound_ = true;
+    manager_.SetPublicDevmode(publicPart);
+    manager_.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + sectionOffset));
+    if (manager_.Initialize(true) != S_OK) {
+      err << "kphost: sheet: " << uninitialised << " cannot be initialised\n";
+      return false;
+    }
+    return true;
+  }
+
+  Kppf::CDeviceModelMgr& manager() { return manager_; }
+
+ private:
+  StandInCoreHelperUni* uni_;
+  StandInCoreHelperPS* ps_;
+  bool bound_ = false;
+  Kppf::CDeviceModelMgr manager_;
+};
+
 // Sets ApplicationSettings in `devmode` (a DEVMODE of the core driver of
 // `uni` or `ps`, one of them null, with the plug-in's section at
 // `sectionOffset`) as the application's own copy of the plug-in would:
@@ -898,49 +964,20 @@ std::vector<std::pair<std::string, std::string>> ApplicationSettings(bool postSc
 // on it meanwhile. False, with the reason on `err`, when one is refused.
 bool SetApplicationSettings(HANDLE printer, StandInCoreHelperUni* uni, StandInCoreHelperPS* ps,
                             std::vector<BYTE>& devmode, size_t sectionOffset, std::ostream& out, std::ostream& err) {
-  Kppf::CDeviceDescription_PlugIn* description = nullptr;
-  try {
-    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
-  } catch (const std::exception& e) {
-    err << "kphost: sheet: cannot read the description: " << e.what() << "\n";
+  BoundDevmodeModel model(uni, ps);
+  if (!model.Open(printer, devmode, sectionOffset, "the application's DEVMODE cannot be made",
+                  "the application's device model", err))
     return false;
-  }
-  if (!description || devmode.size() < sectionOffset) {
-    err << "kphost: sheet: the application's DEVMODE cannot be made\n";
-    return false;
-  }
-  auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());
-  const auto size = static_cast<DWORD>(devmode.size());
-  Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(printer);
-  if (ps) {
-    manager.SetCoreHelperPS(ps);
-    ps->BindCurrentDevmode(publicPart, size);
-  } else {
-    manager.SetCoreHelperUni(uni);
-    uni->BindCurrentDevmode(publicPart, size);
-  }
-  manager.SetPublicDevmode(publicPart);
-  manager.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + sectionOffset));
-  bool ok = manager.Initialize(true) == S_OK;
-  if (!ok) err << "kphost: sheet: the application's device model cannot be initialised\n";
   std::string said;
   for (const auto& [feature, option] : ApplicationSettings(ps != nullptr)) {
-    if (!ok) break;
-    if (manager.SetCurrentOption(feature, option) != S_OK) {
+    if (model.manager().SetCurrentOption(feature, option) != S_OK) {
       err << "kphost: sheet: the application cannot set " << feature << "=" << option << "\n";
-      ok = false;
+      return false;
     }
     said.append(said.empty() ? "" : ", ").append(feature).append("=").append(option);
   }
-  if (ps) {
-    ps->BindCurrentDevmode(nullptr, 0);
-  } else {
-    uni->BindCurrentDevmode(nullptr, 0);
-  }
-  if (ok) out << "the application's settings: " << said << "\n";
-  return ok;
+  out << "the application's settings: " << said << "\n";
+  return true;
 }
 
 // The settings of `devmode` shown as demo shows a DEVMODE, then their job
@@ -990,51 +1027,22 @@ int ShowSettings(const char* title, HANDLE printer, IPrintCoreHelper& helper, co
 // the model refuses the value or cannot be made.
 bool SaveSpecialPages(HANDLE printer, StandInCoreHelperUni* uni, StandInCoreHelperPS* ps, std::vector<BYTE> devmode,
                       size_t sectionOffset, const std::vector<BYTE>& value, std::ostream& err) {
-  Kppf::CDeviceDescription_PlugIn* description = nullptr;
-  try {
-    description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
-  } catch (const std::exception& e) {
-    err << "kphost: sheet: cannot read the description: " << e.what() << "\n";
+  BoundDevmodeModel model(uni, ps);
+  if (!model.Open(printer, devmode, sectionOffset, "the printing preferences cannot be read",
+                  "the printing preferences' device model", err))
     return false;
-  }
-  if (!description || devmode.size() < sectionOffset) {
-    err << "kphost: sheet: the printing preferences cannot be read\n";
-    return false;
-  }
-  auto* publicPart = reinterpret_cast<DEVMODEW*>(devmode.data());
-  const auto size = static_cast<DWORD>(devmode.size());
-  Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(printer);
-  if (ps) {
-    manager.SetCoreHelperPS(ps);
-    ps->BindCurrentDevmode(publicPart, size);
-  } else {
-    manager.SetCoreHelperUni(uni);
-    uni->BindCurrentDevmode(publicPart, size);
-  }
-  manager.SetPublicDevmode(publicPart);
-  manager.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + sectionOffset));
   constexpr int32_t kPreferences = Kppf::CSystemUIInfo::kPrintingPreferences;
-  bool ok = manager.Initialize(true) == S_OK;
-  if (!ok) {
-    err << "kphost: sheet: the printing preferences' device model cannot be initialised\n";
-  } else {
-    manager.LoadSettings(printer, kPreferences, false);
-    if (manager.SetBinaryValue("SpecialPagesSummary", value.data(), static_cast<DWORD>(value.size())) != S_OK) {
-      err << "kphost: sheet: the model refuses the --special-pages value as SpecialPagesSummary\n";
-      ok = false;
-    } else if (!manager.SaveSettings(printer, kPreferences)) {
-      err << "kphost: sheet: the printing preferences with the special pages were not saved\n";
-      ok = false;
-    }
+  Kppf::CDeviceModelMgr& manager = model.manager();
+  manager.LoadSettings(printer, kPreferences, false);
+  if (manager.SetBinaryValue("SpecialPagesSummary", value.data(), static_cast<DWORD>(value.size())) != S_OK) {
+    err << "kphost: sheet: the model refuses the --special-pages value as SpecialPagesSummary\n";
+    return false;
   }
-  if (ps) {
-    ps->BindCurrentDevmode(nullptr, 0);
-  } else {
-    uni->BindCurrentDevmode(nullptr, 0);
+  if (!manager.SaveSettings(printer, kPreferences)) {
+    err << "kphost: sheet: the printing preferences with the special pages were not saved\n";
+    return false;
   }
-  return ok;
+  return true;
 }
 
 int Usage(std::ostream& err, const std::string& message) {
