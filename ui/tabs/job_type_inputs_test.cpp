@@ -321,3 +321,42 @@ TEST_F(JobTypeCheckTest, AFailedRowAnswersFalseWhateverTheDialogDid) {
 
 }  // namespace
 }  // namespace sheetui
+
+namespace sheetui {
+namespace {
+
+// Only the secure and sample print dialogs under QWL, with a sample or
+// secure print that is both the default and the current job type, run
+// through the job-type command.
+TEST(JobTypeDialogCommandTest, TheCommandDependsOnTheDialogThePdlAndTheDefaultJobType) {
+  const struct {
+    const char* name;
+    const char* pdl;
+    const char* defaultJobType;
+    const char* jobType;
+    const char* dialog;
+    bool jobTypeCommand;
+  } cases[] = {
+      {"secure print default under QWL", "QWL", "SecurePrint", "SecurePrint", "DLG_D002_SecurePrint", true},
+      {"sample print default under QWL", "QWL", "SamplePrint", "SamplePrint", "DLG_D003_SamplePrint", true},
+      {"sample default, sample dialog D002", "QWL", "SamplePrint", "SamplePrint", "DLG_D002_SecurePrint", true},
+      {"the same under PCL", "PCL", "SecurePrint", "SecurePrint", "DLG_D002_SecurePrint", false},
+      {"no PDL", nullptr, "SecurePrint", "SecurePrint", "DLG_D002_SecurePrint", false},
+      {"default but not current", "QWL", "SecurePrint", "NormalPrint", "DLG_D002_SecurePrint", false},
+      {"current but not default", "QWL", "NormalPrint", "SecurePrint", "DLG_D002_SecurePrint", false},
+      {"another dialog", "QWL", "SecurePrint", "SecurePrint", "DLG_D092_PrivateMailBox", false},
+      {"the form dialog", "QWL", "SecurePrint", "SecurePrint", "DLG_D047_CreateBackgroundForm", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScriptedDataMgr data;
+    if (c.pdl) data.current["PDLKind"] = c.pdl;
+    data.current["JobType"] = c.jobType;
+    data.featureAttributes[{"JobType", "DefaultOption"}] = {c.defaultJobType};
+    EXPECT_EQ(UsesJobTypeCommand(&data, c.dialog), c.jobTypeCommand);
+  }
+  EXPECT_FALSE(UsesJobTypeCommand(nullptr, "DLG_D002_SecurePrint"));
+}
+
+}  // namespace
+}  // namespace sheetui
