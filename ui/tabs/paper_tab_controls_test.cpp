@@ -67,3 +67,81 @@ TEST_F(LoadSettingStateTest, WithoutAPrinterTheRulesDecide) {
 
 }  // namespace
 }  // namespace sheetui
+
+namespace sheetui {
+namespace {
+
+// A paper-tab control that notes its moves and states; its window and its
+// title's are stand-in handles.
+template <class Control>
+class Noted : public Control {
+ public:
+  template <class... Extra>
+  Noted(Kppf::IDataMgr* dataMgr, const std::string& name, UINT titleId, Extra... extra)
+      : Control(nullptr, dataMgr, nullptr, name, extra...), titleId_(titleId) {}
+  void ShiftWindow(POINT offsets, HWND window) override {
+    log.push_back("move " + std::to_string(offsets.x) + "," + std::to_string(offsets.y) + " " +
+                  (window == kWindow ? "box" : window == kTitle ? "title" : "other"));
+  }
+  void SetState(int32_t state, HWND) override { log.push_back("state " + std::to_string(state)); }
+  HWND GetWindow() override { return kWindow; }
+  HWND GetTitleWindow() override { return kTitle; }
+  UINT GetTitleID() override { return titleId_; }
+
+  static inline const HWND kWindow = reinterpret_cast<HWND>(0x100);
+  static inline const HWND kTitle = reinterpret_cast<HWND>(0x200);
+  std::vector<std::string> log;
+
+ private:
+  UINT titleId_;
+};
+
+// The settings of a VZ device without finisher and coil punch, the offset
+// string "-12".
+void NoFinisher(testing::ScriptedDataMgr& data) {
+  data.current = {{"PDLKind", "PCL"}, {"Finisher", "None"}, {"CoilPunch", "False"}, {"pfsst_FeatureSet", "VZ"}};
+  data.strings[352501] = u"-12";
+}
+
+// A box the layout does not hold is moved (with its title) before it is
+// hidden.
+TEST(OutputComboBoxTest, AMissingBoxIsMovedThenHidden) {
+  testing::ScriptedDataMgr data;
+  NoFinisher(data);
+  Noted<CComboBox_OutputColor> color(&data, "CMB_T003_OutputColor", 4);
+  EXPECT_FALSE(color.Initialize(nullptr));
+  EXPECT_EQ(color.log, (std::vector<std::string>{"move 0,-12 box", "move 0,-12 title", "state 7"}));
+  // Without a title item only the box moves.
+  Noted<CComboBox_OutputMethod> method(&data, "CMB_T003_OutputMethod", 0);
+  EXPECT_FALSE(method.Initialize(nullptr));
+  EXPECT_EQ(method.log, (std::vector<std::string>{"move 0,-12 box", "state 7"}));
+}
+
+// With a coil punch nothing moves.
+TEST(OutputComboBoxTest, WithACoilPunchNothingMoves) {
+  testing::ScriptedDataMgr data;
+  NoFinisher(data);
+  data.current["CoilPunch"] = "True";
+  Noted<CComboBox_OutputColor> color(&data, "CMB_T003_OutputColor", 4);
+  EXPECT_FALSE(color.Initialize(nullptr));
+  EXPECT_EQ(color.log, (std::vector<std::string>{"state 7"}));
+}
+
+// The load-setting button is moved without its title, then hidden when the
+// layout lacks it; it holds its own handler's display information.
+TEST(LoadSettingButtonTest, TheButtonMovesAloneAndBindsItsHandler) {
+  testing::ScriptedDataMgr data;
+  NoFinisher(data);
+  Noted<CButton_OpenLoadSetting> button(&data, "BTN_T003_LoadSetting", 4, std::string("TAB_T003_PaperOutput"));
+  EXPECT_FALSE(button.Initialize(nullptr));
+  EXPECT_EQ(button.log, (std::vector<std::string>{"move 0,-12 box", "state 7"}));
+  EXPECT_NE(button.GetCstHandler(), nullptr);
+  EXPECT_TRUE(button.HasDspInfo());
+  // Once bound, a second initialisation does nothing.
+  button.log.clear();
+  EXPECT_TRUE(button.Initialize(nullptr));
+  EXPECT_TRUE(button.log.empty());
+}
+
+}  // namespace
+}  // namespace sheetui
