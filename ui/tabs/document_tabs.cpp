@@ -8,6 +8,7 @@
 #include "framework/platform/system_ui_info.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/entry/bidi_exe.h"
+#include "ui/entry/prop_sheet.h"
 #include "ui/favorites/ui_cmd_favorite.h"
 #include "ui/tabs/job_type_inputs.h"
 
@@ -32,7 +33,7 @@ void StartStatusTool(CBidiADCInitializer& initializer) {
   if (!dataMgr) return;
   StatusToolSettings settings;
   settings.printer = dataMgr->GetPrinter();
-  settings.subKey = u"Printer Bidi";
+  settings.subKey = kPrinterBidiKey;
   WriteStatusToolSettings(settings, dataMgr);
   CBidiExe tool;
   tool.Initialize(dataMgr);
