@@ -269,6 +269,8 @@ TEST_F(DspTabTest, RunningTheQueueRunsTheCommandsInOrderThenTheJobTypeCheck) {
   const HWND page = ShowPage(*tab);
   // The page's own WM_APP+2 (posted when it prepared the model) runs first.
   PumpMessages();
+  // No passcode is asked for (the sample model asks for four digits).
+  ASSERT_EQ(data_.SetCurrentOption("MinDigitPasscode", "0"), S_OK);
   tab->AddCommand(std::make_unique<SettingCommand>(log_, 1, &data_, "JobType", "SecurePrint"));
   tab->AddCommand(std::make_unique<SettingCommand>(log_, 2, &data_));
   log_.clear();
