@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "compat/prsht.h"
+#include "compat/testing/menu.h"
+#include "compat/testing/process.h"
+#include "compat/testing/source_tree.h"
+#include "compat/testing/ui_actions.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/entry/dsp_creator.h"
+#include "ui/entry/prop_sheet.h"
+#include "ui/tabs/job_type_inputs.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
 #include "ui/testing/sheet_fixture.h"
 
@@ -28,7 +34,9 @@ using testing::Probed;
 
 class DocumentTabTest : public testing::SheetTest {
  protected:
-  void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadSheets()); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadSheets(ExtraEntries())); }
+  // Description entries a test's model adds to the sheets'.
+  virtual std::string ExtraEntries() { return ""; }
 
   // A document tab over the fixture's tab layout, with its two probes.
   template <class Tab>
@@ -65,6 +73,8 @@ TEST_F(DocumentTabTest, ALeaveWithAMissingUserIdKeepsThePageAndOpensItsDialog) {
   const HWND page = ShowPage(*tab);
   PumpMessages();
   data_.SetCurrentOption("JobType", "SecurePrint");
+  // No passcode is asked for (the sample model asks for four digits).
+  ASSERT_EQ(data_.SetCurrentOption("MinDigitPasscode", "0"), S_OK);
   sys_->messageBoxes().Clear();
   sys_->messageBoxes().QueueReply(IDOK);
   sys_->uiScript().QueueAnswer(ModalScript::Dialog(960).PressCancel());
@@ -111,6 +121,190 @@ TEST_F(DocumentTabTest, OnlyThePaperTabFollowsTheTooltipSetting) {
   EXPECT_FALSE(Make<CTabPaperOutput>()->IsToolTipEnabled());
   EXPECT_TRUE(Make<CTabBasic>()->IsToolTipEnabled());
   EXPECT_TRUE(Make<CTabGeneral>()->IsToolTipEnabled());
+}
+
+// ---------------------------------------------------------------- opening, the job-type command, the finishing menu
+
+// The model of the tests below: the "VZ" feature set with its
+// bidirectional-communication feature, the page language QWL, a customised
+// default secure print, and the paper tab with its finishing button and
+// summary box (template 970 of the sheets' module) and the button's menu.
+class DocumentTabModelTest : public DocumentTabTest {
+ protected:
+  void SetUp() override {
+    DocumentTabTest::SetUp();
+    if (HasFatalFailure()) return;
+    const auto module = sys_.Host(dir_ + u"KPSHEET.DLL");
+    compat::testing::WriteHostFile(module, compat::testing::ReadHostFile(module) + R"kp(
+RESOURCE DIALOG 970 LINES END_DIALOG
+DIALOG 0 0 250 200
+STYLE DS_CONTROL | WS_CHILD | WS_CAPTION
+FONT 9 "Segoe UI"
+CONTROL 971 Button "Finishing" 7 7 60 14 STYLE BS_PUSHBUTTON | WS_TABSTOP
+CONTROL 972 Edit "" 7 40 200 30 STYLE ES_MULTILINE | ES_READONLY | WS_BORDER
+END_DIALOG
+)kp");
+  }
+  std::string ExtraEntries() override {
+    return R"kp(
+*BidiEXE: KPSTATUS.EXE
+*Feature: pfsst_FeatureSet
+{
+    *Option: VZ
+    {
+    }
+}
+*Feature: BiDirectionalCommunication
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Off
+    *Option: Off
+    {
+    }
+    *Option: On
+    {
+    }
+}
+*Feature: JobType
+{
+    *DefaultOption: SecurePrint
+}
+*Feature: FinishingMenuButton
+{
+    *OEMDataType: TEMPORARY
+    *Action: OpenMenu
+    {
+        *Target: MN_T003_Finishing
+    }
+}
+*Tab: TAB_T003_PaperOutput
+{
+    *Resource: RESDLL.SheetRes.970
+    *rcNameID: RESDLL.SheetRes.7001
+    *PushButton: BTN_T003_SelectFinishing
+    {
+        *Resource: RESDLL.SheetRes.971
+        *Feature: FinishingMenuButton
+    }
+    *EditBox: EDT_T003_FinishingSummary
+    {
+        *Resource: RESDLL.SheetRes.972
+        *Feature: LabelText
+    }
+}
+*Feature: FinishingPick
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: One
+    *Option: One
+    {
+    }
+    *Option: Two
+    {
+    }
+}
+*Menu: MN_T003_Finishing
+{
+    *MenuItem: MI_T003_Pick
+    {
+        *Feature: FinishingPick
+    }
+}
+)kp";
+  }
+
+  // A page window, destroyed before the page object that it calls.
+  struct PageWindow {
+    HWND window;
+    operator HWND() const { return window; }
+    ~PageWindow() {
+      if (IsWindow(window)) DestroyWindow(window);
+    }
+  };
+};
+
+// Opening the page starts the status tool (the model's "*BidiEXE:") only
+// with bidirectional communication on and the feature set "VZ".
+TEST_F(DocumentTabModelTest, OpeningThePageStartsTheStatusToolOnlyOnABidirectionalVzDevice) {
+  const struct {
+    const char* featureSet;
+    const char* bidiFeature;
+    bool starts;
+  } cases[] = {
+      {"KP", "GetTrayInfomation", false},  // bidirectional, but not the "VZ" set
+      {"VZ", nullptr, false},              // the "VZ" set with its communication off
+      {"VZ", "BiDirectionalCommunication", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.featureSet) + " " + (c.bidiFeature ? c.bidiFeature : "off"));
+    ASSERT_NO_FATAL_FAILURE(Set({{"pfsst_FeatureSet", c.featureSet}}));
+    if (c.bidiFeature) ASSERT_NO_FATAL_FAILURE(Set({{c.bidiFeature, "On"}}));
+    const size_t launches = sys_->processes().ShellExecutions().size();
+    auto tab = Make<CTabBasic>();
+    const PageWindow page{ShowPage(*tab)};
+    PumpMessages();
+    EXPECT_EQ(sys_->processes().ShellExecutions().size() - launches, c.starts ? 1u : 0u);
+  }
+}
+
+// Under QWL with a secure print that is the default and the current job
+// type, the dialog opened for the missing user ID runs through the
+// job-type command: its Cancel makes the job a normal print. Under PCL the
+// plain command's Cancel keeps the secure print.
+TEST_F(DocumentTabModelTest, CancellingTheSecurePrintDialogUnderQwlMakesANormalPrint) {
+  const struct {
+    const char* pdl;
+    const char* jobTypeAfter;
+  } cases[] = {{"QWL", "NormalPrint"}, {"PCL", "SecurePrint"}};
+  std::vector<std::string> defaults;
+  ASSERT_EQ(data_.GetFeatureAttribute("JobType", "DefaultOption", defaults), S_OK);
+  ASSERT_EQ(defaults, (std::vector<std::string>{"SecurePrint"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pdl);
+    auto tab = Make<CTabBasic>();
+    const PageWindow page{ShowPage(*tab)};
+    PumpMessages();
+    // After the page's preparation of the model.
+    ASSERT_NO_FATAL_FAILURE(Set({{"PDLKind", c.pdl}, {"JobType", "SecurePrint"}, {"SecurePrintUserID", ""}}));
+    sys_->messageBoxes().QueueReply(IDOK);
+    sys_->uiScript().QueueAnswer(ModalScript::Dialog(960).PressCancel());
+    EXPECT_EQ(Notify(page, PSN_KILLACTIVE), TRUE);
+    EXPECT_EQ(sys_->uiScript().PendingAnswers(), 0u);
+    EXPECT_EQ(data_.Option("JobType"), c.jobTypeAfter);
+  }
+}
+
+// The paper tab's finishing button opens its menu below the finishing
+// summary box, below the button itself when the box is not on the page.
+TEST_F(DocumentTabModelTest, TheFinishingButtonOpensItsMenuBelowTheSummaryBox) {
+  CTabPaperOutput tab(owner_.get(), &data_, "TAB_T003_PaperOutput", true);
+  const PageWindow page{ShowPage(tab)};
+  ShowWindow(page, SW_SHOW);
+  Notify(page, PSN_SETACTIVE);
+  PumpMessages();
+  const auto lastMenu = [&] {
+    const std::vector<compat::TrackedMenu> tracked = sys_->menus().Tracked();
+    return tracked.empty() ? POINT{-1, -1} : POINT{tracked.back().x, tracked.back().y};
+  };
+  const HWND button = GetDlgItem(page, 971);
+  ASSERT_NE(button, nullptr);
+  RECT box{};
+  GetWindowRect(GetDlgItem(page, 972), &box);
+  sys_->uiScript().QueueAnswer(compat::testing::DismissMenu());
+  ASSERT_TRUE(compat::testing::user::Click(button));
+  EXPECT_EQ(lastMenu().x, box.left);
+  EXPECT_EQ(lastMenu().y, box.bottom);
+
+  DestroyWindow(GetDlgItem(page, 972));
+  RECT own{};
+  GetWindowRect(button, &own);
+  sys_->uiScript().QueueAnswer(compat::testing::DismissMenu());
+  ASSERT_TRUE(compat::testing::user::Click(button));
+  EXPECT_EQ(lastMenu().x, own.left);
+  EXPECT_EQ(lastMenu().y, own.bottom);
+  EXPECT_EQ(sys_->uiScript().PendingAnswers(), 0u);
 }
 
 // ---------------------------------------------------------------- configuration tab
