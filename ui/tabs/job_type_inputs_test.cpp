@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "compat/spooler.h"
 #include "compat/testing/message_box.h"
+#include "compat/testing/source_tree.h"
 #include "compat/testing/test_system.h"
 #include "framework/platform/text_conv.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
+#include "ui/testing/sample_model_fixture.h"
 
 namespace sheetui {
 namespace {
@@ -356,6 +359,255 @@ TEST(JobTypeDialogCommandTest, TheCommandDependsOnTheDialogThePdlAndTheDefaultJo
     EXPECT_EQ(UsesJobTypeCommand(&data, c.dialog), c.jobTypeCommand);
   }
   EXPECT_FALSE(UsesJobTypeCommand(nullptr, "DLG_D002_SecurePrint"));
+}
+
+}  // namespace
+}  // namespace sheetui
+
+namespace sheetui {
+namespace {
+
+// ---------------------------------------------------------------- over the sample model
+
+// The check over the sample model with the job types and inputs of the
+// check added (kept while the model lives), and the texts of the messages
+// it shows in the model's string module.
+class JobTypeModelTest : public testing::SampleModelTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Load(kEntries)); }
+  void EditSample() override {
+    const auto module = sys_.Host(dir_ + u"KPSMPRES.DLL");
+    compat::testing::WriteHostFile(module, compat::testing::ReadHostFile(module) + R"kp(
+STRINGTABLE
+  4038 "Input Missing"
+  4039 "%1: %2 needs:\n"
+  4041 "a mailbox other than 0"
+  4042 "a document name"
+  4067 "Form Name Missing"
+  4068 "%1: enter a name."
+  12300 "Document Name"
+  9901 "Save to Mailbox"
+  9902 "Mailbox Number"
+  9903 "Document Type"
+  9904 "Document Name"
+  9905 "Form Name"
+END
+)kp");
+  }
+
+  // Runs the check over `settings` (committed through the manager), the
+  // boxes answered OK, the dialogs recorded.
+  bool Check(const std::vector<std::pair<std::string, std::string>>& settings) {
+    for (const auto& [feature, option] : settings)
+      EXPECT_EQ(manager_->SetCurrentOption(feature, option), S_OK) << feature << " " << option;
+    sys_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK});
+    return CheckJobTypeInputs(&dataMgr_, nullptr, &window_,
+                              [&](Kppf::IDataMgr*, Kppf::CSystemUIInfo*, HWND* ownerWindow, const std::string& dialog,
+                                  const std::string& focus) { opened_.push_back({dialog, focus, ownerWindow}); });
+  }
+
+  static constexpr char kEntries[] = R"kp(
+*Feature: JobType
+{
+    *OEMDataType: TEMPORARY
+    *rcNameID: STR.4550
+    *DataType: STR(16)
+    *DefaultOption: NormalPrint
+    *Option: NormalPrint
+    {
+        *Value: 1
+    }
+    *Option: SecurePrint
+    {
+        *rcNameID: STR.4552
+        *Value: 2
+    }
+    *Option: SamplePrint
+    {
+        *Value: 3
+    }
+    *Option: SaveToMailBox
+    {
+        *rcNameID: STR.9901
+        *Value: 4
+    }
+    *Option: PrivateMailBox
+    {
+        *Value: 5
+    }
+    *Option: PublicMailBox
+    {
+        *Value: 6
+    }
+    *Option: Form
+    {
+        *Value: 7
+    }
+}
+*Feature: SecurePrintUserID
+{
+    *OEMDataType: TEMPORARY
+    *rcNameID: STR.4553
+    *DataType: STR(16)
+    *DefaultOption: ""
+}
+*Feature: SecurePrintPasscode
+{
+    *OEMDataType: TEMPORARY
+    *rcNameID: STR.4554
+    *DataType: STR(16)
+    *DefaultOption: ""
+}
+*Feature: MailboxNumber
+{
+    *rcNameID: STR.9902
+    *OEMDataType: TEMPORARY
+    *DataType: STR(8)
+    *DefaultOption: 0
+}
+*Feature: RetrieveDocType
+{
+    *rcNameID: STR.9903
+    *OEMDataType: TEMPORARY
+    *DataType: STR(16)
+    *DefaultOption: Auto
+    *Option: Auto
+    {
+        *Value: 8
+    }
+    *Option: Manual
+    {
+        *Value: 9
+    }
+}
+*Feature: RetrieveDocName
+{
+    *rcNameID: STR.9904
+    *OEMDataType: TEMPORARY
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
+*Feature: FormName
+{
+    *rcNameID: STR.9905
+    *OEMDataType: TEMPORARY
+    *DataType: STR(32)
+    *DefaultOption: ""
+}
+)kp";
+
+  HWND window_ = reinterpret_cast<HWND>(0x4321);
+  std::vector<Opened> opened_;
+};
+
+// The rows of the check as the model answers them: its texts, its integer
+// read of the mailbox number, the byte count of the passcode against the
+// sample's minimum of four digits.
+TEST_F(JobTypeModelTest, EachJobTypeAsksForItsMissingInput) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool passes;
+    const char* caption;  // null: no box
+    const char* text;     // the box's text
+    const char* dialog;   // null: none opened
+    const char* focus;
+  } cases[] = {
+      {"mailbox 0", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "0"}}, false, "Input Missing",
+       "Job Type: Save to Mailbox needs:\nMailbox Number: a mailbox other than 0", "DLG_D005_SaveToMailbox",
+       "EDT_D005_MailboxNumber"},
+      {"mailbox 5, manual, no name",
+       {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "5"}, {"RetrieveDocType", "Manual"}}, false,
+       "Input Missing", "Document Name: Document Type needs:\nDocument Name: a document name",
+       "DLG_D005_SaveToMailbox", "EDT_D005_RetrieveDocName"},
+      {"mailbox 5, automatic document", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "5"}}, true, nullptr, nullptr,
+       nullptr, nullptr},
+      // The model reads a number's leading digits: none read 0 (a failed
+      // read, which refuses without a message, is the scripted test's).
+      {"mailbox number without digits", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "x"}}, false,
+       "Input Missing", nullptr, "DLG_D005_SaveToMailbox", "EDT_D005_MailboxNumber"},
+      {"mailbox number 12ab", {{"JobType", "SaveToMailBox"}, {"MailboxNumber", "12ab"}}, true, nullptr, nullptr,
+       nullptr, nullptr},
+      {"secure print, three digits of four",
+       {{"JobType", "SecurePrint"}, {"SecurePrintUserID", "ann"}, {"SecurePrintPasscode", "123"}}, false,
+       "Passcode Too Short", "Passcode: enter at least 4 digits.", "DLG_D002_SecurePrint",
+       "EDT_D002_SecurePrintPasscode"},
+      {"secure print, no minimum, no passcode",
+       {{"JobType", "SecurePrint"}, {"SecurePrintUserID", "ann"}, {"MinDigitPasscode", "0"}}, true, nullptr, nullptr,
+       nullptr, nullptr},
+      {"secure print, no user ID", {{"JobType", "SecurePrint"}, {"SecurePrintPasscode", "1234"}}, false,
+       "Setting Not Available", "Job Type: Secure Print cannot be used with these settings:\nUser ID: (not entered)",
+       "DLG_D002_SecurePrint", "EDT_D002_SecurePrintUserID"},
+      {"sample print, a user ID, no passcode", {{"JobType", "SamplePrint"}, {"SecurePrintUserID", "ann"}}, true,
+       nullptr, nullptr, nullptr, nullptr},
+      {"public mailbox, a user ID, no passcode", {{"JobType", "PublicMailBox"}, {"SecurePrintUserID", "ann"}}, true,
+       nullptr, nullptr, nullptr, nullptr},
+      {"private mailbox, no user ID", {{"JobType", "PrivateMailBox"}, {"SecurePrintPasscode", "1234"}}, false,
+       "Setting Not Available", nullptr, "DLG_D092_PrivateMailBox", "EDT_D092_SecurePrintUserID"},
+      {"form, no name", {{"JobType", "Form"}}, false, "Form Name Missing", "Form Name: enter a name.",
+       "DLG_D047_CreateBackgroundForm", "EDT_D047_FormName"},
+      {"normal print", {{"JobType", "NormalPrint"}}, true, nullptr, nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened_.clear();
+    sys_->messageBoxes().Clear();
+    // Every input back to its default first.
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"JobType", "NormalPrint"},     {"SecurePrintUserID", ""}, {"SecurePrintPasscode", ""},
+        {"MailboxNumber", "0"},         {"RetrieveDocType", "Auto"}, {"RetrieveDocName", ""},
+        {"FormName", ""},               {"MinDigitPasscode", "4"}};
+    settings.insert(settings.end(), c.settings.begin(), c.settings.end());
+    EXPECT_EQ(Check(settings), c.passes);
+    const std::vector<compat::MessageBoxRecord> shown = sys_->messageBoxes().Shown();
+    if (!c.caption) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(Kppf::WideToUtf8(shown[0].caption), c.caption);
+      if (c.text) EXPECT_EQ(Kppf::WideToUtf8(shown[0].text), c.text);
+      EXPECT_EQ(shown[0].owner, window_);
+    }
+    if (!c.dialog) {
+      EXPECT_TRUE(opened_.empty());
+    } else {
+      EXPECT_EQ(opened_, (std::vector<Opened>{{c.dialog, c.focus, &window_}}));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the preconfigured default
+
+// A preconfigured default secure print (the driver's ".cfg") that is also
+// the current job type chooses the job-type command under QWL, as a
+// customised default does; under PCL, or with another current job type, it
+// does not.
+TEST(JobTypePreConfigTest, APreconfiguredDefaultJobTypeChoosesTheJobTypeCommandUnderQwl) {
+  compat::testing::TestSystem sys;
+  const std::u16string cfg = sys->driverDirectory() + u"\\KPJOB.cfg";
+  compat::testing::WriteHostFile(sys.Host(cfg), "[KP_Job_Driver]\nJobType.default=1\n");
+  HANDLE printer = sys.OpenNewLocalPrinter(u"KP Job", u"KP Job Driver", {cfg});
+  ASSERT_NE(printer, nullptr);
+  const struct {
+    const char* pdl;
+    const char* jobType;
+    const char* dialog;
+    bool jobTypeCommand;
+  } cases[] = {
+      {"QWL", "SecurePrint", "DLG_D002_SecurePrint", true},
+      {"QWL", "SecurePrint", "DLG_D003_SamplePrint", true},
+      {"QWL", "SamplePrint", "DLG_D003_SamplePrint", false},  // the preconfigured default is a secure print
+      {"PCL", "SecurePrint", "DLG_D002_SecurePrint", false},
+      {"QWL", "SecurePrint", "DLG_D092_PrivateMailBox", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pdl) + " " + c.jobType + " " + c.dialog);
+    testing::ScriptedDataMgr data;
+    data.printer = printer;
+    data.current = {{"PDLKind", c.pdl}, {"JobType", c.jobType}};
+    EXPECT_EQ(UsesJobTypeCommand(&data, c.dialog), c.jobTypeCommand);
+  }
+  ClosePrinter(printer);
 }
 
 }  // namespace
