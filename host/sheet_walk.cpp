@@ -1323,7 +1323,7 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         code = ShowSettings("DEVMODE after the sheet:", driver->printerHandle(), helper, tables, options.postScript,
                             edited, driver->SectionOffset(), out, err);
         // The document tabs keep the applied settings as the built-in
-        // Previous favorite (not under PostScript).
+        // Previous favorite (shown under Unidrv, whose model this builds).
         if (code == 0 && !options.postScript) {
           out << "after the sheet: favorite\n";
           std::ostringstream missing;
