@@ -146,7 +146,8 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "OffsetStacking, OffsetPageCount, OffsetSetCount, UseDocumentMonitor, "
        "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
-       "DocEventCreateJobType; the core driver's own: "
+       "DocEventCreateJobType, MinDigitPasscode, LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
+       "DisplayPreviousAccountSettings_User; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

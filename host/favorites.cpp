@@ -4,16 +4,21 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compat/testing/system.h"
 #include "compat/windows.h"
+#include "framework/constraints/cst_handler.h"
+#include "framework/manager/device_model_mgr.h"
 #include "framework/platform/per_user_registry.h"
+#include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/special_page_records.h"
 #include "host/demo.h"
 #include "host/sample_model.h"
+#include "host/standin/core_helper.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_ini_file_info.h"
@@ -134,7 +139,8 @@ void ListStore(sheetui::CDataMgr& dataMgr, std::ostream& out) {
   }
 }
 
-int ShowEntry(sheetui::CDataMgr& dataMgr, const std::u16string& name, std::ostream& out, std::ostream& err) {
+int ShowEntry(sheetui::CDataMgr& dataMgr, const std::u16string& name, std::ostream& out, std::ostream& err,
+              const std::string& indent = "") {
   sheetui::CUICmd_Favorite store(&dataMgr);
   sheetui::FavoriteNameList names;
   store.ReadNames(names);
@@ -143,7 +149,7 @@ int ShowEntry(sheetui::CDataMgr& dataMgr, const std::u16string& name, std::ostre
     err << "kphost: favorites: the store has no favorite " << Quoted(name) << "\n";
     return 1;
   }
-  out << Utf8(name) << " " << Kind(store, name) << ", Order " << (at - names.begin());
+  out << indent << Utf8(name) << " " << Kind(store, name) << ", Order " << (at - names.begin());
   std::u16string comment;
   if (store.GetComment(name, comment)) out << ": " << Quoted(comment);
   out << "\n";
@@ -151,7 +157,7 @@ int ShowEntry(sheetui::CDataMgr& dataMgr, const std::u16string& name, std::ostre
     std::u16string value;
     bool usedDefault = false;
     store.ReadValue(name, feature, value, usedDefault);
-    out << feature << ": " << ValueText(store, feature, value) << (usedDefault ? " (default)" : "") << "\n";
+    out << indent << feature << ": " << ValueText(store, feature, value) << (usedDefault ? " (default)" : "") << "\n";
   }
   return 0;
 }
@@ -248,6 +254,34 @@ int RunFavorites(const FavoritesOptions& options, std::ostream& out, std::ostrea
     return CheckFile(system.get(), dataMgr, options, out, err);
   };
   return WithSampleDataMgr(system.get(), options.data, PRINTER_ALL_ACCESS, "favorites", err, use);
+}
+
+int ShowPrinterFavorite(HANDLE printer, const std::filesystem::path& data, const std::u16string& name,
+                        const std::string& indent, std::ostream& out, std::ostream& err) {
+  Kppf::CDeviceDescription_PlugIn* description = SampleDescription(printer, "sheet", err);
+  if (!description) return 1;
+  CoreTables tables;
+  if (!LoadSampleCoreTables(data, "sheet", tables, err)) return 1;
+  StandInCoreHelperUni helper(tables);
+  std::vector<BYTE> devmodeBytes = helper.MakeDevmode();
+  Kppf::CDeviceModelMgr manager;
+  manager.SetDeviceDescription(description);
+  manager.SetPrinter(printer);
+  manager.SetCoreHelperUni(&helper);
+  manager.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmodeBytes.data()));
+  if (manager.Initialize(true) != S_OK) {
+    err << "kphost: sheet: the device model cannot be initialised\n";
+    return 1;
+  }
+  const std::unique_ptr<Kppf::ICstHandler> constraints = Kppf::CCstHandler::Create(description, &manager);
+  Kppf::CResourceHandler resources(compat::System::Current().driverDirectory() + u"\\");
+  sheetui::CDataMgr dataMgr;
+  dataMgr.SetDeviceModelMgr(&manager);
+  dataMgr.SetConstraintHandler(constraints.get());
+  dataMgr.SetResourceHandler(&resources);
+  sheetui::CUICmd_Favorite::ForgetSavedFeatures();
+  const std::u16string shown = name.empty() ? sheetui::CUICmd_Favorite(&dataMgr).GetPreviousName() : name;
+  return ShowEntry(dataMgr, shown, out, err, indent);
 }
 
 int FavoritesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

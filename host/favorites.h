@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "compat/windows.h"
+
 namespace kphost {
 
 inline constexpr char kFavoritesSynopsis[] =
@@ -70,5 +72,12 @@ int RunFavorites(const FavoritesOptions& options, std::ostream& out, std::ostrea
 // command line gives one line "kphost: favorites: <what is wrong>" and the
 // usage on `err`, and 2; --help the usage on `out` and 0.
 int FavoritesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The favorite `name` (empty: the built-in Previous) of the open sample
+// printer `printer`, as `show NAME` prints it, each line after `indent`;
+// the sample's feature tables are read from `data`. 1, with the reason on
+// `err`, when the model cannot be built or the store has no such favorite.
+int ShowPrinterFavorite(HANDLE printer, const std::filesystem::path& data, const std::u16string& name,
+                        const std::string& indent, std::ostream& out, std::ostream& err);
 
 }  // namespace kphost

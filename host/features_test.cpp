@@ -194,6 +194,19 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "      *SpinEditBox: SPN_D043_OffsetPages -> OffsetPageCount (resource RESDLL.LayoutRes.1901)\n"
             "    *Dialog: DLG_D044_SpecifyCollate (resource RESDLL.LayoutRes.303)\n"
             "      *SpinEditBox: SPN_D044_OffsetSets -> OffsetSetCount (resource RESDLL.LayoutRes.1911)\n"
+            "  *Tab: TAB_T003_PaperOutput (resource RESDLL.LayoutRes.108)\n"
+            "    *ComboBox: CMB_T003_OutputMethod -> JobType (resource RESDLL.LayoutRes.2501)\n"
+            "    *ComboBox: CMB_T003_OutputColor -> OutputColor (resource RESDLL.LayoutRes.2503)\n"
+            "    *PushButton: BTN_T003_LoadSetting -> LoadSetting (resource RESDLL.LayoutRes.2507)\n"
+            "  *Tab: TAB_T013_Basic (resource RESDLL.LayoutRes.108)\n"
+            "    *ComboBox: CMB_T013_JobType -> JobType (resource RESDLL.LayoutRes.2501)\n"
+            "    *StaticText: ST_T013_JobNote -> JobNote (resource RESDLL.LayoutRes.2504)\n"
+            "    *Dialog: DLG_D002_SecurePrint (resource RESDLL.LayoutRes.216)\n"
+            "      *EditBox: EDT_D002_SecurePrintUserID -> SecurePrintUserID (resource RESDLL.LayoutRes.2520)\n"
+            "      *EditBox: EDT_D002_SecurePrintPasscode -> SecurePrintPasscode (resource RESDLL.LayoutRes.2522)\n"
+            "  *Tab: TAB_T019_General (resource RESDLL.LayoutRes.108)\n"
+            "    *StaticText: ST_T019_JobNote -> JobNote (resource RESDLL.LayoutRes.2504)\n"
+            "    *ComboBox: CMB_T019_OutputColor -> OutputColor (resource RESDLL.LayoutRes.2503)\n"
             "layout DEVPROP:\n"
             "  *Tab: TAB_T005_Device (resource RESDLL.LayoutRes.301)\n"
             "    *StaticText: ST_T005_ModelName -> ModelNameText (resource RESDLL.LayoutRes.1300)\n"
@@ -218,7 +231,16 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "      *Node: ND_T008_MaxFontSizeAsBitmap -> MaxFontSizeAsBitmap\n"
             "      *Node: ND_T008_DevmodeEmulation -> DevmodeEmulationDisplaySwitch\n"
             "      *Node: ND_T008_TrueTypeFontTable\n"
-            "      *Node: ND_T008_Defaults -> Defaults\n");
+            "      *Node: ND_T008_Defaults -> Defaults\n"
+            "  *Tab: TAB_T001_Configuration (resource RESDLL.LayoutRes.108)\n"
+            "    *ComboBox: CMB_T001_AccountIDSelection -> AccountIDSelection (resource RESDLL.LayoutRes.2503)\n"
+            "    *CheckBox: CHK_T001_DisplayPreviousAccountSettings_Admin -> DisplayPreviousAccountSettings_Admin "
+            "(resource RESDLL.LayoutRes.2505)\n"
+            "    *CheckBox: CHK_T001_DisplayPreviousAccountSettings_User -> DisplayPreviousAccountSettings_User "
+            "(resource RESDLL.LayoutRes.2506)\n"
+            "    *Dialog: DLG_D030_EnterUserDetails (resource RESDLL.LayoutRes.216)\n"
+            "      *EditBox: EDT_D030_JobOwnerName_Popup -> JobOwnerName_User (resource RESDLL.LayoutRes.2520)\n"
+            "      *ComboBox: CMB_D030_AccountIDSelection -> AccountIDSelection (resource RESDLL.LayoutRes.2522)\n");
   // The button's feature holds only its caption and its action.
   EXPECT_NE(text.find("\nMoreSettingsDialog: &More Settings [action OpenDialog]\n"), std::string::npos)
       << text;

@@ -41,6 +41,7 @@
 #include "host/core_ui/ui_core_driver.h"
 #include "host/surface_bmp.h"
 #include "host/demo.h"
+#include "host/favorites.h"
 #include "host/devmode_view.h"
 #include "host/font_table_view.h"
 #include "host/job_header_view.h"
@@ -634,7 +635,20 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
           ok = false;
           break;
         }
+        // A page that may not be left yet (a job type lacking an input)
+        // opens the dialog that holds the input: that dialog takes the
+        // actions that follow, up to its --ok or --cancel.
+        ScriptRun* shared = &run;
+        script.QueueAnswer(ModalScript::Dialog().Do(compat::testing::UiAction{
+            "the actions after the page switch", [shared](const ModalTarget& inner) {
+              ShowNewBoxes(*shared);
+              PrintDialog(inner.modal, shared->out);
+              KeepDrawnSurfaces(*shared);
+              RunScope(*shared, inner, true);
+            }}));
         RunSteps(ModalScript::Sheet().SwitchPage(action.page - 1), target);
+        // No dialog took the step: the switch opened none.
+        if (script.PendingAnswers() > 0) script.ClearAnswers();
         break;
       }
       case SheetAction::Kind::kItem:
@@ -1308,6 +1322,14 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         std::vector<BYTE> edited = driver->devmode();
         code = ShowSettings("DEVMODE after the sheet:", driver->printerHandle(), helper, tables, options.postScript,
                             edited, driver->SectionOffset(), out, err);
+        // The document tabs keep the applied settings as the built-in
+        // Previous favorite (shown under Unidrv, whose model this builds).
+        if (code == 0 && !options.postScript) {
+          out << "after the sheet: favorite\n";
+          std::ostringstream missing;
+          if (ShowPrinterFavorite(driver->printerHandle(), options.data, u"", "  ", out, missing) != 0)
+            out << "  no Previous favorite: " << missing.str();
+        }
       }
     }
     for (const std::string& failure : sys.uiScript().TakeFailures()) {

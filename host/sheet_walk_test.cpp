@@ -61,8 +61,8 @@ TEST_F(SheetWalkTest, BothSheetsShowEveryPageUnderBothCores) {
 
     core.push_back("--printer-properties");
     ASSERT_EQ(Run(core, out, err), 0) << out << err;
-    ExpectInOrder(out, {"DevicePropertySheets(INIT): S_OK, 2 pages added", "sheet \"KP Sample Properties\":",
-                        "page 1 of 2 \"Device\"", "    Static #1300 \"KP Sample 3000\" enabled visible",
+    ExpectInOrder(out, {"DevicePropertySheets(INIT): S_OK, 3 pages added", "sheet \"KP Sample Properties\":",
+                        "page 1 of 3 \"Device\"", "    Static #1300 \"KP Sample 3000\" enabled visible",
                         "    Static #1301 \"A printer with two trays and two-sided printing.\" enabled visible tip: "
                         "\"About This Printer\"",
                         "    Static #1302 \"Firmware\" disabled hidden", "sheet ended: CPSUI_CANCEL",
@@ -260,7 +260,7 @@ TEST_F(SheetWalkTest, TheConfigurationPageStoresAChangedFontSubstituteAndDefault
   ASSERT_EQ(Run({"--printer-properties", "--page", "2", "--item", "Courier New=#2", "--apply"}, out, err), 0)
       << out << err;
   EXPECT_EQ(err, "");
-  ExpectInOrder(out, {"page 2 of 2 \"Configuration of KP Sample\"",
+  ExpectInOrder(out, {"page 2 of 3 \"Configuration of KP Sample\"",
                       "      item 0 level 1 \"Printer Memory\" number 4096 range 1024..65536 unit \"KB\"",
                       "      item 1 level 1 \"Job Time-out\" number 0 range 0..999 unit \"seconds\"",
                       "      item 3 level 1 \"Smallest Font Size as Outline\" number 100 range 1..999 unit \"points\"",

@@ -40,6 +40,7 @@
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
+#include "ui/tabs/paper_tab_controls.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
@@ -226,6 +227,11 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+    // The paper tab's buttons and output boxes.
+    KP_CONTROL_CLASS(CButton_OpenLoadSetting, &Button<CButton_OpenLoadSetting>),
+    KP_CONTROL_CLASS(CButton_SelectPaper, &Summary<CButton_SelectPaper>),
+    KP_CONTROL_CLASS(CComboBox_OutputColor, &Plain<CComboBox_OutputColor>),
+    KP_CONTROL_CLASS(CComboBox_OutputMethod, &Plain<CComboBox_OutputMethod>),
     // Print position.
     KP_CONTROL_CLASS(CEditBox_ImageShiftSummary, &Plain<CEditBox_ImageShiftSummary>),
     KP_CONTROL_CLASS(CRadioButtons_PrintPositionUnits, &Plain<CRadioButtons_PrintPositionUnits>),

@@ -26,6 +26,7 @@
 #include "ui/entry/adc_information_control.h"
 #include "ui/entry/bidi_adc_initializer.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/tabs/job_type_inputs.h"
 #include "ui/paper/margins.h"
 
 namespace sheetui {

@@ -1,6 +1,7 @@
 #include "ui/dialogs/dsp_basic.h"
 
 #include <list>
+#include <stdexcept>
 #include <utility>
 
 #include "compat/common_controls.h"
@@ -183,7 +184,12 @@ LRESULT CDspBasic::InitControls(CMsgInfo& message) {
   if (m_focusControl.empty()) return 1;
   std::u16string module;
   UINT id = 0;
-  if (!m_dataMgr->GetResource(m_focusControl, "Resource", module, id)) return 1;
+  try {
+    if (!m_dataMgr->GetResource(m_focusControl, "Resource", module, id)) return 1;
+  } catch (const std::invalid_argument&) {
+    // A focus control the layout does not hold: the focus stays.
+    return 1;
+  }
   SetFocus(GetDlgItem(m_window, static_cast<int>(id)));
   return 0;
 }

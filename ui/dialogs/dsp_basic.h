@@ -101,7 +101,8 @@ class CDspBasic : public CDspBase {
   virtual LRESULT OnCtlColorStatic(CMsgInfo& message);
   // InitDisplay of every control in creation order; then with a focus
   // control that has a dialog item: that item gets the focus and the
-  // answer is 0 (the dialog manager keeps it); otherwise 1.
+  // answer is 0 (the dialog manager keeps it); otherwise 1 (also for a
+  // focus control the layout does not hold).
   virtual LRESULT InitControls(CMsgInfo& message);
   // Closes every HTML Help window when one for the sheet's help file is
   // open. 0.

@@ -691,10 +691,12 @@ TEST_F(DspInfoTest, TheSampleLayoutsControlsShowTheirFeatures) {
     EXPECT_FALSE(info->GetDisplayText().empty()) << control;
     // A feature kept in the printer data (the device-information dialog's
     // bidirectional communication) has no option before the printer's
-    // settings are read, which this model never does.
+    // settings are read, which this model never does; one kept only in the
+    // plug-in's own DEVMODE section (the job tabs' job type) none before a
+    // DEVMODE of the plug-in is read, which this model never does either.
     std::vector<std::string> kept;
     if (Current(feature).empty() && SUCCEEDED(manager_->GetFeatureAttribute(feature, "*OEMDataType:", kept)) &&
-        !kept.empty() && kept.front() == "EXTERNAL_PRINTERDATA")
+        !kept.empty() && (kept.front() == "EXTERNAL_PRINTERDATA" || kept.front() == "OEMDM_MUST"))
       continue;
     // The sample's current options are options of their features (a public
     // field's option maps back to the feature's own name), and the entry of

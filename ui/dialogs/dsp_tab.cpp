@@ -6,6 +6,7 @@
 #include "framework/platform/system_ui_info.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/tabs/job_type_inputs.h"
 
 namespace sheetui {
 
@@ -132,7 +133,7 @@ LRESULT CDspTab::OnQueryCancel(CMsgInfo& message) {
 
 LRESULT CDspTab::OnRunCommands(CMsgInfo& message) {
   RunCommands();
-  if (!CheckJobTypeInputs(m_dataMgr, m_owner, m_window)) message.PostRefresh();
+  if (!CheckJobTypeInputs(m_dataMgr, m_owner, &m_window)) message.PostRefresh();
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "compat/prsht.h"
 #include "compat/testing/activation_context.h"
 #include "compat/testing/common_sheet.h"
+#include "compat/testing/message_box.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_script.h"
 #include "framework/settings/vlk_info.h"
@@ -268,14 +269,25 @@ TEST_F(DspTabTest, RunningTheQueueRunsTheCommandsInOrderThenTheJobTypeCheck) {
   const HWND page = ShowPage(*tab);
   // The page's own WM_APP+2 (posted when it prepared the model) runs first.
   PumpMessages();
+  // No passcode is asked for (the sample model asks for four digits).
+  ASSERT_EQ(data_.SetCurrentOption("MinDigitPasscode", "0"), S_OK);
   tab->AddCommand(std::make_unique<SettingCommand>(log_, 1, &data_, "JobType", "SecurePrint"));
   tab->AddCommand(std::make_unique<SettingCommand>(log_, 2, &data_));
   log_.clear();
   sys_->uiScript().ClearTrace();
+  // The missing user ID: its message, owned by the page, then the secure
+  // print dialog, cancelled.
+  sys_->messageBoxes().Clear();
+  sys_->messageBoxes().QueueReply(IDOK);
+  sys_->uiScript().QueueAnswer(ModalScript::Dialog(960).PressCancel());
   PostMessageW(page, kMsgRunCommands, 0, 0);
   PumpMessages();
   EXPECT_EQ(tab->CommandCount(), 0u);
   EXPECT_EQ(sys_->uiScript().CountTraced(MessageKind::Posted, kMsgRefresh, page), 1u);
+  const std::vector<compat::MessageBoxRecord> boxes = sys_->messageBoxes().Shown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, page);
+  EXPECT_EQ(sys_->uiScript().PendingAnswers(), 0u);
   ASSERT_GE(log_.size(), 2u);
   EXPECT_EQ(log_[0], "command 1");
   EXPECT_EQ(log_[1], "command 2");

@@ -98,19 +98,21 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   Names names;
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics", "TAB_T014_WatermarkForm",
-                          "TAB_T010_SpecialPages", "TAB_T009_Color",
-                          "TAB_T007_Advanced"}));
+                          "TAB_T010_SpecialPages", "TAB_T009_Color", "TAB_T007_Advanced",
+                          "TAB_T003_PaperOutput", "TAB_T013_Basic", "TAB_T019_General"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
-  EXPECT_EQ(names, (Names{"TAB_T005_Device", "TAB_T008_AdvancedConfiguration"}));
+  EXPECT_EQ(names, (Names{"TAB_T005_Device", "TAB_T008_AdvancedConfiguration", "TAB_T001_Configuration"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
                           "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T009_Color",
                           "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate",
+                          "TAB_T003_PaperOutput", "TAB_T013_Basic", "DLG_D002_SecurePrint", "TAB_T019_General",
                           "TAB_T005_Device",
-                          "DLG_D038_DeviceInformation", "TAB_T008_AdvancedConfiguration"}));
+                          "DLG_D038_DeviceInformation", "TAB_T008_AdvancedConfiguration", "TAB_T001_Configuration",
+                          "DLG_D030_EnterUserDetails"}));
   std::u16string list;
   ASSERT_TRUE(handler_.GetResourceDllName("Layout", list));
   EXPECT_EQ(list, u"KPSMPLAY.DLL");
@@ -130,7 +132,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  constexpr size_t kSamplePagesAndDialogs = 18;
+  constexpr size_t kSamplePagesAndDialogs = 24;
   ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
@@ -218,7 +220,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The tree pages' and their dialogs'.
                                   "Copies", "OffsetStacking", "UseDocumentMonitor", "OpenVersions", "Defaults", "Help",
                                   "OffsetPageCount", "OffsetSetCount", "UsedPSMemory", "JobTimeOut", "WaitTimeOut",
-                                  "MinFontSizeAsOutline", "MaxFontSizeAsBitmap", "DevmodeEmulationDisplaySwitch"};
+                                  "MinFontSizeAsOutline", "MaxFontSizeAsBitmap", "DevmodeEmulationDisplaySwitch",
+                                  // The job tabs' and the secure print and user-details dialogs'.
+                                  "JobType", "LoadSetting", "JobNote", "AccountIDSelection",
+                                  "DisplayPreviousAccountSettings_Admin", "DisplayPreviousAccountSettings_User",
+                                  "SecurePrintUserID", "SecurePrintPasscode"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -231,7 +237,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // buttons, radio buttons in their group, check boxes, spin boxes,
   // pictures, click pictures, a slider; the tree pages' trees and nodes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 130u);
+  EXPECT_EQ(controls.size(), 144u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

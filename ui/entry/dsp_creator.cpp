@@ -14,6 +14,7 @@
 #include "ui/specialpages/special_pages_tab.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
+#include "ui/tabs/document_tabs.h"
 
 namespace sheetui {
 
@@ -63,17 +64,17 @@ int32_t LayoutType(Kppf::IDataMgr* dataMgr, const std::string& name) {
 
 // The rows of the tab factory, in the order they are compared.
 constexpr NamedPageClass kTabClasses[] = {
-    {"TAB_T003_PaperOutput", "CTabPaperOutput", nullptr},
+    {"TAB_T003_PaperOutput", "CTabPaperOutput", &Make<CTabPaperOutput>},
     {"TAB_T007_Advanced", "CDspAdvanced", &Make<CDspAdvanced>},
     {"TAB_T008_AdvancedConfiguration", "CDspAdvancedConfiguration", &Make<CDspAdvancedConfiguration>},
     {"TAB_T010_SpecialPages", "CTabSepcialPage", &Make<CTabSepcialPage>},
     {"TAB_T006_LayoutWatermark", "CTabLayoutWatermark", nullptr},
-    {"TAB_T013_Basic", "CTabBasic", nullptr},
+    {"TAB_T013_Basic", "CTabBasic", &Make<CTabBasic>},
     {"TAB_T014_WatermarkForm", "CTabWatermarkForm", nullptr},
     {"TAB_T012_Fax", "CTabFax", &Make<CTabFax>},
-    {"TAB_T001_Configuration", "CTabConfiguration", nullptr},
+    {"TAB_T001_Configuration", "CTabConfiguration", &Make<CTabConfiguration>},
     {"TAB_T016_TrayOutput", "CTabTrayOutput", nullptr},
-    {"TAB_T019_General", "CTabGeneral", nullptr},
+    {"TAB_T019_General", "CTabGeneral", &Make<CTabGeneral>},
 };
 
 // The rows of the dialog factory, in the order they are compared. A class

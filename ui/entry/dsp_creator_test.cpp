@@ -88,12 +88,14 @@ TEST_F(DspCreatorTest, TheTablesHoldTheClassesOfTheirNames) {
     const char* className;
     bool built;
   } cases[] = {
-      {true, "TAB_T003_PaperOutput", "CTabPaperOutput", false},
+      {true, "TAB_T003_PaperOutput", "CTabPaperOutput", true},
+      {true, "TAB_T013_Basic", "CTabBasic", true},
+      {true, "TAB_T001_Configuration", "CTabConfiguration", true},
       {true, "TAB_T007_Advanced", "CDspAdvanced", true},
       {true, "TAB_T008_AdvancedConfiguration", "CDspAdvancedConfiguration", true},
       {true, "TAB_T010_SpecialPages", "CTabSepcialPage", true},
       {true, "TAB_T012_Fax", "CTabFax", true},
-      {true, "TAB_T019_General", "CTabGeneral", false},
+      {true, "TAB_T019_General", "CTabGeneral", true},
       {false, "DLG_D009_TransparencySeparators", "CDlgTransparencySeparators", true},
       {false, "DLG_D060_TransparencySeparators", "CDlgTransparencySeparators", true},
       {false, "DLG_D018_SaveSetting", "CDlgSaveSetting", true},

@@ -32,17 +32,6 @@ bool CVlkHandler::ValidateOnApply() {
   return info.GetData().empty();
 }
 
-// ---------------------------------------------------------------- job type
-
-bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo*, HWND) {
-  if (!dataMgr) return true;
-  std::string jobType;
-  if (FAILED(dataMgr->GetCurrentOption("JobType", jobType))) return true;
-  if (jobType != "SecurePrint" && jobType != "SamplePrint") return true;
-  std::u16string userId;
-  return SUCCEEDED(dataMgr->GetCurrentOptionW("SecurePrintUserID", userId)) && !userId.empty();
-}
-
 // ---------------------------------------------------------------- saved settings
 
 namespace {
@@ -89,26 +78,6 @@ void Record(const std::string& call) {
 }  // namespace
 
 void SetPendingCallRecorder(PendingCallRecorder recorder) { Recorder() = std::move(recorder); }
-
-// ---------------------------------------------------------------- document tabs
-
-bool IsBidiCommunicationOn(Kppf::IDataMgr* dataMgr) {
-  if (!dataMgr) return false;
-  std::string feature;
-  if (FAILED(Kppf::GetBidiFeatureName(*dataMgr, feature))) return false;
-  return Kppf::IsOptionSelected(*dataMgr, feature, "On");
-}
-
-int32_t GetMinPasscodeDigits(Kppf::IDataMgr* dataMgr) {
-  constexpr uint32_t kMostDigits = 12;
-  std::string text;
-  uint32_t digits = 0;
-  if (!dataMgr || FAILED(dataMgr->GetCurrentOption("MinDigitPasscode", text)) || text.empty() ||
-      !Kppf::ParseUnsignedDecimal(text.c_str(), digits)) {
-    return 0;
-  }
-  return static_cast<int32_t>(digits > kMostDigits ? kMostDigits : digits);
-}
 
 // ---------------------------------------------------------------- poster check
 

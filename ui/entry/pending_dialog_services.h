@@ -5,16 +5,10 @@
 //   - the security-marking handler gates the check on the model's
 //     "*CapSupport_ENABLE_VLK_INTERACTION:" and lets a page apply while the
 //     printer holds no security-marking data;
-//   - the job-type input check asks only for the user ID of a secure or
-//     sample print;
 //   - the display information of the saved-settings dialogs holds the
 //     printer's saved-setting names and its name box's limits;
 //   - the poster check of the page initialisation watches and checks
 //     nothing.
-// Two small rules of the document tabs that the page initialisation reads
-// are here too, as those tabs state them: whether bidirectional
-// communication is on, and the passcode's minimum number of digits.
-//
 // The stand-ins that do nothing tell a recorder what they were asked (a
 // test sets one to see the calls in order; there is none by default).
 #pragma once
@@ -55,13 +49,6 @@ class CVlkHandler {
   HANDLE m_printer;
   Kppf::IDeviceModelMgr* m_manager;
 };
-
-// ---- The job-type input check that a page runs after its queued commands:
-// false when the current "JobType" is "SecurePrint" or "SamplePrint" and
-// "SecurePrintUserID" is empty (nothing is shown); true otherwise, also when
-// the job type cannot be read. `owner` and `pageWindow` are for the prompt,
-// which comes with the job-type dialogs.
-bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo* owner, HWND pageWindow);
 
 // ---- The saved-settings dialogs' display information, which the dialogs
 // keep as their user data and the control factory hands to their name box
@@ -119,17 +106,6 @@ class CDspFavoriteInfo {
 using PendingCallRecorder = std::function<void(const std::string& call)>;
 // Replaces the recorder (an empty one: none).
 void SetPendingCallRecorder(PendingCallRecorder recorder);
-
-// ---- Rules of the document tabs.
-
-// True when the model's bidirectional-communication feature (its name by
-// "pfsst_FeatureSet", GetBidiFeatureName) reads "On"; false when the
-// feature set names none or the option cannot be read.
-bool IsBidiCommunicationOn(Kppf::IDataMgr* dataMgr);
-
-// The option of "MinDigitPasscode" as a number of digits, 0 to 12 (a larger
-// number counts as 12); 0 when it cannot be read or is no decimal number.
-int32_t GetMinPasscodeDigits(Kppf::IDataMgr* dataMgr);
 
 // ---- The poster check that runs when a document sheet opens: the poster
 // settings a change of (event feature, event option) would touch are

@@ -6,6 +6,7 @@
 #include "framework/constraints/settings_predicates.h"
 #include "framework/platform/data_mgr.h"
 #include "ui/dialogs/ctrl_base.h"
+#include "ui/tabs/job_type_inputs.h"
 
 namespace sheetui {
 
@@ -143,10 +144,6 @@ bool GetTrayFeedDirectionText(const std::string& variable, std::u16string& text,
   if (!dataMgr->LoadString(longEdge ? kLongEdgeText : kShortEdgeText, loaded)) return false;
   text = loaded;
   return true;
-}
-
-bool IsCurrentOption(Kppf::IDataMgr* dataMgr, const std::string& feature, const std::string& option) {
-  return dataMgr && Kppf::IsOptionSelected(*dataMgr, feature, option);
 }
 
 }  // namespace sheetui

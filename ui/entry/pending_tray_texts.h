@@ -56,7 +56,4 @@ bool GetTrayPaperColorText(const std::string& variable, std::u16string& text, Kp
 // value or when the string cannot be loaded.
 bool GetTrayFeedDirectionText(const std::string& variable, std::u16string& text, Kppf::IDataMgr* dataMgr);
 
-// True when the feature's current option reads and equals `option` exactly.
-bool IsCurrentOption(Kppf::IDataMgr* dataMgr, const std::string& feature, const std::string& option);
-
 }  // namespace sheetui
