@@ -1,9 +1,363 @@
 #include "ui/docevents/ddm_session.h"
 
+#include <cstring>
+#include <exception>
+#include <unordered_set>
+
+#include "compat/spooler.h"
+#include "compat/wingdi.h"
+#include "framework/model/description_cache.h"
+#include "framework/platform/spooler_info.h"
+#include "framework/settings/devmode_handler.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "ui/docevents/ddm_id_translation.h"
+#include "ui/docevents/doc_event_flavours.h"
+
 namespace sheetui {
+namespace {
 
-std::unique_ptr<CDdmSession> CDdmSession::Create(HANDLE, IPrintCoreHelper*, int, const void*) { return nullptr; }
+// The manager's value kinds.
+constexpr int32_t kKindInt = 0;
+constexpr int32_t kKindText = 1;
+constexpr int32_t kKindFont = 2;
 
-bool CDdmSession::HandleEscape(IPrintCoreHelper*, int, const void*, bool) { return false; }
+constexpr uint32_t kLogFontSize = sizeof(LOGFONTA);
+static_assert(kLogFontSize == 60);
+
+// Internal ids the Unidrv core keeps in step with others: a block that
+// repeats their current value leaves them alone.
+constexpr WORD kLinkedUnidrvInternal1 = 4355;
+constexpr int16_t kLinkedUnidrvExternal1 = 803;
+constexpr WORD kLinkedUnidrvInternal2 = 8210;
+constexpr int16_t kLinkedUnidrvExternal2 = 1428;
+// The setting written once more after all others of a block.
+constexpr int16_t kWrittenLastId = 8;
+
+// Settings types of LoadSettings and SaveSettings.
+constexpr int32_t kSettingsPrinter = 1;
+constexpr int32_t kSettingsUser = 2;
+constexpr int32_t kSettingsCommon = 0;
+constexpr int32_t kSettingsShared = 4;
+
+DdmEscapeHeader ReadHeader(const void *data) {
+  DdmEscapeHeader header;
+  std::memcpy(&header, data, sizeof header);
+  return header;
+}
+
+void WriteResult(void *data, int32_t result) { std::memcpy(data, &result, sizeof result); }
+
+}  // namespace
+
+CDdmSession::CDdmSession(HANDLE printer, IPrintCoreHelper *helper, int32_t scope)
+    : printer_(printer), helper_(helper), scope_(scope) {}
+
+CDdmSession::~CDdmSession() = default;
+
+std::unique_ptr<CDdmSession> CDdmSession::Create(HANDLE printer, IPrintCoreHelper *helper, int escape, void *data,
+                                                 size_t inputSize) {
+  if (escape != kDdmEscape || !data || inputSize < sizeof(DdmEscapeHeader)) return nullptr;
+  const DdmEscapeHeader header = ReadHeader(data);
+  if (header.command != kDdmControl || header.subCommand != kDdmCreate) return nullptr;
+  auto session = std::make_unique<CDdmSession>(printer, helper, static_cast<int32_t>(header.flags & 1));
+  WriteResult(data, kDdmDone);
+  return session;
+}
+
+void CDdmSession::BindHelper() {
+  if (!helper_) return;
+  if (postScript_)
+    settings_->SetCoreHelperPS(static_cast<IPrintCoreHelperPS *>(helper_));
+  else
+    settings_->SetCoreHelperUni(static_cast<IPrintCoreHelperUni *>(helper_));
+}
+
+bool CDdmSession::HandleEscape(IPrintCoreHelper *helper, int escape, void *data, size_t inputSize, bool postScript) {
+  if (escape != kDdmEscape || !data || inputSize < sizeof(DdmEscapeHeader)) return false;
+  postScript_ = postScript;
+  const DdmEscapeHeader header = ReadHeader(data);
+  const uint16_t command = header.command;
+  const uint16_t sub = header.subCommand;
+  const bool control = command == kDdmControl && (sub == kDdmOpen || sub == kDdmClose);
+  const bool block = sub == kDdmSettingsBlock && command >= kDdmQuerySize && command <= kDdmSet;
+  if (!control && !block) return false;
+
+  if (helper != helper_) {
+    helper_ = helper;
+    if (settings_) {
+      BindHelper();
+      try {
+        settings_->Initialize(false);
+      } catch (const std::exception &) {
+      }
+    }
+  }
+
+  BYTE *bytes = static_cast<BYTE *>(data);
+  const size_t room = inputSize - sizeof(DdmEscapeHeader);
+  BYTE *area = bytes + sizeof(DdmEscapeHeader);
+  // The data of gets and sets must lie inside the input.
+  const bool inside = header.size <= room;
+  int32_t result = kDdmBadRequest;
+  if (control) {
+    result = sub == kDdmOpen ? Open() : Close(header.flags);
+  } else if (command == kDdmQuerySize) {
+    uint32_t size = 0;
+    result = QuerySettingsSize(size);
+    if (result == kDdmDone) std::memcpy(bytes + offsetof(DdmEscapeHeader, size), &size, sizeof size);
+  } else if (inside) {
+    result = command == kDdmGet ? GetSettings(area, header.size) : SetSettings(area, header.size);
+  }
+  WriteResult(data, result);
+  return true;
+}
+
+Kppf::PluginDevmodeHeader *CDdmSession::FindSection() {
+  if (devmode_.size() < sizeof(DEVMODEW)) return nullptr;
+  const DEVMODEW *dm = Copy();
+  const DWORD core = postScript_ ? CorePrivateSizeWord(dm, 114, 117) : CorePrivateSizeWord(dm, 8, 11);
+  const DWORD extra = dm->dmDriverExtra;
+  if (core > extra || extra - core < sizeof(Kppf::PluginDevmodeHeader)) return nullptr;
+  BYTE *at = devmode_.data() + dm->dmSize + core;
+  Kppf::PluginDevmodeHeader header;
+  std::memcpy(&header, at, sizeof header);
+  if (header.signature != Kppf::kPluginDevmodeSignature) return nullptr;
+  if (header.size < sizeof header || header.size > extra - core) return nullptr;
+  return reinterpret_cast<Kppf::PluginDevmodeHeader *>(at);
+}
+
+int32_t CDdmSession::Open() {
+  if (!devmode_.empty()) return kDdmBadRequest;
+  Kppf::CPrinterInfoBuffer info(printer_, scope_ == 1 ? 8 : 2);
+  if (!info.Refresh()) return kDdmBadRequest;
+  const DEVMODEW *stored = scope_ == 1 ? info.As<PRINTER_INFO_8W>()->pDevMode : info.As<PRINTER_INFO_2W>()->pDevMode;
+  if (!stored) return kDdmBadRequest;
+  const size_t length = static_cast<size_t>(stored->dmSize) + stored->dmDriverExtra;
+  // The manager reads the copy as a whole public DEVMODE.
+  if (stored->dmSize < sizeof(DEVMODEW)) return kDdmBadRequest;
+  devmode_.assign(reinterpret_cast<const BYTE *>(stored), reinterpret_cast<const BYTE *>(stored) + length);
+
+  Kppf::PluginDevmodeHeader *section = FindSection();
+  Kppf::CDeviceDescription_PlugIn *description = nullptr;
+  try {
+    description = Kppf::CDXDSingleton::Instance().GetDescription(printer_);
+  } catch (const std::exception &) {
+    description = nullptr;
+  }
+  try {
+    Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
+    handler.ApplyPublicDevmode(Copy(), section, helper_);
+  } catch (const std::exception &) {
+  }
+
+  settings_ = std::make_unique<Kppf::CDeviceModelMgrDdm>();
+  settings_->SetDeviceDescription(description);
+  BindHelper();
+  settings_->SetPublicDevmode(Copy());
+  settings_->SetPrivateDevmode(section);
+  settings_->SetPrinter(printer_);
+  int32_t result = kDdmBadRequest;
+  try {
+    if (settings_->Initialize(false) >= 0) {
+      settings_->LoadSettings(printer_, scope_ == 1 ? kSettingsPrinter : kSettingsUser, false);
+      result = kDdmDone;
+    }
+  } catch (const std::exception &) {
+    result = kDdmBadRequest;
+  }
+  return result;
+}
+
+int32_t CDdmSession::Close(uint32_t flags) {
+  if (!settings_ || devmode_.empty()) return kDdmBadRequest;
+  HANDLE handle = printer_;
+  HANDLE opened = nullptr;
+  if (flags & 1) {
+    Kppf::CPrinterInfoBuffer info(printer_, 4);
+    const PRINTER_INFO_4W *named = info.Refresh() ? info.As<PRINTER_INFO_4W>() : nullptr;
+    if (named && named->pPrinterName) {
+      PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+      if (!OpenPrinterW(named->pPrinterName, &opened, &defaults) || !opened) return kDdmBadRequest;
+      handle = opened;
+    }
+  } else if (scope_ == 1) {
+    return kDdmBadRequest;
+  }
+
+  int32_t result = kDdmDone;
+  try {
+    BOOL stored = FALSE;
+    if (scope_ == 1) {
+      PRINTER_INFO_8W info8{Copy()};
+      stored = SetPrinterW(handle, 8, reinterpret_cast<LPBYTE>(&info8), 0);
+    } else {
+      settings_->SetOptionToDevmode(Copy(), CopySize(), "PrinterPreference", "True");
+      PRINTER_INFO_9W info9{Copy()};
+      stored = SetPrinterW(handle, 9, reinterpret_cast<LPBYTE>(&info9), 0);
+    }
+    if (!stored) {
+      result = kDdmBadRequest;
+    } else {
+      settings_->SaveSettings(handle, kSettingsCommon);
+      settings_->SaveSettings(handle, kSettingsShared);
+      settings_->SaveSettings(handle, scope_ == 1 ? kSettingsPrinter : kSettingsUser);
+    }
+  } catch (const std::exception &) {
+    result = kDdmBadRequest;
+  }
+  if (opened) ClosePrinter(opened);
+  return result;
+}
+
+std::vector<WORD> CDdmSession::BlockIds() {
+  std::vector<WORD> ids;
+  if (!settings_) return ids;
+  std::vector<WORD> all;
+  settings_->GetDdmIds(all);
+  std::unordered_set<WORD> seen;
+  for (WORD id : all) {
+    if (id == 0 || !seen.insert(id).second || !settings_->FindAdapter(id)) continue;
+    int32_t kind = -1;
+    if (settings_->GetValueSize(id, &kind) == 0) continue;
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+int32_t CDdmSession::QuerySettingsSize(uint32_t &size) {
+  if (!settings_) return kDdmBadRequest;
+  uint64_t total = kDdmBlockHeaderSize;
+  for (WORD id : BlockIds()) {
+    int32_t kind = -1;
+    total += sizeof(DdmBlockEntry) + settings_->GetValueSize(id, &kind);
+  }
+  if (total > UINT32_MAX) return kDdmBadRequest;
+  size = static_cast<uint32_t>(total);
+  return kDdmDone;
+}
+
+int32_t CDdmSession::GetSettings(BYTE *data, uint32_t size) {
+  if (!settings_) return kDdmBadRequest;
+  const std::vector<WORD> ids = BlockIds();
+  uint64_t valuesLength = 0;
+  std::vector<DWORD> sizes;
+  std::vector<int32_t> kinds;
+  for (WORD id : ids) {
+    int32_t kind = -1;
+    sizes.push_back(settings_->GetValueSize(id, &kind));
+    kinds.push_back(kind);
+    valuesLength += sizes.back();
+  }
+  const uint64_t needed = kDdmBlockHeaderSize + sizeof(DdmBlockEntry) * ids.size() + valuesLength;
+  if (needed != size || ids.size() > UINT16_MAX) return kDdmBadRequest;
+  const auto count = static_cast<uint16_t>(ids.size());
+  const auto length = static_cast<uint32_t>(valuesLength);
+  std::memset(data, 0, kDdmBlockHeaderSize);
+  std::memcpy(data, &count, sizeof count);
+  std::memcpy(data + 4, &length, sizeof length);
+  BYTE *entries = data + kDdmBlockHeaderSize;
+  BYTE *values = entries + sizeof(DdmBlockEntry) * ids.size();
+  uint32_t offset = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const WORD id = ids[i];
+    const DWORD valueSize = sizes[i];
+    DdmBlockEntry entry{static_cast<int16_t>(ToExternalDdmId(id)), 0, valueSize, offset};
+    std::vector<BYTE> value;
+    if (kinds[i] == kKindInt) {
+      entry.type = kDdmTypeInt;
+      int32_t v = 0;
+      settings_->GetValue(Copy(), CopySize(), id, &v);
+      value.resize(sizeof v);
+      std::memcpy(value.data(), &v, sizeof v);
+    } else if (kinds[i] == kKindText) {
+      entry.type = kDdmTypeText;
+      value.assign(valueSize, 0);
+      DWORD textLength = valueSize;
+      settings_->GetStringA(Copy(), CopySize(), id, reinterpret_cast<char *>(value.data()), &textLength);
+    } else if (kinds[i] == kKindFont) {
+      entry.type = kDdmTypeFont;
+      LOGFONTA font{};
+      settings_->GetLogFontA(id, &font);
+      value.resize(kLogFontSize);
+      std::memcpy(value.data(), &font, kLogFontSize);
+    } else {
+      return kDdmBadRequest;
+    }
+    std::memcpy(entries + sizeof(DdmBlockEntry) * i, &entry, sizeof entry);
+    // The value fills its field; one that would run past the values area
+    // is refused.
+    if (value.size() > valueSize || valueSize > length - offset) return kDdmBadRequest;
+    std::memcpy(values + offset, value.data(), value.size());
+    offset += valueSize;
+  }
+  return kDdmDone;
+}
+
+int32_t CDdmSession::SetSettings(const BYTE *data, uint32_t size) {
+  if (!settings_ || size < kDdmBlockHeaderSize) return kDdmBadRequest;
+  uint16_t count = 0;
+  uint32_t valuesLength = 0;
+  std::memcpy(&count, data, sizeof count);
+  std::memcpy(&valuesLength, data + 4, sizeof valuesLength);
+  if (uint64_t{kDdmBlockHeaderSize} + uint64_t{sizeof(DdmBlockEntry)} * count + valuesLength != size)
+    return kDdmBadRequest;
+  const BYTE *entries = data + kDdmBlockHeaderSize;
+  const BYTE *values = entries + sizeof(DdmBlockEntry) * count;
+  auto entryAt = [&](size_t i) {
+    DdmBlockEntry entry;
+    std::memcpy(&entry, entries + sizeof(DdmBlockEntry) * i, sizeof entry);
+    return entry;
+  };
+  // Every value must lie inside the values area before anything is written.
+  for (size_t i = 0; i < count; ++i) {
+    const DdmBlockEntry entry = entryAt(i);
+    uint64_t needs = 0;
+    if (entry.type == kDdmTypeInt)
+      needs = sizeof(int32_t);
+    else if (entry.type == kDdmTypeText)
+      needs = entry.size;
+    else if (entry.type == kDdmTypeFont)
+      needs = kLogFontSize;
+    else
+      continue;
+    if (uint64_t{entry.offset} + needs > valuesLength) return kDdmBadRequest;
+  }
+
+  int32_t linked1 = 0;
+  int32_t linked2 = 0;
+  bool haveLinked1 = false;
+  bool haveLinked2 = false;
+  if (!postScript_) {
+    haveLinked1 = settings_->GetValue(Copy(), CopySize(), kLinkedUnidrvInternal1, &linked1) >= 0;
+    haveLinked2 = settings_->GetValue(Copy(), CopySize(), kLinkedUnidrvInternal2, &linked2) >= 0;
+  }
+  bool writeLast = false;
+  int32_t lastValue = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const DdmBlockEntry entry = entryAt(i);
+    const WORD id = ToInternalDdmId(static_cast<uint16_t>(entry.id));
+    const BYTE *value = values + entry.offset;
+    if (entry.type == kDdmTypeInt) {
+      int32_t v = 0;
+      std::memcpy(&v, value, sizeof v);
+      if (!postScript_ && ((entry.id == kLinkedUnidrvExternal1 && haveLinked1 && v == linked1) ||
+                           (entry.id == kLinkedUnidrvExternal2 && haveLinked2 && v == linked2)))
+        continue;
+      settings_->SetValue(Copy(), CopySize(), id, v);
+      if (entry.id == kWrittenLastId) {
+        writeLast = true;
+        lastValue = v;
+      }
+    } else if (entry.type == kDdmTypeText) {
+      settings_->SetStringA(Copy(), CopySize(), id, reinterpret_cast<const char *>(value), entry.size);
+    } else if (entry.type == kDdmTypeFont) {
+      LOGFONTA font;
+      std::memcpy(&font, value, kLogFontSize);
+      settings_->SetLogFontA(id, font);
+    }
+  }
+  if (writeLast) settings_->SetValue(Copy(), CopySize(), ToInternalDdmId(kWrittenLastId), lastValue);
+  return kDdmDone;
+}
 
 }  // namespace sheetui

@@ -1,23 +1,119 @@
 // The settings-by-id escape session of one printer DC: what an application
-// holding the settings mutex sends with escape 0x1200. Sessions are not
-// made yet: every request is declined, so the DC's ESCAPE events answer 0.
+// holding the settings mutex sends with escape 0x1200. The first request of
+// a DC must create the session (command 0, sub-command 1000); open reads the
+// printer's stored default DEVMODE into a copy and builds a settings manager
+// over it, the block requests (sub-command 1) read and change the copy by
+// DDM id, and close writes the copy to the printer's defaults. The session
+// lives until the DC is deleted.
+//
+// A request is a DdmEscapeRecord in the escape's input; every answer is
+// written back into that input and nothing outside its `inputSize` bytes is
+// read or written.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "compat/print_core.h"
 #include "compat/win_types.h"
+#include "framework/ddm/device_model_mgr_ddm.h"
 
 namespace sheetui {
 
+inline constexpr int kDdmEscape = 0x1200;
+
+// The header of DdmEscapeRecord (little-endian); the data follows it.
+struct DdmEscapeHeader {
+  int32_t result;
+  uint16_t command;
+  uint16_t subCommand;
+  uint32_t flags;
+  uint32_t size;
+};
+static_assert(sizeof(DdmEscapeHeader) == 16);
+
+// Result codes of a request.
+inline constexpr int32_t kDdmDone = 1;
+inline constexpr int32_t kDdmAreaTooSmall = -5;
+inline constexpr int32_t kDdmDevmodeSizeDiffers = -8;
+inline constexpr int32_t kDdmBadRequest = -10;
+inline constexpr int32_t kDdmNoSuchPaper = -21;
+inline constexpr int32_t kDdmNoSuchWatermark = -22;
+
+// Commands and the sub-commands of session control.
+inline constexpr uint16_t kDdmControl = 0;
+inline constexpr uint16_t kDdmQuerySize = 1;
+inline constexpr uint16_t kDdmGet = 2;
+inline constexpr uint16_t kDdmSet = 3;
+inline constexpr uint16_t kDdmCreate = 1000;
+inline constexpr uint16_t kDdmOpen = 1001;
+inline constexpr uint16_t kDdmClose = 1002;
+// The store of the settings block.
+inline constexpr uint16_t kDdmSettingsBlock = 1;
+
+// The value types of a block entry.
+inline constexpr uint16_t kDdmTypeInt = 1;
+inline constexpr uint16_t kDdmTypeText = 2;
+inline constexpr uint16_t kDdmTypeFont = 3;
+
+// One entry of a settings block.
+struct DdmBlockEntry {
+  int16_t id;  // the external id, 0 when the setting has none
+  uint16_t type;
+  uint32_t size;
+  uint32_t offset;  // from the start of the values area
+};
+static_assert(sizeof(DdmBlockEntry) == 12);
+
+inline constexpr uint32_t kDdmBlockHeaderSize = 8;
+
 class CDdmSession {
  public:
-  virtual ~CDdmSession() = default;
-  // A session for the request `data` of escape `escape`; null when none is
-  // made (always, for now).
-  static std::unique_ptr<CDdmSession> Create(HANDLE printer, IPrintCoreHelper* helper, int escape, const void* data);
-  // Handles a request of the session; true on success.
-  virtual bool HandleEscape(IPrintCoreHelper* helper, int escape, const void* data, bool postScript);
+  CDdmSession(HANDLE printer, IPrintCoreHelper *helper, int32_t scope);
+  virtual ~CDdmSession();
+  CDdmSession(const CDdmSession &) = delete;
+  CDdmSession &operator=(const CDdmSession &) = delete;
+
+  // A session for the request `data` (`inputSize` bytes) of escape
+  // `escape`, its result written: only for a create request; else null and
+  // the record untouched.
+  static std::unique_ptr<CDdmSession> Create(HANDLE printer, IPrintCoreHelper *helper, int escape, void *data,
+                                             size_t inputSize);
+  // Handles a later request of the session; true when it was handled and
+  // its result written. An unknown request, a record shorter than its
+  // header or another escape is not handled and leaves the record as it is.
+  virtual bool HandleEscape(IPrintCoreHelper *helper, int escape, void *data, size_t inputSize, bool postScript);
+
+  // The session's settings manager (null until open) and DEVMODE copy.
+  Kppf::CDeviceModelMgrDdm *GetSettings() { return settings_.get(); }
+  const std::vector<BYTE> &GetDevmode() const { return devmode_; }
+  int32_t GetScope() const { return scope_; }
+
+  // The ids of the settings block: each id the manager answers once, in the
+  // manager's order.
+  std::vector<WORD> BlockIds();
+
+ protected:
+  // Reads the stored default, builds the settings manager over a copy.
+  int32_t Open();
+  int32_t Close(uint32_t flags);
+  int32_t QuerySettingsSize(uint32_t &size);
+  int32_t GetSettings(BYTE *data, uint32_t size);
+  int32_t SetSettings(const BYTE *data, uint32_t size);
+
+ private:
+  void BindHelper();
+  DEVMODEW *Copy() { return reinterpret_cast<DEVMODEW *>(devmode_.data()); }
+  DWORD CopySize() const { return static_cast<DWORD>(devmode_.size()); }
+  Kppf::PluginDevmodeHeader *FindSection();
+
+  HANDLE printer_;
+  IPrintCoreHelper *helper_;
+  int32_t scope_;
+  bool postScript_ = false;
+  std::vector<BYTE> devmode_;
+  std::unique_ptr<Kppf::CDeviceModelMgrDdm> settings_;
 };
 
 }  // namespace sheetui
