@@ -35,24 +35,24 @@ namespace {
 using kpfuzz::Check;
 
 const std::filesystem::path kSample = [] {
-  if (const char *dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
+  if (const char* dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
   return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sample";
 }();
 
 struct Setup {
   HANDLE printer = nullptr;
-  kphost::StandInCoreHelperUni *helper = nullptr;
-  kphost::RecordingCoreUI *coreUI = nullptr;
-  kphost::CoreDriverObject *core = nullptr;
-  sheetui::IOemUI *plugin = nullptr;
+  kphost::StandInCoreHelperUni* helper = nullptr;
+  kphost::RecordingCoreUI* coreUI = nullptr;
+  kphost::CoreDriverObject* core = nullptr;
+  sheetui::IOemUI* plugin = nullptr;
 };
 
-Setup &TheSetup() {
-  static Setup *setup = [] {
-    compat::System &s = kpfuzz::RunSystem("ddm-escape", {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"});
+Setup& TheSetup() {
+  static Setup* setup = [] {
+    compat::System& s = kpfuzz::RunSystem("ddm-escape", {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"});
     s.modules().setProgramPath(s.driverDirectory() + u"\\kphost.exe");
     kpfuzz::InstallSamplePrinter(s, kSample);
-    auto *p = new Setup;
+    auto* p = new Setup;
     std::u16string name = u"KP Sample";
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     Check(OpenPrinterW(name.data(), &p->printer, &defaults) == TRUE);
@@ -62,15 +62,15 @@ Setup &TheSetup() {
     p->helper = new kphost::StandInCoreHelperUni(tables);
     p->coreUI = new kphost::RecordingCoreUI();
     p->core = new kphost::CoreDriverObject(p->helper, p->coreUI);
-    kphost::CoreDriverObject *core = p->core;
+    kphost::CoreDriverObject* core = p->core;
     DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-    void *factory = nullptr;
+    void* factory = nullptr;
     Check(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, &factory) == S_OK);
-    void *object = nullptr;
-    Check(static_cast<IClassFactory *>(factory)->CreateInstance(nullptr, IID_IPrintOemUI2, &object) == S_OK);
-    static_cast<IClassFactory *>(factory)->Release();
-    p->plugin = static_cast<sheetui::IOemUI *>(static_cast<IPrintOemUI2 *>(object));
-    sheetui::IOemUI *plugin = p->plugin;
+    void* object = nullptr;
+    Check(static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemUI2, &object) == S_OK);
+    static_cast<IClassFactory*>(factory)->Release();
+    p->plugin = static_cast<sheetui::IOemUI*>(static_cast<IPrintOemUI2*>(object));
+    sheetui::IOemUI* plugin = p->plugin;
     Check(plugin->PublishDriverInterface(core) == S_OK);
     Check(plugin->PublishDriverInterface(core) == S_OK);
     // The plug-in's default DEVMODE stored as the printer's.
@@ -80,11 +80,11 @@ Setup &TheSetup() {
     Check(plugin->DevMode(OEMDM_SIZE, &param) == S_OK);
     std::vector<BYTE> input = p->helper->MakeDevmode();
     std::vector<BYTE> devmode = p->helper->MakeDevmode(param.cbBufSize);
-    param.pPublicDMIn = reinterpret_cast<DEVMODEW *>(input.data());
-    param.pPublicDMOut = reinterpret_cast<DEVMODEW *>(devmode.data());
+    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
+    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(devmode.data());
     param.pOEMDMOut = devmode.data() + sizeof(DEVMODEW) + p->helper->PrivateLength();
     Check(plugin->DevMode(OEMDM_DEFAULT, &param) == S_OK);
-    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW *>(devmode.data())};
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
     Check(SetPrinterW(p->printer, 8, reinterpret_cast<LPBYTE>(&info), 0) == TRUE);
     return p;
   }();
@@ -96,9 +96,9 @@ std::vector<BYTE> Stored(HANDLE printer, DWORD level) {
   GetPrinterW(printer, level, nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed);
   if (needed == 0 || !GetPrinterW(printer, level, buffer.data(), needed, &needed)) return {};
-  const DEVMODEW *dm = reinterpret_cast<const PRINTER_INFO_8W *>(buffer.data())->pDevMode;
+  const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data())->pDevMode;
   if (!dm) return {};
-  const auto *bytes = reinterpret_cast<const BYTE *>(dm);
+  const auto* bytes = reinterpret_cast<const BYTE*>(dm);
   return {bytes, bytes + dm->dmSize + dm->dmDriverExtra};
 }
 
@@ -111,10 +111,10 @@ std::vector<BYTE> Control(uint16_t sub, uint32_t flags) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Setup &p = TheSetup();
-  IPrintCoreHelper *helper = p.helper;
+  Setup& p = TheSetup();
+  IPrintCoreHelper* helper = p.helper;
   std::unique_ptr<sheetui::CDdmSession> session;
   if (data[0] & 1) {
     std::vector<BYTE> create = Control(sheetui::kDdmCreate, (data[0] >> 1) & 1);

@@ -67,32 +67,32 @@ struct Translation {
 
   Translation() {
     pairs.reserve(std::size(kRangeRuns));
-    for (const RangeRuns &range : kRangeRuns) {
-      std::vector<DdmIdPair> &list = pairs.emplace_back();
-      for (const DdmIdRun &run : range.runs)
+    for (const RangeRuns& range : kRangeRuns) {
+      std::vector<DdmIdPair>& list = pairs.emplace_back();
+      for (const DdmIdRun& run : range.runs)
         for (unsigned id = run.first; id <= run.last; ++id)
           list.push_back({static_cast<uint16_t>(id), static_cast<uint16_t>(run.internal + (id - run.first))});
       ranges.push_back({range.lowest, range.highest, list});
     }
     // An external id is looked up in the first range whose bounds hold it.
     std::array<bool, 65536> bounded{};
-    for (const DdmIdRange &range : ranges) {
+    for (const DdmIdRange& range : ranges) {
       for (unsigned id = range.lowest; id <= range.highest; ++id) {
         if (bounded[id]) continue;
         bounded[id] = true;
-        for (const DdmIdPair &pair : range.pairs)
+        for (const DdmIdPair& pair : range.pairs)
           if (pair.external == id) {
             toInternal[id] = pair.internal;
             break;
           }
       }
-      for (const DdmIdPair &pair : range.pairs)
+      for (const DdmIdPair& pair : range.pairs)
         if (pair.external != 0 && toExternal[pair.internal] == 0) toExternal[pair.internal] = pair.external;
     }
   }
 };
 
-const Translation &Table() {
+const Translation& Table() {
   static const Translation table;
   return table;
 }

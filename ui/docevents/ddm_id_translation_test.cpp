@@ -11,9 +11,9 @@ TEST(DdmIdTranslationTest, PairsAreUniqueOnBothSidesAndInsideTheirRange) {
   std::set<uint16_t> externals;
   std::set<uint16_t> internals;
   size_t pairs = 0;
-  for (const DdmIdRange &range : DdmIdTranslationTable()) {
+  for (const DdmIdRange& range : DdmIdTranslationTable()) {
     EXPECT_LE(range.lowest, range.highest);
-    for (const DdmIdPair &pair : range.pairs) {
+    for (const DdmIdPair& pair : range.pairs) {
       ++pairs;
       EXPECT_TRUE(externals.insert(pair.external).second) << pair.external;
       EXPECT_TRUE(internals.insert(pair.internal).second) << pair.internal;
@@ -26,8 +26,8 @@ TEST(DdmIdTranslationTest, PairsAreUniqueOnBothSidesAndInsideTheirRange) {
 }
 
 TEST(DdmIdTranslationTest, EveryPairRoundTrips) {
-  for (const DdmIdRange &range : DdmIdTranslationTable())
-    for (const DdmIdPair &pair : range.pairs) {
+  for (const DdmIdRange& range : DdmIdTranslationTable())
+    for (const DdmIdPair& pair : range.pairs) {
       EXPECT_EQ(ToInternalDdmId(pair.external), pair.internal) << pair.external;
       EXPECT_EQ(ToExternalDdmId(pair.internal), pair.external) << pair.internal;
     }
@@ -43,7 +43,7 @@ TEST(DdmIdTranslationTest, KnownIds) {
       {1113, 5209},  {36865, 29186}, {36869, 29185}, {8240, 29259}, {8242, 29262}, {8245, 29275},
       {9489, 29258}, {1281, 8201},   {1674, 8215},   {769, 4097},   {4097, 448},   {988, 1375},
   };
-  for (const Case &c : cases) EXPECT_EQ(ToInternalDdmId(c.external), c.internal) << c.external;
+  for (const Case& c : cases) EXPECT_EQ(ToInternalDdmId(c.external), c.internal) << c.external;
 }
 
 TEST(DdmIdTranslationTest, GapsAndIdsOutsideEveryRangeGiveZero) {

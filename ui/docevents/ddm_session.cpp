@@ -4,12 +4,15 @@
 #include <exception>
 #include <unordered_set>
 
+#include "compat/fileapi.h"
 #include "compat/spooler.h"
 #include "compat/wingdi.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/spooler_info.h"
+#include "framework/platform/text_conv.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "framework/settings/vlk_info.h"
 #include "ui/docevents/ddm_id_translation.h"
 #include "ui/docevents/doc_event_flavours.h"
 
@@ -38,23 +41,28 @@ constexpr int32_t kSettingsPrinter = 1;
 constexpr int32_t kSettingsUser = 2;
 constexpr int32_t kSettingsCommon = 0;
 constexpr int32_t kSettingsShared = 4;
+constexpr int32_t kSettingsDocProp = 6;
 
-DdmEscapeHeader ReadHeader(const void *data) {
+constexpr char kDocPropFileName[] = "DocPropFileName";
+
+DdmEscapeHeader ReadHeader(const void* data) {
   DdmEscapeHeader header;
   std::memcpy(&header, data, sizeof header);
   return header;
 }
 
-void WriteResult(void *data, int32_t result) { std::memcpy(data, &result, sizeof result); }
+void WriteResult(void* data, int32_t result) { std::memcpy(data, &result, sizeof result); }
 
 }  // namespace
 
-CDdmSession::CDdmSession(HANDLE printer, IPrintCoreHelper *helper, int32_t scope)
+CDdmSession::CDdmSession(HANDLE printer, IPrintCoreHelper* helper, int32_t scope)
     : printer_(printer), helper_(helper), scope_(scope) {}
 
-CDdmSession::~CDdmSession() = default;
+CDdmSession::~CDdmSession() {
+  if (!tempFile_.empty()) DeleteFileW(reinterpret_cast<LPCWSTR>(tempFile_.c_str()));
+}
 
-std::unique_ptr<CDdmSession> CDdmSession::Create(HANDLE printer, IPrintCoreHelper *helper, int escape, void *data,
+std::unique_ptr<CDdmSession> CDdmSession::Create(HANDLE printer, IPrintCoreHelper* helper, int escape, void* data,
                                                  size_t inputSize) {
   if (escape != kDdmEscape || !data || inputSize < sizeof(DdmEscapeHeader)) return nullptr;
   const DdmEscapeHeader header = ReadHeader(data);
@@ -67,12 +75,12 @@ std::unique_ptr<CDdmSession> CDdmSession::Create(HANDLE printer, IPrintCoreHelpe
 void CDdmSession::BindHelper() {
   if (!helper_) return;
   if (postScript_)
-    settings_->SetCoreHelperPS(static_cast<IPrintCoreHelperPS *>(helper_));
+    settings_->SetCoreHelperPS(static_cast<IPrintCoreHelperPS*>(helper_));
   else
-    settings_->SetCoreHelperUni(static_cast<IPrintCoreHelperUni *>(helper_));
+    settings_->SetCoreHelperUni(static_cast<IPrintCoreHelperUni*>(helper_));
 }
 
-bool CDdmSession::HandleEscape(IPrintCoreHelper *helper, int escape, void *data, size_t inputSize, bool postScript) {
+bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data, size_t inputSize, bool postScript) {
   if (escape != kDdmEscape || !data || inputSize < sizeof(DdmEscapeHeader)) return false;
   postScript_ = postScript;
   const DdmEscapeHeader header = ReadHeader(data);
@@ -80,7 +88,10 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper *helper, int escape, void *data,
   const uint16_t sub = header.subCommand;
   const bool control = command == kDdmControl && (sub == kDdmOpen || sub == kDdmClose);
   const bool block = sub == kDdmSettingsBlock && command >= kDdmQuerySize && command <= kDdmSet;
-  if (!control && !block) return false;
+  const bool store =
+      ((sub == kDdmDevmodeStore || sub == kDdmVlkStore) && command >= kDdmQuerySize && command <= kDdmSet) ||
+      (sub == kDdmMarginsRecordStore && (command == kDdmGet || command == kDdmSet));
+  if (!control && !block && !store) return false;
 
   if (helper != helper_) {
     helper_ = helper;
@@ -88,14 +99,14 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper *helper, int escape, void *data,
       BindHelper();
       try {
         settings_->Initialize(false);
-      } catch (const std::exception &) {
+      } catch (const std::exception&) {
       }
     }
   }
 
-  BYTE *bytes = static_cast<BYTE *>(data);
+  BYTE* bytes = static_cast<BYTE*>(data);
   const size_t room = inputSize - sizeof(DdmEscapeHeader);
-  BYTE *area = bytes + sizeof(DdmEscapeHeader);
+  BYTE* area = bytes + sizeof(DdmEscapeHeader);
   // The data of gets and sets must lie inside the input.
   const bool inside = header.size <= room;
   int32_t result = kDdmBadRequest;
@@ -103,51 +114,84 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper *helper, int escape, void *data,
     result = sub == kDdmOpen ? Open() : Close(header.flags);
   } else if (command == kDdmQuerySize) {
     uint32_t size = 0;
-    result = QuerySettingsSize(size);
+    result = kDdmDone;
+    if (sub == kDdmSettingsBlock)
+      result = QuerySettingsSize(size);
+    else if (sub == kDdmDevmodeStore)
+      size = CopySize();
+    else if (sub == kDdmVlkStore)
+      size = static_cast<uint32_t>(vlk_.size());
     if (result == kDdmDone) std::memcpy(bytes + offsetof(DdmEscapeHeader, size), &size, sizeof size);
   } else if (inside) {
-    result = command == kDdmGet ? GetSettings(area, header.size) : SetSettings(area, header.size);
+    const bool get = command == kDdmGet;
+    switch (sub) {
+      case kDdmSettingsBlock: result = get ? GetSettings(area, header.size) : SetSettings(area, header.size); break;
+      case kDdmDevmodeStore:
+        result = get ? GetDevmode(area, header.size, header.flags) : SetDevmode(area, header.size, header.flags);
+        break;
+      case kDdmVlkStore:
+        if (!get) {
+          result = SetVlkInfo(area, header.size);
+        } else if (!vlk_.empty() && header.size < vlk_.size()) {
+          result = kDdmAreaTooSmall;
+        } else {
+          if (!vlk_.empty()) std::memcpy(area, vlk_.data(), vlk_.size());
+          result = kDdmDone;
+        }
+        break;
+      case kDdmMarginsRecordStore:
+        if (header.size < sizeof margins_) {
+          result = kDdmAreaTooSmall;
+        } else {
+          if (get)
+            std::memcpy(area, &margins_, sizeof margins_);
+          else
+            std::memcpy(&margins_, area, sizeof margins_);
+          result = kDdmDone;
+        }
+        break;
+    }
   }
   WriteResult(data, result);
   return true;
 }
 
-Kppf::PluginDevmodeHeader *CDdmSession::FindSection() {
+Kppf::PluginDevmodeHeader* CDdmSession::FindSection() {
   if (devmode_.size() < sizeof(DEVMODEW)) return nullptr;
-  const DEVMODEW *dm = Copy();
+  const DEVMODEW* dm = Copy();
   const DWORD core = postScript_ ? CorePrivateSizeWord(dm, 114, 117) : CorePrivateSizeWord(dm, 8, 11);
   const DWORD extra = dm->dmDriverExtra;
   if (core > extra || extra - core < sizeof(Kppf::PluginDevmodeHeader)) return nullptr;
-  BYTE *at = devmode_.data() + dm->dmSize + core;
+  BYTE* at = devmode_.data() + dm->dmSize + core;
   Kppf::PluginDevmodeHeader header;
   std::memcpy(&header, at, sizeof header);
   if (header.signature != Kppf::kPluginDevmodeSignature) return nullptr;
   if (header.size < sizeof header || header.size > extra - core) return nullptr;
-  return reinterpret_cast<Kppf::PluginDevmodeHeader *>(at);
+  return reinterpret_cast<Kppf::PluginDevmodeHeader*>(at);
 }
 
 int32_t CDdmSession::Open() {
   if (!devmode_.empty()) return kDdmBadRequest;
   Kppf::CPrinterInfoBuffer info(printer_, scope_ == 1 ? 8 : 2);
   if (!info.Refresh()) return kDdmBadRequest;
-  const DEVMODEW *stored = scope_ == 1 ? info.As<PRINTER_INFO_8W>()->pDevMode : info.As<PRINTER_INFO_2W>()->pDevMode;
+  const DEVMODEW* stored = scope_ == 1 ? info.As<PRINTER_INFO_8W>()->pDevMode : info.As<PRINTER_INFO_2W>()->pDevMode;
   if (!stored) return kDdmBadRequest;
   const size_t length = static_cast<size_t>(stored->dmSize) + stored->dmDriverExtra;
   // The manager reads the copy as a whole public DEVMODE.
   if (stored->dmSize < sizeof(DEVMODEW)) return kDdmBadRequest;
-  devmode_.assign(reinterpret_cast<const BYTE *>(stored), reinterpret_cast<const BYTE *>(stored) + length);
+  devmode_.assign(reinterpret_cast<const BYTE*>(stored), reinterpret_cast<const BYTE*>(stored) + length);
 
-  Kppf::PluginDevmodeHeader *section = FindSection();
-  Kppf::CDeviceDescription_PlugIn *description = nullptr;
+  Kppf::PluginDevmodeHeader* section = FindSection();
+  Kppf::CDeviceDescription_PlugIn* description = nullptr;
   try {
     description = Kppf::CDXDSingleton::Instance().GetDescription(printer_);
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     description = nullptr;
   }
   try {
     Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
     handler.ApplyPublicDevmode(Copy(), section, helper_);
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
   }
 
   settings_ = std::make_unique<Kppf::CDeviceModelMgrDdm>();
@@ -162,9 +206,11 @@ int32_t CDdmSession::Open() {
       settings_->LoadSettings(printer_, scope_ == 1 ? kSettingsPrinter : kSettingsUser, false);
       result = kDdmDone;
     }
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     result = kDdmBadRequest;
   }
+  // The stores are loaded whether or not the settings came up.
+  LoadVlkInfo();
   return result;
 }
 
@@ -174,7 +220,7 @@ int32_t CDdmSession::Close(uint32_t flags) {
   HANDLE opened = nullptr;
   if (flags & 1) {
     Kppf::CPrinterInfoBuffer info(printer_, 4);
-    const PRINTER_INFO_4W *named = info.Refresh() ? info.As<PRINTER_INFO_4W>() : nullptr;
+    const PRINTER_INFO_4W* named = info.Refresh() ? info.As<PRINTER_INFO_4W>() : nullptr;
     if (named && named->pPrinterName) {
       PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
       if (!OpenPrinterW(named->pPrinterName, &opened, &defaults) || !opened) return kDdmBadRequest;
@@ -202,9 +248,10 @@ int32_t CDdmSession::Close(uint32_t flags) {
       settings_->SaveSettings(handle, kSettingsShared);
       settings_->SaveSettings(handle, scope_ == 1 ? kSettingsPrinter : kSettingsUser);
     }
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     result = kDdmBadRequest;
   }
+  if (result == kDdmDone) SaveVlkInfo(handle);
   if (opened) ClosePrinter(opened);
   return result;
 }
@@ -224,7 +271,7 @@ std::vector<WORD> CDdmSession::BlockIds() {
   return ids;
 }
 
-int32_t CDdmSession::QuerySettingsSize(uint32_t &size) {
+int32_t CDdmSession::QuerySettingsSize(uint32_t& size) {
   if (!settings_) return kDdmBadRequest;
   uint64_t total = kDdmBlockHeaderSize;
   for (WORD id : BlockIds()) {
@@ -236,7 +283,7 @@ int32_t CDdmSession::QuerySettingsSize(uint32_t &size) {
   return kDdmDone;
 }
 
-int32_t CDdmSession::GetSettings(BYTE *data, uint32_t size) {
+int32_t CDdmSession::GetSettings(BYTE* data, uint32_t size) {
   if (!settings_) return kDdmBadRequest;
   const std::vector<WORD> ids = BlockIds();
   uint64_t valuesLength = 0;
@@ -255,8 +302,8 @@ int32_t CDdmSession::GetSettings(BYTE *data, uint32_t size) {
   std::memset(data, 0, kDdmBlockHeaderSize);
   std::memcpy(data, &count, sizeof count);
   std::memcpy(data + 4, &length, sizeof length);
-  BYTE *entries = data + kDdmBlockHeaderSize;
-  BYTE *values = entries + sizeof(DdmBlockEntry) * ids.size();
+  BYTE* entries = data + kDdmBlockHeaderSize;
+  BYTE* values = entries + sizeof(DdmBlockEntry) * ids.size();
   uint32_t offset = 0;
   for (size_t i = 0; i < ids.size(); ++i) {
     const WORD id = ids[i];
@@ -273,7 +320,7 @@ int32_t CDdmSession::GetSettings(BYTE *data, uint32_t size) {
       entry.type = kDdmTypeText;
       value.assign(valueSize, 0);
       DWORD textLength = valueSize;
-      settings_->GetStringA(Copy(), CopySize(), id, reinterpret_cast<char *>(value.data()), &textLength);
+      settings_->GetStringA(Copy(), CopySize(), id, reinterpret_cast<char*>(value.data()), &textLength);
     } else if (kinds[i] == kKindFont) {
       entry.type = kDdmTypeFont;
       LOGFONTA font{};
@@ -293,7 +340,7 @@ int32_t CDdmSession::GetSettings(BYTE *data, uint32_t size) {
   return kDdmDone;
 }
 
-int32_t CDdmSession::SetSettings(const BYTE *data, uint32_t size) {
+int32_t CDdmSession::SetSettings(const BYTE* data, uint32_t size) {
   if (!settings_ || size < kDdmBlockHeaderSize) return kDdmBadRequest;
   uint16_t count = 0;
   uint32_t valuesLength = 0;
@@ -301,8 +348,8 @@ int32_t CDdmSession::SetSettings(const BYTE *data, uint32_t size) {
   std::memcpy(&valuesLength, data + 4, sizeof valuesLength);
   if (uint64_t{kDdmBlockHeaderSize} + uint64_t{sizeof(DdmBlockEntry)} * count + valuesLength != size)
     return kDdmBadRequest;
-  const BYTE *entries = data + kDdmBlockHeaderSize;
-  const BYTE *values = entries + sizeof(DdmBlockEntry) * count;
+  const BYTE* entries = data + kDdmBlockHeaderSize;
+  const BYTE* values = entries + sizeof(DdmBlockEntry) * count;
   auto entryAt = [&](size_t i) {
     DdmBlockEntry entry;
     std::memcpy(&entry, entries + sizeof(DdmBlockEntry) * i, sizeof entry);
@@ -336,7 +383,7 @@ int32_t CDdmSession::SetSettings(const BYTE *data, uint32_t size) {
   for (size_t i = 0; i < count; ++i) {
     const DdmBlockEntry entry = entryAt(i);
     const WORD id = ToInternalDdmId(static_cast<uint16_t>(entry.id));
-    const BYTE *value = values + entry.offset;
+    const BYTE* value = values + entry.offset;
     if (entry.type == kDdmTypeInt) {
       int32_t v = 0;
       std::memcpy(&v, value, sizeof v);
@@ -349,7 +396,7 @@ int32_t CDdmSession::SetSettings(const BYTE *data, uint32_t size) {
         lastValue = v;
       }
     } else if (entry.type == kDdmTypeText) {
-      settings_->SetStringA(Copy(), CopySize(), id, reinterpret_cast<const char *>(value), entry.size);
+      settings_->SetStringA(Copy(), CopySize(), id, reinterpret_cast<const char*>(value), entry.size);
     } else if (entry.type == kDdmTypeFont) {
       LOGFONTA font;
       std::memcpy(&font, value, kLogFontSize);
@@ -357,6 +404,97 @@ int32_t CDdmSession::SetSettings(const BYTE *data, uint32_t size) {
     }
   }
   if (writeLast) settings_->SetValue(Copy(), CopySize(), ToInternalDdmId(kWrittenLastId), lastValue);
+  return kDdmDone;
+}
+
+// --- The DEVMODE and the document-properties file ---------------------------
+
+std::string CDdmSession::GetDocPropTempFile() {
+  if (tempFile_.empty()) {
+    WCHAR folder[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, folder);
+    WCHAR name[MAX_PATH] = {};
+    if (length >= 1 && length < MAX_PATH && GetTempFileNameW(folder, reinterpret_cast<LPCWSTR>(u"ddm"), 0, name) != 0)
+      tempFile_ = reinterpret_cast<const char16_t*>(name);
+  }
+  return tempFile_.empty() ? std::string() : Kppf::WideToUtf8(tempFile_);
+}
+
+int32_t CDdmSession::GetDevmode(BYTE* data, uint32_t size, uint32_t flags) {
+  if (size < CopySize()) return kDdmAreaTooSmall;
+  if (!settings_ && (flags & 3)) return kDdmBadRequest;
+  std::string former;
+  try {
+    if (flags & 3) {
+      const char* option = nullptr;
+      if (settings_->GetOptionFromDevmode(Copy(), CopySize(), kDocPropFileName, &option) < 0) return kDdmBadRequest;
+      former = option ? option : "";
+      if (flags & 2) {
+        const std::string temp = GetDocPropTempFile();
+        if (settings_->SetOptionToDevmode(Copy(), CopySize(), kDocPropFileName, temp.c_str()) < 0)
+          return kDdmBadRequest;
+        settings_->SaveSettings(printer_, kSettingsDocProp);
+      } else if (!former.empty()) {
+        settings_->SaveSettings(printer_, kSettingsDocProp);
+      }
+    }
+    if (!devmode_.empty()) std::memcpy(data, devmode_.data(), devmode_.size());
+    if ((flags & 2) && settings_->SetOptionToDevmode(Copy(), CopySize(), kDocPropFileName, former.c_str()) < 0)
+      return kDdmBadRequest;
+  } catch (const std::exception&) {
+    return kDdmBadRequest;
+  }
+  return kDdmDone;
+}
+
+int32_t CDdmSession::SetDevmode(const BYTE* data, uint32_t size, uint32_t flags) {
+  if (size != CopySize()) return kDdmDevmodeSizeDiffers;
+  if (!settings_ || devmode_.empty()) return kDdmBadRequest;
+  // The copy keeps its own length whatever the given DEVMODE's fields say.
+  DEVMODEW given;
+  std::memcpy(&given, data, sizeof given);
+  if (static_cast<size_t>(given.dmSize) + given.dmDriverExtra != devmode_.size() || given.dmSize < sizeof(DEVMODEW))
+    return kDdmBadRequest;
+  std::memcpy(devmode_.data(), data, devmode_.size());
+  int32_t result = kDdmBadRequest;
+  try {
+    settings_->SetPublicDevmode(Copy());
+    settings_->SetPrivateDevmode(FindSection());
+    result = settings_->Initialize(false) < 0 ? kDdmBadRequest : kDdmDone;
+    if (flags & 1) {
+      const char* option = nullptr;
+      if (settings_->GetOptionFromDevmode(Copy(), CopySize(), kDocPropFileName, &option) < 0) return kDdmBadRequest;
+      if (option && *option) settings_->LoadSettings(printer_, kSettingsDocProp, false);
+    }
+  } catch (const std::exception&) {
+    return kDdmBadRequest;
+  }
+  return result;
+}
+
+// --- The security-marking blob ------------------------------------------------
+
+void CDdmSession::LoadVlkInfo() {
+  try {
+    Kppf::CVlkInfo info(settings_.get());
+    if (info.Load(printer_, scope_ == 1 ? kSettingsPrinter : kSettingsUser)) vlk_ = info.GetData();
+  } catch (const std::exception&) {
+  }
+}
+
+void CDdmSession::SaveVlkInfo(HANDLE printer) {
+  if (vlk_.empty()) return;
+  try {
+    Kppf::CVlkInfo info(settings_.get());
+    info.SetData(vlk_);
+    info.Save(printer, scope_ == 1 ? kSettingsPrinter : kSettingsUser);
+  } catch (const std::exception&) {
+  }
+}
+
+int32_t CDdmSession::SetVlkInfo(const BYTE* data, uint32_t size) {
+  if (size == 0) return kDdmBadRequest;
+  vlk_.assign(data, data + size);
   return kDdmDone;
 }
 

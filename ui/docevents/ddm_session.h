@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "compat/print_core.h"
@@ -49,8 +50,20 @@ inline constexpr uint16_t kDdmSet = 3;
 inline constexpr uint16_t kDdmCreate = 1000;
 inline constexpr uint16_t kDdmOpen = 1001;
 inline constexpr uint16_t kDdmClose = 1002;
-// The store of the settings block.
+// The stores of commands 1 to 3.
 inline constexpr uint16_t kDdmSettingsBlock = 1;
+inline constexpr uint16_t kDdmDevmodeStore = 2;
+inline constexpr uint16_t kDdmVlkStore = 4;
+inline constexpr uint16_t kDdmMarginsRecordStore = 11;
+
+// The session's margins record (data of store 11).
+struct DdmMarginsRecord {
+  int16_t left;
+  int16_t top;
+  int16_t right;
+  int16_t bottom;
+};
+static_assert(sizeof(DdmMarginsRecord) == 8);
 
 // The value types of a block entry.
 inline constexpr uint16_t kDdmTypeInt = 1;
@@ -70,24 +83,24 @@ inline constexpr uint32_t kDdmBlockHeaderSize = 8;
 
 class CDdmSession {
  public:
-  CDdmSession(HANDLE printer, IPrintCoreHelper *helper, int32_t scope);
+  CDdmSession(HANDLE printer, IPrintCoreHelper* helper, int32_t scope);
   virtual ~CDdmSession();
-  CDdmSession(const CDdmSession &) = delete;
-  CDdmSession &operator=(const CDdmSession &) = delete;
+  CDdmSession(const CDdmSession&) = delete;
+  CDdmSession& operator=(const CDdmSession&) = delete;
 
   // A session for the request `data` (`inputSize` bytes) of escape
   // `escape`, its result written: only for a create request; else null and
   // the record untouched.
-  static std::unique_ptr<CDdmSession> Create(HANDLE printer, IPrintCoreHelper *helper, int escape, void *data,
+  static std::unique_ptr<CDdmSession> Create(HANDLE printer, IPrintCoreHelper* helper, int escape, void* data,
                                              size_t inputSize);
   // Handles a later request of the session; true when it was handled and
   // its result written. An unknown request, a record shorter than its
   // header or another escape is not handled and leaves the record as it is.
-  virtual bool HandleEscape(IPrintCoreHelper *helper, int escape, void *data, size_t inputSize, bool postScript);
+  virtual bool HandleEscape(IPrintCoreHelper* helper, int escape, void* data, size_t inputSize, bool postScript);
 
   // The session's settings manager (null until open) and DEVMODE copy.
-  Kppf::CDeviceModelMgrDdm *GetSettings() { return settings_.get(); }
-  const std::vector<BYTE> &GetDevmode() const { return devmode_; }
+  Kppf::CDeviceModelMgrDdm* GetSettings() { return settings_.get(); }
+  const std::vector<BYTE>& GetDevmodeCopy() const { return devmode_; }
   int32_t GetScope() const { return scope_; }
 
   // The ids of the settings block: each id the manager answers once, in the
@@ -98,22 +111,36 @@ class CDdmSession {
   // Reads the stored default, builds the settings manager over a copy.
   int32_t Open();
   int32_t Close(uint32_t flags);
-  int32_t QuerySettingsSize(uint32_t &size);
-  int32_t GetSettings(BYTE *data, uint32_t size);
-  int32_t SetSettings(const BYTE *data, uint32_t size);
+  int32_t QuerySettingsSize(uint32_t& size);
+  int32_t GetSettings(BYTE* data, uint32_t size);
+  int32_t SetSettings(const BYTE* data, uint32_t size);
+  // The whole DEVMODE copy; flags bit 1 hands it out naming the session's
+  // document-properties file, just written; bit 0 writes the file the copy
+  // names (get) or reads the one the given DEVMODE names (set).
+  int32_t GetDevmode(BYTE* data, uint32_t size, uint32_t flags);
+  int32_t SetDevmode(const BYTE* data, uint32_t size, uint32_t flags);
+  int32_t SetVlkInfo(const BYTE* data, uint32_t size);
+  void LoadVlkInfo();
+  void SaveVlkInfo(HANDLE printer);
+  // The session's document-properties file in the temporary folder, made
+  // on first need (UTF-8; empty when none could be made).
+  std::string GetDocPropTempFile();
 
  private:
   void BindHelper();
-  DEVMODEW *Copy() { return reinterpret_cast<DEVMODEW *>(devmode_.data()); }
+  DEVMODEW* Copy() { return reinterpret_cast<DEVMODEW*>(devmode_.data()); }
   DWORD CopySize() const { return static_cast<DWORD>(devmode_.size()); }
-  Kppf::PluginDevmodeHeader *FindSection();
+  Kppf::PluginDevmodeHeader* FindSection();
 
   HANDLE printer_;
-  IPrintCoreHelper *helper_;
+  IPrintCoreHelper* helper_;
   int32_t scope_;
   bool postScript_ = false;
   std::vector<BYTE> devmode_;
   std::unique_ptr<Kppf::CDeviceModelMgrDdm> settings_;
+  std::u16string tempFile_;
+  std::vector<BYTE> vlk_;
+  DdmMarginsRecord margins_{};
 };
 
 }  // namespace sheetui

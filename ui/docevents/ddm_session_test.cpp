@@ -30,10 +30,10 @@ using sheetui::testing::DdmSessionTest;
 using sheetui::testing::DdmValue;
 using sheetui::testing::kUnanswered;
 
-const DEVMODEW *Dm(const std::vector<BYTE> &bytes) { return reinterpret_cast<const DEVMODEW *>(bytes.data()); }
+const DEVMODEW* Dm(const std::vector<BYTE>& bytes) { return reinterpret_cast<const DEVMODEW*>(bytes.data()); }
 
-const DdmValue *Find(const std::vector<DdmValue> &values, uint16_t external) {
-  for (const DdmValue &v : values)
+const DdmValue* Find(const std::vector<DdmValue>& values, uint16_t external) {
+  for (const DdmValue& v : values)
     if (v.external == external) return &v;
   return nullptr;
 }
@@ -53,7 +53,7 @@ TEST_F(DdmSessionTest, RequestsOutsideTheTableAndShortRecordsAreNotHandled) {
   SetUpPrinter();
   CreateAndOpen();
   struct Case {
-    const char *what;
+    const char* what;
     DdmRequest request;
   };
   const Case cases[] = {
@@ -62,7 +62,7 @@ TEST_F(DdmSessionTest, RequestsOutsideTheTableAndShortRecordsAreNotHandled) {
       {"set of the watermark names", {3, 5, 0, std::vector<BYTE>(8)}},
       {"input shorter than the header", {1, 1, 0, {}, std::nullopt, 15}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const DdmAnswer answer = Send(c.request);
     EXPECT_EQ(answer.result, kUnanswered) << c.what;
   }
@@ -121,22 +121,22 @@ TEST_F(DdmSessionTest, TheSampleBlockListsEachIdOnceWithItsValue) {
   const std::vector<DdmValue> values = Decode(GetBlock());
   ASSERT_FALSE(values.empty());
   std::set<uint16_t> seen;
-  for (const DdmValue &v : values) {
+  for (const DdmValue& v : values) {
     if (v.external != 0) EXPECT_TRUE(seen.insert(v.external).second) << v.external;
     if (v.type == kDdmTypeInt) EXPECT_EQ(v.size, 4u) << v.external;
     if (v.type == kDdmTypeFont) EXPECT_EQ(v.size, 60u) << v.external;
     EXPECT_TRUE(v.type == kDdmTypeInt || v.type == kDdmTypeText || v.type == kDdmTypeFont) << v.external;
   }
-  const DEVMODEW *dm = Dm(devmode_);
-  const DdmValue *length = Find(values, 9);
-  const DdmValue *width = Find(values, 10);
-  const DdmValue *quality = Find(values, 20);
+  const DEVMODEW* dm = Dm(devmode_);
+  const DdmValue* length = Find(values, 9);
+  const DdmValue* width = Find(values, 10);
+  const DdmValue* quality = Find(values, 20);
   ASSERT_TRUE(length && width && quality);
   EXPECT_EQ(length->Int(), dm->dmPaperLength);
   EXPECT_EQ(width->Int(), dm->dmPaperWidth);
   EXPECT_EQ(quality->Int(), dm->dmPrintQuality);
   // The passcode is write-only: it reads empty.
-  const DdmValue *passcode = Find(values, 1063);
+  const DdmValue* passcode = Find(values, 1063);
   ASSERT_NE(passcode, nullptr);
   EXPECT_EQ(passcode->type, kDdmTypeText);
   EXPECT_TRUE(std::all_of(passcode->value.begin(), passcode->value.end(), [](BYTE b) { return b == 0; }));
@@ -167,7 +167,7 @@ TEST_F(DdmSessionTest, MalformedBlocksAreRefusedAndChangeNothing) {
   std::vector<BYTE> longer = IntBlock({{9, length}});
   longer.push_back(0);
   struct Case {
-    const char *what;
+    const char* what;
     DdmRequest request;
     int32_t result;
   };
@@ -187,7 +187,7 @@ TEST_F(DdmSessionTest, MalformedBlocksAreRefusedAndChangeNothing) {
        kDdmDone},
       {"an id in a gap of the table", {3, 1, 0, IntBlock({{570, length}})}, kDdmDone},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     const DdmAnswer answer = Send(c.request);
     EXPECT_EQ(answer.result, c.result) << c.what;
     // Nothing past the input is touched.
@@ -207,6 +207,113 @@ TEST_F(DdmSessionTest, AGetWhoseSizeRunsPastTheInputIsRefusedUntouched) {
   const DdmAnswer answer = Send(get);
   EXPECT_EQ(answer.result, kDdmBadRequest);
   EXPECT_TRUE(std::all_of(answer.data.begin(), answer.data.end(), [](BYTE b) { return b == 0x33; }));
+}
+
+// A description that gives the DEVMODE a document-properties file name.
+constexpr char kDocPropDescription[] =
+    "*Feature: DocPropFileName\n{\n*OEMDataType: OEMDM_MUST\n*DMOrder: 90\n*DataType: STR(64)\n"
+    "*DefaultOption: \"\"\n}\n";
+
+TEST_F(DdmSessionTest, TheDevmodeStoreHandsOutAndTakesTheWholeCopy) {
+  SetUpPrinter();
+  CreateAndOpen();
+  const DdmAnswer query = Send({1, 2, 0, {}});
+  ASSERT_EQ(query.result, kDdmDone);
+  ASSERT_EQ(query.size, devmode_.size());
+  EXPECT_EQ(Send({2, 2, 0, std::vector<BYTE>(query.size - 1)}).result, kDdmAreaTooSmall);
+  EXPECT_EQ(Send({3, 2, 0, std::vector<BYTE>(query.size + 1)}).result, sheetui::kDdmDevmodeSizeDiffers);
+  const DdmAnswer copy = Send({2, 2, 0, std::vector<BYTE>(query.size + 8, 0x77)});
+  ASSERT_EQ(copy.result, kDdmDone);
+  std::vector<BYTE> changed(copy.data.begin(), copy.data.begin() + query.size);
+  EXPECT_EQ(Dm(changed)->dmSize, sizeof(DEVMODEW));
+  // A DEVMODE whose size fields disagree with its length is refused.
+  std::vector<BYTE> lying = changed;
+  reinterpret_cast<DEVMODEW*>(lying.data())->dmDriverExtra += 100;
+  EXPECT_EQ(Send({3, 2, 0, lying}).result, kDdmBadRequest);
+  // The settings follow a DEVMODE given back.
+  const int16_t length = static_cast<int16_t>(Dm(changed)->dmPaperLength + 50);
+  reinterpret_cast<DEVMODEW*>(changed.data())->dmPaperLength = length;
+  EXPECT_EQ(Send({3, 2, 0, changed}).result, kDdmDone);
+  EXPECT_EQ(Find(Decode(GetBlock()), 9)->Int(), length);
+}
+
+TEST_F(DdmSessionTest, TheDevmodeStoreBeforeOpen) {
+  SetUpPrinter();
+  ASSERT_EQ(Control(kDdmCreate), kDdmDone);
+  const DdmAnswer query = Send({1, 2, 0, {}});
+  EXPECT_EQ(query.result, kDdmDone);
+  EXPECT_EQ(query.size, 0u);
+  EXPECT_EQ(Send({2, 2, 2, {}}).result, kDdmBadRequest);
+  EXPECT_EQ(Send({3, 2, 0, {}}).result, kDdmBadRequest);
+}
+
+TEST_F(DdmSessionTest, AHandedOutDevmodeNamesTheSessionsOwnDocumentPropertiesFile) {
+  SetUpPrinter(true, kDocPropDescription);
+  CreateAndOpen();
+  const uint32_t size = Send({1, 2, 0, {}}).size;
+  const DdmAnswer plain = Send({2, 2, 0, std::vector<BYTE>(size)});
+  const DdmAnswer first = Send({2, 2, 2, std::vector<BYTE>(size)});
+  const DdmAnswer second = Send({2, 2, 2, std::vector<BYTE>(size)});
+  ASSERT_EQ(first.result, kDdmDone);
+  ASSERT_EQ(second.result, kDdmDone);
+  EXPECT_NE(first.data, plain.data);
+  EXPECT_EQ(first.data, second.data);
+  // The session's own copy keeps its former name.
+  EXPECT_EQ(Send({2, 2, 0, std::vector<BYTE>(size)}).data, plain.data);
+  // One file "ddm*.tmp" in the temporary folder, gone with the DC.
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  auto files = [&] {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW found;
+    const std::u16string pattern = std::u16string(reinterpret_cast<const char16_t*>(folder)) + u"ddm*.tmp";
+    const HANDLE find = FindFirstFileW(reinterpret_cast<LPCWSTR>(pattern.c_str()), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.emplace_back(reinterpret_cast<const char16_t*>(found.cFileName));
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+  };
+  EXPECT_EQ(files().size(), 1u);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(DdmSessionTest, TheSecurityMarkingBlobAndTheMarginsRecord) {
+  SetUpPrinter();
+  CreateAndOpen();
+  EXPECT_EQ(Send({1, 4, 0, {}}).size, 0u);
+  EXPECT_EQ(Send({3, 4, 0, {}}).result, kDdmBadRequest);
+  const std::vector<BYTE> blob = {1, 2, 3, 4, 5};
+  EXPECT_EQ(Send({3, 4, 0, blob}).result, kDdmDone);
+  EXPECT_EQ(Send({1, 4, 0, {}}).size, blob.size());
+  EXPECT_EQ(Send({2, 4, 0, std::vector<BYTE>(4)}).result, kDdmAreaTooSmall);
+  const DdmAnswer back = Send({2, 4, 0, std::vector<BYTE>(5)});
+  EXPECT_EQ(back.result, kDdmDone);
+  EXPECT_EQ(back.data, blob);
+
+  EXPECT_EQ(Send({2, 11, 0, std::vector<BYTE>(7)}).result, kDdmAreaTooSmall);
+  EXPECT_EQ(Send({3, 11, 0, std::vector<BYTE>(7)}).result, kDdmAreaTooSmall);
+  const std::vector<BYTE> margins = {10, 0, 20, 0, 30, 0, 40, 0};
+  EXPECT_EQ(Send({3, 11, 0, margins}).result, kDdmDone);
+  EXPECT_EQ(Send({2, 11, 0, std::vector<BYTE>(8)}).data, margins);
+  EXPECT_EQ(Send({1, 11, 0, {}}).result, kUnanswered);
+}
+
+TEST_F(DdmSessionTest, TheBlobIsKeptAcrossSessionsByAClose) {
+  SetUpPrinter();
+  CreateAndOpen();
+  const std::vector<BYTE> blob = {9, 8, 7};
+  ASSERT_EQ(Send({3, 4, 0, blob}).result, kDdmDone);
+  ASSERT_EQ(Control(kDdmClose), kDdmDone);
+  DeleteDC(dc_);
+  dc_ = Create();
+  ASSERT_NE(dc_, nullptr);
+  CreateAndOpen();
+  const DdmAnswer back = Send({2, 4, 0, std::vector<BYTE>(3)});
+  EXPECT_EQ(back.result, kDdmDone);
+  EXPECT_EQ(back.data, blob);
 }
 
 }  // namespace

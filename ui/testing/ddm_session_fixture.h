@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -64,8 +65,8 @@ class DdmSessionTest : public DocEventTest {
 
   // The sample under the Unidrv core; its default DEVMODE stored as the
   // printer-wide default unless `storeDefault` is false.
-  void SetUpPrinter(bool storeDefault = true) {
-    Prepare(false);
+  void SetUpPrinter(bool storeDefault = true, const std::string& extraDescription = "") {
+    Prepare(false, extraDescription);
     if (storeDefault) StorePrinterDevmode(devmode_);
     mutex_ = CreateMutexA(nullptr, FALSE, kUnidrvProbeMutex);
     ASSERT_NE(mutex_, nullptr);
@@ -73,7 +74,7 @@ class DdmSessionTest : public DocEventTest {
     ASSERT_NE(dc_, nullptr);
   }
   void StorePrinterDevmode(std::vector<BYTE> devmode) {
-    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW *>(devmode.data())};
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
     ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info), 0));
   }
   // The printer's stored DEVMODE of level 8 or 9 (empty when none).
@@ -83,15 +84,15 @@ class DdmSessionTest : public DocEventTest {
     if (needed == 0) return {};
     std::vector<BYTE> buffer(needed);
     if (!GetPrinterW(printer_, level, buffer.data(), needed, &needed)) return {};
-    const DEVMODEW *dm = reinterpret_cast<const PRINTER_INFO_8W *>(buffer.data())->pDevMode;
+    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_8W*>(buffer.data())->pDevMode;
     if (!dm) return {};
-    const auto *bytes = reinterpret_cast<const BYTE *>(dm);
+    const auto* bytes = reinterpret_cast<const BYTE*>(dm);
     return {bytes, bytes + dm->dmSize + dm->dmDriverExtra};
   }
 
   // Sends `request` (the record in a buffer with 32 guard bytes after its
   // input) and answers what came back.
-  DdmAnswer Send(const DdmRequest &request) {
+  DdmAnswer Send(const DdmRequest& request) {
     const int input = request.inputSize.value_or(static_cast<int>(16 + request.data.size()));
     std::vector<BYTE> buffer(std::max<size_t>(16 + request.data.size(), static_cast<size_t>(input)) + 32, 0xEE);
     DdmEscapeHeader header{kUnanswered, request.command, request.subCommand, request.flags,
@@ -121,7 +122,7 @@ class DdmSessionTest : public DocEventTest {
     EXPECT_EQ(block.result, kDdmDone);
     return block.data;
   }
-  static std::vector<DdmValue> Decode(const std::vector<BYTE> &block) {
+  static std::vector<DdmValue> Decode(const std::vector<BYTE>& block) {
     std::vector<DdmValue> values;
     if (block.size() < 8) return values;
     uint16_t count = 0;
@@ -141,7 +142,7 @@ class DdmSessionTest : public DocEventTest {
     return values;
   }
   // A settings block of integer entries {external id, value}.
-  static std::vector<BYTE> IntBlock(const std::vector<std::pair<uint16_t, int32_t>> &entries) {
+  static std::vector<BYTE> IntBlock(const std::vector<std::pair<uint16_t, int32_t>>& entries) {
     std::vector<BYTE> block(8 + 16 * entries.size());
     const auto count = static_cast<uint16_t>(entries.size());
     const auto length = static_cast<uint32_t>(4 * entries.size());
