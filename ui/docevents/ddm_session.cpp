@@ -15,6 +15,8 @@
 #include "framework/settings/vlk_info.h"
 #include "ui/docevents/ddm_id_translation.h"
 #include "ui/docevents/doc_event_flavours.h"
+#include "ui/entry/data_mgr.h"
+#include "ui/entry/font_substitute.h"
 
 namespace sheetui {
 namespace {
@@ -88,9 +90,9 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
   const uint16_t sub = header.subCommand;
   const bool control = command == kDdmControl && (sub == kDdmOpen || sub == kDdmClose);
   const bool block = sub == kDdmSettingsBlock && command >= kDdmQuerySize && command <= kDdmSet;
-  const bool store =
-      ((sub == kDdmDevmodeStore || sub == kDdmVlkStore) && command >= kDdmQuerySize && command <= kDdmSet) ||
-      (sub == kDdmMarginsRecordStore && (command == kDdmGet || command == kDdmSet));
+  const bool store = ((sub == kDdmDevmodeStore || sub == kDdmFontStore || sub == kDdmVlkStore) &&
+                      command >= kDdmQuerySize && command <= kDdmSet) ||
+                     (sub == kDdmMarginsRecordStore && (command == kDdmGet || command == kDdmSet));
   if (!control && !block && !store) return false;
 
   if (helper != helper_) {
@@ -119,6 +121,8 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
       result = QuerySettingsSize(size);
     else if (sub == kDdmDevmodeStore)
       size = CopySize();
+    else if (sub == kDdmFontStore)
+      size = QueryFontSubstitutionSize();
     else if (sub == kDdmVlkStore)
       size = static_cast<uint32_t>(vlk_.size());
     if (result == kDdmDone) std::memcpy(bytes + offsetof(DdmEscapeHeader, size), &size, sizeof size);
@@ -128,6 +132,9 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
       case kDdmSettingsBlock: result = get ? GetSettings(area, header.size) : SetSettings(area, header.size); break;
       case kDdmDevmodeStore:
         result = get ? GetDevmode(area, header.size, header.flags) : SetDevmode(area, header.size, header.flags);
+        break;
+      case kDdmFontStore:
+        result = get ? GetFontSubstitutions(area, header.size) : SetFontSubstitutions(area, header.size);
         break;
       case kDdmVlkStore:
         if (!get) {
@@ -210,6 +217,7 @@ int32_t CDdmSession::Open() {
     result = kDdmBadRequest;
   }
   // The stores are loaded whether or not the settings came up.
+  LoadFontSubstitutions();
   LoadVlkInfo();
   return result;
 }
@@ -251,7 +259,10 @@ int32_t CDdmSession::Close(uint32_t flags) {
   } catch (const std::exception&) {
     result = kDdmBadRequest;
   }
-  if (result == kDdmDone) SaveVlkInfo(handle);
+  if (result == kDdmDone) {
+    SaveFontSubstitutions(handle);
+    SaveVlkInfo(handle);
+  }
   if (opened) ClosePrinter(opened);
   return result;
 }
@@ -496,6 +507,80 @@ int32_t CDdmSession::SetVlkInfo(const BYTE* data, uint32_t size) {
   if (size == 0) return kDdmBadRequest;
   vlk_.assign(data, data + size);
   return kDdmDone;
+}
+
+// --- Font substitutions -------------------------------------------------------
+
+void CDdmSession::LoadFontSubstitutions() {
+  try {
+    CDataMgr dataMgr;
+    dataMgr.SetDeviceModelMgr(settings_.get());
+    std::unique_ptr<CFontSubstitute> table = CFontSubstitute::Create(&dataMgr, printer_);
+    if (!table) return;
+    table->Load();
+    FontSubstitutionTable pairs;
+    table->GetTable(pairs);
+    fonts_.clear();
+    for (const auto& [font, substitute] : pairs) fonts_[Kppf::WideToAnsi(font)] = Kppf::WideToAnsi(substitute);
+  } catch (const std::exception&) {
+  }
+}
+
+void CDdmSession::SaveFontSubstitutions(HANDLE printer) {
+  try {
+    FontSubstitutionTable pairs;
+    for (const auto& [font, substitute] : fonts_) pairs[Kppf::AnsiToWide(font)] = Kppf::AnsiToWide(substitute);
+    CDataMgr dataMgr;
+    dataMgr.SetDeviceModelMgr(settings_.get());
+    std::unique_ptr<CFontSubstitute> table = CFontSubstitute::Create(&dataMgr, printer);
+    if (!table) return;
+    table->SetTable(pairs);
+    table->Save();
+  } catch (const std::exception&) {
+  }
+}
+
+uint32_t CDdmSession::QueryFontSubstitutionSize() const {
+  uint64_t size = 1;
+  for (const auto& [font, substitute] : fonts_) size += font.size() + 1 + substitute.size() + 1;
+  return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
+int32_t CDdmSession::GetFontSubstitutions(BYTE* data, uint32_t size) const {
+  if (size < QueryFontSubstitutionSize()) return kDdmAreaTooSmall;
+  size_t at = 0;
+  auto put = [&](const std::string& text) {
+    if (text.size() + 1 > size - at) return false;
+    std::memcpy(data + at, text.c_str(), text.size() + 1);
+    at += text.size() + 1;
+    return true;
+  };
+  for (const auto& [font, substitute] : fonts_)
+    if (!put(font) || !put(substitute)) return kDdmBadRequest;
+  if (at >= size) return kDdmBadRequest;
+  data[at] = 0;
+  return kDdmDone;
+}
+
+int32_t CDdmSession::SetFontSubstitutions(const BYTE* data, uint32_t size) {
+  size_t at = 0;
+  // A text ended by a NUL inside the data, or nothing.
+  auto take = [&](std::string& text) {
+    const auto* begin = reinterpret_cast<const char*>(data + at);
+    const void* end = std::memchr(begin, 0, size - at);
+    if (!end) return false;
+    text.assign(begin, static_cast<const char*>(end));
+    at += text.size() + 1;
+    return true;
+  };
+  while (at < size) {
+    if (data[at] == 0) return kDdmDone;
+    std::string font;
+    std::string substitute;
+    if (!take(font) || at >= size || !take(substitute)) return kDdmBadRequest;
+    fonts_[font] = substitute;
+  }
+  return kDdmBadRequest;
 }
 
 }  // namespace sheetui

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ inline constexpr uint16_t kDdmClose = 1002;
 // The stores of commands 1 to 3.
 inline constexpr uint16_t kDdmSettingsBlock = 1;
 inline constexpr uint16_t kDdmDevmodeStore = 2;
+inline constexpr uint16_t kDdmFontStore = 3;
 inline constexpr uint16_t kDdmVlkStore = 4;
 inline constexpr uint16_t kDdmMarginsRecordStore = 11;
 
@@ -120,6 +122,13 @@ class CDdmSession {
   int32_t GetDevmode(BYTE* data, uint32_t size, uint32_t flags);
   int32_t SetDevmode(const BYTE* data, uint32_t size, uint32_t flags);
   int32_t SetVlkInfo(const BYTE* data, uint32_t size);
+  // The font substitution pairs: name, NUL, substitute, NUL for each, then
+  // one NUL.
+  uint32_t QueryFontSubstitutionSize() const;
+  int32_t GetFontSubstitutions(BYTE* data, uint32_t size) const;
+  int32_t SetFontSubstitutions(const BYTE* data, uint32_t size);
+  void LoadFontSubstitutions();
+  void SaveFontSubstitutions(HANDLE printer);
   void LoadVlkInfo();
   void SaveVlkInfo(HANDLE printer);
   // The session's document-properties file in the temporary folder, made
@@ -140,6 +149,7 @@ class CDdmSession {
   std::unique_ptr<Kppf::CDeviceModelMgrDdm> settings_;
   std::u16string tempFile_;
   std::vector<BYTE> vlk_;
+  std::map<std::string, std::string> fonts_;  // narrow font name -> narrow substitute
   DdmMarginsRecord margins_{};
 };
 

@@ -316,4 +316,51 @@ TEST_F(DdmSessionTest, TheBlobIsKeptAcrossSessionsByAClose) {
   EXPECT_EQ(back.data, blob);
 }
 
+std::vector<BYTE> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+class DdmFontSubstitutionTest : public DdmSessionTest {
+ protected:
+  void Check(bool postScript) {
+    SetUpPrinter(true, "", postScript);
+    CreateAndOpen();
+    const uint32_t empty = Send({1, 3, 0, {}}).size;
+    if (postScript) EXPECT_EQ(empty, 1u);
+    const std::string pair = std::string("Arial") + '\0' + "Helvetica" + '\0';
+    // Without the final NUL the answer is -10, the pair is kept.
+    EXPECT_EQ(Send({3, 3, 0, Bytes(pair)}).result, kDdmBadRequest);
+    const DdmAnswer query = Send({1, 3, 0, {}});
+    ASSERT_EQ(query.size, empty + pair.size());
+    EXPECT_EQ(Send({2, 3, 0, std::vector<BYTE>(query.size - 1)}).result, kDdmAreaTooSmall);
+    const DdmAnswer back = Send({2, 3, 0, std::vector<BYTE>(query.size, 0x55)});
+    EXPECT_EQ(back.result, kDdmDone);
+    const std::string text(back.data.begin(), back.data.end());
+    EXPECT_NE(text.find(pair), std::string::npos);
+    ASSERT_FALSE(back.data.empty());
+    EXPECT_EQ(back.data.back(), 0);
+    // A name without its substitute, and a substitute without its NUL.
+    EXPECT_EQ(Send({3, 3, 0, Bytes(std::string("Courier") + '\0')}).result, kDdmBadRequest);
+    EXPECT_EQ(Send({3, 3, 0, Bytes(std::string("Courier") + '\0' + "Mono")}).result, kDdmBadRequest);
+    EXPECT_EQ(Send({3, 3, 0, Bytes(pair + '\0')}).result, kDdmDone);
+    EXPECT_EQ(Send({3, 3, 0, {0}}).result, kDdmDone);
+    // Under the PostScript core a close stores nothing. (Under the Unidrv
+    // core the table keeps only substitutes that are display names of the
+    // sample's device fonts, which come from its resource module.)
+    ASSERT_EQ(Control(kDdmClose), kDdmDone);
+    DeleteDC(dc_);
+    dc_ = Create();
+    ASSERT_NE(dc_, nullptr);
+    CreateAndOpen();
+    const DdmAnswer again = Send({1, 3, 0, {}});
+    const DdmAnswer stored = Send({2, 3, 0, std::vector<BYTE>(again.size)});
+    const bool kept = std::string(stored.data.begin(), stored.data.end()).find(pair) != std::string::npos;
+    if (postScript) {
+      EXPECT_FALSE(kept);
+      EXPECT_EQ(again.size, 1u);
+    }
+  }
+};
+
+TEST_F(DdmFontSubstitutionTest, PairsAreReadAndSetAsNulEndedTexts) { Check(false); }
+TEST_F(DdmFontSubstitutionTest, UnderPostScriptTheListStartsEmptyAndIsNeverStored) { Check(true); }
+
 }  // namespace

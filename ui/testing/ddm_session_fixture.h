@@ -63,12 +63,12 @@ class DdmSessionTest : public DocEventTest {
     if (mutex_) CloseHandle(mutex_);
   }
 
-  // The sample under the Unidrv core; its default DEVMODE stored as the
+  // The sample under the Unidrv (or PostScript) core; its default DEVMODE stored as the
   // printer-wide default unless `storeDefault` is false.
-  void SetUpPrinter(bool storeDefault = true, const std::string& extraDescription = "") {
-    Prepare(false, extraDescription);
+  void SetUpPrinter(bool storeDefault = true, const std::string& extraDescription = "", bool postScript = false) {
+    Prepare(postScript, extraDescription);
     if (storeDefault) StorePrinterDevmode(devmode_);
-    mutex_ = CreateMutexA(nullptr, FALSE, kUnidrvProbeMutex);
+    mutex_ = CreateMutexA(nullptr, FALSE, postScript ? kPostScriptProbeMutex : kUnidrvProbeMutex);
     ASSERT_NE(mutex_, nullptr);
     dc_ = Create();
     ASSERT_NE(dc_, nullptr);
