@@ -7,6 +7,7 @@
 #include "compat/fileapi.h"
 #include "compat/spooler.h"
 #include "compat/wingdi.h"
+#include "framework/ddm/ddm_adapter.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/spooler_info.h"
 #include "framework/platform/text_conv.h"
@@ -46,6 +47,16 @@ constexpr int32_t kSettingsShared = 4;
 constexpr int32_t kSettingsDocProp = 6;
 
 constexpr char kDocPropFileName[] = "DocPropFileName";
+
+constexpr char kMarginsEntryList[] = "MarginsEntryList";
+constexpr char kOtherSizeEntry[] = "MarginsEntry_OtherSize";
+constexpr char kOtherSizeMark[] = "_OtherSize";
+constexpr char kPaperSizeMark[] = "_PaperSize";
+constexpr char kOtherSizePrefix[] = "Margins";
+constexpr char kOtherSizeCode[] = "0";
+constexpr char kNotDefined[] = "NotDefined";
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 DdmEscapeHeader ReadHeader(const void* data) {
   DdmEscapeHeader header;
@@ -92,7 +103,9 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
   const bool block = sub == kDdmSettingsBlock && command >= kDdmQuerySize && command <= kDdmSet;
   const bool store = ((sub == kDdmDevmodeStore || sub == kDdmFontStore || sub == kDdmVlkStore) &&
                       command >= kDdmQuerySize && command <= kDdmSet) ||
-                     (sub == kDdmMarginsRecordStore && (command == kDdmGet || command == kDdmSet));
+                     (sub == kDdmMarginsRecordStore && (command == kDdmGet || command == kDdmSet)) ||
+                     (sub == kDdmMarginsCodesStore && (command == kDdmQuerySize || command == kDdmGet)) ||
+                     (sub == kDdmMarginsEntryStore && command == kDdmSet);
   if (!control && !block && !store) return false;
 
   if (helper != helper_) {
@@ -121,6 +134,8 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
       result = QuerySettingsSize(size);
     else if (sub == kDdmDevmodeStore)
       size = CopySize();
+    else if (sub == kDdmMarginsCodesStore)
+      result = QueryMarginsEntryCodesSize(size);
     else if (sub == kDdmFontStore)
       size = QueryFontSubstitutionSize();
     else if (sub == kDdmVlkStore)
@@ -133,6 +148,8 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
       case kDdmDevmodeStore:
         result = get ? GetDevmode(area, header.size, header.flags) : SetDevmode(area, header.size, header.flags);
         break;
+      case kDdmMarginsCodesStore: result = GetMarginsEntryCodes(area, header.size); break;
+      case kDdmMarginsEntryStore: result = HandleMarginsEntry(area, header.size, header.flags); break;
       case kDdmFontStore:
         result = get ? GetFontSubstitutions(area, header.size) : SetFontSubstitutions(area, header.size);
         break;
@@ -218,6 +235,12 @@ int32_t CDdmSession::Open() {
   }
   // The stores are loaded whether or not the settings came up.
   LoadFontSubstitutions();
+  try {
+    marginsEntries_.clear();
+    settings_->EnumOptions(kMarginsEntryList, marginsEntries_, 0);
+  } catch (const std::exception&) {
+    marginsEntries_.clear();
+  }
   LoadVlkInfo();
   return result;
 }
@@ -581,6 +604,136 @@ int32_t CDdmSession::SetFontSubstitutions(const BYTE* data, uint32_t size) {
     fonts_[font] = substitute;
   }
   return kDdmBadRequest;
+}
+
+// --- Margins entries ----------------------------------------------------------
+
+int32_t CDdmSession::QueryMarginsEntryCodesSize(uint32_t& size) {
+  if (!settings_) return kDdmBadRequest;
+  uint64_t total = 3;
+  for (const std::string& name : marginsEntries_) {
+    if (name == kOtherSizeEntry || !Contains(name, kPaperSizeMark)) continue;
+    std::string option;
+    if (settings_->GetCurrentOption(name, option) < 0 || option == kNotDefined) continue;
+    total += Kppf::PaperSizeToDdmCode(*settings_, option).size() + 1;
+  }
+  size = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+  return kDdmDone;
+}
+
+int32_t CDdmSession::GetMarginsEntryCodes(BYTE* data, uint32_t size) {
+  uint32_t needed = 0;
+  if (QueryMarginsEntryCodesSize(needed) != kDdmDone) return kDdmBadRequest;
+  if (size < needed) return kDdmAreaTooSmall;
+  size_t at = 0;
+  auto put = [&](const std::string& text) {
+    if (text.size() + 1 > size - at) return false;
+    std::memcpy(data + at, text.c_str(), text.size() + 1);
+    at += text.size() + 1;
+    return true;
+  };
+  for (const std::string& name : marginsEntries_) {
+    if (name == kOtherSizeEntry || !Contains(name, kPaperSizeMark)) continue;
+    std::string option;
+    if (settings_->GetCurrentOption(name, option) < 0 || option == kNotDefined) continue;
+    if (!put(Kppf::PaperSizeToDdmCode(*settings_, option))) return kDdmBadRequest;
+  }
+  if (!put(kOtherSizeCode) || !put("")) return kDdmBadRequest;
+  return kDdmDone;
+}
+
+int32_t CDdmSession::HandleMarginsEntry(const BYTE* data, uint32_t size, uint32_t flags) {
+  if (!settings_) return kDdmBadRequest;
+  const void* end = size ? std::memchr(data, 0, size) : nullptr;
+  if (!end) return kDdmBadRequest;
+  const std::string code(reinterpret_cast<const char*>(data), static_cast<const char*>(end));
+  const uint32_t action = flags & 1 ? 1 : flags & 2 ? 2 : flags & 4 ? 4 : 0;
+  if (action == 0) return kDdmBadRequest;
+  try {
+    // The first entry whose code is `code`: its name and prefix.
+    std::string match;
+    std::string prefix;
+    for (const std::string& name : marginsEntries_) {
+      const bool other = Contains(name, kOtherSizeMark);
+      if (!other && !Contains(name, kPaperSizeMark)) continue;
+      std::string entryCode = kOtherSizeCode;
+      std::string entryPrefix = kOtherSizePrefix;
+      if (!other) {
+        std::string option;
+        if (settings_->GetCurrentOption(name, option) < 0) return kDdmBadRequest;
+        if (option == kNotDefined) continue;
+        entryCode = Kppf::PaperSizeToDdmCode(*settings_, option);
+        entryPrefix = name.substr(0, name.find(kPaperSizeMark));
+      }
+      if (entryCode == code) {
+        match = name;
+        prefix = entryPrefix;
+        break;
+      }
+    }
+    if (action == 1) return match.empty() ? kDdmBadRequest : ReadEntryMargins(prefix);
+    if (action == 4) {
+      if (match.empty() || Contains(match, kOtherSizeMark)) return kDdmBadRequest;
+      return settings_->SetCurrentOption(match, kNotDefined) < 0 ? kDdmBadRequest : kDdmDone;
+    }
+    if (!match.empty()) return WriteEntryMargins(prefix);
+    // A free paper entry is bound to the code's paper.
+    for (const std::string& name : marginsEntries_) {
+      if (Contains(name, kOtherSizeMark) || !Contains(name, kPaperSizeMark)) continue;
+      std::string option;
+      if (settings_->GetCurrentOption(name, option) < 0 || option != kNotDefined) continue;
+      const std::string paper = Kppf::DdmCodeToPaperSize(*settings_, code);
+      if (paper == kNotDefined) return kDdmNoSuchPaper;
+      if (settings_->SetCurrentOption(name, paper) < 0) return kDdmBadRequest;
+      return WriteEntryMargins(name.substr(0, name.find(kPaperSizeMark)));
+    }
+  } catch (const std::exception&) {
+  }
+  return kDdmBadRequest;
+}
+
+namespace {
+
+// The features of an entry's margins in the order they are read or
+// written, each with the record's field it goes to: in portrait each side
+// is its own, otherwise the page is turned (left = bottom, top = left,
+// bottom = right, right = top).
+struct MarginSide {
+  const char* suffix;
+  int16_t DdmMarginsRecord::*field;
+};
+constexpr MarginSide kPortraitSides[] = {{"_Left", &DdmMarginsRecord::left},
+                                         {"_Top", &DdmMarginsRecord::top},
+                                         {"_Bottom", &DdmMarginsRecord::bottom},
+                                         {"_Right", &DdmMarginsRecord::right}};
+constexpr MarginSide kTurnedSides[] = {{"_Bottom", &DdmMarginsRecord::left},
+                                       {"_Left", &DdmMarginsRecord::top},
+                                       {"_Right", &DdmMarginsRecord::bottom},
+                                       {"_Top", &DdmMarginsRecord::right}};
+
+}  // namespace
+
+int32_t CDdmSession::ReadEntryMargins(const std::string& prefix) {
+  const char* orientation = nullptr;
+  if (settings_->GetOptionFromDevmode(Copy(), CopySize(), "Orientation", &orientation) < 0 || !orientation)
+    return kDdmBadRequest;
+  const bool portrait = std::string(orientation) == "Portrait";
+  for (const MarginSide& side : portrait ? kPortraitSides : kTurnedSides) {
+    int32_t value = 0;
+    if (settings_->GetCurrentOptionInt(prefix + side.suffix, value) < 0) return kDdmBadRequest;
+    margins_.*side.field = static_cast<int16_t>(value);
+  }
+  return kDdmDone;
+}
+
+int32_t CDdmSession::WriteEntryMargins(const std::string& prefix) {
+  const char* orientation = nullptr;
+  if (settings_->GetOptionFromDevmode(Copy(), CopySize(), "Orientation", &orientation) < 0 || !orientation)
+    return kDdmBadRequest;
+  const bool portrait = std::string(orientation) == "Portrait";
+  for (const MarginSide& side : portrait ? kPortraitSides : kTurnedSides)
+    if (settings_->SetCurrentOptionInt(prefix + side.suffix, margins_.*side.field) < 0) return kDdmBadRequest;
+  return kDdmDone;
 }
 
 }  // namespace sheetui

@@ -56,6 +56,8 @@ inline constexpr uint16_t kDdmSettingsBlock = 1;
 inline constexpr uint16_t kDdmDevmodeStore = 2;
 inline constexpr uint16_t kDdmFontStore = 3;
 inline constexpr uint16_t kDdmVlkStore = 4;
+inline constexpr uint16_t kDdmMarginsCodesStore = 9;
+inline constexpr uint16_t kDdmMarginsEntryStore = 10;
 inline constexpr uint16_t kDdmMarginsRecordStore = 11;
 
 // The session's margins record (data of store 11).
@@ -128,6 +130,17 @@ class CDdmSession {
   int32_t GetFontSubstitutions(BYTE* data, uint32_t size) const;
   int32_t SetFontSubstitutions(const BYTE* data, uint32_t size);
   void LoadFontSubstitutions();
+  // The paper codes of the bound margins entries, then "0" of the entry of
+  // all other papers, each with its NUL, then one NUL.
+  int32_t QueryMarginsEntryCodesSize(uint32_t& size);
+  int32_t GetMarginsEntryCodes(BYTE* data, uint32_t size);
+  // The entry whose paper code is `code` (a NUL-ended text in the data):
+  // flags bit 0 loads its margins into the margins record, bit 1 stores the
+  // record into it (binding a free entry to the paper when none holds it),
+  // bit 2 frees it; the lowest set bit decides.
+  int32_t HandleMarginsEntry(const BYTE* data, uint32_t size, uint32_t flags);
+  int32_t ReadEntryMargins(const std::string& prefix);
+  int32_t WriteEntryMargins(const std::string& prefix);
   void SaveFontSubstitutions(HANDLE printer);
   void LoadVlkInfo();
   void SaveVlkInfo(HANDLE printer);
@@ -151,6 +164,7 @@ class CDdmSession {
   std::vector<BYTE> vlk_;
   std::map<std::string, std::string> fonts_;  // narrow font name -> narrow substitute
   DdmMarginsRecord margins_{};
+  std::vector<std::string> marginsEntries_;  // the option names of "MarginsEntryList"
 };
 
 }  // namespace sheetui

@@ -363,4 +363,51 @@ class DdmFontSubstitutionTest : public DdmSessionTest {
 TEST_F(DdmFontSubstitutionTest, PairsAreReadAndSetAsNulEndedTexts) { Check(false); }
 TEST_F(DdmFontSubstitutionTest, UnderPostScriptTheListStartsEmptyAndIsNeverStored) { Check(true); }
 
+std::vector<BYTE> Code(const char* code) {
+  std::vector<BYTE> bytes(code, code + std::strlen(code));
+  bytes.push_back(0);
+  return bytes;
+}
+
+TEST_F(DdmSessionTest, MarginsEntriesAreBoundToPapersByCode) {
+  SetUpPrinter();
+  CreateAndOpen();
+  // Entries bound from the start are freed first.
+  const DdmAnswer first = Send({1, 9, 0, {}});
+  ASSERT_EQ(first.result, kDdmDone);
+  const std::vector<BYTE> initial = Send({2, 9, 0, std::vector<BYTE>(first.size)}).data;
+  for (size_t at = 0; at < initial.size() && initial[at] != 0;) {
+    const std::string code(reinterpret_cast<const char*>(initial.data() + at));
+    at += code.size() + 1;
+    if (code != "0") EXPECT_EQ(Send({3, 10, 4, Code(code.c_str())}).result, kDdmDone) << code;
+  }
+  // No paper entry is bound: only the other sizes' "0".
+  const DdmAnswer none = Send({1, 9, 0, {}});
+  ASSERT_EQ(none.result, kDdmDone);
+  ASSERT_EQ(none.size, 3u);
+  EXPECT_EQ(Send({2, 9, 0, std::vector<BYTE>(2)}).result, kDdmAreaTooSmall);
+  EXPECT_EQ(Send({2, 9, 0, std::vector<BYTE>(3, 0x55)}).data, (std::vector<BYTE>{'0', 0, 0}));
+
+  const std::vector<BYTE> margins = {10, 0, 20, 0, 30, 0, 40, 0};
+  ASSERT_EQ(Send({3, 11, 0, margins}).result, kDdmDone);
+  // A code of no paper, then A4 (9) bound to the first free entry.
+  EXPECT_EQ(Send({3, 10, 2, Code("65000")}).result, sheetui::kDdmNoSuchPaper);
+  EXPECT_EQ(Send({3, 10, 2, Code("9")}).result, kDdmDone);
+  EXPECT_EQ(Send({2, 9, 0, std::vector<BYTE>(5)}).data, (std::vector<BYTE>{'9', 0, '0', 0, 0}));
+  // Loading it gives the record back.
+  ASSERT_EQ(Send({3, 11, 0, std::vector<BYTE>(8)}).result, kDdmDone);
+  EXPECT_EQ(Send({3, 10, 1, Code("9")}).result, kDdmDone);
+  EXPECT_EQ(Send({2, 11, 0, std::vector<BYTE>(8)}).data, margins);
+  // The lowest flag decides; no flag, no text end or an unbound code fail.
+  EXPECT_EQ(Send({3, 10, 1 | 4, Code("9")}).result, kDdmDone);
+  EXPECT_EQ(Send({1, 9, 0, {}}).size, 5u);
+  EXPECT_EQ(Send({3, 10, 0, Code("9")}).result, kDdmBadRequest);
+  EXPECT_EQ(Send({3, 10, 1, {'9'}}).result, kDdmBadRequest);
+  EXPECT_EQ(Send({3, 10, 1, Code("11")}).result, kDdmBadRequest);
+  // Deleting frees the entry.
+  EXPECT_EQ(Send({3, 10, 4, Code("9")}).result, kDdmDone);
+  EXPECT_EQ(Send({1, 9, 0, {}}).size, 3u);
+  EXPECT_EQ(Send({3, 10, 4, Code("9")}).result, kDdmBadRequest);
+}
+
 }  // namespace
