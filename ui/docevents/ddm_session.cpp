@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <unordered_set>
 
 #include "compat/fileapi.h"
@@ -18,6 +19,8 @@
 #include "ui/docevents/doc_event_flavours.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/entry/font_substitute.h"
+#include "ui/watermark/water_mark_pre_def.h"
+#include "ui/watermark/water_mark_user_def.h"
 
 namespace sheetui {
 namespace {
@@ -47,6 +50,8 @@ constexpr int32_t kSettingsShared = 4;
 constexpr int32_t kSettingsDocProp = 6;
 
 constexpr char kDocPropFileName[] = "DocPropFileName";
+
+constexpr char kWatermarkName[] = "wmName";
 
 constexpr char kMarginsEntryList[] = "MarginsEntryList";
 constexpr char kOtherSizeEntry[] = "MarginsEntry_OtherSize";
@@ -105,7 +110,9 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
                       command >= kDdmQuerySize && command <= kDdmSet) ||
                      (sub == kDdmMarginsRecordStore && (command == kDdmGet || command == kDdmSet)) ||
                      (sub == kDdmMarginsCodesStore && (command == kDdmQuerySize || command == kDdmGet)) ||
-                     (sub == kDdmMarginsEntryStore && command == kDdmSet);
+                     (sub == kDdmMarginsEntryStore && command == kDdmSet) ||
+                     (sub == kDdmWatermarkNamesStore && (command == kDdmQuerySize || command == kDdmGet)) ||
+                     (sub == kDdmWatermarkStore && command == kDdmSet);
   if (!control && !block && !store) return false;
 
   if (helper != helper_) {
@@ -136,6 +143,8 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
       size = CopySize();
     else if (sub == kDdmMarginsCodesStore)
       result = QueryMarginsEntryCodesSize(size);
+    else if (sub == kDdmWatermarkNamesStore)
+      size = QueryWatermarkNamesSize();
     else if (sub == kDdmFontStore)
       size = QueryFontSubstitutionSize();
     else if (sub == kDdmVlkStore)
@@ -150,6 +159,8 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
         break;
       case kDdmMarginsCodesStore: result = GetMarginsEntryCodes(area, header.size); break;
       case kDdmMarginsEntryStore: result = HandleMarginsEntry(area, header.size, header.flags); break;
+      case kDdmWatermarkNamesStore: result = GetWatermarkNames(area, header.size); break;
+      case kDdmWatermarkStore: result = HandleWatermark(area, header.size, header.flags); break;
       case kDdmFontStore:
         result = get ? GetFontSubstitutions(area, header.size) : SetFontSubstitutions(area, header.size);
         break;
@@ -235,6 +246,7 @@ int32_t CDdmSession::Open() {
   }
   // The stores are loaded whether or not the settings came up.
   LoadFontSubstitutions();
+  LoadWatermarks();
   try {
     marginsEntries_.clear();
     settings_->EnumOptions(kMarginsEntryList, marginsEntries_, 0);
@@ -284,6 +296,7 @@ int32_t CDdmSession::Close(uint32_t flags) {
   }
   if (result == kDdmDone) {
     SaveFontSubstitutions(handle);
+    SaveUserWatermarks(handle);
     SaveVlkInfo(handle);
   }
   if (opened) ClosePrinter(opened);
@@ -733,6 +746,163 @@ int32_t CDdmSession::WriteEntryMargins(const std::string& prefix) {
   const bool portrait = std::string(orientation) == "Portrait";
   for (const MarginSide& side : portrait ? kPortraitSides : kTurnedSides)
     if (settings_->SetCurrentOptionInt(prefix + side.suffix, margins_.*side.field) < 0) return kDdmBadRequest;
+  return kDdmDone;
+}
+
+// --- Watermarks ---------------------------------------------------------------
+
+namespace {
+
+// The process-wide watermark stores are shared by the sessions of every DC;
+// their creation and every use of them is made under this lock.
+std::mutex& WatermarkStoresLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Selecting list entries changes the current watermark: it is kept while
+// the lists are walked and put back afterwards.
+class CurrentWatermarkKeeper {
+ public:
+  explicit CurrentWatermarkKeeper(Kppf::IDeviceModelMgr& manager) : manager_(manager), info_(&manager) {
+    kept_ = info_.GetInfo(&record_);
+    named_ = manager_.GetCurrentOption(kWatermarkName, name_) >= 0;
+  }
+  ~CurrentWatermarkKeeper() {
+    if (kept_) {
+      info_.Record() = record_;
+      info_.SetInfo();
+    }
+    if (named_) manager_.SetCurrentOption(kWatermarkName, name_);
+  }
+  CurrentWatermarkKeeper(const CurrentWatermarkKeeper&) = delete;
+  CurrentWatermarkKeeper& operator=(const CurrentWatermarkKeeper&) = delete;
+
+ private:
+  Kppf::IDeviceModelMgr& manager_;
+  Kppf::CWatermarkInfo info_;
+  Kppf::WatermarkRecord record_{};
+  std::string name_;
+  bool kept_ = false;
+  bool named_ = false;
+};
+
+}  // namespace
+
+void CDdmSession::LoadWatermarks() {
+  if (!settings_) return;
+  try {
+    CDataMgr dataMgr;
+    dataMgr.SetDeviceModelMgr(settings_.get());
+    settings_->SetPrinter(printer_);
+    std::lock_guard<std::mutex> hold(WatermarkStoresLock());
+    CurrentWatermarkKeeper keeper(*settings_);
+    Kppf::CWatermarkInfo info(settings_.get());
+    if (Kppf::CWaterMarkPreDef* predefined = Kppf::CWaterMarkPreDef::GetInstance(&dataMgr)) {
+      const std::vector<std::u16string> names = predefined->GetNameList();
+      for (const std::u16string& name : names) {
+        Kppf::WatermarkRecord record{};
+        if (predefined->Apply(&dataMgr, name) >= 0 && info.GetInfo(&record))
+          predefinedWatermarks_[Kppf::WideToAnsi(name)] = record;
+      }
+    }
+    if (Kppf::CWaterMarkUserDef* user = Kppf::CWaterMarkUserDef::GetInstance(&dataMgr)) {
+      std::vector<std::u16string> names;
+      user->GetNames(names);
+      for (const std::u16string& name : names) {
+        Kppf::WatermarkRecord record{};
+        if (user->Load(&dataMgr, name) >= 0 && info.GetInfo(&record)) userWatermarks_[Kppf::WideToAnsi(name)] = record;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void CDdmSession::SaveUserWatermarks(HANDLE printer) {
+  if (!settings_) return;
+  try {
+    CDataMgr dataMgr;
+    dataMgr.SetDeviceModelMgr(settings_.get());
+    settings_->SetPrinter(printer);
+    std::lock_guard<std::mutex> hold(WatermarkStoresLock());
+    CurrentWatermarkKeeper keeper(*settings_);
+    Kppf::CWaterMarkUserDef* user = Kppf::CWaterMarkUserDef::GetInstance(&dataMgr);
+    if (!user) return;
+    std::vector<std::u16string> names;
+    user->GetNames(names);
+    for (const std::u16string& name : names)
+      if (!userWatermarks_.count(Kppf::WideToAnsi(name))) user->Delete(name);
+    Kppf::CWatermarkInfo info(settings_.get());
+    for (const auto& [name, record] : userWatermarks_) {
+      info.Record() = record;
+      if (info.SetInfo()) user->Write(&dataMgr, Kppf::AnsiToWide(name));
+    }
+  } catch (const std::exception&) {
+  }
+  settings_->SetPrinter(printer_);
+}
+
+uint32_t CDdmSession::QueryWatermarkNamesSize() const {
+  uint64_t size = 1;
+  for (const auto& [name, record] : predefinedWatermarks_) size += name.size() + 1;
+  for (const auto& [name, record] : userWatermarks_) size += name.size() + 1;
+  return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
+int32_t CDdmSession::GetWatermarkNames(BYTE* data, uint32_t size) const {
+  if (size < QueryWatermarkNamesSize()) return kDdmAreaTooSmall;
+  size_t at = 0;
+  auto put = [&](const std::string& text) {
+    if (text.size() + 1 > size - at) return false;
+    std::memcpy(data + at, text.c_str(), text.size() + 1);
+    at += text.size() + 1;
+    return true;
+  };
+  for (const auto& [name, record] : predefinedWatermarks_)
+    if (!put(name)) return kDdmBadRequest;
+  for (const auto& [name, record] : userWatermarks_)
+    if (!put(name)) return kDdmBadRequest;
+  return put("") ? kDdmDone : kDdmBadRequest;
+}
+
+int32_t CDdmSession::HandleWatermark(const BYTE* data, uint32_t size, uint32_t flags) {
+  if (!settings_) return kDdmBadRequest;
+  const void* end = size ? std::memchr(data, 0, size) : nullptr;
+  if (!end) return kDdmBadRequest;
+  const std::string name(reinterpret_cast<const char*>(data), static_cast<const char*>(end));
+  try {
+    if (flags & 1) return SelectWatermark(name);
+    if (flags & 2) return AddUserWatermark(name);
+    if (flags & 4) return DeleteUserWatermark(name);
+  } catch (const std::exception&) {
+  }
+  return kDdmBadRequest;
+}
+
+int32_t CDdmSession::SelectWatermark(const std::string& name) {
+  auto found = predefinedWatermarks_.find(name);
+  if (found == predefinedWatermarks_.end()) {
+    found = userWatermarks_.find(name);
+    if (found == userWatermarks_.end()) return kDdmNoSuchWatermark;
+  }
+  Kppf::CWatermarkInfo info(settings_.get());
+  info.Record() = found->second;
+  if (!info.SetInfo()) return kDdmBadRequest;
+  if (settings_->SetCurrentOption(kWatermarkName, Kppf::AnsiToUtf8(name)) < 0) return kDdmBadRequest;
+  return kDdmDone;
+}
+
+int32_t CDdmSession::AddUserWatermark(const std::string& name) {
+  if (predefinedWatermarks_.count(name)) return kDdmBadRequest;
+  Kppf::CWatermarkInfo info(settings_.get());
+  Kppf::WatermarkRecord record{};
+  if (!info.GetInfo(&record)) return kDdmBadRequest;
+  userWatermarks_[name] = record;
+  return kDdmDone;
+}
+
+int32_t CDdmSession::DeleteUserWatermark(const std::string& name) {
+  if (!userWatermarks_.erase(name)) return kDdmNoSuchWatermark;
   return kDdmDone;
 }
 

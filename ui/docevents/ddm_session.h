@@ -20,6 +20,7 @@
 #include "compat/print_core.h"
 #include "compat/win_types.h"
 #include "framework/ddm/device_model_mgr_ddm.h"
+#include "ui/watermark/watermark_info.h"
 
 namespace sheetui {
 
@@ -56,6 +57,8 @@ inline constexpr uint16_t kDdmSettingsBlock = 1;
 inline constexpr uint16_t kDdmDevmodeStore = 2;
 inline constexpr uint16_t kDdmFontStore = 3;
 inline constexpr uint16_t kDdmVlkStore = 4;
+inline constexpr uint16_t kDdmWatermarkNamesStore = 5;
+inline constexpr uint16_t kDdmWatermarkStore = 6;
 inline constexpr uint16_t kDdmMarginsCodesStore = 9;
 inline constexpr uint16_t kDdmMarginsEntryStore = 10;
 inline constexpr uint16_t kDdmMarginsRecordStore = 11;
@@ -130,6 +133,19 @@ class CDdmSession {
   int32_t GetFontSubstitutions(BYTE* data, uint32_t size) const;
   int32_t SetFontSubstitutions(const BYTE* data, uint32_t size);
   void LoadFontSubstitutions();
+  // The predefined watermarks' names, then the user's, each with its NUL,
+  // then one NUL.
+  uint32_t QueryWatermarkNamesSize() const;
+  int32_t GetWatermarkNames(BYTE* data, uint32_t size) const;
+  // The watermark named by the data (a NUL-ended text): flags bit 0 selects
+  // it, bit 1 keeps the current watermark as a user watermark of that name,
+  // bit 2 deletes that user watermark; the lowest set bit decides.
+  int32_t HandleWatermark(const BYTE* data, uint32_t size, uint32_t flags);
+  int32_t SelectWatermark(const std::string& name);
+  int32_t AddUserWatermark(const std::string& name);
+  int32_t DeleteUserWatermark(const std::string& name);
+  void LoadWatermarks();
+  void SaveUserWatermarks(HANDLE printer);
   // The paper codes of the bound margins entries, then "0" of the entry of
   // all other papers, each with its NUL, then one NUL.
   int32_t QueryMarginsEntryCodesSize(uint32_t& size);
@@ -164,7 +180,9 @@ class CDdmSession {
   std::vector<BYTE> vlk_;
   std::map<std::string, std::string> fonts_;  // narrow font name -> narrow substitute
   DdmMarginsRecord margins_{};
-  std::vector<std::string> marginsEntries_;  // the option names of "MarginsEntryList"
+  std::vector<std::string> marginsEntries_;
+  std::map<std::string, Kppf::WatermarkRecord> predefinedWatermarks_;  // by narrow name
+  std::map<std::string, Kppf::WatermarkRecord> userWatermarks_;        // the option names of "MarginsEntryList"
 };
 
 }  // namespace sheetui

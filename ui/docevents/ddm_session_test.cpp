@@ -410,4 +410,52 @@ TEST_F(DdmSessionTest, MarginsEntriesAreBoundToPapersByCode) {
   EXPECT_EQ(Send({3, 10, 4, Code("9")}).result, kDdmBadRequest);
 }
 
+// The names of a NUL-ended list.
+std::vector<std::string> Names(const std::vector<BYTE>& list) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at < list.size() && list[at] != 0;) {
+    names.emplace_back(reinterpret_cast<const char*>(list.data() + at));
+    at += names.back().size() + 1;
+  }
+  return names;
+}
+
+TEST_F(DdmSessionTest, WatermarksAreListedSelectedAndKeptAsUserWatermarks) {
+  SetUpPrinter();
+  CreateAndOpen();
+  const DdmAnswer query = Send({1, 5, 0, {}});
+  ASSERT_EQ(query.result, kDdmDone);
+  EXPECT_EQ(Send({2, 5, 0, std::vector<BYTE>(query.size - 1)}).result, kDdmAreaTooSmall);
+  const DdmAnswer list = Send({2, 5, 0, std::vector<BYTE>(query.size)});
+  ASSERT_EQ(list.result, kDdmDone);
+  const std::vector<std::string> predefined = Names(list.data);
+  ASSERT_FALSE(predefined.empty());
+  const char* first = predefined.front().c_str();
+
+  EXPECT_EQ(Send({3, 6, 1, Code(first)}).result, kDdmDone);
+  EXPECT_EQ(Send({3, 6, 1, Code("No such mark")}).result, sheetui::kDdmNoSuchWatermark);
+  EXPECT_EQ(Send({3, 6, 2, Code(first)}).result, kDdmBadRequest);
+  EXPECT_EQ(Send({3, 6, 4, Code(first)}).result, sheetui::kDdmNoSuchWatermark);
+  EXPECT_EQ(Send({3, 6, 0, Code(first)}).result, kDdmBadRequest);
+  EXPECT_EQ(Send({3, 6, 1, {'x'}}).result, kDdmBadRequest);
+  // Bit 1 is the lowest set: the current watermark is kept as "Mine".
+  EXPECT_EQ(Send({3, 6, 2 | 4, Code("Mine")}).result, kDdmDone);
+  EXPECT_EQ(Send({3, 6, 2, Code("Gone")}).result, kDdmDone);
+  EXPECT_EQ(Send({3, 6, 4, Code("Gone")}).result, kDdmDone);
+  std::vector<std::string> expected = predefined;
+  expected.push_back("Mine");
+  const DdmAnswer more = Send({1, 5, 0, {}});
+  EXPECT_EQ(Names(Send({2, 5, 0, std::vector<BYTE>(more.size)}).data), expected);
+  EXPECT_EQ(Send({3, 6, 1, Code("Mine")}).result, kDdmDone);
+
+  // A close stores the user watermarks; the next session lists them.
+  ASSERT_EQ(Control(kDdmClose), kDdmDone);
+  DeleteDC(dc_);
+  dc_ = Create();
+  ASSERT_NE(dc_, nullptr);
+  CreateAndOpen();
+  const DdmAnswer again = Send({1, 5, 0, {}});
+  EXPECT_EQ(Names(Send({2, 5, 0, std::vector<BYTE>(again.size)}).data), expected);
+}
+
 }  // namespace

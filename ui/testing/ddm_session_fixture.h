@@ -17,6 +17,8 @@
 #include "ui/docevents/ddm_session.h"
 #include "ui/docevents/doc_event_dispatch.h"
 #include "ui/testing/doc_event_fixture.h"
+#include "ui/watermark/water_mark_pre_def.h"
+#include "ui/watermark/water_mark_user_def.h"
 
 namespace sheetui::testing {
 
@@ -58,9 +60,16 @@ struct DdmValue {
 
 class DdmSessionTest : public DocEventTest {
  protected:
+  // The process-wide watermark stores belong to one test's system.
+  DdmSessionTest() { ReleaseWatermarkStores(); }
   ~DdmSessionTest() override {
     if (dc_) DeleteDC(dc_);
     if (mutex_) CloseHandle(mutex_);
+    ReleaseWatermarkStores();
+  }
+  static void ReleaseWatermarkStores() {
+    Kppf::CWaterMarkPreDef::ReleaseInstances();
+    Kppf::CWaterMarkUserDef::ReleaseInstances();
   }
 
   // The sample under the Unidrv (or PostScript) core; its default DEVMODE stored as the
