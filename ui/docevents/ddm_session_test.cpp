@@ -458,4 +458,50 @@ TEST_F(DdmSessionTest, WatermarksAreListedSelectedAndKeptAsUserWatermarks) {
   EXPECT_EQ(Names(Send({2, 5, 0, std::vector<BYTE>(again.size)}).data), expected);
 }
 
+TEST_F(DdmSessionTest, TheDocumentPropertiesFileHoldsNoClearPasscode) {
+  SetUpPrinter(true, kDocPropDescription);
+  CreateAndOpen();
+  // The passcode (external id 1063) set through a text entry.
+  const std::string passcode = "80417263";
+  std::vector<BYTE> block(8 + 12 + 16, 0);
+  const uint16_t count = 1;
+  const uint32_t length = 16;
+  std::memcpy(block.data(), &count, 2);
+  std::memcpy(block.data() + 4, &length, 4);
+  const sheetui::DdmBlockEntry entry{1063, kDdmTypeText, 16, 0};
+  std::memcpy(block.data() + 8, &entry, sizeof entry);
+  std::memcpy(block.data() + 20, passcode.data(), passcode.size());
+  ASSERT_EQ(Send({3, 1, 0, block}).result, kDdmDone);
+  // It still reads empty.
+  const std::vector<DdmValue> values = Decode(GetBlock());
+  const DdmValue* read = Find(values, 1063);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(std::all_of(read->value.begin(), read->value.end(), [](BYTE b) { return b == 0; }));
+  const uint32_t size = Send({1, 2, 0, {}}).size;
+  ASSERT_EQ(Send({2, 2, 2, std::vector<BYTE>(size)}).result, kDdmDone);
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  WIN32_FIND_DATAW found;
+  const std::u16string pattern = std::u16string(reinterpret_cast<const char16_t*>(folder)) + u"ddm*.tmp";
+  const HANDLE find = FindFirstFileW(reinterpret_cast<LPCWSTR>(pattern.c_str()), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  FindClose(find);
+  const std::u16string path =
+      std::u16string(reinterpret_cast<const char16_t*>(folder)) + reinterpret_cast<const char16_t*>(found.cFileName);
+  const HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::vector<BYTE> bytes(1 << 16);
+  DWORD got = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(file);
+  bytes.resize(got);
+  EXPECT_GT(got, 0u);
+  const std::string text(bytes.begin(), bytes.end());
+  std::u16string wide(passcode.begin(), passcode.end());
+  const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  EXPECT_EQ(text.find(passcode), std::string::npos);
+  EXPECT_EQ(text.find(wideBytes), std::string::npos);
+}
+
 }  // namespace
