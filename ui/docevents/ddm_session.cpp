@@ -76,6 +76,10 @@ void WriteResult(void* data, int32_t result) { std::memcpy(data, &result, sizeof
 CDdmSession::CDdmSession(HANDLE printer, IPrintCoreHelper* helper, int32_t scope)
     : printer_(printer), helper_(helper), scope_(scope) {}
 
+std::unique_ptr<Kppf::CDeviceModelMgrDdm> CDdmSession::MakeSettings() {
+  return std::make_unique<Kppf::CDeviceModelMgrDdm>();
+}
+
 CDdmSession::~CDdmSession() {
   if (!tempFile_.empty()) DeleteFileW(reinterpret_cast<LPCWSTR>(tempFile_.c_str()));
 }
@@ -229,7 +233,7 @@ int32_t CDdmSession::Open() {
   } catch (const std::exception&) {
   }
 
-  settings_ = std::make_unique<Kppf::CDeviceModelMgrDdm>();
+  settings_ = MakeSettings();
   settings_->SetDeviceDescription(description);
   BindHelper();
   settings_->SetPublicDevmode(Copy());

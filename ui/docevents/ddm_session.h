@@ -115,6 +115,8 @@ class CDdmSession {
   std::vector<WORD> BlockIds();
 
  protected:
+  // The settings manager an open builds.
+  virtual std::unique_ptr<Kppf::CDeviceModelMgrDdm> MakeSettings();
   // Reads the stored default, builds the settings manager over a copy.
   int32_t Open();
   int32_t Close(uint32_t flags);

@@ -12,6 +12,7 @@
 
 #include "compat/testing/spooler.h"
 #include "ui/testing/ddm_session_fixture.h"
+#include "ui/testing/fake_ddm_settings.h"
 
 namespace {
 
@@ -502,6 +503,82 @@ TEST_F(DdmSessionTest, TheDocumentPropertiesFileHoldsNoClearPasscode) {
   const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
   EXPECT_EQ(text.find(passcode), std::string::npos);
   EXPECT_EQ(text.find(wideBytes), std::string::npos);
+}
+
+// A session driven directly, as the job object of a Unidrv DC drives it.
+class DdmSessionWritesTest : public DdmSessionTest {
+ protected:
+  void SetUp() override {
+    SetUpPrinter();
+    session_ = std::make_unique<sheetui::testing::RecordingDdmSession>(printer_, &Uni());
+    ASSERT_TRUE(Direct({0, kDdmOpen, 0, {}}));
+  }
+  // Sends `request` to the session; false when it was not handled.
+  bool Direct(const DdmRequest& request, int32_t* result = nullptr) {
+    std::vector<BYTE> record(16 + request.data.size());
+    sheetui::DdmEscapeHeader header{kUnanswered, request.command, request.subCommand, request.flags,
+                                    static_cast<uint32_t>(request.data.size())};
+    std::memcpy(record.data(), &header, sizeof header);
+    std::copy(request.data.begin(), request.data.end(), record.begin() + 16);
+    const bool handled =
+        session_->HandleEscape(&Uni(), sheetui::kDdmEscape, record.data(), record.size(), /*postScript=*/false);
+    if (result) std::memcpy(result, record.data(), 4);
+    return handled;
+  }
+  int32_t Current(uint16_t external) {
+    const std::vector<DdmValue> values = DirectBlock();
+    const DdmValue* v = Find(values, external);
+    return v ? v->Int() : -1;
+  }
+  std::vector<DdmValue> DirectBlock() {
+    std::vector<BYTE> query(16);
+    sheetui::DdmEscapeHeader header{kUnanswered, 1, 1, 0, 0};
+    std::memcpy(query.data(), &header, sizeof header);
+    session_->HandleEscape(&Uni(), sheetui::kDdmEscape, query.data(), query.size(), false);
+    uint32_t size = 0;
+    std::memcpy(&size, query.data() + 12, 4);
+    std::vector<BYTE> get(16 + size);
+    header = {kUnanswered, 2, 1, 0, size};
+    std::memcpy(get.data(), &header, sizeof header);
+    session_->HandleEscape(&Uni(), sheetui::kDdmEscape, get.data(), get.size(), false);
+    return Decode(std::vector<BYTE>(get.begin() + 16, get.end()));
+  }
+  std::unique_ptr<sheetui::testing::RecordingDdmSession> session_;
+};
+
+TEST_F(DdmSessionWritesTest, Id8IsWrittenAgainAfterEveryOtherEntry) {
+  int32_t result = 0;
+  ASSERT_TRUE(Direct({3, 1, 0, IntBlock({{9, 2000}, {8, 5}, {10, 1500}})}, &result));
+  EXPECT_EQ(result, kDdmDone);
+  const std::vector<std::pair<WORD, int32_t>> expected = {{9, 2000}, {8, 5}, {10, 1500}, {8, 5}};
+  EXPECT_EQ(session_->writes, expected);
+}
+
+TEST_F(DdmSessionWritesTest, UnderUnidrvLinkedSettingsRepeatingTheirCurrentValueAreSkipped) {
+  session_->writes.clear();
+  int32_t result = 0;
+  // 803 and 1428 stand for the internal 4355 and 8210: a value equal to the
+  // current one of those is not written, another one is.
+  // (Those the sample answers, with the current values the block gives.)
+  std::vector<std::pair<uint16_t, int32_t>> entries;
+  const std::vector<DdmValue> values = DirectBlock();
+  for (const uint16_t external : {uint16_t{803}, uint16_t{1428}})
+    if (const DdmValue* v = Find(values, external)) entries.emplace_back(external, v->Int());
+  ASSERT_FALSE(entries.empty());
+  ASSERT_EQ(entries[0].first, 803);
+  ASSERT_TRUE(Direct({3, 1, 0, IntBlock(entries)}, &result));
+  EXPECT_EQ(result, kDdmDone);
+  EXPECT_TRUE(session_->writes.empty());
+  ASSERT_TRUE(Direct({3, 1, 0, IntBlock({{803, entries[0].second + 1}})}, &result));
+  const std::vector<std::pair<WORD, int32_t>> expected = {{4355, entries[0].second + 1}};
+  EXPECT_EQ(session_->writes, expected);
+}
+
+TEST_F(DdmSessionWritesTest, AnIdInAGapIsWrittenAsInternalZero) {
+  session_->writes.clear();
+  ASSERT_TRUE(Direct({3, 1, 0, IntBlock({{570, 7}})}));
+  const std::vector<std::pair<WORD, int32_t>> expected = {{0, 7}};
+  EXPECT_EQ(session_->writes, expected);
 }
 
 }  // namespace
