@@ -3,7 +3,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <unordered_set>
 
 #include "compat/fileapi.h"
 #include "compat/spooler.h"
@@ -307,28 +306,35 @@ int32_t CDdmSession::Close(uint32_t flags) {
   return result;
 }
 
-std::vector<WORD> CDdmSession::BlockIds() {
-  std::vector<WORD> ids;
-  if (!settings_) return ids;
+std::vector<CDdmSession::BlockSetting> CDdmSession::BlockLayout() {
+  std::vector<BlockSetting> layout;
+  if (!settings_) return layout;
   std::vector<WORD> all;
   settings_->GetDdmIds(all);
-  std::unordered_set<WORD> seen;
+  // Each id once, in the manager's order; ids no adapter answers have no
+  // value size.
+  std::vector<bool> seen(65536, false);
+  layout.reserve(all.size());
   for (WORD id : all) {
-    if (id == 0 || !seen.insert(id).second || !settings_->FindAdapter(id)) continue;
+    if (id == 0 || seen[id]) continue;
+    seen[id] = true;
     int32_t kind = -1;
-    if (settings_->GetValueSize(id, &kind) == 0) continue;
-    ids.push_back(id);
+    const DWORD size = settings_->GetValueSize(id, &kind);
+    if (size != 0) layout.push_back({id, size, kind});
   }
+  return layout;
+}
+
+std::vector<WORD> CDdmSession::BlockIds() {
+  std::vector<WORD> ids;
+  for (const BlockSetting& setting : BlockLayout()) ids.push_back(setting.id);
   return ids;
 }
 
 int32_t CDdmSession::QuerySettingsSize(uint32_t& size) {
   if (!settings_) return kDdmBadRequest;
   uint64_t total = kDdmBlockHeaderSize;
-  for (WORD id : BlockIds()) {
-    int32_t kind = -1;
-    total += sizeof(DdmBlockEntry) + settings_->GetValueSize(id, &kind);
-  }
+  for (const BlockSetting& setting : BlockLayout()) total += sizeof(DdmBlockEntry) + setting.size;
   if (total > UINT32_MAX) return kDdmBadRequest;
   size = static_cast<uint32_t>(total);
   return kDdmDone;
@@ -336,56 +342,51 @@ int32_t CDdmSession::QuerySettingsSize(uint32_t& size) {
 
 int32_t CDdmSession::GetSettings(BYTE* data, uint32_t size) {
   if (!settings_) return kDdmBadRequest;
-  const std::vector<WORD> ids = BlockIds();
+  const std::vector<BlockSetting> layout = BlockLayout();
   uint64_t valuesLength = 0;
-  std::vector<DWORD> sizes;
-  std::vector<int32_t> kinds;
-  for (WORD id : ids) {
-    int32_t kind = -1;
-    sizes.push_back(settings_->GetValueSize(id, &kind));
-    kinds.push_back(kind);
-    valuesLength += sizes.back();
-  }
-  const uint64_t needed = kDdmBlockHeaderSize + sizeof(DdmBlockEntry) * ids.size() + valuesLength;
-  if (needed != size || ids.size() > UINT16_MAX) return kDdmBadRequest;
-  const auto count = static_cast<uint16_t>(ids.size());
+  for (const BlockSetting& setting : layout) valuesLength += setting.size;
+  const uint64_t needed = kDdmBlockHeaderSize + sizeof(DdmBlockEntry) * layout.size() + valuesLength;
+  if (needed != size || layout.size() > UINT16_MAX) return kDdmBadRequest;
+  const auto count = static_cast<uint16_t>(layout.size());
   const auto length = static_cast<uint32_t>(valuesLength);
   std::memset(data, 0, kDdmBlockHeaderSize);
   std::memcpy(data, &count, sizeof count);
   std::memcpy(data + 4, &length, sizeof length);
   BYTE* entries = data + kDdmBlockHeaderSize;
-  BYTE* values = entries + sizeof(DdmBlockEntry) * ids.size();
+  BYTE* values = entries + sizeof(DdmBlockEntry) * layout.size();
   uint32_t offset = 0;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    const WORD id = ids[i];
-    const DWORD valueSize = sizes[i];
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const WORD id = layout[i].id;
+    const DWORD valueSize = layout[i].size;
     DdmBlockEntry entry{static_cast<int16_t>(ToExternalDdmId(id)), 0, valueSize, offset};
-    std::vector<BYTE> value;
-    if (kinds[i] == kKindInt) {
+    // Each value fills its field; one that would not fit it, or run past
+    // the values area, is refused.
+    const uint32_t room = length - offset;
+    BYTE* at = values + offset;
+    if (valueSize > room) return kDdmBadRequest;
+    if (layout[i].kind == kKindInt) {
       entry.type = kDdmTypeInt;
+      if (valueSize < sizeof(int32_t)) return kDdmBadRequest;
       int32_t v = 0;
       settings_->GetValue(Copy(), CopySize(), id, &v);
-      value.resize(sizeof v);
-      std::memcpy(value.data(), &v, sizeof v);
-    } else if (kinds[i] == kKindText) {
+      std::memset(at, 0, valueSize);
+      std::memcpy(at, &v, sizeof v);
+    } else if (layout[i].kind == kKindText) {
       entry.type = kDdmTypeText;
-      value.assign(valueSize, 0);
+      std::memset(at, 0, valueSize);
       DWORD textLength = valueSize;
-      settings_->GetStringA(Copy(), CopySize(), id, reinterpret_cast<char*>(value.data()), &textLength);
-    } else if (kinds[i] == kKindFont) {
+      settings_->GetStringA(Copy(), CopySize(), id, reinterpret_cast<char*>(at), &textLength);
+    } else if (layout[i].kind == kKindFont) {
       entry.type = kDdmTypeFont;
+      if (valueSize < kLogFontSize) return kDdmBadRequest;
       LOGFONTA font{};
       settings_->GetLogFontA(id, &font);
-      value.resize(kLogFontSize);
-      std::memcpy(value.data(), &font, kLogFontSize);
+      std::memset(at, 0, valueSize);
+      std::memcpy(at, &font, kLogFontSize);
     } else {
       return kDdmBadRequest;
     }
     std::memcpy(entries + sizeof(DdmBlockEntry) * i, &entry, sizeof entry);
-    // The value fills its field; one that would run past the values area
-    // is refused.
-    if (value.size() > valueSize || valueSize > length - offset) return kDdmBadRequest;
-    std::memcpy(values + offset, value.data(), value.size());
     offset += valueSize;
   }
   return kDdmDone;

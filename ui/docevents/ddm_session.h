@@ -114,6 +114,15 @@ class CDdmSession {
   // manager's order.
   std::vector<WORD> BlockIds();
 
+  // One setting of the block: its internal id, value size and kind.
+  struct BlockSetting {
+    WORD id;
+    DWORD size;
+    int32_t kind;
+  };
+  // The block's settings in its order, each with a value size.
+  std::vector<BlockSetting> BlockLayout();
+
  protected:
   // The settings manager an open builds.
   virtual std::unique_ptr<Kppf::CDeviceModelMgrDdm> MakeSettings();
@@ -182,9 +191,9 @@ class CDdmSession {
   std::vector<BYTE> vlk_;
   std::map<std::string, std::string> fonts_;  // narrow font name -> narrow substitute
   DdmMarginsRecord margins_{};
-  std::vector<std::string> marginsEntries_;
+  std::vector<std::string> marginsEntries_;  // the option names of "MarginsEntryList"
   std::map<std::string, Kppf::WatermarkRecord> predefinedWatermarks_;  // by narrow name
-  std::map<std::string, Kppf::WatermarkRecord> userWatermarks_;        // the option names of "MarginsEntryList"
+  std::map<std::string, Kppf::WatermarkRecord> userWatermarks_;        // by narrow name
 };
 
 }  // namespace sheetui
