@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "compat/testing/spooler.h"
+#include "ui/docevents/ddm_id_translation.h"
+#include "ui/watermark/watermark_info.h"
 #include "ui/testing/ddm_session_fixture.h"
 #include "ui/testing/fake_ddm_settings.h"
 
@@ -325,7 +327,13 @@ class DdmFontSubstitutionTest : public DdmSessionTest {
     SetUpPrinter(true, "", postScript);
     CreateAndOpen();
     const uint32_t empty = Send({1, 3, 0, {}}).size;
-    if (postScript) EXPECT_EQ(empty, 1u);
+    if (postScript) {
+      // An empty list is its one NUL.
+      EXPECT_EQ(empty, 1u);
+      const DdmAnswer one = Send({2, 3, 0, std::vector<BYTE>(1, 0x55)});
+      EXPECT_EQ(one.result, kDdmDone);
+      EXPECT_EQ(one.data, std::vector<BYTE>{0});
+    }
     const std::string pair = std::string("Arial") + '\0' + "Helvetica" + '\0';
     // Without the final NUL the answer is -10, the pair is kept.
     EXPECT_EQ(Send({3, 3, 0, Bytes(pair)}).result, kDdmBadRequest);
@@ -525,6 +533,31 @@ class DdmSessionWritesTest : public DdmSessionTest {
     if (result) std::memcpy(result, record.data(), 4);
     return handled;
   }
+  // Sends `request` to the session with `helper` (else the fixture's) and
+  // answers what came back; the result stays kUnanswered when it was not
+  // handled.
+  DdmAnswer DirectSend(const DdmRequest& request, IPrintCoreHelper* helper = nullptr) {
+    std::vector<BYTE> record(16 + request.data.size());
+    sheetui::DdmEscapeHeader header{kUnanswered, request.command, request.subCommand, request.flags,
+                                    static_cast<uint32_t>(request.data.size())};
+    std::memcpy(record.data(), &header, sizeof header);
+    std::copy(request.data.begin(), request.data.end(), record.begin() + 16);
+    session_->HandleEscape(helper ? helper : &Uni(), sheetui::kDdmEscape, record.data(), record.size(), false);
+    DdmAnswer answer;
+    std::memcpy(&answer.result, record.data(), 4);
+    std::memcpy(&answer.size, record.data() + 12, 4);
+    answer.data.assign(record.begin() + 16, record.end());
+    answer.record = record;
+    return answer;
+  }
+  // The calls of the log that save settings or change the DEVMODE copy's
+  // options, in order.
+  std::vector<std::string> Saves() const {
+    std::vector<std::string> saves;
+    for (const std::string& call : session_->log.calls)
+      if (call.rfind("save ", 0) == 0 || call.rfind("devmode ", 0) == 0) saves.push_back(call);
+    return saves;
+  }
   int32_t Current(uint16_t external) {
     const std::vector<DdmValue> values = DirectBlock();
     const DdmValue* v = Find(values, external);
@@ -551,11 +584,11 @@ TEST_F(DdmSessionWritesTest, Id8IsWrittenAgainAfterEveryOtherEntry) {
   ASSERT_TRUE(Direct({3, 1, 0, IntBlock({{9, 2000}, {8, 5}, {10, 1500}})}, &result));
   EXPECT_EQ(result, kDdmDone);
   const std::vector<std::pair<WORD, int32_t>> expected = {{9, 2000}, {8, 5}, {10, 1500}, {8, 5}};
-  EXPECT_EQ(session_->writes, expected);
+  EXPECT_EQ(session_->log.writes, expected);
 }
 
 TEST_F(DdmSessionWritesTest, UnderUnidrvLinkedSettingsRepeatingTheirCurrentValueAreSkipped) {
-  session_->writes.clear();
+  session_->log.writes.clear();
   int32_t result = 0;
   // 803 and 1428 stand for the internal 4355 and 8210: a value equal to the
   // current one of those is not written, another one is.
@@ -568,17 +601,219 @@ TEST_F(DdmSessionWritesTest, UnderUnidrvLinkedSettingsRepeatingTheirCurrentValue
   ASSERT_EQ(entries[0].first, 803);
   ASSERT_TRUE(Direct({3, 1, 0, IntBlock(entries)}, &result));
   EXPECT_EQ(result, kDdmDone);
-  EXPECT_TRUE(session_->writes.empty());
+  EXPECT_TRUE(session_->log.writes.empty());
   ASSERT_TRUE(Direct({3, 1, 0, IntBlock({{803, entries[0].second + 1}})}, &result));
   const std::vector<std::pair<WORD, int32_t>> expected = {{4355, entries[0].second + 1}};
-  EXPECT_EQ(session_->writes, expected);
+  EXPECT_EQ(session_->log.writes, expected);
 }
 
 TEST_F(DdmSessionWritesTest, AnIdInAGapIsWrittenAsInternalZero) {
-  session_->writes.clear();
+  session_->log.writes.clear();
   ASSERT_TRUE(Direct({3, 1, 0, IntBlock({{570, 7}})}));
   const std::vector<std::pair<WORD, int32_t>> expected = {{0, 7}};
-  EXPECT_EQ(session_->writes, expected);
+  EXPECT_EQ(session_->log.writes, expected);
+}
+
+TEST_F(DdmSessionWritesTest, AnotherCoreHelperRebindsAndReinitialisesTheSettingsFirst) {
+  using sheetui::testing::RecordingDdmSettings;
+  kphost::StandInCoreHelperUni other(Tables("KPSAMPLE_UNIDRV.features"));
+  other.SetDeviceName(sheetui::testing::kSamplePrinterName);
+  session_->log.calls.clear();
+  EXPECT_EQ(DirectSend({1, 1, 0, {}}, &other).result, kDdmDone);
+  const std::vector<std::string> rebound = {"helper Uni " + RecordingDdmSettings::Address(&other), "initialize 0"};
+  EXPECT_EQ(session_->log.calls, rebound);
+  // The same helper again: nothing to do.
+  session_->log.calls.clear();
+  EXPECT_EQ(DirectSend({1, 1, 0, {}}, &other).result, kDdmDone);
+  EXPECT_TRUE(session_->log.calls.empty());
+  // A request that is not handled binds nothing.
+  EXPECT_EQ(DirectSend({0, 999, 0, {}}, &Uni()).result, kUnanswered);
+  EXPECT_TRUE(session_->log.calls.empty());
+  EXPECT_EQ(DirectSend({1, 1, 0, {}}, &Uni()).result, kDdmDone);
+  const std::vector<std::string> back = {"helper Uni " + RecordingDdmSettings::Address(&Uni()), "initialize 0"};
+  EXPECT_EQ(session_->log.calls, back);
+  // Before open the helper is only held: the open binds it.
+  session_ = std::make_unique<sheetui::testing::RecordingDdmSession>(printer_, &Uni());
+  EXPECT_EQ(DirectSend({1, 1, 0, {}}, &other).result, kDdmBadRequest);
+  EXPECT_TRUE(session_->log.calls.empty());
+  ASSERT_EQ(DirectSend({0, kDdmOpen, 0, {}}, &other).result, kDdmDone);
+  ASSERT_FALSE(session_->log.calls.empty());
+  EXPECT_EQ(session_->log.calls.front(), rebound.front());
+}
+
+TEST_F(DdmSessionWritesTest, ACloseStoresTheCopyThenSavesTheSettingsKinds) {
+  struct Case {
+    int32_t scope;
+    uint32_t flags;
+    std::vector<std::string> saves;
+  };
+  const Case cases[] = {
+      {0, 0, {"devmode PrinterPreference=True", "save 0", "save 4", "save 2"}},
+      {0, 1, {"devmode PrinterPreference=True", "save 0", "save 4", "save 2"}},
+      {1, 1, {"save 0", "save 4", "save 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scope);
+    session_ = std::make_unique<sheetui::testing::RecordingDdmSession>(printer_, &Uni(), c.scope);
+    ASSERT_EQ(DirectSend({0, kDdmOpen, 0, {}}).result, kDdmDone);
+    // The open loaded the settings of the scope.
+    const std::string load = c.scope == 1 ? "load 1" : "load 2";
+    EXPECT_NE(std::find(session_->log.calls.begin(), session_->log.calls.end(), load), session_->log.calls.end());
+    session_->log.calls.clear();
+    EXPECT_EQ(DirectSend({0, kDdmClose, c.flags, {}}).result, kDdmDone);
+    EXPECT_EQ(Saves(), c.saves);
+  }
+  // Printer-wide defaults without the full-access flag: nothing is saved.
+  session_ = std::make_unique<sheetui::testing::RecordingDdmSession>(printer_, &Uni(), 1);
+  ASSERT_EQ(DirectSend({0, kDdmOpen, 0, {}}).result, kDdmDone);
+  session_->log.calls.clear();
+  EXPECT_EQ(DirectSend({0, kDdmClose, 0, {}}).result, kDdmBadRequest);
+  EXPECT_TRUE(Saves().empty());
+  // A refused store of the copy saves nothing either.
+  compat::PrinterRights rights;
+  rights.administer = false;
+  ASSERT_TRUE(sys_->spooler().SetRights(sheetui::testing::kSamplePrinterName, rights));
+  EXPECT_EQ(DirectSend({0, kDdmClose, 1, {}}).result, kDdmBadRequest);
+  EXPECT_TRUE(Saves().empty());
+}
+
+TEST_F(DdmSessionWritesTest, TheBlockGivesEachSettingTheManagersValueInItsOrder) {
+  Kppf::CDeviceModelMgrDdm& settings = *session_->GetSettings();
+  const std::vector<BYTE>& copy = session_->GetDevmodeCopy();
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(copy.data());
+  const auto size = static_cast<DWORD>(copy.size());
+  const std::vector<sheetui::CDdmSession::BlockSetting> layout = session_->BlockLayout();
+  const std::vector<DdmValue> values = DirectBlock();
+  ASSERT_EQ(values.size(), layout.size());
+  ASSERT_FALSE(values.empty());
+  for (size_t i = 0; i < layout.size(); ++i) {
+    const WORD id = layout[i].id;
+    SCOPED_TRACE(id);
+    EXPECT_EQ(values[i].external, sheetui::ToExternalDdmId(id));
+    ASSERT_EQ(values[i].size, layout[i].size);
+    std::vector<BYTE> expected(layout[i].size, 0);
+    if (layout[i].kind == 0) {
+      EXPECT_EQ(values[i].type, kDdmTypeInt);
+      int32_t v = 0;
+      settings.GetValue(dm, size, id, &v);
+      std::memcpy(expected.data(), &v, sizeof v);
+    } else if (layout[i].kind == 1) {
+      EXPECT_EQ(values[i].type, kDdmTypeText);
+      DWORD length = layout[i].size;
+      settings.GetStringA(dm, size, id, reinterpret_cast<char*>(expected.data()), &length);
+    } else {
+      EXPECT_EQ(values[i].type, kDdmTypeFont);
+      LOGFONTA font{};
+      settings.GetLogFontA(id, &font);
+      std::memcpy(expected.data(), &font, sizeof font);
+    }
+    EXPECT_EQ(values[i].value, expected);
+  }
+}
+
+TEST_F(DdmSessionWritesTest, SelectingAWatermarkNamesItAndTheCurrentOneIsKeptAcrossLoadAndSave) {
+  Kppf::CDeviceModelMgrDdm& settings = *session_->GetSettings();
+  // The open walked both lists and put the current watermark back.
+  std::string name;
+  ASSERT_GE(settings.GetCurrentOption("wmName", name), 0);
+  EXPECT_EQ(name, session_->log.watermarkAtLoad);
+  Kppf::WatermarkRecord record{};
+  ASSERT_TRUE(Kppf::CWatermarkInfo(&settings).GetInfo(&record));
+  EXPECT_EQ(std::memcmp(&record, &session_->log.recordAtLoad, sizeof record), 0);
+
+  const DdmAnswer query = DirectSend({1, 5, 0, {}});
+  const std::vector<std::string> names = Names(DirectSend({2, 5, 0, std::vector<BYTE>(query.size)}).data);
+  ASSERT_GE(names.size(), 2u);
+  // "Mine" keeps the second predefined watermark; then the first is
+  // selected.
+  ASSERT_EQ(DirectSend({3, 6, 1, Code(names[1].c_str())}).result, kDdmDone);
+  ASSERT_EQ(DirectSend({3, 6, 2, Code("Mine")}).result, kDdmDone);
+  ASSERT_EQ(DirectSend({3, 6, 1, Code(names[0].c_str())}).result, kDdmDone);
+  ASSERT_GE(settings.GetCurrentOption("wmName", name), 0);
+  EXPECT_EQ(name, names[0]);
+  Kppf::WatermarkRecord selected{};
+  ASSERT_TRUE(Kppf::CWatermarkInfo(&settings).GetInfo(&selected));
+  // The close writes "Mine" through the current watermark and puts the
+  // first one back.
+  ASSERT_EQ(DirectSend({0, kDdmClose, 0, {}}).result, kDdmDone);
+  ASSERT_GE(settings.GetCurrentOption("wmName", name), 0);
+  EXPECT_EQ(name, names[0]);
+  Kppf::WatermarkRecord after{};
+  ASSERT_TRUE(Kppf::CWatermarkInfo(&settings).GetInfo(&after));
+  EXPECT_EQ(std::memcmp(&after, &selected, sizeof after), 0);
+}
+
+TEST_F(DdmSessionTest, ASessionNeverOpenedAnswersMinus10ToWhatNeedsTheSettings) {
+  SetUpPrinter(false);
+  ASSERT_EQ(Control(kDdmCreate), kDdmDone);
+  ASSERT_EQ(Control(kDdmOpen), kDdmBadRequest);
+  struct Case {
+    const char* what;
+    DdmRequest request;
+  };
+  const Case cases[] = {
+      {"size of the block", {1, 1, 0, {}}},
+      {"the block", {2, 1, 0, std::vector<BYTE>(8)}},
+      {"a set of an empty block", {3, 1, 0, std::vector<BYTE>(8)}},
+      {"the DEVMODE with its file", {2, 2, 2, {}}},
+      {"a DEVMODE given", {3, 2, 0, {}}},
+      {"a watermark selected", {3, 6, 1, Code("Draft")}},
+      {"the margins codes' size", {1, 9, 0, {}}},
+      {"the margins codes", {2, 9, 0, std::vector<BYTE>(8)}},
+      {"a margins entry", {3, 10, 1, Code("9")}},
+      {"a close", {0, kDdmClose, 0, {}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Send(c.request).result, kDdmBadRequest) << c.what;
+}
+
+TEST_F(DdmSessionWritesTest, AStoreFindsNoFreeEntryOnceEveryPaperEntryIsBound) {
+  Kppf::CDeviceModelMgrDdm& settings = *session_->GetSettings();
+  std::vector<std::string> entries;
+  ASSERT_EQ(settings.EnumOptions("MarginsEntryList", entries, 0), S_OK);
+  std::vector<std::string> paperEntries;
+  for (const std::string& entry : entries)
+    if (entry.find("_PaperSize") != std::string::npos) paperEntries.push_back(entry);
+  ASSERT_GE(paperEntries.size(), 2u);
+  // Every paper entry holds A4 (code 9).
+  for (const std::string& entry : paperEntries) ASSERT_GE(settings.SetCurrentOption(entry, "A4"), 0) << entry;
+  ASSERT_EQ(DirectSend({3, 11, 0, {10, 0, 20, 0, 30, 0, 40, 0}}).result, kDdmDone);
+  // Letter (1) names a paper, but no entry is free; A4's entry takes the
+  // record.
+  EXPECT_EQ(DirectSend({3, 10, 2, Code("1")}).result, kDdmBadRequest);
+  EXPECT_EQ(DirectSend({3, 10, 2, Code("9")}).result, kDdmDone);
+  std::string option;
+  ASSERT_GE(settings.GetCurrentOption(paperEntries.back(), option), 0);
+  EXPECT_EQ(option, "A4");
+  // The last one freed is the one Letter binds.
+  ASSERT_GE(settings.SetCurrentOption(paperEntries.back(), "NotDefined"), 0);
+  EXPECT_EQ(DirectSend({3, 10, 2, Code("1")}).result, kDdmDone);
+  ASSERT_GE(settings.GetCurrentOption(paperEntries.back(), option), 0);
+  EXPECT_EQ(option, "Letter");
+}
+
+TEST_F(DdmSessionTest, InLandscapeTheMarginsRecordTurnsRoundThePage) {
+  SetUpPrinter();
+  CreateAndOpen();
+  const std::vector<BYTE> margins = {10, 0, 20, 0, 30, 0, 40, 0};  // left, top, right, bottom
+  ASSERT_EQ(Send({3, 11, 0, margins}).result, kDdmDone);
+  ASSERT_EQ(Send({3, 10, 2, Code("9")}).result, kDdmDone);
+
+  // In landscape each field of the record is the next side round the page.
+  const DdmAnswer turned = Send({3, 1, 0, IntBlock({{7, DMORIENT_LANDSCAPE}})});
+  ASSERT_EQ(turned.result, kDdmDone);
+  ASSERT_EQ(Find(Decode(GetBlock()), 7)->Int(), DMORIENT_LANDSCAPE);
+  ASSERT_EQ(Send({3, 11, 0, std::vector<BYTE>(8)}).result, kDdmDone);
+  ASSERT_EQ(Send({3, 10, 1, Code("9")}).result, kDdmDone);
+  // left = the entry's bottom, top = its left, right = its top, bottom = its right.
+  EXPECT_EQ(Send({2, 11, 0, std::vector<BYTE>(8)}).data, (std::vector<BYTE>{40, 0, 10, 0, 20, 0, 30, 0}));
+  // Stored in landscape, read back in portrait: the same turn backwards.
+  const std::vector<BYTE> sides = {1, 0, 2, 0, 3, 0, 4, 0};
+  ASSERT_EQ(Send({3, 11, 0, sides}).result, kDdmDone);
+  ASSERT_EQ(Send({3, 10, 2, Code("9")}).result, kDdmDone);
+  ASSERT_EQ(Send({3, 1, 0, IntBlock({{7, DMORIENT_PORTRAIT}})}).result, kDdmDone);
+  ASSERT_EQ(Send({3, 10, 1, Code("9")}).result, kDdmDone);
+  // The entry holds bottom 1, left 2, top 3, right 4.
+  EXPECT_EQ(Send({2, 11, 0, std::vector<BYTE>(8)}).data, (std::vector<BYTE>{2, 0, 3, 0, 4, 0, 1, 0}));
 }
 
 }  // namespace
