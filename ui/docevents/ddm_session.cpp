@@ -1,9 +1,11 @@
 #include "ui/docevents/ddm_session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <mutex>
 
+#include "compat/crt_string.h"
 #include "compat/fileapi.h"
 #include "compat/spooler.h"
 #include "compat/wingdi.h"
@@ -173,7 +175,7 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
         } else if (!vlk_.empty() && header.size < vlk_.size()) {
           result = kDdmAreaTooSmall;
         } else {
-          if (!vlk_.empty()) std::memcpy(area, vlk_.data(), vlk_.size());
+          memcpy_s(area, header.size, vlk_.data(), vlk_.size());
           result = kDdmDone;
         }
         break;
@@ -359,30 +361,28 @@ int32_t CDdmSession::GetSettings(BYTE* data, uint32_t size) {
     const WORD id = layout[i].id;
     const DWORD valueSize = layout[i].size;
     DdmBlockEntry entry{static_cast<int16_t>(ToExternalDdmId(id)), 0, valueSize, offset};
-    // Each value fills its field; one that would not fit it, or run past
-    // the values area, is refused.
+    // Each value goes into its field at the running offset; a value that
+    // would not fit its field, or the room left of the values area, is
+    // refused.
     const uint32_t room = length - offset;
     BYTE* at = values + offset;
-    if (valueSize > room) return kDdmBadRequest;
+    const size_t field = std::min<size_t>(valueSize, room);
+    std::memset(at, 0, field);
     if (layout[i].kind == kKindInt) {
       entry.type = kDdmTypeInt;
-      if (valueSize < sizeof(int32_t)) return kDdmBadRequest;
       int32_t v = 0;
       settings_->GetValue(Copy(), CopySize(), id, &v);
-      std::memset(at, 0, valueSize);
-      std::memcpy(at, &v, sizeof v);
+      if (memcpy_s(at, field, &v, sizeof v) != 0) return kDdmBadRequest;
     } else if (layout[i].kind == kKindText) {
       entry.type = kDdmTypeText;
-      std::memset(at, 0, valueSize);
+      if (valueSize > room) return kDdmBadRequest;
       DWORD textLength = valueSize;
       settings_->GetStringA(Copy(), CopySize(), id, reinterpret_cast<char*>(at), &textLength);
     } else if (layout[i].kind == kKindFont) {
       entry.type = kDdmTypeFont;
-      if (valueSize < kLogFontSize) return kDdmBadRequest;
       LOGFONTA font{};
       settings_->GetLogFontA(id, &font);
-      std::memset(at, 0, valueSize);
-      std::memcpy(at, &font, kLogFontSize);
+      if (memcpy_s(at, field, &font, kLogFontSize) != 0) return kDdmBadRequest;
     } else {
       return kDdmBadRequest;
     }
@@ -476,6 +476,7 @@ int32_t CDdmSession::GetDevmode(BYTE* data, uint32_t size, uint32_t flags) {
   if (size < CopySize()) return kDdmAreaTooSmall;
   if (!settings_ && (flags & 3)) return kDdmBadRequest;
   std::string former;
+  bool copied = false;
   try {
     if (flags & 3) {
       const char* option = nullptr;
@@ -490,13 +491,13 @@ int32_t CDdmSession::GetDevmode(BYTE* data, uint32_t size, uint32_t flags) {
         settings_->SaveSettings(printer_, kSettingsDocProp);
       }
     }
-    if (!devmode_.empty()) std::memcpy(data, devmode_.data(), devmode_.size());
+    copied = memcpy_s(data, size, devmode_.data(), devmode_.size()) == 0;
     if ((flags & 2) && settings_->SetOptionToDevmode(Copy(), CopySize(), kDocPropFileName, former.c_str()) < 0)
       return kDdmBadRequest;
   } catch (const std::exception&) {
     return kDdmBadRequest;
   }
-  return kDdmDone;
+  return copied ? kDdmDone : kDdmBadRequest;
 }
 
 int32_t CDdmSession::SetDevmode(const BYTE* data, uint32_t size, uint32_t flags) {
@@ -591,8 +592,7 @@ int32_t CDdmSession::GetFontSubstitutions(BYTE* data, uint32_t size) const {
   if (size < QueryFontSubstitutionSize()) return kDdmAreaTooSmall;
   size_t at = 0;
   auto put = [&](const std::string& text) {
-    if (text.size() + 1 > size - at) return false;
-    std::memcpy(data + at, text.c_str(), text.size() + 1);
+    if (at >= size || strcpy_s(reinterpret_cast<char*>(data + at), size - at, text.c_str()) != 0) return false;
     at += text.size() + 1;
     return true;
   };
@@ -645,8 +645,7 @@ int32_t CDdmSession::GetMarginsEntryCodes(BYTE* data, uint32_t size) {
   if (size < needed) return kDdmAreaTooSmall;
   size_t at = 0;
   auto put = [&](const std::string& text) {
-    if (text.size() + 1 > size - at) return false;
-    std::memcpy(data + at, text.c_str(), text.size() + 1);
+    if (at >= size || strcpy_s(reinterpret_cast<char*>(data + at), size - at, text.c_str()) != 0) return false;
     at += text.size() + 1;
     return true;
   };
@@ -858,8 +857,7 @@ int32_t CDdmSession::GetWatermarkNames(BYTE* data, uint32_t size) const {
   if (size < QueryWatermarkNamesSize()) return kDdmAreaTooSmall;
   size_t at = 0;
   auto put = [&](const std::string& text) {
-    if (text.size() + 1 > size - at) return false;
-    std::memcpy(data + at, text.c_str(), text.size() + 1);
+    if (at >= size || strcpy_s(reinterpret_cast<char*>(data + at), size - at, text.c_str()) != 0) return false;
     at += text.size() + 1;
     return true;
   };
