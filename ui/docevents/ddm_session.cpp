@@ -664,49 +664,67 @@ int32_t CDdmSession::HandleMarginsEntry(const BYTE* data, uint32_t size, uint32_
   const void* end = size ? std::memchr(data, 0, size) : nullptr;
   if (!end) return kDdmBadRequest;
   const std::string code(reinterpret_cast<const char*>(data), static_cast<const char*>(end));
-  const uint32_t action = flags & 1 ? 1 : flags & 2 ? 2 : flags & 4 ? 4 : 0;
-  if (action == 0) return kDdmBadRequest;
   try {
-    // The first entry whose code is `code`: its name and prefix.
-    std::string match;
-    std::string prefix;
-    for (const std::string& name : marginsEntries_) {
-      const bool other = Contains(name, kOtherSizeMark);
-      if (!other && !Contains(name, kPaperSizeMark)) continue;
-      std::string entryCode = kOtherSizeCode;
-      std::string entryPrefix = kOtherSizePrefix;
-      if (!other) {
-        std::string option;
-        if (settings_->GetCurrentOption(name, option) < 0) return kDdmBadRequest;
-        if (option == kNotDefined) continue;
-        entryCode = Kppf::PaperSizeToDdmCode(*settings_, option);
-        entryPrefix = name.substr(0, name.find(kPaperSizeMark));
-      }
-      if (entryCode == code) {
-        match = name;
-        prefix = entryPrefix;
-        break;
-      }
-    }
-    if (action == 1) return match.empty() ? kDdmBadRequest : ReadEntryMargins(prefix);
-    if (action == 4) {
-      if (match.empty() || Contains(match, kOtherSizeMark)) return kDdmBadRequest;
-      return settings_->SetCurrentOption(match, kNotDefined) < 0 ? kDdmBadRequest : kDdmDone;
-    }
-    if (!match.empty()) return WriteEntryMargins(prefix);
-    // A free paper entry is bound to the code's paper.
-    for (const std::string& name : marginsEntries_) {
-      if (Contains(name, kOtherSizeMark) || !Contains(name, kPaperSizeMark)) continue;
-      std::string option;
-      if (settings_->GetCurrentOption(name, option) < 0 || option != kNotDefined) continue;
-      const std::string paper = Kppf::DdmCodeToPaperSize(*settings_, code);
-      if (paper == kNotDefined) return kDdmNoSuchPaper;
-      if (settings_->SetCurrentOption(name, paper) < 0) return kDdmBadRequest;
-      return WriteEntryMargins(name.substr(0, name.find(kPaperSizeMark)));
-    }
+    if (flags & 1) return LoadMarginsEntry(code);
+    if (flags & 2) return StoreMarginsEntry(code);
+    if (flags & 4) return DeleteMarginsEntry(code);
   } catch (const std::exception&) {
   }
   return kDdmBadRequest;
+}
+
+int32_t CDdmSession::FindMarginsEntry(const std::string& code, std::string& name, std::string& prefix) {
+  name.clear();
+  prefix.clear();
+  for (const std::string& entry : marginsEntries_) {
+    const bool other = Contains(entry, kOtherSizeMark);
+    if (!other && !Contains(entry, kPaperSizeMark)) continue;
+    std::string entryCode = kOtherSizeCode;
+    std::string entryPrefix = kOtherSizePrefix;
+    if (!other) {
+      std::string option;
+      if (settings_->GetCurrentOption(entry, option) < 0) return kDdmBadRequest;
+      if (option == kNotDefined) continue;
+      entryCode = Kppf::PaperSizeToDdmCode(*settings_, option);
+      entryPrefix = entry.substr(0, entry.find(kPaperSizeMark));
+    }
+    if (entryCode == code) {
+      name = entry;
+      prefix = entryPrefix;
+      break;
+    }
+  }
+  return kDdmDone;
+}
+
+int32_t CDdmSession::LoadMarginsEntry(const std::string& code) {
+  std::string name, prefix;
+  if (FindMarginsEntry(code, name, prefix) != kDdmDone || name.empty()) return kDdmBadRequest;
+  return ReadEntryMargins(prefix);
+}
+
+int32_t CDdmSession::StoreMarginsEntry(const std::string& code) {
+  std::string name, prefix;
+  if (FindMarginsEntry(code, name, prefix) != kDdmDone) return kDdmBadRequest;
+  if (!name.empty()) return WriteEntryMargins(prefix);
+  // The first free paper entry is bound to the code's paper.
+  for (const std::string& entry : marginsEntries_) {
+    if (Contains(entry, kOtherSizeMark) || !Contains(entry, kPaperSizeMark)) continue;
+    std::string option;
+    if (settings_->GetCurrentOption(entry, option) < 0 || option != kNotDefined) continue;
+    const std::string paper = Kppf::DdmCodeToPaperSize(*settings_, code);
+    if (paper == kNotDefined) return kDdmNoSuchPaper;
+    if (settings_->SetCurrentOption(entry, paper) < 0) return kDdmBadRequest;
+    return WriteEntryMargins(entry.substr(0, entry.find(kPaperSizeMark)));
+  }
+  return kDdmBadRequest;
+}
+
+int32_t CDdmSession::DeleteMarginsEntry(const std::string& code) {
+  std::string name, prefix;
+  if (FindMarginsEntry(code, name, prefix) != kDdmDone || name.empty() || Contains(name, kOtherSizeMark))
+    return kDdmBadRequest;
+  return settings_->SetCurrentOption(name, kNotDefined) < 0 ? kDdmBadRequest : kDdmDone;
 }
 
 namespace {

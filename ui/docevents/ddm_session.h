@@ -166,6 +166,14 @@ class CDdmSession {
   // record into it (binding a free entry to the paper when none holds it),
   // bit 2 frees it; the lowest set bit decides.
   int32_t HandleMarginsEntry(const BYTE* data, uint32_t size, uint32_t flags);
+  // The first entry, in list order, whose paper code is `code` (bound paper
+  // entries and the other sizes' entry): its name and the prefix of its
+  // margins' features, both empty when none is; -10 when an entry's paper
+  // cannot be read.
+  int32_t FindMarginsEntry(const std::string& code, std::string& name, std::string& prefix);
+  int32_t LoadMarginsEntry(const std::string& code);
+  int32_t StoreMarginsEntry(const std::string& code);
+  int32_t DeleteMarginsEntry(const std::string& code);
   int32_t ReadEntryMargins(const std::string& prefix);
   int32_t WriteEntryMargins(const std::string& prefix);
   void SaveFontSubstitutions(HANDLE printer);
