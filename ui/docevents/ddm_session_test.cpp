@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <vector>
 
 #include "compat/testing/spooler.h"
+#include "framework/platform/text_conv.h"
 #include "ui/docevents/ddm_id_translation.h"
 #include "ui/watermark/watermark_info.h"
 #include "ui/testing/ddm_session_fixture.h"
@@ -814,6 +816,69 @@ TEST_F(DdmSessionTest, InLandscapeTheMarginsRecordTurnsRoundThePage) {
   ASSERT_EQ(Send({3, 10, 1, Code("9")}).result, kDdmDone);
   // The entry holds bottom 1, left 2, top 3, right 4.
   EXPECT_EQ(Send({2, 11, 0, std::vector<BYTE>(8)}).data, (std::vector<BYTE>{2, 0, 3, 0, 4, 0, 1, 0}));
+}
+
+// A document setting kept in the document-properties file, read and set
+// by DDM id 2400.
+constexpr char kDocNumberDescription[] =
+    "*Feature: DocNumber\n{\n*OEMDataType: OEMDM\n*DMOrder: 91\n*DataType: DWORD\n*InputType: Integer\n"
+    "*DdmMap: 2400\n*DefaultOption: 5\n}\n";
+
+TEST_F(DdmSessionTest, AGivenDevmodesDocumentPropertiesFileIsReadByItsBaseNameInTheTemporaryFolder) {
+  SetUpPrinter(true, std::string(kDocPropDescription) + kDocNumberDescription);
+  CreateAndOpen();
+  ASSERT_NE(Find(Decode(GetBlock()), 2400), nullptr);
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::u16string temp = reinterpret_cast<const char16_t*>(folder);
+  const std::filesystem::path tempDir = sys_->MapPath(temp);
+  const uint32_t size = Send({1, 2, 0, {}}).size;
+  // The session's file with the value `number`, copied to `to`; the
+  // DEVMODE handed out with it.
+  auto fileWith = [&](int32_t number, const std::filesystem::path& to) {
+    EXPECT_EQ(Send({3, 1, 0, IntBlock({{2400, number}})}).result, kDdmDone);
+    const DdmAnswer answer = Send({2, 2, 2, std::vector<BYTE>(size)});
+    EXPECT_EQ(answer.result, kDdmDone);
+    std::filesystem::path made;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir))
+      if (entry.path().filename().string().rfind("ddm", 0) == 0) made = entry.path();
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(made, to, std::filesystem::copy_options::overwrite_existing);
+    return std::make_pair(answer.data, made.filename().string());
+  };
+  const auto [devmode, name] = fileWith(7, tempDir / "x.ini");
+  // The same name as the folder two levels up would hold it.
+  fileWith(9, tempDir.parent_path().parent_path() / "x.ini");
+  ASSERT_EQ(Send({3, 1, 0, IntBlock({{2400, 3}})}).result, kDdmDone);
+
+  // The application's DEVMODE names "..\..\x.ini" where it named the
+  // session's file (the name padded with NULs to the same length).
+  std::vector<BYTE> given = devmode;
+  const std::string wanted = "..\\..\\x.ini";
+  bool renamed = false;
+  for (const bool wide : {true, false}) {
+    const std::u16string full = temp + Kppf::Utf8ToWide(name);
+    std::vector<BYTE> from, to;
+    for (const char16_t c : full) {
+      from.push_back(static_cast<BYTE>(c));
+      if (wide) from.push_back(static_cast<BYTE>(c >> 8));
+    }
+    for (size_t i = 0; i < from.size(); i += wide ? 2 : 1) {
+      const size_t unit = i / (wide ? 2 : 1);
+      const char c = unit < wanted.size() ? wanted[unit] : '\0';
+      to.push_back(static_cast<BYTE>(c));
+      if (wide) to.push_back(0);
+    }
+    auto at = std::search(given.begin(), given.end(), from.begin(), from.end());
+    if (at == given.end()) continue;
+    std::copy(to.begin(), to.end(), at);
+    renamed = true;
+    break;
+  }
+  ASSERT_TRUE(renamed) << "the DEVMODE handed out names no file of the session";
+  EXPECT_EQ(Send({3, 2, 1, given}).result, kDdmDone);
+  // The value of the temporary folder's x.ini, not the one above it.
+  EXPECT_EQ(Find(Decode(GetBlock()), 2400)->Int(), 7);
 }
 
 }  // namespace
