@@ -106,6 +106,18 @@ void CDdmSession::BindHelper() {
 bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data, size_t inputSize, bool postScript) {
   if (escape != kDdmEscape || !data || inputSize < sizeof(DdmEscapeHeader)) return false;
   postScript_ = postScript;
+  // A request that comes with another core helper re-binds the settings
+  // first, whether or not it is one the session answers.
+  if (helper != helper_) {
+    helper_ = helper;
+    if (settings_) {
+      BindHelper();
+      try {
+        settings_->Initialize(false);
+      } catch (const std::exception&) {
+      }
+    }
+  }
   const DdmEscapeHeader header = ReadHeader(data);
   const uint16_t command = header.command;
   const uint16_t sub = header.subCommand;
@@ -119,17 +131,6 @@ bool CDdmSession::HandleEscape(IPrintCoreHelper* helper, int escape, void* data,
                      (sub == kDdmWatermarkNamesStore && (command == kDdmQuerySize || command == kDdmGet)) ||
                      (sub == kDdmWatermarkStore && command == kDdmSet);
   if (!control && !block && !store) return false;
-
-  if (helper != helper_) {
-    helper_ = helper;
-    if (settings_) {
-      BindHelper();
-      try {
-        settings_->Initialize(false);
-      } catch (const std::exception&) {
-      }
-    }
-  }
 
   BYTE* bytes = static_cast<BYTE*>(data);
   const size_t room = inputSize - sizeof(DdmEscapeHeader);

@@ -628,12 +628,15 @@ TEST_F(DdmSessionWritesTest, AnotherCoreHelperRebindsAndReinitialisesTheSettings
   session_->log.calls.clear();
   EXPECT_EQ(DirectSend({1, 1, 0, {}}, &other).result, kDdmDone);
   EXPECT_TRUE(session_->log.calls.empty());
-  // A request that is not handled binds nothing.
-  EXPECT_EQ(DirectSend({0, 999, 0, {}}, &Uni()).result, kUnanswered);
-  EXPECT_TRUE(session_->log.calls.empty());
+  // A request the session does not answer re-binds all the same; another
+  // escape does not.
   EXPECT_EQ(DirectSend({1, 1, 0, {}}, &Uni()).result, kDdmDone);
-  const std::vector<std::string> back = {"helper Uni " + RecordingDdmSettings::Address(&Uni()), "initialize 0"};
-  EXPECT_EQ(session_->log.calls, back);
+  session_->log.calls.clear();
+  std::vector<BYTE> otherEscape(16, 0);
+  EXPECT_FALSE(session_->HandleEscape(&other, 0x1201, otherEscape.data(), otherEscape.size(), false));
+  EXPECT_TRUE(session_->log.calls.empty());
+  EXPECT_EQ(DirectSend({0, 999, 0, {}}, &other).result, kUnanswered);
+  EXPECT_EQ(session_->log.calls, rebound);
   // Before open the helper is only held: the open binds it.
   session_ = std::make_unique<sheetui::testing::RecordingDdmSession>(printer_, &Uni());
   EXPECT_EQ(DirectSend({1, 1, 0, {}}, &other).result, kDdmBadRequest);
