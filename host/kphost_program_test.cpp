@@ -236,6 +236,10 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"sheet", "--root", "{root}", "--data", "{data}", "--core", "pcl"}, 2, {"--core", "'pcl'"}},
       {{"sheet", "--root", "{root}", "--data", "{data}", "--core"}, 2, {"--core", "value"}},
       {{"sheet", "--root", "{root}"}, 2, {"--data", "missing"}},
+      {{"ddm", "--help"}, 0, {"usage: kphost ddm --root DIR --data DIR [--scope user|printer]", "passwords read empty"}},
+      {{"ddm", "--root", "{root}", "--data", "{data}", "--scope", "all"}, 2, {"ddm", "--scope", "'all'"}},
+      {{"ddm", "--root", "{root}", "--data", "{data}", "--set", "20"}, 2, {"ddm", "--set", "ID=VALUE"}},
+      {{"ddm", "--root", "{root}", "--data", "{data}", "--set", "20=high"}, 2, {"--set 20", "'high'"}, true},
       {{"caps", "--help"}, 0, {"usage: kphost caps --root DIR --data DIR [--core ps]", "DeviceCapabilities"}},
       {{"caps", "--root", "{root}", "--data", "{data}", "--core", "pcl"}, 2, {"--core", "'pcl'"}},
       {{"caps", "--root", "{root}", "--data", "{data}", "--set", "Resolution=600dpi"}, 2, {"--set"}},
@@ -1393,7 +1397,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   std::vector<std::string> changed;   // the DEVMODE each of them shows after the change
   std::vector<std::string> featureLists;
   bool ranScript = false, ranDemo = false, ranSend = false, ranDeviceData = false, ranPlugin = false, ranShow = false, ranBmp = false,
-       ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranWatermark = false,
+       ranSpecialPages = false, ranPrint = false, ranTicket = false, ranAdc = false, ranDdm = false, ranWatermark = false,
        ranFavorites = false, ranXdraw = false;
   Scratch watermarkRoot;
   std::string exportedFavorite;  // the file the README's favorites export wrote, for its check
@@ -1929,6 +1933,33 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
                                "\nDEVMODE after the auto-configuration:\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
       ranAdc = true;
+    } else if (command[1] == "ddm") {
+      // Every record answered 1, each integer set read back by --get, and
+      // after --close the stored DEVMODE of the scope asked for.
+      ASSERT_EQ(run.code, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      bool get = false, close = false, printer = false;
+      std::vector<std::string> sets;
+      for (size_t i = 0; i < command.size(); ++i) {
+        get = get || command[i] == "--get";
+        close = close || command[i] == "--close";
+        if (i + 1 < command.size() && command[i] == "--scope") printer = command[i + 1] == "printer";
+        if (i + 1 < command.size() && command[i] == "--set") sets.push_back(command[i + 1]);
+      }
+      const std::string flags = printer ? "flags 1" : "flags 0";
+      EXPECT_NE(run.out.find("\ncreate (0/1000, " + flags + "): 1 (done)\nopen (0/1001): 1 (done)\n"),
+                std::string::npos)
+          << shown;
+      for (const std::string& set : sets) {
+        const std::string line = "\n  " + set.substr(0, set.find('=')) + " integer " + set.substr(set.find('=') + 1) + "\n";
+        EXPECT_EQ(run.out.find(line) != std::string::npos, get) << line << "\n" << shown;
+      }
+      EXPECT_EQ(run.out.find(" settings:\n") != std::string::npos, get) << shown;
+      const std::string stored = printer ? "\nthe printer's stored DEVMODE (the printer-wide default, level 8):\n"
+                                         : "\nthe printer's stored DEVMODE (the user's default, level 9):\n";
+      EXPECT_EQ(run.out.find("\nclose (0/1002, " + flags + "): 1 (done)" + stored) != std::string::npos, close)
+          << shown;
+      ranDdm = true;
     } else if (command[1] == "xdraw") {
       // The figure drawn through the README's driver, every drawing
       // answered (none without a driver), and the file it writes: a page
@@ -2155,6 +2186,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
   EXPECT_TRUE(ranPrint) << "the README shows no print command";
   EXPECT_TRUE(ranTicket) << "the README shows no ticket command";
   EXPECT_TRUE(ranAdc) << "the README shows no adc command";
+  EXPECT_TRUE(ranDdm) << "the README shows no ddm command";
   EXPECT_TRUE(ranWatermark) << "the README shows no watermark command";
   EXPECT_TRUE(ranFavorites) << "the README shows no favorites command";
   EXPECT_TRUE(ranXdraw) << "the README shows no xdraw command";

@@ -16,6 +16,7 @@
 #include "host/bmp_view.h"
 #include "host/caps_walk.h"
 #include "host/adc.h"
+#include "host/ddm.h"
 #include "host/demo.h"
 #include "host/favorites.h"
 #include "host/devicedata.h"
@@ -119,6 +120,7 @@ const Command kCommands[] = {
      "  lines, see README), run one device auto-configuration of the user-interface\n"
      "  plug-in (mode 1) and print the values it read, the features it set, a message it\n"
      "  showed with its answer, its result and the DEVMODE with the settings stored\n"},
+    {"ddm", kphost::kDdmSynopsis, kphost::kDdmDescription},
     {"send", "kphost send --root DIR --port NAME (--device HOST[:PORT] | --to FILE) [options] FILE",
      "  send FILE as one job through the language monitor to the port NAME: a Standard\n"
      "  TCP/IP port of the device at HOST:PORT, or a local port that writes to FILE\n"},
@@ -267,8 +269,8 @@ int main(int argc, char** argv) {
   if (name == "--help" || name == "-h") return Usage(std::cout, 0);
   const Command* command = FindCommand(name);
   if (!command) return UsageError(nullptr, "unknown command '" + name + "' (the commands: " + CommandNames() + ")");
-  // send, sheet, specialpages, watermark, xdraw, favorites and print read
-  // their own arguments and help.
+  // send, sheet, specialpages, watermark, xdraw, favorites, print and ddm
+  // read their own arguments and help.
   if (name == "send") return Send(argc, argv);
   if (name == "sheet")
     return kphost::SheetCommand(std::vector<std::string>(argv + 2, argv + argc), KP_SHEETUI_PATH, std::cout, std::cerr);
@@ -283,6 +285,9 @@ int main(int argc, char** argv) {
   if (name == "print")
     return kphost::PrintCommand(std::vector<std::string>(argv + 2, argv + argc), KP_RENDERHOOK_PATH, KP_SHEETUI_PATH,
                                 KP_JOBMON_PATH, std::cout, std::cerr);
+  if (name == "ddm")
+    return kphost::DdmCommand(std::vector<std::string>(argv + 2, argv + argc), KP_SHEETUI_PATH, KP_RENDERHOOK_PATH,
+                              std::cout, std::cerr);
   for (int i = 2; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return CommandHelp(*command);
   if (name == "show") return Show(*command, argc, argv);

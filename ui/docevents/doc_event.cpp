@@ -337,14 +337,22 @@ int CDocEvent::OnEndPage(ULONG, PVOID, ULONG, PVOID) {
   return DOCUMENTEVENT_SUCCESS;
 }
 
+namespace {
+// The bytes of an escape's input: none without a buffer.
+size_t InputSize(const DOCEVENT_ESCAPE* escape) {
+  return escape->pvInData && escape->cjInput > 0 ? static_cast<size_t>(escape->cjInput) : 0;
+}
+}  // namespace
+
 int CDocEvent::OnEscape(ULONG inputSize, PVOID input, ULONG, PVOID) {
   if (!input || inputSize < sizeof(DOCEVENT_ESCAPE)) return DOCUMENTEVENT_UNSUPPORTED;
   const auto* escape = static_cast<const DOCEVENT_ESCAPE*>(input);
   if (ddmSession_)
-    return ddmSession_->HandleEscape(helper_, escape->iEscape, escape->pvInData, kind_ == kDocEventPostScript)
+    return ddmSession_->HandleEscape(helper_, escape->iEscape, escape->pvInData, InputSize(escape),
+                                     kind_ == kDocEventPostScript)
                ? DOCUMENTEVENT_SUCCESS
                : DOCUMENTEVENT_UNSUPPORTED;
-  ddmSession_ = CDdmSession::Create(printer_, helper_, escape->iEscape, escape->pvInData);
+  ddmSession_ = CDdmSession::Create(printer_, helper_, escape->iEscape, escape->pvInData, InputSize(escape));
   return ddmSession_ ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_UNSUPPORTED;
 }
 
