@@ -33,18 +33,4 @@ int CDocEventPS::OnStartPage(ULONG, PVOID, ULONG, PVOID) {
   return DOCUMENTEVENT_SUCCESS;
 }
 
-// --- Unidrv -------------------------------------------------------------------
-
-DWORD CDocEventPCLQWL::GetCorePrivateSize(const DEVMODEW* devmode) { return CorePrivateSizeWord(devmode, 8, 11); }
-
-void CDocEventPCLQWL::FindPluginDevmode() { section_ = SectionBehind(GetCorePrivateSize(devmode())); }
-
-int32_t CDocEventPCLQWL::GetDevmodeSelector() { return kRenderStateUnidrvDevmode; }
-
-int CDocEventPCLQWL::OnEndPage(ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
-  CDocEvent::OnEndPage(inputSize, input, outputSize, output);
-  SetUpDocument();
-  return DOCUMENTEVENT_SUCCESS;
-}
-
 }  // namespace sheetui

@@ -14,24 +14,6 @@
 
 namespace sheetui {
 
-// ---------------------------------------------------------------- security marking
-
-CVlkHandler::CVlkHandler(HANDLE printer, Kppf::IDeviceModelMgr* manager) : m_printer(printer), m_manager(manager) {}
-
-CVlkHandler::~CVlkHandler() = default;
-
-bool CVlkHandler::IsInteractionEnabled() {
-  std::string value;
-  return m_manager && SUCCEEDED(m_manager->GetGlobalAttribute("*CapSupport_ENABLE_VLK_INTERACTION:", value)) &&
-         value == "True";
-}
-
-bool CVlkHandler::ValidateOnApply() {
-  Kppf::CVlkInfo info(m_manager);
-  info.Load(m_printer, Kppf::kVlkPerUser);
-  return info.GetData().empty();
-}
-
 // ---------------------------------------------------------------- job type
 
 bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo*, HWND) {
