@@ -10,7 +10,9 @@
 // to the job data.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/docevents/doc_event.h"
@@ -18,9 +20,20 @@
 
 namespace sheetui {
 
+// The block of the PostScript watermark escape (KQDo), always 65,548
+// bytes, little-endian: int32 continuation (0 in a piece's first block, 1
+// in its later ones), then a PSINJECTDATA (DataBytes 0x10000, the
+// injection point, the page number), then 65,536 bytes holding up to
+// 65,535 bytes of the piece's text, the rest zero.
+inline constexpr ULONG kEscPostScriptWatermark = 0x4B51446F;  // "KQDo"
+inline constexpr uint32_t kPSWatermarkChunkSize = 65548;
+inline constexpr uint32_t kPSWatermarkChunkData = 65536;
+inline constexpr uint32_t kPSWatermarkChunkText = 65535;
+
 class CDocEventPS : public CDocEvent {
  public:
   CDocEventPS(HANDLE printer, int kind) : CDocEvent(printer, kind) {}
+  ~CDocEventPS() override;
 
   // The PostScript private part's size is the WORD at its offset 114, read
   // when dmDriverExtra is at least 117 (else 0).
@@ -28,13 +41,27 @@ class CDocEventPS : public CDocEvent {
   DWORD GetCorePrivateSize(const DEVMODEW* devmode) override;
   int32_t GetDevmodeSelector() override;
   // A pending ResetDC re-reads the DEVMODE, the document is set up, the
-  // page counted; 1.
+  // page's watermark code goes to the core driver, the page is counted; 1.
   int OnStartPage(ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override;
+
+  // The watermark code of the current page: the end of its set-up (102),
+  // on the first page the object handles the end of the document set-up
+  // (17), and before its showpage (105). Nothing without a selected
+  // watermark, or when the paper's "ImageableArea" cannot be read.
+  void SendPostScriptWatermark();
+  // One piece in as many blocks as its text needs (one block for an empty
+  // text); escape results are not looked at.
+  void SendWatermarkPiece(uint16_t point, const std::string& text, uint16_t page);
+  // The imageable area of the held DEVMODE's paper: the fourth, second,
+  // third and first value of its "ImageableArea" (left, top, right, bottom
+  // in micrometres). False when the paper or the attribute cannot be read.
+  virtual bool GetImageableArea(int32_t area[4]);
 
   int pageCount() const { return pages_; }
 
  private:
-  int pages_ = 0;
+  uint16_t pages_ = 0;
+  std::unique_ptr<BYTE[]> chunk_;
 };
 
 class CDocEventPCLQWL : public CDocEvent {

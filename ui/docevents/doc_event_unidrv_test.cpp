@@ -211,3 +211,233 @@ TEST_F(UnidrvDocEventTest, ThePageOutputDrawsWhatTheRenderPluginSaysIsDue) {
 }
 
 }  // namespace
+
+namespace {
+
+using sheetui::testing::ReadJobDataBlock;
+
+std::vector<JobDataItem> Items(const std::vector<BYTE>& block) {
+  std::vector<JobDataItem> items;
+  std::string error;
+  EXPECT_TRUE(ReadJobDataBlock(block, items, error)) << error;
+  return items;
+}
+
+std::vector<int32_t> Ids(const std::vector<JobDataItem>& items) {
+  std::vector<int32_t> ids;
+  for (const JobDataItem& item : items) ids.push_back(item.id);
+  return ids;
+}
+
+const JobDataItem* Find(const std::vector<JobDataItem>& items, int32_t id) {
+  for (const JobDataItem& item : items)
+    if (item.id == id) return &item;
+  return nullptr;
+}
+
+// The render device hands out page marks and the two blocks of the job
+// start: the size at WORD 0, the bytes at WORD 1; a test changes them
+// between documents.
+class UnidrvJobStartTest : public UnidrvDocEventTest {
+ protected:
+  void AnswerBlocks() {
+    render_.answerOther = [this](ULONG code, ULONG inputSize, const BYTE* input, ULONG outputSize,
+                                 void* output) -> std::optional<ULONG> {
+      const std::vector<BYTE>* block = code == sheetui::kEscQueryStoredBlock    ? &stored_
+                                       : code == sheetui::kEscGetAttributeBlock ? &attributes_
+                                                                                : nullptr;
+      if (code == sheetui::kEscGetPageMarks) {
+        if (!output || outputSize < marks_.size()) return 0;
+        std::memcpy(output, marks_.data(), marks_.size());
+        return 1;
+      }
+      if (code == sheetui::kEscSetHeaderFooter) {
+        headerFooterSizes_.push_back(inputSize);
+        return headerFooterResult_;
+      }
+      if (!block) return std::nullopt;
+      if (inputSize < 2) return 0;
+      WORD phase = 0;
+      std::memcpy(&phase, input, 2);
+      if (phase == 0) {
+        const int32_t size = claimedSize_ ? *claimedSize_ : static_cast<int32_t>(block->size());
+        if (!output || outputSize < 4) return 0;
+        std::memcpy(output, &size, 4);
+        return 1;
+      }
+      ++dataReads_;
+      if (!output || outputSize < block->size()) return 0;
+      std::memcpy(output, block->data(), block->size());
+      return 1;
+    };
+  }
+  std::vector<BYTE> marks_ = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  std::vector<BYTE> stored_;
+  std::vector<BYTE> attributes_ = std::vector<BYTE>(850, 0xA1);
+  std::optional<int32_t> claimedSize_;
+  int dataReads_ = 0;
+  std::vector<ULONG> headerFooterSizes_;
+  ULONG headerFooterResult_ = 1;
+};
+
+TEST_F(UnidrvJobStartTest, TheJobDataCarriesTheItemsInOrderWithThePageMarksAndTheAttributeBlock) {
+  Prepare();
+  AnswerBlocks();
+  PrintDocument();
+  ASSERT_EQ(render_.devices[0].jobData.size(), 1u);
+  const std::vector<JobDataItem> items = Items(render_.devices[0].jobData[0]);
+  EXPECT_EQ(Ids(items), (std::vector<int32_t>{sheetui::kJobDataJobInfo, sheetui::kJobDataFeatureOptions,
+                                              sheetui::kJobDataHeaderFooter, sheetui::kJobDataPageMarks,
+                                              sheetui::kJobDataAttributes}));
+  EXPECT_EQ(Find(items, sheetui::kJobDataHeaderFooter)->data.size(), sheetui::kHeaderFooterRecordSize);
+  EXPECT_EQ(Find(items, sheetui::kJobDataPageMarks)->data, marks_);
+  EXPECT_EQ(Find(items, sheetui::kJobDataAttributes)->data, attributes_);
+  EXPECT_EQ(std::count(drawn_.begin(), drawn_.end(), "FillHeaderFooterTexts"), 1);
+}
+
+// Each document sends the blocks read at its own start: the second
+// document's attribute block is its own 850 bytes, not the first one's
+// behind them.
+TEST_F(UnidrvJobStartTest, TwoDocumentsOnOneDcSendTheirOwnBlocks) {
+  Prepare();
+  AnswerBlocks();
+  stored_ = {7, 7, 7};
+  const HDC dc = Create();
+  ASSERT_GT(StartDocument(dc), 0);
+  EndDoc(dc);
+  attributes_.assign(850, 0xB2);
+  stored_ = {8, 8};
+  ASSERT_GT(StartDocument(dc), 0);
+  auto* handler = static_cast<CDocEventPCLQWL*>(LastHandler());
+  EXPECT_EQ(handler->storedBlock(), stored_);
+  EndDoc(dc);
+  DeleteDC(dc);
+  ASSERT_EQ(render_.devices[0].jobData.size(), 2u);
+  const std::vector<JobDataItem> second = Items(render_.devices[0].jobData[1]);
+  ASSERT_NE(Find(second, sheetui::kJobDataAttributes), nullptr);
+  EXPECT_EQ(Find(second, sheetui::kJobDataAttributes)->data, attributes_);
+}
+
+// A size the blocks cannot have is not read: above 1 MiB for the stored
+// block, anything but 850 for the attribute block.
+TEST_F(UnidrvJobStartTest, ABlockOfAnImpossibleSizeIsNotRead) {
+  struct Case {
+    const char* what;
+    int32_t size;
+    int reads;
+  } cases[] = {
+      {"0x7FFFFFFF", 0x7FFFFFFF, 0},
+      {"negative", -5, 0},
+      {"zero", 0, 0},
+      {"849", 849, 1},  // the stored block takes it, the attribute block does not
+  };
+  Prepare();
+  AnswerBlocks();
+  stored_.assign(849, 0x33);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    claimedSize_ = c.size;
+    dataReads_ = 0;
+    render_.devices.clear();
+    PrintDocument();
+    EXPECT_EQ(dataReads_, c.reads);
+    ASSERT_EQ(render_.devices[0].jobData.size(), 1u);
+    EXPECT_EQ(Find(Items(render_.devices[0].jobData[0]), sheetui::kJobDataAttributes), nullptr);
+  }
+}
+
+TEST_F(UnidrvJobStartTest, TheDocumentNameIsKeptToItsFirst260Characters) {
+  Prepare();
+  AnswerBlocks();
+  const HDC dc = Create();
+  ASSERT_NE(dc, nullptr);
+  CDocEventPCLQWL handler(printer_, sheetui::kDocEventUnidrv);
+  const std::u16string name(300, u'n');
+  DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, nullptr, 0};
+  handler.DispatchEvent(DOCUMENTEVENT_STARTDOC, dc, sizeof info, &info, 0, nullptr, nullptr);
+  ASSERT_NE(handler.headerFooter(), nullptr);
+  EXPECT_EQ(handler.headerFooter()->documentName, name.substr(0, 260));
+  EXPECT_EQ(std::vector<BYTE>(handler.pageMarks(), handler.pageMarks() + 12), marks_);
+  // A start without a DOCINFO leaves the name empty.
+  handler.DispatchEvent(DOCUMENTEVENT_STARTDOC, dc, 0, nullptr, 0, nullptr, nullptr);
+  EXPECT_TRUE(handler.headerFooter()->documentName.empty());
+  DeleteDC(dc);
+}
+
+// A ResetDC once the job started sends the header/footer record again; a
+// refusal fails the reset. Before the job started nothing is sent.
+TEST_F(UnidrvJobStartTest, AResetAfterTheJobStartedSendsTheHeaderFooterRecord) {
+  Prepare();
+  AnswerBlocks();
+  const HDC dc = Create();
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode_.data());
+  ASSERT_NE(ResetDCW(dc, dm), nullptr);
+  EXPECT_TRUE(headerFooterSizes_.empty());
+  ASSERT_GT(StartDocument(dc), 0);
+  for (ULONG result : {1ul, 0ul}) {
+    headerFooterResult_ = result;
+    headerFooterSizes_.clear();
+    driver_->events.clear();
+    ResetDCW(dc, dm);
+    EXPECT_EQ(headerFooterSizes_, std::vector<ULONG>{sheetui::kHeaderFooterRecordSize});
+    int answer = 0;
+    for (const auto& e : driver_->events)
+      if (e.event == DOCUMENTEVENT_RESETDCPOST) answer = e.answer;
+    EXPECT_EQ(answer, result == 1 ? 1 : -1);
+  }
+  EndDoc(dc);
+  DeleteDC(dc);
+}
+
+// In the 32-bit print host, a document the render plug-in did not confirm
+// and that carries a watermark is refused with message 111 once its job
+// data went out; confirmed, or without anything to draw, it goes.
+TEST_F(UnidrvJobStartTest, TheThirtyTwoBitHostRefusesAnUnconfirmedDocumentThatDrawsOnItsPages) {
+  struct Case {
+    const char* what;
+    bool host32;
+    bool confirmed;
+    bool watermark;
+    bool refused;
+  } cases[] = {
+      {"32-bit host, unconfirmed, watermark", true, false, true, true},
+      {"32-bit host, unconfirmed, nothing drawn", true, false, false, false},
+      {"32-bit host, confirmed, watermark", true, true, true, false},
+      {"application's process, unconfirmed, watermark", false, false, true, false},
+  };
+  Prepare();
+  AnswerBlocks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    render_.devices.clear();
+    render_.jobDataState.reset();
+    if (!c.confirmed) render_.jobDataState = 0;
+    sys_->printerDcs().SetPrintHost32(c.host32);
+    Kppf::ResetHostDetectionCaches();
+    if (c.watermark)
+      SelectWatermark();
+    else
+      driver_->beforeEvent = nullptr;
+    size_t blocksWhenShown = 99;
+    sys_->messageBoxes().SetOnShow([&](const compat::MessageBoxRecord&) {
+      blocksWhenShown = render_.devices.empty() ? 0 : render_.devices[0].jobData.size();
+    });
+    if (c.refused) sys_->messageBoxes().QueueReply(IDOK);
+    const size_t shownBefore = sys_->messageBoxes().Shown().size();
+    const HDC dc = Create();
+    const int job = StartDocument(dc);
+    EXPECT_EQ(job <= 0, c.refused);
+    EXPECT_EQ(sys_->messageBoxes().Shown().size() - shownBefore, c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(blocksWhenShown, 1u) << "the block goes out before the message";
+      EXPECT_EQ(sys_->messageBoxes().Shown().back().type & 0xF0u, 0x30u);
+    } else {
+      EndDoc(dc);
+    }
+    DeleteDC(dc);
+    sys_->messageBoxes().SetOnShow(nullptr);
+  }
+  sys_->printerDcs().SetPrintHost32(false);
+}
+
+}  // namespace
