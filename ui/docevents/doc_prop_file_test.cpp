@@ -183,13 +183,14 @@ TEST_F(DocPropFileTest, ValuesWithoutTheirFileAreForgottenAndOtherDataIsLeftAlon
 }
 
 // The record is the user's to write: a value that names a file of another
-// name or folder, however old and whatever its window, deletes nothing.
+// name or folder, however old and whatever its window, deletes no file; the
+// value itself goes.
 TEST_F(DocPropFileTest, OnlyFilesOfTheTemporaryFolderAndTheirPatternAreDeleted) {
   const std::u16string folder = TempFolder();
   CreateDirectoryW((folder + u"sub").c_str(), nullptr);
   const std::u16string planted[] = {
       folder + u"report.docx", folder + u"kp12345.tmp", folder + u"kpXY.tmp", folder + u"kp1.tmp.bak",
-      folder + u"sub\\kp1.tmp", sys_->driverDirectory() + u"\\kp1.tmp",
+      folder + u"sub\\kp1.tmp", sys_->driverDirectory() + u"\\kp1.tmp", folder + u"sub\\..\\kp1.TMP",
   };
   for (const std::u16string& path : planted) {
     MakeFile(path);
@@ -203,7 +204,7 @@ TEST_F(DocPropFileTest, OnlyFilesOfTheTemporaryFolderAndTheirPatternAreDeleted) 
   files_->DeleteStaleFiles();
   for (const std::u16string& path : planted) {
     EXPECT_TRUE(Kppf::FileExists(path.c_str())) << std::string(path.begin(), path.end());
-    EXPECT_TRUE(IsRecorded(path));
+    EXPECT_FALSE(IsRecorded(path)) << std::string(path.begin(), path.end());
   }
   EXPECT_FALSE(Kppf::FileExists(own.c_str())) << "a file of the pattern, in any case";
   EXPECT_FALSE(IsRecorded(own));
