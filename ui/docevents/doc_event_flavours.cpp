@@ -68,7 +68,7 @@ bool CDocEventPS::GetImageableArea(int32_t area[4]) {
     std::string paper;
     if (model_.GetCurrentOption("PaperSize", paper) != S_OK || paper.empty()) return false;
     std::vector<std::string> values;
-    if (model_.GetOptionAttribute("PaperSize", paper, "*ImageableArea:", values) != S_OK || values.size() < 4)
+    if (model_.GetOptionAttribute("PaperSize", paper, "ImageableArea", values) != S_OK || values.size() < 4)
       return false;
     int32_t read[4] = {};
     for (int i = 0; i < 4; ++i) {

@@ -146,3 +146,26 @@ TEST_F(PostScriptWatermarkTest, EachPageSendsItsPiecesAtTheirPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The imageable area of the stand-in PostScript core's paper (the sample's
+// default, A4: "rect 6350 290650 203650 6350"), as the watermark code takes
+// it: the fourth, second, third and first value the model reads.
+TEST_F(PostScriptWatermarkTest, TheImageableAreaIsTheCoresForThePaper) {
+  const HDC dc = Create();
+  IPrintCoreHelper* helper = &PS();
+  CDocEventPS handler(printer_, sheetui::kDocEventPostScript);
+  DOCEVENT_CREATEDCPRE created{nullptr, nullptr, reinterpret_cast<PDEVMODEW>(devmode_.data()), FALSE};
+  handler.DispatchEvent(DOCUMENTEVENT_CREATEDCPRE, dc, sizeof created, &created, 0, nullptr, helper);
+  handler.DispatchEvent(DOCUMENTEVENT_STARTDOC, dc, 0, nullptr, 0, nullptr, helper);
+  std::string paper;
+  ASSERT_EQ(handler.model().GetCurrentOption("PaperSize", paper), S_OK);
+  EXPECT_EQ(paper, "A4");
+  int32_t area[4] = {};
+  ASSERT_TRUE(handler.GetImageableArea(area));
+  EXPECT_EQ(std::vector<int32_t>(area, area + 4), (std::vector<int32_t>{6350, 6350, 203650, 290650}));
+  DeleteDC(dc);
+}
+
+}  // namespace
