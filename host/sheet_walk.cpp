@@ -648,18 +648,7 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         ok = TreeItem(run, items, target, action);
         break;
       case SheetAction::Kind::kSet:
-      case SheetAction::Kind::kClick: {
-        const auto id = run.ids.find(action.control);
-        const HWND control =
-            id == run.ids.end() || !items ? nullptr : compat::testing::user::FindItem(items, id->second);
-        if (!control) {
-          Fail(action.text + ": no item " + action.control + " on the " + (dialog ? "dialog" : "page") + " shown");
-          ok = false;
-          break;
-        }
-        ok = action.kind == SheetAction::Kind::kSet ? SetControl(control, action) : Click(run, control, action);
-        break;
-      }
+      case SheetAction::Kind::kClick:
       case SheetAction::Kind::kDown:
       case SheetAction::Kind::kMove:
       case SheetAction::Kind::kUp: {
@@ -671,7 +660,13 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
           ok = false;
           break;
         }
-        ok = MouseStep(run, control, action);
+        if (action.kind == SheetAction::Kind::kSet) {
+          ok = SetControl(control, action);
+        } else if (action.kind == SheetAction::Kind::kClick) {
+          ok = Click(run, control, action);
+        } else {
+          ok = MouseStep(run, control, action);
+        }
         break;
       }
     }

@@ -178,14 +178,23 @@ int ApplyWatermarkSettings(sheetui::CDataMgr& dataMgr, const std::vector<std::pa
   return 0;
 }
 
+int WithWatermarkDataMgr(const std::filesystem::path& root, const std::filesystem::path& data,
+                         std::string_view command, std::ostream& err,
+                         const std::function<int(compat::System&, sheetui::CDataMgr&)>& use) {
+  HostSystem system(root);
+  if (!LoadKeptRegistry(system.get().registry(), command, err)) return 1;
+  return WithSampleDataMgr(system.get(), data, PRINTER_ACCESS_USE, "watermark", err,
+                           [&](sheetui::CDataMgr& dataMgr) {
+                             struct Release {
+                               ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
+                             } release;
+                             return use(system.get(), dataMgr);
+                           });
+}
+
 int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostream& err) {
-  HostSystem system(options.root);
-  compat::Registry& registry = system.get().registry();
-  if (!LoadKeptRegistry(registry, "watermark", err)) return 1;
-  const auto use = [&](sheetui::CDataMgr& dataMgr) {
-    struct Release {
-      ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
-    } release;
+  const auto use = [&](compat::System& system, sheetui::CDataMgr& dataMgr) {
+    compat::Registry& registry = system.registry();
     Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
     if (!list) {
       err << "kphost: watermark: the watermark list cannot be made\n";
@@ -239,7 +248,7 @@ int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostrea
     }
     return ok ? 0 : 1;
   };
-  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "watermark", err, use);
+  return WithWatermarkDataMgr(options.root, options.data, "watermark", err, use);
 }
 
 int WatermarkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

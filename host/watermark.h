@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 namespace compat {
 class Registry;
+class System;
 }
 namespace sheetui {
 class CDataMgr;
@@ -37,6 +39,14 @@ int SelectNamedWatermark(sheetui::CDataMgr& dataMgr, const std::u16string& selec
 // first value the model refuses.
 int ApplyWatermarkSettings(sheetui::CDataMgr& dataMgr, const std::vector<std::pair<std::string, std::string>>& sets,
                            std::string_view command, std::ostream& err);
+// Installs the sample of `data` on a system under `root` whose user's
+// registry is the one an earlier run kept there, and answers what `use`
+// answers with that system and the sample's data manager; the watermark
+// lists made meanwhile are released after `use`. 1, with the message on
+// `err`, when the kept registry or the sample cannot be read.
+int WithWatermarkDataMgr(const std::filesystem::path& root, const std::filesystem::path& data,
+                         std::string_view command, std::ostream& err,
+                         const std::function<int(compat::System&, sheetui::CDataMgr&)>& use);
 
 inline constexpr char kWatermarkSynopsis[] =
     "kphost watermark (list | show | select NAME | save NAME | delete NAME) --root DIR --data DIR";

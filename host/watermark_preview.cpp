@@ -152,13 +152,7 @@ int ShowPreviews(sheetui::CDataMgr& dataMgr, const WatermarkPreviewOptions& opti
 }  // namespace
 
 int RunWatermarkPreview(const WatermarkPreviewOptions& options, std::ostream& out, std::ostream& err) {
-  HostSystem system(options.root);
-  compat::Registry& registry = system.get().registry();
-  if (!LoadKeptRegistry(registry, "watermark: preview", err)) return 1;
-  const auto use = [&](sheetui::CDataMgr& dataMgr) {
-    struct Release {
-      ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
-    } release;
+  const auto use = [&](compat::System&, sheetui::CDataMgr& dataMgr) {
     if (const int code = SelectNamedWatermark(dataMgr, options.select, "watermark: preview", err)) return code;
     sheetui::InitWatermarkPreview(&dataMgr);
     if (const int code = ApplyWatermarkSettings(dataMgr, options.sets, "watermark: preview", err)) return code;
@@ -167,7 +161,7 @@ int RunWatermarkPreview(const WatermarkPreviewOptions& options, std::ostream& ou
     out << "watermark: " << (name.empty() ? std::string("(none)") : Quoted(name)) << "\n";
     return ShowPreviews(dataMgr, options, out, err);
   };
-  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "watermark", err, use);
+  return WithWatermarkDataMgr(options.root, options.data, "watermark: preview", err, use);
 }
 
 int WatermarkPreviewCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -231,18 +231,12 @@ int PaintOnPage(const WatermarkRenderOptions& options, const Kppf::WatermarkReco
 }  // namespace
 
 int RunWatermarkRender(const WatermarkRenderOptions& options, std::ostream& out, std::ostream& err) {
-  HostSystem system(options.root);
-  compat::Registry& registry = system.get().registry();
-  if (!LoadKeptRegistry(registry, "watermark: render", err)) return 1;
-  const auto use = [&](sheetui::CDataMgr& dataMgr) {
-    struct Release {
-      ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
-    } release;
+  const auto use = [&](compat::System& system, sheetui::CDataMgr& dataMgr) {
     if (const int code = SelectNamedWatermark(dataMgr, options.select, "watermark: render", err)) return code;
     if (const int code = ApplyWatermarkSettings(dataMgr, options.sets, "watermark: render", err)) return code;
     PaperForm form;
     bool found = false;
-    for (const compat::SpoolerForm& f : system.get().spooler().Forms()) {
+    for (const compat::SpoolerForm& f : system.spooler().Forms()) {
       if (Kppf::WideToUtf8(f.name) == options.paper) {
         form = {options.paper, f.size, f.imageableArea};
         found = true;
@@ -274,7 +268,7 @@ int RunWatermarkRender(const WatermarkRenderOptions& options, std::ostream& out,
         << (record.repeatOnWholePage ? ", repeated" : "") << (transparent ? ", transparent" : "") << "\n";
     return PaintOnPage(options, record, transparent, form, out, err);
   };
-  return WithSampleDataMgr(system.get(), options.data, PRINTER_ACCESS_USE, "watermark", err, use);
+  return WithWatermarkDataMgr(options.root, options.data, "watermark: render", err, use);
 }
 
 int WatermarkRenderCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
