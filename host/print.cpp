@@ -256,6 +256,7 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
   PrintDcLog log;
   std::vector<std::string> boxes;
   std::string job;
+  std::string pageLanguage;
   const std::u16string document = compat::Utf8ToUtf16(options.document);
   {
     HostSystem system(options.root);
@@ -317,6 +318,26 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
               devmode.size() > ui.SectionOffset() ? devmode.data() + ui.SectionOffset() : nullptr, devmode,
               modelSettings, err))
         return 1;
+    }
+    // The printer's page language as a job's model reads it from the
+    // printer's data.
+    {
+      PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
+      Kppf::CDeviceDescription_PlugIn* description = SampleDescription(printer.get(), "print", err);
+      if (!description) return 1;
+      Kppf::CDeviceModelMgr model;
+      model.SetDeviceDescription(description);
+      model.SetPrinter(printer.get());
+      model.SetCoreHelperPS(&helper);
+      model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
+      model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + ui.SectionOffset()));
+      std::string pdl;
+      if (model.Initialize(true) != S_OK || (model.LoadSettings(printer.get(), kSettingsTypeJobPrompt, false),
+                                             model.GetCurrentOption("PDLKind", pdl) != S_OK)) {
+        err << "kphost: print: the printer's page language cannot be read\n";
+        return 1;
+      }
+      pageLanguage = pdl;
     }
     auto driver = std::make_shared<HostPrintDriver>(ui.plugin(), tables, log);
     sys.printerDcs().RegisterDriver(kSampleDriver, driver);
@@ -382,6 +403,7 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
       << " of the sample page through the stand-in PostScript core: a PostScript job of " << job.size() << " bytes with "
       << pieces << (pieces == 1 ? " piece" : " pieces") << " of the plug-in's PostScript\n";
   if (options.show) {
+    out << "the printer's page language (PDLKind): " << pageLanguage << "\n";
     out << "document events and private escapes of the job:\n";
     for (const std::string& line : log.lines) out << "  " << line << "\n";
     if (!boxes.empty()) {

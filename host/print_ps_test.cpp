@@ -74,8 +74,10 @@ TEST_F(PrintPostScriptTest, TheJobReadsBackPageByPageAndGhostscriptRendersEachPa
     std::ostringstream out, err;
     ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
     EXPECT_EQ(err.str(), "");
-    // The plug-in ran the document events under the PostScript core and
-    // got the DC's DEVMODE from it.
+    // The printer's page language is PostScript; the plug-in ran the
+    // document events under the PostScript core and got the DC's DEVMODE
+    // from it.
+    EXPECT_NE(out.str().find("the printer's page language (PDLKind): PS\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("DOCUMENTEVENT_STARTPAGE: 1"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("render part 1: KQDm selector 4: "), std::string::npos) << out.str();
     const std::string job = ReadText(options.out);
