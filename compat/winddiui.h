@@ -80,3 +80,17 @@ static_assert(sizeof(DOCEVENT_ESCAPE) == 16);
 // DrvDocumentEvent of a driver's user-interface part.
 using PFN_DrvDocumentEvent = int (*)(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                      PVOID pvOut);
+
+// The PostScript driver's injection record: the bytes that follow it are
+// placed into the PostScript stream at InjectionPoint of page PageNumber.
+struct PSINJECTDATA {
+  DWORD DataBytes;
+  WORD InjectionPoint;
+  WORD PageNumber;
+};
+static_assert(sizeof(PSINJECTDATA) == 8);
+
+// Injection points of PSINJECTDATA.
+constexpr WORD PSINJECT_ENDSETUP = 17;
+constexpr WORD PSINJECT_ENDPAGESETUP = 102;
+constexpr WORD PSINJECT_SHOWPAGE = 105;

@@ -6,7 +6,8 @@
 // any size and any dmSize and dmDriverExtra claims, answers that claim more
 // than they carry, device-option lists without their final NUL. The events
 // that carry pointers get them into buffers of their own: CREATEDCPRE a
-// DEVMODE as long as its size fields say, ESCAPE its data of cjInput bytes.
+// DEVMODE as long as its size fields say, ESCAPE its data of cjInput bytes,
+// STARTDOC (when its input holds a DOCINFOW) a document name.
 // Nothing may be read or written outside a buffer (AddressSanitizer),
 // nothing may leak, every answer is 1, 0 or -1, and a DELETEDC at the end
 // leaves no job object behind.
@@ -231,6 +232,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       escape.cjInput = static_cast<int>(pointed.size());
       escape.pvInData = pointed.empty() ? nullptr : pointed.data();
       std::memcpy(input.data(), &escape, sizeof escape);
+    } else if (event == DOCUMENTEVENT_STARTDOC && input.size() >= sizeof(DOCINFOW)) {
+      // A DOCINFOW whose document name is the rest of the input, its
+      // characters up to a NUL of its own; no other pointer.
+      DOCINFOW info{};
+      info.cbSize = sizeof info;
+      pointed.assign(input.begin() + sizeof info, input.end());
+      pointed.resize(pointed.size() + (pointed.size() & 1));
+      pointed.push_back(0);
+      pointed.push_back(0);
+      info.lpszDocName = reinterpret_cast<LPCWSTR>(pointed.data());
+      std::memcpy(input.data(), &info, sizeof info);
     } else if (event == DOCUMENTEVENT_CREATEDCPRE || event == DOCUMENTEVENT_ESCAPE) {
       // The core driver always hands these records whole.
       continue;

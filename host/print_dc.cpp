@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "compat/codepage.h"
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
 #include "host/demo.h"
+#include "host/pscript/ps_injection.h"
 #include "host/sample_model.h"
 
 namespace kphost {
@@ -18,6 +20,16 @@ constexpr ULONG kEscJobData = 0x4B51446A;          // "KQDj"
 constexpr ULONG kEscEnableJobData = 0x4B51446C;    // "KQDl"
 constexpr ULONG kEscQueryRenderState = 0x4B51446D; // "KQDm"
 constexpr ULONG kEscOpenJobDataFile = 0x4B51446E;  // "KQDn"
+
+// The Unidrv job object's escapes of the job-time watermark, header and
+// footer.
+constexpr ULONG kEscQueryPageOutput = 0x5001;
+constexpr ULONG kEscWatermarkBracket = 0x5003;
+constexpr ULONG kEscSetHeaderFooter = 0x5007;
+constexpr ULONG kEscGetPageMarks = 0x5028;
+constexpr ULONG kEscQueryStoredBlock = 0x502E;
+constexpr ULONG kEscGetAttributeBlock = 0x5034;
+constexpr ULONG kEscExtraPage = 0x5044;
 
 constexpr uint32_t kItemJobInfo = 4098;
 constexpr uint32_t kItemPairs = 8193;
@@ -140,11 +152,53 @@ std::string DocumentEventName(int event) {
   return "event " + std::to_string(event);
 }
 
-std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer) {
+std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer,
+                                            ULONG outputSize, const void* output) {
   const auto* in = static_cast<const BYTE*>(input);
   std::vector<std::string> lines;
   if (!in) inputSize = 0;
+  // The first int32 (or WORD) of the input, when it has one.
+  const auto first = [in, inputSize](size_t bytes) -> std::optional<int32_t> {
+    if (inputSize < bytes) return std::nullopt;
+    if (bytes == 2) return static_cast<int32_t>(in[0] | in[1] << 8);
+    return static_cast<int32_t>(U32(in));
+  };
+  const auto named = [](std::optional<int32_t> value, const char* zero, const char* one) {
+    if (!value) return std::string(" (no argument)");
+    if (*value == 0) return std::string(" ") + zero;
+    if (*value == 1) return std::string(" ") + one;
+    return " " + std::to_string(*value);
+  };
   switch (code) {
+    case kEscQueryPageOutput: {
+      std::string line = "0x5001" + named(first(4), "page end", "document end") + ": " + Answer(answer);
+      if (static_cast<LONG>(answer) >= 1 && output && outputSize >= 12) {
+        const auto* o = static_cast<const BYTE*>(output);
+        line += " (watermark due " + std::to_string(static_cast<int32_t>(U32(o))) + ", on the page " +
+                std::to_string(static_cast<int32_t>(U32(o + 4))) + ", header/footer due " +
+                std::to_string(static_cast<int32_t>(U32(o + 8))) + ")";
+      }
+      lines.push_back(line);
+      break;
+    }
+    case kEscWatermarkBracket:
+      lines.push_back("0x5003" + named(first(4), "end", "begin") + ": " + Answer(answer));
+      break;
+    case kEscExtraPage:
+      lines.push_back("0x5044 extra page" + named(first(4), "end", "start") + ": " + Answer(answer));
+      break;
+    case kEscSetHeaderFooter:
+      lines.push_back("0x5007 header/footer record, " + std::to_string(inputSize) + " bytes: " + Answer(answer));
+      break;
+    case kEscGetPageMarks:
+      lines.push_back("0x5028 page marks: " + Answer(answer));
+      break;
+    case kEscQueryStoredBlock:
+      lines.push_back("0x502E stored block" + named(first(2), "size", "read") + ": " + Answer(answer));
+      break;
+    case kEscGetAttributeBlock:
+      lines.push_back("0x5034 attribute block" + named(first(2), "size", "read") + ": " + Answer(answer));
+      break;
     case kEscEnableJobData:
       lines.push_back("KQDl: " + Answer(answer));
       break;
@@ -155,6 +209,18 @@ std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const v
     case kEscOpenJobDataFile:
       lines.push_back("KQDn " + WideName(in, inputSize) + ": " + Answer(answer));
       break;
+    case kEscPostScriptWatermark: {
+      WatermarkBlock block;
+      std::string error;
+      if (ReadWatermarkBlock(in, inputSize, block, error)) {
+        lines.push_back("KQDo point " + std::to_string(block.point) + " page " + std::to_string(block.page) +
+                        (block.continued ? " continued, " : ", ") + std::to_string(block.text.size()) +
+                        " bytes of text: " + Answer(answer));
+      } else {
+        lines.push_back("KQDo (" + error + "): " + Answer(answer));
+      }
+      break;
+    }
     case kEscJobData:
       lines.push_back("KQDj, a block of " + std::to_string(inputSize) + " bytes: " + Answer(answer));
       BlockLines(in, inputSize, lines);
@@ -221,7 +287,7 @@ bool HostRenderDevice::EndDoc(bool aborted) {
 ULONG HostRenderDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
   const ULONG answer = driver_->Escape(code, inputSize, input, outputSize, output);
   Flush();
-  std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer);
+  std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer, outputSize, output);
   if (!lines.empty()) lines.front() = "render part " + std::to_string(number_) + ": " + lines.front();
   log_.lines.insert(log_.lines.end(), lines.begin(), lines.end());
   return answer;
@@ -233,11 +299,28 @@ bool HostRenderDevice::Reset(const std::vector<BYTE>& devmode) {
   return ok;
 }
 
+// --- The render part under the PostScript core -----------------------------------
+
+HostPostScriptDevice::HostPostScriptDevice(HANDLE printer, PostScriptPaper paper, std::vector<BYTE> devmode,
+                                           int number, PrintDcLog& log)
+    : PostScriptDevice(printer, std::move(paper), std::move(devmode)), log_(log), number_(number) {}
+
+ULONG HostPostScriptDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
+  const ULONG answer = PostScriptDevice::Escape(code, inputSize, input, outputSize, output);
+  std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer);
+  if (!lines.empty()) lines.front() = "render part " + std::to_string(number_) + ": " + lines.front();
+  log_.lines.insert(log_.lines.end(), lines.begin(), lines.end());
+  return answer;
+}
+
 // --- The driver -----------------------------------------------------------------
 
 HostPrintDriver::HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, std::u16string renderFile,
                                  PrintDcLog& log)
     : ui_(ui), tables_(tables), renderFile_(std::move(renderFile)), log_(log) {}
+
+HostPrintDriver::HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, PrintDcLog& log)
+    : ui_(ui), tables_(tables), log_(log), postScript_(true) {}
 
 int HostPrintDriver::DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input,
                                    ULONG outputSize, PVOID output) {
@@ -259,6 +342,16 @@ std::unique_ptr<compat::PrinterDcDevice> HostPrintDriver::EnableDevice(HANDLE pr
   const int number = ++devices_;
   log_.lines.push_back("render part " + std::to_string(number) + " made" +
                        (information ? " for an information context" : ""));
+  if (postScript_) {
+    PostScriptPaper paper;
+    std::string error;
+    if (!PostScriptPaperOf(devmode, tables_, paper, error)) {
+      log_.refused = error;
+      log_.lines.push_back("render part " + std::to_string(number) + " did not come up: " + error);
+      return nullptr;
+    }
+    return std::make_unique<HostPostScriptDevice>(printer, std::move(paper), devmode, number, log_);
+  }
   auto device = std::make_unique<HostRenderDevice>(printer, devmode, tables_, renderFile_, number, log_);
   if (!device->ready()) {
     log_.lines.push_back("render part " + std::to_string(number) + " did not come up");

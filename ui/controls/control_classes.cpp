@@ -1,4 +1,5 @@
 #include "ui/controls/control_classes.h"
+#include "ui/docevents/vlk_handler.h"
 
 #include <new>
 #include <string>

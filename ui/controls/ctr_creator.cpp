@@ -27,6 +27,7 @@
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
+#include "ui/docevents/vlk_handler.h"
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/watermark/water_mark_list.h"
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ui/docevents/vlk_handler.h"
 #include "ui/entry/pending_dialog_services.h"
 
 namespace sheetui {

@@ -5,6 +5,7 @@
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
 #include "ui/dialogs/msg_info.h"
+#include "ui/docevents/vlk_handler.h"
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/tabs/job_type_inputs.h"
 
@@ -100,7 +101,7 @@ LRESULT CDspTab::OnSetActive(CMsgInfo& message) {
 LRESULT CDspTab::OnApply(CMsgInfo&) {
   if (m_owner && m_owner->GetUIMode() != Kppf::CSystemUIInfo::kDeviceSettings) {
     CVlkHandler vlk(m_owner->GetPrinter(), m_dataMgr->GetDeviceModelMgr());
-    if (vlk.IsInteractionEnabled() && !vlk.ValidateOnApply()) {
+    if (vlk.IsInteractionEnabled() && vlk.ValidateOnApply() != 1) {
       SetWindowLongPtrW(m_window, DWLP_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE);
       return 1;
     }

@@ -328,10 +328,10 @@ class DspTabSecurityTest : public DspTabTest {
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(LoadSheets("*CapSupport_ENABLE_VLK_INTERACTION: True\n")); }
 };
 
-// With the interaction enabled, a document sheet's page may not be applied
-// while the printer holds security-marking data: the page stays, before
-// its controls are asked. The device sheet does not check.
-TEST_F(DspTabSecurityTest, SecurityMarkingDataKeepsADocumentPageFromBeingApplied) {
+// The security-marking interaction lies outside the driver: even a model
+// that enables it keeps its gate closed, so security-marking data keeps no
+// page from being applied, on either sheet.
+TEST_F(DspTabSecurityTest, SecurityMarkingDataKeepsNoPageFromBeingApplied) {
   struct Case {
     const char* what;
     int32_t mode;
@@ -340,7 +340,7 @@ TEST_F(DspTabSecurityTest, SecurityMarkingDataKeepsADocumentPageFromBeingApplied
     size_t results;
   } cases[] = {
       {"document sheet, no data", Kppf::CSystemUIInfo::kDocumentSettings, false, PSNRET_NOERROR, 1},
-      {"document sheet, data", Kppf::CSystemUIInfo::kDocumentSettings, true, PSNRET_INVALID_NOCHANGEPAGE, 0},
+      {"document sheet, data", Kppf::CSystemUIInfo::kDocumentSettings, true, PSNRET_NOERROR, 1},
       {"device sheet, data", Kppf::CSystemUIInfo::kDeviceSettings, true, PSNRET_NOERROR, 1},
   };
   for (const Case& c : cases) {

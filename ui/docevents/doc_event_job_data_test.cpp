@@ -34,6 +34,19 @@ using sheetui::testing::DocEventTest;
 using sheetui::testing::JobDataItem;
 using sheetui::testing::ReadJobDataBlock;
 
+// The items of a sample job under the Unidrv core, in their order: the job
+// information, the device options, the header/footer record and the page
+// marks (no cover sheet, and the stand-in render device has no attribute
+// block to give).
+const std::vector<int32_t> kUnidrvJobItems = {sheetui::kJobDataJobInfo, sheetui::kJobDataFeatureOptions,
+                                              sheetui::kJobDataHeaderFooter, sheetui::kJobDataPageMarks};
+
+std::vector<int32_t> Ids(const std::vector<JobDataItem>& items) {
+  std::vector<int32_t> ids;
+  for (const JobDataItem& item : items) ids.push_back(item.id);
+  return ids;
+}
+
 std::string Text(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 const JobDataItem* Find(const std::vector<JobDataItem>& items, int32_t id) {
@@ -69,9 +82,7 @@ TEST_F(JobDataTest, TheBlockCarriesTheJobInformationAndTheDeviceOptions) {
   ASSERT_EQ(render_.devices.size(), 1u);
   ASSERT_EQ(render_.devices[0].jobData.size(), 1u);
   const std::vector<JobDataItem> items = Items(render_.devices[0].jobData[0]);
-  ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].id, sheetui::kJobDataJobInfo);
-  EXPECT_EQ(items[1].id, sheetui::kJobDataFeatureOptions);
+  ASSERT_EQ(Ids(items), kUnidrvJobItems);
   Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kRenderHook);
   ASSERT_TRUE(table.Parse(items[0].data.data(), items[0].data.size()));
   int32_t id = 0;
@@ -101,8 +112,8 @@ TEST_F(JobDataTest, WithoutDeviceOptionsTheBlockHasNoOptionItem) {
   PrintDocument();
   ASSERT_EQ(render_.devices[0].jobData.size(), 1u);
   const std::vector<JobDataItem> items = Items(render_.devices[0].jobData[0]);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].id, sheetui::kJobDataJobInfo);
+  ASSERT_EQ(Ids(items), (std::vector<int32_t>{sheetui::kJobDataJobInfo, sheetui::kJobDataHeaderFooter,
+                                              sheetui::kJobDataPageMarks}));
 }
 
 // The roads of the job data by where the document events run and what the
@@ -178,7 +189,7 @@ TEST_F(JobDataTest, TheJobDataTakesTheRoadOfItsProcessPrinterAndSystem) {
     if (fileWritten) {
       // The block itself, readable by its owner alone.
       const std::string bytes = compat::testing::ReadFileBytes(host);
-      EXPECT_EQ(Items(std::vector<BYTE>(bytes.begin(), bytes.end())).size(), 2u);
+      EXPECT_EQ(Ids(Items(std::vector<BYTE>(bytes.begin(), bytes.end()))), kUnidrvJobItems);
       const auto perms = std::filesystem::status(host).permissions();
       EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
                 std::filesystem::perms::none);
@@ -194,7 +205,7 @@ TEST_F(JobDataTest, TheJobDataTakesTheRoadOfItsProcessPrinterAndSystem) {
       ASSERT_EQ(device.jobDataFiles.size(), 1u);
       EXPECT_EQ(TempFolder() + device.jobDataFiles[0], file);
       ASSERT_EQ(device.jobData.size(), 1u);
-      EXPECT_EQ(Items(device.jobData[0]).size(), 2u);
+      EXPECT_EQ(Ids(Items(device.jobData[0])), kUnidrvJobItems);
       // The file name (its NUL included) goes before the block.
       std::vector<ULONG> codes = render_.Codes(1);
       const auto name = std::find(codes.begin(), codes.end(), sheetui::kEscOpenJobDataFile);

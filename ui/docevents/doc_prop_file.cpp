@@ -114,9 +114,13 @@ void CDocPropFile::DeleteStaleFiles() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   for (const auto& [path, owner] : files) {
-    // A value that names anything but a file of ours is not acted on: the
-    // registry is the user's to write, and the clean-up deletes no other file.
-    if (!IsOwnTempFile(path, folder)) continue;
+    // A value that names anything but a file of ours is no record of ours:
+    // the registry is the user's to write, and the clean-up deletes no
+    // other file. The value goes, the file stays.
+    if (!IsOwnTempFile(path, folder)) {
+      ForgetTempFile(path);
+      continue;
+    }
     const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(owner.window));
     const bool gone = !IsWindow(window) ||
                       static_cast<uint64_t>(GetWindowLongPtrW(window, GWLP_HINSTANCE)) != owner.instance;

@@ -43,7 +43,7 @@ class CDocPropFile {
   CDocPropFile(const CDocPropFile&) = delete;
   CDocPropFile& operator=(const CDocPropFile&) = delete;
 
-  // A new empty file "kp<hex>.tmp" in the temporary folder (GetTempPathW,
+  // A new empty file "kp<hex>.TMP" in the temporary folder (GetTempPathW,
   // which must give fewer than 260 characters), recorded with `owner`:
   // `path` and the answer are its path. Both are empty when no file can be
   // made or recorded (a file made is deleted again).
@@ -56,8 +56,8 @@ class CDocPropFile {
   // current time is never stale. Only files this class makes are deleted:
   // the recorded path must name a file of the pattern "kp" followed by one
   // to four hexadecimal digits and ".tmp" (any case) directly in the
-  // temporary folder; a value that names any other file is left as it is,
-  // and so is the file. Values whose file no longer exists are removed.
+  // temporary folder; a value that names any other file is removed and the
+  // file left alone. Values whose file no longer exists are removed.
   virtual void DeleteStaleFiles();
 
   // Records `path` with the top-level window above `window` and its

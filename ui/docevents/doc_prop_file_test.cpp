@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "compat/testing/registry.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/testing/ui_fixture.h"
@@ -125,6 +127,31 @@ TEST_F(DocPropFileTest, ANewFileIsRecordedWithItsTopLevelWindow) {
   EXPECT_EQ(recorded[path].instance, 0x4000u);
 }
 
+// A file that cannot be recorded (the user's hive cannot be written) is
+// deleted at once, and the caller gets no path.
+TEST_F(DocPropFileTest, AFileThatCannotBeRecordedIsDeletedAndNoPathIsGiven) {
+  const HWND window = Window(0x4000);
+  const auto tempFiles = [this] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(sys_.Host(TempFolder()), ec))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+  const std::vector<std::string> before = tempFiles();
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, true);
+  std::u16string path = u"old";
+  EXPECT_EQ(files_->CreateTempFile(path, window), u"");
+  EXPECT_EQ(path, u"");
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, false);
+  EXPECT_EQ(tempFiles(), before);
+  EXPECT_TRUE(Recorded().empty());
+  // Once the hive can be written again the file is made and recorded.
+  EXPECT_FALSE(files_->CreateTempFile(path, window).empty());
+  EXPECT_TRUE(IsRecorded(path));
+  DestroyWindow(window);
+}
+
 // The clean-up: the file of a gone window goes once it is old enough; the
 // file of a living window stays however old; a window handle that another
 // program's window took counts as gone.
@@ -183,13 +210,14 @@ TEST_F(DocPropFileTest, ValuesWithoutTheirFileAreForgottenAndOtherDataIsLeftAlon
 }
 
 // The record is the user's to write: a value that names a file of another
-// name or folder, however old and whatever its window, deletes nothing.
+// name or folder, however old and whatever its window, deletes no file; the
+// value itself goes.
 TEST_F(DocPropFileTest, OnlyFilesOfTheTemporaryFolderAndTheirPatternAreDeleted) {
   const std::u16string folder = TempFolder();
   CreateDirectoryW((folder + u"sub").c_str(), nullptr);
   const std::u16string planted[] = {
       folder + u"report.docx", folder + u"kp12345.tmp", folder + u"kpXY.tmp", folder + u"kp1.tmp.bak",
-      folder + u"sub\\kp1.tmp", sys_->driverDirectory() + u"\\kp1.tmp",
+      folder + u"sub\\kp1.tmp", sys_->driverDirectory() + u"\\kp1.tmp", folder + u"sub\\..\\kp1.TMP",
   };
   for (const std::u16string& path : planted) {
     MakeFile(path);
@@ -203,7 +231,7 @@ TEST_F(DocPropFileTest, OnlyFilesOfTheTemporaryFolderAndTheirPatternAreDeleted) 
   files_->DeleteStaleFiles();
   for (const std::u16string& path : planted) {
     EXPECT_TRUE(Kppf::FileExists(path.c_str())) << std::string(path.begin(), path.end());
-    EXPECT_TRUE(IsRecorded(path));
+    EXPECT_FALSE(IsRecorded(path)) << std::string(path.begin(), path.end());
   }
   EXPECT_FALSE(Kppf::FileExists(own.c_str())) << "a file of the pattern, in any case";
   EXPECT_FALSE(IsRecorded(own));

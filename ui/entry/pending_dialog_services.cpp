@@ -10,27 +10,8 @@
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/per_user_registry.h"
 #include "framework/platform/text_conv.h"
-#include "framework/settings/vlk_info.h"
 
 namespace sheetui {
-
-// ---------------------------------------------------------------- security marking
-
-CVlkHandler::CVlkHandler(HANDLE printer, Kppf::IDeviceModelMgr* manager) : m_printer(printer), m_manager(manager) {}
-
-CVlkHandler::~CVlkHandler() = default;
-
-bool CVlkHandler::IsInteractionEnabled() {
-  std::string value;
-  return m_manager && SUCCEEDED(m_manager->GetGlobalAttribute("*CapSupport_ENABLE_VLK_INTERACTION:", value)) &&
-         value == "True";
-}
-
-bool CVlkHandler::ValidateOnApply() {
-  Kppf::CVlkInfo info(m_manager);
-  info.Load(m_printer, Kppf::kVlkPerUser);
-  return info.GetData().empty();
-}
 
 // ---------------------------------------------------------------- saved settings
 

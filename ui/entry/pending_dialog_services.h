@@ -2,9 +2,6 @@
 // dialogs, sheets and UI commands of the dialog framework call and that are
 // not built yet. Each has the interface its callers use and does the least
 // that keeps the callers' contract:
-//   - the security-marking handler gates the check on the model's
-//     "*CapSupport_ENABLE_VLK_INTERACTION:" and lets a page apply while the
-//     printer holds no security-marking data;
 //   - the display information of the saved-settings dialogs holds the
 //     printer's saved-setting names and its name box's limits;
 //   - the poster check of the page initialisation watches and checks
@@ -28,27 +25,6 @@ class IDeviceModelMgr;
 }  // namespace Kppf
 
 namespace sheetui {
-
-// ---- The security-marking handler, as the pages' apply check uses it.
-class CVlkHandler {
- public:
-  // Neither is owned; `manager` may be null.
-  CVlkHandler(HANDLE printer, Kppf::IDeviceModelMgr* manager);
-  CVlkHandler(const CVlkHandler&) = delete;
-  CVlkHandler& operator=(const CVlkHandler&) = delete;
-  virtual ~CVlkHandler();
-
-  // True exactly when the model's global attribute
-  // "*CapSupport_ENABLE_VLK_INTERACTION:" reads "True".
-  virtual bool IsInteractionEnabled();
-  // True when the settings may be applied: the printer holds no
-  // security-marking data (the per-user store, else printer data).
-  virtual bool ValidateOnApply();
-
- private:
-  HANDLE m_printer;
-  Kppf::IDeviceModelMgr* m_manager;
-};
 
 // ---- The saved-settings dialogs' display information, which the dialogs
 // keep as their user data and the control factory hands to their name box

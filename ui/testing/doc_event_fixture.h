@@ -54,6 +54,17 @@ struct FakeRender {
   std::optional<int> imageSize;               // the size answered for it (else the image's)
   std::vector<BYTE> featureOptions;           // selector 5
   std::optional<int32_t> jobDataState;        // selector 2 (else 2 while marked and not started)
+  // Answers the escapes the cases above do not (unset, or no value: 0).
+  std::function<std::optional<ULONG>(ULONG code, ULONG inputSize, const BYTE* input, ULONG outputSize,
+                                     void* output)>
+      answerOther;
+
+  // The pseudo codes with which a device's escapes list its pages' starts
+  // and ends in their place.
+  static constexpr ULONG kStartPageMark = 0xFFFF0001;
+  static constexpr ULONG kEndPageMark = 0xFFFF0002;
+  // Told of each page start ("StartPage") and page sent ("EndPage").
+  std::function<void(const char* step)> onPageStep;
 
   ULONG Answer(size_t device, ULONG code, ULONG inputSize, const void* input, ULONG outputSize, void* output) {
     Device& d = devices[device];
@@ -104,6 +115,8 @@ struct FakeRender {
         return static_cast<ULONG>(size);
       }
       default:
+        if (answerOther)
+          if (const std::optional<ULONG> answer = answerOther(code, inputSize, in, outputSize, output)) return *answer;
         return 0;
     }
   }
@@ -128,8 +141,16 @@ class FakeRenderDevice : public compat::PrinterDcDevice {
     render_.devices[index_].jobId = jobId;
     return true;
   }
-  bool StartPage() override { return true; }
-  bool SendPage() override { return true; }
+  bool StartPage() override {
+    render_.devices[index_].escapes.push_back({FakeRender::kStartPageMark, {}});
+    if (render_.onPageStep) render_.onPageStep("StartPage");
+    return true;
+  }
+  bool SendPage() override {
+    render_.devices[index_].escapes.push_back({FakeRender::kEndPageMark, {}});
+    if (render_.onPageStep) render_.onPageStep("EndPage");
+    return true;
+  }
   bool EndDoc(bool) override { return true; }
   ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override {
     return render_.Answer(index_, code, inputSize, input, outputSize, output);

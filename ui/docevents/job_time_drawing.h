@@ -1,0 +1,28 @@
+// The job-time drawing steps that the Unidrv job object runs on the
+// application's printer DC: the watermark, the header and footer texts of
+// the job data's record, and the header and footer themselves. They draw
+// nothing yet: each tells the recorder that it was called (a test sets one
+// to see the calls in order; there is none by default) and answers success.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ui/docevents/unidrv_page_output.h"
+
+namespace sheetui {
+
+// Draws the job-time watermark; true when it was drawn.
+bool RunJobTimeWatermark(const WatermarkDrawContext& context);
+// Fills the texts of the context's record for the job data.
+void FillHeaderFooterTexts(HeaderFooterContext& context);
+// Draws the due header and footer items (`argument`: 0 page end, 1
+// document end); 1, or -1 when drawing failed.
+int RunHeaderFooter(HeaderFooterContext& context, HDC dc, const PageOutputState& state, int32_t argument);
+
+// Each call as one line ("RunJobTimeWatermark", "FillHeaderFooterTexts",
+// "RunHeaderFooter 1").
+using JobTimeDrawingRecorder = std::function<void(const std::string& call)>;
+void SetJobTimeDrawingRecorder(JobTimeDrawingRecorder recorder);
+
+}  // namespace sheetui
