@@ -151,8 +151,28 @@ bool CEditBox_Pages::Initialize(CToolTip* toolTip) {
   return true;
 }
 
+namespace {
+
+// An Add Inserts dialog is open on an insert before the document: it has
+// no page list.
+bool IsBeforeInAddInserts(Kppf::IDataMgr* dataMgr) {
+  return Current(dataMgr, "InsertOptions") == "Before" && Current(dataMgr, "IsOpenAddInsertsDialog") == "True";
+}
+
+}  // namespace
+
+void CEditBox_Pages::ApplyChanges(uint32_t flags, bool synced) {
+  CEditBox::ApplyChanges(flags, synced);
+  // The base updates the state only when something changed; the page list
+  // goes whenever "Before" leaves one.
+  if (!IsBeforeInAddInserts(m_dataMgr)) return;
+  std::u16string pages;
+  if (FAILED(m_dataMgr->GetCurrentOptionW("InsertPages", pages))) pages.clear();
+  if (!pages.empty() || (m_window && GetWindowTextLengthW(m_window) > 0)) UpdateState();
+}
+
 void CEditBox_Pages::UpdateState() {
-  if (Current(m_dataMgr, "InsertOptions") == "Before" && Current(m_dataMgr, "IsOpenAddInsertsDialog") == "True") {
+  if (IsBeforeInAddInserts(m_dataMgr)) {
     // Only a text that is there is taken away: every change of the text
     // sets the dialog's OK button.
     if (m_window && GetWindowTextLengthW(m_window) > 0) SetWindowTextW(m_window, u"");

@@ -150,6 +150,9 @@ class CEditBox_Pages : public CEditBox {
   // With "InsertOptions" "Before" while the Add Inserts dialog is open the
   // text and "InsertPages" become empty; then the base.
   void UpdateState() override;
+  // The base; then, at every refresh, UpdateState when "Before" leaves a
+  // text to take away.
+  void ApplyChanges(uint32_t flags, bool synced) override;
   // Only in display state 0: as OnKillFocusText; false (the dialog stays
   // open) for a text CheckPages refuses.
   bool Validate() override;
