@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "compat/debugapi.h"
 #include "compat/dialog.h"
 #include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
+#include "framework/platform/text_conv.h"
 #include "ui/controls/special_pages_controls.h"
 #include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/msg_info.h"
@@ -126,6 +128,55 @@ struct Paper {
 
 const char* OnOff(bool on) { return on ? kOn : kOff; }
 
+// What the dialogs tell the debugger, one line each: "Special pages: "
+// and `what`; for "list" the elements follow, one line each.
+void Trace(const std::string& what) { OutputDebugStringW(Kppf::Utf8ToWide("Special pages: " + what + "\n").c_str()); }
+
+// The three flags as the dialog left them.
+std::string Flags(Kppf::IDataMgr* dataMgr) {
+  std::string text;
+  for (const char* flag : {kCoversOpen, kInsertsOpen, kExceptionsOpen}) {
+    if (!text.empty()) text += ' ';
+    text += std::string(flag) + "=" + Current(dataMgr, flag);
+  }
+  return text;
+}
+
+// The list as written: its elements with the texts the list shows, then
+// the value's size.
+void TraceList(Kppf::IDataMgr* dataMgr, CSP_ListViewDisplayInfo* list) {
+  Trace("list: " + std::to_string(list->Elements().size()) + " elements");
+  size_t row = 0;
+  for (const std::unique_ptr<CSPElement>& e : list->Elements()) {
+    Trace("  " + std::to_string(++row) + ": pages \"" + Kppf::WideToUtf8(e->GetPagesText(dataMgr)) + "\", kind \"" +
+          Kppf::WideToUtf8(e->GetKindText(dataMgr)) + "\", settings \"" +
+          Kppf::WideToUtf8(e->GetSettingsText(dataMgr)) + "\"");
+  }
+  std::vector<BYTE> value(8283);
+  DWORD size = static_cast<DWORD>(value.size());
+  if (SUCCEEDED(dataMgr->GetStoredOption("SpecialPagesSummary", value.data(), &size))) {
+    Trace("SpecialPagesSummary: " + std::to_string(size) + " bytes");
+  }
+}
+
+void TraceOpened(Kppf::IDataMgr* dataMgr, const std::string& name, const std::u16string& title) {
+  Trace(name + " open: \"" + Kppf::WideToUtf8(title) + "\", " + Flags(dataMgr));
+}
+
+// The end of OK: placed (the list follows) or refused with `code`.
+void TraceOk(Kppf::IDataMgr* dataMgr, const std::string& name, int32_t code, CSP_ListViewDisplayInfo* list) {
+  if (code != kSPPlaced) {
+    Trace(name + " OK refused: " + std::to_string(code) + ", the dialog stays open, " + Flags(dataMgr));
+    return;
+  }
+  Trace(name + " OK: placed, " + Flags(dataMgr));
+  TraceList(dataMgr, list);
+}
+
+void TraceCancel(Kppf::IDataMgr* dataMgr, const std::string& name) {
+  Trace(name + " cancelled, the list kept, " + Flags(dataMgr));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Add Covers
@@ -141,13 +192,17 @@ LRESULT CDlgAddCovers::OnInitDialog(CMsgInfo& message) {
   }
   if (IsEditingSelection()) SetTitleFromString(kSPTitleEditCovers);
   PostMessageW(GetParentInfo(), kMsgRefresh, 0, 0);
-  return CDspDlg::OnInitDialog(message);
+  const LRESULT result = CDspDlg::OnInitDialog(message);
+  TraceOpened(m_dataMgr, m_name, m_title);
+  return result;
 }
 
 LRESULT CDlgAddCovers::OnOK(CMsgInfo& message) {
   m_dataMgr->SetCurrentOption(kCoversOpen, kFalse);
   if (CSP_ListViewDisplayInfo* list = JobSpecialPages()) {
-    if (list->AddCovers(m_dataMgr) == kSPPlaced) WriteSpecialPagesSummary(m_dataMgr, list);
+    const int32_t code = list->AddCovers(m_dataMgr);
+    if (code == kSPPlaced) WriteSpecialPagesSummary(m_dataMgr, list);
+    TraceOk(m_dataMgr, m_name, code, list);
   }
   PostMessageW(GetParentInfo(), kMsgRefresh, 0, 0);
   return CDspDlg::OnOK(message);
@@ -155,6 +210,7 @@ LRESULT CDlgAddCovers::OnOK(CMsgInfo& message) {
 
 LRESULT CDlgAddCovers::OnCancel(CMsgInfo& message) {
   m_dataMgr->SetCurrentOption(kCoversOpen, kFalse);
+  TraceCancel(m_dataMgr, m_name);
   return CDspDlg::OnCancel(message);
 }
 
@@ -228,7 +284,9 @@ LRESULT CDlgAddInserts::OnInitDialog(CMsgInfo& message) {
     for (const char* flag : kPaperFlags) m_dataMgr->SetCurrentOption(flag, kOff);
   }
   if (IsEditingSelection()) SetTitleFromString(kSPTitleEditInserts);
-  return CDspDlg::OnInitDialog(message);
+  const LRESULT result = CDspDlg::OnInitDialog(message);
+  TraceOpened(m_dataMgr, m_name, m_title);
+  return result;
 }
 
 LRESULT CDlgAddInserts::OnOK(CMsgInfo&) {
@@ -237,8 +295,9 @@ LRESULT CDlgAddInserts::OnOK(CMsgInfo&) {
   CSP_ListViewDisplayInfo* list = JobSpecialPages();
   if (!list) return 0;
   const int32_t code = IsEditingSelection() ? list->EditInserts(m_dataMgr) : list->AddInserts(m_dataMgr);
+  if (code == kSPPlaced) WriteSpecialPagesSummary(m_dataMgr, list);
+  TraceOk(m_dataMgr, m_name, code, list);
   if (code == kSPPlaced) {
-    WriteSpecialPagesSummary(m_dataMgr, list);
     PostMessageW(GetParentInfo(), kMsgRefresh, 0, 0);
     return EndDialog(m_window, IDOK);
   }
@@ -248,6 +307,7 @@ LRESULT CDlgAddInserts::OnOK(CMsgInfo&) {
 
 LRESULT CDlgAddInserts::OnCancel(CMsgInfo& message) {
   m_dataMgr->SetCurrentOption(kInsertsOpen, kFalse);
+  TraceCancel(m_dataMgr, m_name);
   return CDspDlg::OnCancel(message);
 }
 
@@ -331,7 +391,9 @@ LRESULT CDlgAddExceptions::OnInitDialog(CMsgInfo& message) {
     m_dataMgr->SetCurrentOption("ExceptionDuplexNoChange", kOff);
   }
   if (IsEditingSelection()) SetTitleFromString(kSPTitleEditExceptions);
-  return CDspDlg::OnInitDialog(message);
+  const LRESULT result = CDspDlg::OnInitDialog(message);
+  TraceOpened(m_dataMgr, m_name, m_title);
+  return result;
 }
 
 LRESULT CDlgAddExceptions::OnOK(CMsgInfo&) {
@@ -340,8 +402,9 @@ LRESULT CDlgAddExceptions::OnOK(CMsgInfo&) {
   CSP_ListViewDisplayInfo* list = JobSpecialPages();
   if (!list) return 0;
   const int32_t code = IsEditingSelection() ? list->EditExceptions(m_dataMgr) : list->AddExceptions(m_dataMgr);
+  if (code == kSPPlaced) WriteSpecialPagesSummary(m_dataMgr, list);
+  TraceOk(m_dataMgr, m_name, code, list);
   if (code == kSPPlaced) {
-    WriteSpecialPagesSummary(m_dataMgr, list);
     PostMessageW(GetParentInfo(), kMsgRefresh, 0, 0);
     return EndDialog(m_window, IDOK);
   }
@@ -351,6 +414,7 @@ LRESULT CDlgAddExceptions::OnOK(CMsgInfo&) {
 
 LRESULT CDlgAddExceptions::OnCancel(CMsgInfo& message) {
   m_dataMgr->SetCurrentOption(kExceptionsOpen, kFalse);
+  TraceCancel(m_dataMgr, m_name);
   return CDspDlg::OnCancel(message);
 }
 
