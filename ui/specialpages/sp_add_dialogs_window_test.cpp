@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/testing/message_box.h"
@@ -380,6 +382,147 @@ TEST_F(SPAddDialogWindowTest, BothCoversFromTheListAndTheCoversChoiceInTheList) 
   EXPECT_TRUE(Boxes().empty());
   // One refresh at the opening, one at OK.
   EXPECT_EQ(TakeRefreshes(), 2);
+}
+
+// The special pages' paper selection dialog, which the sample does not
+// have: the two paper-size lists and the two Defaults buttons of a
+// module of the test's (template 993).
+const char kPaperSelectionEntries[] = R"kp(
+*Feature: RESDLL
+{
+    *Option: SPDlgRes
+    {
+        *Name: "KPSPDLG.DLL"
+    }
+}
+*Dialog: DLG_D039_SPAdvancedPaperSelection
+{
+    *Resource: RESDLL.SPDlgRes.993
+    *rcNameID: LAY.5580
+    *ComboBox: CMB_D039_SPPaperSize
+    {
+        *Resource: RESDLL.SPDlgRes.3001
+        *Feature: SPPaperSize
+    }
+    *ComboBox: CMB_D039_SPPaperSize2nd
+    {
+        *Resource: RESDLL.SPDlgRes.3002
+        *Feature: SPPaperSize2nd
+    }
+    *PushButton: BTN_D039_Defaults
+    {
+        *Resource: RESDLL.SPDlgRes.3003
+        *Feature: SpecialPagesDefaults
+    }
+    *PushButton: BTN_D039_Defaults2nd
+    {
+        *Resource: RESDLL.SPDlgRes.3004
+        *Feature: SpecialPagesDefaults
+    }
+}
+)kp";
+
+constexpr char kPaperSelectionModule[] =
+    "KPRESOURCE 1\n"
+    "RESOURCE DIALOG 993 LINES END_DIALOG\n"
+    "DIALOG 0 0 220 90\n"
+    "CAPTION \"paper\"\n"
+    "STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME\n"
+    "FONT 9 \"Segoe UI\"\n"
+    "CONTROL 3001 ComboBox \"\" 5 5 100 80 STYLE CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP\n"
+    "CONTROL 3002 ComboBox \"\" 110 5 100 80 STYLE CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP\n"
+    "CONTROL 3003 Button \"defaults\" 5 40 50 14 STYLE BS_PUSHBUTTON | WS_TABSTOP\n"
+    "CONTROL 3004 Button \"defaults 2nd\" 110 40 50 14 STYLE BS_PUSHBUTTON | WS_TABSTOP\n"
+    "CONTROL 1 Button \"OK\" 109 69 50 14 STYLE BS_DEFPUSHBUTTON | WS_TABSTOP\n"
+    "CONTROL 2 Button \"Cancel\" 163 69 50 14 STYLE WS_TABSTOP\n"
+    "END_DIALOG\n";
+
+class SPPaperSelectionTest : public SPAddDialogWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(LoadPages(kPaperSelectionEntries));
+    compat::testing::WriteHostFile(sys_.Host(dir_ + u"KPSPDLG.DLL"), kPaperSelectionModule);
+    ReleaseSPDisplayInfoRegistry();
+    model_ = JobSpecialPages();
+    ASSERT_NE(model_, nullptr);
+    model_->LoadOptionValueMaps(&pageData_);
+  }
+  void EditSample() override {}
+  void Set(const std::vector<std::pair<std::string, std::string>>& settings) {
+    for (const auto& [name, value] : settings) ASSERT_EQ(pageData_.SetCurrentOption(name, value), S_OK) << name;
+  }
+  // The paper selection dialog with `script`, plainly (no Add dialog
+  // around it).
+  void RunPaper(std::function<void(HWND)> script) {
+    sys_->uiScript().QueueAnswer(ModalScript::Dialog(993).Do("paper", std::move(script)));
+    const SpecialPageDialogContext dialog{owner_.get(), &pageData_, OwnerWindow()};
+    EXPECT_EQ(OpenSpecialPageDialog(dialog, "DLG_D039_SPAdvancedPaperSelection"), IDOK);
+  }
+};
+
+TEST_F(SPPaperSelectionTest, WithBothCoversOnOnePaperAPickInEitherSetChangesTheOther) {
+  Set({{"CoverOptions", "Both"}, {"SPTray8Inserter", "On"}, {"SPTray8Inserter2nd", "On"}});
+  std::vector<std::string> seen;
+  RunPaper([&](HWND d) {
+    Pick(d, 3001, u"A3");
+    seen = {Read("SPPaperSize"), Read("SPPaperSize2nd"), Read("SPTray8Inserter"), Read("SPTray8Inserter2nd")};
+    Pick(d, 3002, u"A4");
+    seen.push_back(Read("SPPaperSize"));
+    Press(d, IDOK);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"A3", "A3", "Off", "Off", "A4"}));
+}
+
+TEST_F(SPPaperSelectionTest, WithDifferentCoversAPickChangesItsOwnSetAndTheInserters) {
+  Set({{"CoverOptions", "BothDifferent"}, {"SPTray8Inserter", "On"}, {"SPTray8Inserter2nd", "On"}});
+  std::vector<std::string> seen;
+  RunPaper([&](HWND d) {
+    Pick(d, 3001, u"A3");
+    seen = {Read("SPPaperSize"), Read("SPPaperSize2nd"), Read("SPTray8Inserter"), Read("SPTray8Inserter2nd")};
+    Pick(d, 3002, u"A4");
+    seen.push_back(Read("SPPaperSize"));
+    Press(d, IDOK);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"A3", "Letter", "Off", "Off", "A3"}));
+}
+
+TEST_F(SPPaperSelectionTest, EachDefaultsButtonCopiesTheSetItResetsWhenBothAreAlike) {
+  struct Case {
+    int button;
+    const char* cover;
+    const char* color;   // "SPPaperColor" afterwards
+    const char* color2;  // "SPPaperColor2nd"
+  };
+  for (const Case& c : {Case{3003, "Both", "Blue", "Blue"}, Case{3004, "Both", "White", "White"},
+                        Case{3003, "BothDifferent", "Blue", "White"}}) {
+    SCOPED_TRACE(::testing::Message() << c.button << c.cover);
+    Set({{"CoverOptions", c.cover}, {"SPPaperColor", "Blue"}, {"SPPaperColor2nd", "White"}, {"SPPaperSize", "A3"}});
+    RunPaper([&](HWND d) {
+      Click(d, c.button);
+      Press(d, IDOK);
+    });
+    EXPECT_EQ(Read("SPPaperSize"), "Letter");  // the list's own default
+    EXPECT_EQ(Read("SPPaperColor"), c.color);
+    EXPECT_EQ(Read("SPPaperColor2nd"), c.color2);
+  }
+}
+
+TEST_F(SPPaperSelectionTest, EditingSeveralTheListsStartWithTheNoChangeEntry) {
+  SetList(testing::Selected(testing::Insert(2)), testing::Selected(testing::Insert(4)));
+  const int32_t edit = kSPDialogEdit;
+  model_->SetDialogContext(&edit);
+  Set({{"SPPaperSizeNoChange", "On"}});
+  std::u16string shown;
+  std::string flag;
+  RunPaper([&](HWND d) {
+    shown = Text(d, 3001);
+    Pick(d, 3001, u"A3");
+    flag = Read("SPPaperSizeNoChange");
+    Press(d, IDOK);
+  });
+  EXPECT_EQ(shown, u"(Keep each one's setting)");
+  EXPECT_EQ(flag, "Off");
+  EXPECT_EQ(Read("SPPaperSize"), "A3");
 }
 
 }  // namespace
