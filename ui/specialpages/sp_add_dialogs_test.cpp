@@ -17,6 +17,7 @@
 
 #include "framework/constraints/cst_handler.h"
 #include "ui/controls/special_pages_controls.h"
+#include "ui/dialogs/msg_info.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/specialpages/sp_list_view_display_info.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
@@ -335,6 +336,45 @@ TEST_F(SPAddDialogsTest, AddingWithOneExceptionAsAPatternKeepsTheDefaultPages) {
   SetList(kSPDialogEdit, Selected(Insert(2)), Selected(Exception(5, 9)));
   dialog.LoadFromSelection();
   EXPECT_TRUE(dm_.writes.empty());
+}
+
+// Opening: the consequences of "DocProp" "OPEN" first, then the flag; a
+// dialog that starts from the defaults turns the no-change choices off.
+TEST_F(SPAddDialogsTest, OpeningWritesTheOpeningSolutionsThenTheFlag) {
+  struct Case {
+    const char* name;
+    const char* flag;
+    size_t noChangeFlags;
+  };
+  for (const Case& c : {Case{"DLG_D035_AddCovers", "IsOpenAddCoversDialog", 3},
+                        Case{"DLG_D036_AddInserts", "IsOpenAddInsertsDialog", 3},
+                        Case{"DLG_D037_AddExceptions", "IsOpenAddExceptionsDialog", 4}}) {
+    SCOPED_TRACE(c.name);
+    dm_.consequences[{"DocProp", "OPEN"}] = {{"SPPaperType", "Tab2"}};
+    dm_.refused.insert({"DocProp", "OPEN"});
+    SetList(kSPDialogAddCovers);
+    const std::string name = c.name;
+    std::unique_ptr<CDspDlg> dialog;
+    if (name == "DLG_D035_AddCovers") dialog = std::make_unique<CDlgAddCovers>(nullptr, &dm_, name, true);
+    if (name == "DLG_D036_AddInserts") dialog = std::make_unique<CDlgAddInserts>(nullptr, &dm_, name, true);
+    if (name == "DLG_D037_AddExceptions") dialog = std::make_unique<CDlgAddExceptions>(nullptr, &dm_, name, true);
+    CMsgInfo init(WM_INITDIALOG, 0, 0, nullptr);
+    // Refused: nothing is written for it.
+    dialog->OnInitDialog(init);
+    ASSERT_FALSE(dm_.writes.empty());
+    EXPECT_EQ(dm_.writes.front(), (Write{c.flag, "True"}));
+    dm_.refused.clear();
+    dm_.writes.clear();
+    dialog->OnInitDialog(init);
+    ASSERT_GE(dm_.writes.size(), 3u);
+    EXPECT_EQ(dm_.writes[0], (Write{"DocProp", "OPEN"}));
+    EXPECT_EQ(dm_.writes[1], (Write{"SPPaperType", "Tab2"}));
+    EXPECT_EQ(dm_.writes[2], (Write{c.flag, "True"}));
+    size_t off = 0;
+    for (const Write& w : dm_.writes)
+      if (w.feature.ends_with("NoChange") && w.value == "Off") ++off;
+    EXPECT_EQ(off, c.noChangeFlags);
+  }
 }
 
 }  // namespace
