@@ -288,8 +288,8 @@ TEST_F(SheetSpecialPagesTest, EditOpensTheSelectionsDialog) {
                       "special pages: DLG_D037_AddExceptions open: \"Edit Exceptions\", " +
                           Flags("IsOpenAddExceptionsDialog"),
                       "dialog \"Edit Exceptions\"",
-                      "    ComboBox #2721 \"1-Sided\" enabled visible focused items: \"As the Document\", *\"1-Sided\", "
-                      "\"2-Sided\"",
+                      "    ComboBox #2721 \"1-Sided\" enabled visible focused items: \"As the Document\", "
+                      "*\"1-Sided\", \"2-Sided\"",
                       "    Edit #2723 \"5-6\" enabled visible tip: \"Exception Pages:\"", "> --cancel",
                       List({kCoverRow, kLetterRow, kTabRow, Starred(kPagesRow)}), "> Cancel"});
 }

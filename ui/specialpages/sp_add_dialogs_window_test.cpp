@@ -154,10 +154,11 @@ TEST_F(SPAddDialogWindowTest, EachDialogIsMarkedOpenWhileItRunsAndTitledForAnEdi
     const char16_t* addTitle;
     int32_t addContext;
   };
-  const Case cases[] = {{kCovers, kCoversTemplate, "IsOpenAddCoversDialog", u"Edit Covers", u"Add Covers", kSPDialogAddCovers},
-                        {kInserts, kPagesTemplate, "IsOpenAddInsertsDialog", u"Edit Inserts", u"Add Inserts", kSPDialogAddInserts},
-                        {kExceptions, kPagesTemplate, "IsOpenAddExceptionsDialog", u"Edit Exceptions",
-                         u"Add Exceptions", kSPDialogAddExceptions}};
+  const Case cases[] = {
+      {kCovers, kCoversTemplate, "IsOpenAddCoversDialog", u"Edit Covers", u"Add Covers", kSPDialogAddCovers},
+      {kInserts, kPagesTemplate, "IsOpenAddInsertsDialog", u"Edit Inserts", u"Add Inserts", kSPDialogAddInserts},
+      {kExceptions, kPagesTemplate, "IsOpenAddExceptionsDialog", u"Edit Exceptions", u"Add Exceptions",
+       kSPDialogAddExceptions}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetList(testing::Selected(testing::FrontCover()), testing::Selected(testing::Insert(3)),
