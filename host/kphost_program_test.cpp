@@ -1885,7 +1885,7 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The special-pages tab on the host's list (a front cover and an
       // insert after page 1): the insert clicked and deleted after a Yes,
       // back with Undo, and kept when Delete All is answered No.
-      if (std::find(words.begin(), words.end(), "--special-pages") != words.end()) {
+      if (std::find(words.begin(), words.end(), "BTN_T010_SpecialPagesDelete") != words.end()) {
         const std::string cover = "\"Front Cover | Cover | Printed; A4, White, Plain\"";
         const std::string insert = "\"1 | Insert | Sheets: 1; 200.0 x 280.0 mm, Blue, Tab Stock 2(1)\"";
         const std::string list = "\n    SysListView32 #2451 \"\" enabled visible ";
@@ -1902,6 +1902,22 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         ASSERT_NE(deleteAll, std::string::npos) << shown;
         EXPECT_NE(run.out.find(list + "items: " + cover + ", *" + insert + "\n", deleteAll), std::string::npos)
             << shown;
+      }
+      // The Add buttons open their dialogs: the covers, the inserts on
+      // pages 3 to 5 and, after a refused range, the exception on page 8
+      // join the list in page order.
+      if (std::find(words.begin(), words.end(), "BTN_T010_AddCovers") != words.end()) {
+        for (const char* part :
+             {"\nspecial pages: DLG_D035_AddCovers open: \"Add Covers\", IsOpenAddCoversDialog=True ",
+              "\nmessage box \"Page Range\": \"Exception Pages: a page range cannot end before the page it starts "
+              "at.\" -> ok\n",
+              "\nspecial pages: DLG_D037_AddExceptions OK: placed, ",
+              "\nspecial pages: list: 7 elements\n",
+              "\nspecial pages:   3: pages \"3\", kind \"Insert\", ",
+              "\nspecial pages:   6: pages \"8\", kind \"Exception\", ",
+              "\nspecial pages:   7: pages \"Back Cover\", kind \"Cover\", settings \"Blank; "}) {
+          EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << shown;
+        }
       }
       if (std::find(words.begin(), words.end(), "BTN_T002_PaperMenu") != words.end()) {
         EXPECT_NE(run.out.find("\n  2 \"Automatic Tray Selection\" checked\n  3 \"Tray 1\"\n  4 \"Tray 2\"\n"

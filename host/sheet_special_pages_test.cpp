@@ -204,22 +204,94 @@ TEST_F(SheetSpecialPagesTest, AScriptMovesDeletesUndoesAndDeletesAll) {
        Button(2458, "Add &Covers...", true, " tip: \"Add Covers...\""), "> Cancel", "  windows: 0 (0 before the sheet)"});
 }
 
-// The sample has no Add dialogs yet: the Add buttons and pictures open
-// nothing, and the list and what Undo offers stay as they were.
-TEST_F(SheetSpecialPagesTest, TheAddButtonsAndPicturesOpenNothingYet) {
+// The flags line of an Add dialog's trace: `open` the one that reads True.
+std::string Flags(const std::string& open = "") {
+  std::string line;
+  for (const char* flag : {"IsOpenAddCoversDialog", "IsOpenAddInsertsDialog", "IsOpenAddExceptionsDialog"})
+    line += std::string(line.empty() ? "" : " ") + flag + "=" + (open == flag ? "True" : "False");
+  return line;
+}
+
+// The Add buttons and pictures open their dialogs, each marked open while
+// it runs; cancelled, the list and what Undo offers stay as they were.
+TEST_F(SheetSpecialPagesTest, TheAddButtonsAndPicturesOpenTheirDialogs) {
   std::string out, err;
   ASSERT_EQ(RunTab(Save(FourPages(), "four.bin"),
-                   {"--click", "BTN_T010_AddCovers", "--click", "BMP_T010_AddInserts", "--click",
-                    "BTN_T010_AddExceptions", "--click", "BMP_T010_AddExceptions"},
+                   {"--click", "BTN_T010_AddCovers", "--cancel", "--click", "BMP_T010_AddInserts", "--cancel",
+                    "--click", "BTN_T010_AddExceptions", "--cancel", "--click", "BMP_T010_AddExceptions", "--cancel"},
                    out, err),
             0)
       << out << err;
   const std::string rows = List({Starred(kCoverRow), kLetterRow, kTabRow, kPagesRow});
-  ExpectInOrder(out, {"> --click BTN_T010_AddCovers", rows, Button(2455, "&Undo", false), "> --click BMP_T010_AddInserts",
-                      rows, Button(2455, "&Undo", false), "> --click BTN_T010_AddExceptions", rows,
-                      Button(2455, "&Undo", false), "> --click BMP_T010_AddExceptions", rows,
-                      Button(2455, "&Undo", false), "> Cancel"});
-  EXPECT_EQ(out.find("dialog \""), std::string::npos) << out;
+  ExpectInOrder(
+      out, {"> --click BTN_T010_AddCovers",
+            "special pages: DLG_D035_AddCovers open: \"Add Covers\", " + Flags("IsOpenAddCoversDialog"),
+            "dialog \"Add Covers\"", "> --cancel",
+            "special pages: DLG_D035_AddCovers cancelled, the list kept, " + Flags(), rows,
+            Button(2455, "&Undo", false), "> --click BMP_T010_AddInserts",
+            "special pages: DLG_D036_AddInserts open: \"Add Inserts\", " + Flags("IsOpenAddInsertsDialog"),
+            "dialog \"Add Inserts\"", "> --cancel", rows, "> --click BTN_T010_AddExceptions",
+            "special pages: DLG_D037_AddExceptions open: \"Add Exceptions\", " + Flags("IsOpenAddExceptionsDialog"),
+            "dialog \"Add Exceptions\"", "> --cancel",
+            "special pages: DLG_D037_AddExceptions cancelled, the list kept, " + Flags(), rows,
+            "> --click BMP_T010_AddExceptions", "dialog \"Add Exceptions\"", "> --cancel", rows,
+            Button(2455, "&Undo", false), "> Cancel"});
+}
+
+// A script adds both covers, inserts after pages 3 to 5 (the OK button
+// waits for the pages) and an exception after a refused page range; each
+// OK prints the list it wrote, and the tab lists it.
+TEST_F(SheetSpecialPagesTest, AScriptAddsCoversInsertsAndExceptions) {
+  std::string out, err;
+  ASSERT_EQ(RunTab(Save(FourPages(), "four.bin"),
+                   {"--click", "BTN_T010_AddCovers", "--set", "CMB_D035_CoverOptions=Front and Back Covers", "--ok",
+                    "--click", "BTN_T010_AddInserts", "--set", "CMB_D036_InsertOptions=After", "--set",
+                    "EDT_D036_InsertPages=3-5", "--ok", "--click", "BTN_T010_AddExceptions", "--set",
+                    "EDT_D037_ExceptionPages=9-3", "--answer", "ok", "--set", "EDT_D037_ExceptionPages=8", "--ok"},
+                   out, err),
+            0)
+      << out << err;
+  const std::string backRow = "\"Back Cover | Cover | Blank; A4, White, Plain\"";
+  ExpectInOrder(
+      out,
+      {"> --click BTN_T010_AddCovers",
+       "    ComboBox #2701 \"Front Cover Only\" enabled visible focused items: \"None\", *\"Front Cover Only\", "
+       "\"Back Cover Only\", \"Front and Back Covers\", \"Different Front and Back Covers\"",
+       "> --ok", "special pages: DLG_D035_AddCovers OK: placed, " + Flags(), "special pages: list: 5 elements",
+       // The back cover takes the front cover's paper.
+       "special pages:   5: pages \"Back Cover\", kind \"Cover\", settings \"Blank; A4, White, Plain\"",
+       "special pages: SpecialPagesSummary: 8283 bytes", List({kCoverRow, kLetterRow, kTabRow, kPagesRow, backRow}),
+       "> --click BTN_T010_AddInserts", "> --set CMB_D036_InsertOptions=After", "dialog \"Add Inserts\"",
+       "    Button #1 \"OK\" disabled visible tip: \"OK\" default", "> --set EDT_D036_InsertPages=3-5",
+       "    Edit #2723 \"3-5\" enabled visible tip: \"Insert Pages:\"",
+       "    Button #1 \"OK\" enabled visible tip: \"OK\" default", "> --ok",
+       "special pages: DLG_D036_AddInserts OK: placed, " + Flags(), "special pages: list: 8 elements",
+       "special pages:   4: pages \"3\", kind \"Insert\", settings \"Sheets: 1; Letter, White, Plain\"",
+       "> --click BTN_T010_AddExceptions", "> --set EDT_D037_ExceptionPages=9-3",
+       "message box \"Page Range\": \"Exception Pages: a page range cannot end before the page it starts at.\" -> ok",
+       "    Edit #2723 \"\" enabled visible focused tip: \"Exception Pages:\"", "> --set EDT_D037_ExceptionPages=8",
+       "> --ok",
+       "special pages: DLG_D037_AddExceptions OK: placed, " + Flags(), "special pages: list: 9 elements",
+       "special pages:   8: pages \"8\", kind \"Exception\", settings \"Letter, White, Plain\"", "> Cancel"});
+}
+
+// Edit opens the dialog of the selection's kind with its title and the
+// selection's settings.
+TEST_F(SheetSpecialPagesTest, EditOpensTheSelectionsDialog) {
+  std::string out, err;
+  ASSERT_EQ(RunTab(Save(FourPages(), "four.bin"),
+                   {"--set", "LST_T010_SpecialPagesSummary=#4", "--click", "BTN_T010_SpecialPagesEdit", "--cancel"},
+                   out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --click BTN_T010_SpecialPagesEdit",
+                      "special pages: DLG_D037_AddExceptions open: \"Edit Exceptions\", " +
+                          Flags("IsOpenAddExceptionsDialog"),
+                      "dialog \"Edit Exceptions\"",
+                      "    ComboBox #2721 \"1-Sided\" enabled visible focused items: \"As the Document\", "
+                      "*\"1-Sided\", \"2-Sided\"",
+                      "    Edit #2723 \"5-6\" enabled visible tip: \"Exception Pages:\"", "> --cancel",
+                      List({kCoverRow, kLetterRow, kTabRow, Starred(kPagesRow)}), "> Cancel"});
 }
 
 // A click on either cover of a list that ends with a back cover selects

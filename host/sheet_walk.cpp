@@ -167,17 +167,27 @@ void ShowNewBoxes(ScriptRun& run) {
 // (the paper guide: its variables).
 constexpr char16_t kDialogTracePrefix[] = u"Paper guide: ";
 
+// The line start of what the special pages' Add dialogs tell the debugger
+// (their flags and title, what OK and Cancel did, the list OK wrote).
+constexpr char16_t kSpecialPagesTracePrefix[] = u"Special pages: ";
+
 // The dialogs' lines to the debugger since the last call, each as
-// "wizard: ..." without the prefix.
+// "wizard: ..." or "special pages: ..." without the prefix.
 void ShowDialogTraces(ScriptRun& run) {
   const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
   for (run.traced = std::max(run.traced, run.debugTexts); run.traced < texts.size(); ++run.traced) {
     std::u16string_view text = texts[run.traced];
-    const std::u16string_view prefix = kDialogTracePrefix;
-    if (text.substr(0, prefix.size()) != prefix) continue;
-    text.remove_prefix(prefix.size());
+    const char* shown = nullptr;
+    for (const auto& [prefix, name] : {std::pair<std::u16string_view, const char*>{kDialogTracePrefix, "wizard: "},
+                                       {kSpecialPagesTracePrefix, "special pages: "}}) {
+      if (text.substr(0, prefix.size()) != prefix) continue;
+      text.remove_prefix(prefix.size());
+      shown = name;
+      break;
+    }
+    if (!shown) continue;
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.remove_suffix(1);
-    run.out << "wizard: " << Utf8(std::u16string(text)) << "\n";
+    run.out << shown << Utf8(std::u16string(text)) << "\n";
   }
 }
 

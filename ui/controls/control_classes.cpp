@@ -41,6 +41,7 @@
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
+#include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/watermark/watermark_preview.h"
 
@@ -292,6 +293,13 @@ constexpr ControlClass kPluginClasses[] = {
     // The special pages' list, buttons and pictures.
     KP_CONTROL_CLASS(CListView_SP_Summary, &Plain<CListView_SP_Summary>),
     KP_CONTROL_CLASS(CButton_SP_Edit, &Button<CButton_SP_Edit>),
+    KP_CONTROL_CLASS(CComboBox_CoverOptions, &Plain<CComboBox_CoverOptions>),
+    KP_CONTROL_CLASS(CComboBox_InsertOptions, &Plain<CComboBox_InsertOptions>),
+    KP_CONTROL_CLASS(CEditBox_Pages, &Plain<CEditBox_Pages>),
+    KP_CONTROL_CLASS(CButton_AddSPPages, &Button<CButton_AddSPPages>),
+    KP_CONTROL_CLASS(CComboBox_NoChange, &Plain<CComboBox_NoChange>),
+    KP_CONTROL_CLASS(CSelectOptionBitmap_NoChange, &Plain<CSelectOptionBitmap_NoChange>),
+    KP_CONTROL_CLASS(CButton_DefaultSPPaper, &Button<CButton_DefaultSPPaper>),
     KP_CONTROL_CLASS(CButton_SP_Delete, &Button<CButton_SP_Delete>),
     KP_CONTROL_CLASS(CButton_SP_DeleteAll, &Button<CButton_SP_DeleteAll>),
     KP_CONTROL_CLASS(CButton_SP_Move, &PageOrder),

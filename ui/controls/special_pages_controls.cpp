@@ -102,10 +102,15 @@ INT_PTR OpenSpecialPageDialogFor(const SpecialPageDialogContext& dialog, CSP_Lis
                                  const std::string& name, int32_t context, int32_t okOperation, SPDialogOk when) {
   if (!model) return 0;
   const int32_t before = model->GetLastOperation();
+  // The value the list was last built into: a dialog that changes the list
+  // writes it anew, and the page's refresh it posts may clear the
+  // list-changed flag before the dialog is over.
+  const std::vector<BYTE> valueBefore = model->HeldValue();
   model->SetDialogContext(&context);
   const INT_PTR result = OpenSpecialPageDialog(dialog, name);
   if (result == IDOK) {
-    if (when == SPDialogOk::kAlways || model->IsListChanged()) model->SetLastOperation(&okOperation);
+    const bool changed = model->IsListChanged() || model->HeldValue() != valueBefore;
+    if (when == SPDialogOk::kAlways || changed) model->SetLastOperation(&okOperation);
   } else {
     model->SetLastOperation(&before);
   }

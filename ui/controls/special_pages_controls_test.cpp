@@ -527,12 +527,14 @@ TEST_F(SpecialPagesControls, AddAndEditKeepTheLastOperationRight) {
     SetList(Elems(Insert(3), Selected(Insert(5))));
     Refresh();
     SetLastOperation(kSPOperationDelete);
-    ASSERT_EQ(pageData_.SetCurrentOption("InsertPages", "7"), S_OK);
+    // A setting no Add dialog reads at OK shows that the settings are kept
+    // or put back.
+    ASSERT_EQ(pageData_.SetCurrentOption("DecimalComma", ","), S_OK);
     int32_t context = -1;
     ModalScript script = ModalScript::Dialog(c.templateId);
     script.Do("add", [&](HWND) {
       context = model_->GetDialogContext();
-      pageData_.SetCurrentOption("InsertPages", "9");
+      pageData_.SetCurrentOption("DecimalComma", ";");
       if (c.changeList) {
         model_->Elements().push_back(Insert(9));
         model_->SetListChanged(true);
@@ -551,9 +553,9 @@ TEST_F(SpecialPagesControls, AddAndEditKeepTheLastOperationRight) {
     EXPECT_EQ(context, c.context) << c.what;
     EXPECT_EQ(model_->GetDialogContext(), kSPDialogNone) << c.what;
     EXPECT_EQ(model_->GetLastOperation(), c.operation) << c.what;
-    std::string pages;
-    pageData_.GetCurrentOption("InsertPages", pages);
-    EXPECT_EQ(pages, c.ok ? "9" : "7") << c.what;
+    std::string comma;
+    pageData_.GetCurrentOption("DecimalComma", comma);
+    EXPECT_EQ(comma, c.ok ? ";" : ",") << c.what;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "ui/entry/named_pages.h"
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
+#include "ui/specialpages/sp_add_dialogs.h"
 #include "ui/specialpages/special_pages_tab.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
@@ -89,9 +90,9 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D026_EditWatermark", "CDlgEditWatermark", &Make<CDlgEditWatermark>},
     {"DLG_D029_About", "CDlgAbout", nullptr},
     {"DLG_D030_EnterUserDetails", "CDlgEnterUserDetails", nullptr},
-    {"DLG_D035_AddCovers", "CDlgAddCovers", nullptr},
-    {"DLG_D036_AddInserts", "CDlgAddInserts", nullptr},
-    {"DLG_D037_AddExceptions", "CDlgAddExceptions", nullptr},
+    {"DLG_D035_AddCovers", "CDlgAddCovers", &Make<CDlgAddCovers>},
+    {"DLG_D036_AddInserts", "CDlgAddInserts", &Make<CDlgAddInserts>},
+    {"DLG_D037_AddExceptions", "CDlgAddExceptions", &Make<CDlgAddExceptions>},
     {"DLG_D034_SpecifyPaperSize", "CDlgSpecifyPaperSize", nullptr},
     {"DLG_D010_MixedSizeSettings", "CDlgMixedSizeSettings", nullptr},
     {"DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", nullptr},

@@ -1,9 +1,9 @@
 // Test fixture of the special pages' list, buttons and pictures: the page
 // fixture (ui/testing/page_fixture.h) with a special-pages tab of its own,
 // TAB_T010_SpecialPages, whose controls the plug-in's factory makes by
-// their layout names, and the three Add dialogs as plain dialogs with OK
-// and Cancel (templates 990, 991, 992; their own classes are not the subject: a test's scripted
-// user changes the list inside them as a dialog would). The tab's
+// their layout names, and the three Add dialogs with OK and Cancel only
+// (templates 990, 991, 992): their classes run without controls, and a
+// test's scripted user changes the list inside them as a control would. The tab's
 // template, the dialogs' and the move buttons' arrows are in a resource
 // module of the test's (KPSPTEST.DLL); the column titles and the delete
 // questions come from the sample's strings.
