@@ -64,7 +64,6 @@ class AreaDocEventPS : public CDocEventPS {
 class PostScriptWatermarkTest : public DocEventTest {
  protected:
   void SetUp() override { Prepare(true); }
-  void TearDown() override { sheetui::SetPostScriptPieceSource(nullptr); }
 };
 
 TEST_F(PostScriptWatermarkTest, APieceGoesInAsManyFullBlocksAsItsTextNeeds) {
@@ -110,12 +109,10 @@ TEST_F(PostScriptWatermarkTest, APieceGoesInAsManyFullBlocksAsItsTextNeeds) {
 
 // The first page sends the end of its set-up, the end of the document's
 // set-up and the showpage piece; later pages only their own two; each
-// with its page number; without a watermark or an imageable area nothing.
+// with its page number, an empty piece too; without a watermark or an
+// imageable area nothing. The sample's text watermark goes over the page:
+// the first page defines its drawing, every showpage piece calls it.
 TEST_F(PostScriptWatermarkTest, EachPageSendsItsPiecesAtTheirPoints) {
-  sheetui::SetPostScriptPieceSource([](uint16_t point, const sheetui::PSWatermarkPageInfo& page) {
-    return "p" + std::to_string(point) + "/" + std::to_string(page.pageIndex) + "/" + std::to_string(page.area[0]) +
-           std::to_string(page.area[3]);
-  });
   const HDC dc = Create();
   IPrintCoreHelper* helper = &PS();
   AreaDocEventPS handler(printer_, sheetui::kDocEventPostScript);
@@ -125,14 +122,24 @@ TEST_F(PostScriptWatermarkTest, EachPageSendsItsPiecesAtTheirPoints) {
   handler.DispatchEvent(DOCUMENTEVENT_CREATEDCPRE, dc, sizeof created, &created, 0, nullptr, helper);
   handler.DispatchEvent(DOCUMENTEVENT_STARTDOC, dc, 0, nullptr, 0, nullptr, helper);
   ASSERT_EQ(handler.model().SetCurrentOptionW("wmName", u"Draft"), S_OK);
+  ASSERT_EQ(handler.model().SetCurrentOptionW("wmText", u"DRAFT"), S_OK);
+  ASSERT_EQ(handler.model().SetCurrentOption("PDLKind", "PS"), S_OK);
   render_.devices[0].escapes.clear();
   for (int page = 0; page < 2; ++page)
     EXPECT_EQ(handler.DispatchEvent(DOCUMENTEVENT_STARTPAGE, dc, 0, nullptr, 0, nullptr, helper), 1);
+  const std::vector<Block> blocks = Blocks(render_.devices[0].escapes);
   std::vector<std::string> seen;
-  for (const Block& b : Blocks(render_.devices[0].escapes))
-    seen.push_back(std::to_string(b.point) + "@" + std::to_string(b.page) + " " + b.text);
-  EXPECT_EQ(seen, (std::vector<std::string>{"102@0 p102/0/14", "17@0 p17/0/14", "105@0 p105/0/14", "102@1 p102/1/14",
-                                            "105@1 p105/1/14"}));
+  for (const Block& b : blocks) seen.push_back(std::to_string(b.point) + "@" + std::to_string(b.page));
+  ASSERT_EQ(seen, (std::vector<std::string>{"102@0", "17@0", "105@0", "102@1", "105@1"}));
+  EXPECT_EQ(blocks[0].text, "");
+  EXPECT_EQ(blocks[3].text, "");
+  const std::string head = "\r\ncurrentglobal true setglobal globaldict /DrawWatermark {\r\ngsave\r\n";
+  EXPECT_EQ(blocks[1].text.substr(0, head.size()), head);
+  EXPECT_GT(blocks[1].text.size(), head.size() + 100) << "the procedure holds the drawing";
+  EXPECT_TRUE(blocks[1].text.ends_with("\r\nfill\r\ngrestore\r\ngrestore} put setglobal\r\n")) << blocks[1].text;
+  EXPECT_TRUE(blocks[2].text.starts_with("gsave\r\ninitclip\r\ninitmatrix\r\n")) << blocks[2].text;
+  EXPECT_TRUE(blocks[2].text.ends_with("rectclip\r\nDrawWatermark\r\ngrestore\r\n")) << blocks[2].text;
+  EXPECT_EQ(blocks[4].text, blocks[2].text);
   // No imageable area, then no watermark: nothing, and the page still goes.
   render_.devices[0].escapes.clear();
   handler.hasArea = false;
