@@ -1,6 +1,7 @@
 #include "host/print.h"
 
 #include <charconv>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -27,6 +28,9 @@
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/placement_view.h"
 #include "host/print_dc.h"
+#include "host/pscript/ps_device.h"
+#include "host/pscript/ps_job_reader.h"
+#include "host/pscript/ps_sample_page.h"
 #include "host/plugin_walk.h"
 #include "host/sample_model.h"
 #include "host/send.h"
@@ -88,7 +92,13 @@ const char kDescription[] =
     "  own spool job and a RAW job on the same printer for every further one, each with its\n"
     "  header, its destination page and the document's pages; --out FILE takes the first,\n"
     "  FILE's name with -2, -3, ... the others, --port sends them in turn, and --show lists\n"
-    "  each with the texts of its destination page\n";
+    "  each with the texts of its destination page. --core ps prints through the stand-in\n"
+    "  PostScript core instead (the printer's page language set to PS): the user-interface\n"
+    "  plug-in's DevMode builds the DEVMODE (--set takes the PostScript core's features), the\n"
+    "  plug-in runs the document events and hands its pieces of PostScript to the core (KQDo),\n"
+    "  which writes the document as a PostScript job with each piece at its point (the end of\n"
+    "  the set-up, of each page's set-up, before showpage) into --out FILE; --show lists the\n"
+    "  document events and escapes, then the pieces of the set-up and of each page\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -119,6 +129,10 @@ bool IsSecretFeature(Kppf::CDeviceModelMgr& model, const std::string& feature) {
 // DEVMODE).
 constexpr int32_t kSettingsTypeJobPrompt = 4;
 constexpr int32_t kStorageKindPopup = 4;
+// The printer's own settings (the printer-properties sheet's), and the
+// storage kind of the features kept in its printer data.
+constexpr int32_t kSettingsTypePrinter = 0;
+constexpr int32_t kStorageKindPrinterData = 1;
 
 // The sample model's own settings of --set (those the core driver does not
 // hold), through the model over `devmode`: as the printing preferences
@@ -127,11 +141,10 @@ constexpr int32_t kStorageKindPopup = 4;
 // keeps the user's answers: saved for the user of the printer, the
 // passcode scrambled, never in the DEVMODE. False, with the reason on
 // `err`, for a setting the model refuses.
-bool ApplyModelSettings(HANDLE printer, StandInCoreHelperUni& helper, UnidrvCoreDriver& driver,
+bool ApplyModelSettings(HANDLE printer, const std::function<void(Kppf::CDeviceModelMgr&)>& bindCore, BYTE* section,
                         std::vector<BYTE>& devmode, const std::vector<std::pair<std::string, std::string>>& settings,
                         std::ostream& err) {
   Kppf::CDeviceDescription_PlugIn* description = SampleDescription(printer, "print", err);
-  BYTE* section = driver.SectionOf(devmode);
   if (!description || !section) {
     if (!section) err << "kphost: print: the DEVMODE has no section of the plug-in\n";
     return false;
@@ -139,7 +152,7 @@ bool ApplyModelSettings(HANDLE printer, StandInCoreHelperUni& helper, UnidrvCore
   Kppf::CDeviceModelMgr model;
   model.SetDeviceDescription(description);
   model.SetPrinter(printer);
-  model.SetCoreHelperUni(&helper);
+  bindCore(model);
   model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
   model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section));
   bool ok = model.Initialize(true) == S_OK;
@@ -152,13 +165,20 @@ bool ApplyModelSettings(HANDLE printer, StandInCoreHelperUni& helper, UnidrvCore
       ok = false;
     }
   }
-  bool prompted = false;
+  bool prompted = false, printerData = false;
   for (const auto& [feature, option] : settings) {
     int32_t kind = 0;
     if (model.GetStorageKind(kind, feature) && kind == kStorageKindPopup) prompted = true;
+    if (model.GetStorageKind(kind, feature) && kind == kStorageKindPrinterData) printerData = true;
   }
   if (ok && prompted && !model.SaveSettings(printer, kSettingsTypeJobPrompt)) {
     err << "kphost: print: the job-time settings cannot be saved for the user\n";
+    ok = false;
+  }
+  // The printer's own properties (such as its page language), saved as the
+  // printer-properties sheet saves them.
+  if (ok && printerData && !model.SaveSettings(printer, kSettingsTypePrinter)) {
+    err << "kphost: print: the printer's properties cannot be saved\n";
     ok = false;
   }
   return ok;
@@ -203,9 +223,213 @@ bool QueueAnswers(compat::System& system, const std::vector<std::string>& answer
   return true;
 }
 
+// The PostScript pieces of the job as --show lists them: where each was
+// found, with the page number its blocks gave and its length.
+void ListInjections(const ReadPostScriptJob& read, std::ostream& out) {
+  const auto where = [](int found) {
+    switch (found) {
+      case PSINJECT_ENDSETUP: return "at the end of the set-up";
+      case PSINJECT_ENDPAGESETUP: return "at the end of the page set-up";
+      case PSINJECT_SHOWPAGE: return "before showpage";
+      default: return "not at its point";
+    }
+  };
+  const auto piece = [&where](const ReadInjection& p) {
+    return "piece " + std::to_string(p.point) + " (page " + std::to_string(p.page) + ", " +
+           std::to_string(p.text.size()) + " bytes) " + where(p.foundAt);
+  };
+  out << "PostScript job \"" << read.title << "\": " << read.pages.size() << (read.pages.size() == 1 ? " page" : " pages")
+      << ", " << read.orientation << ", bounding box " << read.boundingBox[0] << " " << read.boundingBox[1] << " "
+      << read.boundingBox[2] << " " << read.boundingBox[3] << "\n";
+  out << "  set-up:" << (read.setUp.empty() ? " no pieces" : "") << "\n";
+  for (const ReadInjection& p : read.setUp) out << "    " << piece(p) << "\n";
+  for (const ReadPage& page : read.pages) {
+    out << "  page " << page.ordinal << ":" << (page.pieces.empty() ? " no pieces" : "") << "\n";
+    for (const ReadInjection& p : page.pieces) out << "    " << piece(p) << "\n";
+  }
+}
+
+// kphost print --core ps: the user-interface plug-in under the stand-in
+// PostScript core, whose render part writes the document as a PostScript
+// job with the plug-in's pieces of PostScript at their points.
+int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) {
+  PrintDcLog log;
+  std::vector<std::string> boxes;
+  std::string job;
+  std::string pageLanguage;
+  const std::u16string document = compat::Utf8ToUtf16(options.document);
+  {
+    HostSystem system(options.root);
+    compat::System& sys = system.get();
+    std::u16string uiListed;
+    std::vector<std::u16string> files;
+    if (!InstallSampleModel(sys, options.data, files, err)) return 1;
+    if (!CopyUiPlugin(system, files, options.uiPlugin, "print", uiListed, err)) return 1;
+    CoreTables tables;
+    std::string error;
+    if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_PSCRIPT.features", tables, error)) {
+      err << "kphost: print: cannot read the PostScript core's features: " << error << "\n";
+      return 1;
+    }
+    if (!QueueAnswers(sys, options.answers, err)) return 2;
+
+    // The user-interface plug-in as the PostScript core loads it; its
+    // DevMode builds the application's DEVMODE (the core's part and the
+    // plug-in's section), with the core's options of --set.
+    const char* failed = nullptr;
+    StandInCoreHelperPS helper(tables);
+    GiveSamplePrinter(helper);
+    UiCoreDriver ui(kSamplePrinter, helper);
+    if (!ui.Load(uiListed)) failed = "loading the user-interface plug-in";
+    if (!failed && ui.CreatePlugin() != S_OK) failed = "making the user-interface plug-in object";
+    if (!failed && ui.QueryInfo() != S_OK) failed = "GetInfo of the user-interface plug-in";
+    if (!failed && ui.Publish() != S_OK) failed = "PublishDriverInterface of the user-interface plug-in";
+    if (!failed && ui.InitializePrinter() != S_OK) failed = "PrinterEvent of the user-interface plug-in";
+    if (!failed && ui.BuildDevmode() != S_OK) failed = "DevMode of the user-interface plug-in";
+    if (failed) {
+      err << "kphost: print: " << failed << " failed\n";
+      for (const std::string& step : ui.Steps()) err << "  " << step << "\n";
+      return 1;
+    }
+    std::vector<BYTE> devmode = ui.devmode();
+    // The printer's page language is PostScript; the sample model's own
+    // settings of --set follow.
+    std::vector<std::pair<std::string, std::string>> modelSettings = {{"PDLKind", "PS"}};
+    for (const std::string& setting : options.settings) {
+      std::string feature, option;
+      if (!SplitSetting(setting, feature, option)) return 1;
+      if (tables.FindFeature(feature) == std::string::npos) {
+        modelSettings.emplace_back(feature, option);
+        continue;
+      }
+      const PRINT_FEATURE_OPTION pair{feature.c_str(), option.c_str()};
+      DWORD written = 0;
+      if (helper.SetOptions(reinterpret_cast<DEVMODEW*>(devmode.data()), static_cast<DWORD>(devmode.size()), FALSE,
+                            &pair, 1, &written, nullptr) != S_OK) {
+        err << "kphost: print: the PostScript core has no option " << setting << "\n";
+        return 1;
+      }
+    }
+    {
+      PrinterHandle printer(OpenSamplePrinter(PRINTER_ALL_ACCESS, err));
+      if (!printer.get() ||
+          !ApplyModelSettings(
+              printer.get(), [&helper](Kppf::CDeviceModelMgr& m) { m.SetCoreHelperPS(&helper); },
+              devmode.size() > ui.SectionOffset() ? devmode.data() + ui.SectionOffset() : nullptr, devmode,
+              modelSettings, err))
+        return 1;
+    }
+    // The printer's page language as a job's model reads it from the
+    // printer's data.
+    {
+      PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
+      Kppf::CDeviceDescription_PlugIn* description = SampleDescription(printer.get(), "print", err);
+      if (!description) return 1;
+      Kppf::CDeviceModelMgr model;
+      model.SetDeviceDescription(description);
+      model.SetPrinter(printer.get());
+      model.SetCoreHelperPS(&helper);
+      model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
+      model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + ui.SectionOffset()));
+      std::string pdl;
+      if (model.Initialize(true) != S_OK || (model.LoadSettings(printer.get(), kSettingsTypeJobPrompt, false),
+                                             model.GetCurrentOption("PDLKind", pdl) != S_OK)) {
+        err << "kphost: print: the printer's page language cannot be read\n";
+        return 1;
+      }
+      pageLanguage = pdl;
+    }
+    auto driver = std::make_shared<HostPrintDriver>(ui.plugin(), tables, log);
+    sys.printerDcs().RegisterDriver(kSampleDriver, driver);
+    const size_t boxesBefore = sys.messageBoxes().Shown().size();
+
+    // The application: a printer DC, the document and its pages, the end.
+    const HDC dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(kSamplePrinter),
+                             nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    if (!dc) failed = "CreateDCW (the driver refused the DC)";
+    DWORD jobId = 0;
+    if (!failed) {
+      DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(document.c_str()), nullptr, nullptr, 0};
+      const int started = StartDocW(dc, &info);
+      if (started <= 0) {
+        err << "kphost: print: StartDocW: error " << GetLastError() << "\n";
+        failed = "StartDocW (the driver refused the document)";
+      } else {
+        jobId = static_cast<DWORD>(started);
+      }
+    }
+    for (int page = 0; !failed && page < options.pages; ++page) {
+      if (StartPage(dc) <= 0) {
+        failed = "StartPage";
+        break;
+      }
+      const bool drew = sys.printerDcs().Draw(dc, [&options, page](compat::PrinterDcDevice& device) {
+        auto* ps = dynamic_cast<PostScriptDevice*>(&device);
+        return ps && ps->driver().AddMarks(SamplePageMarks(ps->driver(), page + 1, options.document));
+      });
+      if (EndPage(dc) <= 0) failed = "EndPage";
+      if (!failed && !drew) failed = "drawing the page";
+    }
+    if (!failed && EndDoc(dc) <= 0) failed = "EndDoc";
+    if (dc) DeleteDC(dc);
+    sys.printerDcs().UnregisterDriver(kSampleDriver);
+    if (const auto spooled = sys.spooler().FindJob(kSamplePrinter, jobId))
+      job.assign(spooled->data.begin(), spooled->data.end());
+    const std::vector<compat::MessageBoxRecord> shown = sys.messageBoxes().Shown();
+    for (size_t i = boxesBefore; i < shown.size(); ++i) boxes.push_back(MessageBoxLine(shown[i]));
+    const size_t unusedReplies = sys.messageBoxes().PendingReplies();
+    const std::vector<std::string> scriptFailures = sys.uiScript().TakeFailures();
+    ui.Teardown();
+    std::fill(devmode.begin(), devmode.end(), BYTE{0});
+    for (const std::string& failure : scriptFailures) err << "kphost: print: " << failure << "\n";
+    if (failed) {
+      err << "kphost: print: " << failed << " failed\n";
+      if (!log.refused.empty()) err << "  " << log.refused << "\n";
+      return 1;
+    }
+    if (unusedReplies) {
+      err << "kphost: print: " << unusedReplies << " --answer " << (unusedReplies == 1 ? "reply was" : "replies were")
+          << " not used (no message box asked for " << (unusedReplies == 1 ? "it" : "them") << ")\n";
+      return 1;
+    }
+    if (!scriptFailures.empty()) return 1;
+  }
+  ReadPostScriptJob read;
+  std::string error;
+  const bool readBack = ReadPostScriptJobText(job, read, error);
+  size_t pieces = read.setUp.size();
+  for (const ReadPage& page : read.pages) pieces += page.pieces.size();
+  out << "printed " << options.pages << (options.pages == 1 ? " page" : " pages")
+      << " of the sample page through the stand-in PostScript core: a PostScript job of " << job.size() << " bytes with "
+      << pieces << (pieces == 1 ? " piece" : " pieces") << " of the plug-in's PostScript\n";
+  if (options.show) {
+    out << "the printer's page language (PDLKind): " << pageLanguage << "\n";
+    out << "document events and private escapes of the job:\n";
+    for (const std::string& line : log.lines) out << "  " << line << "\n";
+    if (!boxes.empty()) {
+      out << "message boxes of the job and their answers:\n";
+      for (const std::string& line : boxes) out << "  " << line << "\n";
+    }
+    if (readBack) ListInjections(read, out);
+  }
+  if (!readBack) {
+    err << "kphost: print: the PostScript job does not read back: " << error << "\n";
+    return 1;
+  }
+  std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
+  file.write(job.data(), static_cast<std::streamsize>(job.size()));
+  if (!file) {
+    err << "kphost: print: cannot write " << options.out.string() << "\n";
+    return 1;
+  }
+  out << "wrote the job to " << options.out.string() << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.postScript) return RunPostScriptPrint(options, out, err);
   std::vector<BYTE> job;
   std::vector<FaxSpoolJob> faxJobs;
   FeatureOptionPairs pairs;
@@ -306,7 +530,8 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     std::vector<BYTE> devmode = setup.devmode();
     PrinterHandle settingsPrinter(failed ? nullptr : OpenSamplePrinter(PRINTER_ACCESS_USE, err));
     if (!failed && !modelSettings.empty() &&
-        !ApplyModelSettings(settingsPrinter.get(), helper, setup, devmode, modelSettings, err))
+        !ApplyModelSettings(settingsPrinter.get(), [&helper](Kppf::CDeviceModelMgr& m) { m.SetCoreHelperUni(&helper); },
+                            setup.SectionOf(devmode), devmode, modelSettings, err))
       return 1;
 
     if (failed) {
@@ -602,7 +827,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     static const char* const kValued[] = {"--root",  "--data",    "--set",      "--pages",           "--copies",
                                           "--out",   "--port",    "--device",   "--to",              "--owner",
                                           "--account", "--job-data", "--fax-destinations", "--special-pages",
-                                          "--document", "--answer"};
+                                          "--document", "--answer", "--core"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
@@ -671,11 +896,26 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.document = value;
     } else if (arg == "--answer") {
       options.answers.push_back(value);
+    } else if (arg == "--core") {
+      if (value != "unidrv" && value != "ps") return Bad(err, "--core takes unidrv or ps, not '" + value + "'");
+      options.postScript = value == "ps";
     } else {
       options.toFile = value;
     }
   }
   if (options.root.empty() || options.data.empty()) return Bad(err, "--root DIR and --data DIR are needed");
+  if (options.postScript) {
+    // The PostScript core prints the document into a file, with the
+    // document events and the plug-in's pieces of PostScript.
+    for (const char* v : {"--port", "--device", "--to", "--owner", "--account", "--job-data", "--fax-destinations",
+                          "--special-pages", "--copies"})
+      for (const std::string& g : given)
+        if (g == v) return Bad(err, std::string(v) + " does not go with --core ps");
+    if (options.host32 || options.shared || options.numbered)
+      return Bad(err, std::string(options.host32 ? "--host32" : options.shared ? "--shared" : "--numbered") +
+                          " does not go with --core ps");
+    if (options.out.empty()) return Bad(err, "--core ps writes the job to --out FILE");
+  }
   if (options.owner.empty() != options.account.empty()) return Bad(err, "--owner and --account go together");
   if (!options.jobData.empty() && options.owner.empty()) return Bad(err, "--job-data goes with --owner and --account");
   if (options.shared && !options.host32) return Bad(err, "--shared goes with --host32");

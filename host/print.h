@@ -1,4 +1,5 @@
-// kphost print: the main job. The sample model is installed with the render
+// kphost print: the main job (with --core ps, see PrintOptions::postScript).
+// The sample model is installed with the render
 // plug-in its driver lists, the DEVMODE is built through the plug-in's
 // DevMode (with the core driver's options --set chooses), and the stand-in
 // Unidrv core driver prints a document of the sample page (a line of text,
@@ -60,6 +61,14 @@ struct PrintOptions {
   // The job's special pages (host/special_pages_job.h): "sample" for the
   // host's, or a file of a SpecialPagesSummary value; empty: none.
   std::string specialPages;
+  // --core ps: the stand-in PostScript core driver in place of the Unidrv
+  // one. The user-interface plug-in runs the document events under it (the
+  // printer's page language set to PS), and the core writes the document as
+  // a PostScript job (host/pscript/ps_core_driver.h) with the plug-in's
+  // pieces of PostScript at their injection points into --out; --show then
+  // also lists the pieces of the set-up and of each page, where each was
+  // found.
+  bool postScript = false;
 };
 
 // Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
@@ -74,7 +83,8 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
                  std::ostream& err);
 
 inline constexpr char kPrintSynopsis[] =
-    "kphost print --root DIR --data DIR [--set FEATURE=OPTION]... [--pages N] [--copies N] [--document NAME] "
+    "kphost print --root DIR --data DIR [--core unidrv|ps] [--set FEATURE=OPTION]... [--pages N] [--copies N] "
+    "[--document NAME] "
     "[--host32 [--shared]] [--answer REPLY]... [--owner NAME --account ID [--job-data FILE]] "
     "[--special-pages sample|FILE] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] "
     "[--numbered] [--fax-destinations N]";

@@ -9,6 +9,7 @@
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
 #include "host/demo.h"
+#include "host/pscript/ps_injection.h"
 #include "host/sample_model.h"
 
 namespace kphost {
@@ -155,6 +156,18 @@ std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const v
     case kEscOpenJobDataFile:
       lines.push_back("KQDn " + WideName(in, inputSize) + ": " + Answer(answer));
       break;
+    case kEscPostScriptWatermark: {
+      WatermarkBlock block;
+      std::string error;
+      if (ReadWatermarkBlock(in, inputSize, block, error)) {
+        lines.push_back("KQDo point " + std::to_string(block.point) + " page " + std::to_string(block.page) +
+                        (block.continued ? " continued, " : ", ") + std::to_string(block.text.size()) +
+                        " bytes of text: " + Answer(answer));
+      } else {
+        lines.push_back("KQDo (" + error + "): " + Answer(answer));
+      }
+      break;
+    }
     case kEscJobData:
       lines.push_back("KQDj, a block of " + std::to_string(inputSize) + " bytes: " + Answer(answer));
       BlockLines(in, inputSize, lines);
@@ -233,11 +246,28 @@ bool HostRenderDevice::Reset(const std::vector<BYTE>& devmode) {
   return ok;
 }
 
+// --- The render part under the PostScript core -----------------------------------
+
+HostPostScriptDevice::HostPostScriptDevice(HANDLE printer, PostScriptPaper paper, std::vector<BYTE> devmode,
+                                           int number, PrintDcLog& log)
+    : PostScriptDevice(printer, std::move(paper), std::move(devmode)), log_(log), number_(number) {}
+
+ULONG HostPostScriptDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
+  const ULONG answer = PostScriptDevice::Escape(code, inputSize, input, outputSize, output);
+  std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer);
+  if (!lines.empty()) lines.front() = "render part " + std::to_string(number_) + ": " + lines.front();
+  log_.lines.insert(log_.lines.end(), lines.begin(), lines.end());
+  return answer;
+}
+
 // --- The driver -----------------------------------------------------------------
 
 HostPrintDriver::HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, std::u16string renderFile,
                                  PrintDcLog& log)
     : ui_(ui), tables_(tables), renderFile_(std::move(renderFile)), log_(log) {}
+
+HostPrintDriver::HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, PrintDcLog& log)
+    : ui_(ui), tables_(tables), log_(log), postScript_(true) {}
 
 int HostPrintDriver::DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input,
                                    ULONG outputSize, PVOID output) {
@@ -259,6 +289,16 @@ std::unique_ptr<compat::PrinterDcDevice> HostPrintDriver::EnableDevice(HANDLE pr
   const int number = ++devices_;
   log_.lines.push_back("render part " + std::to_string(number) + " made" +
                        (information ? " for an information context" : ""));
+  if (postScript_) {
+    PostScriptPaper paper;
+    std::string error;
+    if (!PostScriptPaperOf(devmode, tables_, paper, error)) {
+      log_.refused = error;
+      log_.lines.push_back("render part " + std::to_string(number) + " did not come up: " + error);
+      return nullptr;
+    }
+    return std::make_unique<HostPostScriptDevice>(printer, std::move(paper), devmode, number, log_);
+  }
   auto device = std::make_unique<HostRenderDevice>(printer, devmode, tables_, renderFile_, number, log_);
   if (!device->ready()) {
     log_.lines.push_back("render part " + std::to_string(number) + " did not come up");

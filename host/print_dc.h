@@ -18,6 +18,7 @@
 
 #include "compat/print_oem_ui.h"
 #include "compat/testing/printer_dc.h"
+#include "host/pscript/ps_device.h"
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
 
@@ -77,12 +78,27 @@ class HostRenderDevice : public compat::PrinterDcDevice {
   bool printed_ = false;
 };
 
+// The render part of a DC under the stand-in PostScript core, which lists
+// the private escapes that reach it (with their answers) in the log.
+class HostPostScriptDevice : public PostScriptDevice {
+ public:
+  HostPostScriptDevice(HANDLE printer, PostScriptPaper paper, std::vector<BYTE> devmode, int number, PrintDcLog& log);
+  ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override;
+
+ private:
+  PrintDcLog& log_;
+  int number_;
+};
+
 class HostPrintDriver : public compat::PrinterDcDriver {
  public:
   // `ui` is the user-interface plug-in's object (it must outlive the
   // driver); `tables` the core driver's features; `renderFile` the render
   // plug-in's file in the driver directory.
   HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, std::u16string renderFile, PrintDcLog& log);
+  // The driver under the stand-in PostScript core (its features `tables`):
+  // the render part of each DC is a HostPostScriptDevice.
+  HostPrintDriver(IPrintOemUI2* ui, const CoreTables& tables, PrintDcLog& log);
 
   int DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
                     PVOID output) override;
@@ -95,10 +111,13 @@ class HostPrintDriver : public compat::PrinterDcDriver {
   std::u16string renderFile_;
   PrintDcLog& log_;
   int devices_ = 0;
+  bool postScript_ = false;
 };
 
 // What a private escape of the job data says, as --show lists it: "KQDl",
-// "KQDj", "KQDm", "KQDn" with the escape's particulars, then the items of
+// "KQDj", "KQDm", "KQDn" with the escape's particulars (and "KQDo", the
+// PostScript core's watermark block, with its point, page, continuation
+// and text length), then the items of
 // a job-data block (job information with its entries, feature/option
 // pairs, other items by id and size); passwords and passcodes as "***".
 // Empty for any other escape.

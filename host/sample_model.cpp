@@ -24,7 +24,10 @@ bool LoadSampleCoreTables(const std::filesystem::path& data, const std::string& 
   return false;
 }
 
-void GiveSamplePrinter(StandInCoreHelperUni& helper) {
+namespace {
+
+template <class Helper>
+void GiveSamplePrinterTo(Helper& helper) {
   std::u16string name = kSamplePrinter;
   HANDLE printer = nullptr;
   if (OpenPrinterW(name.data(), &printer, nullptr)) {
@@ -33,6 +36,11 @@ void GiveSamplePrinter(StandInCoreHelperUni& helper) {
   }
   helper.SetDeviceName(kSamplePrinter);
 }
+
+}  // namespace
+
+void GiveSamplePrinter(StandInCoreHelperUni& helper) { GiveSamplePrinterTo(helper); }
+void GiveSamplePrinter(StandInCoreHelperPS& helper) { GiveSamplePrinterTo(helper); }
 
 Kppf::CDeviceDescription_PlugIn* SampleDescription(HANDLE printer, const std::string& command, std::ostream& err) {
   Kppf::CDeviceDescription_PlugIn* description = nullptr;

@@ -37,6 +37,7 @@ bool LoadSampleCoreTables(const std::filesystem::path& data, const std::string& 
 // in which the core driver looks its paper sizes up, and the printer's name
 // for its DEVMODEs.
 void GiveSamplePrinter(StandInCoreHelperUni& helper);
+void GiveSamplePrinter(StandInCoreHelperPS& helper);
 
 // The description of the open sample printer `printer`; null, with the
 // reason on `err`, when it cannot be read or there is none.

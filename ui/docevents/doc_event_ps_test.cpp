@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compat/printer_dc.h"
 #include "compat/winddiui.h"
+#include "host/pscript/ps_device.h"
+#include "host/pscript/ps_job_reader.h"
+#include "ui/docevents/doc_event_dispatch.h"
 #include "ui/docevents/doc_event_flavours.h"
 #include "ui/docevents/ps_watermark_code.h"
 #include "ui/testing/doc_event_fixture.h"
@@ -173,6 +178,94 @@ TEST_F(PostScriptWatermarkTest, TheImageableAreaIsTheCoresForThePaper) {
   ASSERT_TRUE(handler.GetImageableArea(area));
   EXPECT_EQ(std::vector<int32_t>(area, area + 4), (std::vector<int32_t>{6350, 6350, 203650, 290650}));
   DeleteDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample printer's DCs under the stand-in PostScript core: the
+// document events to the plug-in object, the render part the core, which
+// writes the job into the DC's spool job.
+class PostScriptCorePrinterDriver : public compat::PrinterDcDriver {
+ public:
+  PostScriptCorePrinterDriver(sheetui::IOemUI* plugin, kphost::CoreTables tables)
+      : plugin_(plugin), tables_(std::move(tables)) {}
+  int DocumentEvent(HANDLE printer, HDC dc, int event, ULONG inputSize, PVOID input, ULONG outputSize,
+                    PVOID output) override {
+    if (event == DOCUMENTEVENT_CREATEDCPRE) printers.push_back(printer);
+    INT answer = 0;
+    EXPECT_EQ(plugin_->DocumentEvent(printer, dc, event, inputSize, input, outputSize, output, &answer), S_OK);
+    return answer;
+  }
+  std::unique_ptr<compat::PrinterDcDevice> EnableDevice(HANDLE printer, const std::vector<BYTE>& devmode,
+                                                        bool) override {
+    kphost::PostScriptPaper paper;
+    std::string error;
+    EXPECT_TRUE(kphost::PostScriptPaperOf(devmode, tables_, paper, error)) << error;
+    auto device = std::make_unique<kphost::PostScriptDevice>(printer, paper, devmode);
+    devices.push_back(device.get());
+    return device;
+  }
+  std::vector<kphost::PostScriptDevice*> devices;  // made, in order (alive while their DC is)
+  std::vector<HANDLE> printers;  // of each DC, in the order they were made
+
+ private:
+  sheetui::IOemUI* plugin_;
+  kphost::CoreTables tables_;
+};
+
+// A document of three pages with a watermark selected, printed through the
+// stand-in PostScript core: read back, the job has the set-up piece at the
+// end of its set-up and each page its own two pieces at the end of its
+// page set-up and before its showpage, in page order; a piece longer than
+// a block arrives whole.
+TEST_F(PostScriptWatermarkTest, TheCoresJobCarriesEachPieceAtItsPointInPageOrder) {
+  const std::string big(70000, 'w');
+  sheetui::SetPostScriptPieceSource([&big](uint16_t point, const sheetui::PSWatermarkPageInfo& page) {
+    if (point == PSINJECT_SHOWPAGE && page.pageIndex == 1) return big;
+    return "% piece " + std::to_string(point) + " of page " + std::to_string(page.pageIndex);
+  });
+  auto driver = std::make_shared<PostScriptCorePrinterDriver>(plugin_ui_, Tables("KPSAMPLE_PSCRIPT.features"));
+  sys_->printerDcs().RegisterDriver(sheetui::testing::kSampleDriverName, driver);
+  const HDC dc = Create();
+  ASSERT_NE(dc, nullptr);
+  const int job = StartDocument(dc, u"watermarked");
+  ASSERT_GT(job, 0);
+  ASSERT_EQ(driver->printers.size(), 1u);
+  sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(driver->printers[0]);
+  ASSERT_NE(handler, nullptr);
+  ASSERT_EQ(handler->model().SetCurrentOptionW("wmName", u"Draft"), S_OK);
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_EQ(StartPage(dc), 1);
+    ASSERT_EQ(EndPage(dc), 1);
+  }
+  ASSERT_EQ(EndDoc(dc), 1);
+  DeleteDC(dc);
+  ASSERT_EQ(driver->devices.size(), 1u);
+  const std::optional<compat::SpoolerJob> spooled =
+      sys_->spooler().FindJob(sheetui::testing::kSamplePrinterName, static_cast<DWORD>(job));
+  ASSERT_TRUE(spooled);
+  kphost::ReadPostScriptJob read;
+  std::string error;
+  ASSERT_TRUE(kphost::ReadPostScriptJobText(std::string(spooled->data.begin(), spooled->data.end()), read, error))
+      << error;
+  EXPECT_EQ(read.title, "watermarked");
+  ASSERT_EQ(read.setUp.size(), 1u);
+  EXPECT_EQ(read.setUp[0].foundAt, PSINJECT_ENDSETUP);
+  EXPECT_EQ(read.setUp[0].text, "% piece 17 of page 0");
+  ASSERT_EQ(read.pages.size(), 3u);
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    const kphost::ReadPage& p = read.pages[static_cast<size_t>(page)];
+    ASSERT_EQ(p.pieces.size(), 2u);
+    EXPECT_EQ(p.pieces[0].foundAt, PSINJECT_ENDPAGESETUP);
+    EXPECT_EQ(p.pieces[0].page, page);
+    EXPECT_EQ(p.pieces[0].text, "% piece 102 of page " + std::to_string(page));
+    EXPECT_EQ(p.pieces[1].foundAt, PSINJECT_SHOWPAGE);
+    EXPECT_EQ(p.pieces[1].page, page);
+    EXPECT_EQ(p.pieces[1].text, page == 1 ? big : "% piece 105 of page " + std::to_string(page));
+  }
 }
 
 }  // namespace
