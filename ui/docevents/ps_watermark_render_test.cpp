@@ -292,3 +292,28 @@ TEST_F(PSWatermarkRenderTest, TheTextReachesThePageOnlyAsOutlines) {
 
 }  // namespace
 }  // namespace sheetui::testing
+
+namespace sheetui::testing {
+namespace {
+
+// An A4 page fitted on Letter: the fit block scales the page's mark onto
+// the output paper. Where the set-up defined no DrawWatermark (a repeat
+// read as "True" is neither on nor off) the block draws the text itself,
+// and Ghostscript finds nothing undefined.
+TEST_F(PSWatermarkRenderTest, AFittedPageDrawsItsMarkWithOrWithoutTheProcedure) {
+  for (const char* repeat : {"Off", "True"}) {
+    SCOPED_TRACE(repeat);
+    const std::string job =
+        Print({{"FitToNewPage", "On"}, {"OutputPaperSize", "Letter"}, {"wmRepeatOnWholePage", repeat}}, 2);
+    const bool procedure = std::string(repeat) == "Off";
+    EXPECT_EQ(job.find("/DrawWatermark {") != std::string::npos, procedure);
+    EXPECT_EQ(job.find("%%DrawWatermark") != std::string::npos, !procedure);
+    EXPECT_NE(job.find(" rectclip\r\n-"), std::string::npos) << "the fit block's clip and shift";
+    const std::vector<RenderedPage> pages = Render(job);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const RenderedPage& page : pages) EXPECT_GT(Red(page), 200);
+  }
+}
+
+}  // namespace
+}  // namespace sheetui::testing
