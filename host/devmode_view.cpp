@@ -124,10 +124,14 @@ void ShowFeature(View& v, Kppf::DescriptionNodeRef feature, const DEVMODEW& dm, 
   std::list<Kppf::DescriptionNodeRef> choices;
   v.description.EnumChildren(&feature, "*Option:", choices);
   std::string option;
-  const bool inDevmode = v.access.GetValue(keyword, option) == S_OK;
+  // A feature kept in printer data shows the model's option: the store
+  // holds it only once the printer's settings are saved.
+  const bool printerData = Entry(v.access.PrinterDataTable(), keyword) != nullptr;
+  const bool inDevmode = !printerData && v.access.GetValue(keyword, option) == S_OK;
   std::u16string wide;
-  const bool known = inDevmode || v.manager.GetCurrentOptionW(keyword, wide) == S_OK;
-  if (!inDevmode && known) option = Kppf::WideToUtf8(wide);
+  const bool known = inDevmode || v.manager.GetCurrentOptionW(keyword, wide) == S_OK ||
+                     (printerData && v.access.GetValue(keyword, option) == S_OK);
+  if (!inDevmode && known && !wide.empty()) option = Kppf::WideToUtf8(wide);
   out << "      ";
   if (!known) {
     out << "(no option)";

@@ -27,6 +27,7 @@
 #include "host/pclxl_reader/testing/ghostscript_oracle.h"
 #include "host/pclxl_reader/testing/pclxl_helpers.h"
 #include "host/plugin_walk.h"
+#include "host/pscript/ps_job_reader.h"
 #include "host/specialpages.h"
 #include "host/standin/device_sim.h"
 #include "compat/testing/peers.h"
@@ -1510,6 +1511,26 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         printed = device.Received();
       } else if (!toFile.empty()) {
         printed = ReadFileBytes(toFile);
+      }
+      // Through the stand-in PostScript core: a PostScript job of as many
+      // pages as asked (--show lists them).
+      bool postScript = false;
+      for (size_t i = 0; i + 1 < words.size(); ++i) postScript = postScript || (words[i] == "--core" && words[i + 1] == "ps");
+      if (postScript) {
+        int asked = 1;
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+          if (words[i] == "--pages") asked = std::stoi(words[i + 1]);
+        kphost::ReadPostScriptJob read;
+        std::string psError;
+        ASSERT_TRUE(kphost::ReadPostScriptJobText(printed, read, psError)) << psError << "\n" << shown;
+        EXPECT_EQ(read.pages.size(), static_cast<size_t>(asked)) << shown;
+        if (std::find(words.begin(), words.end(), "--show") != words.end())
+          EXPECT_NE(run.out.find("PostScript job \"kphost print\": " + std::to_string(asked) +
+                                 (asked == 1 ? " page" : " pages")),
+                    std::string::npos)
+              << shown;
+        ranPrint = true;
+        continue;
       }
       // Pages per side put several pages on one.
       int pages = 1, perSide = 1;

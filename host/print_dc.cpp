@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "compat/codepage.h"
@@ -19,6 +20,16 @@ constexpr ULONG kEscJobData = 0x4B51446A;          // "KQDj"
 constexpr ULONG kEscEnableJobData = 0x4B51446C;    // "KQDl"
 constexpr ULONG kEscQueryRenderState = 0x4B51446D; // "KQDm"
 constexpr ULONG kEscOpenJobDataFile = 0x4B51446E;  // "KQDn"
+
+// The Unidrv job object's escapes of the job-time watermark, header and
+// footer.
+constexpr ULONG kEscQueryPageOutput = 0x5001;
+constexpr ULONG kEscWatermarkBracket = 0x5003;
+constexpr ULONG kEscSetHeaderFooter = 0x5007;
+constexpr ULONG kEscGetPageMarks = 0x5028;
+constexpr ULONG kEscQueryStoredBlock = 0x502E;
+constexpr ULONG kEscGetAttributeBlock = 0x5034;
+constexpr ULONG kEscExtraPage = 0x5044;
 
 constexpr uint32_t kItemJobInfo = 4098;
 constexpr uint32_t kItemPairs = 8193;
@@ -141,11 +152,53 @@ std::string DocumentEventName(int event) {
   return "event " + std::to_string(event);
 }
 
-std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer) {
+std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer,
+                                            ULONG outputSize, const void* output) {
   const auto* in = static_cast<const BYTE*>(input);
   std::vector<std::string> lines;
   if (!in) inputSize = 0;
+  // The first int32 (or WORD) of the input, when it has one.
+  const auto first = [in, inputSize](size_t bytes) -> std::optional<int32_t> {
+    if (inputSize < bytes) return std::nullopt;
+    if (bytes == 2) return static_cast<int32_t>(in[0] | in[1] << 8);
+    return static_cast<int32_t>(U32(in));
+  };
+  const auto named = [](std::optional<int32_t> value, const char* zero, const char* one) {
+    if (!value) return std::string(" (no argument)");
+    if (*value == 0) return std::string(" ") + zero;
+    if (*value == 1) return std::string(" ") + one;
+    return " " + std::to_string(*value);
+  };
   switch (code) {
+    case kEscQueryPageOutput: {
+      std::string line = "0x5001" + named(first(4), "page end", "document end") + ": " + Answer(answer);
+      if (static_cast<LONG>(answer) >= 1 && output && outputSize >= 12) {
+        const auto* o = static_cast<const BYTE*>(output);
+        line += " (watermark due " + std::to_string(static_cast<int32_t>(U32(o))) + ", on the page " +
+                std::to_string(static_cast<int32_t>(U32(o + 4))) + ", header/footer due " +
+                std::to_string(static_cast<int32_t>(U32(o + 8))) + ")";
+      }
+      lines.push_back(line);
+      break;
+    }
+    case kEscWatermarkBracket:
+      lines.push_back("0x5003" + named(first(4), "end", "begin") + ": " + Answer(answer));
+      break;
+    case kEscExtraPage:
+      lines.push_back("0x5044 extra page" + named(first(4), "end", "start") + ": " + Answer(answer));
+      break;
+    case kEscSetHeaderFooter:
+      lines.push_back("0x5007 header/footer record, " + std::to_string(inputSize) + " bytes: " + Answer(answer));
+      break;
+    case kEscGetPageMarks:
+      lines.push_back("0x5028 page marks: " + Answer(answer));
+      break;
+    case kEscQueryStoredBlock:
+      lines.push_back("0x502E stored block" + named(first(2), "size", "read") + ": " + Answer(answer));
+      break;
+    case kEscGetAttributeBlock:
+      lines.push_back("0x5034 attribute block" + named(first(2), "size", "read") + ": " + Answer(answer));
+      break;
     case kEscEnableJobData:
       lines.push_back("KQDl: " + Answer(answer));
       break;
@@ -234,7 +287,7 @@ bool HostRenderDevice::EndDoc(bool aborted) {
 ULONG HostRenderDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
   const ULONG answer = driver_->Escape(code, inputSize, input, outputSize, output);
   Flush();
-  std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer);
+  std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer, outputSize, output);
   if (!lines.empty()) lines.front() = "render part " + std::to_string(number_) + ": " + lines.front();
   log_.lines.insert(log_.lines.end(), lines.begin(), lines.end());
   return answer;

@@ -120,8 +120,15 @@ class HostPrintDriver : public compat::PrinterDcDriver {
 // and text length), then the items of
 // a job-data block (job information with its entries, feature/option
 // pairs, other items by id and size); passwords and passcodes as "***".
-// Empty for any other escape.
-std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer);
+// The Unidrv job object's escapes of the job-time watermark, header and
+// footer too: "0x5001 page end" or "document end" with its answer and,
+// when it was answered, the answer record's due flags; the watermark
+// brackets "0x5003 begin"/"end", the extra page's "0x5044 start"/"end",
+// the header/footer record 0x5007 and the reads 0x5028, 0x502E and 0x5034
+// with their answers (`output` is the escape's output of `outputSize`
+// bytes, after the escape). Empty for any other escape.
+std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const void* input, ULONG answer,
+                                            ULONG outputSize = 0, const void* output = nullptr);
 
 // The items of a job-data block as PrivateEscapeLines lists them (each
 // line indented by two spaces).

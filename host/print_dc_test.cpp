@@ -218,6 +218,36 @@ TEST_F(PrintDcTest, BadAnswersAndOptionsAreRefused) {
   EXPECT_NE(err2.str().find("has the option JobType=Held"), std::string::npos) << err2.str();
 }
 
+// --show lists each page's end with the job object's query of the page's
+// output (0 at a page end) and its answer, and the document's end with the
+// query for the document end (1); a watermark or header/footer the render
+// plug-in answers due would follow it in its brackets.
+TEST_F(PrintDcTest, EachPageEndListsThePageOutputQueryAndItsAnswer) {
+  PrintOptions options = Options();
+  options.pages = 2;
+  options.show = true;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPrint(options, out, err), 0) << err.str();
+  // The lines of the events from the first page end on, each event with
+  // the page-output lines that follow it.
+  std::vector<std::string> seen;
+  std::istringstream lines(out.str());
+  bool started = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "  DOCUMENTEVENT_ENDPAGE: 1") started = true;
+    if (!started) continue;
+    if (line.rfind("  DOCUMENTEVENT_", 0) == 0 || line.find(": 0x50") != std::string::npos) seen.push_back(line);
+    if (line == "  DOCUMENTEVENT_DELETEDC: 1") break;
+  }
+  const std::string none = " (watermark due 0, on the page 0, header/footer due 0)";
+  EXPECT_EQ(seen, (std::vector<std::string>{"  DOCUMENTEVENT_ENDPAGE: 1", "  render part 1: 0x5001 page end: 1" + none,
+                                            "  DOCUMENTEVENT_STARTPAGE: 0", "  DOCUMENTEVENT_ENDPAGE: 1",
+                                            "  render part 1: 0x5001 page end: 1" + none, "  DOCUMENTEVENT_ENDDOC: 1",
+                                            "  render part 1: 0x5001 document end: 1" + none,
+                                            "  DOCUMENTEVENT_DELETEDC: 1"}))
+      << out.str();
+}
+
 TEST(PrivateEscapeLinesTest, ABlockIsListedItemByItemAndATruncatedOneStops) {
   // {-2, 12}, {0x10000, 1, 12}, item 8193 of 4 bytes "A\0B\0" (+pad), end.
   std::vector<BYTE> block = {0xFE, 0xFF, 0xFF, 0xFF, 12, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 12, 0, 0, 0,
@@ -231,6 +261,60 @@ TEST(PrivateEscapeLinesTest, ABlockIsListedItemByItemAndATruncatedOneStops) {
   EXPECT_EQ(lines.back(), "  item 8193 runs past the block");
   EXPECT_EQ(PrivateEscapeLines(0x4B51446A, 3, block.data(), 1).back(), "  (not a job-data block)");
   EXPECT_TRUE(PrivateEscapeLines(0x1234, 0, nullptr, 0).empty());
+}
+
+// The Unidrv job object's page-output escapes as --show lists them: the
+// query with its argument, answer and (only when answered) the due flags,
+// the brackets and the extra page by their argument; an input too short
+// for its argument says so.
+TEST(PrivateEscapeLinesTest, ThePageOutputEscapesNameTheirArgumentAndAnswer) {
+  const int32_t zero = 0, one = 1, seven = 7;
+  const int32_t state[11] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    ULONG code;
+    const void* input;
+    ULONG inputSize;
+    ULONG answer;
+    const void* output;
+    ULONG outputSize;
+    const char* line;
+  } cases[] = {
+      {0x5001, &zero, 4, 1, state, sizeof state,
+       "0x5001 page end: 1 (watermark due 1, on the page 0, header/footer due 1)"},
+      {0x5001, &one, 4, 0, state, sizeof state, "0x5001 document end: 0"},
+      {0x5001, &one, 4, 1, state, 8, "0x5001 document end: 1"},
+      {0x5001, &seven, 4, static_cast<ULONG>(-1), nullptr, 0, "0x5001 7: -1"},
+      {0x5001, &zero, 3, 1, nullptr, 0, "0x5001 (no argument): 1"},
+      {0x5003, &one, 4, 1, nullptr, 0, "0x5003 begin: 1"},
+      {0x5003, &zero, 4, static_cast<ULONG>(-1), nullptr, 0, "0x5003 end: -1"},
+      {0x5044, &one, 4, 1, nullptr, 0, "0x5044 extra page start: 1"},
+      {0x5044, &zero, 4, 1, nullptr, 0, "0x5044 extra page end: 1"},
+      {0x5007, state, 44, 1, nullptr, 0, "0x5007 header/footer record, 44 bytes: 1"},
+      {0x502E, &one, 2, 0, nullptr, 0, "0x502E stored block read: 0"},
+      {0x5034, &zero, 2, 850, nullptr, 0, "0x5034 attribute block size: 850"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(PrivateEscapeLines(c.code, c.inputSize, c.input, c.answer, c.outputSize, c.output),
+              std::vector<std::string>{c.line});
+  }
+}
+
+// The PostScript core's watermark block: its point, page, continuation and
+// text length, or why it does not read.
+TEST(PrivateEscapeLinesTest, AWatermarkBlockNamesItsPointAndPage) {
+  std::vector<BYTE> block(65548, 0);
+  block[0] = 1;
+  block[6] = 1;  // 0x10000 data bytes
+  block[8] = 105;
+  block[10] = 2;
+  block[12] = 'x';
+  EXPECT_EQ(PrivateEscapeLines(0x4B51446F, static_cast<ULONG>(block.size()), block.data(), 1),
+            std::vector<std::string>{"KQDo point 105 page 2 continued, 1 bytes of text: 1"});
+  block[8] = 9;
+  const std::vector<std::string> lines = PrivateEscapeLines(0x4B51446F, static_cast<ULONG>(block.size()), block.data(), 0);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("KQDo (a watermark block for injection point 9", 0), 0u) << lines[0];
 }
 
 }  // namespace

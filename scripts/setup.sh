@@ -12,7 +12,8 @@ MAIN_JOB_PACKAGES=(
 # The tests' outside programs: snmpd and snmp (Net-SNMP's agent and tools),
 # python3 (the job-header scrambling cross-checks, and its configparser as a
 # second reader of the favorites export files), ghostscript (PCL XL
-# streams that calibrate the test-side reader), libjpeg-turbo-progs (djpeg,
+# streams that calibrate the test-side reader, and the pages of the
+# PostScript jobs of kphost print --core ps), libjpeg-turbo-progs (djpeg,
 # a second decoder of the JPEG blocks in those streams), and the DejaVu
 # fonts that the engine's TrueType font tests read; libgs-dev, the Ghostscript
 # library the render benchmark runs in process as the peer it compares with;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "compat/testing/registry.h"
 #include "compat/testing/system.h"
 #include "compat/testing/test_system.h"
 #include "compat/testing/ui_fixture.h"
@@ -123,6 +125,31 @@ TEST_F(DocPropFileTest, ANewFileIsRecordedWithItsTopLevelWindow) {
   ASSERT_EQ(recorded.count(path), 1u);
   EXPECT_EQ(recorded[path].window, reinterpret_cast<uintptr_t>(top));
   EXPECT_EQ(recorded[path].instance, 0x4000u);
+}
+
+// A file that cannot be recorded (the user's hive cannot be written) is
+// deleted at once, and the caller gets no path.
+TEST_F(DocPropFileTest, AFileThatCannotBeRecordedIsDeletedAndNoPathIsGiven) {
+  const HWND window = Window(0x4000);
+  const auto tempFiles = [this] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(sys_.Host(TempFolder()), ec))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+  const std::vector<std::string> before = tempFiles();
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, true);
+  std::u16string path = u"old";
+  EXPECT_EQ(files_->CreateTempFile(path, window), u"");
+  EXPECT_EQ(path, u"");
+  sys_->registry().SetReadOnly(HKEY_CURRENT_USER, false);
+  EXPECT_EQ(tempFiles(), before);
+  EXPECT_TRUE(Recorded().empty());
+  // Once the hive can be written again the file is made and recorded.
+  EXPECT_FALSE(files_->CreateTempFile(path, window).empty());
+  EXPECT_TRUE(IsRecorded(path));
+  DestroyWindow(window);
 }
 
 // The clean-up: the file of a gone window goes once it is old enough; the
