@@ -143,9 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The blocks of a page whose record is read are made of these.
   text.clear();
   sheetui::BuildPageTransform(page, text);
-  if (page.resolution > 0) {
-    text += sheetui::DeviceScaleLine(page);
-  }
+  text += sheetui::DeviceScaleLine(page);
   text += sheetui::ImageableClipLine(page);
   Check(text);
   SIZE paper{};

@@ -134,8 +134,18 @@ TEST_F(PostScriptWatermarkTest, EachPageSendsItsPiecesAtTheirPoints) {
   ASSERT_EQ(handler.model().SetCurrentOptionW("wmText", u"DRAFT"), S_OK);
   ASSERT_EQ(handler.model().SetCurrentOption("PDLKind", "PS"), S_OK);
   render_.devices[0].escapes.clear();
+  const size_t dcs = driver_->printers.size();
+  driver_->events.clear();
   for (int page = 0; page < 2; ++page)
     EXPECT_EQ(handler.DispatchEvent(DOCUMENTEVENT_STARTPAGE, dc, 0, nullptr, 0, nullptr, helper), 1);
+  // The drawing of the set-up piece opened a DC of the printer's own, whose
+  // document events came and went inside the first page's start.
+  ASSERT_EQ(driver_->printers.size(), dcs + 1);
+  EXPECT_EQ(sheetui::FindDocEventHandler(driver_->printers.back()), nullptr);
+  std::vector<int> nested;
+  for (const auto& e : driver_->events)
+    if (e.event == DOCUMENTEVENT_CREATEDCPRE || e.event == DOCUMENTEVENT_DELETEDC) nested.push_back(e.event);
+  EXPECT_EQ(nested, (std::vector<int>{DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_DELETEDC}));
   const std::vector<Block> blocks = Blocks(render_.devices[0].escapes);
   std::vector<std::string> seen;
   for (const Block& b : blocks) seen.push_back(std::to_string(b.point) + "@" + std::to_string(b.page));

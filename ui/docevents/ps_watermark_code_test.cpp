@@ -345,6 +345,8 @@ TEST_F(PSWatermarkCodeTest, ThePiecesTexts) {
   page_.resolution = 300;
   EXPECT_EQ(BuildDeviceScale(page_), "") << "not whole-sheet";
   EXPECT_EQ(DeviceScaleLine(page_), "0.24 -0.24 scale\r\n");
+  page_.resolution = 0;
+  EXPECT_EQ(DeviceScaleLine(page_), "") << "no scale without a resolution";
   page_.resolution = 600;
 
   Reset();

@@ -248,6 +248,8 @@ std::string BuildSheetRotate(const PSWatermarkPageInfo& page) {
 }
 
 std::string DeviceScaleLine(const PSWatermarkPageInfo& page) {
+  // A resolution of 0 or below (a device-quality code) has no scale.
+  if (page.resolution <= 0) return {};
   const float scale = 72.0f / static_cast<float>(page.resolution);
   return Format("%.2f -%.2f %s", static_cast<double>(scale), static_cast<double>(scale), "scale") + kCrLf;
 }

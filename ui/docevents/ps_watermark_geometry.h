@@ -75,7 +75,8 @@ std::string BuildImageableClip(const PSWatermarkPageInfo& page);
 std::string BuildImageRotation(const PSWatermarkPageInfo& page);
 std::string BuildMirroring(const PSWatermarkPageInfo& page);
 
-// "%.2f -%.2f scale" with 72 / resolution in single precision, CR LF.
+// "%.2f -%.2f scale" with 72 / resolution in single precision, CR LF;
+// empty for a resolution of 0 or below.
 std::string DeviceScaleLine(const PSWatermarkPageInfo& page);
 // "%d %d %d %d rectclip" over the imageable area in device dots, CR LF.
 std::string ImageableClipLine(const PSWatermarkPageInfo& page);
