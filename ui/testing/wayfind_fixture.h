@@ -94,7 +94,7 @@ inline const char kWayfindTestEntries[] = R"kp(
 {
     *Option: QWL
     {
-        *Value: 2
+        *Value: 3
     }
 }
 *ConstraintMacro: CM_PaperSize_CanSelectWhen_Wayfind_ObjectEnvelope
