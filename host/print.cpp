@@ -30,6 +30,7 @@
 #include "host/print_dc.h"
 #include "host/pscript/ps_device.h"
 #include "host/pscript/ps_job_reader.h"
+#include "host/pscript/ps_png.h"
 #include "host/pscript/ps_sample_page.h"
 #include "host/plugin_walk.h"
 #include "host/sample_model.h"
@@ -98,7 +99,8 @@ const char kDescription[] =
     "  plug-in runs the document events and hands its pieces of PostScript to the core (KQDo),\n"
     "  which writes the document as a PostScript job with each piece at its point (the end of\n"
     "  the set-up, of each page's set-up, before showpage) into --out FILE; --show lists the\n"
-    "  document events and escapes, then the pieces of the set-up and of each page\n";
+    "  document events and escapes, then the pieces of the set-up and of each page; --png DIR\n"
+    "  also renders each page of the job with Ghostscript (gs) into DIR as page1.png, ...\n";
 
 std::string Usage() { return std::string("usage: ") + kPrintSynopsis + "\n" + kDescription; }
 
@@ -423,6 +425,16 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
     return 1;
   }
   out << "wrote the job to " << options.out.string() << "\n";
+  if (!options.png.empty()) {
+    file.close();
+    int pictures = 0;
+    if (!RenderPostScriptPages(options.out, options.png, pictures, error)) {
+      err << "kphost: print: --png: " << error << "\n";
+      return 1;
+    }
+    out << "Ghostscript rendered " << pictures << (pictures == 1 ? " page" : " pages") << " into "
+        << options.png.string() << "\n";
+  }
   return 0;
 }
 
@@ -827,7 +839,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     static const char* const kValued[] = {"--root",  "--data",    "--set",      "--pages",           "--copies",
                                           "--out",   "--port",    "--device",   "--to",              "--owner",
                                           "--account", "--job-data", "--fax-destinations", "--special-pages",
-                                          "--document", "--answer", "--core"};
+                                          "--document", "--answer", "--core", "--png"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
@@ -896,6 +908,8 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.document = value;
     } else if (arg == "--answer") {
       options.answers.push_back(value);
+    } else if (arg == "--png") {
+      options.png = value;
     } else if (arg == "--core") {
       if (value != "unidrv" && value != "ps") return Bad(err, "--core takes unidrv or ps, not '" + value + "'");
       options.postScript = value == "ps";
@@ -916,6 +930,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
                           " does not go with --core ps");
     if (options.out.empty()) return Bad(err, "--core ps writes the job to --out FILE");
   }
+  if (!options.png.empty() && !options.postScript) return Bad(err, "--png goes with --core ps");
   if (options.owner.empty() != options.account.empty()) return Bad(err, "--owner and --account go together");
   if (!options.jobData.empty() && options.owner.empty()) return Bad(err, "--job-data goes with --owner and --account");
   if (options.shared && !options.host32) return Bad(err, "--shared goes with --host32");

@@ -69,6 +69,9 @@ struct PrintOptions {
   // also lists the pieces of the set-up and of each page, where each was
   // found.
   bool postScript = false;
+  // --core ps: each page of the job also rendered by Ghostscript into this
+  // folder (page1.png, page2.png, ...); empty: none.
+  std::filesystem::path png;
 };
 
 // Prints the job. Exit code: 0 when the job was made and delivered, 1 when a
@@ -87,6 +90,6 @@ inline constexpr char kPrintSynopsis[] =
     "[--document NAME] "
     "[--host32 [--shared]] [--answer REPLY]... [--owner NAME --account ID [--job-data FILE]] "
     "[--special-pages sample|FILE] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] "
-    "[--numbered] [--fax-destinations N]";
+    "[--numbered] [--fax-destinations N] [--png DIR]";
 
 }  // namespace kphost

@@ -3,18 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compat/printer_dc.h"
+#include "compat/spooler.h"
 #include "compat/winddiui.h"
 #include "host/pscript/ps_device.h"
 #include "host/pscript/ps_job_reader.h"
 #include "ui/docevents/doc_event_dispatch.h"
 #include "ui/docevents/doc_event_flavours.h"
 #include "ui/docevents/ps_watermark_code.h"
+#include "ui/testing/bmp_file_helpers.h"
 #include "ui/testing/doc_event_fixture.h"
 
 namespace {
@@ -69,7 +73,6 @@ class AreaDocEventPS : public CDocEventPS {
 class PostScriptWatermarkTest : public DocEventTest {
  protected:
   void SetUp() override { Prepare(true); }
-  void TearDown() override { sheetui::SetPostScriptPieceSource(nullptr); }
 };
 
 TEST_F(PostScriptWatermarkTest, APieceGoesInAsManyFullBlocksAsItsTextNeeds) {
@@ -115,12 +118,10 @@ TEST_F(PostScriptWatermarkTest, APieceGoesInAsManyFullBlocksAsItsTextNeeds) {
 
 // The first page sends the end of its set-up, the end of the document's
 // set-up and the showpage piece; later pages only their own two; each
-// with its page number; without a watermark or an imageable area nothing.
+// with its page number, an empty piece too; without a watermark or an
+// imageable area nothing. The sample's text watermark goes over the page:
+// the first page defines its drawing, every showpage piece calls it.
 TEST_F(PostScriptWatermarkTest, EachPageSendsItsPiecesAtTheirPoints) {
-  sheetui::SetPostScriptPieceSource([](uint16_t point, const sheetui::PSWatermarkPageInfo& page) {
-    return "p" + std::to_string(point) + "/" + std::to_string(page.pageIndex) + "/" + std::to_string(page.area[0]) +
-           std::to_string(page.area[3]);
-  });
   const HDC dc = Create();
   IPrintCoreHelper* helper = &PS();
   AreaDocEventPS handler(printer_, sheetui::kDocEventPostScript);
@@ -130,14 +131,34 @@ TEST_F(PostScriptWatermarkTest, EachPageSendsItsPiecesAtTheirPoints) {
   handler.DispatchEvent(DOCUMENTEVENT_CREATEDCPRE, dc, sizeof created, &created, 0, nullptr, helper);
   handler.DispatchEvent(DOCUMENTEVENT_STARTDOC, dc, 0, nullptr, 0, nullptr, helper);
   ASSERT_EQ(handler.model().SetCurrentOptionW("wmName", u"Draft"), S_OK);
+  ASSERT_EQ(handler.model().SetCurrentOptionW("wmText", u"DRAFT"), S_OK);
+  ASSERT_EQ(handler.model().SetCurrentOption("PDLKind", "PS"), S_OK);
   render_.devices[0].escapes.clear();
+  const size_t dcs = driver_->printers.size();
+  driver_->events.clear();
   for (int page = 0; page < 2; ++page)
     EXPECT_EQ(handler.DispatchEvent(DOCUMENTEVENT_STARTPAGE, dc, 0, nullptr, 0, nullptr, helper), 1);
+  // The drawing of the set-up piece opened a DC of the printer's own, whose
+  // document events came and went inside the first page's start.
+  ASSERT_EQ(driver_->printers.size(), dcs + 1);
+  EXPECT_EQ(sheetui::FindDocEventHandler(driver_->printers.back()), nullptr);
+  std::vector<int> nested;
+  for (const auto& e : driver_->events)
+    if (e.event == DOCUMENTEVENT_CREATEDCPRE || e.event == DOCUMENTEVENT_DELETEDC) nested.push_back(e.event);
+  EXPECT_EQ(nested, (std::vector<int>{DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_DELETEDC}));
+  const std::vector<Block> blocks = Blocks(render_.devices[0].escapes);
   std::vector<std::string> seen;
-  for (const Block& b : Blocks(render_.devices[0].escapes))
-    seen.push_back(std::to_string(b.point) + "@" + std::to_string(b.page) + " " + b.text);
-  EXPECT_EQ(seen, (std::vector<std::string>{"102@0 p102/0/14", "17@0 p17/0/14", "105@0 p105/0/14", "102@1 p102/1/14",
-                                            "105@1 p105/1/14"}));
+  for (const Block& b : blocks) seen.push_back(std::to_string(b.point) + "@" + std::to_string(b.page));
+  ASSERT_EQ(seen, (std::vector<std::string>{"102@0", "17@0", "105@0", "102@1", "105@1"}));
+  EXPECT_EQ(blocks[0].text, "");
+  EXPECT_EQ(blocks[3].text, "");
+  const std::string head = "\r\ncurrentglobal true setglobal globaldict /DrawWatermark {\r\ngsave\r\n";
+  EXPECT_EQ(blocks[1].text.substr(0, head.size()), head);
+  EXPECT_GT(blocks[1].text.size(), head.size() + 100) << "the procedure holds the drawing";
+  EXPECT_TRUE(blocks[1].text.ends_with("\r\nfill\r\ngrestore\r\ngrestore} put setglobal\r\n")) << blocks[1].text;
+  EXPECT_TRUE(blocks[2].text.starts_with("gsave\r\ninitclip\r\ninitmatrix\r\n")) << blocks[2].text;
+  EXPECT_TRUE(blocks[2].text.ends_with("rectclip\r\nDrawWatermark\r\ngrestore\r\n")) << blocks[2].text;
+  EXPECT_EQ(blocks[4].text, blocks[2].text);
   // No imageable area, then no watermark: nothing, and the page still goes.
   render_.devices[0].escapes.clear();
   handler.hasArea = false;
@@ -211,53 +232,91 @@ class PostScriptCorePrinterDriver : public compat::PrinterDcDriver {
 // A document of three pages with a watermark selected, printed through the
 // stand-in PostScript core: read back, the job has the set-up piece at the
 // end of its set-up and each page its own two pieces at the end of its
-// page set-up and before its showpage, in page order; a piece longer than
-// a block arrives whole.
+// page set-up and before its showpage, in page order, the empty ones too.
+// A text watermark defines its drawing once and each page calls it; a
+// bitmap's drawing, longer than a block, arrives whole on every page.
 TEST_F(PostScriptWatermarkTest, TheCoresJobCarriesEachPieceAtItsPointInPageOrder) {
-  const std::string big(70000, 'w');
-  sheetui::SetPostScriptPieceSource([&big](uint16_t point, const sheetui::PSWatermarkPageInfo& page) {
-    if (point == PSINJECT_SHOWPAGE && page.pageIndex == 1) return big;
-    return "% piece " + std::to_string(point) + " of page " + std::to_string(page.pageIndex);
-  });
+  std::vector<COLORREF> pixels(static_cast<size_t>(160) * 160);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = RGB(i % 251, (i / 160) % 253, 7);
+  {
+    const std::filesystem::path host = sys_->MapPath(u"C:\\pictures\\mark.bmp");
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    const std::string bytes = sheetui::testing::Bmp24(160, 160, pixels);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
   auto driver = std::make_shared<PostScriptCorePrinterDriver>(plugin_ui_, Tables("KPSAMPLE_PSCRIPT.features"));
   sys_->printerDcs().RegisterDriver(sheetui::testing::kSampleDriverName, driver);
-  const HDC dc = Create();
-  ASSERT_NE(dc, nullptr);
-  const int job = StartDocument(dc, u"watermarked");
-  ASSERT_GT(job, 0);
-  ASSERT_EQ(driver->printers.size(), 1u);
-  sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(driver->printers[0]);
-  ASSERT_NE(handler, nullptr);
-  ASSERT_EQ(handler->model().SetCurrentOptionW("wmName", u"Draft"), S_OK);
-  for (int page = 0; page < 3; ++page) {
-    ASSERT_EQ(StartPage(dc), 1);
-    ASSERT_EQ(EndPage(dc), 1);
-  }
-  ASSERT_EQ(EndDoc(dc), 1);
-  DeleteDC(dc);
-  ASSERT_EQ(driver->devices.size(), 1u);
-  const std::optional<compat::SpoolerJob> spooled =
-      sys_->spooler().FindJob(sheetui::testing::kSamplePrinterName, static_cast<DWORD>(job));
-  ASSERT_TRUE(spooled);
-  kphost::ReadPostScriptJob read;
-  std::string error;
-  ASSERT_TRUE(kphost::ReadPostScriptJobText(std::string(spooled->data.begin(), spooled->data.end()), read, error))
-      << error;
-  EXPECT_EQ(read.title, "watermarked");
-  ASSERT_EQ(read.setUp.size(), 1u);
-  EXPECT_EQ(read.setUp[0].foundAt, PSINJECT_ENDSETUP);
-  EXPECT_EQ(read.setUp[0].text, "% piece 17 of page 0");
-  ASSERT_EQ(read.pages.size(), 3u);
-  for (int page = 0; page < 3; ++page) {
-    SCOPED_TRACE(page);
-    const kphost::ReadPage& p = read.pages[static_cast<size_t>(page)];
-    ASSERT_EQ(p.pieces.size(), 2u);
-    EXPECT_EQ(p.pieces[0].foundAt, PSINJECT_ENDPAGESETUP);
-    EXPECT_EQ(p.pieces[0].page, page);
-    EXPECT_EQ(p.pieces[0].text, "% piece 102 of page " + std::to_string(page));
-    EXPECT_EQ(p.pieces[1].foundAt, PSINJECT_SHOWPAGE);
-    EXPECT_EQ(p.pieces[1].page, page);
-    EXPECT_EQ(p.pieces[1].text, page == 1 ? big : "% piece 105 of page " + std::to_string(page));
+  // The printer's default DEVMODE, with which the watermark's drawing
+  // opens a DC of its own.
+  PRINTER_INFO_8W defaults{reinterpret_cast<DEVMODEW*>(devmode_.data())};
+  ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<BYTE*>(&defaults), 0));
+  for (const bool bitmap : {false, true}) {
+    SCOPED_TRACE(bitmap ? "bitmap" : "text");
+    driver->devices.clear();
+    driver->printers.clear();
+    const size_t before = sys_->display().LiveDeviceContexts();
+    const HDC dc = Create();
+    ASSERT_NE(dc, nullptr);
+    const int job = StartDocument(dc, u"watermarked");
+    ASSERT_GT(job, 0);
+    ASSERT_FALSE(driver->printers.empty());
+    sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(driver->printers[0]);
+    ASSERT_NE(handler, nullptr);
+    Kppf::IDeviceModelMgr& model = handler->model();
+    ASSERT_EQ(model.SetCurrentOption("PDLKind", "PS"), S_OK);
+    ASSERT_EQ(model.SetCurrentOptionW("wmName", u"Draft"), S_OK);
+    ASSERT_EQ(model.SetCurrentOption("wmType", bitmap ? "Bitmap" : "Text"), S_OK);
+    ASSERT_EQ(model.SetCurrentOptionW("wmText", u"DRAFT"), S_OK);
+    ASSERT_EQ(model.SetCurrentOptionW("wmBitmap", u"C:\\pictures\\mark.bmp"), S_OK);
+    ASSERT_EQ(model.SetCurrentOptionInt("wmScale", 100), S_OK);
+    ASSERT_EQ(model.SetCurrentOptionInt("wmDensity", 100), S_OK);
+    for (int page = 0; page < 3; ++page) {
+      ASSERT_EQ(StartPage(dc), 1);
+      ASSERT_EQ(EndPage(dc), 1);
+    }
+    ASSERT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    EXPECT_EQ(sys_->display().LiveDeviceContexts(), before) << "every DC of the drawings was deleted";
+    // The drawings' own DCs came and went with the pages.
+    EXPECT_EQ(driver->devices.size(), bitmap ? 4u : 2u);
+    const std::optional<compat::SpoolerJob> spooled =
+        sys_->spooler().FindJob(sheetui::testing::kSamplePrinterName, static_cast<DWORD>(job));
+    ASSERT_TRUE(spooled);
+    kphost::ReadPostScriptJob read;
+    std::string error;
+    ASSERT_TRUE(kphost::ReadPostScriptJobText(std::string(spooled->data.begin(), spooled->data.end()), read, error))
+        << error;
+    EXPECT_EQ(read.title, "watermarked");
+    ASSERT_EQ(read.setUp.size(), 1u);
+    EXPECT_EQ(read.setUp[0].foundAt, PSINJECT_ENDSETUP);
+    if (bitmap)
+      EXPECT_EQ(read.setUp[0].text, "");
+    else
+      EXPECT_TRUE(read.setUp[0].text.starts_with("\r\ncurrentglobal true setglobal globaldict /DrawWatermark") &&
+                  read.setUp[0].text.find("\r\nfill\r\n") != std::string::npos)
+          << read.setUp[0].text;
+    ASSERT_EQ(read.pages.size(), 3u);
+    for (int page = 0; page < 3; ++page) {
+      SCOPED_TRACE(page);
+      const kphost::ReadPage& p = read.pages[static_cast<size_t>(page)];
+      ASSERT_EQ(p.pieces.size(), 2u);
+      EXPECT_EQ(p.pieces[0].foundAt, PSINJECT_ENDPAGESETUP);
+      EXPECT_EQ(p.pieces[0].page, page);
+      EXPECT_EQ(p.pieces[0].text, "");
+      EXPECT_EQ(p.pieces[1].foundAt, PSINJECT_SHOWPAGE);
+      EXPECT_EQ(p.pieces[1].page, page);
+      const std::string& shown = p.pieces[1].text;
+      EXPECT_TRUE(shown.starts_with("gsave\r\ninitclip\r\ninitmatrix\r\n"));
+      if (bitmap) {
+        EXPECT_GT(shown.size(), 65535u);
+        EXPECT_NE(shown.find(" image"), std::string::npos);
+        EXPECT_TRUE(shown.ends_with("\r\ngrestore\r\n"));
+        EXPECT_EQ(shown, read.pages[0].pieces[1].text);
+      } else {
+        EXPECT_TRUE(shown.ends_with("rectclip\r\nDrawWatermark\r\ngrestore\r\n")) << shown;
+      }
+    }
   }
 }
 

@@ -1,0 +1,116 @@
+// kphost print --core ps --png DIR: Ghostscript renders each page of the
+// job into DIR, where the sample page's marks show; --png only goes with
+// the PostScript core.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compat/testing/source_tree.h"
+#include "host/print.h"
+#include "host/pscript/ps_png.h"
+
+namespace kphost {
+namespace {
+
+class PrintPngTest : public ::testing::Test {
+ protected:
+  PrintPngTest() {
+    static int serial = 0;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kp-print-png-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  ~PrintPngTest() override { std::filesystem::remove_all(folder_); }
+
+  // The picture's width, height and the count of pixels that are not white.
+  struct Picture {
+    int width = 0, height = 0, marked = 0;
+  };
+  static bool Decode(const std::filesystem::path& file, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+      png_image_free(&image);
+      return false;
+    }
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+      picture.marked += !(rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255);
+    return true;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(PrintPngTest, GhostscriptRendersEachPageIntoTheFolder) {
+  PrintOptions options;
+  options.root = folder_ / "root";
+  options.data = compat::testing::SourceDir() / "data";
+  options.plugin = KP_RENDERHOOK_PATH;
+  options.uiPlugin = KP_SHEETUI_PATH;
+  options.pages = 2;
+  options.postScript = true;
+  options.out = folder_ / "job.ps";
+  options.png = folder_ / "pages";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find("Ghostscript rendered 2 pages into " + options.png.string() + "\n"), std::string::npos)
+      << out.str();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(options.png)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"page1.png", "page2.png"}));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Picture picture;
+    ASSERT_TRUE(Decode(options.png / name, picture));
+    EXPECT_EQ(picture.width, 595);  // A4 at 72 dots per inch
+    EXPECT_EQ(picture.height, 842);
+    EXPECT_GT(picture.marked, 500) << "the sample page's marks";
+  }
+  // A second run into the same folder leaves no picture of the first.
+  options.pages = 1;
+  std::ostringstream again, againErr;
+  ASSERT_EQ(RunPrint(options, again, againErr), 0) << againErr.str();
+  EXPECT_TRUE(std::filesystem::exists(options.png / "page1.png"));
+  EXPECT_FALSE(std::filesystem::exists(options.png / "page2.png"));
+}
+
+// A job Ghostscript complains about, or cannot read, fails with its words.
+TEST_F(PrintPngTest, AJobGhostscriptRefusesFails) {
+  const std::filesystem::path job = folder_ / "bad.ps";
+  {
+    std::ofstream file(job);
+    file << "%!PS\nnosuchoperator\nshowpage\n";
+  }
+  int pages = -1;
+  std::string error;
+  EXPECT_FALSE(RenderPostScriptPages(job, folder_ / "bad", pages, error));
+  EXPECT_NE(error.find("undefined"), std::string::npos) << error;
+  EXPECT_FALSE(RenderPostScriptPages(folder_ / "missing.ps", folder_ / "bad", pages, error));
+  EXPECT_NE(error.find("gs exited with"), std::string::npos) << error;
+}
+
+TEST_F(PrintPngTest, PngGoesWithThePostScriptCore) {
+  const std::vector<std::string> args = {"--root", (folder_ / "root").string(), "--data",
+                                         (compat::testing::SourceDir() / "data").string(), "--out", "x", "--png", "d"};
+  std::ostringstream out, err;
+  EXPECT_EQ(PrintCommand(args, KP_RENDERHOOK_PATH, KP_SHEETUI_PATH, "", out, err), 2);
+  EXPECT_EQ(err.str().rfind("kphost: print: --png goes with --core ps\n", 0), 0u) << err.str();
+}
+
+}  // namespace
+}  // namespace kphost
