@@ -7,7 +7,7 @@
 #include "ui/controls/booklet_controls.h"
 #include "ui/controls/color_controls.h"
 #include "ui/controls/device_options_controls.h"
-#include "ui/controls/favorite_controls.h"
+#include "ui/favorites/select_favorite_name.h"
 #include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/header_footer_controls.h"

@@ -25,6 +25,10 @@
 //                     GetOptionAttributeA answers (kADT_UNICODE)
 //   layout, boundFeatures  item -> child items (EnumLayout), item -> the
 //                     features bound to it (GetFeatureList)
+// SolveWithLayoutRules answers the solutions `solveAnswers` holds for the
+// request (true), any other request false with none; each request is noted
+// in `solveRequests` as "feature=option". LoadStringFromDlls answers from
+// `dllStrings` whatever the list.
 // TrySolveConstraintAction writes the option as SetCurrentOption does, and
 // without `modelMgr` GetDeviceModelMgr answers a device-model manager over
 // the same tables
@@ -41,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/constraints/cst_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_device_model_mgr.h"
@@ -70,6 +75,9 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   std::map<std::string, std::list<std::string>> layout;
   std::map<std::string, std::vector<std::string>> boundFeatures;
   std::vector<std::string> features;
+  std::map<std::pair<std::string, std::string>, std::vector<Kppf::CstSolution>> solveAnswers;
+  std::vector<std::string> solveRequests;
+  std::map<UINT, std::u16string> dllStrings;
   HANDLE printer = nullptr;
   Kppf::IDeviceModelMgr* modelMgr = nullptr;
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
@@ -180,6 +188,20 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   int32_t GetFeatureState(const std::string& feature) override {
     const auto it = featureStates.find(feature);
     return it != featureStates.end() ? it->second : 0;
+  }
+  bool SolveWithLayoutRules(const DEVMODEW*, DWORD, const std::string& feature, const std::string& option,
+                            Kppf::CFinalSolutionsInfo& solutions) override {
+    solveRequests.push_back(feature + "=" + option);
+    const auto it = solveAnswers.find({feature, option});
+    if (it == solveAnswers.end()) return false;
+    for (const Kppf::CstSolution& s : it->second) solutions.SetSolution(s.feature, s.option);
+    return true;
+  }
+  bool LoadStringFromDlls(const std::u16string&, UINT id, std::u16string& text) override {
+    const auto it = dllStrings.find(id);
+    if (it == dllStrings.end()) return false;
+    text = it->second;
+    return true;
   }
   bool LoadString(UINT id, std::u16string& text) override {
     const auto it = strings.find(id);
