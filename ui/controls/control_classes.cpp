@@ -7,6 +7,7 @@
 #include "ui/controls/booklet_controls.h"
 #include "ui/controls/color_controls.h"
 #include "ui/controls/device_options_controls.h"
+#include "ui/favorites/favorite_save_dialog.h"
 #include "ui/favorites/select_favorite_name.h"
 #include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
@@ -224,6 +225,8 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CEditBox_AppZoomValue, &Plain<CEditBox_AppZoomValue>),
     KP_CONTROL_CLASS(CEditBox_PaperSummary, &PaperSummary),
     KP_CONTROL_CLASS(CComboBox_SelectFavoriteName, &Plain<CComboBox_SelectFavoriteName>),
+    KP_CONTROL_CLASS(CEditComboBox_Favoriate_PCLQWL, &Plain<CEditComboBox_Favoriate_PCLQWL>),
+    KP_CONTROL_CLASS(CEditBox_CommentSave, &Plain<CEditBox_CommentSave>),
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),

@@ -25,6 +25,7 @@
 //                     GetOptionAttributeA answers (kADT_UNICODE)
 //   layout, boundFeatures  item -> child items (EnumLayout), item -> the
 //                     features bound to it (GetFeatureList)
+//   itemFeatures      item -> the feature GetFeature answers
 // SolveWithLayoutRules answers the solutions `solveAnswers` holds for the
 // request (true), any other request false with none; each request is noted
 // in `solveRequests` as "feature=option". LoadStringFromDlls answers from
@@ -74,6 +75,7 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   std::map<OptionKey, std::u16string> wideOptionAttributes;
   std::map<std::string, std::list<std::string>> layout;
   std::map<std::string, std::vector<std::string>> boundFeatures;
+  std::map<std::string, std::string> itemFeatures;
   std::vector<std::string> features;
   std::map<std::pair<std::string, std::string>, std::vector<Kppf::CstSolution>> solveAnswers;
   std::vector<std::string> solveRequests;
@@ -215,6 +217,12 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
     const auto it = layout.find(item);
     if (it == layout.end()) return false;
     names.insert(names.end(), it->second.begin(), it->second.end());
+    return true;
+  }
+  bool GetFeature(const std::string& item, std::string& feature) override {
+    const auto it = itemFeatures.find(item);
+    if (it == itemFeatures.end()) return false;
+    feature = it->second;
     return true;
   }
   bool GetFeatureList(const std::string& item, std::vector<std::string>& features) override {
