@@ -26,6 +26,12 @@
 //   layout, boundFeatures  item -> child items (EnumLayout), item -> the
 //                     features bound to it (GetFeatureList)
 //   itemFeatures      item -> the feature GetFeature answers
+//   resources         item -> the number GetResource answers for its
+//                     "Resource" (the module text empty)
+//   settingsCalls     SaveSettings and LoadSettings as "save KIND" and
+//                     "load KIND MARK" (MARK 0 or 1); a load writes the
+//                     `loaded` options (as SetCurrentOption), a save answers
+//                     `saveAnswer`
 // SolveWithLayoutRules answers the solutions `solveAnswers` holds for the
 // request (true), any other request false with none; each request is noted
 // in `solveRequests` as "feature=option". LoadStringFromDlls answers from
@@ -76,6 +82,10 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   std::map<std::string, std::list<std::string>> layout;
   std::map<std::string, std::vector<std::string>> boundFeatures;
   std::map<std::string, std::string> itemFeatures;
+  std::map<std::string, UINT> resources;
+  std::vector<std::string> settingsCalls;
+  std::map<std::string, std::string> loaded;
+  bool saveAnswer = true;
   std::vector<std::string> features;
   std::map<std::pair<std::string, std::string>, std::vector<Kppf::CstSolution>> solveAnswers;
   std::vector<std::string> solveRequests;
@@ -218,6 +228,21 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
     if (it == layout.end()) return false;
     names.insert(names.end(), it->second.begin(), it->second.end());
     return true;
+  }
+  bool GetResource(const std::string& item, const std::string& kind, std::u16string& module, UINT& id) override {
+    const auto it = resources.find(item);
+    if (kind != "Resource" || it == resources.end()) return false;
+    module.clear();
+    id = it->second;
+    return true;
+  }
+  bool SaveSettings(HANDLE, int32_t kind) override {
+    settingsCalls.push_back("save " + std::to_string(kind));
+    return saveAnswer;
+  }
+  void LoadSettings(HANDLE, int32_t kind, bool mark) override {
+    settingsCalls.push_back("load " + std::to_string(kind) + (mark ? " 1" : " 0"));
+    for (const auto& [feature, option] : loaded) Set(feature, option);
   }
   bool GetFeature(const std::string& item, std::string& feature) override {
     const auto it = itemFeatures.find(item);
