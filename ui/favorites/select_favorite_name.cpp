@@ -250,7 +250,9 @@ UINT CComboBox_SelectFavoriteName::GetItemIconId(const std::u16string& name) {
       values.empty()) {
     return 0;
   }
-  const int32_t number = ParseDecimal(values[0]);
+  // The number itself, or the picture of a module reference ("module=id").
+  int32_t number = ParseDecimal(values[0]);
+  if (number <= 0 && values.size() > 1) number = ParseDecimal(values[1]);
   return number > 0 && number <= 0xFFFF ? static_cast<UINT>(number) : 0;
 }
 

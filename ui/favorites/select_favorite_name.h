@@ -106,7 +106,8 @@ class CComboBox_SelectFavoriteName : public CComboBox {
   virtual void UpdateToolTip();
 
   // The icon of the entry `name`: kFavoriteUserIcon for a user entry, the
-  // number of a built-in's "*Bitmap:"; 0 when there is none.
+  // number of a built-in's "*Bitmap:" (its first value, or the picture of a
+  // module reference, "module" and "id"); 0 when there is none.
   UINT GetItemIconId(const std::u16string& name);
   // The text of the option `index`: its name; for the selection field while
   // "IsFavoriteChanged" is "True", the marker and the name, fitted.

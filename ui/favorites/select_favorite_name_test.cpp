@@ -242,6 +242,10 @@ TEST_F(FavoriteComboTest, IconsAndTooltips) {
   EXPECT_EQ(combo.GetItemIconId(u"Mine"), kFavoriteUserIcon);
   EXPECT_EQ(combo.GetItemIconId(u"Office Duplex"), 20511u);
   EXPECT_EQ(combo.GetItemIconId(u"Standard"), 0u);
+  dm_.optionAttributes[{"FavoriteDefaultList", "Office", "*Bitmap:"}] = {"KPLAYOUT.DLL", "20512"};
+  EXPECT_EQ(combo.GetItemIconId(u"Office Duplex"), 20512u);
+  dm_.optionAttributes[{"FavoriteDefaultList", "Office", "*Bitmap:"}] = {"KPLAYOUT.DLL", "none"};
+  EXPECT_EQ(combo.GetItemIconId(u"Office Duplex"), 0u);
 
   const HWND window = reinterpret_cast<HWND>(0x1234);
   TestFavoriteCombo shown(&dm_, window);
