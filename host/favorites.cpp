@@ -284,6 +284,15 @@ int ShowPrinterFavorite(HANDLE printer, const std::filesystem::path& data, const
   return ShowEntry(dataMgr, shown, out, err, indent);
 }
 
+int ListSampleFavorites(const std::filesystem::path& data, std::ostream& out, std::ostream& err) {
+  return WithInstalledSampleDataMgr(compat::System::Current(), data, PRINTER_ALL_ACCESS, "sheet", err,
+                                    [&](sheetui::CDataMgr& dataMgr) {
+                                      sheetui::CUICmd_Favorite::ForgetSavedFeatures();
+                                      ListStore(dataMgr, out);
+                                      return 0;
+                                    });
+}
+
 int FavoritesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {

@@ -68,6 +68,11 @@ inline constexpr size_t kMaxFavoritesFile = 16 << 20;
 // reason on `err`; 2 for a --set that names no saved feature.
 int RunFavorites(const FavoritesOptions& options, std::ostream& out, std::ostream& err);
 
+// The favorites store of the sample printer as `list` prints it, on a
+// system where the sample is installed (kphost sheet --favorites, after the
+// sheet). 1, with the reason on `err`, when the sample cannot be read.
+int ListSampleFavorites(const std::filesystem::path& data, std::ostream& out, std::ostream& err);
+
 // `kphost favorites ARGS...` (the arguments after "favorites"): a bad
 // command line gives one line "kphost: favorites: <what is wrong>" and the
 // usage on `err`, and 2; --help the usage on `out` and 0.

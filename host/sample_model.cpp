@@ -59,6 +59,12 @@ int WithSampleDataMgr(compat::System& system, const std::filesystem::path& data,
                       const std::function<int(sheetui::CDataMgr&)>& use) {
   std::vector<std::u16string> files;
   if (!InstallSampleModel(system, data, files, err)) return 1;
+  return WithInstalledSampleDataMgr(system, data, access, command, err, use);
+}
+
+int WithInstalledSampleDataMgr(compat::System& system, const std::filesystem::path& data, DWORD access,
+                               const std::string& command, std::ostream& err,
+                               const std::function<int(sheetui::CDataMgr&)>& use) {
   PrinterHandle printer(OpenSamplePrinter(access, err));
   if (!printer.get()) return 1;
   Kppf::CDeviceDescription_PlugIn* description = SampleDescription(printer.get(), command, err);

@@ -51,5 +51,9 @@ Kppf::CDeviceDescription_PlugIn* SampleDescription(HANDLE printer, const std::st
 int WithSampleDataMgr(compat::System& system, const std::filesystem::path& data, DWORD access,
                       const std::string& command, std::ostream& err,
                       const std::function<int(sheetui::CDataMgr&)>& use);
+// The same on a system where the sample is installed already.
+int WithInstalledSampleDataMgr(compat::System& system, const std::filesystem::path& data, DWORD access,
+                               const std::string& command, std::ostream& err,
+                               const std::function<int(sheetui::CDataMgr&)>& use);
 
 }  // namespace kphost

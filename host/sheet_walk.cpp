@@ -39,6 +39,7 @@
 #include "compat/testing/gdi.h"
 #include "host/adc.h"
 #include "host/core_ui/ui_core_driver.h"
+#include "host/favorites.h"
 #include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/favorites.h"
@@ -345,6 +346,19 @@ bool SetControl(HWND control, const SheetAction& action) {
       compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_LISTBOXW)) {
     const bool combo = compat::EqualNoCase(compat::Utf8ToUtf16(kind), WC_COMBOBOXW);
     const LRESULT item = ItemOf(control, combo, value);
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE));
+    if (item < 0 && combo && (style & 0x3) == CBS_DROPDOWN) {
+      // An editable box takes a text of its own: typed into its field, which
+      // the user then leaves for the next control.
+      COMBOBOXINFO info{};
+      info.cbSize = sizeof info;
+      if (!GetComboBoxInfo(control, &info) || !info.hwndItem || !user::Focus(info.hwndItem)) return false;
+      SendMessageW(info.hwndItem, EM_SETSEL, 0, static_cast<LPARAM>(-1));
+      if (!user::Type(info.hwndItem, value.empty() ? std::u16string(u"\b") : compat::Utf8ToUtf16(value))) return false;
+      const HWND next = GetNextDlgTabItem(GetParent(control), control, FALSE);
+      if (next && next != control) user::Focus(next);
+      return true;
+    }
     if (item < 0) {
       Fail(action.text + ": the " + kind + " has no item \"" + value + "\"");
       return false;
@@ -1301,6 +1315,10 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         << "\n";
     driver->EndSheet(result);
     show();
+    if (options.favorites) {
+      out << "favorites after the sheet:\n";
+      if (ListSampleFavorites(options.data, out, err) != 0) code = 1;
+    }
     if (device) {
       // The printer-properties sheet may have changed the font substitution
       // (its Advanced-configuration tab stores it at Apply and at Defaults).
@@ -1406,6 +1424,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.application = true;
     } else if (arg == "--metric") {
       options.metric = true;
+    } else if (arg == "--favorites") {
+      options.favorites = true;
     } else if (arg == "--ok" || arg == "--cancel") {
       SheetAction action;
       action.kind = arg == "--ok" ? SheetAction::Kind::kOk : SheetAction::Kind::kCancel;

@@ -126,7 +126,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--snapshot DIR] [--pictures DIR]\n"
+    "[--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
     "               --file PATH | --down CONTROL=X,Y | --move X,Y | --up";
 inline constexpr char kSheetDescription[] =
@@ -166,7 +166,10 @@ inline constexpr char kSheetDescription[] =
     "  (NAME the control's layout name). --special-pages sample|FILE first saves a list of\n"
     "  special pages (the host's own, or the SpecialPagesSummary bytes of FILE) with the\n"
     "  printer's printing preferences, as an earlier sheet's OK keeps it, so that the\n"
-    "  special-pages tab lists it; --set LST_T010_SpecialPagesSummary=#N clicks its row N\n";
+    "  special-pages tab lists it; --set LST_T010_SpecialPagesSummary=#N clicks its row N;\n"
+    "  --set on an editable combo box with a VALUE none of its items has types VALUE into its\n"
+    "  field and leaves it. --favorites prints the printer's favorites store after the sheet,\n"
+    "  as kphost favorites list does\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
@@ -197,6 +200,7 @@ struct SheetWalkOptions {
   bool printerProperties = false;  // the printer-properties sheet
   bool application = false;        // an application's document properties
   bool metric = false;             // the user's region measures in millimetres
+  bool favorites = false;          // --favorites: the favorites store after the sheet
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK

@@ -1127,12 +1127,13 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) written.push_back(entry.path().filename().string());
   std::sort(written.begin(), written.end());
   // The sample's controls that draw: the orientation picture, the image-type
-  // preview, the special pages' Add pictures and page-order arrows, and the
-  // watermark tab's preview.
+  // preview, the special pages' Add pictures and page-order arrows, the
+  // watermark tab's preview and the basic tab's favorites combo.
   EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T009_ImageTypePreview.bmp",
                                                "BMP_T010_AddCovers.bmp", "BMP_T010_AddExceptions.bmp",
                                                "BMP_T010_AddInserts.bmp", "BMP_T014_wmPreviewBitmap.bmp",
-                                               "BTN_T010_DecreasePageOrder.bmp", "BTN_T010_IncreasePageOrder.bmp"}));
+                                               "BTN_T010_DecreasePageOrder.bmp", "BTN_T010_IncreasePageOrder.bmp",
+                                               "CMB_T003_SelectFavoriteName.bmp"}));
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(dir);

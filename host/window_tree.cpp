@@ -77,14 +77,37 @@ void DescribeItems(HWND window, WindowLine& line, bool combo, bool withStrings) 
   if (selection >= 0 && selection < count) line.selected = static_cast<size_t>(selection);
 }
 
-void DescribeComboBox(HWND window, WindowLine& line) {
-  const DWORD style = StyleOf(window);
-  const bool withStrings = !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS);
-  DescribeItems(window, line, true, withStrings);
-  if (SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0)) line.notes.push_back("dropped");
+std::string Quote(const std::string& text);
+
+// What an owner-drawn combo box last drew in its selection field: the text,
+// and the resource id of the icon it drew there (when it drew one).
+void AddDrawnField(HWND window, WindowLine& line) {
+  compat::DisplayDevice& display = compat::System::Current().display();
+  const compat::TextDrawing* text = nullptr;
+  const std::vector<compat::TextDrawing> texts = display.TextsDrawn();
+  for (const compat::TextDrawing& drawn : texts)
+    if (drawn.window == window) text = &drawn;
+  if (!text) return;
+  std::string note = "drawn: " + Quote(Utf8(text->text));
+  const std::vector<compat::IconDrawing> icons = display.IconsDrawn();
+  const compat::IconDrawing* icon = nullptr;
+  for (const compat::IconDrawing& drawn : icons)
+    if (drawn.window == window) icon = &drawn;
+  if (icon && icon->source.id != 0) {
+    note += " icon " + std::to_string(icon->source.id) + " " + std::to_string(icon->cx) + "x" +
+            std::to_string(icon->cy);
+  }
+  line.notes.push_back(note);
 }
 
-std::string Quote(const std::string& text);
+void DescribeComboBox(HWND window, WindowLine& line) {
+  const DWORD style = StyleOf(window);
+  const bool ownerDrawn = (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+  const bool withStrings = !ownerDrawn || (style & CBS_HASSTRINGS);
+  DescribeItems(window, line, true, withStrings);
+  if (SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0)) line.notes.push_back("dropped");
+  if (ownerDrawn) AddDrawnField(window, line);
+}
 
 // The text an owner-drawn list last drew into each of its rows, in row
 // order; nothing when it drew none.

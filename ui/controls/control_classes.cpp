@@ -8,7 +8,9 @@
 #include "ui/controls/booklet_controls.h"
 #include "ui/controls/color_controls.h"
 #include "ui/controls/device_options_controls.h"
-#include "ui/controls/favorite_controls.h"
+#include "ui/favorites/favorite_ps_dialogs.h"
+#include "ui/favorites/favorite_save_dialog.h"
+#include "ui/favorites/select_favorite_name.h"
 #include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/header_footer_controls.h"
@@ -104,6 +106,18 @@ UINT TitleOr(const ControlRow& row, UINT own) {
 template <class Control>
 std::unique_ptr<CCtrlBase> Plain(const ControlArgs& a, const ControlRow&, HandedOver&) {
   return New<Control>(a.owner, a.dataMgr, a.dialog, a.name);
+}
+// The save and load dialogs' name boxes and Delete button work on the
+// dialog's favorites display information: without it they make none.
+template <class Control>
+std::unique_ptr<CCtrlBase> FavoriteBox(const ControlArgs& a, const ControlRow&, HandedOver& h) {
+  if (!h.favoriteRegInfo || !h.favoriteUIInfo) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, h.favoriteRegInfo, h.favoriteUIInfo);
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> FavoriteButton(const ControlArgs& a, const ControlRow&, HandedOver& h) {
+  if (!h.favoriteRegInfo || !h.favoriteUIInfo) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page, h.favoriteRegInfo, h.favoriteUIInfo);
 }
 // A push button keeps the page's name.
 template <class Control>
@@ -226,6 +240,12 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CEditBox_AppZoomValue, &Plain<CEditBox_AppZoomValue>),
     KP_CONTROL_CLASS(CEditBox_PaperSummary, &PaperSummary),
     KP_CONTROL_CLASS(CComboBox_SelectFavoriteName, &Plain<CComboBox_SelectFavoriteName>),
+    KP_CONTROL_CLASS(CEditComboBox_Favoriate_PCLQWL, &Plain<CEditComboBox_Favoriate_PCLQWL>),
+    KP_CONTROL_CLASS(CEditBox_CommentSave, &Plain<CEditBox_CommentSave>),
+    KP_CONTROL_CLASS(CEditComboBox_Favorite_PS, &FavoriteBox<CEditComboBox_Favorite_PS>),
+    KP_CONTROL_CLASS(CComboBox_Favorite_PS, &FavoriteBox<CComboBox_Favorite_PS>),
+    KP_CONTROL_CLASS(CButton_DeleteSetting, &FavoriteButton<CButton_DeleteSetting>),
+    KP_CONTROL_CLASS(CButton_FavoriteOk_PS, &Button<CButton_FavoriteOk_PS>),
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
@@ -351,7 +371,6 @@ constexpr ControlLineage kPluginLineage[] = {
     {"CFinishingBitmap", "CBitmapCtrl"},
     {"CSpinEditBox_PrintMargins", "CSpinEditBox_Decimal"},
     {"CRadioButtons_Option", "CRadioButtons"},
-    {"CEditComboBox_Favorite_PS", "CEditComboBox_Favorite"},
     {"CEditComboBox_Favorite", "CEditComboBox"},  // each favorites name box names its lengths
 };
 

@@ -12,7 +12,7 @@
 #include "ui/controls/ctrl_with_cst_handler.h"
 #include "ui/controls/cst_handler_control.h"
 #include "ui/controls/device_options_controls.h"
-#include "ui/controls/favorite_controls.h"
+#include "ui/favorites/select_favorite_name.h"
 #include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/image_preview_controls.h"

@@ -106,6 +106,7 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   names.clear();
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
+                          "DLG_D058_SaveSetting", "DLG_D018_SaveSetting", "DLG_D019_LoadSetting",
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
                           "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T009_Color",
                           "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate",
@@ -132,7 +133,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  constexpr size_t kSamplePagesAndDialogs = 24;
+  constexpr size_t kSamplePagesAndDialogs = 27;
   ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
@@ -217,6 +218,10 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The device-information dialog's.
                                   "ADCResult", "DeviceInformationDialog", "GetPrinterInformationButton",
                                   "GetTrayInfomation", "InstallableOptionList",
+                                  // The favorites combo, its save buttons and the save and load dialogs.
+                                  "FavoriteCurrentSelName", "SaveSettingDialog", "SavePSSettingDialog",
+                                  "LoadSettingDialog", "FavoriteNameSelect", "FavoriteCommentSave",
+                                  "SaveSettingButton", "SettingNameSelect", "DeleteSetting",
                                   // The tree pages' and their dialogs'.
                                   "Copies", "OffsetStacking", "UseDocumentMonitor", "OpenVersions", "Defaults", "Help",
                                   "OffsetPageCount", "OffsetSetCount", "UsedPSMemory", "JobTimeOut", "WaitTimeOut",
@@ -235,9 +240,10 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   EXPECT_EQ(bound, expected);
   // Group box, static texts, combo boxes, edit boxes, list boxes, push
   // buttons, radio buttons in their group, check boxes, spin boxes,
-  // pictures, click pictures, a slider; the tree pages' trees and nodes.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 144u);
+  // pictures, click pictures, a slider; the tree pages' trees and nodes;
+  // the save dialogs' edit combo boxes.
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
+  EXPECT_EQ(controls.size(), 155u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
@@ -256,7 +262,8 @@ TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowI
   ASSERT_EQ(description_->GetNthChildValue(&action, &target, &length, "*Target:", 0), S_OK);
   Names below;
   handler_.EnumLayoutTree("TAB_T002_Basic", below, false);
-  EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind"}));
+  EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
+                          "DLG_D058_SaveSetting", "DLG_D018_SaveSetting", "DLG_D019_LoadSetting"}));
   EXPECT_EQ(below.front(), target);
   EXPECT_EQ(handler_.GetLayoutTypeID(target), 2);
 }

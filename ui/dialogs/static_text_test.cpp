@@ -194,8 +194,9 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
   };
   const Case cases[] = {
       // The basic tab's More, Paper Menu, Margin Shift and Paper Guide
-      // buttons and the dialog's owner name and copy count are controls too.
-      {"TAB_T002_Basic", 10, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
+      // buttons, the dialog's owner name and copy count, the favorites combo
+      // and its three save and load buttons are controls too.
+      {"TAB_T002_Basic", 14, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
       // The radio group, the resolution list, the orientation's picture and
       // the margins and trimmer buttons.
       {"TAB_T004_Layout", 5, {}, 0},

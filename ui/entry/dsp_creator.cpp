@@ -9,6 +9,7 @@
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/dialogs/dsp_tree_tab.h"
 #include "ui/entry/named_pages.h"
+#include "ui/favorites/favorite_save_dialog.h"
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
 #include "ui/specialpages/sp_add_dialogs.h"
@@ -107,7 +108,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D025_BookletFinishing", "CDlgBookletCreation", &Make<CDlgBookletCreation>},
     // Holds a new working copy of the saved settings.
     {"DLG_D048_EditSetting", "CDlgEditSetting", nullptr},
-    {"DLG_D058_SaveSetting", "CDlgFavoriteSaveSetting", nullptr},
+    {"DLG_D058_SaveSetting", "CDlgFavoriteSaveSetting", &Make<CDlgFavoriteSaveSetting>},
     {"DLG_D059_TrimmerSquareFold", "CDlgTrimmerSquareFold", &Make<CDlgTrimmerSquareFold>},
     {"DLG_D014_Folding", "CDlgFolding", &Make<CDlgFolding>},
     {"DLG_D014_FoldingWithTrimmer", "CDlgFolding", &Make<CDlgFolding>},

@@ -100,6 +100,7 @@ TEST_F(DspCreatorTest, TheTablesHoldTheClassesOfTheirNames) {
       {false, "DLG_D060_TransparencySeparators", "CDlgTransparencySeparators", true},
       {false, "DLG_D018_SaveSetting", "CDlgSaveSetting", true},
       {false, "DLG_D019_LoadSetting", "CDlgLoadSetting", true},
+      {false, "DLG_D058_SaveSetting", "CDlgFavoriteSaveSetting", true},
       {false, "DLG_D026_EditWatermark", "CDlgEditWatermark", true},
       {false, "DLG_D016_BookletCreation", "CDlgBookletCreation", true},
       {false, "DLG_D025_BookletFinishing", "CDlgBookletCreation", true},
@@ -200,7 +201,7 @@ class DspCreatorWithoutTheNamesTest : public testing::SheetTest {
 
 TEST_F(DspCreatorWithoutTheNamesTest, ANamedClassWithoutItsLayoutItemIsNotMade) {
   EXPECT_EQ(CreateTabByName(owner_.get(), &data_, true, "TAB_T012_Fax"), nullptr);
-  EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D018_SaveSetting"), nullptr);
+  EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D009_TransparencySeparators"), nullptr);
   EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D016_BookletCreation"), nullptr);
   EXPECT_EQ(CreateCustomPageByName(owner_.get(), &data_, true, "CTAB_C004_EdgeErase"), nullptr);
 }

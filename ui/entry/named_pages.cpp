@@ -27,37 +27,6 @@ LRESULT CTabFax::OnKillActive(CMsgInfo& message) {
   return result;
 }
 
-// ---------------------------------------------------------------- saved settings
-
-CDlgSaveSetting::CDlgSaveSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
-                                 bool permission)
-    : CDlgSaveSetting(owner, dataMgr, name, permission, "CMB_D018_SaveSettingName") {}
-
-CDlgSaveSetting::CDlgSaveSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
-                                 bool permission, const char* nameBox)
-    : CDspDlg(owner, dataMgr, name, permission) {
-  std::u16string module;
-  UINT id = 0;
-  try {
-    if (!m_dataMgr->GetResource(nameBox, "Resource", module, id)) id = 0;
-  } catch (const std::invalid_argument&) {
-    id = 0;  // a dialog without its name box
-  }
-  m_favoriteInfo = std::make_unique<CDspFavoriteInfo>(m_dataMgr, id, m_dataMgr->GetPrinter());
-  SetUserData(reinterpret_cast<LONG_PTR>(m_favoriteInfo.get()));
-}
-
-CDlgSaveSetting::~CDlgSaveSetting() { ReleaseDspInfo(); }
-
-void CDlgSaveSetting::ReleaseDspInfo() {
-  m_favoriteInfo.reset();
-  SetUserData(0);
-}
-
-CDlgLoadSetting::CDlgLoadSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
-                                 bool permission)
-    : CDlgSaveSetting(owner, dataMgr, name, permission, "CMB_D019_LoadSettingName") {}
-
 // ---------------------------------------------------------------- watermark editor
 
 CDlgEditWatermark::CDlgEditWatermark(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,

@@ -7,10 +7,8 @@
 //
 //   CTabFax            the fax tab: "IsOpenFaxTab" is "True" while it is the
 //                      current page
-//   CDlgSaveSetting,   the save and load dialogs of the saved settings: each
-//   CDlgLoadSetting    keeps the display information of its name box
-//                      (CDspFavoriteInfo) as its user data, for the control
-//                      factory, and deletes it with the dialog
+//   CDlgSaveSetting,   the save and load dialogs of the saved settings
+//   CDlgLoadSetting    (ui/favorites/favorite_ps_dialogs.h)
 //   CDlgEditWatermark  the watermark editor: keeps the process-wide
 //                      watermark list, copies "wmName" into "wmOldName" and
 //                      sets "IsOpenWatermarkDialog" to "True"
@@ -25,14 +23,13 @@
 
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/dsp_tab.h"
+#include "ui/favorites/favorite_ps_dialogs.h"
 
 namespace Kppf {
 class CWaterMarkList;
 }  // namespace Kppf
 
 namespace sheetui {
-
-class CDspFavoriteInfo;
 
 class CTabFax : public CDspTab {
  public:
@@ -43,34 +40,6 @@ class CTabFax : public CDspTab {
   LRESULT OnSetActive(CMsgInfo& message) override;
   // The tab's leave; when it lets the page go (0), "IsOpenFaxTab" "False".
   LRESULT OnKillActive(CMsgInfo& message) override;
-};
-
-class CDlgSaveSetting : public CDspDlg {
- public:
-  // The dialog, then the display information of "CMB_D018_SaveSettingName"
-  // (its "Resource" as the dialog item id; 0 without one) for the data
-  // manager's printer, kept as the user data.
-  CDlgSaveSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission);
-  // ReleaseDspInfo.
-  ~CDlgSaveSetting() override;
-
-  // Deletes the display information and clears the user data.
-  void ReleaseDspInfo();
-  CDspFavoriteInfo* GetFavoriteInfo() const { return m_favoriteInfo.get(); }
-
- protected:
-  // The same for the name box `nameBox`.
-  CDlgSaveSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission,
-                  const char* nameBox);
-
- private:
-  std::unique_ptr<CDspFavoriteInfo> m_favoriteInfo;
-};
-
-class CDlgLoadSetting : public CDlgSaveSetting {
- public:
-  // As the save dialog, for "CMB_D019_LoadSettingName".
-  CDlgLoadSetting(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission);
 };
 
 class CDlgEditWatermark : public CDspDlg {

@@ -53,33 +53,6 @@ std::string Entries() {
     *DataType: STR(32)
     *DefaultOption: ""
 }
-*Feature: SettingName
-{
-    *OEMDataType: TEMPORARY
-    *DataType: STR(32)
-    *MaxLength: 32
-    *MinLength: 1
-    *DefaultOption: ""
-}
-*Feature: SettingNameSelect
-{
-    *OEMDataType: TEMPORARY
-    *DataType: BYTE
-    *InputType: PickOne
-    *DefaultOption: None
-    *Option: None
-    {
-        *Value: 0
-    }
-    *Option: First
-    {
-        *Value: 1
-    }
-    *Option: Second
-    {
-        *Value: 2
-    }
-}
 *Tab: TAB_T012_Fax
 {
     *Resource: RESDLL.SheetRes.950
@@ -171,9 +144,11 @@ TEST_F(NamedPagesTest, TheSavedSettingsDialogsKeepTheirNameBoxesInformation) {
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(dialog->GetUserData(), reinterpret_cast<LONG_PTR>(info));
     EXPECT_EQ(info->GetUIInfo().GetControlId(), static_cast<int32_t>(c.box));
-    EXPECT_EQ(info->GetUIInfo().GetMaxLength(), 32);
+    // The sample's setting-name limits; SettingNameSelect offers four
+    // settings after the entry for a new one.
+    EXPECT_EQ(info->GetUIInfo().GetMaxLength(), 40);
     EXPECT_EQ(info->GetUIInfo().GetMinLength(), 1);
-    EXPECT_EQ(info->GetUIInfo().GetMaxCount(), 2);
+    EXPECT_EQ(info->GetUIInfo().GetMaxCount(), 4);
     EXPECT_TRUE(info->GetUIInfo().IsListChanged());
     ASSERT_EQ(info->GetRegInfo().GetCount(), 1u);
     EXPECT_EQ(info->GetRegInfo().GetName(0), u"Draft");
@@ -186,7 +161,7 @@ TEST_F(NamedPagesTest, TheSavedSettingsDialogsKeepTheirNameBoxesInformation) {
 }
 
 // A save dialog whose layout has no name box keeps an information for item
-// 0 (its controls find no box to fill).
+// 0 (its controls find no box to fill); the model's name limits still hold.
 class NamedPagesWithoutTheNameBoxTest : public testing::SheetTest {
  protected:
   void SetUp() override {
@@ -200,7 +175,7 @@ TEST_F(NamedPagesWithoutTheNameBoxTest, TheSaveDialogIsStillMade) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_NE(dialog->GetFavoriteInfo(), nullptr);
   EXPECT_EQ(dialog->GetFavoriteInfo()->GetUIInfo().GetControlId(), 0);
-  EXPECT_EQ(dialog->GetFavoriteInfo()->GetUIInfo().GetMaxLength(), 0);
+  EXPECT_EQ(dialog->GetFavoriteInfo()->GetUIInfo().GetMaxLength(), 40);
 }
 
 // The watermark editor keeps the process-wide list, remembers the name it

@@ -25,6 +25,17 @@
 //                     GetOptionAttributeA answers (kADT_UNICODE)
 //   layout, boundFeatures  item -> child items (EnumLayout), item -> the
 //                     features bound to it (GetFeatureList)
+//   itemFeatures      item -> the feature GetFeature answers
+//   resources         item -> the number GetResource answers for its
+//                     "Resource" (the module text empty)
+//   settingsCalls     SaveSettings and LoadSettings as "save KIND" and
+//                     "load KIND MARK" (MARK 0 or 1); a load writes the
+//                     `loaded` options (as SetCurrentOption), a save answers
+//                     `saveAnswer`
+// SolveWithLayoutRules answers the solutions `solveAnswers` holds for the
+// request (true), any other request false with none; each request is noted
+// in `solveRequests` as "feature=option". LoadStringFromDlls answers from
+// `dllStrings` whatever the list.
 // TrySolveConstraintAction writes the option as SetCurrentOption does, and
 // without `modelMgr` GetDeviceModelMgr answers a device-model manager over
 // the same tables
@@ -41,6 +52,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/constraints/cst_handler.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_device_model_mgr.h"
@@ -69,7 +81,15 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
   std::map<OptionKey, std::u16string> wideOptionAttributes;
   std::map<std::string, std::list<std::string>> layout;
   std::map<std::string, std::vector<std::string>> boundFeatures;
+  std::map<std::string, std::string> itemFeatures;
+  std::map<std::string, UINT> resources;
+  std::vector<std::string> settingsCalls;
+  std::map<std::string, std::string> loaded;
+  bool saveAnswer = true;
   std::vector<std::string> features;
+  std::map<std::pair<std::string, std::string>, std::vector<Kppf::CstSolution>> solveAnswers;
+  std::vector<std::string> solveRequests;
+  std::map<UINT, std::u16string> dllStrings;
   HANDLE printer = nullptr;
   Kppf::IDeviceModelMgr* modelMgr = nullptr;
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
@@ -181,6 +201,20 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
     const auto it = featureStates.find(feature);
     return it != featureStates.end() ? it->second : 0;
   }
+  bool SolveWithLayoutRules(const DEVMODEW*, DWORD, const std::string& feature, const std::string& option,
+                            Kppf::CFinalSolutionsInfo& solutions) override {
+    solveRequests.push_back(feature + "=" + option);
+    const auto it = solveAnswers.find({feature, option});
+    if (it == solveAnswers.end()) return false;
+    for (const Kppf::CstSolution& s : it->second) solutions.SetSolution(s.feature, s.option);
+    return true;
+  }
+  bool LoadStringFromDlls(const std::u16string&, UINT id, std::u16string& text) override {
+    const auto it = dllStrings.find(id);
+    if (it == dllStrings.end()) return false;
+    text = it->second;
+    return true;
+  }
   bool LoadString(UINT id, std::u16string& text) override {
     const auto it = strings.find(id);
     if (it == strings.end()) return false;
@@ -193,6 +227,27 @@ class ScriptedDataMgr : public Kppf::testing::FailingDataMgr, public Kppf::testi
     const auto it = layout.find(item);
     if (it == layout.end()) return false;
     names.insert(names.end(), it->second.begin(), it->second.end());
+    return true;
+  }
+  bool GetResource(const std::string& item, const std::string& kind, std::u16string& module, UINT& id) override {
+    const auto it = resources.find(item);
+    if (kind != "Resource" || it == resources.end()) return false;
+    module.clear();
+    id = it->second;
+    return true;
+  }
+  bool SaveSettings(HANDLE, int32_t kind) override {
+    settingsCalls.push_back("save " + std::to_string(kind));
+    return saveAnswer;
+  }
+  void LoadSettings(HANDLE, int32_t kind, bool mark) override {
+    settingsCalls.push_back("load " + std::to_string(kind) + (mark ? " 1" : " 0"));
+    for (const auto& [feature, option] : loaded) Set(feature, option);
+  }
+  bool GetFeature(const std::string& item, std::string& feature) override {
+    const auto it = itemFeatures.find(item);
+    if (it == itemFeatures.end()) return false;
+    feature = it->second;
     return true;
   }
   bool GetFeatureList(const std::string& item, std::vector<std::string>& features) override {
