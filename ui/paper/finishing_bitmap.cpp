@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "compat/debugapi.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "ui/dialogs/dsp_info.h"
@@ -288,6 +289,7 @@ LRESULT CFinishingBitmap::Refresh(CMsgInfo*) {
     RedrawPicture(kRepaintFlags);
   }
   if (m_toolTipTexts) m_toolTipTexts->UpdateTools(m_dialog, GetControlID());
+  TraceState();
   return 1;
 }
 
@@ -315,11 +317,39 @@ bool CFinishingBitmap::ComputeState(FinishingPreviewState* state) {
 
 bool CFinishingBitmap::BuildLayers() {
   m_layers.clear();
+  m_layersBuilt = true;
   m_layersResult = m_state && BuildFinishingLayers(*m_state, FinishingLanguage::Of(m_pdlKind), m_layers);
   for (const FinishingLayerRecord& layer : m_layers) {
     m_images.push_back(ImageRecord{static_cast<uint32_t>(layer.id), layer.x, layer.y, static_cast<uint32_t>(layer.kind)});
   }
   return m_layersResult;
+}
+
+bool CFinishingBitmap::OnPaint() {
+  const bool painted = CBitmapCtrl::OnPaint();
+  TraceState();
+  return painted;
+}
+
+void CFinishingBitmap::TraceState() {
+  const int item = m_window ? GetDlgCtrlID(m_window) : 0;
+  const std::string text = GetName() + ", item " + std::to_string(item) + "\n" + DescribeFinishingPreview(*this);
+  OutputDebugStringW((kFinishingPreviewTrace + Kppf::Utf8ToWide(text)).c_str());
+}
+
+std::string DescribeFinishingPreview(const CFinishingBitmap& preview) {
+  std::string out;
+  for (const FinishingLayerRecord& layer : preview.GetLayers()) {
+    out += "layer " + std::to_string(layer.id) + " at " + std::to_string(layer.x) + "," + std::to_string(layer.y) + "\n";
+  }
+  if (preview.HasBuiltLayers() && !preview.GetLayersResult()) out += "layers failed\n";
+  const CFinishingBitmapTT* tips = preview.GetToolTipTexts();
+  const SummaryTipEntry* entries = tips ? tips->GetEntries() : nullptr;
+  for (int i = 0; entries && i < kFinishingIconCount; ++i) {
+    const std::u16string text(entries[i].text);
+    out += "tip " + std::to_string(i) + ": " + (entries[i].shown ? Kppf::WideToUtf8(text) : std::string("none")) + "\n";
+  }
+  return out;
 }
 
 bool CFinishingBitmap::LoadMixedImages() {

@@ -114,6 +114,18 @@ class CFinishingBitmapTT {
   double m_scaleY;
 };
 
+// The start of what a preview tells the debugger after each refresh and
+// each paint: the prefix, its layout name, ", item " and the window's dialog
+// item id, a line feed and DescribeFinishingPreview.
+inline constexpr char16_t kFinishingPreviewTrace[] = u"Finishing preview: ";
+
+class CFinishingBitmap;
+
+// The layers of the last paint, one line each ("layer 23301 at 95,15"),
+// then "layers failed" when the rules failed, then one line per icon
+// ("tip 0: TEXT", "tip 2: none"); no tip lines without hover texts.
+std::string DescribeFinishingPreview(const CFinishingBitmap& preview);
+
 class CFinishingBitmap : public CBitmapCtrl {
  public:
   // Reads "PDLKind"; the scales become 203 / client width and 132 / client
@@ -149,6 +161,8 @@ class CFinishingBitmap : public CBitmapCtrl {
   virtual bool BuildLayers();
   // BuildLayers, then Paint. True.
   bool LoadMixedImages() override;
+  // The picture's paint, then the trace.
+  bool OnPaint() override;
   // The magenta fill of the picture.
   bool PrepareBackground(HDC memory, int width, int height) override;
   bool IsImageMixed() override;
@@ -162,10 +176,14 @@ class CFinishingBitmap : public CBitmapCtrl {
   // The layers the last BuildLayers made, with its answer.
   const FinishingLayerList& GetLayers() const { return m_layers; }
   bool GetLayersResult() const { return m_layersResult; }
+  // Whether BuildLayers ran (a paint happened).
+  bool HasBuiltLayers() const { return m_layersBuilt; }
 
  protected:
   // RedrawWindow of the control window with `flags`.
   virtual void RedrawPicture(UINT flags);
+  // Tells the debugger what the preview shows (kFinishingPreviewTrace).
+  void TraceState();
 
  private:
   std::unique_ptr<FinishingPreviewState> m_state;
@@ -173,6 +191,7 @@ class CFinishingBitmap : public CBitmapCtrl {
   std::string m_pdlKind;
   FinishingLayerList m_layers;
   bool m_layersResult = false;
+  bool m_layersBuilt = false;
 };
 
 }  // namespace sheetui
