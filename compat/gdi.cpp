@@ -1,4 +1,5 @@
 #include "compat/gdi.h"
+#include "compat/brush.h"
 
 #include <cstdint>
 
@@ -328,10 +329,10 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!context) return 0;
   const std::optional<GdiObject> fill = Display().Get(brush);
   if (!fill || fill->kind != GdiObject::Kind::Brush) return SetLastError(ERROR_INVALID_HANDLE), 0;
-  if (fill->pattern) {
+  if (fill->bitmap) {
     Display().RecordFill(RectFill{context->window, dc, *rect, fill->color});
     if (const std::shared_ptr<compat::PixelSurface> pixels = compat::PixelsOf(*context)) {
-      compat::TilePixels(*pixels, *rect, *fill->pattern, context->brushOrigin, context->textColor, context->backColor);
+      compat::TilePixels(*pixels, *rect, *fill->bitmap, context->brushOrigin, context->textColor, context->backColor);
     }
   } else if (!fill->hollow) {
     const COLORREF color = brush == GetStockObject(DC_BRUSH) ? context->dcBrushColor : fill->color;
@@ -363,7 +364,8 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   }
   GdiObject o;
   o.kind = GdiObject::Kind::Brush;
-  o.pattern = std::make_shared<const compat::PixelSurface>(*source->bitmap);
+  // A brush's bitmap is its pattern.
+  o.bitmap = std::make_shared<compat::PixelSurface>(*source->bitmap);
   return static_cast<HBRUSH>(Display().Add(o));
 }
 
@@ -389,7 +391,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
       UINT style;
       COLORREF color;
       ULONG_PTR hatch;
-    } brush{o->pattern ? 3u : o->hollow ? 1u : 0u, o->color, 0};
+    } brush{o->bitmap ? 3u : o->hollow ? 1u : 0u, o->color, 0};
     if (!out) return static_cast<int>(sizeof brush);
     const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), sizeof brush);
     std::memcpy(out, &brush, n);

@@ -224,15 +224,8 @@ KP_API HGDIOBJ GetStockObject(int index);
 KP_API HFONT CreateFontIndirectW(const LOGFONTW* font);
 // A solid brush of the colour.
 KP_API HBRUSH CreateSolidBrush(COLORREF color);
-// A brush that tiles a copy of `bitmap` (the bitmap may be deleted after),
-// its top-left pixel at the context's brush origin (SetBrushOrgEx). A
-// one-bit pattern takes the text colour of the context it fills for black
-// and its background colour for white. FillRect tiles it; other fills take
-// it for black. GetObjectW answers style 3 (BS_PATTERN). Null with
-// ERROR_INVALID_HANDLE for a handle that is no bitmap.
-KP_API HBRUSH CreatePatternBrush(HBITMAP bitmap);
 // Copies the object's record: a LOGFONTW for a font, a LOGBRUSH-sized
-// {style 0 (solid), 1 (hollow) or 3 (pattern), colour, hatch 0} for a brush, a BITMAP
+// {style 0 (solid) or 1 (hollow), colour, hatch 0} for a brush, a BITMAP
 // for a bitmap, at most
 // `size` bytes; with a null `out` answers the record's size. 0 for a handle
 // that is no font or brush.

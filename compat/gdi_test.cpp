@@ -1,4 +1,5 @@
 #include "compat/gdi.h"
+#include "compat/brush.h"
 
 #include <gtest/gtest.h>
 

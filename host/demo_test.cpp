@@ -146,7 +146,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "OffsetStacking, OffsetPageCount, OffsetSetCount, UseDocumentMonitor, "
        "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
-       "DocEventCreateJobType; the core driver's own: "
+       "DocEventCreateJobType, "
+       "MultipleUp, PageLayout, ImageRotation, StapleInMenu, 1Staple, EnableMixSizePrint, PunchHoleInMenu, "
+       "FoldingType, OHPInsertEnabled, InsertSeparators; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -93,7 +93,6 @@ struct GdiObject {
   LOGFONTW font{};         // Font
   COLORREF color = 0;      // Brush
   bool hollow = false;     // Brush: NULL_BRUSH
-  std::shared_ptr<const PixelSurface> pattern;  // Brush: CreatePatternBrush's copy of its bitmap
   IconSource icon;         // Icon (a cursor too)
   HWND window = nullptr;   // DeviceContext: null for the screen
   bool memory = false;     // DeviceContext: CreateCompatibleDC

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "compat/brush.h"
 #include "compat/debugapi.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/text_conv.h"

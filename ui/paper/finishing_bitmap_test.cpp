@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/debug_output.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/resource.h"
 #include "compat/testing/system.h"
@@ -318,6 +319,35 @@ TEST_F(FinishingBitmapTest, WithoutTheBackgroundBitmapTheLayersStillShow) {
   // The memory bitmap as created: black where the picture is transparent.
   EXPECT_EQ(pixels.at(95, 15), RGB(0, 0, 0));
   EXPECT_EQ(pixels.at(0, 0), RGB(0, 0, 0));
+}
+
+TEST_F(FinishingBitmapTest, ThePreviewTellsTheDebuggerItsLayersAndTips) {
+  NameEverything();
+  model_.current["MultipleUp"] = "None";
+  model_.current["PageLayout"] = "None";
+  model_.current["Duplex"] = "None";
+  model_.current["OHPInsertEnabled"] = "Off";
+  model_.current["InsertSeparators"] = "Off";
+  RecordingToolTip tip;
+  CFinishingBitmap preview(nullptr, &model_, page_, kItem);
+  ASSERT_TRUE(preview.Initialize(&tip));
+  CMsgInfo message(WM_INITDIALOG, 0, 0, page_);
+  preview.InitDisplay(&message);
+  // Before the first paint: no layers, the tips.
+  EXPECT_EQ(DescribeFinishingPreview(preview),
+            "tip 0: Orientation: Portrait\ntip 1: Collate: On \ntip 2: none\ntip 3: none\ntip 4: none\n"
+            "tip 5: none\n");
+  ASSERT_TRUE(preview.OnPaint());
+  const std::string painted = DescribeFinishingPreview(preview);
+  EXPECT_TRUE(preview.GetLayersResult());
+  EXPECT_EQ(painted.substr(0, painted.find("tip 0")),
+            "layer 23301 at 95,15\nlayer 23303 at 104,24\nlayer 23427 at 104,24\nlayer 24157 at 2,0\n"
+            "layer 24166 at 2,32\n")
+      << painted;
+  const std::vector<std::u16string> texts = system_->debugOutput().Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), kFinishingPreviewTrace + Kppf::Utf8ToWide(std::string(kItem) + ", item " +
+                                                                     std::to_string(kItemId) + "\n" + painted));
 }
 
 // ---------------------------------------------------------------- hover texts
