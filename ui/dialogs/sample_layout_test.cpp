@@ -206,6 +206,8 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "SpecialPagesUndo",
                                   // The Color tab's.
                                   "OutputColor", "ImageType", "ImageQuality", "ImageAdjustmentMode",
+                                  // The finishing preview's boxes on the Layout tab.
+                                  "StapleInMenu", "EnableMixSizePrint",
                                   // The paper guide's.
                                   "WayfindBack", "WayfindDialog", "WayfindFinish", "WayfindGuidance", "WayfindNext",
                                   "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
@@ -231,7 +233,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // buttons, radio buttons in their group, check boxes, spin boxes,
   // pictures, click pictures, a slider; the tree pages' trees and nodes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 130u);
+  EXPECT_EQ(controls.size(), 133u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
