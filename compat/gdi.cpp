@@ -1,4 +1,5 @@
 #include "compat/gdi.h"
+#include "compat/brush.h"
 
 #include <cstdint>
 
@@ -328,7 +329,12 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!context) return 0;
   const std::optional<GdiObject> fill = Display().Get(brush);
   if (!fill || fill->kind != GdiObject::Kind::Brush) return SetLastError(ERROR_INVALID_HANDLE), 0;
-  if (!fill->hollow) {
+  if (fill->bitmap) {
+    Display().RecordFill(RectFill{context->window, dc, *rect, fill->color});
+    if (const std::shared_ptr<compat::PixelSurface> pixels = compat::PixelsOf(*context)) {
+      compat::TilePixels(*pixels, *rect, *fill->bitmap, context->brushOrigin, context->textColor, context->backColor);
+    }
+  } else if (!fill->hollow) {
     const COLORREF color = brush == GetStockObject(DC_BRUSH) ? context->dcBrushColor : fill->color;
     Display().RecordFill(RectFill{context->window, dc, *rect, color});
     if (const std::shared_ptr<compat::PixelSurface> pixels = compat::PixelsOf(*context)) {
@@ -349,6 +355,18 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   o.kind = GdiObject::Kind::Font;
   o.font = *font;
   return static_cast<HFONT>(Display().Add(o));
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+  const std::optional<GdiObject> source = Display().Get(bitmap);
+  if (!source || source->kind != GdiObject::Kind::Bitmap || !source->bitmap) {
+    return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+  }
+  GdiObject o;
+  o.kind = GdiObject::Kind::Brush;
+  // A brush's bitmap is its pattern.
+  o.bitmap = std::make_shared<compat::PixelSurface>(*source->bitmap);
+  return static_cast<HBRUSH>(Display().Add(o));
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
@@ -373,7 +391,7 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
       UINT style;
       COLORREF color;
       ULONG_PTR hatch;
-    } brush{o->hollow ? 1u : 0u, o->color, 0};
+    } brush{o->bitmap ? 3u : o->hollow ? 1u : 0u, o->color, 0};
     if (!out) return static_cast<int>(sizeof brush);
     const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), sizeof brush);
     std::memcpy(out, &brush, n);

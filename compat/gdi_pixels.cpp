@@ -217,6 +217,34 @@ void FillPixels(PixelSurface& pixels, const RECT& rect, COLORREF color) {
   if (left == 0 && top == 0 && right == pixels.width && bottom == pixels.height) pixels.pictures.clear();
 }
 
+void TilePixels(PixelSurface& pixels, const RECT& rect, const PixelSurface& pattern, POINT origin,
+                COLORREF textColor, COLORREF backColor) {
+  if (pattern.width <= 0 || pattern.height <= 0) return;
+  const int left = std::max<LONG>(rect.left, 0);
+  const int top = std::max<LONG>(rect.top, 0);
+  const int right = std::min<LONG>(rect.right, pixels.width);
+  const int bottom = std::min<LONG>(rect.bottom, pixels.height);
+  const auto wrap = [](long value, int size) { return static_cast<int>(((value % size) + size) % size); };
+  for (int y = top; y < bottom; ++y) {
+    const int py = wrap(static_cast<long>(y) - origin.y, pattern.height);
+    for (int x = left; x < right; ++x) {
+      COLORREF color = pattern.at(wrap(static_cast<long>(x) - origin.x, pattern.width), py) & 0xFFFFFF;
+      if (pattern.mono) color = color ? backColor & 0xFFFFFF : textColor & 0xFFFFFF;
+      if (pixels.mono) {
+        const int sum = GetRValue(color) + GetGValue(color) + GetBValue(color);
+        color = sum >= 3 * 0x80 ? 0xFFFFFF : 0;
+      }
+      pixels.pixels[static_cast<size_t>(y) * static_cast<size_t>(pixels.width) + static_cast<size_t>(x)] = color;
+    }
+  }
+  ++pixels.writes;
+  if (left == 0 && top == 0 && right == pixels.width && bottom == pixels.height) {
+    pixels.pictures = pattern.pictures;
+  } else {
+    pixels.pictures.insert(pixels.pictures.end(), pattern.pictures.begin(), pattern.pictures.end());
+  }
+}
+
 std::optional<PixelSurface> DecodeBitmapPayload(const BYTE* data, size_t size) {
   if (!data || size < 40) return std::nullopt;
   const uint32_t headerSize = Read32(data);

@@ -26,6 +26,11 @@ std::shared_ptr<PixelSurface> PixelsOf(const GdiObject& dc);
 
 // Fills `rect` of `pixels` (clipped) with `color`.
 void FillPixels(PixelSurface& pixels, const RECT& rect, COLORREF color);
+// Fills `rect` of `pixels` (clipped) with `pattern` repeated, its top-left
+// pixel at `origin`; a one-bit pattern's black becomes `textColor`, its
+// white `backColor`.
+void TilePixels(PixelSurface& pixels, const RECT& rect, const PixelSurface& pattern, POINT origin,
+                COLORREF textColor, COLORREF backColor);
 
 // A bitmap resource's payload: a device-independent bitmap without file
 // header (an information header of at least 40 bytes, the colour table,

@@ -1,4 +1,5 @@
 #include "compat/gdi.h"
+#include "compat/brush.h"
 
 #include <gtest/gtest.h>
 
@@ -487,4 +488,81 @@ TEST_F(GdiTest, ColoursAndFillsAreTheContextsOwn) {
   EXPECT_EQ(SetTextColor(dc, 0), CLR_INVALID);
   EXPECT_EQ(GetBkMode(dc), 0);
   EXPECT_EQ(FillRect(dc, &r, brush), 0);
+}
+
+namespace {
+
+class PatternBrushTest : public UiScriptTest {};
+
+// The colour of a memory context's bitmap at (x, y).
+COLORREF At(HDC dc, int x, int y) { return GetPixel(dc, x, y); }
+
+}  // namespace
+
+TEST_F(PatternBrushTest, AColourPatternIsTiledFromTheBrushOrigin) {
+  // A 2 x 1 pattern: red, then blue.
+  const DWORD bits[] = {0x00FF0000, 0x000000FF};
+  const HBITMAP tile = CreateBitmap(2, 1, 1, 32, bits);
+  ASSERT_NE(tile, nullptr);
+  const HBRUSH brush = CreatePatternBrush(tile);
+  ASSERT_NE(brush, nullptr);
+  DeleteObject(tile);  // the brush keeps its own copy
+  struct {
+    UINT style;
+    COLORREF color;
+    ULONG_PTR hatch;
+  } record{};
+  EXPECT_EQ(GetObjectW(brush, sizeof record, &record), static_cast<int>(sizeof record));
+  EXPECT_EQ(record.style, 3u);
+
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HBITMAP image = CreateBitmap(5, 2, 1, 32, nullptr);
+  const HGDIOBJ old = SelectObject(dc, image);
+  const RECT all{0, 0, 5, 2};
+  ASSERT_EQ(FillRect(dc, &all, brush), 1);
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(At(dc, x, 0), x % 2 ? RGB(0, 0, 255) : RGB(255, 0, 0)) << x;
+    EXPECT_EQ(At(dc, x, 1), At(dc, x, 0)) << x;
+  }
+  // Moved by one pixel, the tiles swap.
+  SetBrushOrgEx(dc, 1, 0, nullptr);
+  const RECT part{1, 0, 3, 1};
+  FillRect(dc, &part, brush);
+  EXPECT_EQ(At(dc, 1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(At(dc, 2, 0), RGB(0, 0, 255));
+  EXPECT_EQ(At(dc, 0, 0), RGB(255, 0, 0)) << "outside the rectangle";
+  SelectObject(dc, old);
+  DeleteObject(image);
+  DeleteDC(dc);
+  DeleteObject(brush);
+}
+
+TEST_F(PatternBrushTest, AOneBitPatternTakesTheTextAndBackgroundColours) {
+  // Row of 2 pixels, leftmost in the high bit: black, white.
+  const BYTE bits[] = {0x40, 0x00};
+  const HBITMAP tile = CreateBitmap(2, 1, 1, 1, bits);
+  const HBRUSH brush = CreatePatternBrush(tile);
+  ASSERT_NE(brush, nullptr);
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HBITMAP image = CreateBitmap(2, 1, 1, 32, nullptr);
+  const HGDIOBJ old = SelectObject(dc, image);
+  SetTextColor(dc, RGB(0, 128, 0));
+  SetBkColor(dc, RGB(200, 0, 0));
+  const RECT all{0, 0, 2, 1};
+  FillRect(dc, &all, brush);
+  EXPECT_EQ(At(dc, 0, 0), RGB(0, 128, 0));
+  EXPECT_EQ(At(dc, 1, 0), RGB(200, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(image);
+  DeleteDC(dc);
+  DeleteObject(brush);
+  DeleteObject(tile);
+}
+
+TEST_F(PatternBrushTest, OnlyABitmapMakesAPattern) {
+  const HBRUSH solid = CreateSolidBrush(RGB(1, 2, 3));
+  EXPECT_EQ(CreatePatternBrush(reinterpret_cast<HBITMAP>(solid)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(CreatePatternBrush(nullptr), nullptr);
+  DeleteObject(solid);
 }

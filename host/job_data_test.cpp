@@ -103,6 +103,8 @@ TEST_F(PrintJobDataTest, TheOwnerReachesTheJobHeaderByEscape) {
                                       "@PJL SET JOBATTR=\"@ACID=4711\"",
                                       "@PJL SET JOBATTR=\"@ACNA=kphost print\"",
                                       "@PJL SET JOBATTR=\"@NLPP=1\"", "@PJL SET JOBATTR=\"@JOAU=ann\"",
+                                      // the sample's pages are neither folded nor laid out as a booklet
+                                      "@PJL SET JOBATTR=\"@FOLD=OFF\"", "@PJL SET JOBATTR=\"@BKLT=OFF\"",
                                       // the sample's booklets are not trimmed
                                       "@PJL SET JOBATTR=\"@TRMR=0\"",
                                       // nor its jobs offset

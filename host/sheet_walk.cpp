@@ -53,6 +53,7 @@
 #include "host/standin/core_tables.h"
 #include "host/window_tree.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/paper/finishing_bitmap.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace kphost {
@@ -250,8 +251,29 @@ std::optional<std::string> PreviewTrace(int item, bool mouse, size_t since = 0) 
   return std::nullopt;
 }
 
+// The latest text the finishing preview of dialog item `item` told the
+// debugger, without the prefix: its header, a line feed and its lines;
+// nullopt for none.
+std::optional<std::string> FinishingTrace(int item) {
+  constexpr std::u16string_view prefix = sheetui::kFinishingPreviewTrace;
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  const std::string tag = ", item " + std::to_string(item) + "\n";
+  for (size_t i = texts.size(); i-- > 0;) {
+    std::u16string_view text = texts[i];
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    text.remove_prefix(prefix.size());
+    const std::string utf8 = Utf8(std::u16string(text));
+    const size_t header = utf8.find('\n');
+    if (header == std::string::npos || header + 1 < tag.size()) continue;
+    if (utf8.compare(header + 1 - tag.size(), tag.size(), tag) == 0) return utf8;
+  }
+  return std::nullopt;
+}
+
 // Each watermark preview below `window` with what its last paint showed:
-// "preview HEADER:" and the lines, one level in.
+// "preview HEADER:" and the lines, one level in; each finishing preview
+// with its layers and hover texts: "finishing preview HEADER:" and the
+// lines, one level in.
 void PrintPreviews(HWND window, std::ostream& out) {
   struct Found {
     std::vector<int> items;
@@ -265,6 +287,12 @@ void PrintPreviews(HWND window, std::ostream& out) {
       },
       reinterpret_cast<LPARAM>(&found));
   for (const int item : found.items) {
+    if (const std::optional<std::string> finishing = FinishingTrace(item)) {
+      const size_t lines = finishing->find('\n');
+      out << "  finishing preview " << finishing->substr(0, lines) << ":\n";
+      std::istringstream in(finishing->substr(lines + 1));
+      for (std::string line; std::getline(in, line);) out << "  " << line << "\n";
+    }
     const std::optional<std::string> trace = PreviewTrace(item, false);
     if (!trace) continue;
     const size_t lines = trace->find('\n');

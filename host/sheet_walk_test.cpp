@@ -1094,10 +1094,11 @@ TEST_F(SheetWalkTest, ThePicturesFollowTheOptionAndTheSnapshotHoldsThem) {
     return (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 2])) << 16) |
            (static_cast<uint32_t>(static_cast<uint8_t>(bmp[at + 1])) << 8) | static_cast<uint8_t>(bmp[at]);
   };
-  // Nothing else of the page has pixels of its own: the picture is what is
-  // not white.
+  // Nothing else of the page's upper part has pixels of its own (the
+  // finishing preview starts 92 dialog units down, at 149 pixels): the
+  // picture is what is not white there.
   int left = w, top = h, right = -1, bottom = -1;
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < std::min(h, 149); ++y)
     for (int x = 0; x < w; ++x)
       if (rgb(x, y) != 0xFFFFFF) {
         left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
@@ -1128,12 +1129,13 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::sort(written.begin(), written.end());
   // The sample's controls that draw: the orientation picture, the image-type
   // preview, the special pages' Add pictures and page-order arrows, the
-  // watermark tab's preview and the basic tab's favorites combo.
+  // finishing preview, the watermark tab's preview and the basic tab's
+  // favorites combo.
   EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T009_ImageTypePreview.bmp",
                                                "BMP_T010_AddCovers.bmp", "BMP_T010_AddExceptions.bmp",
-                                               "BMP_T010_AddInserts.bmp", "BMP_T014_wmPreviewBitmap.bmp",
-                                               "BTN_T010_DecreasePageOrder.bmp", "BTN_T010_IncreasePageOrder.bmp",
-                                               "CMB_T003_SelectFavoriteName.bmp"}));
+                                               "BMP_T010_AddInserts.bmp", "BMP_T013_FinishingBitmap.bmp",
+                                               "BMP_T014_wmPreviewBitmap.bmp", "BTN_T010_DecreasePageOrder.bmp",
+                                               "BTN_T010_IncreasePageOrder.bmp", "CMB_T003_SelectFavoriteName.bmp"}));
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(dir);

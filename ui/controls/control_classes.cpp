@@ -39,7 +39,9 @@
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/paper/margin_fields.h"
+#include "ui/paper/finishing_bitmap.h"
 #include "ui/paper/margins_entry.h"
+#include "ui/paper/output_bin_text.h"
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
@@ -357,6 +359,9 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CBitmapCtrl_ImageSettingsPreview, &Plain<CBitmapCtrl_ImageSettingsPreview>),
     KP_CONTROL_CLASS(CBitmapCtrl_Lightness, &Plain<CBitmapCtrl_Lightness>),
     KP_CONTROL_CLASS(CListBox_ImageType, &Plain<CListBox_ImageType>),
+    // The finishing preview and the output-bin text.
+    KP_CONTROL_CLASS(CFinishingBitmap, &Plain<CFinishingBitmap>),
+    KP_CONTROL_CLASS(CStaticText_OutputBin, &Text<CStaticText_OutputBin>),
 };
 
 #undef KP_CONTROL_CLASS
@@ -368,7 +373,6 @@ constexpr ControlLineage kPluginLineage[] = {
     {"CEditBoxMBCS_UserID", "CEditBoxMBCS"},
     {"CEditBox_JobOwnerName", "CEditBoxMBCS"},
     {"CEditBox_Summary", "CEditBox"},            // each summary names its menu
-    {"CFinishingBitmap", "CBitmapCtrl"},
     {"CSpinEditBox_PrintMargins", "CSpinEditBox_Decimal"},
     {"CRadioButtons_Option", "CRadioButtons"},
     {"CEditComboBox_Favorite", "CEditComboBox"},  // each favorites name box names its lengths

@@ -197,9 +197,10 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
       // buttons, the dialog's owner name and copy count, the favorites combo
       // and its three save and load buttons are controls too.
       {"TAB_T002_Basic", 14, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
-      // The radio group, the resolution list, the orientation's picture and
-      // the margins and trimmer buttons.
-      {"TAB_T004_Layout", 5, {}, 0},
+      // The radio group, the resolution list, the orientation's picture,
+      // the finishing preview with its staple and mixed-size lists, and the
+      // margins and trimmer buttons.
+      {"TAB_T004_Layout", 8, {}, 0},
       // The model name, the description and the device-information button.
       {"TAB_T005_Device", 3, {{1300, u"KP Sample 3000"}, {1301, u"A printer with two trays and two-sided printing."}}, 0},
       {"DLG_D004_MoreSettings", 3, {{1200, u"The owner name is printed on the banner page."}}, 0},

@@ -116,14 +116,19 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
   virtual void EditSample() {}
 
   // `sample` without the job features (the job type, the secure-print user
-  // ID and passcode, the driver's own job mark) that `entries` define anew
+  // ID and passcode, the driver's own job mark) and the finishing preview's
+  // settings (page layout, N-up, staples, punching, folding ...) that
+  // `entries` define anew
   // with a storage of their own ("*OEMDataType:" as the first line of the
   // block): the tests that define their own job type keep it as they
   // define it. A block that only adds to a feature (options, attributes)
   // is merged as before, and every other feature is left as it is.
   static std::string WithoutRedefinedFeatures(std::string sample, const std::string& entries) {
     const std::string keyword = "*Feature: ";
-    for (const char* name : {"JobType", "SecurePrintUserID", "SecurePrintPasscode", "DocEventCreateJobType"}) {
+    for (const char* name : {"JobType", "SecurePrintUserID", "SecurePrintPasscode", "DocEventCreateJobType",
+                             "MultipleUp", "PageLayout", "ImageRotation", "StapleInMenu", "1Staple",
+                             "EnableMixSizePrint", "PunchHoleInMenu", "FoldingType", "OHPInsertEnabled",
+                             "InsertSeparators"}) {
       const size_t at = entries.find(keyword + name + "\n");
       if (at == std::string::npos) continue;
       const size_t nameEnd = entries.find('\n', at);
