@@ -323,6 +323,9 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
   {
     HostSystem system(options.root);
     compat::System& sys = system.get();
+    // The user's registry kept by kphost watermark holds the watermarks the
+    // user saved; it is read, never written back.
+    if (!LoadKeptRegistry(sys.registry(), "print", err)) return 1;
     std::u16string uiListed;
     std::vector<std::u16string> files;
     if (!InstallSampleModel(sys, options.data, files, err)) return 1;
@@ -517,6 +520,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
   {
     HostSystem system(options.root);
     compat::System& sys = system.get();
+    if (!LoadKeptRegistry(sys.registry(), "print", err)) return 1;
     std::u16string uiListed, listed;
     std::filesystem::path source;
     std::vector<std::u16string> files;
