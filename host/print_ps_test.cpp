@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "compat/testing/source_tree.h"
+#include "compat/winddiui.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/resource_handler.h"
 #include "host/pscript/ps_job_reader.h"
@@ -117,6 +118,40 @@ TEST_F(PrintPostScriptTest, TheJobReadsBackPageByPageAndGhostscriptRendersEachPa
     for (int page = 1; page <= c.pages; ++page) expected.push_back("page" + std::to_string(page) + ".png");
     EXPECT_EQ(made, expected);
     for (const std::string& name : made) EXPECT_GT(std::filesystem::file_size(pictures / name), 0u) << name;
+  }
+}
+
+// Where the watermark goes travels with it in the DEVMODE: over each page
+// (before showpage), over the first page only, or under each page (at the
+// end of its set-up); a page without it has empty pieces.
+TEST_F(PrintPostScriptTest, TheWatermarksPlacementReachesTheJob) {
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<std::string> pages;  // each page's drawing: "over", "under" or "none"
+  } cases[] = {
+      {{"wmName=Draft"}, {"over", "over"}},
+      {{"wmName=Draft", "WatermarkFirstPageOnly=On"}, {"over", "none"}},
+      {{"wmName=Draft", "WatermarkOptions=Background"}, {"under", "under"}},
+      {{}, {"none", "none"}},
+  };
+  for (const Case& c : cases) {
+    const PrintOptions options = Options(c.settings, 2);
+    SCOPED_TRACE(options.root.filename().string());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
+    ReadPostScriptJob read;
+    std::string error;
+    ASSERT_TRUE(ReadPostScriptJobText(ReadText(options.out), read, error)) << error;
+    std::vector<std::string> drawn;
+    for (const ReadPage& page : read.pages) {
+      std::string where = "none";
+      for (const ReadInjection& piece : page.pieces) {
+        if (piece.text.empty()) continue;
+        where = piece.foundAt == PSINJECT_ENDPAGESETUP ? "under" : piece.foundAt == PSINJECT_SHOWPAGE ? "over" : "?";
+      }
+      drawn.push_back(where);
+    }
+    EXPECT_EQ(drawn, c.pages) << out.str();
   }
 }
 
