@@ -3,8 +3,8 @@
 // auto-configuration: any texts as the per-tray size, colour and type
 // variables and as "ValidTray", through the tray menu's records and item
 // texts, the custom size text, the valid-tray reader and the tray
-// positions, the type and colour texts and the removal of a bracketed
-// part.
+// positions, the type and colour texts, the removal of a bracketed part
+// and the paper summary that shows them.
 //
 // Every record's custom size is one the size value spelled; no two records
 // have the same text; the valid trays are the parts of the text that end
@@ -25,6 +25,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ui/dialogs/combo_box_input_bin.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/tabs/paper_summary.h"
 #include "ui/tabs/tray_texts.h"
 
 namespace {
@@ -156,6 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t open = original.rfind(u'(');
     const size_t close = original.rfind(u')');
     if (open == std::u16string::npos || close == std::u16string::npos || open > close) Check(text == original);
+  }
+
+  // The paper summary over the same trays, each bin in turn.
+  sheetui::SummaryContext context;
+  context.dataMgr = &model;
+  model.current["PaperType"] = texts[3];
+  model.current["NumberInSequence"] = texts[4];
+  for (const char* bin : {"Auto", "Tray1", "Tray2", "Bypass", "Tray3", "Tray4"}) {
+    model.current["InputBin"] = bin;
+    sheetui::BuildPaperSummaryText(context);
   }
 
   // The valid trays and their positions.
