@@ -765,6 +765,30 @@ TEST_F(CtrCreatorNamesTest, AClassTheFactoryBuildsGetsItsRowsUnchanged) {
   EXPECT_EQ(Create("BTN_T016_InvokeEWS"), nullptr);
 }
 
+// The factory's paper summary shows the summary of the model with the
+// paper the device reports in the current tray (Tray2: the device's tray 2,
+// not tray 1); a refresh without a window still answers 1.
+TEST_F(CtrCreatorNamesTest, PaperSummaryShowsTheModelsPaperSettings) {
+  for (const char* bin : {"Auto", "Tray1", "Tray2"}) model_.AddOption("InputBin", bin);
+  model_.featureNames["PaperSize"] = u"Paper &size";
+  model_.featureNames["Parentheses_Left"] = u"(";
+  model_.featureNames["Parentheses_Right"] = u")";
+  model_.optionNames[{"PaperSize", "A4"}] = u"A4";
+  model_.optionNames[{"InputBin", "Tray2"}] = u"Tray 2";
+  model_.optionNames[{"PaperColor", "Blue"}] = u"Blue";
+  model_.strings[3039] = u"&Tray";
+  model_.current = {{"PaperSize", "A4"},        {"InputBin", "Tray2"},        {"JobType", "NormalPrint"},
+                    {"pfsst_FeatureSet", "KP"}, {"GetTrayInfomation", "On"}, {"PaperColor_Tray1", "Yellow"},
+                    {"PaperColor_Tray2", "Blue"}};
+  model_.optionNames[{"PaperColor", "Yellow"}] = u"Yellow";
+  model_.Item("EDT_T003_PaperSummary", 12, "PaperSummary");
+  std::unique_ptr<CCtrlBase> control = Create("EDT_T003_PaperSummary");
+  auto* summary = dynamic_cast<CEditBox_PaperSummary*>(control.get());
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->SummaryText(), u"Paper size: A4\r\nTray: Tray 2(Blue)");
+  EXPECT_EQ(summary->Refresh(nullptr), 1);
+}
+
 // What the factory makes for a row's control: the paper summaries' own
 // tray information (of "InputBin"), the security-marking handler of the
 // sealmark button over the owner's printer, the watermark list of the new

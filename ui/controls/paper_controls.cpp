@@ -5,6 +5,7 @@
 
 #include "framework/platform/data_mgr.h"
 #include "ui/dialogs/dsp_info.h"
+#include "ui/tabs/paper_summary.h"
 
 namespace sheetui {
 
@@ -35,6 +36,25 @@ std::string CEditBox_PaperSummary::GetMenuName() {
   }
   if (!button || IsWindowEnabled(button)) return kSelectPaperMenu;
   return {};
+}
+
+LRESULT CEditBox_PaperSummary::Refresh(CMsgInfo* message) {
+  CEditBox::Refresh(message);
+  const std::u16string text = SummaryText();
+  if (HWND window = GetWindow()) SetWindowTextW(window, text.c_str());
+  UpdateState();
+  return 1;
+}
+
+std::u16string CEditBox_PaperSummary::SummaryText() {
+  SummaryContext context;
+  context.dataMgr = m_dataMgr;
+  context.title = [this](const std::u16string& text) { return BuildTitleText(text); };
+  if (m_trayInfo) {
+    m_trayInfo->Update("InputBin");
+    context.trayState = [this](uint32_t index) { return m_trayInfo->GetOptionState(index); };
+  }
+  return BuildPaperSummaryText(context);
 }
 
 }  // namespace sheetui
