@@ -241,6 +241,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CRadioButtons_OutputColor, &Plain<CRadioButtons_OutputColor>),
     KP_CONTROL_CLASS(CEditBox_AppZoomValue, &Plain<CEditBox_AppZoomValue>),
     KP_CONTROL_CLASS(CEditBox_PaperSummary, &PaperSummary),
+    KP_CONTROL_CLASS(CEditBox_FinishingSummary, &Plain<CEditBox_FinishingSummary>),
     KP_CONTROL_CLASS(CComboBox_SelectFavoriteName, &Plain<CComboBox_SelectFavoriteName>),
     KP_CONTROL_CLASS(CEditComboBox_Favoriate_PCLQWL, &Plain<CEditComboBox_Favoriate_PCLQWL>),
     KP_CONTROL_CLASS(CEditBox_CommentSave, &Plain<CEditBox_CommentSave>),

@@ -109,7 +109,7 @@ const std::vector<Names>& TheNames() {
       {"CComboBox_OutputMethod", "CComboBox", Other(), {"CMB_T003_OutputMethod"}},
       {"CComboBox_SelectFavoriteName", "CComboBox", Other(),
        {"CMB_T003_SelectFavoriteName", "CMB_T013_SelectFavoriteName"}},
-      {"CEditBox_FinishingSummary", "CEditBox_Summary", Other(), {"EDT_T003_FinishingSummary"}, "CEditBox"},
+      {"CEditBox_FinishingSummary", "CEditBox_Summary", Other(), {"EDT_T003_FinishingSummary"}},
       {"CStaticText_Favorites", "CStaticTextTitle", Text(3), {"TXT_T003_Favorites"}},
       // Graphics tab.
       {"CCheckBox_TonerSave", "CCheckBox", Check(), {"CHK_T005_TonerSave"}},
@@ -787,6 +787,20 @@ TEST_F(CtrCreatorNamesTest, PaperSummaryShowsTheModelsPaperSettings) {
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->SummaryText(), u"Paper size: A4\r\nTray: Tray 2(Blue)");
   EXPECT_EQ(summary->Refresh(nullptr), 1);
+  // Without a window the finishing menu opens, the paper menu too.
+  EXPECT_EQ(summary->GetMenuName(), "MN_SelectPaper");
+  model_.optionNames[{"Collate", "On"}] = u"Collated";
+  model_.optionNames[{"StapleInMenu", "Staple2"}] = u"Two staples";
+  model_.optionNames[{"2Staple", "Left"}] = u"Left";
+  model_.current.insert({{"Collate", "On"}, {"StapleInMenu", "Staple2"}, {"2Staple", "Left"},
+                         {"EnableMixSizePrint", "False"}});
+  model_.Item("EDT_T003_FinishingSummary", 12, "FinishingSummary");
+  std::unique_ptr<CCtrlBase> finishingControl = Create("EDT_T003_FinishingSummary");
+  auto* finishing = dynamic_cast<CEditBox_FinishingSummary*>(finishingControl.get());
+  ASSERT_NE(finishing, nullptr) << ClassOf(finishingControl.get());
+  EXPECT_EQ(finishing->SummaryText(), u"Two staples:\r\nLeft\r\nCollated");
+  EXPECT_EQ(finishing->GetMenuName(), "MN_SelectFinishing");
+  EXPECT_EQ(finishing->Refresh(nullptr), 1);
 }
 
 // What the factory makes for a row's control: the paper summaries' own
