@@ -13,6 +13,7 @@
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
 #include "ui/tabs/paper_menu_actions.h"
+#include "ui/tabs/paper_menu_items.h"
 
 namespace sheetui {
 
@@ -680,6 +681,8 @@ std::unique_ptr<CMenuEntry> MakeMenuEntry(const MenuArgs& a) {
 // The specific menus and menu items.
 constexpr NamedMenu kMenus[] = {
     {25, "MI_PaperInDevice", &MakeMenuEntry<CMenuItems_PaperInDevice>},
+    {25, "MI_PaperSize", &MakeMenuEntry<CMenuItems_PaperSize>},
+    {25, "MI_InputBin", &MakeMenuEntry<CMenuItems_InputBin>},
     {25, "MI_TransparencySeparators", &MakeMenuEntry<CMenuAction_TransparencySeparators>},
     {25, "MI_MixedSizeSettings", &MakeMenuEntry<CMenuAction_MixedSizeSettings>},
     {25, "MI_SeparatorsCovers", &MakeMenuEntry<CMenuAction_SeparatorsCovers>},
