@@ -46,6 +46,7 @@
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
+#include "ui/tabs/finisher_pictures.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/watermark/watermark_preview.h"
 
@@ -257,6 +258,15 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_SelectPaper, &Summary<CButton_SelectPaper>),
     KP_CONTROL_CLASS(CComboBox_OutputColor, &Plain<CComboBox_OutputColor>),
     KP_CONTROL_CLASS(CComboBox_OutputMethod, &Plain<CComboBox_OutputMethod>),
+    // The paper tab's pictures, favorites controls and defaults button.
+    KP_CONTROL_CLASS(CBitmapCtrl_FinisherSummaryA, &Plain<CBitmapCtrl_FinisherSummaryA>),
+    KP_CONTROL_CLASS(CBitmapCtrl_FinisherSummaryB, &Plain<CBitmapCtrl_FinisherSummaryB>),
+    KP_CONTROL_CLASS(CBitmapCtrl_OutputColor, &Plain<CBitmapCtrl_OutputColor>),
+    KP_CONTROL_CLASS(CBitmapCtrl_Favorites, &Plain<CBitmapCtrl_Favorites>),
+    KP_CONTROL_CLASS(CStaticText_Favorites, &Text<CStaticText_Favorites>),
+    KP_CONTROL_CLASS(CButton_OpenSaveSetting, &Button<CButton_OpenSaveSetting>),
+    KP_CONTROL_CLASS(CButton_OpenEditSetting, &Button<CButton_OpenEditSetting>),
+    KP_CONTROL_CLASS(CButton_DefaultPaperOutput, &Button<CButton_DefaultPaperOutput>),
     // Print position.
     KP_CONTROL_CLASS(CEditBox_ImageShiftSummary, &Plain<CEditBox_ImageShiftSummary>),
     KP_CONTROL_CLASS(CRadioButtons_PrintPositionUnits, &Plain<CRadioButtons_PrintPositionUnits>),
