@@ -154,6 +154,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
        "DocEventCreateJobType, MinDigitPasscode, LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
        "DisplayPreviousAccountSettings_User, PageLayout, ImageRotation, StapleInMenu, 1Staple, EnableMixSizePrint, "
+       "MixedSizeSettingsDialog, IsOpenMixSizeDialog, MixPageSize, MixSizeInfo_A, MixSizeInfo_B, MixPageOrientation, "
        "PunchHoleInMenu, FoldingType, OHPInsertEnabled, InsertSeparators; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},

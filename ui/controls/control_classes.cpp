@@ -47,6 +47,8 @@
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/finisher_pictures.h"
+#include "ui/tabs/job_type_controls.h"
+#include "ui/tabs/mixed_size_dialog.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/watermark/watermark_preview.h"
 
@@ -267,6 +269,13 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_OpenSaveSetting, &Button<CButton_OpenSaveSetting>),
     KP_CONTROL_CLASS(CButton_OpenEditSetting, &Button<CButton_OpenEditSetting>),
     KP_CONTROL_CLASS(CButton_DefaultPaperOutput, &Button<CButton_DefaultPaperOutput>),
+    // The basic tab's job type and copies.
+    KP_CONTROL_CLASS(CComboBox_JobType, &Plain<CComboBox_JobType>),
+    KP_CONTROL_CLASS(CButton_JobType, &Button<CButton_JobType>),
+    KP_CONTROL_CLASS(CSpinEditBox_Copies, &Plain<CSpinEditBox_Copies>),
+    // The mixed-size dialog's texts.
+    KP_CONTROL_CLASS(CStaticText_MixPageSize, &Text<CStaticText_MixPageSize>),
+    KP_CONTROL_CLASS(CStaticText_MixPageInfo, &Text<CStaticText_MixPageInfo>),
     // Print position.
     KP_CONTROL_CLASS(CEditBox_ImageShiftSummary, &Plain<CEditBox_ImageShiftSummary>),
     KP_CONTROL_CLASS(CRadioButtons_PrintPositionUnits, &Plain<CRadioButtons_PrintPositionUnits>),

@@ -301,6 +301,16 @@ bool IsCurrentPaperSizeInMacro(Kppf::IDataMgr* dataMgr, const std::string& macro
   return IsPaperSizeInMacro(dataMgr, macro, paper);
 }
 
+bool IsFixedRotation(const std::string& rotation) { return rotation == "Portrait" || rotation == "Landscape"; }
+
+MixSizeInfoText ChooseMixSizeInfoTextForPaper(Kppf::IDataMgr* dataMgr, bool big, const std::string& rotation) {
+  const char* orientation = big ? "Landscape" : "Portrait";
+  const char* mixOrientation = big ? "Portrait" : "Landscape";
+  const bool special = IsCurrentOption(dataMgr, "Orientation", orientation) &&
+                       IsCurrentOption(dataMgr, "MixPageOrientation", mixOrientation);
+  return special != IsFixedRotation(rotation) ? MixSizeInfoText::kB : MixSizeInfoText::kA;
+}
+
 MixSizeInfoText ChooseMixSizeInfoText(Kppf::IDataMgr* dataMgr) {
   const std::string paper = Current(dataMgr, "PaperSize");
   const std::string rotation = Current(dataMgr, "ImageRotation");
@@ -308,14 +318,10 @@ MixSizeInfoText ChooseMixSizeInfoText(Kppf::IDataMgr* dataMgr) {
   if (IsCurrentOption(dataMgr, "pfsst_MixSizeSettingPattern", "Second") &&
       IsCurrentOption(dataMgr, "FitToOrientation", "On"))
     return rotation != "Off" ? MixSizeInfoText::kB : MixSizeInfoText::kA;
-  const bool fixed = rotation == "Portrait" || rotation == "Landscape";
-  auto choose = [&](const char* orientation, const char* mixOrientation) {
-    const bool special = IsCurrentOption(dataMgr, "Orientation", orientation) &&
-                         IsCurrentOption(dataMgr, "MixPageOrientation", mixOrientation);
-    return special != fixed ? MixSizeInfoText::kB : MixSizeInfoText::kA;
-  };
-  if (IsPaperSizeInMacro(dataMgr, "@CM_PaperSize_Small", paper)) return choose("Portrait", "Landscape");
-  if (IsPaperSizeInMacro(dataMgr, "@CM_PaperSize_Big", paper)) return choose("Landscape", "Portrait");
+  if (IsPaperSizeInMacro(dataMgr, "@CM_PaperSize_Small", paper))
+    return ChooseMixSizeInfoTextForPaper(dataMgr, false, rotation);
+  if (IsPaperSizeInMacro(dataMgr, "@CM_PaperSize_Big", paper))
+    return ChooseMixSizeInfoTextForPaper(dataMgr, true, rotation);
   return MixSizeInfoText::kA;
 }
 

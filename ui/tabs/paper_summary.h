@@ -40,6 +40,13 @@ enum class MixSizeInfoText { kA, kB };
 // "Portrait" or "Landscape") and the two orientations; text A for a paper in
 // neither list.
 MixSizeInfoText ChooseMixSizeInfoText(Kppf::IDataMgr* dataMgr);
+// True for a fixed rotation: "Portrait" or "Landscape".
+bool IsFixedRotation(const std::string& rotation);
+// The choice for a small paper (or, with `big`, a big one) under the
+// "ImageRotation" value `rotation`: with a free rotation text B only for
+// "Orientation" "Portrait" with "MixPageOrientation" "Landscape" (for a big
+// paper the other way round), with a fixed rotation text A only then.
+MixSizeInfoText ChooseMixSizeInfoTextForPaper(Kppf::IDataMgr* dataMgr, bool big, const std::string& rotation);
 
 // What a summary needs besides the model.
 struct SummaryContext {
