@@ -234,7 +234,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "DisplayPreviousAccountSettings_Admin", "DisplayPreviousAccountSettings_User",
                                   "SecurePrintUserID", "SecurePrintPasscode",
                                   // The mixed-size dialog's.
-                                  "MixPageSize", "MixSizeInfo_A", "MixPageOrientation"};
+                                  "MixPageSize", "MixSizeInfo_A", "MixPageOrientation",
+                                  // The paper tab's summaries, pictures and paper menu button.
+                                  "PaperSummary", "FinishingSummary", "SelectPaperMenu"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -248,7 +250,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 163u);
+  EXPECT_EQ(controls.size(), 168u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -1,6 +1,7 @@
 #include "ui/tabs/finisher_pictures.h"
 
 #include "framework/platform/data_mgr.h"
+#include "framework/platform/text_conv.h"
 #include "ui/dialogs/dsp_info.h"
 #include "ui/tabs/job_type_inputs.h"
 
@@ -96,6 +97,14 @@ bool AreTwoOrThreeHoles(Kppf::IDataMgr* dataMgr) {
          IsCurrentOption(dataMgr, "HolePunchingSettings", "2_3_Holes");
 }
 
+// Tells the debugger the bitmap `control` chose.
+uint32_t Traced(CCtrlBase& control, uint32_t bitmap) {
+  const std::string text = control.GetName() + ", item " + std::to_string(control.GetControlID()) + ": bitmap " +
+                           std::to_string(bitmap);
+  OutputDebugStringW((kFinisherPictureTrace + Kppf::Utf8ToWide(text)).c_str());
+  return bitmap;
+}
+
 }  // namespace
 
 bool IsMixedSizeFit(Kppf::IDataMgr* dataMgr) {
@@ -142,7 +151,7 @@ bool CBitmapCtrl_FinisherSummaryA::NeedsRedraw(uint32_t, bool) { return true; }
 uint32_t CBitmapCtrl_FinisherSummaryA::GetBitmapNumber() { return GetBitmapID(); }
 uint32_t CBitmapCtrl_FinisherSummaryA::GetBitmapID() {
   m_mixedSizeFit = IsMixedSizeFit(m_dataMgr);
-  return FinisherPictureA(m_dataMgr, m_mixedSizeFit);
+  return Traced(*this, FinisherPictureA(m_dataMgr, m_mixedSizeFit));
 }
 
 CBitmapCtrl_FinisherSummaryB::~CBitmapCtrl_FinisherSummaryB() = default;
@@ -150,7 +159,7 @@ bool CBitmapCtrl_FinisherSummaryB::NeedsRedraw(uint32_t, bool) { return true; }
 uint32_t CBitmapCtrl_FinisherSummaryB::GetBitmapNumber() { return GetBitmapID(); }
 uint32_t CBitmapCtrl_FinisherSummaryB::GetBitmapID() {
   m_mixedSizeFit = IsMixedSizeFit(m_dataMgr);
-  return FinisherPictureB(m_dataMgr, m_mixedSizeFit);
+  return Traced(*this, FinisherPictureB(m_dataMgr, m_mixedSizeFit));
 }
 
 // ---------------------------------------------------------------- moved controls

@@ -16,7 +16,10 @@
 //   CButton_DefaultPaperOutput    the defaults button of the paper and
 //                                 basic tabs, by the page language
 //
-// Both finishing pictures are recomposed and repainted at every refresh.
+// Both finishing pictures are recomposed and repainted at every refresh;
+// each choice is told to the debugger: kFinisherPictureTrace, the layout
+// name, ", item " and the dialog item, ": bitmap " and the bitmap (0 for
+// none).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,8 @@ class IDataMgr;
 }  // namespace Kppf
 
 namespace sheetui {
+
+inline constexpr char16_t kFinisherPictureTrace[] = u"Finisher picture: ";
 
 // True when the mixed sizes fit the orientation: "pfsst_MixSizeSettingPattern"
 // "Second", "FitToOrientation" "On" and "EnableMixSizePrint" "True".
