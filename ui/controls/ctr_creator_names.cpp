@@ -12,6 +12,8 @@
 #include "ui/controls/sp_paper_menu_items.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/tabs/paper_menu_actions.h"
+#include "ui/tabs/paper_menu_items.h"
 
 namespace sheetui {
 
@@ -679,6 +681,11 @@ std::unique_ptr<CMenuEntry> MakeMenuEntry(const MenuArgs& a) {
 // The specific menus and menu items.
 constexpr NamedMenu kMenus[] = {
     {25, "MI_PaperInDevice", &MakeMenuEntry<CMenuItems_PaperInDevice>},
+    {25, "MI_PaperSize", &MakeMenuEntry<CMenuItems_PaperSize>},
+    {25, "MI_InputBin", &MakeMenuEntry<CMenuItems_InputBin>},
+    {25, "MI_TransparencySeparators", &MakeMenuEntry<CMenuAction_TransparencySeparators>},
+    {25, "MI_MixedSizeSettings", &MakeMenuEntry<CMenuAction_MixedSizeSettings>},
+    {25, "MI_SeparatorsCovers", &MakeMenuEntry<CMenuAction_SeparatorsCovers>},
     {25, "MI_CoverPaperSize", &MakeMenuEntry<CMenuItems_SPPaper>},
     {25, "MI_CoverPaperColor", &MakeMenuEntry<CMenuItems_SPPaper>},
     {25, "MI_CoverPaperType", &MakeMenuEntry<CMenuItems_SPPaper>},

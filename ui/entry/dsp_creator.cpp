@@ -17,6 +17,7 @@
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
 #include "ui/tabs/document_tabs.h"
+#include "ui/tabs/mixed_size_dialog.h"
 
 namespace sheetui {
 
@@ -95,8 +96,8 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D036_AddInserts", "CDlgAddInserts", &Make<CDlgAddInserts>},
     {"DLG_D037_AddExceptions", "CDlgAddExceptions", &Make<CDlgAddExceptions>},
     {"DLG_D034_SpecifyPaperSize", "CDlgSpecifyPaperSize", nullptr},
-    {"DLG_D010_MixedSizeSettings", "CDlgMixedSizeSettings", nullptr},
-    {"DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", nullptr},
+    {"DLG_D010_MixedSizeSettings", "CDlgMixedSizeSettings", &Make<CDlgMixedSizeSettings>},
+    {"DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", &Make<CDlgMixedSizeSettings>},
     // Without the "DLG_" prefix, and served by the paper-size dialog.
     {"D032_InstallableOptions", "CDlgSpecifyPaperSize", nullptr},
     {"DLG_D045_SpecialPages", "CDlgSepcialPage", &Make<CDlgSepcialPage>},
