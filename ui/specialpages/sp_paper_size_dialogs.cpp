@@ -19,9 +19,10 @@ constexpr CustomSizeSet kSecondSet = {"SPCustomPageWidth2nd", "SPCustomPageLengt
 
 }  // namespace
 
-void CheckCustomSizeOnOK(Kppf::IDataMgr* dataMgr, HWND owner, const CustomSizeSet& set) {
+bool CheckCustomSizeOnOK(Kppf::IDataMgr* dataMgr, HWND owner, const CustomSizeSet& set) {
   int32_t width = 0;
   int32_t length = 0;
+  bool written = false;
   const bool readable = SUCCEEDED(dataMgr->GetCurrentOptionInt(set.width, width)) &&
                         SUCCEEDED(dataMgr->GetCurrentOptionInt(set.length, length));
   if (readable && width > length) {
@@ -31,29 +32,32 @@ void CheckCustomSizeOnOK(Kppf::IDataMgr* dataMgr, HWND owner, const CustomSizeSe
     dataMgr->SetCurrentOptionInt(set.width, length);
     dataMgr->SetCurrentOptionInt(set.length, width);
     std::swap(width, length);
+    written = true;
   }
   if (readable && set.otherWidth) {
     std::string covers;
     if (SUCCEEDED(dataMgr->GetCurrentOption("CoverOptions", covers)) && covers == "Both") {
       dataMgr->SetCurrentOptionInt(set.otherWidth, width);
       dataMgr->SetCurrentOptionInt(set.otherLength, length);
+      written = true;
     }
   }
   if (set.selectsCustomSize) dataMgr->SetCurrentOption("PaperSize", "SpecifySize");
+  return written;
 }
 
 LRESULT CDlgSpecifyPaperSize::OnOK(CMsgInfo& message) {
-  CheckCustomSizeOnOK(GetDataMgr(), GetParentInfo(), kDocumentSize);
+  if (CheckCustomSizeOnOK(GetDataMgr(), GetParentInfo(), kDocumentSize)) OnRefresh(message);
   return CDspDlg::OnOK(message);
 }
 
 LRESULT CDlgSPSpecifyPaperSize::OnOK(CMsgInfo& message) {
-  CheckCustomSizeOnOK(GetDataMgr(), GetParentInfo(), kFirstSet);
+  if (CheckCustomSizeOnOK(GetDataMgr(), GetParentInfo(), kFirstSet)) OnRefresh(message);
   return CDspDlg::OnOK(message);
 }
 
 LRESULT CDlgSPSpecifyPaperSize2nd::OnOK(CMsgInfo& message) {
-  CheckCustomSizeOnOK(GetDataMgr(), GetParentInfo(), kSecondSet);
+  if (CheckCustomSizeOnOK(GetDataMgr(), GetParentInfo(), kSecondSet)) OnRefresh(message);
   return CDspDlg::OnOK(message);
 }
 

@@ -13,6 +13,10 @@
 //   3. the special-page dialogs, with "CoverOptions" "Both": the other set
 //      takes the same width and length;
 //   4. the document's dialog: "PaperSize" becomes "SpecifySize".
+// When a width or length was written, the dialog's controls are refreshed
+// before its own OK validates them: the spin edits write the values they
+// show back when they are validated, and would otherwise put the values from
+// before the swap back.
 //
 //   dialog       width / length                               other set
 //   D034         CustomPageWidth / CustomPageLength           none
@@ -35,8 +39,9 @@ struct CustomSizeSet {
   bool selectsCustomSize;   // "PaperSize" := "SpecifySize"
 };
 
-// Steps 1 to 4 over `set`; `owner` owns message 87.
-void CheckCustomSizeOnOK(Kppf::IDataMgr* dataMgr, HWND owner, const CustomSizeSet& set);
+// Steps 1 to 4 over `set`; `owner` owns message 87. True when a width or
+// length was written.
+bool CheckCustomSizeOnOK(Kppf::IDataMgr* dataMgr, HWND owner, const CustomSizeSet& set);
 
 class CDlgSpecifyPaperSize : public CDspDlg {
  public:
