@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/test_system.h"
+#include "compat/windows.h"
 #include "framework/platform/system_ui_info.h"
 #include "framework/platform/text_conv.h"
 #include "ui/controls/sp_paper_menu_items.h"
@@ -243,6 +245,29 @@ TEST_F(SPPaperMenusTest, OnlyTheFourPaperBoxesNameAMenu) {
     CEditBox_SPPaperSummary box(&owner_, &dm_, nullptr, name);
     EXPECT_EQ(box.GetMenuName(), menu) << name;
   }
+}
+
+// In a dialog, a disabled select-paper button keeps its box's menu shut; a
+// button whose item number cannot be read does not.
+TEST_F(SPPaperMenusTest, ADisabledButtonBlocksTheMenuUnlessItsItemCannotBeRead) {
+  compat::testing::TestSystem system;
+  const HWND dialog = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  const HWND button = CreateWindowExW(0, u"Button", u"", WS_CHILD, 0, 0, 20, 14, dialog,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(4711)), nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  CEditBox_SPPaperSummary box(&owner_, &dm_, dialog, "EDT_D035_CoverPaperSummary");
+  EXPECT_EQ(box.GetMenuName(), "MN_CoverSelectPaper");  // no item number: not blocked
+  dm_.resources["BTN_D035_CoverSelectPaper"] = 4711;
+  EXPECT_EQ(box.GetMenuName(), "MN_CoverSelectPaper");
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(box.GetMenuName(), "");
+  // Another box's button does not count.
+  CEditBox_SPPaperSummary back(&owner_, &dm_, dialog, "EDT_D035_BackCoverPaperSummary");
+  EXPECT_EQ(back.GetMenuName(), "MN_BackCoverSelectPaper");
+  dm_.resources.erase("BTN_D035_CoverSelectPaper");
+  EXPECT_EQ(box.GetMenuName(), "MN_CoverSelectPaper");
+  DestroyWindow(dialog);
 }
 
 // ---------------------------------------------------------------- the no-change entry
