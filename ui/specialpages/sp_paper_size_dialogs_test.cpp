@@ -12,7 +12,9 @@
 
 #include "compat/testing/message_box.h"
 #include "compat/testing/test_system.h"
+#include "framework/platform/system_ui_info.h"
 #include "framework/platform/text_conv.h"
+#include "ui/dialogs/msg_info.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
 
 namespace sheetui {
@@ -114,6 +116,29 @@ TEST_F(SPPaperSizeCheckTest, AnUnreadableSizeIsNeitherSwappedNorCopied) {
   dm_.current.erase("CustomPageWidth");
   CheckCustomSizeOnOK(&dm_, owner_, kDocument);
   EXPECT_EQ(dm_.current["PaperSize"], "SpecifySize");
+}
+
+// Each dialog's OK checks its own set: one message per OK, and its base OK
+// (which ends the dialog when its controls accept) after the writes.
+TEST_F(SPPaperSizeCheckTest, EachDialogsOkChecksItsOwnSet) {
+  Kppf::CSystemUIInfo owner(nullptr);
+  dm_.current["CoverOptions"] = "Both";
+  for (const char* f : {"CustomPageWidth", "SPCustomPageWidth", "SPCustomPageWidth2nd"}) dm_.current[f] = "3000";
+  CDlgSpecifyPaperSize document(&owner, &dm_, "DLG_D034_SpecifyPaperSize", true);
+  CDlgSPSpecifyPaperSize first(&owner, &dm_, "DLG_D040_SPSpecifyPaperSize", true);
+  CDlgSPSpecifyPaperSize2nd second(&owner, &dm_, "DLG_D040_SPSpecifyPaperSize2nd", true);
+  CMsgInfo ok(WM_COMMAND, IDOK, 0, nullptr);
+  document.OnOK(ok);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Size("CustomPageWidth", "CustomPageLength"), "1500x3000");
+  EXPECT_EQ(Size("SPCustomPageWidth", "SPCustomPageLength"), "3000x1500");
+  EXPECT_EQ(dm_.current["PaperSize"], "SpecifySize");
+  second.OnOK(ok);
+  EXPECT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Size("SPCustomPageWidth2nd", "SPCustomPageLength2nd"), "1500x3000");
+  EXPECT_EQ(Size("SPCustomPageWidth", "SPCustomPageLength"), "1500x3000");
+  first.OnOK(ok);
+  EXPECT_EQ(Boxes().size(), 2u);
 }
 
 }  // namespace
