@@ -911,15 +911,45 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
   if (description) layout.Initialize(description, nullptr);
   // The buttons of the sample whose feature's "*Action:" is "OpenMenu".
   if (description) {
-    // The controls of every page and dialog of the hierarchies.
+    // The controls of every page and dialog of the hierarchies, and of the
+    // dialogs their controls' features open (the special pages' Add
+    // dialogs, which the hierarchies do not place).
     std::list<std::string> pages;
     layout.EnumLayoutTree("Root", pages, true);
-    std::list<std::string> names;
-    for (const std::string& page : pages) {
+    std::set<std::string> walked(pages.begin(), pages.end());
+    const std::set<std::string> placed = walked;
+    std::list<std::string> names;    // the controls of the hierarchies' pages and dialogs
+    std::list<std::string> buttons;  // and those of the dialogs they open
+    while (!pages.empty()) {
+      const std::string page = pages.front();
+      pages.pop_front();
+      std::list<std::string> controls;
       try {
-        layout.EnumLayout(page, names, true);
+        layout.EnumLayout(page, controls, true);
       } catch (const std::invalid_argument&) {
       }
+      for (const std::string& name : controls) {
+        std::string feature;
+        try {
+          if (!layout.GetFeature(name, feature)) continue;
+        } catch (const std::invalid_argument&) {
+          continue;
+        }
+        Kppf::DescriptionNodeRef node{};
+        Kppf::DescriptionNodeRef action{};
+        const char* kind = nullptr;
+        const char* target = nullptr;
+        int length = 0;
+        if (FAILED(description->FindChildByValue(nullptr, &node, "*Feature:", feature.c_str())) ||
+            description->FindNthChild(&node, &action, "*Action:", 0) != S_OK ||
+            description->GetNodeText(&action, &kind, &length) != S_OK || !kind ||
+            std::string_view(kind) != "OpenDialog" ||
+            description->GetNthChildValue(&action, &target, &length, "*Target:", 0) != S_OK || !target)
+          continue;
+        if (walked.insert(target).second) pages.emplace_back(target);
+      }
+      if (placed.count(page)) names.insert(names.end(), controls.begin(), controls.end());
+      buttons.splice(buttons.end(), controls);
     }
     // The layout name of each dialog item id; an id two names share is
     // left unnamed.
@@ -936,7 +966,7 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
       if (!added && at->second != name) shared.insert(at->first);
     }
     for (int id : shared) controlNames.erase(id);
-    for (const std::string& name : names) {
+    for (const std::string& name : buttons) {
       std::string feature;
       std::u16string module;
       UINT id = 0;

@@ -46,6 +46,7 @@
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
+#include "ui/specialpages/sp_paper_selection.h"
 #include "ui/tabs/finisher_pictures.h"
 #include "ui/tabs/job_type_controls.h"
 #include "ui/tabs/mixed_size_dialog.h"
@@ -255,6 +256,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+    KP_CONTROL_CLASS(CEditBox_SPPaperSummary, &Plain<CEditBox_SPPaperSummary>),
     // The paper tab's buttons and output boxes.
     KP_CONTROL_CLASS(CButton_OpenLoadSetting, &Button<CButton_OpenLoadSetting>),
     KP_CONTROL_CLASS(CButton_SelectPaper, &Summary<CButton_SelectPaper>),

@@ -10,6 +10,7 @@
 
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/sp_paper_menu_items.h"
+#include "ui/specialpages/sp_paper_selection.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
 #include "ui/tabs/paper_menu_actions.h"
@@ -686,6 +687,15 @@ constexpr NamedMenu kMenus[] = {
     {25, "MI_TransparencySeparators", &MakeMenuEntry<CMenuAction_TransparencySeparators>},
     {25, "MI_MixedSizeSettings", &MakeMenuEntry<CMenuAction_MixedSizeSettings>},
     {25, "MI_SeparatorsCovers", &MakeMenuEntry<CMenuAction_SeparatorsCovers>},
+    {24, "MN_CoverSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {24, "MN_BackCoverSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {24, "MN_InsertSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {24, "MN_ExceptionSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {25, "MI_SPNoChange", &MakeMenuEntry<CMenuAction_SPNoChange>},
+    {25, "MI_SPTray8Inserter", &MakeMenuEntry<CMenuAction_SPTray8Inserter>},
+    {25, "MI_SPTray8Inserter2nd", &MakeMenuEntry<CMenuAction_SPTray8Inserter>},
+    {25, "MI_SPPaperInDevice", &MakeMenuEntry<CMenuItems_SPPaperInDevice>},
+    {25, "MI_SPPaperInDevice2nd", &MakeMenuEntry<CMenuItems_SPPaperInDevice>},
     {25, "MI_CoverPaperSize", &MakeMenuEntry<CMenuItems_SPPaper>},
     {25, "MI_CoverPaperColor", &MakeMenuEntry<CMenuItems_SPPaper>},
     {25, "MI_CoverPaperType", &MakeMenuEntry<CMenuItems_SPPaper>},
