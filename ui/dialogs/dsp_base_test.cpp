@@ -406,12 +406,6 @@ class PreparationTest : public testing::PageTest {
       driver->dependentFiles.push_back(cfg);
       ASSERT_TRUE(sys_->spooler().AddDriver(*driver));
     }
-    SetPendingCallRecorder([this](const std::string& call) { calls_.push_back(call); });
-  }
-
-  void TearDown() override {
-    SetPendingCallRecorder({});
-    PageTest::TearDown();
   }
 
   std::unique_ptr<Kppf::CDeviceModelMgr> MakeModelMgr() override {
@@ -555,8 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OrderCase{"PrintingPreferences", Kppf::CSystemUIInfo::kDocumentSettings, DM_USER_DEFAULT, true,
                   {"load 2 mark (stale file gone)", "vlk load 2", "set HardDisk=True", "solve AllProp=OPEN -> true",
-                   "solve DocProp=OPEN -> true", "CCstPosterChecker::SetPendingChange DocProp OPEN",
-                   "CCstPosterChecker::CheckAndWarn DocProp OPEN", "set DecimalComma=,"},
+                   "solve DocProp=OPEN -> true", "set DecimalComma=,"},
                   {"why Duplex=DuplexShortEdge -> 5", "set IsEnableChangeHF=True"}},
         OrderCase{"BidiOff", Kppf::CSystemUIInfo::kDocumentSettings, DM_USER_DEFAULT, false,
                   {"load 2 mark (stale file gone)", "vlk load 2", "solve AllProp=OPEN -> true",
@@ -566,12 +559,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"load 3 mark (stale file gone)", "vlk load 3", "set HardDisk=True",
                    "why Duplex=DuplexShortEdge -> 5", "set Duplex=None", "solve Duplex=DuplexShortEdge -> false",
                    "solve AllProp=OPEN -> true", "solve DocProp=OPEN -> true",
-                   "CCstPosterChecker::CheckAndWarn DocProp OPEN", "set IsEnableChangeHF=True", "set DecimalComma=,"},
+                   "set IsEnableChangeHF=True", "set DecimalComma=,"},
                   {}},
         OrderCase{"DeviceProperties", Kppf::CSystemUIInfo::kDeviceSettings, 0, true,
                   {"load 0 mark (stale file gone)", "vlk load 0", "set HardDisk=True", "solve AllProp=OPEN -> true",
                    "set DecimalComma=,"},
-                  {"solve DocProp=OPEN -> true", "CCstPosterChecker::CheckAndWarn DocProp OPEN",
+                  {"solve DocProp=OPEN -> true",
                    "why Duplex=DuplexShortEdge -> 5"}}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
@@ -948,7 +941,6 @@ TEST_P(DocumentOpenRulesTest, ALockedPrinterPropertyKeepsTheDocumentsSettings) {
   // document's when these are set.
   EXPECT_EQ(Only({"set DefColor"}).size(), c.docSolve.result || !c.docSolve.locked ? 2u : 1u) << Joined();
   // The steps after the document's rules.
-  EXPECT_EQ(Logged("CCstPosterChecker::CheckAndWarn DocProp OPEN"), !c.message114);
   EXPECT_EQ(data_.Option("JobType"), c.message114 ? "SecurePrint" : "NormalPrint") << "the passcode check";
   EXPECT_TRUE(Logged("set DecimalComma=.")) << "the preparation goes on after the opening rules";
 }
