@@ -151,4 +151,37 @@ void CCstPosterChecker::CheckAndWarn(const std::string& feature, const std::stri
   }
 }
 
+// ---------------------------------------------------------------- handler and action
+
+std::unique_ptr<Kppf::CConstraintAction> CCstHandler_Poster::GetActionForChange(const std::string& feature,
+                                                                                const std::string& option,
+                                                                                Kppf::CWhyCstInfo& why) {
+  ApplyRulesAndClear(nullptr, 0, feature, option, why);
+  return std::make_unique<CConstraintAction_Poster>(why.GetKind());
+}
+
+bool CCstHandler_Poster::CheckPoster(const std::string& feature, const std::string& option) {
+  CCstPosterChecker checker(m_dataMgr, m_owner);
+  if (!checker.SetPendingChange(feature, option)) return false;
+  checker.CheckAndWarn(feature, option);
+  return true;
+}
+
+bool CConstraintAction_Poster::Execute(const std::string& feature, const std::string& option,
+                                       Kppf::IDeviceModelMgr* manager, const Kppf::CWhyCstInfo& why,
+                                       Kppf::ICstHandler* handler, Kppf::CCstMessageCreator* creator) {
+  if (!manager) return false;
+  bool changed = false;
+  if (why.GetCauses().empty() && why.GetResults().empty()) {
+    changed = SUCCEEDED(manager->SetCurrentOption(feature, option));
+  } else {
+    std::unique_ptr<Kppf::CConstraintAction> inner = Kppf::CConstraintAction::Create(why.GetKind());
+    changed = inner && inner->Execute(feature, option, manager, why, handler, creator);
+  }
+  if (!changed) return false;
+  // The change is made whether or not the check can be.
+  if (auto* poster = dynamic_cast<CCstHandler_Poster*>(handler)) poster->CheckPoster(feature, option);
+  return true;
+}
+
 }  // namespace sheetui

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "compat/windows.h"
+#include "framework/constraints/constraint_action.h"
+#include "framework/constraints/cst_handler_override.h"
 
 namespace Kppf {
 class IDataMgr;
@@ -104,6 +106,42 @@ class CCstPosterChecker {
   WatchedSetting m_watched[6];
   std::list<WatchedSetting> m_pending;
   HWND m_owner;
+};
+
+// The handler of the controls whose changes are followed by the poster
+// check (the page-layout and poster-mode controls, the basic tab's paper
+// sizes).
+class CCstHandler_Poster : public Kppf::CCstHandler_Override {
+ public:
+  // None is owned; `owner` (may be null) owns the warnings.
+  CCstHandler_Poster(Kppf::ICstHandler* main, Kppf::IDataMgr* dataMgr, HWND owner)
+      : CCstHandler_Override(main), m_dataMgr(dataMgr), m_owner(owner) {}
+
+  // The change evaluated as the base does; the action is a
+  // CConstraintAction_Poster of the explanation's kind.
+  std::unique_ptr<Kppf::CConstraintAction> GetActionForChange(const std::string& feature, const std::string& option,
+                                                              Kppf::CWhyCstInfo& why) override;
+  // A poster check of (feature, option): true when its record could be
+  // made and it was checked; false, without a warning, when a watched
+  // setting cannot be read.
+  virtual bool CheckPoster(const std::string& feature, const std::string& option);
+
+ private:
+  Kppf::IDataMgr* m_dataMgr;
+  HWND m_owner;
+};
+
+// A change followed by the poster check.
+class CConstraintAction_Poster : public Kppf::CConstraintAction {
+ public:
+  using CConstraintAction::CConstraintAction;
+  // Without causes and without results no rule applies: the option is set
+  // directly. Otherwise the ordinary action of the kind carries the change
+  // out. Once the change is made, the handler's poster check runs (when
+  // `handler` is a CCstHandler_Poster). True when the change was made,
+  // also when the check could not be made; false when the rule refused it.
+  bool Execute(const std::string& feature, const std::string& option, Kppf::IDeviceModelMgr* manager,
+               const Kppf::CWhyCstInfo& why, Kppf::ICstHandler* handler, Kppf::CCstMessageCreator* creator) override;
 };
 
 }  // namespace sheetui

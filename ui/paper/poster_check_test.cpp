@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "compat/testing/message_box.h"
+#include "framework/constraints/constraint_action.h"
+#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/cst_fixture.h"
@@ -47,6 +49,11 @@ class MarkedStrings : public CDataMgr {
     return true;
   }
 };
+
+std::string OptionOf(Kppf::IDataMgr& data, const std::string& feature) {
+  std::string option;
+  return SUCCEEDED(data.GetCurrentOption(feature, option)) ? option : "<none>";
+}
 
 class PosterCheckTest : public Kppf::testing::CstModelTest {
  protected:
@@ -316,6 +323,57 @@ TEST_F(PosterCheckTest, NoWarningWhenTheRuleFitsOrCannotBeComputed) {
     checker.CheckAndWarn("DocProp", "OPEN");
     EXPECT_TRUE(Boxes().empty()) << mode;
   }
+}
+
+// The poster handler's action: the change is made, then checked.
+TEST_F(PosterCheckTest, TheActionMakesTheChangeThenChecksThePoster) {
+  ASSERT_NO_FATAL_FAILURE(Make());
+  SetCurrent("SpecifyZoomValue", "200");
+  std::unique_ptr<Kppf::ICstHandler> main = Kppf::CCstHandler::Create(Description(), &Manager());
+  ASSERT_NE(main, nullptr);
+  CCstHandler_Poster handler(main.get(), data_.get(), nullptr);
+  Kppf::CWhyCstInfo why;
+  std::unique_ptr<Kppf::CConstraintAction> action = handler.GetActionForChange("PosterMode", "3x3", why);
+  ASSERT_NE(dynamic_cast<CConstraintAction_Poster*>(action.get()), nullptr);
+  EXPECT_TRUE(action->Execute("PosterMode", "3x3", &Manager(), why, &handler, nullptr));
+  EXPECT_EQ(OptionOf(*data_, "PosterMode"), "3x3");
+  // 3x3 at 200 % leaves a whole sheet each way: message 26.
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].caption, u"{4133}");
+
+  // A fitting change shows nothing.
+  sys_->messageBoxes().Clear();
+  EXPECT_TRUE(action->Execute("PosterMode", "2x2", &Manager(), why, &handler, nullptr));
+  EXPECT_EQ(OptionOf(*data_, "PosterMode"), "2x2");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(action->Execute("PosterMode", "2x2", nullptr, why, &handler, nullptr));
+}
+
+// A watched setting that cannot be read: the change is made and reported
+// as made, without a warning.
+TEST_F(PosterCheckTest, AnUnreadableZoomStillReportsTheChange) {
+  Kppf::testing::DescriptionBuilder d;
+  d.Feature("PDLKind", {"QWL"});
+  d.Feature("Margins", {"None"});
+  d.Feature("OutputPaperSize", {"A4"});
+  d.Feature("ApplicationZoom", {"Off", "On"}, "On");
+  d.Feature("PageLayout", {"None", "Poster"}, "Poster");
+  d.Feature("PosterMode", {}, "3x3").Child("*Option:", "3x3").With("*DdmMap:", "0x0303");
+  Kppf::testing::CstModelOptions options;
+  options.core = kPapers;
+  options.unidrv = false;
+  ASSERT_NO_FATAL_FAILURE(Start(d, options));
+  MarkedStrings data;
+  data.SetDeviceModelMgr(&Manager());
+  std::unique_ptr<Kppf::ICstHandler> main = Kppf::CCstHandler::Create(Description(), &Manager());
+  ASSERT_NE(main, nullptr);
+  CCstHandler_Poster handler(main.get(), &data, nullptr);
+  EXPECT_FALSE(handler.CheckPoster("PageLayout", "Poster"));
+  Kppf::CWhyCstInfo why;
+  std::unique_ptr<Kppf::CConstraintAction> action = handler.GetActionForChange("PageLayout", "None", why);
+  EXPECT_TRUE(action->Execute("PageLayout", "None", &Manager(), why, &handler, nullptr));
+  EXPECT_EQ(OptionOf(data, "PageLayout"), "None");
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
