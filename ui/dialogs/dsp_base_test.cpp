@@ -568,6 +568,55 @@ INSTANTIATE_TEST_SUITE_P(
                    "why Duplex=DuplexShortEdge -> 5"}}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
+// A poster of the page language "QWL" whose zoomed page the sheets cannot
+// hold: the poster layout and its tiles (2 x 2).
+const char kQwlPoster[] = R"kp(
+*Feature: PageLayout
+{
+    *Option: Poster
+    {
+        *Value: 2
+    }
+}
+*Feature: PosterMode
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Tile2x2
+    *Option: Tile2x2
+    {
+        *DdmMap: 0x0202
+        *Value: 0
+    }
+}
+)kp";
+
+// The opening poster check runs once the document's opening rules have
+// been solved and before the decimal separator is set, for a document's
+// sheet only.
+TEST_F(PreparationTest, TheOpeningPosterCheckFollowsTheDocumentsRules) {
+  ASSERT_NO_FATAL_FAILURE(LoadModel(kQwlPoster));
+  sys_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK});
+  sys_->messageBoxes().SetOnShow(
+      [this](const compat::MessageBoxRecord&) { calls_.push_back("poster warning"); });
+  data_.loaded = {{"PDLKind", "QWL"},      {"PageLayout", "Poster"}, {"PosterMode", "Tile2x2"},
+                  {"ApplicationZoom", "On"}, {"SpecifyZoomValue", "400"}, {"PaperSize", "A4"},
+                  {"OutputPaperSize", "SameAsPaperSize"}};
+  {
+    auto owner = Preferences();
+    Prepare(owner.get());
+    ExpectInOrder({"solve DocProp=OPEN -> true", "poster warning", "set DecimalComma=."});
+    EXPECT_EQ(BoxCaptions().size(), 1u);
+  }
+  // The device settings' sheet has no document to check.
+  sys_->messageBoxes().Clear();
+  calls_.clear();
+  auto device = Device();
+  Prepare(device.get());
+  EXPECT_TRUE(BoxCaptions().empty()) << Joined();
+  sys_->messageBoxes().SetOnShow(nullptr);
+}
+
 // Without a security-marking record nothing is loaded for it; the rest runs.
 TEST_F(PreparationTest, WithoutASecurityMarkingRecordNothingIsLoadedForIt) {
   ASSERT_NO_FATAL_FAILURE(LoadModel());
