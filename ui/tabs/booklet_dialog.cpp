@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "framework/platform/data_mgr.h"
+
 namespace sheetui {
 
 namespace {
@@ -35,6 +37,20 @@ int32_t CenterMarginModelToDisplay(int32_t unit, int32_t stored, int32_t minimum
     case kUnitsPoints: return 0;
     default: return stored;
   }
+}
+
+LRESULT CDlgBookletCreation::OnInitDialog(CMsgInfo& message) {
+  m_dataMgr->SetCurrentOption(GetOpenMarker(), "True");
+  return CDspMarkedDlg::OnInitDialog(message);
+}
+
+LRESULT CEditBox_SheetsPerSubsets::OnKillFocus(CMsgInfo& message) {
+  const LRESULT result = CEditBox_Value::OnKillFocus(message);
+  if (IsSheetsPerSubsetOverLimit(m_dataMgr)) {
+    m_dataMgr->SetCurrentOption("BookletFinishing", "Off");
+    m_dataMgr->SetCurrentOption("FoldingType", "Off");
+  }
+  return result;
 }
 
 int32_t CSpinEditBox_CenterMarginWidth::ToInternal(int32_t shown) {
