@@ -37,6 +37,20 @@ TEST_F(BookletControlsTest, TheFactoryMakesTheBookletAndFoldingControlsWithTheir
   EXPECT_EQ(Text(BookletItems::kFoldTitle), u"C-fold:");
 }
 
+// The fold title is dimmed exactly while the rules dim both its types.
+TEST_F(BookletControlsTest, TheFoldTitleIsDimmedWithBothItsTypes) {
+  for (const char* layout : {"Poster", "Booklet", "Poster"}) {
+    SCOPED_TRACE(layout);
+    SetOption("PageLayout", layout);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const bool dimmed = std::string(layout) == "Poster";
+    auto* title = Control<CStaticTextTitle_FoldingType>("TXT_D014_CTRIFOLDSINGLETITLE");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetCstHandler()->GetFeatureState("CTriFoldSingleTitle"), dimmed ? 8 : 0);
+    EXPECT_EQ(IsWindowEnabled(Item(BookletItems::kFoldTitle)) != FALSE, !dimmed);
+  }
+}
+
 // Choosing custom subsets for a folded and stapled booklet of 16 sheets
 // (limit 15) lowers the count: silently under "PCL", after the user's
 // answer under "QWL".

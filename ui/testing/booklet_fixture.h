@@ -3,7 +3,8 @@
 // sample lacks for them: the page language "QWL", the booklet and poster
 // layouts, the division, finishing and sheet count of a booklet, the
 // booklet limit ("Max_15", shown as "15 sheets"), the centre-margin note,
-// a fold type group and its title, the constraint warnings shown, the poster's tiles ("Tile2x2" 0x0202,
+// a fold type group and its title (both its types dimmed for a poster),
+// the constraint warnings shown, the poster's tiles ("Tile2x2" 0x0202,
 // "Tile1x2" 258), a custom paper size that opens a dialog of its own
 // (DLG_D096_CustomSize, template 2990) and the markers of the dialogs. The test tab
 // TAB_T096_Booklet (template 2950 of KPBOOKLET.DLL) holds one control of
@@ -97,6 +98,12 @@ inline const char kBookletFixtureEntries[] = R"kp(
     {
         *Value: 3
     }
+}
+*% The C-fold types cannot be chosen for a poster.
+*ConstraintsArray: NoCFoldForPosters
+{
+    *Constraint: LIST(FoldingType.LIST(CTriFoldSingleInside,CTriFoldSingleOutside),DIMOUT,NONE)
+    *Constraint: LIST(PageLayout.Poster,NORMAL,NONE)
 }
 *Feature: Divide
 {
