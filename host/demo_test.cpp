@@ -153,8 +153,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
        "DocEventCreateJobType, MinDigitPasscode, LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
-       "DisplayPreviousAccountSettings_User, PageLayout, ImageRotation, StapleInMenu, 1Staple, EnableMixSizePrint, "
-       "PunchHoleInMenu, FoldingType, OHPInsertEnabled, InsertSeparators; the core driver's own: "
+       "DisplayPreviousAccountSettings_User, PageLayout, PosterMode, ImageRotation, StapleInMenu, 1Staple, "
+       "EnableMixSizePrint, PunchHoleInMenu, FoldingType, Divide, BookletFinishing, SheetsPerSubsets, "
+       "MaxBookletNumber, BookletCreationDialog, OHPInsertEnabled, InsertSeparators; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -1,7 +1,7 @@
 // Test fixture of the booklet, folding and poster controls: the page
-// fixture (ui/testing/page_fixture.h) over the sample model with what the
-// sample lacks for them: the page language "QWL", the booklet and poster
-// layouts, the division, finishing and sheet count of a booklet, the
+// fixture (ui/testing/page_fixture.h) over the sample model with the
+// settings they need, defined anew in place of the sample's: the booklet and
+// poster layouts, the division, finishing and sheet count of a booklet, the
 // booklet limit ("Max_15", shown as "15 sheets"), the centre-margin note,
 // a fold type group and its title (both its types dimmed for a poster),
 // the constraint warnings shown, the poster's tiles ("Tile2x2" 0x0202,
@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,13 +51,6 @@ inline const char kBookletFixtureEntries[] = R"kp(
     *Option: BookletRes
     {
         *Name: "KPBOOKLET.DLL"
-    }
-}
-*Feature: PDLKind
-{
-    *Option: QWL
-    {
-        *Value: 3
     }
 }
 *Feature: PageLayout
@@ -393,6 +387,22 @@ struct BookletItems {
 
 class BookletPageTest : public PageTest {
  protected:
+  // The sample's own controls of the names the test tab lays out (the Job
+  // tab's zoom and paper size, the booklet dialog's sheet count) leave it:
+  // each name is then the test tab's alone.
+  void EditSample() override {
+    const std::filesystem::path main = sys_.Host(dir_ + u"KPSAMPLE.dxd");
+    std::string sample = compat::testing::ReadHostFile(main);
+    for (const char* block : {"*CheckBox: CHK_T013_ApplicationZoom\n", "*EditBox: EDT_T013_SpecifyZoomValue\n",
+                              "*ComboBox: CMB_T013_PaperSize\n", "*EditBox: EDT_D016_SheetsPerSubsets\n"}) {
+      const size_t start = sample.find(block);
+      ASSERT_NE(start, std::string::npos) << block;
+      const size_t end = sample.find('}', start);
+      ASSERT_NE(end, std::string::npos) << block;
+      sample.erase(start, end + 1 - start);
+    }
+    compat::testing::WriteHostFile(main, sample);
+  }
   void SetUp() override {
     sys_->spooler().AddBuiltInForms();
     ASSERT_NO_FATAL_FAILURE(LoadPages(kBookletFixtureEntries));
