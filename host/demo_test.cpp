@@ -154,11 +154,12 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "OffsetStacking, OffsetPageCount, OffsetSetCount, UseDocumentMonitor, "
        "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
-       "DocEventCreateJobType, PaperSummary, FinishingSummary, BookletFinishing, SelectPaperMenu, MinDigitPasscode, "
+       "DocEventCreateJobType, PaperSummary, FinishingSummary, SelectPaperMenu, MinDigitPasscode, "
        "LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
-       "DisplayPreviousAccountSettings_User, PageLayout, ImageRotation, StapleInMenu, 1Staple, EnableMixSizePrint, "
-       "MixedSizeSettingsDialog, IsOpenMixSizeDialog, MixPageSize, MixSizeInfo_A, MixSizeInfo_B, MixPageOrientation, "
-       "PunchHoleInMenu, FoldingType, OHPInsertEnabled, InsertSeparators; the core driver's own: "
+       "DisplayPreviousAccountSettings_User, PageLayout, PosterMode, ImageRotation, StapleInMenu, 1Staple, "
+       "EnableMixSizePrint, MixedSizeSettingsDialog, IsOpenMixSizeDialog, MixPageSize, MixSizeInfo_A, MixSizeInfo_B, "
+       "MixPageOrientation, PunchHoleInMenu, FoldingType, Divide, BookletFinishing, SheetsPerSubsets, "
+       "MaxBookletNumber, BookletCreationDialog, OHPInsertEnabled, InsertSeparators; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

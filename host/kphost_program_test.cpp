@@ -237,7 +237,7 @@ TEST(KphostProgramTest, CommandLinesGiveTheirExitCodeAndFirstErrorLine) {
       {{"plugin", "--root", "{root}", "--data", "{data}", "renderhook.dll"}, 2, {"renderhook.dll"}},
       {{"plugin", "--root", "{root}", "--data", "{root}"}, 2, {"--data", "sample"}},
       {{"plugin", "--root", "{root}", "--data", "{data}", "--ddm"}, 2, {"--ddm", "value"}},
-      {{"sheet", "--help"}, 0, {"usage: kphost sheet --root DIR --data DIR [--core ps]", "PostScript"}},
+      {{"sheet", "--help"}, 0, {"usage: kphost sheet --root DIR --data DIR [--core ps | --pdl PCL|QWL]", "PostScript"}},
       {{"sheet", "--root", "{root}", "--data", "{data}", "--core", "pcl"}, 2, {"--core", "'pcl'"}},
       {{"sheet", "--root", "{root}", "--data", "{data}", "--core"}, 2, {"--core", "value"}},
       {{"sheet", "--root", "{root}"}, 2, {"--data", "missing"}},

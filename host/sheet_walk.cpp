@@ -4,6 +4,7 @@
 #include <cstring>
 #include <list>
 #include <exception>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1223,6 +1224,41 @@ std::string MessageBoxLine(const compat::MessageBoxRecord& box) {
          (box.result ? ButtonWord(box.result) : std::string("not shown (no reply)"));
 }
 
+namespace {
+
+// The installed sample made a printer of page language `pdl`: the default
+// option of "PDLKind" in the description copied to the driver directory
+// becomes `pdl` (a building of the default DEVMODE gives every printer
+// property its description default, so the printer data cannot carry it).
+bool SetInstalledPageLanguage(HostSystem& system, const std::string& pdl, std::ostream& err) {
+  const std::filesystem::path path = system.get().MapPath(system.get().driverDirectory() + u"\\KPSAMPLE.dxd");
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (in) text = read.str();
+  }
+  const size_t feature = text.find("*Feature: PDLKind\n");
+  const size_t close = feature == std::string::npos ? feature : text.find("\n}", feature);
+  const size_t line = close == std::string::npos ? close : text.find("*DefaultOption:", feature);
+  const size_t end = line == std::string::npos || line > close ? std::string::npos : text.find('\n', line);
+  if (end == std::string::npos) {
+    err << "kphost: sheet: the installed description " << path.string() << " has no default page language\n";
+    return false;
+  }
+  text.replace(line, end - line, "*DefaultOption: " + pdl);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  if (!file.flush()) {
+    err << "kphost: sheet: cannot write " << path.string() << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool InstallUiPlugin(HostSystem& system, const std::filesystem::path& data, const std::filesystem::path& plugin,
                      const char* verb, std::u16string& listed, std::ostream& err) {
   std::vector<std::u16string> files;
@@ -1272,6 +1308,7 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   if (!options.lmFile.empty() &&
       !PublishLmValues(system.get(), lmValues, options.lmFile.filename().string(), "sheet", out, err))
     return 1;
+  if (!options.pdl.empty() && !SetInstalledPageLanguage(system, options.pdl, err)) return 1;
 
   std::map<std::string, int> ids;
   std::set<int> menuButtons;
@@ -1284,6 +1321,7 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
 
   out << "user-interface plug-in: " << listedName << " (copied from " << options.plugin.string() << ")\n";
   out << "core driver: " << (options.postScript ? "PostScript" : "Unidrv") << "\n";
+  if (!options.pdl.empty()) out << "the printer's page language (PDLKind): " << options.pdl << "\n";
 
   const char* tablesFile = options.postScript ? "KPSAMPLE_PSCRIPT.features" : "KPSAMPLE_UNIDRV.features";
   CoreTables tables;
@@ -1515,6 +1553,11 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       const char* what = arg == "--core" ? "ps" : "DIR";
       if (!value(target)) return Usage(err, arg + " needs a value (" + what + ")");
       if (arg == "--core") coreGiven = true;
+    } else if (arg == "--pdl") {
+      if (!options.pdl.empty()) return Usage(err, "--pdl is given more than once");
+      if (!value(options.pdl)) return Usage(err, "--pdl needs a value (PCL or QWL)");
+      if (options.pdl != "PCL" && options.pdl != "QWL")
+        return Usage(err, "--pdl takes PCL or QWL (PostScript is --core ps), not '" + options.pdl + "'");
     } else if (arg == "--printer-properties") {
       options.printerProperties = true;
     } else if (arg == "--apply") {
@@ -1666,6 +1709,7 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
   if (!missing.empty())
     return Usage(err, missing + (missing.find(" and ") == std::string::npos ? " is" : " are") + " missing");
   if (coreGiven && core != "ps") return Usage(err, "--core takes ps (the PostScript core driver), not '" + core + "'");
+  if (coreGiven && !options.pdl.empty()) return Usage(err, "--pdl does not go with --core ps");
   if (options.application && options.printerProperties)
     return Usage(err, "--app opens a document's sheet; it does not go with --printer-properties");
   options.postScript = coreGiven;

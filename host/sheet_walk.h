@@ -125,14 +125,15 @@
 namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
-    "kphost sheet --root DIR --data DIR [--core ps] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
+    "kphost sheet --root DIR --data DIR [--core ps | --pdl PCL|QWL] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
     "[--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
     "               --file PATH | --down CONTROL=X,Y | --move X,Y | --up";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
-    "  or PostScript with --core ps), printing each step and the plug-in's answer (class\n"
+    "  or PostScript with --core ps; --pdl PCL|QWL first stores that page language as the\n"
+    "  printer's property PDLKind), printing each step and the plug-in's answer (class\n"
     "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
     "  then the core UI, the printer's initialisation event with the font-substitution\n"
     "  table it leaves (Unidrv: the one stored in the printer data; PostScript: the core\n"
@@ -197,6 +198,9 @@ struct SheetWalkOptions {
   // when the tree does not build one.
   std::filesystem::path plugin;
   bool postScript = false;         // the PostScript core driver instead of Unidrv
+  // --pdl: the page language stored as the printer's "PDLKind" before the
+  // plug-in is loaded ("PCL" or "QWL"); empty: the printer's own.
+  std::string pdl;
   bool printerProperties = false;  // the printer-properties sheet
   bool application = false;        // an application's document properties
   bool metric = false;             // the user's region measures in millimetres

@@ -42,11 +42,15 @@
 #include "ui/paper/finishing_bitmap.h"
 #include "ui/paper/margins_entry.h"
 #include "ui/paper/output_bin_text.h"
+#include "ui/paper/poster_dialog.h"
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
+#include "ui/paper/zoom_box.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/specialpages/sp_paper_selection.h"
+#include "ui/tabs/booklet_dialog.h"
+#include "ui/tabs/folding_dialog.h"
 #include "ui/tabs/finisher_pictures.h"
 #include "ui/tabs/job_type_controls.h"
 #include "ui/tabs/mixed_size_dialog.h"
@@ -287,6 +291,22 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CStaticText_ZoomInfo_AdvancePaperSelection, &Text<CStaticText_ZoomInfo_AdvancePaperSelection>),
     KP_CONTROL_CLASS(CComboBox_PaperSize, &Plain<CComboBox_PaperSize>),
     KP_CONTROL_CLASS(CSliderCtrl_AppZoomValue, &Plain<CSliderCtrl_AppZoomValue>),
+    KP_CONTROL_CLASS(CCheckBox_ApplicationZoom, &Plain<CCheckBox_ApplicationZoom>),
+    KP_CONTROL_CLASS(CEditBox_ApplicationZoom, &Plain<CEditBox_ApplicationZoom>),
+    KP_CONTROL_CLASS(CComboBox_PaperSizeQWL, &Plain<CComboBox_PaperSizeQWL>),
+    // The booklet, folding, and poster and booklet dialogs.
+    KP_CONTROL_CLASS(CRadioButtons_Divide, &Group<CRadioButtons_Divide>),
+    KP_CONTROL_CLASS(CRadioButtons_BookletFinishing, &Group<CRadioButtons_BookletFinishing>),
+    KP_CONTROL_CLASS(CEditBox_SheetsPerSubsets, &Plain<CEditBox_SheetsPerSubsets>),
+    KP_CONTROL_CLASS(CRadioButtons_BookletCreationUnits, &Plain<CRadioButtons_BookletCreationUnits>),
+    KP_CONTROL_CLASS(CStaticText_BookletCreationUnits, &Text<CStaticText_BookletCreationUnits>),
+    KP_CONTROL_CLASS(CSpinEditBox_CenterMarginWidth, &Decimal<CSpinEditBox_CenterMarginWidth>),
+    KP_CONTROL_CLASS(CRadioButtons_FoldingType, &Group<CRadioButtons_FoldingType>),
+    KP_CONTROL_CLASS(CStaticTextTitle_FoldingType, &Text<CStaticTextTitle_FoldingType>),
+    KP_CONTROL_CLASS(CStaticText_CenterMarginInfo, &Text<CStaticText_CenterMarginInfo>),
+    KP_CONTROL_CLASS(CRadioButtons_PageLayoutQWL, &Group<CRadioButtons_PageLayoutQWL>),
+    KP_CONTROL_CLASS(CIconicComboBox_PosterMode, &Plain<CIconicComboBox_PosterMode>),
+    KP_CONTROL_CLASS(CSpinEditBox_SheetsPerSubsets, &Plain<CSpinEditBox_SheetsPerSubsets>),
     // Toner save, graphics mode and density.
     KP_CONTROL_CLASS(CCheckBox_TonerSave, &Plain<CCheckBox_TonerSave>),
     KP_CONTROL_CLASS(CComboBox_TonerSave, &Plain<CComboBox_TonerSave>),

@@ -41,9 +41,12 @@
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/paper/margin_fields.h"
 #include "ui/paper/margins_entry.h"
+#include "ui/paper/poster_dialog.h"
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
+#include "ui/tabs/booklet_dialog.h"
+#include "ui/tabs/folding_dialog.h"
 #include "ui/testing/control_teardown_fixture.h"
 
 namespace sheetui {
@@ -242,6 +245,16 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CSpinEditBox_TabMarginShiftValue", "SPN_T089_Count", &Decimal<CSpinEditBox_TabMarginShiftValue>, 1, 1, true},
       {"CStaticText_TabMarginShiftUnitsText", "ST_T089_Note", &Text<CStaticText_TabMarginShiftUnitsText, 0>, 1, 1, false},
       {"CRadioButtons_CreepSettingUnits", "RBN_T089_Orientation", &Plain<CRadioButtons_CreepSettingUnits>, 1, 1, false},
+      // The booklet, folding and poster controls with handlers of their own.
+      {"CRadioButtons_Divide",           "RBN_T089_Orientation", &Group<CRadioButtons_Divide, 3>,   1, 1, false},
+      {"CRadioButtons_BookletFinishing", "RBN_T089_Orientation", &Group<CRadioButtons_BookletFinishing, 3>, 1, 1, false},
+      {"CRadioButtons_BookletCreationUnits", "RBN_T089_Orientation", &Plain<CRadioButtons_BookletCreationUnits>, 1, 1, false},
+      {"CStaticText_BookletCreationUnits", "ST_T089_Note",   &Text<CStaticText_BookletCreationUnits, 0>, 1, 1, false},
+      {"CRadioButtons_FoldingType",      "RBN_T089_Orientation", &Group<CRadioButtons_FoldingType, 3>, 1, 1, false},
+      {"CStaticTextTitle_FoldingType",   "ST_T089_Note",      &Text<CStaticTextTitle_FoldingType, 3>, 1, 1, false},
+      {"CRadioButtons_PageLayoutQWL",    "RBN_T089_Orientation", &Group<CRadioButtons_PageLayoutQWL, 3>, 1, 1, false},
+      {"CIconicComboBox_PosterMode",     "CMB_T089_Paper",    &Plain<CIconicComboBox_PosterMode>,   1, 1, false},
+      {"CComboBox_PaperSizeQWL",         "CMB_T089_Paper",    &Plain<CComboBox_PaperSizeQWL>,       1, 1, false},
       {"CListBox_GraphicsMode",          "LST_T089_Finish",   &Plain<CListBox_GraphicsMode>,        1, 1, false},
       {"CBitmapCtrl_Indicator",          "BMP_T089_Picture",  &Plain<CBitmapCtrl_Indicator>,        1, 0, true},
       {"CEditBox_ImageShiftSummary",     "EDT_T089_Text",     &Plain<CEditBox_ImageShiftSummary>,   1, 0, true},

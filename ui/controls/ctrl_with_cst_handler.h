@@ -24,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/platform/data_mgr.h"
@@ -84,9 +85,14 @@ class CCtrlWithCstHandler : public Base {
 
  protected:
   // A new handler over the data manager's constraint side; null when memory
-  // runs out.
+  // runs out. A handler that is not made from the data manager alone is
+  // made by the derived class's override (null here).
   virtual std::unique_ptr<Kppf::ICstHandler> CreateCstHandler() {
-    return std::unique_ptr<Kppf::ICstHandler>(new (std::nothrow) Handler(this->m_dataMgr));
+    if constexpr (std::is_constructible_v<Handler, Kppf::IDataMgr*>) {
+      return std::unique_ptr<Kppf::ICstHandler>(new (std::nothrow) Handler(this->m_dataMgr));
+    } else {
+      return nullptr;
+    }
   }
   // The display information of `feature` that asks `handler` (borrowed)
   // for the feature's states: the one CreateDspInfo chooses; null when

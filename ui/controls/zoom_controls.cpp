@@ -173,8 +173,9 @@ LRESULT SelectPaperSize(CComboBox& list, CMsgInfo& message) {
         Kppf::CWhyCstInfo why;
         if (list.GetDataMgr()->ApplyRulesAndClear(nullptr, 0, "PaperSize", kSpecifySize, why) &&
             why.GetKind() <= Kppf::kCstSelectionChange) {
+          // The entry is only marked chosen: the custom size dialog its
+          // action opens stores the size.
           info->SetSelectedIndex(index);
-          info->ApplyToModel();
           list.RunOptionAction(index);
           message.PostRefresh();
           return 1;

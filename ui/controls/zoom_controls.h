@@ -102,8 +102,9 @@ class CComboBox_PaperSize : public CComboBox {
 
 // The selection of a paper-size list: with "SpecifySize" chosen, the
 // constraint engine is asked about "PaperSize" = "SpecifySize"; when it
-// answers with an action of at most a selection change, the entry is
-// selected and written, its action runs and the page's refresh is posted
+// answers with an action of at most a selection change, the entry becomes
+// the display information's selected index (the setting itself is left to
+// the custom size dialog), its action runs and the page's refresh is posted
 // (1). Otherwise, and for any other choice, the list's own selection.
 LRESULT SelectPaperSize(CComboBox& list, CMsgInfo& message);
 

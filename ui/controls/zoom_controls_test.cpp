@@ -376,8 +376,9 @@ TEST_F(ZoomControlsTest, TheSliderCarriesItsItems) {
 }
 
 // Choosing "SpecifySize" asks the rules first: an answer of at most a
-// selection change selects and writes it without going through them
-// again; any other answer, and any other paper, go the list's own way.
+// selection change marks it chosen and runs its action without writing the
+// setting (the custom size dialog does); any other answer, and any other
+// paper, go the list's own way.
 TEST_F(ZoomControlsTest, TheCustomSizeIsAskedOfTheRulesFirst) {
   HWND window = MakeWindow(dialog_, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, kListId, RECT{10, 10, 110, 100}, u"",
                            u"ComboBox");
@@ -390,8 +391,8 @@ TEST_F(ZoomControlsTest, TheCustomSizeIsAskedOfTheRulesFirst) {
     const char* paper;  // "PaperSize" afterwards
   };
   const Case cases[] = {
-      {1, true, 0, {"PaperSize=SpecifySize"}, {}, "SpecifySize"},
-      {1, true, Kppf::kCstSelectionChange, {"PaperSize=SpecifySize"}, {}, "SpecifySize"},
+      {1, true, 0, {"PaperSize=SpecifySize"}, {}, "A4"},
+      {1, true, Kppf::kCstSelectionChange, {"PaperSize=SpecifySize"}, {}, "A4"},
       {1, true, Kppf::kCstSelectionChange + 1, {"PaperSize=SpecifySize"}, {"PaperSize=SpecifySize"}, "SpecifySize"},
       {1, false, 0, {"PaperSize=SpecifySize"}, {"PaperSize=SpecifySize"}, "SpecifySize"},
       {0, true, 0, {}, {"PaperSize=A4"}, "A4"},

@@ -28,6 +28,7 @@
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/tabs/job_type_inputs.h"
 #include "ui/paper/margins.h"
+#include "ui/paper/poster_check.h"
 
 namespace sheetui {
 

@@ -406,12 +406,6 @@ class PreparationTest : public testing::PageTest {
       driver->dependentFiles.push_back(cfg);
       ASSERT_TRUE(sys_->spooler().AddDriver(*driver));
     }
-    SetPendingCallRecorder([this](const std::string& call) { calls_.push_back(call); });
-  }
-
-  void TearDown() override {
-    SetPendingCallRecorder({});
-    PageTest::TearDown();
   }
 
   std::unique_ptr<Kppf::CDeviceModelMgr> MakeModelMgr() override {
@@ -555,8 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OrderCase{"PrintingPreferences", Kppf::CSystemUIInfo::kDocumentSettings, DM_USER_DEFAULT, true,
                   {"load 2 mark (stale file gone)", "vlk load 2", "set HardDisk=True", "solve AllProp=OPEN -> true",
-                   "solve DocProp=OPEN -> true", "CCstPosterChecker::SetPendingChange DocProp OPEN",
-                   "CCstPosterChecker::CheckAndWarn DocProp OPEN", "set DecimalComma=,"},
+                   "solve DocProp=OPEN -> true", "set DecimalComma=,"},
                   {"why Duplex=DuplexShortEdge -> 5", "set IsEnableChangeHF=True"}},
         OrderCase{"BidiOff", Kppf::CSystemUIInfo::kDocumentSettings, DM_USER_DEFAULT, false,
                   {"load 2 mark (stale file gone)", "vlk load 2", "solve AllProp=OPEN -> true",
@@ -566,14 +559,63 @@ INSTANTIATE_TEST_SUITE_P(
                   {"load 3 mark (stale file gone)", "vlk load 3", "set HardDisk=True",
                    "why Duplex=DuplexShortEdge -> 5", "set Duplex=None", "solve Duplex=DuplexShortEdge -> false",
                    "solve AllProp=OPEN -> true", "solve DocProp=OPEN -> true",
-                   "CCstPosterChecker::CheckAndWarn DocProp OPEN", "set IsEnableChangeHF=True", "set DecimalComma=,"},
+                   "set IsEnableChangeHF=True", "set DecimalComma=,"},
                   {}},
         OrderCase{"DeviceProperties", Kppf::CSystemUIInfo::kDeviceSettings, 0, true,
                   {"load 0 mark (stale file gone)", "vlk load 0", "set HardDisk=True", "solve AllProp=OPEN -> true",
                    "set DecimalComma=,"},
-                  {"solve DocProp=OPEN -> true", "CCstPosterChecker::CheckAndWarn DocProp OPEN",
+                  {"solve DocProp=OPEN -> true",
                    "why Duplex=DuplexShortEdge -> 5"}}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+// A poster of the page language "QWL" whose zoomed page the sheets cannot
+// hold: the poster layout and its tiles (2 x 2).
+const char kQwlPoster[] = R"kp(
+*Feature: PageLayout
+{
+    *Option: Poster
+    {
+        *Value: 2
+    }
+}
+*Feature: PosterMode
+{
+    *OEMDataType: TEMPORARY
+    *InputType: PickOne
+    *DefaultOption: Tile2x2
+    *Option: Tile2x2
+    {
+        *DdmMap: 0x0202
+        *Value: 0
+    }
+}
+)kp";
+
+// The opening poster check runs once the document's opening rules have
+// been solved and before the decimal separator is set, for a document's
+// sheet only.
+TEST_F(PreparationTest, TheOpeningPosterCheckFollowsTheDocumentsRules) {
+  ASSERT_NO_FATAL_FAILURE(LoadModel(kQwlPoster));
+  sys_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK});
+  sys_->messageBoxes().SetOnShow(
+      [this](const compat::MessageBoxRecord&) { calls_.push_back("poster warning"); });
+  data_.loaded = {{"PDLKind", "QWL"},      {"PageLayout", "Poster"}, {"PosterMode", "Tile2x2"},
+                  {"ApplicationZoom", "On"}, {"SpecifyZoomValue", "400"}, {"PaperSize", "A4"},
+                  {"OutputPaperSize", "SameAsPaperSize"}};
+  {
+    auto owner = Preferences();
+    Prepare(owner.get());
+    ExpectInOrder({"solve DocProp=OPEN -> true", "poster warning", "set DecimalComma=."});
+    EXPECT_EQ(BoxCaptions().size(), 1u);
+  }
+  // The device settings' sheet has no document to check.
+  sys_->messageBoxes().Clear();
+  calls_.clear();
+  auto device = Device();
+  Prepare(device.get());
+  EXPECT_TRUE(BoxCaptions().empty()) << Joined();
+  sys_->messageBoxes().SetOnShow(nullptr);
+}
 
 // Without a security-marking record nothing is loaded for it; the rest runs.
 TEST_F(PreparationTest, WithoutASecurityMarkingRecordNothingIsLoadedForIt) {
@@ -948,7 +990,6 @@ TEST_P(DocumentOpenRulesTest, ALockedPrinterPropertyKeepsTheDocumentsSettings) {
   // document's when these are set.
   EXPECT_EQ(Only({"set DefColor"}).size(), c.docSolve.result || !c.docSolve.locked ? 2u : 1u) << Joined();
   // The steps after the document's rules.
-  EXPECT_EQ(Logged("CCstPosterChecker::CheckAndWarn DocProp OPEN"), !c.message114);
   EXPECT_EQ(data_.Option("JobType"), c.message114 ? "SecurePrint" : "NormalPrint") << "the passcode check";
   EXPECT_TRUE(Logged("set DecimalComma=.")) << "the preparation goes on after the opening rules";
 }

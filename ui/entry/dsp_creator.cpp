@@ -10,6 +10,8 @@
 #include "ui/dialogs/dsp_tree_tab.h"
 #include "ui/entry/named_pages.h"
 #include "ui/favorites/favorite_save_dialog.h"
+#include "ui/paper/edge_erase_page.h"
+#include "ui/paper/poster_dialog.h"
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
 #include "ui/specialpages/sp_add_dialogs.h"
@@ -17,7 +19,9 @@
 #include "ui/specialpages/special_pages_tab.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
+#include "ui/tabs/booklet_dialog.h"
 #include "ui/tabs/document_tabs.h"
+#include "ui/tabs/folding_dialog.h"
 #include "ui/tabs/mixed_size_dialog.h"
 
 namespace sheetui {
@@ -130,7 +134,7 @@ constexpr NamedPageClass kDialogClasses[] = {
 // The rows of the custom-page factory.
 constexpr NamedCustomPageClass kCustomPageClasses[] = {
     {"CTAB_C002_ProFileSettings", "CDlgProFileSettings", nullptr},
-    {"CTAB_C004_EdgeErase", "CPropPageEdgeErase", nullptr},
+    {"CTAB_C004_EdgeErase", "CPropPageEdgeErase", &Make<CPropPageEdgeErase, CDspPropPage>},
 };
 
 template <class Row>

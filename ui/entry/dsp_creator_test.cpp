@@ -203,7 +203,7 @@ class DspCreatorWithoutTheNamesTest : public testing::SheetTest {
 TEST_F(DspCreatorWithoutTheNamesTest, ANamedClassWithoutItsLayoutItemIsNotMade) {
   EXPECT_EQ(CreateTabByName(owner_.get(), &data_, true, "TAB_T012_Fax"), nullptr);
   EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D009_TransparencySeparators"), nullptr);
-  EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D016_BookletCreation"), nullptr);
+  EXPECT_EQ(CreateDialogByName(owner_.get(), &data_, true, "DLG_D025_BookletFinishing"), nullptr);
   EXPECT_EQ(CreateCustomPageByName(owner_.get(), &data_, true, "CTAB_C004_EdgeErase"), nullptr);
 }
 

@@ -15,7 +15,11 @@
 //   the dialogs that mark themselves open (CDspMarkedDlg): each sets its
 //                      model variable to "False" when it is deleted, however
 //                      the dialog ended (the trimmer dialog is one of them:
-//                      ui/paper/trimmer_dialog.h)
+//                      ui/paper/trimmer_dialog.h; so are the booklet dialog,
+//                      ui/tabs/booklet_dialog.h, the folding and
+//                      transparency-separator dialogs, ui/tabs/folding_dialog.h,
+//                      and the poster and booklet dialog,
+//                      ui/paper/poster_dialog.h)
 #pragma once
 
 #include <memory>
@@ -71,31 +75,10 @@ class CDspMarkedDlg : public CDspDlg {
 };
 
 // The dialogs of that kind, each with its variable.
-class CDlgBookletCreation : public CDspMarkedDlg {
- public:
-  CDlgBookletCreation(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
-      : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenBookletCreationDialog") {}
-};
 class CDlgSeparatorsCovers : public CDspMarkedDlg {
  public:
   CDlgSeparatorsCovers(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
       : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenSeparatorsCoversDialog") {}
-};
-class CDlgTransparencySeparators : public CDspMarkedDlg {
- public:
-  CDlgTransparencySeparators(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
-                             bool permission)
-      : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenTransparencySeparatorsDialog") {}
-};
-class CDlgFolding : public CDspMarkedDlg {
- public:
-  CDlgFolding(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
-      : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenFoldingDialog") {}
-};
-class CDlgPosterBooklet : public CDspMarkedDlg {
- public:
-  CDlgPosterBooklet(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
-      : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenPosterBookletDialog") {}
 };
 class CDlgAdvancedTraySelection : public CDspMarkedDlg {
  public:

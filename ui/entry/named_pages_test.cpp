@@ -13,6 +13,10 @@
 #include "ui/dialogs/msg_info.h"
 #include "ui/entry/dsp_creator.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/paper/edge_erase_page.h"
+#include "ui/paper/poster_dialog.h"
+#include "ui/tabs/booklet_dialog.h"
+#include "ui/tabs/folding_dialog.h"
 #include "ui/testing/sheet_fixture.h"
 #include "ui/watermark/water_mark_list.h"
 
@@ -40,7 +44,7 @@ const std::map<std::string, std::string> kOpenMarkers = {
 };
 
 std::string Entries() {
-  std::string text = Marker("IsOpenFaxTab") + Marker("IsOpenWatermarkDialog");
+  std::string text = Marker("IsOpenFaxTab") + Marker("IsOpenWatermarkDialog") + Marker("IsOpenEdgeErasePropPage");
   for (const auto& [dialog, marker] : kOpenMarkers) {
     text += Marker(marker);
     if (dialog != "DLG_D008_SeparatorsCovers")  // the sheets' fixture has that one
@@ -56,6 +60,24 @@ std::string Entries() {
 *Tab: TAB_T012_Fax
 {
     *Resource: RESDLL.SheetRes.950
+}
+*PropPage: CTAB_C004_EdgeErase
+{
+    *Resource: RESDLL.SheetRes.950
+}
+*Feature: pfsst_UseToolTip
+{
+    *OEMDataType: TEMPORARY
+    *DataType: STR(8)
+    *DefaultOption: On
+    *Option: On
+    {
+        *Value: 1
+    }
+    *Option: Off
+    {
+        *Value: 0
+    }
 }
 *Dialog: DLG_D018_SaveSetting
 {
@@ -117,6 +139,95 @@ TEST_F(NamedPagesTest, TheFaxTabMarksItselfOpenWhileItIsShown) {
   EXPECT_EQ(Notify(page, PSN_KILLACTIVE), FALSE);
   EXPECT_EQ(data_.Option("IsOpenFaxTab"), "False");
   DestroyWindow(page);
+}
+
+// The edge-erase page is marked open while it is the current page, and
+// stays so while it refuses to be left.
+TEST_F(NamedPagesTest, TheEdgeErasePageMarksItselfOpenWhileItIsShown) {
+  std::unique_ptr<CDspPropPage> made = CreateCustomPageByName(owner_.get(), &data_, true, "CTAB_C004_EdgeErase");
+  EXPECT_NE(dynamic_cast<CPropPageEdgeErase*>(made.get()), nullptr);
+  testing::Probed<CPropPageEdgeErase> tab(owner_.get(), &data_, "CTAB_C004_EdgeErase", log_, "ST_T092_Probe1",
+                                          "ST_T092_Probe2");
+  std::u16string module;
+  UINT id = 0;
+  ASSERT_TRUE(data_.GetResource("CTAB_C004_EdgeErase", "Resource", module, id));
+  PROPSHEETPAGEW record{};
+  record.dwSize = sizeof record;
+  record.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(&tab));
+  const HWND page = CreateDialogParamW(data_.LoadResourceModule(module, id, RT_DIALOG, 0), MAKEINTRESOURCEW(id),
+                                       OwnerWindow(), &DspPageProc, reinterpret_cast<LPARAM>(&record));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(tab.probes.size(), 2u);
+  EXPECT_EQ(data_.Option("IsOpenEdgeErasePropPage"), "False");
+  Notify(page, PSN_SETACTIVE);
+  EXPECT_EQ(data_.Option("IsOpenEdgeErasePropPage"), "True");
+  tab.probes[0]->valid = false;
+  EXPECT_EQ(Notify(page, PSN_KILLACTIVE), TRUE);
+  EXPECT_EQ(data_.Option("IsOpenEdgeErasePropPage"), "True");
+  tab.probes[0]->valid = true;
+  EXPECT_EQ(Notify(page, PSN_KILLACTIVE), FALSE);
+  EXPECT_EQ(data_.Option("IsOpenEdgeErasePropPage"), "False");
+  DestroyWindow(page);
+}
+
+// The booklet, folding, transparency-separator and poster dialogs are
+// marked open from their initialisation until they are deleted.
+TEST_F(NamedPagesTest, TheBookletAndPosterDialogsAreMarkedOpenWhileTheyLive) {
+  const struct Case {
+    const char* name;
+    const char* marker;
+  } cases[] = {
+      {"DLG_D016_BookletCreation", "IsOpenBookletCreationDialog"},
+      {"DLG_D014_Folding", "IsOpenFoldingDialog"},
+      {"DLG_D009_TransparencySeparators", "IsOpenTransparencySeparatorsDialog"},
+      {"DLG_D061_PosterBooklet", "IsOpenPosterBookletDialog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CDspBase> made = CreateDialogByName(owner_.get(), &data_, true, c.name);
+    auto* dialog = dynamic_cast<CDspDlg*>(made.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(data_.Option(c.marker), "False");
+    dialog->SetParentInfo(OwnerWindow());
+    std::string whileOpen;
+    sys_->uiScript().QueueAnswer(
+        ModalScript::Dialog().Do("read the marker", [&](HWND) { whileOpen = data_.Option(c.marker); }).PressCancel());
+    EXPECT_EQ(dialog->Open(), IDCANCEL);
+    EXPECT_EQ(whileOpen, "True");
+    made.reset();
+    EXPECT_EQ(data_.Option(c.marker), "False");
+  }
+}
+
+// The transparency-separator dialog keeps its tooltips for "QWL" whatever
+// the user chose; the poster dialog always does; the folding dialog
+// follows the user.
+TEST_F(NamedPagesTest, TooltipsOfTheTransparencyAndPosterDialogs) {
+  const struct Case {
+    const char* pdl;
+    const char* useToolTip;
+    bool transparency, poster, folding;
+  } cases[] = {
+      {"QWL", "Off", true, true, false},
+      {"QWL", "On", true, true, true},
+      {"PCL", "Off", false, true, false},
+      {"PCL", "On", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pdl) + " " + c.useToolTip);
+    ASSERT_EQ(data_.SetCurrentOption("PDLKind", c.pdl), S_OK);
+    ASSERT_EQ(data_.SetCurrentOption("pfsst_UseToolTip", c.useToolTip), S_OK);
+    std::unique_ptr<CDspBase> transparency =
+        CreateDialogByName(owner_.get(), &data_, true, "DLG_D009_TransparencySeparators");
+    std::unique_ptr<CDspBase> poster = CreateDialogByName(owner_.get(), &data_, true, "DLG_D061_PosterBooklet");
+    std::unique_ptr<CDspBase> folding = CreateDialogByName(owner_.get(), &data_, true, "DLG_D014_Folding");
+    ASSERT_NE(dynamic_cast<CDlgTransparencySeparators*>(transparency.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CDlgPosterBooklet*>(poster.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CDlgFolding*>(folding.get()), nullptr);
+    EXPECT_EQ(transparency->IsToolTipEnabled(), c.transparency);
+    EXPECT_EQ(poster->IsToolTipEnabled(), c.poster);
+    EXPECT_EQ(folding->IsToolTipEnabled(), c.folding);
+  }
 }
 
 // The save and load dialogs keep the display information of their name

@@ -43,36 +43,4 @@ CFavoriteUIInfo::CFavoriteUIInfo(Kppf::IDataMgr* dataMgr, int32_t controlId) : m
 CDspFavoriteInfo::CDspFavoriteInfo(Kppf::IDataMgr* dataMgr, UINT resourceId, HANDLE printer)
     : m_regInfo(printer), m_uiInfo(dataMgr, static_cast<int32_t>(resourceId)) {}
 
-// ---------------------------------------------------------------- the recorder
-
-namespace {
-
-PendingCallRecorder& Recorder() {
-  static PendingCallRecorder recorder;
-  return recorder;
-}
-
-void Record(const std::string& call) {
-  if (Recorder()) Recorder()(call);
-}
-
-}  // namespace
-
-void SetPendingCallRecorder(PendingCallRecorder recorder) { Recorder() = std::move(recorder); }
-
-// ---------------------------------------------------------------- poster check
-
-CCstPosterChecker::CCstPosterChecker(Kppf::IDataMgr* dataMgr, HMODULE resourceDll)
-    : m_dataMgr(dataMgr), m_resourceDll(resourceDll) {}
-
-CCstPosterChecker::~CCstPosterChecker() = default;
-
-void CCstPosterChecker::SetPendingChange(const std::string& feature, const std::string& option) {
-  Record("CCstPosterChecker::SetPendingChange " + feature + " " + option);
-}
-
-void CCstPosterChecker::CheckAndWarn(const std::string& feature, const std::string& option) {
-  Record("CCstPosterChecker::CheckAndWarn " + feature + " " + option);
-}
-
 }  // namespace sheetui

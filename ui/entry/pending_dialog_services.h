@@ -3,15 +3,10 @@
 // not built yet. Each has the interface its callers use and does the least
 // that keeps the callers' contract:
 //   - the display information of the saved-settings dialogs holds the
-//     printer's saved-setting names and its name box's limits;
-//   - the poster check of the page initialisation watches and checks
-//     nothing.
-// The stand-ins that do nothing tell a recorder what they were asked (a
-// test sets one to see the calls in order; there is none by default).
+//     printer's saved-setting names and its name box's limits.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,40 +68,6 @@ class CDspFavoriteInfo {
  private:
   Kppf::CFavoriteRegInfo m_regInfo;
   CFavoriteUIInfo m_uiInfo;
-};
-
-// ---- What the stand-ins that do nothing were asked: each call as one line
-// (its class, operation and arguments: "CCstPosterChecker::CheckAndWarn
-// DocProp OPEN") to the recorder, when one is set. Set and called on the
-// sheet's thread only.
-using PendingCallRecorder = std::function<void(const std::string& call)>;
-// Replaces the recorder (an empty one: none).
-void SetPendingCallRecorder(PendingCallRecorder recorder);
-
-// ---- The poster check that runs when a document sheet opens: the poster
-// settings a change of (event feature, event option) would touch are
-// watched, then checked and the matching message shown. The stand-in
-// watches and checks nothing (no poster rule is known to it).
-class CCstPosterChecker {
- public:
-  // `dataMgr` is not owned; `resourceDll` (may be null) holds the
-  // messages' strings.
-  CCstPosterChecker(Kppf::IDataMgr* dataMgr, HMODULE resourceDll);
-  CCstPosterChecker(const CCstPosterChecker&) = delete;
-  CCstPosterChecker& operator=(const CCstPosterChecker&) = delete;
-  virtual ~CCstPosterChecker();
-
-  // Records the watched poster settings for the event ("DocProp", "OPEN").
-  virtual void SetPendingChange(const std::string& feature, const std::string& option);
-  // Evaluates the poster rules for the event and shows the matching message.
-  virtual void CheckAndWarn(const std::string& feature, const std::string& option);
-
-  Kppf::IDataMgr* GetDataMgr() const { return m_dataMgr; }
-  HMODULE GetResourceDll() const { return m_resourceDll; }
-
- private:
-  Kppf::IDataMgr* m_dataMgr;
-  HMODULE m_resourceDll;
 };
 
 }  // namespace sheetui

@@ -25,7 +25,8 @@ namespace user = compat::testing::user;
 constexpr int kJobTypeItem = 2501;
 constexpr int kCopiesItem = 3000;
 constexpr int kCopiesArrows = 3001;
-constexpr int kOutputColorItem = 2503;
+// Another control of the Job tab, to move the focus to.
+constexpr int kPaperSizeItem = 2957;
 // The job types in list order: NormalPrint, SecurePrint, SamplePrint.
 constexpr int kSamplePrintRow = 2;
 constexpr int kNormalPrintRow = 0;
@@ -163,7 +164,7 @@ TEST_F(JobTypeCopiesTest, TypingOneCopyOfASamplePrintIsRefused) {
   ASSERT_NO_FATAL_FAILURE(Open("SamplePrint", 4));
   ASSERT_TRUE(user::Focus(Item(kCopiesItem)));
   SetWindowTextW(Item(kCopiesItem), u"1");
-  ASSERT_TRUE(user::Focus(Item(kOutputColorItem)));
+  ASSERT_TRUE(user::Focus(Item(kPaperSizeItem)));
   compat::testing::PumpMessages();
   EXPECT_EQ(Copies(), 4);
   EXPECT_EQ(ItemText(*page_, kCopiesItem), u"4");
@@ -175,7 +176,7 @@ TEST_F(JobTypeCopiesTest, ANormalPrintTakesOneCopy) {
   ASSERT_NO_FATAL_FAILURE(Open("NormalPrint", 3));
   ASSERT_TRUE(user::Focus(Item(kCopiesItem)));
   SetWindowTextW(Item(kCopiesItem), u"1");
-  ASSERT_TRUE(user::Focus(Item(kOutputColorItem)));
+  ASSERT_TRUE(user::Focus(Item(kPaperSizeItem)));
   compat::testing::PumpMessages();
   EXPECT_EQ(Copies(), 1);
   ASSERT_EQ(pageData_.SetCurrentOptionInt("Copies", 2), S_OK);

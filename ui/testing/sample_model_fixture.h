@@ -117,7 +117,8 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
 
   // `sample` without the job features (the job type, the secure-print user
   // ID and passcode, the driver's own job mark) and the finishing preview's
-  // settings (page layout, N-up, staples, punching, folding ...) that
+  // settings (page layout, N-up, staples, punching, folding ...) and the
+  // booklet's and poster's (division, finishing, sheets, limit, tiles) that
   // `entries` define anew
   // with a storage of their own ("*OEMDataType:" as the first line of the
   // block): the tests that define their own job type keep it as they
@@ -128,14 +129,17 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
     for (const char* name : {"JobType", "SecurePrintUserID", "SecurePrintPasscode", "DocEventCreateJobType",
                              "MultipleUp", "PageLayout", "ImageRotation", "StapleInMenu", "1Staple",
                              "EnableMixSizePrint", "PunchHoleInMenu", "FoldingType", "OHPInsertEnabled",
-                             "InsertSeparators"}) {
+                             "InsertSeparators", "PosterMode", "Divide", "BookletFinishing", "SheetsPerSubsets",
+                             "MaxBookletNumber"}) {
       const size_t at = entries.find(keyword + name + "\n");
       if (at == std::string::npos) continue;
       const size_t nameEnd = entries.find('\n', at);
       const size_t body = entries.find_first_not_of(" \t\r\n{", nameEnd);
       if (body == std::string::npos || entries.compare(body, 13, "*OEMDataType:") != 0) continue;
-      const size_t start = sample.find(keyword + name + "\n");
+      // The feature's own block, not a control's line that names it.
+      size_t start = sample.find("\n" + keyword + name + "\n");
       if (start == std::string::npos) continue;
+      ++start;
       size_t end = sample.find('{', start);
       if (end == std::string::npos) continue;
       for (int depth = 0; end < sample.size(); ++end) {
