@@ -47,6 +47,8 @@
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/paper_tab_controls.h"
+#include "ui/tabs/separator_locations.h"
+#include "ui/tabs/user_id_edits.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
@@ -318,6 +320,11 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CComboBox_CoverOptions, &Plain<CComboBox_CoverOptions>),
     KP_CONTROL_CLASS(CComboBox_InsertOptions, &Plain<CComboBox_InsertOptions>),
     KP_CONTROL_CLASS(CEditBox_Pages, &Plain<CEditBox_Pages>),
+    // The stored-job dialogs' user IDs.
+    KP_CONTROL_CLASS(CEditBox_SecurePrintUserID, &Plain<CEditBox_SecurePrintUserID>),
+    KP_CONTROL_CLASS(CEditBox_PrivateMailboxUserID, &Plain<CEditBox_PrivateMailboxUserID>),
+    // The separators dialog's page list.
+    KP_CONTROL_CLASS(CEditBox_SeparatorLocations, &Plain<CEditBox_SeparatorLocations>),
     KP_CONTROL_CLASS(CButton_AddSPPages, &Button<CButton_AddSPPages>),
     KP_CONTROL_CLASS(CComboBox_NoChange, &Plain<CComboBox_NoChange>),
     KP_CONTROL_CLASS(CSelectOptionBitmap_NoChange, &Plain<CSelectOptionBitmap_NoChange>),

@@ -1,0 +1,51 @@
+// The user-ID edits of the stored-job dialogs (secure print, sample print,
+// private and public mailbox). A user ID must fit the device's byte limit
+// in the model's code page, be long enough, use only the characters the
+// model allows and not be blank; the empty user ID passes here (the dialog
+// decides whether it may stay empty).
+//
+// In the private-mailbox dialog the passcode belongs to the user ID: while
+// the user ID is empty the passcode is emptied and its edit and title are
+// disabled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compat/windows.h"
+#include "ui/dialogs/edit_box.h"
+
+namespace sheetui {
+
+// The user-ID rules over `text`: its encoding in `codePage` (without NUL)
+// takes at most `maxBytes` bytes (a text that cannot be encoded fails); it
+// is empty or at least `minLength` UTF-16 units long; `charactersAccepted`
+// (the model's character check); it is empty or not all white space.
+bool IsValidUserIdText(const std::u16string& text, UINT codePage, uint32_t maxBytes, uint32_t minLength,
+                       bool charactersAccepted);
+
+class CEditBoxMBCS_UserID : public CEditBoxMBCS {
+ public:
+  using CEditBoxMBCS::CEditBoxMBCS;
+  // IsValidUserIdText with the display information's limits, the model's
+  // code page and the box's character check; false without display
+  // information.
+  bool IsTextValid(const std::u16string& text) override;
+};
+
+class CEditBox_SecurePrintUserID : public CEditBoxMBCS_UserID {
+ public:
+  using CEditBoxMBCS_UserID::CEditBoxMBCS_UserID;
+};
+
+class CEditBox_PrivateMailboxUserID : public CEditBoxMBCS_UserID {
+ public:
+  using CEditBoxMBCS_UserID::CEditBoxMBCS_UserID;
+  // The base store first; then a text over the byte limit is cut (whole
+  // characters) and shown cut; an empty text empties "SecurePrintPasscode"
+  // and disables the passcode edit and its title, a text enables them (only
+  // when the dialog has both). The base store's answer.
+  LRESULT StoreText(CMsgInfo& message) override;
+};
+
+}  // namespace sheetui
