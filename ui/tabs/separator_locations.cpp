@@ -113,8 +113,11 @@ bool CEditBox_SeparatorLocations::Validate() {
   CDspInfo* info = GetDspInfo();
   if (!info) return true;
   std::vector<int32_t> numbers;
-  const SeparatorParseResult result = ParseSeparatorLocations(GetText(), numbers);
+  const std::u16string text = GetText();
+  const SeparatorParseResult result = ParseSeparatorLocations(text, numbers);
   if (result == kSeparatorsValid) {
+    // What is checked is what is written, even before the edit's update.
+    if (text != info->GetText()) info->SetText(text);
     info->ApplyToModel();
     return true;
   }

@@ -85,7 +85,8 @@ class CEditBox_SeparatorLocations : public CEditBoxSBCS {
   // attached, the window registered with `toolTip` (may be null), and a
   // control that is not in the layout is hidden (false).
   bool Initialize(CToolTip* toolTip) override;
-  // Disabled or hidden: true. A valid window text is applied (true);
+  // Disabled or hidden: true. A valid window text becomes the display
+  // text and is applied (true);
   // otherwise the stored values come back, the message shows and the edit
   // takes the focus (false).
   bool Validate() override;

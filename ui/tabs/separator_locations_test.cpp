@@ -250,6 +250,10 @@ TEST_F(SeparatorEditTest, ValidateAppliesOrKeepsTheDialogOpenAndSkipsADisabledBo
   box.OnCommand(update);
   EXPECT_TRUE(box.Validate());
   EXPECT_EQ(model_.Locations(), Padded({7, 9999}));
+  // The window's text is what is written, also before its update arrived.
+  SetWindowTextW(edit_, u"44,33");
+  EXPECT_TRUE(box.Validate());
+  EXPECT_EQ(model_.Locations(), Padded({33, 44}));
 
   // Disabled (a user without permission): anything passes, nothing is
   // written.
