@@ -1,6 +1,8 @@
 #include "ui/paper/enter_user_details_rules.h"
 
+#include <list>
 #include <string>
+#include <vector>
 
 #include "framework/constraints/cst_handler.h"
 #include "framework/platform/data_mgr.h"
@@ -27,6 +29,26 @@ int TextState(Kppf::IDataMgr* dataMgr, const char* feature) {
 }
 
 }  // namespace
+
+void ResetUserDetailsToDefaults(Kppf::IDataMgr* dataMgr, const std::string& dialog) {
+  std::string mode;
+  if (!Read(dataMgr, "AccountMode", mode)) return;
+  std::string previous;
+  const char* setting =
+      mode == "Administrator" ? "DisplayPreviousAccountSettings_Admin" : "DisplayPreviousAccountSettings_User";
+  if (!Read(dataMgr, setting, previous) || previous != "False") return;
+  std::list<std::string> controls;
+  if (!dataMgr->EnumLayout(dialog, controls, false)) return;
+  for (const std::string& control : controls) {
+    std::vector<std::string> features;
+    if (!dataMgr->GetFeatureList(control, features)) continue;
+    for (const std::string& feature : features) {
+      std::vector<std::string> defaults;
+      if (SUCCEEDED(dataMgr->GetFeatureAttribute(feature, "*DefaultOption:", defaults)) && defaults.size() == 1)
+        dataMgr->SetCurrentOption(feature, defaults.front());
+    }
+  }
+}
 
 void ChooseAccountSpecify(Kppf::IDataMgr* dataMgr) {
   std::string selection;

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Kppf {
 class IDataMgr;
 }  // namespace Kppf
 
 namespace sheetui {
+
+// When "DisplayPreviousAccountSettings_Admin" (mode "Administrator") or
+// "_User" (any other "AccountMode") is "False": every feature the controls
+// of `dialog` can be bound to goes back to its "*DefaultOption:" when that
+// has exactly one value. Nothing when the mode or the setting is unreadable.
+void ResetUserDetailsToDefaults(Kppf::IDataMgr* dataMgr, const std::string& dialog);
 
 // "AccountSpecify" from "AccountIDSelection": "UserID_AccountID" gives
 // "JobOwner", "BillingID" gives "BillingID", "UseAll" with
