@@ -48,6 +48,7 @@
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/tabs/separator_locations.h"
+#include "ui/tabs/stored_job_dialogs.h"
 #include "ui/tabs/user_id_edits.h"
 #include "ui/watermark/watermark_preview.h"
 
@@ -323,6 +324,8 @@ constexpr ControlClass kPluginClasses[] = {
     // The stored-job dialogs' user IDs.
     KP_CONTROL_CLASS(CEditBox_SecurePrintUserID, &Plain<CEditBox_SecurePrintUserID>),
     KP_CONTROL_CLASS(CEditBox_PrivateMailboxUserID, &Plain<CEditBox_PrivateMailboxUserID>),
+    KP_CONTROL_CLASS(CEditBox_SecurePrintPasscode, &Plain<CEditBox_SecurePrintPasscode>),
+    KP_CONTROL_CLASS(CEditBoxMBCS_DocName, &Plain<CEditBoxMBCS_DocName>),
     // The separators dialog's page list.
     KP_CONTROL_CLASS(CEditBox_SeparatorLocations, &Plain<CEditBox_SeparatorLocations>),
     KP_CONTROL_CLASS(CButton_AddSPPages, &Button<CButton_AddSPPages>),

@@ -17,6 +17,7 @@
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
 #include "ui/tabs/document_tabs.h"
+#include "ui/tabs/stored_job_dialogs.h"
 
 namespace sheetui {
 
@@ -117,11 +118,11 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D061_PosterBooklet_Creep", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
     {"DLG_D061_PosterBookletWithTrimmer_Creep", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
     {"DLG_D001_Accounting", "CDlgAccounting", nullptr},
-    // The four job-type dialogs each hold an empty wide text.
-    {"DLG_D002_SecurePrint", "CDlgSecurePrint", nullptr},
-    {"DLG_D003_SamplePrint", "CDlgSamplePrint", nullptr},
-    {"DLG_D092_PrivateMailBox", "CDlgPrivateMailbox", nullptr},
-    {"DLG_D093_PublicMailBox", "CDlgPublicMailbox", nullptr},
+    // The four job-type dialogs each keep the user ID they opened with.
+    {"DLG_D002_SecurePrint", "CDlgSecurePrint", &Make<CDlgSecurePrint>},
+    {"DLG_D003_SamplePrint", "CDlgSamplePrint", &Make<CDlgSamplePrint>},
+    {"DLG_D092_PrivateMailBox", "CDlgPrivateMailbox", &Make<CDlgPrivateMailbox>},
+    {"DLG_D093_PublicMailBox", "CDlgPublicMailbox", &Make<CDlgPublicMailbox>},
     {"DLG_D091_Wayfind", "CDlgWayfind", &Make<CDlgWayfind>},
 };
 

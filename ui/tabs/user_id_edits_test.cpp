@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/message_box.h"
 #include "compat/testing/peers.h"
 #include "compat/testing/ui_fixture.h"
 #include "framework/platform/text_conv.h"
@@ -132,7 +133,7 @@ class MailboxModel : public testing::ScriptedDataMgr {
   }
   bool GetResource(const std::string& item, const std::string& kind, std::u16string& module, UINT& id) override {
     module.clear();
-    if (item == "EDT_D092_SecurePrintPasscode" && withPasscode) {
+    if (item == passcodeItem && withPasscode) {
       if (kind == "Resource") id = kPasscodeItem;
       else if (kind == "Title") id = kPasscodeTitle;
       else return false;
@@ -141,6 +142,7 @@ class MailboxModel : public testing::ScriptedDataMgr {
     return ScriptedDataMgr::GetResource(item, kind, module, id);
   }
   bool withPasscode = true;
+  std::string passcodeItem = "EDT_D092_SecurePrintPasscode";
   CodePageModel codePages;
 };
 
@@ -207,6 +209,58 @@ TEST_F(MailboxUserIdTest, ATextPastTheByteLimitIsCutToWholeCharacters) {
   EXPECT_EQ(Shown(), kHiragana4);
   EXPECT_TRUE(box.IsTextValid(kHiragana4));
   EXPECT_FALSE(box.IsTextValid(u"  "));
+}
+
+// The secure-print user ID locks the secure-print dialog's passcode the
+// same way; the mailbox one's layout item is not its passcode.
+TEST_F(MailboxUserIdTest, TheSecurePrintUserIdLocksItsOwnPasscode) {
+  for (const char* item : {"EDT_D002_SecurePrintPasscode", "EDT_D092_SecurePrintPasscode"}) {
+    SCOPED_TRACE(item);
+    model_.passcodeItem = item;
+    model_.current["SecurePrintPasscode"] = "1234";
+    EnableWindow(passcode_, TRUE);
+    EnableWindow(title_, TRUE);
+    CEditBox_SecurePrintUserID box(nullptr, &model_, dialog_, kUserId);
+    ASSERT_TRUE(box.Initialize(nullptr));
+    box.Refresh(nullptr);
+    Type(box, u"");
+    const bool own = std::string(item) == "EDT_D002_SecurePrintPasscode";
+    EXPECT_EQ(model_.current["SecurePrintPasscode"], "");  // emptied either way
+    EXPECT_EQ(IsWindowEnabled(passcode_) != FALSE, !own);
+    EXPECT_EQ(IsWindowEnabled(title_) != FALSE, !own);
+    Type(box, u"ABCDEFG\u3042");
+    EXPECT_EQ(Shown(), u"ABCDEFG");
+    EXPECT_TRUE(IsWindowEnabled(passcode_));
+    EXPECT_TRUE(IsWindowEnabled(title_));
+  }
+}
+
+// A refused user ID names the box by its title on "MF" devices (message
+// 05, access keys removed); other devices get the length message 24.
+TEST_F(MailboxUserIdTest, ARefusedUserIdShowsTheMessageOfTheDeviceType) {
+  system_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK, false});
+  model_.featureNames["SecurePrintUserID"] = u"&User ID";
+  model_.dllStrings = {{4125, u"caption 05"}, {4126, u"%1"}, {4016, u"caption 24"}, {4017, u"text 24"}};
+  const struct {
+    const char* device;  // null: unreadable
+    const char16_t* caption;
+  } cases[] = {{"MF", u"caption 05"}, {"SF", u"caption 24"}, {nullptr, u"caption 24"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device ? c.device : "unreadable");
+    if (c.device) model_.current["pfsst_DeviceType"] = c.device;
+    else model_.current.erase("pfsst_DeviceType");
+    system_->messageBoxes().Clear();
+    CEditBox_SecurePrintUserID box(nullptr, &model_, dialog_, kUserId);
+    ASSERT_TRUE(box.Initialize(nullptr));
+    box.InitDisplay(nullptr);
+    SetWindowTextW(edit_, u"   ");
+    EXPECT_FALSE(box.Validate());
+    const auto boxes = system_->messageBoxes().Shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, c.caption);
+    if (c.device && std::string(c.device) == "MF") EXPECT_EQ(boxes[0].text, u"User ID");
+    EXPECT_EQ(Shown(), u"OWNER");  // the previous text is back
+  }
 }
 
 }  // namespace
