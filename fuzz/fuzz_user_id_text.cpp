@@ -4,13 +4,15 @@
 // input's first two bytes. The cut while typing gives a prefix of the text
 // that fits the limit (or the text as it is when it cannot be measured),
 // never half a surrogate pair; the user-ID test answers for any text, and a
-// text over the limit never passes it.
+// text over the limit never passes it. The login-name cut takes at most the
+// limit and its encoding begins the text's, never ending on a lead byte.
 #include <cstdint>
 #include <string>
 
 #include "compat/windows.h"
 #include "framework/platform/text_conv.h"
 #include "fuzz/fuzz_support.h"
+#include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/user_id_edits.h"
 
 namespace {
@@ -19,6 +21,15 @@ constexpr UINT kCodePages[] = {932, 936, 949, 950, 1252};
 
 int Bytes(const std::u16string& text, UINT codePage) {
   return WideCharToMultiByte(codePage, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr) - 1;
+}
+
+std::string Narrow(const std::u16string& text, UINT codePage) {
+  const int bytes = Bytes(text, codePage);
+  if (bytes <= 0) return {};
+  std::string narrow(static_cast<size_t>(bytes) + 1, '\0');
+  WideCharToMultiByte(codePage, 0, text.c_str(), -1, narrow.data(), bytes + 1, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(bytes));
+  return narrow;
 }
 
 }  // namespace
@@ -45,5 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool valid = sheetui::IsValidUserIdText(text, codePage, limit, data[1] % 5, true);
   const int textBytes = Bytes(text, codePage);
   if (valid) kpfuzz::Check(textBytes >= 0 && static_cast<uint32_t>(textBytes) <= limit);
+
+  if (textBytes >= 0) {
+    const std::u16string login = sheetui::CutLoginName(text, codePage, limit);
+    const std::string whole = Narrow(text, codePage);
+    const std::string kept = Narrow(login, codePage);
+    kpfuzz::Check(kept.size() <= limit);
+    kpfuzz::Check(whole.compare(0, kept.size(), kept) == 0);
+    size_t at = 0;  // the kept bytes end on a character boundary of the whole
+    while (at < kept.size()) at += IsDBCSLeadByteEx(codePage, static_cast<BYTE>(whole[at])) && at + 1 < whole.size() ? 2 : 1;
+    kpfuzz::Check(at == kept.size());
+  }
   return 0;
 }

@@ -47,6 +47,7 @@
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/paper_tab_controls.h"
+#include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/separator_locations.h"
 #include "ui/tabs/stored_job_dialogs.h"
 #include "ui/tabs/user_id_edits.h"
@@ -326,6 +327,15 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CEditBox_PrivateMailboxUserID, &Plain<CEditBox_PrivateMailboxUserID>),
     KP_CONTROL_CLASS(CEditBox_SecurePrintPasscode, &Plain<CEditBox_SecurePrintPasscode>),
     KP_CONTROL_CLASS(CEditBoxMBCS_DocName, &Plain<CEditBoxMBCS_DocName>),
+    // The accounting dialog's.
+    KP_CONTROL_CLASS(CComboBox_AccountingSystem, &Plain<CComboBox_AccountingSystem>),
+    KP_CONTROL_CLASS(CComboBox_SpecifyJobOwnerName, &Plain<CComboBox_SpecifyJobOwnerName>),
+    KP_CONTROL_CLASS(CEditBox_JobOwnerName, &Plain<CEditBox_JobOwnerName>),
+    KP_CONTROL_CLASS(CEditBox_JobOwnerName_Init, &Plain<CEditBox_JobOwnerName_Init>),
+    KP_CONTROL_CLASS(CEditBox_JobOwnerNamePassword, &Plain<CEditBox_JobOwnerNamePassword>),
+    KP_CONTROL_CLASS(CEditBox_BillingID, &Plain<CEditBox_BillingID>),
+    KP_CONTROL_CLASS(CEditBox_BillingIDPassword, &Plain<CEditBox_BillingIDPassword>),
+    KP_CONTROL_CLASS(CButton_DefaultAccounting, &Button<CButton_DefaultAccounting>),
     // The separators dialog's page list.
     KP_CONTROL_CLASS(CEditBox_SeparatorLocations, &Plain<CEditBox_SeparatorLocations>),
     KP_CONTROL_CLASS(CButton_AddSPPages, &Button<CButton_AddSPPages>),

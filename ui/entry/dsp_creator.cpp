@@ -16,6 +16,7 @@
 #include "ui/specialpages/special_pages_tab.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
+#include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/document_tabs.h"
 #include "ui/tabs/stored_job_dialogs.h"
 
@@ -117,7 +118,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D061_PosterBookletWithTrimmer", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
     {"DLG_D061_PosterBooklet_Creep", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
     {"DLG_D061_PosterBookletWithTrimmer_Creep", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
-    {"DLG_D001_Accounting", "CDlgAccounting", nullptr},
+    {"DLG_D001_Accounting", "CDlgAccounting", &Make<CDlgAccounting>},
     // The four job-type dialogs each keep the user ID they opened with.
     {"DLG_D002_SecurePrint", "CDlgSecurePrint", &Make<CDlgSecurePrint>},
     {"DLG_D003_SamplePrint", "CDlgSamplePrint", &Make<CDlgSamplePrint>},

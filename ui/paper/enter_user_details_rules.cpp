@@ -1,6 +1,7 @@
 #include "ui/paper/enter_user_details_rules.h"
 
 #include <list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,21 @@ void ResetUserDetailsToDefaults(Kppf::IDataMgr* dataMgr, const std::string& dial
       mode == "Administrator" ? "DisplayPreviousAccountSettings_Admin" : "DisplayPreviousAccountSettings_User";
   if (!Read(dataMgr, setting, previous) || previous != "False") return;
   std::list<std::string> controls;
-  if (!dataMgr->EnumLayout(dialog, controls, false)) return;
+  try {
+    if (!dataMgr->EnumLayout(dialog, controls, false)) return;
+  } catch (const std::invalid_argument&) {
+    return;  // a layout without the dialog
+  }
   for (const std::string& control : controls) {
     std::vector<std::string> features;
-    if (!dataMgr->GetFeatureList(control, features)) continue;
+    try {
+      if (!dataMgr->GetFeatureList(control, features)) continue;
+    } catch (const std::invalid_argument&) {
+      continue;
+    }
     for (const std::string& feature : features) {
       std::vector<std::string> defaults;
-      if (SUCCEEDED(dataMgr->GetFeatureAttribute(feature, "*DefaultOption:", defaults)) && defaults.size() == 1)
+      if (SUCCEEDED(dataMgr->GetFeatureAttribute(feature, "DefaultOption", defaults)) && defaults.size() == 1)
         dataMgr->SetCurrentOption(feature, defaults.front());
     }
   }

@@ -14,7 +14,7 @@ namespace sheetui {
 
 // When "DisplayPreviousAccountSettings_Admin" (mode "Administrator") or
 // "_User" (any other "AccountMode") is "False": every feature the controls
-// of `dialog` can be bound to goes back to its "*DefaultOption:" when that
+// of `dialog` can be bound to goes back to its "DefaultOption" when that
 // has exactly one value. Nothing when the mode or the setting is unreadable.
 void ResetUserDetailsToDefaults(Kppf::IDataMgr* dataMgr, const std::string& dialog);
 

@@ -43,9 +43,9 @@ TEST(EnterUserDetailsRules, PreviousEntriesGoBackToTheirDefaultsOnlyWhenNotToBeS
     dm.layout[kDialog] = {"EDT_D030_JobOwnerName_Popup", "EDT_D030_BillingID_Popup", "ST_D030_Note"};
     dm.boundFeatures["EDT_D030_JobOwnerName_Popup"] = {"JobOwnerName_Popup", "Twice"};
     dm.boundFeatures["EDT_D030_BillingID_Popup"] = {"BillingID_Popup", "NoDefault"};
-    dm.featureAttributes[{"JobOwnerName_Popup", "*DefaultOption:"}] = {""};
-    dm.featureAttributes[{"BillingID_Popup", "*DefaultOption:"}] = {"0"};
-    dm.featureAttributes[{"Twice", "*DefaultOption:"}] = {"A", "B"};  // not one default: kept
+    dm.featureAttributes[{"JobOwnerName_Popup", "DefaultOption"}] = {""};
+    dm.featureAttributes[{"BillingID_Popup", "DefaultOption"}] = {"0"};
+    dm.featureAttributes[{"Twice", "DefaultOption"}] = {"A", "B"};  // not one default: kept
     dm.current["JobOwnerName_Popup"] = "Ann";
     dm.current["BillingID_Popup"] = "42";
     dm.current["Twice"] = "C";
