@@ -44,6 +44,7 @@
 #include "ui/paper/output_bin_text.h"
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
+#include "ui/paper/enter_user_details.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/paper_tab_controls.h"
@@ -336,6 +337,11 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CEditBox_BillingID, &Plain<CEditBox_BillingID>),
     KP_CONTROL_CLASS(CEditBox_BillingIDPassword, &Plain<CEditBox_BillingIDPassword>),
     KP_CONTROL_CLASS(CButton_DefaultAccounting, &Button<CButton_DefaultAccounting>),
+    // The user-details prompt's.
+    KP_CONTROL_CLASS(CEditBox_JobOwnerName_Popup, &Plain<CEditBox_JobOwnerName_Popup>),
+    KP_CONTROL_CLASS(CEditBox_BillingID_Popup, &Plain<CEditBox_BillingID_Popup>),
+    KP_CONTROL_CLASS(CEditBox_AccountID_Popup, &Plain<CEditBox_AccountID_Popup>),
+    KP_CONTROL_CLASS(CButton_EnterUserDetailsOk, &Button<CButton_EnterUserDetailsOk>),
     // The separators dialog's page list.
     KP_CONTROL_CLASS(CEditBox_SeparatorLocations, &Plain<CEditBox_SeparatorLocations>),
     KP_CONTROL_CLASS(CButton_AddSPPages, &Button<CButton_AddSPPages>),

@@ -10,6 +10,7 @@
 #include "ui/dialogs/dsp_tree_tab.h"
 #include "ui/entry/named_pages.h"
 #include "ui/favorites/favorite_save_dialog.h"
+#include "ui/paper/enter_user_details.h"
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
 #include "ui/specialpages/sp_add_dialogs.h"
@@ -92,7 +93,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D019_LoadSetting", "CDlgLoadSetting", &Make<CDlgLoadSetting>},
     {"DLG_D026_EditWatermark", "CDlgEditWatermark", &Make<CDlgEditWatermark>},
     {"DLG_D029_About", "CDlgAbout", nullptr},
-    {"DLG_D030_EnterUserDetails", "CDlgEnterUserDetails", nullptr},
+    {"DLG_D030_EnterUserDetails", "CDlgEnterUserDetails", &Make<CDlgEnterUserDetails>},
     {"DLG_D035_AddCovers", "CDlgAddCovers", &Make<CDlgAddCovers>},
     {"DLG_D036_AddInserts", "CDlgAddInserts", &Make<CDlgAddInserts>},
     {"DLG_D037_AddExceptions", "CDlgAddExceptions", &Make<CDlgAddExceptions>},
