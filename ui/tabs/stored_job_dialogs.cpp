@@ -1,5 +1,8 @@
 #include "ui/tabs/stored_job_dialogs.h"
 
+#include <cstring>
+#include <stdexcept>
+
 #include "framework/constraints/cst_messages.h"
 #include "framework/constraints/settings_predicates.h"
 #include "framework/platform/data_mgr.h"
@@ -87,6 +90,43 @@ bool CEditBox_SecurePrintPasscode::Validate() {
   SetText(m_lastAccepted);
   m_checkSuppressed = false;
   return false;
+}
+
+namespace {
+
+// The user ID beside the passcode: the text of the dialog's user-ID edit
+// (its layout item is the passcode's with "SecurePrintUserID" in place of
+// "SecurePrintPasscode"), else the model's value; false when neither reads.
+bool UserIdBeside(Kppf::IDataMgr* dataMgr, HWND dialog, std::string item, std::u16string& userId) {
+  const size_t at = item.rfind("SecurePrintPasscode");
+  if (at != std::string::npos && dialog) {
+    item.replace(at, std::strlen("SecurePrintPasscode"), kUserId);
+    std::u16string module;
+    UINT id = 0;
+    try {
+      if (dataMgr->GetResource(item, "Resource", module, id)) {
+        if (const HWND edit = GetDlgItem(dialog, static_cast<int>(id))) {
+          WCHAR text[2] = {};
+          GetWindowTextW(edit, text, 2);
+          userId = text;
+          return true;
+        }
+      }
+    } catch (const std::invalid_argument&) {
+      // no such item: the model's value
+    }
+  }
+  return SUCCEEDED(dataMgr->GetCurrentOptionW(kUserId, userId));
+}
+
+}  // namespace
+
+void CEditBox_SecurePrintPasscode::UpdateState() {
+  CEditBoxSBCS::UpdateState();
+  std::u16string userId;
+  if (!UserIdBeside(m_dataMgr, m_dialog, m_name, userId) || !userId.empty()) return;
+  if (m_window) EnableWindow(m_window, FALSE);
+  if (const HWND title = GetTitleWindow()) EnableWindow(title, FALSE);
 }
 
 void CEditBoxMBCS_DocName::ShowError() { ShowDoubleByteTextError(*this, m_dataMgr, m_dialog); }

@@ -18,7 +18,8 @@
 //       cut to "*MaxLength:" bytes while typed; accepted when the text check
 //       passes and, while the box is enabled, it holds at least
 //       GetMinPasscodeDigits characters; refused: message 54, the previous
-//       text back, the focus stays.
+//       text back, the focus stays. Disabled, with its title, while the
+//       user ID is empty.
 //   CEditBoxMBCS_DocName
 //       cut to "*MaxLength:" bytes while typed; refused texts show message
 //       05 or 24 as the user ID does.
@@ -94,7 +95,12 @@ class CEditBox_SecurePrintPasscode : public CEditBoxSBCS {
   // The single-byte box's check; then, enabled, the text check again and
   // at least GetMinPasscodeDigits characters. Refused: message 54, the
   // focus and the previous text back (no second check meanwhile), false.
+  // A passcode its user ID disabled (below) is accepted.
   bool Validate() override;
+  // The base state; then, while the dialog's user ID is empty (its edit's
+  // text, else the model's "SecurePrintUserID"), the edit and its title
+  // disabled: the user ID's lock holds over a refresh.
+  void UpdateState() override;
 };
 
 class CEditBoxMBCS_DocName : public CEditBoxMBCS {

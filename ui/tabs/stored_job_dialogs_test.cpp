@@ -290,14 +290,21 @@ TEST_F(StoredJobDialogTest, ADisabledPasscodePassesAnything) {
   bool passcodeEnabled = true;
   bool titleEnabled = true;
   bool accepted = false;
+  bool enabledAgain = false;
   sys_->uiScript().QueueAnswer(ModalScript::Dialog()
                                    .Do("clear the user ID",
                                        [&](HWND window) {
                                          SetDlgItemTextW(window, kUserIdItem, u"");
+                                         // The lock holds over the passcode's refresh.
+                                         dialog->GetControl(1)->Refresh(nullptr);
                                          passcodeEnabled = IsWindowEnabled(GetDlgItem(window, kPasscodeItem));
                                          titleEnabled = IsWindowEnabled(GetDlgItem(window, kPasscodeTitle));
                                          SetDlgItemTextW(window, kPasscodeItem, u"12");
                                          accepted = dialog->GetControl(1)->Validate();
+                                         SetDlgItemTextW(window, kUserIdItem, u"b");
+                                         dialog->GetControl(1)->Refresh(nullptr);
+                                         enabledAgain = IsWindowEnabled(GetDlgItem(window, kPasscodeItem)) &&
+                                                        IsWindowEnabled(GetDlgItem(window, kPasscodeTitle));
                                        })
                                    .PressCancel());
   EXPECT_EQ(dialog->Open(), IDCANCEL);
@@ -305,6 +312,7 @@ TEST_F(StoredJobDialogTest, ADisabledPasscodePassesAnything) {
   EXPECT_FALSE(passcodeEnabled);
   EXPECT_FALSE(titleEnabled);
   EXPECT_TRUE(accepted);
+  EXPECT_TRUE(enabledAgain);
   EXPECT_TRUE(sys_->messageBoxes().Shown().empty());
 }
 
