@@ -154,7 +154,12 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
        "DocEventCreateJobType, MinDigitPasscode, LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
        "DisplayPreviousAccountSettings_User, PageLayout, ImageRotation, StapleInMenu, 1Staple, EnableMixSizePrint, "
-       "PunchHoleInMenu, FoldingType, OHPInsertEnabled, InsertSeparators; the core driver's own: "
+       "PunchHoleInMenu, FoldingType, OHPInsertEnabled, InsertSeparators, SeparatorsCoversDialog, SeparatorLocations, "
+       "IsOpenSeparatorsCoversDialog, SeparatorLocation01, SeparatorLocation02, SeparatorLocation03, "
+       "SeparatorLocation04, SeparatorLocation05, SeparatorLocation06, SeparatorLocation07, SeparatorLocation08, "
+       "SeparatorLocation09, SeparatorLocation10, SeparatorLocation11, SeparatorLocation12, SeparatorLocation13, "
+       "SeparatorLocation14, SeparatorLocation15, SeparatorLocation16, SeparatorLocation17, SeparatorLocation18, "
+       "SeparatorLocation19, SeparatorLocation20, AccountingDialog; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
