@@ -159,7 +159,13 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "DisplayPreviousAccountSettings_User, PageLayout, PosterMode, ImageRotation, StapleInMenu, 1Staple, "
        "EnableMixSizePrint, MixedSizeSettingsDialog, IsOpenMixSizeDialog, MixPageSize, MixSizeInfo_A, MixSizeInfo_B, "
        "MixPageOrientation, PunchHoleInMenu, FoldingType, Divide, BookletFinishing, SheetsPerSubsets, "
-       "MaxBookletNumber, BookletCreationDialog, OHPInsertEnabled, InsertSeparators; the core driver's own: "
+       "MaxBookletNumber, BookletCreationDialog, OHPInsertEnabled, InsertSeparators, "
+       "SeparatorsCoversDialog, SeparatorLocations, "
+       "IsOpenSeparatorsCoversDialog, SeparatorLocation01, SeparatorLocation02, SeparatorLocation03, "
+       "SeparatorLocation04, SeparatorLocation05, SeparatorLocation06, SeparatorLocation07, SeparatorLocation08, "
+       "SeparatorLocation09, SeparatorLocation10, SeparatorLocation11, SeparatorLocation12, SeparatorLocation13, "
+       "SeparatorLocation14, SeparatorLocation15, SeparatorLocation16, SeparatorLocation17, SeparatorLocation18, "
+       "SeparatorLocation19, SeparatorLocation20, AccountingDialog; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

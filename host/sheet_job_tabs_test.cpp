@@ -28,13 +28,15 @@ class SheetJobTabsTest : public kphost::testing::SheetCommandTest {
     return {"message box \"Setting Not Available\": \"Job Type: Secure Print cannot be used with these settings:",
             "User ID: (not entered)\" -> ok"};
   }
-  // The Secure Print dialog with its two fields, the focused one marked.
+  // The Secure Print dialog with its two fields, the focused one marked;
+  // the passcode is disabled (no tip shown) while the user ID is empty.
   static std::vector<std::string> SecurePrintDialog(const std::string& userId, bool focusOnUserId) {
     return {"dialog \"Secure Print\"",
             "    Edit #2520 \"" + userId + "\" enabled visible" + (focusOnUserId ? " focused" : "") +
                 " tip: \"User ID:\"",
-            "    Edit #2522 *** enabled visible" + std::string(focusOnUserId ? "" : " focused") +
-                " tip: \"Passcode:\""};
+            userId.empty() ? std::string("    Edit #2522 *** disabled visible")
+                           : "    Edit #2522 *** enabled visible" + std::string(focusOnUserId ? "" : " focused") +
+                                 " tip: \"Passcode:\""};
   }
   static std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -68,15 +70,15 @@ TEST_F(SheetJobTabsTest, TheDocumentTabsShowTheirControls) {
 
 // A secure print without a user ID keeps the tab: message 07 over it, then
 // the Secure Print dialog focused on the user ID. Cancel leaves the job type
-// as it is (the sample's page language is PCL) and the tab kept; a user ID
-// without a passcode of the sample's four digits brings message 55 and the
-// dialog on the passcode; with both the tab may be left, and OK keeps the
-// settings as the Previous favorite.
+// as it is (the sample's page language is PCL) and the tab kept; the
+// dialog's OK with a user ID but no passcode of the sample's four digits
+// brings message 54 and the dialog stays open; with both the tab may be
+// left, and OK keeps the settings as the Previous favorite.
 TEST_F(SheetJobTabsTest, ASecurePrintLackingItsInputsKeepsTheTabAndOpensItsDialog) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", std::to_string(kJobPage), "--set", "CMB_T013_JobType=Secure Print", "--answer", "ok",
                  "--page", "1", "--cancel", "--answer", "ok", "--page", "1", "--set",
-                 "EDT_D002_SecurePrintUserID=ann", "--ok", "--answer", "ok", "--page", "1", "--set",
+                 "EDT_D002_SecurePrintUserID=ann", "--answer", "ok", "--ok", "--set",
                  "EDT_D002_SecurePrintPasscode=1234", "--ok", "--page", "1", "--apply"},
                 out, err),
             0)
@@ -93,10 +95,11 @@ TEST_F(SheetJobTabsTest, ASecurePrintLackingItsInputsKeepsTheTabAndOpensItsDialo
                              SecurePrintDialog("", true),
                              {"> --set EDT_D002_SecurePrintUserID=ann"},
                              SecurePrintDialog("ann", false),
-                             {"> --ok", jobPage, secure, "> --page 1",
-                              "message box \"Passcode Too Short\": \"Passcode: enter at least 4 digits.\" -> ok"},
+                             {"> --ok", "message box \"Text Too Long\": \"Passcode: enter 0 to 8 characters.\" -> ok",
+                              "the dialog stays open"},
                              SecurePrintDialog("ann", false),
-                             {"> --ok", jobPage, "> --page 1", PageLine(1, "Basic"), "> OK",
+                             {"> --set EDT_D002_SecurePrintPasscode=1234", "> --ok", jobPage, "> --page 1",
+                              PageLine(1, "Basic"), "> OK",
                               "sheet ended: CPSUI_OK (applied)", "after the sheet: favorite",
                               "  Last Used (built-in), Order 1: \"The settings of the last document printed\"",
                               "  JobType: SecurePrint"}}));

@@ -708,13 +708,18 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
           ok = false;
           break;
         }
-        // The dialog ends here (one that refuses OK stays open, and its loop
-        // then says that the script ran out).
+        // The dialog ends here; one that refuses OK stays open (ended, a
+        // dialog is hidden) and takes the actions that follow.
         RunSteps(action.kind == SheetAction::Kind::kOk ? ModalScript::Dialog().PressOK()
                                                        : ModalScript::Dialog().PressCancel(),
                  target);
         compat::testing::PumpMessages();
         ShowNewBoxes(run);
+        if (action.kind == SheetAction::Kind::kOk && IsWindow(target.modal) && IsWindowVisible(target.modal)) {
+          run.out << "the dialog stays open\n";
+          PrintDialog(target.modal, run.out);
+          continue;
+        }
         return;
       case SheetAction::Kind::kPage: {
         if (dialog) {

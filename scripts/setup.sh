@@ -35,6 +35,7 @@ PACKAGES=(
   liblcms2-dev liblcms2-utils
   imagemagick netpbm python3-pil libpng-dev
   libxml2-utils
+  icu-devtools
   netbase locales
 )
 # The C library locales that the time-stamp tests format dates in (the

@@ -45,6 +45,7 @@
 #include "ui/paper/poster_dialog.h"
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
+#include "ui/paper/enter_user_details.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/paper/zoom_box.h"
 #include "ui/specialpages/sp_dialog_controls.h"
@@ -55,6 +56,10 @@
 #include "ui/tabs/job_type_controls.h"
 #include "ui/tabs/mixed_size_dialog.h"
 #include "ui/tabs/paper_tab_controls.h"
+#include "ui/tabs/accounting_dialog.h"
+#include "ui/tabs/separator_locations.h"
+#include "ui/tabs/stored_job_dialogs.h"
+#include "ui/tabs/user_id_edits.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
@@ -360,6 +365,27 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CComboBox_CoverOptions, &Plain<CComboBox_CoverOptions>),
     KP_CONTROL_CLASS(CComboBox_InsertOptions, &Plain<CComboBox_InsertOptions>),
     KP_CONTROL_CLASS(CEditBox_Pages, &Plain<CEditBox_Pages>),
+    // The stored-job dialogs' user IDs.
+    KP_CONTROL_CLASS(CEditBox_SecurePrintUserID, &Plain<CEditBox_SecurePrintUserID>),
+    KP_CONTROL_CLASS(CEditBox_PrivateMailboxUserID, &Plain<CEditBox_PrivateMailboxUserID>),
+    KP_CONTROL_CLASS(CEditBox_SecurePrintPasscode, &Plain<CEditBox_SecurePrintPasscode>),
+    KP_CONTROL_CLASS(CEditBoxMBCS_DocName, &Plain<CEditBoxMBCS_DocName>),
+    // The accounting dialog's.
+    KP_CONTROL_CLASS(CComboBox_AccountingSystem, &Plain<CComboBox_AccountingSystem>),
+    KP_CONTROL_CLASS(CComboBox_SpecifyJobOwnerName, &Plain<CComboBox_SpecifyJobOwnerName>),
+    KP_CONTROL_CLASS(CEditBox_JobOwnerName, &Plain<CEditBox_JobOwnerName>),
+    KP_CONTROL_CLASS(CEditBox_JobOwnerName_Init, &Plain<CEditBox_JobOwnerName_Init>),
+    KP_CONTROL_CLASS(CEditBox_JobOwnerNamePassword, &Plain<CEditBox_JobOwnerNamePassword>),
+    KP_CONTROL_CLASS(CEditBox_BillingID, &Plain<CEditBox_BillingID>),
+    KP_CONTROL_CLASS(CEditBox_BillingIDPassword, &Plain<CEditBox_BillingIDPassword>),
+    KP_CONTROL_CLASS(CButton_DefaultAccounting, &Button<CButton_DefaultAccounting>),
+    // The user-details prompt's.
+    KP_CONTROL_CLASS(CEditBox_JobOwnerName_Popup, &Plain<CEditBox_JobOwnerName_Popup>),
+    KP_CONTROL_CLASS(CEditBox_BillingID_Popup, &Plain<CEditBox_BillingID_Popup>),
+    KP_CONTROL_CLASS(CEditBox_AccountID_Popup, &Plain<CEditBox_AccountID_Popup>),
+    KP_CONTROL_CLASS(CButton_EnterUserDetailsOk, &Button<CButton_EnterUserDetailsOk>),
+    // The separators dialog's page list.
+    KP_CONTROL_CLASS(CEditBox_SeparatorLocations, &Plain<CEditBox_SeparatorLocations>),
     KP_CONTROL_CLASS(CButton_AddSPPages, &Button<CButton_AddSPPages>),
     KP_CONTROL_CLASS(CComboBox_NoChange, &Plain<CComboBox_NoChange>),
     KP_CONTROL_CLASS(CSelectOptionBitmap_NoChange, &Plain<CSelectOptionBitmap_NoChange>),

@@ -111,7 +111,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
                           "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T009_Color",
                           "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate",
                           "TAB_T003_PaperOutput", "DLG_D010_MixedSizeSettings", "TAB_T013_Basic",
-                          "DLG_D002_SecurePrint", "DLG_D016_BookletCreation", "TAB_T019_General",
+                          "DLG_D002_SecurePrint", "DLG_D016_BookletCreation",
+                          "DLG_D008_SeparatorsCovers", "DLG_D001_Accounting", "TAB_T019_General",
                           "TAB_T005_Device",
                           "DLG_D038_DeviceInformation", "TAB_T008_AdvancedConfiguration", "TAB_T001_Configuration",
                           "DLG_D030_EnterUserDetails"}));
@@ -134,7 +135,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  constexpr size_t kSamplePagesAndDialogs = 29;
+  constexpr size_t kSamplePagesAndDialogs = 31;
   ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
@@ -239,7 +240,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "PaperSummary", "FinishingSummary", "SelectPaperMenu",
                                   // The Job tab's zoom, layout and poster, and the booklet dialog.
                                   "PageLayout", "PosterMode", "BookletCreationDialog", "Divide",
-                                  "BookletFinishing", "SheetsPerSubsets", "FoldingType"};
+                                  "BookletFinishing", "SheetsPerSubsets", "FoldingType",
+
+                                  // The separators and accounting dialogs' and their buttons.
+                                  "SeparatorsCoversDialog", "InsertSeparators", "SeparatorLocations",
+                                  "AccountingDialog", "AccountingSystem"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -253,7 +258,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 178u);
+  EXPECT_EQ(controls.size(), 184u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

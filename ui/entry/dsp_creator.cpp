@@ -11,6 +11,7 @@
 #include "ui/entry/named_pages.h"
 #include "ui/favorites/favorite_save_dialog.h"
 #include "ui/paper/edge_erase_page.h"
+#include "ui/paper/enter_user_details.h"
 #include "ui/paper/poster_dialog.h"
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
@@ -19,10 +20,12 @@
 #include "ui/specialpages/special_pages_tab.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
+#include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/booklet_dialog.h"
 #include "ui/tabs/document_tabs.h"
 #include "ui/tabs/folding_dialog.h"
 #include "ui/tabs/mixed_size_dialog.h"
+#include "ui/tabs/stored_job_dialogs.h"
 
 namespace sheetui {
 
@@ -96,7 +99,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D019_LoadSetting", "CDlgLoadSetting", &Make<CDlgLoadSetting>},
     {"DLG_D026_EditWatermark", "CDlgEditWatermark", &Make<CDlgEditWatermark>},
     {"DLG_D029_About", "CDlgAbout", nullptr},
-    {"DLG_D030_EnterUserDetails", "CDlgEnterUserDetails", nullptr},
+    {"DLG_D030_EnterUserDetails", "CDlgEnterUserDetails", &Make<CDlgEnterUserDetails>},
     {"DLG_D035_AddCovers", "CDlgAddCovers", &Make<CDlgAddCovers>},
     {"DLG_D036_AddInserts", "CDlgAddInserts", &Make<CDlgAddInserts>},
     {"DLG_D037_AddExceptions", "CDlgAddExceptions", &Make<CDlgAddExceptions>},
@@ -122,12 +125,12 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D061_PosterBookletWithTrimmer", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
     {"DLG_D061_PosterBooklet_Creep", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
     {"DLG_D061_PosterBookletWithTrimmer_Creep", "CDlgPosterBooklet", &Make<CDlgPosterBooklet>},
-    {"DLG_D001_Accounting", "CDlgAccounting", nullptr},
-    // The four job-type dialogs each hold an empty wide text.
-    {"DLG_D002_SecurePrint", "CDlgSecurePrint", nullptr},
-    {"DLG_D003_SamplePrint", "CDlgSamplePrint", nullptr},
-    {"DLG_D092_PrivateMailBox", "CDlgPrivateMailbox", nullptr},
-    {"DLG_D093_PublicMailBox", "CDlgPublicMailbox", nullptr},
+    {"DLG_D001_Accounting", "CDlgAccounting", &Make<CDlgAccounting>},
+    // The four job-type dialogs each keep the user ID they opened with.
+    {"DLG_D002_SecurePrint", "CDlgSecurePrint", &Make<CDlgSecurePrint>},
+    {"DLG_D003_SamplePrint", "CDlgSamplePrint", &Make<CDlgSamplePrint>},
+    {"DLG_D092_PrivateMailBox", "CDlgPrivateMailbox", &Make<CDlgPrivateMailbox>},
+    {"DLG_D093_PublicMailBox", "CDlgPublicMailbox", &Make<CDlgPublicMailbox>},
     {"DLG_D091_Wayfind", "CDlgWayfind", &Make<CDlgWayfind>},
 };
 

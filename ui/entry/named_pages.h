@@ -79,12 +79,23 @@ class CDlgSeparatorsCovers : public CDspMarkedDlg {
  public:
   CDlgSeparatorsCovers(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
       : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenSeparatorsCoversDialog") {}
+
+  // "IsOpenSeparatorsCoversDialog" "True", then the base.
+  LRESULT OnInitDialog(CMsgInfo& message) override;
+  // With "InsertSeparators" "On" an empty page list keeps the dialog open
+  // (message 68, the focus to the list: 0); otherwise the base (every
+  // control checked, the list too).
+  LRESULT OnOK(CMsgInfo& message) override;
 };
 class CDlgAdvancedTraySelection : public CDspMarkedDlg {
  public:
   CDlgAdvancedTraySelection(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
                             bool permission)
       : CDspMarkedDlg(owner, dataMgr, name, permission, "IsOpenAdvancedTraySelection") {}
+
+  // "IsOpenAdvancedTraySelection" "True" before the controls are made (the
+  // constraints tell the dialog is open by it), then the base.
+  LRESULT OnInitDialog(CMsgInfo& message) override;
 };
 
 }  // namespace sheetui

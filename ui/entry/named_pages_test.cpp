@@ -8,6 +8,7 @@
 
 #include "compat/prsht.h"
 #include "compat/registry.h"
+#include "compat/testing/message_box.h"
 #include "compat/testing/ui_script.h"
 #include "framework/settings/favorite_reg_info.h"
 #include "ui/dialogs/msg_info.h"
@@ -51,6 +52,20 @@ std::string Entries() {
       text += "*Dialog: " + dialog + "\n{\n    *Resource: RESDLL.SheetRes.960\n}\n";
   }
   text += R"kp(
+*Feature: InsertSeparators
+{
+    *OEMDataType: TEMPORARY
+    *DataType: STR(8)
+    *DefaultOption: Off
+    *Option: Off
+    {
+        *Value: 0
+    }
+    *Option: On
+    {
+        *Value: 1
+    }
+}
 *Feature: wmOldName
 {
     *OEMDataType: TEMPORARY
@@ -334,6 +349,54 @@ TEST_F(NamedPagesTest, MarkedDialogsClearTheirMarkerWhenTheyGo) {
   EXPECT_EQ(data_.Option("IsOpenBookletCreationDialog"), "True");
   booklet.reset();
   EXPECT_EQ(data_.Option("IsOpenBookletCreationDialog"), "False");
+}
+
+// The separators dialog and the advanced tray selection mark themselves
+// open before their controls are made.
+TEST_F(NamedPagesTest, DialogsThatMarkThemselvesOpenDoSoAtTheirStart) {
+  for (const char* name : {"DLG_D008_SeparatorsCovers", "DLG_D066_AdvancedTraySelection"}) {
+    SCOPED_TRACE(name);
+    const std::string marker = kOpenMarkers.at(name);
+    std::unique_ptr<CDspBase> made = CreateDialogByName(owner_.get(), &data_, true, name);
+    auto* dialog = dynamic_cast<CDspDlg*>(made.get());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetParentInfo(OwnerWindow());
+    std::string seen;
+    sys_->uiScript().QueueAnswer(
+        ModalScript::Dialog().Do("read the marker", [&](HWND) { seen = data_.Option(marker); }).PressCancel());
+    EXPECT_EQ(dialog->Open(), IDCANCEL);
+    EXPECT_EQ(seen, "True");
+    made.reset();
+    EXPECT_EQ(data_.Option(marker), "False");
+  }
+}
+
+// With separators asked for, OK without page numbers keeps the dialog open
+// with message 68; without separators OK closes it.
+TEST_F(NamedPagesTest, TheSeparatorsDialogWantsPageNumbersOnlyForSeparators) {
+  sys_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK, false});
+  struct Case {
+    const char* insert;
+    INT_PTR result;
+    size_t boxes;
+  } cases[] = {{"On", IDCANCEL, 1}, {"Off", IDOK, 0}};
+  size_t shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.insert);
+    ASSERT_EQ(data_.SetCurrentOption("InsertSeparators", c.insert), S_OK);
+    std::unique_ptr<CDspBase> made = CreateDialogByName(owner_.get(), &data_, true, "DLG_D008_SeparatorsCovers");
+    auto* dialog = dynamic_cast<CDspDlg*>(made.get());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetParentInfo(OwnerWindow());
+    // A refused OK leaves the dialog to the Cancel that follows.
+    ModalScript script = ModalScript::Dialog();
+    script.PressOK();
+    if (c.result == IDCANCEL) script.PressCancel();
+    sys_->uiScript().QueueAnswer(script);
+    EXPECT_EQ(dialog->Open(), c.result);
+    shown += c.boxes;
+    EXPECT_EQ(sys_->messageBoxes().Shown().size(), shown);
+  }
 }
 
 }  // namespace

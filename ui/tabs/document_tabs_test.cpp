@@ -269,6 +269,8 @@ TEST_F(DocumentTabModelTest, CancellingTheSecurePrintDialogUnderQwlMakesANormalP
     // After the page's preparation of the model.
     ASSERT_NO_FATAL_FAILURE(Set({{"PDLKind", c.pdl}, {"JobType", "SecurePrint"}, {"SecurePrintUserID", ""}}));
     sys_->messageBoxes().QueueReply(IDOK);
+    // Under QWL the dialog's Cancel also tells the job type goes back.
+    if (std::string(c.pdl) == "QWL") sys_->messageBoxes().QueueReply(IDOK);
     sys_->uiScript().QueueAnswer(ModalScript::Dialog(960).PressCancel());
     EXPECT_EQ(Notify(page, PSN_KILLACTIVE), TRUE);
     EXPECT_EQ(sys_->uiScript().PendingAnswers(), 0u);

@@ -118,7 +118,8 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
   // `sample` without the job features (the job type, the secure-print user
   // ID and passcode, the driver's own job mark) and the finishing preview's
   // settings (page layout, N-up, staples, punching, folding ...) and the
-  // booklet's and poster's (division, finishing, sheets, limit, tiles) that
+  // booklet's and poster's (division, finishing, sheets, limit, tiles) and the
+  // separators dialog's open mark that
   // `entries` define anew
   // with a storage of their own ("*OEMDataType:" as the first line of the
   // block): the tests that define their own job type keep it as they
@@ -130,7 +131,7 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
                              "MultipleUp", "PageLayout", "ImageRotation", "StapleInMenu", "1Staple",
                              "EnableMixSizePrint", "PunchHoleInMenu", "FoldingType", "OHPInsertEnabled",
                              "InsertSeparators", "PosterMode", "Divide", "BookletFinishing", "SheetsPerSubsets",
-                             "MaxBookletNumber"}) {
+                             "MaxBookletNumber", "IsOpenSeparatorsCoversDialog"}) {
       const size_t at = entries.find(keyword + name + "\n");
       if (at == std::string::npos) continue;
       const size_t nameEnd = entries.find('\n', at);
