@@ -1,0 +1,145 @@
+#include "ui/docevents/watermark_placement.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace sheetui {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+float Radians(float degrees) { return degrees * kPi / 180.0f; }
+
+// ceil(area / step): the truncated quotient, one more while the product
+// stays below the area; at most 0xFFFF.
+uint16_t Cover(float area, float step) {
+  const float quotient = area / step;
+  if (!(quotient < 65535.0f)) return 0xFFFF;
+  if (!(quotient > 0.0f)) return 0;
+  uint32_t count = static_cast<uint32_t>(quotient);
+  if (static_cast<float>(count) * step < area) ++count;
+  return static_cast<uint16_t>(count > 0xFFFF ? 0xFFFF : count);
+}
+
+}  // namespace
+
+int32_t TruncateToPixel(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483520.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int32_t ComputePlacement(int32_t angle, PointF area, PointF extent, int16_t alignment, int16_t border,
+                         PointF offset, PlacementGrid& grid) {
+  grid = PlacementGrid();
+  const float theta = Radians(static_cast<float>(angle));
+  const float c = std::cos(theta);
+  const float s = std::sin(theta);
+  grid.m11 = c;
+  grid.m12 = s;
+  grid.m21 = -s;
+  grid.m22 = c;
+  const float w = extent.x;
+  const float h = extent.y;
+  float bw = w;
+  float bh = h;
+  if (border == kBorderCircle) {
+    grid.tx = w / 2 - (w / 2 * c + h / 2 * s);
+    grid.ty = h / 2 - (-w / 2 * s + h / 2 * c);
+  } else {
+    int32_t t = angle;
+    if (angle > 90 && angle <= 180)
+      t = 180 - angle;
+    else if (angle > 180 && angle <= 270)
+      t = angle - 180;
+    else if (angle > 270)
+      t = 360 - angle;
+    const float ct = std::cos(Radians(static_cast<float>(t)));
+    const float st = std::sin(Radians(static_cast<float>(t)));
+    bw = w * ct + h * st;
+    bh = w * st + h * ct;
+    if (angle <= 90) {
+      grid.tx = 0;
+      grid.ty = w * st;
+    } else if (angle <= 180) {
+      grid.tx = w * ct;
+      grid.ty = bh;
+    } else if (angle <= 270) {
+      grid.tx = bw;
+      grid.ty = h * ct;
+    } else {
+      grid.tx = h * st;
+      grid.ty = 0;
+    }
+  }
+
+  if (alignment != kAlignTiled) {
+    const int horizontal = (alignment >> 8) & 0xFF;
+    const int vertical = alignment & 0xF;
+    if (horizontal == 2)
+      grid.tx += area.x / 2 - bw / 2;
+    else if (horizontal == 3)
+      grid.tx += area.x - bw;
+    grid.tx += offset.x;
+    if (vertical == 2)
+      grid.ty += area.y / 2 - bh / 2;
+    else if (vertical == 3)
+      grid.ty += area.y - bh;
+    grid.ty -= offset.y;
+    return 1;
+  }
+
+  grid.sx = bw;
+  grid.sy = bh;
+  if (!(bw > 0.0f) || !(bh > 0.0f)) return 0;
+  grid.columns = Cover(area.x, bw);
+  grid.rows = Cover(area.y, bh);
+  const int64_t count = static_cast<int64_t>(grid.columns) * grid.rows;
+  return static_cast<int32_t>(count > kMaxPlacementCount ? kMaxPlacementCount : count);
+}
+
+bool PlacementPoint(const PlacementGrid& grid, PointF point, int32_t index, PointF& out) {
+  const float rx = point.x * grid.m11 + point.y * grid.m12;
+  const float ry = point.x * grid.m21 + point.y * grid.m22;
+  if (grid.columns == 0 && grid.rows == 0) {
+    out = {rx + grid.tx, ry + grid.ty};
+    return true;
+  }
+  const int64_t tiles = static_cast<int64_t>(grid.columns) * grid.rows;
+  if (index < 0 || static_cast<int64_t>(index) + 1 > tiles) {
+    out = {-1, -1};
+    return false;
+  }
+  const int32_t column = index % grid.columns;
+  const int32_t row = index / grid.columns;
+  out = {static_cast<float>(column) * grid.sx + grid.tx + rx, static_cast<float>(row) * grid.sy + grid.ty + ry};
+  return true;
+}
+
+BorderCorners ComputeBorderCorners(const PlacementGrid& grid, int16_t border, PointF box, int32_t pen,
+                                   int32_t index) {
+  BorderCorners corners;
+  const float half = static_cast<float>(pen) / 2;
+  if (border == kBorderCircle) {
+    PointF centre;
+    PlacementPoint(grid, {box.x / 2, box.y / 2}, index, centre);
+    corners.ellipse[0] = TruncateToPixel(centre.x - box.x / 2 + half + 0.5f);
+    corners.ellipse[1] = TruncateToPixel(centre.y - box.y / 2 + half + 0.5f);
+    corners.ellipse[2] = TruncateToPixel(centre.x + box.x / 2 - half + 0.5f);
+    corners.ellipse[3] = TruncateToPixel(centre.y + box.y / 2 - half + 0.5f);
+    return corners;
+  }
+  const float p = static_cast<float>(pen);
+  const PointF local[4] = {
+      {half, half}, {half + box.x - p, half}, {half + box.x - p, half + box.y - p}, {half, half + box.y - p}};
+  for (int k = 0; k < 4; ++k) {
+    PointF at;
+    PlacementPoint(grid, local[k], index, at);
+    corners.points[k][0] = TruncateToPixel(at.x);
+    corners.points[k][1] = TruncateToPixel(at.y);
+  }
+  return corners;
+}
+
+}  // namespace sheetui

@@ -1,0 +1,126 @@
+// The placement of the job-time drawings: the nine alignments over an area,
+// the turned bounding box in each angle range, tiling that covers the area,
+// offsets, and the border corners.
+#include "ui/docevents/watermark_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace sheetui::testing {
+namespace {
+
+PointF Point(const PlacementGrid& grid, PointF at, int32_t index) {
+  PointF out;
+  EXPECT_TRUE(PlacementPoint(grid, at, index, out));
+  return out;
+}
+
+TEST(WatermarkPlacementTest, AlignsASinglePlacement) {
+  struct Case {
+    int16_t alignment;
+    float x, y;
+  };
+  // A 200 x 50 text over 1000 x 800.
+  const std::vector<Case> cases = {
+      {0x101, 0, 0},   {0x201, 400, 0},   {0x301, 800, 0},   {0x102, 0, 375},   {0x202, 400, 375},
+      {0x302, 800, 375}, {0x103, 0, 750}, {0x203, 400, 750}, {0x303, 800, 750},
+  };
+  for (const Case& c : cases) {
+    PlacementGrid grid;
+    EXPECT_EQ(ComputePlacement(0, {1000, 800}, {200, 50}, c.alignment, kBorderNone, {}, grid), 1);
+    const PointF at = Point(grid, {0, 0}, 0);
+    EXPECT_FLOAT_EQ(at.x, c.x) << std::hex << c.alignment;
+    EXPECT_FLOAT_EQ(at.y, c.y) << std::hex << c.alignment;
+    EXPECT_EQ(grid.columns, 0);
+    EXPECT_EQ(grid.rows, 0);
+  }
+  // The offset moves right and up.
+  PlacementGrid grid;
+  ComputePlacement(0, {1000, 800}, {200, 50}, 0x202, kBorderNone, {30, 20}, grid);
+  const PointF at = Point(grid, {0, 0}, 0);
+  EXPECT_FLOAT_EQ(at.x, 430);
+  EXPECT_FLOAT_EQ(at.y, 355);
+}
+
+TEST(WatermarkPlacementTest, TurnsTheBoundingBoxInEachAngleRange) {
+  struct Case {
+    int32_t angle;
+    float tx, ty, bw, bh;
+  };
+  const float c30 = std::cos(30 * 3.14159265f / 180), s30 = std::sin(30 * 3.14159265f / 180);
+  const std::vector<Case> cases = {
+      {0, 0, 0, 200, 50},
+      {90, 0, 200, 50, 200},
+      {30, 0, 200 * s30, 200 * c30 + 50 * s30, 200 * s30 + 50 * c30},
+      {150, 200 * c30, 200 * s30 + 50 * c30, 200 * c30 + 50 * s30, 200 * s30 + 50 * c30},
+      {180, 200, 50, 200, 50},
+      {210, 200 * c30 + 50 * s30, 50 * c30, 200 * c30 + 50 * s30, 200 * s30 + 50 * c30},
+      {270, 50, 0, 50, 200},
+      {330, 50 * s30, 0, 200 * c30 + 50 * s30, 200 * s30 + 50 * c30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    PlacementGrid grid;
+    ASSERT_GT(ComputePlacement(c.angle, {10000, 10000}, {200, 50}, kAlignTiled, kBorderNone, {}, grid), 0);
+    EXPECT_NEAR(grid.tx, c.tx, 1e-3);
+    EXPECT_NEAR(grid.ty, c.ty, 1e-3);
+    EXPECT_NEAR(grid.sx, c.bw, 1e-3);
+    EXPECT_NEAR(grid.sy, c.bh, 1e-3);
+    // The turned extent's four corners lie inside the bounding box.
+    for (const PointF corner : {PointF{0, 0}, PointF{200, 0}, PointF{200, 50}, PointF{0, 50}}) {
+      const PointF at = Point(grid, corner, 0);
+      EXPECT_GT(at.x, -1e-3);
+      EXPECT_GT(at.y, -1e-3);
+      EXPECT_LT(at.x, c.bw + 1e-3);
+      EXPECT_LT(at.y, c.bh + 1e-3);
+    }
+  }
+}
+
+TEST(WatermarkPlacementTest, TilesCoverTheArea) {
+  PlacementGrid grid;
+  EXPECT_EQ(ComputePlacement(0, {1000, 250}, {300, 100}, kAlignTiled, kBorderNone, {}, grid), 12);
+  EXPECT_EQ(grid.columns, 4);
+  EXPECT_EQ(grid.rows, 3);
+  const PointF seventh = Point(grid, {5, 7}, 6);  // column 2, row 1
+  EXPECT_FLOAT_EQ(seventh.x, 605);
+  EXPECT_FLOAT_EQ(seventh.y, 107);
+  PointF none;
+  EXPECT_FALSE(PlacementPoint(grid, {0, 0}, 12, none));
+  EXPECT_FLOAT_EQ(none.x, -1);
+
+  // An exact fit adds no column; an empty extent gives no drawing.
+  EXPECT_EQ(ComputePlacement(0, {900, 200}, {300, 100}, kAlignTiled, kBorderNone, {}, grid), 6);
+  EXPECT_EQ(ComputePlacement(0, {900, 200}, {0, 100}, kAlignTiled, kBorderNone, {}, grid), 0);
+  // A huge grid stops at the most drawings.
+  EXPECT_EQ(ComputePlacement(0, {1e9f, 1e9f}, {1, 1}, kAlignTiled, kBorderNone, {}, grid), kMaxPlacementCount);
+}
+
+TEST(WatermarkPlacementTest, BorderCorners) {
+  PlacementGrid grid;
+  ComputePlacement(0, {1000, 800}, {100, 40}, 0x101, kBorderSquare, {}, grid);
+  const BorderCorners square = ComputeBorderCorners(grid, kBorderSquare, {100, 40}, 4, 0);
+  const int32_t expected[4][2] = {{2, 2}, {98, 2}, {98, 38}, {2, 38}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(square.points[k][0], expected[k][0]) << k;
+    EXPECT_EQ(square.points[k][1], expected[k][1]) << k;
+  }
+
+  // A circle turns about its centre: at 45 degrees its box stays put.
+  ComputePlacement(45, {1000, 800}, {100, 100}, 0x101, kBorderCircle, {}, grid);
+  const BorderCorners circle = ComputeBorderCorners(grid, kBorderCircle, {100, 100}, 6, 0);
+  EXPECT_EQ(circle.ellipse[0], 3);
+  EXPECT_EQ(circle.ellipse[1], 3);
+  EXPECT_EQ(circle.ellipse[2], 97);
+  EXPECT_EQ(circle.ellipse[3], 97);
+
+  EXPECT_EQ(TruncateToPixel(1e20f), INT32_MAX);
+  EXPECT_EQ(TruncateToPixel(-1e20f), INT32_MIN);
+  EXPECT_EQ(TruncateToPixel(NAN), 0);
+  EXPECT_EQ(TruncateToPixel(-2.7f), -2);
+}
+
+}  // namespace
+}  // namespace sheetui::testing
