@@ -142,4 +142,48 @@ BorderCorners ComputeBorderCorners(const PlacementGrid& grid, int16_t border, Po
   return corners;
 }
 
+uint8_t ApplyDensity(uint8_t channel, int32_t density) {
+  const int64_t c = channel;
+  const int64_t value = c + (255 - c) * (100 - static_cast<int64_t>(density)) / 100;
+  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+uint32_t ApplyDensityToColor(uint32_t colorref, int32_t density) {
+  const uint32_t red = ApplyDensity(static_cast<uint8_t>(colorref), density);
+  const uint32_t green = ApplyDensity(static_cast<uint8_t>(colorref >> 8), density);
+  const uint32_t blue = ApplyDensity(static_cast<uint8_t>(colorref >> 16), density);
+  return red | (green << 8) | (blue << 16);
+}
+
+uint8_t MonoGrey(uint8_t blue, uint8_t green, uint8_t red) {
+  return static_cast<uint8_t>(((blue + red) * 85 + green * 86) / 256);
+}
+
+int32_t TextAngleDegrees(int32_t escapement) { return static_cast<int32_t>(escapement / 10.0 + 0.5); }
+
+float ItalicTextWidth(float width, float height) { return width + height * 0.2679492f; }
+
+int32_t BorderPenWidth(int32_t lfHeight, int32_t lfWeight) {
+  const double share = lfWeight == 700 ? 0.07 : 0.06;
+  return static_cast<int32_t>(-static_cast<double>(lfHeight) * share + 0.5);
+}
+
+PointF BorderBoxExtent(int16_t kind, PointF text, int32_t pen) {
+  const float p = static_cast<float>(pen);
+  if (kind == kBorderSquare) return {p + 1.2f * text.x, p + 1.2f * text.y};
+  if (kind == kBorderCircle) {
+    const float d = std::sqrt(text.x * text.x + text.y * text.y) + 2 * p;
+    return {d, d};
+  }
+  return text;
+}
+
+int32_t BitmapDevicePixels(int32_t pixels, int32_t pixelsPerMetre, int32_t scale, int32_t resolution) {
+  const double perMetre = pixelsPerMetre < 1 ? 3780.0 : pixelsPerMetre;
+  const double size = 10.0 / perMetre * pixels * scale * resolution / 25.4;
+  if (!(size < 2147483647.0)) return INT32_MAX;
+  if (!(size > -2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(size);
+}
+
 }  // namespace sheetui

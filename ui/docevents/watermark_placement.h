@@ -63,4 +63,28 @@ struct BorderCorners {
 BorderCorners ComputeBorderCorners(const PlacementGrid& grid, int16_t border, PointF box, int32_t pen,
                                    int32_t index);
 
+// The sizes and colours the drawing derives from the settings.
+// A colour channel at `density` percent: c + (255 - c) x (100 - density) /
+// 100 in integers (100 keeps it, 0 gives white).
+uint8_t ApplyDensity(uint8_t channel, int32_t density);
+uint32_t ApplyDensityToColor(uint32_t colorref, int32_t density);
+// The grey of a colour for mono printing: ((blue + red) x 85 + green x 86) /
+// 256.
+uint8_t MonoGrey(uint8_t blue, uint8_t green, uint8_t red);
+// The text's angle in degrees from a font's escapement in tenths, rounded.
+int32_t TextAngleDegrees(int32_t escapement);
+// The measured width of an italic text, widened by its slant.
+float ItalicTextWidth(float width, float height);
+// The border pen: 0.07 of the font height when bold (weight 700), else 0.06,
+// rounded.
+int32_t BorderPenWidth(int32_t lfHeight, int32_t lfWeight);
+// The box a border of `kind` puts around a text of `text`: square (pen + 1.2
+// x width, pen + 1.2 x height); circle a square of the text's diagonal plus
+// two pens; none the text itself.
+PointF BorderBoxExtent(int16_t kind, PointF text, int32_t pen);
+// A bitmap's side in device pixels: `pixels` at `pixelsPerMetre` (3780 when
+// below 1), scaled by `scale` percent, at `resolution` dots per inch,
+// truncated.
+int32_t BitmapDevicePixels(int32_t pixels, int32_t pixelsPerMetre, int32_t scale, int32_t resolution);
+
 }  // namespace sheetui

@@ -124,3 +124,47 @@ TEST(WatermarkPlacementTest, BorderCorners) {
 
 }  // namespace
 }  // namespace sheetui::testing
+
+namespace sheetui::testing {
+namespace {
+
+TEST(WatermarkSizesTest, DensityAndGrey) {
+  EXPECT_EQ(ApplyDensityToColor(0x0000FF, 50), 0x7F7FFFu);  // red (255, 0, 0) -> (255, 127, 127)
+  EXPECT_EQ(ApplyDensityToColor(0x123456, 100), 0x123456u);
+  EXPECT_EQ(ApplyDensityToColor(0x123456, 0), 0xFFFFFFu);
+  EXPECT_EQ(ApplyDensity(100, 60), 162);  // 100 + 155 x 40 / 100
+  EXPECT_EQ(MonoGrey(255, 255, 255), 255);
+  EXPECT_EQ(MonoGrey(0, 0, 255), 84);
+  EXPECT_EQ(MonoGrey(0, 255, 0), 85);
+}
+
+TEST(WatermarkSizesTest, TextAndBorderSizes) {
+  EXPECT_EQ(TextAngleDegrees(450), 45);
+  EXPECT_EQ(TextAngleDegrees(455), 46);
+  EXPECT_EQ(TextAngleDegrees(3599), 360);
+  EXPECT_FLOAT_EQ(ItalicTextWidth(200, 50), 200 + 50 * 0.2679492f);
+  // -100 x 0.07 + 0.5 = 7.5 -> 7; x 0.06 -> 6.5 -> 6.
+  EXPECT_EQ(BorderPenWidth(-100, 700), 7);
+  EXPECT_EQ(BorderPenWidth(-100, 400), 6);
+  EXPECT_EQ(BorderPenWidth(-250, 700), 18);  // 17.5 + 0.5
+  const PointF square = BorderBoxExtent(kBorderSquare, {200, 50}, 6);
+  EXPECT_FLOAT_EQ(square.x, 246);
+  EXPECT_FLOAT_EQ(square.y, 66);
+  const PointF circle = BorderBoxExtent(kBorderCircle, {30, 40}, 3);
+  EXPECT_FLOAT_EQ(circle.x, 56);
+  EXPECT_FLOAT_EQ(circle.y, 56);
+  const PointF none = BorderBoxExtent(kBorderNone, {30, 40}, 3);
+  EXPECT_FLOAT_EQ(none.x, 30);
+}
+
+TEST(WatermarkSizesTest, BitmapDevicePixels) {
+  EXPECT_EQ(BitmapDevicePixels(96, 3780, 100, 600), 599);  // 599.9
+  EXPECT_EQ(BitmapDevicePixels(96, 0, 100, 600), 599);     // 0 counts as 3780
+  EXPECT_EQ(BitmapDevicePixels(96, 3780, 50, 600), 299);
+  EXPECT_EQ(BitmapDevicePixels(96, 7560, 100, 300), 149);
+  EXPECT_EQ(BitmapDevicePixels(0, 3780, 100, 600), 0);
+  EXPECT_EQ(BitmapDevicePixels(2000000000, 1, 1000, 1200), INT32_MAX);
+}
+
+}  // namespace
+}  // namespace sheetui::testing
