@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace sheetui {
 namespace {
@@ -140,6 +141,36 @@ BorderCorners ComputeBorderCorners(const PlacementGrid& grid, int16_t border, Po
     corners.points[k][1] = TruncateToPixel(at.y);
   }
   return corners;
+}
+
+int16_t WatermarkAlignmentCode(const std::string& keyword) {
+  struct Entry {
+    const char* keyword;
+    int16_t code;
+  };
+  static constexpr Entry kAlignments[] = {
+      {"LeftTop", 0x101}, {"Top", 0x201},    {"RightTop", 0x301},   {"Left", 0x102},        {"Center", 0x202},
+      {"Right", 0x302},   {"LeftBottom", 0x103}, {"Bottom", 0x203}, {"RightBottom", 0x303},
+  };
+  for (const Entry& entry : kAlignments) {
+    if (keyword == entry.keyword) return entry.code;
+  }
+  return kAlignTiled;
+}
+
+int16_t WatermarkBorderKind(const std::string& keyword) {
+  if (keyword == "Off") return kBorderNone;
+  if (keyword == "Circle") return kBorderCircle;
+  return kBorderSquare;
+}
+
+PointF WatermarkUserOffset(const int32_t imageable[4], bool landscape, int32_t horizontal, int32_t vertical,
+                           PointF area) {
+  float spanX = (static_cast<float>(imageable[2]) - 2.0f * static_cast<float>(imageable[3])) / 100;
+  float spanY = (static_cast<float>(imageable[0]) - 2.0f * static_cast<float>(imageable[1])) / 100;
+  if (landscape) std::swap(spanX, spanY);
+  if (!(spanX > 0.0f) || !(spanY > 0.0f)) return {};
+  return {static_cast<float>(horizontal) * area.x / spanX, static_cast<float>(vertical) * area.y / spanY};
 }
 
 uint8_t ApplyDensity(uint8_t channel, int32_t density) {

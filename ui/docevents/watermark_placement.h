@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sheetui {
 
@@ -62,6 +63,21 @@ struct BorderCorners {
 };
 BorderCorners ComputeBorderCorners(const PlacementGrid& grid, int16_t border, PointF box, int32_t pen,
                                    int32_t index);
+
+// The alignment code of a "wmPosition" option ("LeftTop" 0x101 ..
+// "RightBottom" 0x303); 0 (tiling) for any other.
+int16_t WatermarkAlignmentCode(const std::string& keyword);
+// The border kind of a "wmBorder" option: "Off" none, "Circle" a circle,
+// any other a square.
+int16_t WatermarkBorderKind(const std::string& keyword);
+
+// The user's offset of a single placement over `area`: `horizontal` and
+// `vertical` ("wmHorizontal", "wmVertical") are in the units of the paper's
+// imageable spans, taken from its "ImageableArea" numbers in stored order:
+// x (third - 2 x fourth) / 100, y (first - 2 x second) / 100, the two
+// exchanged in landscape. No offset when a span is not above 0.
+PointF WatermarkUserOffset(const int32_t imageable[4], bool landscape, int32_t horizontal, int32_t vertical,
+                           PointF area);
 
 // The sizes and colours the drawing derives from the settings.
 // A colour channel at `density` percent: c + (255 - c) x (100 - density) /

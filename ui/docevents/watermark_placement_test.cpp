@@ -168,3 +168,38 @@ TEST(WatermarkSizesTest, BitmapDevicePixels) {
 
 }  // namespace
 }  // namespace sheetui::testing
+
+namespace sheetui::testing {
+namespace {
+
+TEST(WatermarkSettingsCodesTest, AlignmentAndBorder) {
+  EXPECT_EQ(WatermarkAlignmentCode("Center"), 0x202);
+  EXPECT_EQ(WatermarkAlignmentCode("Left"), 0x102);
+  EXPECT_EQ(WatermarkAlignmentCode("RightBottom"), 0x303);
+  EXPECT_EQ(WatermarkAlignmentCode("Tile"), kAlignTiled);
+  EXPECT_EQ(WatermarkAlignmentCode(""), kAlignTiled);
+  EXPECT_EQ(WatermarkBorderKind("Off"), kBorderNone);
+  EXPECT_EQ(WatermarkBorderKind("Circle"), kBorderCircle);
+  EXPECT_EQ(WatermarkBorderKind("Square"), kBorderSquare);
+  EXPECT_EQ(WatermarkBorderKind("Triangle"), kBorderSquare);
+}
+
+TEST(WatermarkSettingsCodesTest, UserOffsetOverTheImageableSpans) {
+  // Spans x (21000 - 2 x 500) / 100 = 200, y (29700 - 2 x 850) / 100 = 280.
+  const int32_t imageable[4] = {29700, 850, 21000, 500};
+  PointF offset = WatermarkUserOffset(imageable, false, 20, -28, {4000, 5600});
+  EXPECT_FLOAT_EQ(offset.x, 400);
+  EXPECT_FLOAT_EQ(offset.y, -560);
+  // Landscape exchanges the spans.
+  offset = WatermarkUserOffset(imageable, true, 28, 20, {5600, 4000});
+  EXPECT_FLOAT_EQ(offset.x, 560);
+  EXPECT_FLOAT_EQ(offset.y, 400);
+  // An empty span gives no offset.
+  const int32_t flat[4] = {200, 100, 21000, 500};
+  offset = WatermarkUserOffset(flat, false, 20, 20, {4000, 5600});
+  EXPECT_FLOAT_EQ(offset.x, 0);
+  EXPECT_FLOAT_EQ(offset.y, 0);
+}
+
+}  // namespace
+}  // namespace sheetui::testing
