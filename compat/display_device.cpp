@@ -331,6 +331,7 @@ std::vector<PrinterDcCall> DisplayDevice::PrinterDcCalls() const {
 
 void DisplayDevice::RecordPrinterDcCall(PrinterDcCall call) {
   std::lock_guard lock(mutex_);
+  if (printerDcCalls_.size() >= kMaxRecordedPrinterDcCalls) printerDcCalls_.pop_front();
   printerDcCalls_.push_back(std::move(call));
 }
 

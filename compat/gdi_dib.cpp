@@ -412,7 +412,7 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
       const auto* head = reinterpret_cast<const BYTE*>(info);
       const auto* bytes = static_cast<const BYTE*>(bits);
       call.data.assign(head, head + infoSize);
-      call.data.insert(call.data.end(), bytes, bytes + rows);
+      if (rows <= compat::kMaxRecordedDibRows) call.data.insert(call.data.end(), bytes, bytes + rows);
       call.infoSize = infoSize;
     }
     call.answer = answer;

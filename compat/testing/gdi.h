@@ -132,8 +132,12 @@ struct GdiObject {
 // order it takes them (handles as their numbers, a COLORREF as its value,
 // points as x then y), the text of TextOutW and DrawTextW, and the bytes
 // behind a pointer: the input of ExtEscape, the BITMAPINFO (header and
-// colour table) and then the rows of StretchDIBits. `answer` is what the
-// call answered.
+// colour table) and then the rows of StretchDIBits (the rows only while
+// they are at most kMaxRecordedDibRows bytes: a page-sized picture is not
+// copied into the record). `answer` is what the call answered.
+inline constexpr size_t kMaxRecordedDibRows = 4u << 20;
+// The record keeps the latest calls, at most this many.
+inline constexpr size_t kMaxRecordedPrinterDcCalls = 200000;
 struct PrinterDcCall {
   HDC dc = nullptr;
   std::string name;
@@ -293,7 +297,7 @@ class KP_API DisplayDevice {
   void RecordIcon(IconDrawing drawing);
   void RecordText(TextDrawing drawing);
   void RecordFill(RectFill fill);
-  // The calls on printer DCs (ClearDrawn forgets them too).
+  // The latest calls on printer DCs (ClearDrawn forgets them too).
   std::vector<PrinterDcCall> PrinterDcCalls() const;
   void RecordPrinterDcCall(PrinterDcCall call);
 
