@@ -56,8 +56,13 @@ class Settings : public Kppf::testing::StubDeviceModelMgr {
 struct Rig {
   HDC dc = nullptr;
   std::shared_ptr<compat::testing::FakePrinterDriver> driver;
-  std::vector<BYTE> record;
 };
+
+// The record the device answers 0x5006 with.
+std::vector<BYTE>& Record() {
+  static std::vector<BYTE> record;
+  return record;
+}
 
 Rig& TheRig() {
   static Rig rig = [] {
@@ -71,6 +76,16 @@ Rig& TheRig() {
     Check(s.spooler().AddPrinter(p));
     Rig made;
     made.driver = std::make_shared<compat::testing::FakePrinterDriver>();
+    // The device takes its answers when the DC is made: the record is read
+    // from the rig each time.
+    made.driver->escape = [](ULONG code, ULONG, PVOID, ULONG outputSize, PVOID output) -> ULONG {
+      if (code == sheetui::kEscGetHeaderFooter) {
+        const std::vector<BYTE>& record = Record();
+        if (!output || outputSize < record.size()) return 0;
+        std::memcpy(output, record.data(), record.size());
+      }
+      return 1;
+    };
     s.printerDcs().RegisterDriver(u"HF Driver", made.driver);
     made.dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(u"HF Printer"), nullptr,
                         nullptr);
@@ -86,14 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < sheetui::kHeaderFooterRecordSize || size > 4096) return 0;
   Rig& rig = TheRig();
   compat::DisplayDevice& display = compat::System::Current().display();
-  rig.record.assign(data, data + sheetui::kHeaderFooterRecordSize);
-  rig.driver->escape = [&rig](ULONG code, ULONG, PVOID, ULONG outputSize, PVOID output) -> ULONG {
-    if (code == sheetui::kEscGetHeaderFooter) {
-      if (!output || outputSize < rig.record.size()) return 0;
-      std::memcpy(output, rig.record.data(), rig.record.size());
-    }
-    return 1;
-  };
+  Record().assign(data, data + sheetui::kHeaderFooterRecordSize);
   Settings settings;
   DEVMODEW devmode{};
   devmode.dmSize = sizeof devmode;
@@ -119,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!calls.empty() && calls.back().name == "ExtEscape" && calls.back().values[0] == 0x5008 &&
         calls.back().data.size() == 4 && calls.back().data[0] == 0);
   display.ClearDrawn();
+  rig.driver->log->Take();
 
   // The rest as a format.
   std::u16string format;

@@ -151,6 +151,35 @@ TEST_F(WatermarkBitmapFileTest, TwentyFourBitRowsKeepTheirPaddingAndTopDownFiles
   GlobalFree(block);
 }
 
+TEST_F(WatermarkBitmapFileTest, TheColourCountIsTheBitCountsUnlessTheHeaderUsesFewer) {
+  // 1 bit without a colour-used field: two entries, black and white here.
+  BmpFields one;
+  one.width = 2;
+  one.height = 1;
+  one.bitCount = 1;
+  one.table = {0x000000, 0xFFFFFF};
+  one.rows = std::string("\x40\0\0\0", 4);  // black, then white: bits 0 and 1
+  BITMAPINFOHEADER header{};
+  HGLOBAL block = Load(PutFile(BmpBytes(one)), false, 100);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Drawn(block, &header), std::string("\0\0\0\xFF\xFF\xFF", 6));
+  EXPECT_EQ(header.biClrUsed, 2u);
+  GlobalFree(block);
+  // 8 bits using 2 colours: only 2 entries are read, and the rows follow.
+  BmpFields eight;
+  eight.width = 2;
+  eight.height = 1;
+  eight.bitCount = 8;
+  eight.colorsUsed = 2;
+  eight.table = {0x102030, 0xFF0000};
+  eight.rows = std::string("\x01\x00\0\0", 4);
+  block = Load(PutFile(BmpBytes(eight)), false, 100);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(Drawn(block, &header), std::string("\xFF\0\0\x10\x20\x30", 6));
+  EXPECT_EQ(header.biClrUsed, 2u);
+  GlobalFree(block);
+}
+
 TEST_F(WatermarkBitmapFileTest, MalformedFilesGiveNoBitmap) {
   const auto good = [] {
     BmpFields f;
