@@ -208,6 +208,7 @@ void DisplayDevice::ClearDrawn() {
   iconsDrawn_.clear();
   textsDrawn_.clear();
   fillsDrawn_.clear();
+  printerDcCalls_.clear();
 }
 
 HGDIOBJ DisplayDevice::Add(GdiObject object) {
@@ -321,6 +322,17 @@ void DisplayDevice::RecordText(TextDrawing drawing) {
 void DisplayDevice::RecordFill(RectFill fill) {
   std::lock_guard lock(mutex_);
   fillsDrawn_.push_back(fill);
+}
+
+std::vector<PrinterDcCall> DisplayDevice::PrinterDcCalls() const {
+  std::lock_guard lock(mutex_);
+  return {printerDcCalls_.begin(), printerDcCalls_.end()};
+}
+
+void DisplayDevice::RecordPrinterDcCall(PrinterDcCall call) {
+  std::lock_guard lock(mutex_);
+  if (printerDcCalls_.size() >= kMaxRecordedPrinterDcCalls) printerDcCalls_.pop_front();
+  printerDcCalls_.push_back(std::move(call));
 }
 
 }  // namespace compat

@@ -286,6 +286,11 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
   const COLORREF old = context->textColor;
   context->textColor = color;
   Display().Put(dc, *context);
+  compat::PrinterDcCall call;
+  call.name = "SetTextColor";
+  call.values = {color};
+  call.answer = old;
+  compat::RecordPrinterDcCall(dc, std::move(call));
   return old;
 }
 
@@ -315,6 +320,11 @@ int SetBkMode(HDC dc, int mode) {
   const int old = context->backMode;
   context->backMode = mode;
   Display().Put(dc, *context);
+  compat::PrinterDcCall call;
+  call.name = "SetBkMode";
+  call.values = {mode};
+  call.answer = old;
+  compat::RecordPrinterDcCall(dc, std::move(call));
   return old;
 }
 
@@ -443,7 +453,7 @@ DWORD GetObjectType(HGDIOBJ object) {
   return type;
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+static HGDIOBJ SelectObjectOf(HDC dc, HGDIOBJ object) {
   ContextState context;
   if (!ContextStateOf(dc, context)) return nullptr;
   GdiObject::Kind kind{};
@@ -475,6 +485,16 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!Display().Changing(dc, [&](GdiObject& c) { old = std::exchange(c.*slot, object); }))
     return SetLastError(ERROR_INVALID_HANDLE), nullptr;
   if (kind == GdiObject::Kind::Pen && !old) old = GetStockObject(BLACK_PEN);
+  return old;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  const HGDIOBJ old = SelectObjectOf(dc, object);
+  compat::PrinterDcCall call;
+  call.name = "SelectObject";
+  call.values = {static_cast<int64_t>(reinterpret_cast<uintptr_t>(object))};
+  call.answer = static_cast<int64_t>(reinterpret_cast<uintptr_t>(old));
+  compat::RecordPrinterDcCall(dc, std::move(call));
   return old;
 }
 
@@ -514,7 +534,7 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
   return TRUE;
 }
 
-int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+static int DrawTextOf(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!text || !rect || count < -1) return SetLastError(ERROR_INVALID_PARAMETER), 0;
   ContextState context;
   if (!ContextStateOf(dc, context)) return 0;
@@ -548,6 +568,19 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
     if (format & DT_VCENTER) return (box - height) / 2 + height;
   }
   return height;
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+  const int answer = DrawTextOf(dc, text, count, rect, format);
+  if (text && rect && count >= -1) {
+    compat::PrinterDcCall call;
+    call.name = "DrawTextW";
+    call.values = {count, rect->left, rect->top, rect->right, rect->bottom, format};
+    call.text = count == -1 ? std::u16string(text) : std::u16string(text, static_cast<size_t>(count));
+    call.answer = answer;
+    compat::RecordPrinterDcCall(dc, std::move(call));
+  }
+  return answer;
 }
 
 int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam) {

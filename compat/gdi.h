@@ -349,6 +349,88 @@ KP_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 KP_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
 }
 
+// ---------------------------------------------------------------------------
+// The state of a device context that a drawing saves and sets
+// (compat/gdi_dc_state.cpp). The mapping stays MM_TEXT with device pixels
+// for logical units: the map mode, the text alignment, the viewport origin
+// and the raster operation of pens are kept and answered, and a printer
+// DC's device gets them, but the screen's pixels do not follow them.
+// Every call on a printer DC is recorded with its arguments
+// (compat/testing/gdi.h: DisplayDevice::PrinterDcCalls).
+
+constexpr int MM_TEXT = 1;
+constexpr int MM_LOMETRIC = 2;
+constexpr int MM_HIMETRIC = 3;
+constexpr int MM_LOENGLISH = 4;
+constexpr int MM_HIENGLISH = 5;
+constexpr int MM_TWIPS = 6;
+constexpr int MM_ISOTROPIC = 7;
+constexpr int MM_ANISOTROPIC = 8;
+
+// SetTextAlign flags.
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+
+// Binary raster operations of SetROP2 (R2_BLACK 1 .. R2_WHITE 16).
+constexpr int R2_BLACK = 1;
+constexpr int R2_NOT = 6;
+constexpr int R2_XORPEN = 7;
+constexpr int R2_MASKPEN = 9;
+constexpr int R2_NOP = 11;
+constexpr int R2_COPYPEN = 13;
+constexpr int R2_MERGEPEN = 15;
+constexpr int R2_WHITE = 16;
+
+// SelectClipRgn's answers.
+constexpr int ERROR_REGION = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+
+extern "C" {
+// Pushes the context's state (selected font, brush and pen, colours, modes,
+// text alignment, raster operation, viewport origin) and answers the new
+// depth of the stack (1 for the first); 0 for a handle that is no device
+// context.
+KP_API int SaveDC(HDC dc);
+// Pops states down to `saved` and takes the last popped one: -1 the last
+// saved, a positive depth that one and those above it. The objects selected
+// since are deselected (so they may be deleted). FALSE for a depth that is
+// not on the stack (0, below -1, above the depth) or a handle that is no
+// device context.
+KP_API BOOL RestoreDC(HDC dc, int saved);
+// MM_TEXT .. MM_ANISOTROPIC; answers the mode it replaces (MM_TEXT at
+// first), 0 for another mode or a handle that is no device context.
+KP_API int SetMapMode(HDC dc, int mode);
+KP_API int GetMapMode(HDC dc);
+// TA_* flags; answers the flags they replace (TA_LEFT | TA_TOP at first),
+// GDI_ERROR (compat/gdi_dib.h) for a handle that is no device context.
+KP_API UINT SetTextAlign(HDC dc, UINT align);
+KP_API UINT GetTextAlign(HDC dc);
+// Sets the viewport origin (device pixels), the old one into `previous`
+// (may be null).
+KP_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+KP_API BOOL GetViewportOrgEx(HDC dc, POINT* origin);
+// The window origin: (0, 0) (nothing sets it). FALSE for a null `origin`.
+KP_API BOOL GetWindowOrgEx(HDC dc, POINT* origin);
+// R2_BLACK .. R2_WHITE; answers the one it replaces (R2_COPYPEN at first),
+// 0 for another or a handle that is no device context.
+KP_API int SetROP2(HDC dc, int rop);
+KP_API int GetROP2(HDC dc);
+// A null region removes the clip region: NULLREGION. Regions are not kept
+// otherwise: ERROR_REGION for any other, and for a handle that is no device
+// context.
+KP_API int SelectClipRgn(HDC dc, HRGN region);
+// A closed figure through `count` (at least 2) points, filled with the
+// selected brush and outlined with the selected pen as Rectangle is.
+KP_API BOOL Polygon(HDC dc, const POINT* points, int count);
+}
+
 // Device-independent bitmaps, palettes, stretch modes.
 #include "compat/gdi_dib.h"
 // ---------------------------------------------------------------------------

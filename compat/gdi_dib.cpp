@@ -351,7 +351,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBIT
   return static_cast<int>(count);
 }
 
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc, int hSrc,
+static int StretchDIBitsOf(HDC dc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc, int hSrc,
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   const std::optional<GdiObject> context = compat::ContextOf(dc);
   if (!context) return 0;
@@ -392,6 +392,33 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
   }
   ++to->writes;
   return hSrc;
+}
+
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySrc, int wSrc, int hSrc,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+  const int answer = StretchDIBitsOf(dc, x, y, width, height, xSrc, ySrc, wSrc, hSrc, bits, info, usage, rop);
+  if (compat::IsPrinterDc(dc)) {
+    compat::PrinterDcCall call;
+    call.name = "StretchDIBits";
+    call.values = {x, y, width, height, xSrc, ySrc, wSrc, hSrc, usage, rop};
+    // The DIB as the call's own checks measured it: only what they took.
+    if (answer > 0 && info && bits) {
+      const BITMAPINFOHEADER& h = info->bmiHeader;
+      const uint32_t full = h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
+      const size_t colours = h.biBitCount <= 8 ? (h.biClrUsed == 0 ? full : std::min<uint32_t>(h.biClrUsed, full)) : 0;
+      const size_t infoSize = h.biSize + 4 * colours;
+      const uint64_t stride = ((static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+      const uint64_t rows = stride * static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
+      const auto* head = reinterpret_cast<const BYTE*>(info);
+      const auto* bytes = static_cast<const BYTE*>(bits);
+      call.data.assign(head, head + infoSize);
+      if (rows <= compat::kMaxRecordedDibRows) call.data.insert(call.data.end(), bytes, bytes + rows);
+      call.infoSize = infoSize;
+    }
+    call.answer = answer;
+    compat::RecordPrinterDcCall(dc, std::move(call));
+  }
+  return answer;
 }
 
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {

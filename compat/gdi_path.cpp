@@ -487,7 +487,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+static BOOL EllipseOf(HDC dc, int left, int top, int right, int bottom) {
   std::optional<Target> t = TargetOf(dc);
   if (!t) return FALSE;
   AddEllipse(*t->geometry, t->path(), left, top, right, bottom);
@@ -495,7 +495,47 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
-BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  const BOOL ok = EllipseOf(dc, left, top, right, bottom);
+  compat::PrinterDcCall call;
+  call.name = "Ellipse";
+  call.values = {left, top, right, bottom};
+  call.answer = ok;
+  compat::RecordPrinterDcCall(dc, std::move(call));
+  return ok;
+}
+
+static BOOL PolygonOf(HDC dc, const POINT* points, int count) {
+  if (!points || count < 2) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  std::optional<Target> t = TargetOf(dc);
+  if (!t) return FALSE;
+  const DcGeometry& g = *t->geometry;
+  PathBuilder p(t->path());
+  p.MoveTo(ToDevice(g, points[0].x, points[0].y));
+  for (int i = 1; i < count; ++i) {
+    p.LineTo(ToDevice(g, points[i - 1].x, points[i - 1].y), ToDevice(g, points[i].x, points[i].y));
+  }
+  p.Close();
+  if (!t->inPath()) Render(dc, t->scratch, true, true);
+  return TRUE;
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+  const BOOL ok = PolygonOf(dc, points, count);
+  compat::PrinterDcCall call;
+  call.name = "Polygon";
+  if (points && count > 0) {
+    for (int i = 0; i < count; ++i) {
+      call.values.push_back(points[i].x);
+      call.values.push_back(points[i].y);
+    }
+  }
+  call.answer = ok;
+  compat::RecordPrinterDcCall(dc, std::move(call));
+  return ok;
+}
+
+static BOOL TextOutOf(HDC dc, int x, int y, LPCWSTR text, int count) {
   if (count < 0 || (count > 0 && !text)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   TEXTMETRICW m{};
   if (!GetTextMetricsW(dc, &m)) return FALSE;
@@ -508,6 +548,17 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
     if (context) Render(dc, t->scratch, true, false, context->textColor);
   }
   return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count) {
+  const BOOL ok = TextOutOf(dc, x, y, text, count);
+  compat::PrinterDcCall call;
+  call.name = "TextOutW";
+  call.values = {x, y, count};
+  if (text && count > 0) call.text.assign(text, static_cast<size_t>(count));
+  call.answer = ok;
+  compat::RecordPrinterDcCall(dc, std::move(call));
+  return ok;
 }
 
 BOOL BeginPath(HDC dc) {

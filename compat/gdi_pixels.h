@@ -54,4 +54,11 @@ HBITMAP AddBitmap(PixelSurface pixels);
 BOOL DeletePrinterDc(HDC dc);
 int PrinterDcDeviceCaps(HDC dc, int index);
 
+// Records `call` when `dc` is a printer DC (DisplayDevice::PrinterDcCalls),
+// and with `toDevice` hands it to the DC's device while a page is open
+// (PrinterDcDevice::GdiCall). Nothing for any other DC.
+void RecordPrinterDcCall(HDC dc, PrinterDcCall call, bool toDevice = true);
+// Whether `dc` is a printer DC or information context.
+bool IsPrinterDc(HDC dc);
+
 }  // namespace compat

@@ -33,6 +33,13 @@ extern "C" int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData
     case LOCALE_ICOUNTRY: value = settings.country; break;
     case LOCALE_IMEASURE: value = settings.measure; break;
     case LOCALE_IPAPERSIZE: value = settings.paperSize; break;
+    case LOCALE_IDATE:
+      if (settings.dateOrder < 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+      }
+      value = static_cast<DWORD>(settings.dateOrder);
+      break;
     default:
       SetLastError(ERROR_INVALID_FLAGS);
       return 0;

@@ -13,6 +13,7 @@ constexpr LCTYPE LOCALE_ILANGUAGE = 0x00000001;   // language id, four hexadecim
 constexpr LCTYPE LOCALE_ICOUNTRY = 0x00000005;    // country code, decimal ("1", "81")
 constexpr LCTYPE LOCALE_IMEASURE = 0x0000000D;    // "0" metric, "1" US
 constexpr LCTYPE LOCALE_IPAPERSIZE = 0x0000100A;  // DMPAPER_ code, decimal ("1" Letter, "9" A4)
+constexpr LCTYPE LOCALE_IDATE = 0x00000021;       // short date order: "0" M/D/Y, "1" D/M/Y, "2" Y/M/D
 constexpr LCTYPE LOCALE_SDECIMAL = 0x0000000E;    // the decimal separator ("."), text only
 // Or-ed into the LCTYPE: the value is written as a DWORD into the first two
 // units of the buffer instead of as text.

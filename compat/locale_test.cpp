@@ -89,4 +89,20 @@ TEST(GetUserDefaultLangID, IsTheLanguageOfTheUsersLocale) {
   EXPECT_EQ(std::u16string(buffer), u"0411");  // the same language as LOCALE_ILANGUAGE names
 }
 
+TEST(GetLocaleInfoW, DateOrderIsTheLocalesUnlessItGivesNone) {
+  compat::testing::TestSystem system;
+  WCHAR buffer[4] = {};
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, buffer, 4), 2);
+  EXPECT_EQ(std::u16string(buffer), u"0");
+  compat::LocaleSettings settings = system->locale();
+  settings.dateOrder = 2;
+  system->setLocale(settings);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, buffer, 4), 2);
+  EXPECT_EQ(std::u16string(buffer), u"2");
+  settings.dateOrder = -1;
+  system->setLocale(settings);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, buffer, 4), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+}
+
 }  // namespace

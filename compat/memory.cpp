@@ -58,6 +58,7 @@ namespace {
 struct MoveableBlock {
   void* memory;
   UINT locks;
+  size_t size;
 };
 std::unordered_set<MoveableBlock*>& Moveables() {
   static std::unordered_set<MoveableBlock*> blocks;
@@ -90,6 +91,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   }
   if (flags & GMEM_ZEROINIT) std::memset(memory, 0, bytes ? bytes : 1);
   record->memory = memory;
+  record->size = bytes ? bytes : 1;
   record->locks = 0;
   std::lock_guard<std::mutex> g(BlocksLock());
   Moveables().insert(record);
@@ -134,6 +136,34 @@ BOOL GlobalUnlock(HGLOBAL block) {
   if (--record->locks != 0) return TRUE;
   SetLastError(NO_ERROR);
   return FALSE;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) {
+  if ((flags & ~(GMEM_MOVEABLE | GMEM_ZEROINIT)) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(BlocksLock());
+  MoveableBlock* record = FindMoveable(block);
+  if (!record) {
+    SetLastError(block && IsFixed(block) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (record->locks != 0 && (flags & GMEM_MOVEABLE) == 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  const size_t size = bytes ? bytes : 1;
+  void* memory = std::realloc(record->memory, size);
+  if (!memory) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if ((flags & GMEM_ZEROINIT) && size > record->size)
+    std::memset(static_cast<BYTE*>(memory) + record->size, 0, size - record->size);
+  record->memory = memory;
+  record->size = size;
+  return record;
 }
 
 UINT GlobalFlags(HGLOBAL block) {

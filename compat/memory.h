@@ -56,6 +56,17 @@ KP_API LPVOID GlobalLock(HGLOBAL block);
 // when it was not locked, with ERROR_INVALID_HANDLE for a handle that names
 // no live block. A fixed block holds no lock count: FALSE with NO_ERROR.
 KP_API BOOL GlobalUnlock(HGLOBAL block);
+// Resizes a block to `bytes` (the contents kept up to the smaller size;
+// with GMEM_ZEROINIT a grown part is zeros) and answers its handle: a
+// moveable block keeps its handle (its memory may move, so it must not be
+// locked unless `flags` has GMEM_MOVEABLE). A fixed block is never resized
+// here (it cannot grow in place). Null, the block kept as it was, with
+// ERROR_NOT_ENOUGH_MEMORY when the memory cannot be had, for a fixed block
+// and for a locked moveable one without GMEM_MOVEABLE,
+// ERROR_INVALID_HANDLE for a handle that names no live block,
+// ERROR_INVALID_PARAMETER for flags other than GMEM_MOVEABLE and
+// GMEM_ZEROINIT.
+KP_API HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags);
 // The block's flags: the locks held in GMEM_LOCKCOUNT (0 for a fixed
 // block); GMEM_INVALID_HANDLE for a handle that names no live block.
 KP_API UINT GlobalFlags(HGLOBAL block);

@@ -60,4 +60,33 @@ TEST(GlobalMemory, RefusesUnknownFlagsAndHandles) {
   EXPECT_EQ(GlobalFree(handle), handle);
 }
 
+TEST(GlobalMemory, ReAllocGrowsAMoveableBlockUnderItsHandle) {
+  HGLOBAL handle = GlobalAlloc(GHND, 4);
+  ASSERT_NE(handle, nullptr);
+  auto* bytes = static_cast<BYTE*>(GlobalLock(handle));
+  std::memset(bytes, 0x5A, 4);
+  // Locked, it moves only when the caller allows it.
+  EXPECT_EQ(GlobalReAlloc(handle, 4096, GMEM_ZEROINIT), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  GlobalUnlock(handle);
+  EXPECT_EQ(GlobalReAlloc(handle, 4096, GMEM_ZEROINIT), handle);
+  bytes = static_cast<BYTE*>(GlobalLock(handle));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bytes[i], 0x5A) << i;
+  for (int i = 4; i < 4096; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  GlobalUnlock(handle);
+  // Shrinking keeps the start.
+  EXPECT_EQ(GlobalReAlloc(handle, 2, 0), handle);
+  EXPECT_EQ(static_cast<BYTE*>(GlobalLock(handle))[1], 0x5A);
+  GlobalUnlock(handle);
+  EXPECT_EQ(GlobalReAlloc(handle, 8, 0x0100), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GlobalFree(handle), nullptr);
+  EXPECT_EQ(GlobalReAlloc(handle, 8, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  HGLOBAL fixed = GlobalAlloc(GPTR, 8);
+  EXPECT_EQ(GlobalReAlloc(fixed, 16, GMEM_MOVEABLE), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(GlobalFree(fixed), nullptr);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@ namespace compat {
 
 PrinterDcDevice::~PrinterDcDevice() = default;
 int PrinterDcDevice::DeviceCaps(int) { return 0; }
+bool PrinterDcDevice::GdiCall(const PrinterDcCall&) { return true; }
 PrinterDcDriver::~PrinterDcDriver() = default;
 
 namespace {
@@ -620,7 +621,14 @@ int ExtEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outputSize, 
   if ((inputSize > 0 && !input) || (outputSize > 0 && !output)) return 0;
   DOCEVENT_ESCAPE record{escape, inputSize, const_cast<char*>(input)};
   dc->Deliver(hdc, DOCUMENTEVENT_ESCAPE, sizeof record, &record, 0, nullptr);
-  if (!dc->device) return 0;
+  compat::PrinterDcCall call;
+  call.name = "ExtEscape";
+  call.values = {escape, inputSize, outputSize};
+  if (inputSize > 0) call.data.assign(reinterpret_cast<const BYTE*>(input), reinterpret_cast<const BYTE*>(input) + inputSize);
+  if (!dc->device) {
+    compat::RecordPrinterDcCall(hdc, std::move(call), false);
+    return 0;
+  }
   if (dc->Keeping()) {
     compat::KeptStep step;
     step.kind = compat::KeptStep::Kind::Escape;
@@ -630,6 +638,10 @@ int ExtEscape(HDC hdc, int escape, int inputSize, LPCSTR input, int outputSize, 
     step.outputSize = static_cast<ULONG>(outputSize);
     dc->kept->steps.push_back(std::move(step));
   }
-  return static_cast<int>(dc->device->Escape(static_cast<ULONG>(escape), static_cast<ULONG>(inputSize),
-                                             const_cast<char*>(input), static_cast<ULONG>(outputSize), output));
+  const int answer = static_cast<int>(dc->device->Escape(static_cast<ULONG>(escape), static_cast<ULONG>(inputSize),
+                                                         const_cast<char*>(input), static_cast<ULONG>(outputSize),
+                                                         output));
+  call.answer = answer;
+  compat::RecordPrinterDcCall(hdc, std::move(call), false);
+  return answer;
 }

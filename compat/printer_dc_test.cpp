@@ -509,3 +509,61 @@ TEST_F(PrinterDcTest, DespoolPlaysTheHighestPriorityFirstAndDropsDeletedJobs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrinterDcTest, GdiCallsAreRecordedInOrderAndReachTheDeviceOnAPage) {
+  auto driver = Register();
+  driver->escape = [](ULONG, ULONG, PVOID, ULONG, PVOID) -> ULONG { return 1; };
+  const HDC dc = Create();
+  ASSERT_NE(dc, nullptr);
+  sys_->display().ClearDrawn();
+  SetTextColor(dc, RGB(1, 2, 3));  // before the document: recorded, not handed on
+  ASSERT_GT(Start(dc), 0);
+  ASSERT_EQ(StartPage(dc), 1);
+  driver->log->Take();
+  const int level = SaveDC(dc);
+  const int32_t offset[2] = {30, -4};
+  ExtEscape(dc, 0x5004, sizeof offset, reinterpret_cast<LPCSTR>(offset), 0, nullptr);
+  TextOutW(dc, 10, 20, W(u"Hi"), 2);
+  const POINT corners[3] = {{0, 0}, {9, 0}, {9, 9}};
+  Polygon(dc, corners, 3);
+  // A 1 x 1 24-bit DIB: its header and its one padded row reach the record.
+  struct {
+    BITMAPINFOHEADER header;
+    BYTE row[4];
+  } dib{{sizeof(BITMAPINFOHEADER), 1, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0}, {1, 2, 3, 0}};
+  EXPECT_EQ(StretchDIBits(dc, 5, 6, 7, 8, 0, 0, 1, 1, dib.row, reinterpret_cast<const BITMAPINFO*>(&dib),
+                          DIB_RGB_COLORS, SRCAND),
+            1);
+  RestoreDC(dc, level);
+  ASSERT_EQ(EndPage(dc), 1);
+  ASSERT_EQ(EndDoc(dc), 1);
+
+  std::vector<std::string> names;
+  for (const compat::PrinterDcCall& c : sys_->display().PrinterDcCalls()) {
+    EXPECT_EQ(c.dc, dc);
+    names.push_back(c.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"SetTextColor", "SaveDC", "ExtEscape", "TextOutW", "Polygon",
+                                             "StretchDIBits", "RestoreDC"}));
+  const std::vector<compat::PrinterDcCall> calls = sys_->display().PrinterDcCalls();
+  EXPECT_EQ(calls[2].values, (std::vector<int64_t>{0x5004, 8, 0}));
+  EXPECT_EQ(calls[2].data.size(), 8u);
+  EXPECT_EQ(calls[2].answer, 1);
+  EXPECT_EQ(calls[3].values, (std::vector<int64_t>{10, 20, 2}));
+  EXPECT_EQ(calls[3].text, u"Hi");
+  EXPECT_EQ(calls[4].values, (std::vector<int64_t>{0, 0, 9, 0, 9, 9}));
+  EXPECT_EQ(calls[5].values, (std::vector<int64_t>{5, 6, 7, 8, 0, 0, 1, 1, DIB_RGB_COLORS, SRCAND}));
+  EXPECT_EQ(calls[5].infoSize, sizeof(BITMAPINFOHEADER));
+  ASSERT_EQ(calls[5].data.size(), sizeof(BITMAPINFOHEADER) + 4);
+  EXPECT_EQ(calls[5].data[sizeof(BITMAPINFOHEADER) + 2], 3);
+  // The device saw the page's calls (the escape through its own door).
+  const std::vector<std::string> log = driver->log->Take();
+  const std::vector<std::string> seen(log.begin(), log.begin() + 6);
+  EXPECT_EQ(seen, (std::vector<std::string>{"device: SaveDC", "event 11", "device: Escape 20484 in 8",
+                                            "device: TextOutW", "device: Polygon", "device: StretchDIBits"}));
+  ASSERT_TRUE(DeleteDC(dc));
+}
+
+}  // namespace

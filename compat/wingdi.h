@@ -56,6 +56,11 @@ using PLOGFONTW = LOGFONTW*;
 // Stored and exchanged as bytes: 60 and 92 bytes.
 static_assert(sizeof(LOGFONTA) == 60 && sizeof(LOGFONTW) == 92);
 
+// lfQuality values.
+constexpr BYTE DEFAULT_QUALITY = 0;
+constexpr BYTE DRAFT_QUALITY = 1;
+constexpr BYTE PROOF_QUALITY = 2;
+
 // The stretch mode that averages (SetStretchBltMode, and the engine's
 // stretching calls).
 constexpr int HALFTONE = 4;

@@ -1635,7 +1635,20 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       bool download = false;
       for (size_t i = 0; i + 1 < words.size(); ++i)
         download = download || (words[i] == "--set" && words[i + 1] == "TTOption=Download");
-      EXPECT_EQ(read.Count("Text"), static_cast<size_t>((numbered ? 3 : 2) * logicalPages * sends)) << shown;
+      // The job-time drawing adds a text a page for the predefined "Draft"
+      // watermark and for each header/footer item printed.
+      size_t jobTimeTexts = 0;
+      for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] != "--set") continue;
+        const std::string& set = words[i + 1];
+        if (set == "wmName=Draft") ++jobTimeTexts;
+        const std::string on = "ToPrint=On";
+        if (set.rfind("HF", 0) == 0 && set.size() > on.size() && set.compare(set.size() - on.size(), on.size(), on) == 0)
+          ++jobTimeTexts;
+      }
+      EXPECT_EQ(read.Count("Text"),
+                static_cast<size_t>(((numbered ? 3 : 2) + jobTimeTexts) * logicalPages * sends))
+          << shown;
       EXPECT_EQ(read.Count("BeginFontHeader"), download ? static_cast<size_t>(logicalPages) : 0u) << shown;
       if (download) EXPECT_NE(run.out.find(" ReadChar CharCode="), std::string::npos) << "--show lists the characters";
       // Black and white unless OutputColor says colour: the page's tag and

@@ -12,6 +12,7 @@
 #include "host/demo.h"
 #include "host/pscript/ps_injection.h"
 #include "host/sample_model.h"
+#include "host/unidrv/printer_dc_drawing.h"
 
 namespace kphost {
 namespace {
@@ -295,6 +296,12 @@ ULONG HostRenderDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG o
 
 bool HostRenderDevice::Reset(const std::vector<BYTE>& devmode) {
   const bool ok = driver_->UseDevmode(devmode) == S_OK && driver_->ResetPdev() == S_OK;
+  Flush();
+  return ok;
+}
+
+bool HostRenderDevice::GdiCall(const compat::PrinterDcCall& call) {
+  const bool ok = DrawPrinterDcCall(*driver_, call);
   Flush();
   return ok;
 }

@@ -65,6 +65,9 @@ class HostRenderDevice : public compat::PrinterDcDevice {
   bool EndDoc(bool aborted) override;
   ULONG Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override;
   bool Reset(const std::vector<BYTE>& devmode) override;
+  // The drawings among the DC's GDI calls go to the core driver's drawing
+  // calls (host/unidrv/printer_dc_drawing.h).
+  bool GdiCall(const compat::PrinterDcCall& call) override;
 
  private:
   void Flush();

@@ -13,6 +13,7 @@
 
 #include "compat/codepage.h"
 #include "compat/spooler.h"
+#include "compat/testing/gdi.h"
 #include "compat/testing/printer_dc.h"
 #include "compat/gdi.h"
 #include "compat/winddiui.h"
@@ -75,6 +76,10 @@ class FakePrinterDevice : public PrinterDcDevice {
     return true;
   }
   int DeviceCaps(int index) override { return index == LOGPIXELSX || index == LOGPIXELSY ? 600 : 0; }
+  bool GdiCall(const PrinterDcCall& call) override {
+    log_->Add("device: " + call.name);
+    return true;
+  }
 
   // The bytes go to the DC's printer handle, as a render part writes them.
   bool Write(const std::string& text) {

@@ -118,6 +118,34 @@ struct GdiObject {
   COLORREF dcPenColor = 0;          // DeviceContext: SetDCPenColor
   int polyFillMode = 1;             // DeviceContext: ALTERNATE
   std::shared_ptr<DcGeometry> geometry;  // DeviceContext: made on first use
+  // The state a drawing sets (compat/gdi.h: SaveDC ...).
+  int mapMode = 1;                  // DeviceContext: MM_TEXT
+  UINT textAlign = 0;               // DeviceContext: TA_LEFT | TA_TOP
+  int rop2 = 13;                    // DeviceContext: R2_COPYPEN
+  POINT viewportOrigin{};           // DeviceContext
+  // DeviceContext: the states SaveDC pushed, the last on top.
+  std::shared_ptr<std::vector<GdiObject>> savedStates;
+};
+
+// One GDI call on a printer DC, in the order they came: the function's name
+// ("SaveDC", "TextOutW", "ExtEscape", ...), its number arguments in the
+// order it takes them (handles as their numbers, a COLORREF as its value,
+// points as x then y), the text of TextOutW and DrawTextW, and the bytes
+// behind a pointer: the input of ExtEscape, the BITMAPINFO (header and
+// colour table) and then the rows of StretchDIBits (the rows only while
+// they are at most kMaxRecordedDibRows bytes: a page-sized picture is not
+// copied into the record). `answer` is what the call answered.
+inline constexpr size_t kMaxRecordedDibRows = 4u << 20;
+// The record keeps the latest calls, at most this many.
+inline constexpr size_t kMaxRecordedPrinterDcCalls = 200000;
+struct PrinterDcCall {
+  HDC dc = nullptr;
+  std::string name;
+  std::vector<int64_t> values;
+  std::u16string text;
+  std::vector<BYTE> data;
+  size_t infoSize = 0;  // StretchDIBits: the bytes of `data` that are the BITMAPINFO
+  int64_t answer = 0;
 };
 
 // One DrawIconEx or DrawIcon call.
@@ -269,6 +297,9 @@ class KP_API DisplayDevice {
   void RecordIcon(IconDrawing drawing);
   void RecordText(TextDrawing drawing);
   void RecordFill(RectFill fill);
+  // The latest calls on printer DCs (ClearDrawn forgets them too).
+  std::vector<PrinterDcCall> PrinterDcCalls() const;
+  void RecordPrinterDcCall(PrinterDcCall call);
 
  private:
   size_t CountLive(GdiObject::Kind kind) const;
@@ -286,6 +317,7 @@ class KP_API DisplayDevice {
   std::deque<IconDrawing> iconsDrawn_;
   std::deque<TextDrawing> textsDrawn_;
   std::deque<RectFill> fillsDrawn_;
+  std::deque<PrinterDcCall> printerDcCalls_;
   std::vector<InstalledFontFamily> fontFamilies_ = DefaultFontFamilies();
   bool fontEnumerationFails_ = false;
 };

@@ -17,6 +17,8 @@
 
 namespace compat {
 
+struct PrinterDcCall;
+
 // The render part of a printer driver for one DC (its PDEV), or for the
 // playback of one kept document. Every call comes from the thread of the
 // DC's caller.
@@ -37,6 +39,12 @@ class KP_API PrinterDcDevice {
   virtual bool Reset(const std::vector<BYTE>& devmode) = 0;
   // GetDeviceCaps of the DC; 0 for an index it does not answer.
   virtual int DeviceCaps(int index);
+  // A GDI call the application made on the DC while a page is open
+  // (compat/testing/gdi.h), after GDI answered it: state changes and
+  // drawings alike, so the device can follow the DC's state. False tells a
+  // drawing the device could not take. The default takes nothing and
+  // answers true.
+  virtual bool GdiCall(const PrinterDcCall& call);
 };
 
 // A printer driver, as GDI and the spooler reach it for printer DCs.

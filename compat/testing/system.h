@@ -54,6 +54,9 @@ struct LocaleSettings {
   // The C runtime's name of the user's locale, which _wcreate_locale(.., "")
   // opens (such as "de_DE"); empty: the name `language` stands for.
   std::string crtLocaleName = "";
+  // LOCALE_IDATE: 0 month/day/year, 1 day/month/year, 2 year/month/day;
+  // below 0 the locale does not answer it.
+  int dateOrder = 0;
 };
 
 // The Windows version that GetVersionExA/W answer.

@@ -563,14 +563,21 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   // The watermark's settings come last in either part ("999"), in the
   // description's order: its texts in UTF-16 (name 64 units, text 65 and
   // bitmap path 261, as a watermark record holds them with the
-  // terminator, font 200, numbers 16), its choices as BYTEs.
+  // terminator, font 200, numbers 16), its choices as BYTEs; then the
+  // header and footer: each item on or off (a BYTE) and its place (a WORD,
+  // the place's code), the font's face (32 units) and size (16), bold,
+  // italic and colour.
   const auto watermark = [](DWORD at) {
     const std::pair<const char*, DWORD> fields[] = {
         {"wmName", 128},       {"wmType", 1},           {"wmTimeFormat", 1},        {"wmText", 130},
         {"wmBitmap", 522},     {"wmLogfont", 400},      {"wmColor", 32},            {"wmAngle", 32},
         {"wmScale", 32},       {"wmDensity", 32},       {"wmPosition", 1},          {"wmHorizontal", 32},
         {"wmVertical", 32},    {"wmBorder", 1},         {"wmRepeatOnWholePage", 1}, {"WatermarkOptions", 1},
-        {"WatermarkFirstPageOnly", 1}};
+        {"WatermarkFirstPageOnly", 1}, {"HFUserNameToPrint", 1},   {"HFUserNamePosition", 2},  {"HFUserIDToPrint", 1},
+        {"HFUserIDPosition", 2},       {"HFDocNameToPrint", 1},    {"HFDocNamePosition", 2},   {"HFPageNumberToPrint", 1},
+        {"HFPageNumberPosition", 2},   {"HFDateToPrint", 1},       {"HFDatePosition", 2},      {"HFTimeToPrint", 1},
+        {"HFTimePosition", 2},         {"HFFont", 64},             {"HFFontSize", 32},         {"HFFontBold", 1},
+        {"HFFontItalic", 1},           {"HFFontColor", 1}};
     std::string out;
     for (const auto& [name, size] : fields) {
       out += std::string(name) + "@" + std::to_string(at) + " ";

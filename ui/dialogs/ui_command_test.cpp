@@ -45,14 +45,14 @@ constexpr int32_t kDocument = Kppf::CSystemUIInfo::kDocumentSettings;
 constexpr int32_t kDevice = Kppf::CSystemUIInfo::kDeviceSettings;
 
 // Every feature the defaults tests watch, each set away from its default
-// ("Low", or "Mono" and "abc") before a command runs. (A feature of no
+// ("Low", "On" or "Red", or "Mono" and "abc") before a command runs. (A feature of no
 // data holds no value: the filters' own test shows it is left out.)
 const Settings kChanged = {
     {"DefColor", "Color"},          {"DefBelow", "High"},          {"DefText", "xyz"},
     {"DefPrinterProp", "High"},    {"DefExternal", "High"},
     {"DefInvocation", "High"},      {"DefCaseA", "High"},          {"DefCaseB", "High"},
-    {"DefMenuItem", "High"},        {"PrintPositionBitmap", "High"}, {"HFUserNameToPrint", "High"},
-    {"HFFontColor", "High"},        {"SeparatorLocation01", "High"}, {"SeparatorLocation20", "High"},
+    {"DefMenuItem", "High"},        {"PrintPositionBitmap", "High"}, {"HFFontColor", "Red"},
+    {"HFUserNameToPrint", "On"},        {"SeparatorLocation01", "High"}, {"SeparatorLocation20", "High"},
     {"wmColor", "High"},            {"wmName", "High"},
 };
 

@@ -108,7 +108,7 @@ class CDocEventPCLQWL : public CDocEvent {
   HeaderFooterContext& Context();
   bool OpenExtraPage();
   void CloseExtraPage();
-  int RunWatermark();
+  int RunWatermark(const PageOutputState& state);
   // The two-phase read of `code`: the size, then that many bytes, taken
   // when the size is what `accepts` allows; false leaves `block` as it was.
   bool ReadBlock(ULONG code, std::vector<BYTE>& block, bool (*accepts)(int32_t size));

@@ -165,7 +165,7 @@ void CDocEventPCLQWL::CloseExtraPage() {
   Escape(kEscExtraPage, sizeof end, &end, 0, nullptr);
 }
 
-int CDocEventPCLQWL::RunWatermark() {
+int CDocEventPCLQWL::RunWatermark(const PageOutputState& state) {
   const int32_t begin = 1, end = 0;
   int32_t ignored = 0;
   bool drawn = false;
@@ -174,7 +174,7 @@ int CDocEventPCLQWL::RunWatermark() {
     context.settings = &model_;
     context.devmode = devmode();
     context.dc = dc_;
-    drawn = RunJobTimeWatermark(context);
+    drawn = RunJobTimeWatermark(context, dc_, state);
   }
   const bool closed = Escape(kEscWatermarkBracket, sizeof end, &end, sizeof ignored, &ignored) > 0;
   return drawn && closed ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
@@ -194,7 +194,7 @@ int CDocEventPCLQWL::RunPageOutput(int32_t argument) {
     watermark = false;
   }
   if (watermark) {
-    if (state.watermarkDueOnPage) answer = RunWatermark();
+    if (state.watermarkDueOnPage) answer = RunWatermark(state);
     if (state.watermarkDue) {
       if (documentEnd) {
         extraPage = true;
@@ -203,7 +203,7 @@ int CDocEventPCLQWL::RunPageOutput(int32_t argument) {
           return answer;
         }
       }
-      answer = RunWatermark();
+      answer = RunWatermark(state);
     }
   }
   if (state.headerFooterDue) {

@@ -49,7 +49,8 @@ class UnidrvDocEventTest : public DocEventTest {
 
   // The render device answers the page-output escapes: 0x5001 by its
   // argument from `states` (a missing argument: refused), the brackets
-  // and the extra page with their results; every page-output escape and
+  // and the extra page with their results, 0x5006 with a record that
+  // enables nothing; every page-output escape and
   // page step goes into the trail.
   void AnswerPageOutput() {
     render_.answerOther = [this](ULONG code, ULONG inputSize, const BYTE* input, ULONG outputSize,
@@ -69,6 +70,10 @@ class UnidrvDocEventTest : public DocEventTest {
         case sheetui::kEscExtraPage:
           trail_.push_back("extra " + std::to_string(argument));
           return argument == 1 ? extraBegin_ : 1;
+        case 0x5006:  // the header/footer record: nothing enabled
+          if (output && outputSize >= sheetui::kHeaderFooterRecordSize)
+            std::memset(output, 0, sheetui::kHeaderFooterRecordSize);
+          return 1;
         default:
           return std::nullopt;
       }

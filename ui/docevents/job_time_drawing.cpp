@@ -11,22 +11,10 @@ JobTimeDrawingRecorder& Recorder() {
   return recorder;
 }
 
-void Record(const std::string& call) {
-  if (Recorder()) Recorder()(call);
-}
-
 }  // namespace
 
-bool RunJobTimeWatermark(const WatermarkDrawContext&) {
-  Record("RunJobTimeWatermark");
-  return true;
-}
-
-void FillHeaderFooterTexts(HeaderFooterContext&) { Record("FillHeaderFooterTexts"); }
-
-int RunHeaderFooter(HeaderFooterContext&, HDC, const PageOutputState&, int32_t argument) {
-  Record("RunHeaderFooter " + std::to_string(argument));
-  return 1;
+void RecordJobTimeDrawing(const std::string& call) {
+  if (Recorder()) Recorder()(call);
 }
 
 void SetJobTimeDrawingRecorder(JobTimeDrawingRecorder recorder) { Recorder() = std::move(recorder); }

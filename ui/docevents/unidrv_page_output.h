@@ -74,11 +74,15 @@ struct HeaderFooterContext {
   std::u16string documentName;
 };
 
-// What the job-time watermark draws through.
+// What the job-time watermark and the header and footer items draw
+// through: the settings, the job's DEVMODE (its print quality is the
+// resolution), and whether the user's watermark offsets apply (0, for
+// watermarks) or not (1, for header and footer items).
 struct WatermarkDrawContext {
   Kppf::IDeviceModelMgr* settings = nullptr;
   const DEVMODEW* devmode = nullptr;
   HDC dc = nullptr;
+  int32_t noOffset = 0;
 };
 
 }  // namespace sheetui

@@ -489,12 +489,12 @@ inline const char kSheetFixtureEntries[] = R"kp(
     *OEMDataType: TEMPORARY
     *DataType: BYTE
     *InputType: PickOne
-    *DefaultOption: Low
-    *Option: Low
+    *DefaultOption: Off
+    *Option: Off
     {
         *Value: 0
     }
-    *Option: High
+    *Option: On
     {
         *Value: 1
     }
@@ -504,12 +504,12 @@ inline const char kSheetFixtureEntries[] = R"kp(
     *OEMDataType: TEMPORARY
     *DataType: BYTE
     *InputType: PickOne
-    *DefaultOption: Low
-    *Option: Low
+    *DefaultOption: Black
+    *Option: Black
     {
         *Value: 0
     }
-    *Option: High
+    *Option: Red
     {
         *Value: 1
     }
