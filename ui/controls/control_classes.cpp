@@ -47,6 +47,8 @@
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/paper_tab_controls.h"
+#include "ui/watermark/stamp_buttons.h"
+#include "ui/watermark/watermark_position.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
@@ -334,6 +336,11 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CActionBitmap_Inserts, &Plain<CActionBitmap_Inserts>),
     KP_CONTROL_CLASS(CActionBitmap_Exceptions, &Plain<CActionBitmap_Exceptions>),
     KP_CONTROL_CLASS(CBitmapCtrl_WatermarkPreview, &Plain<CBitmapCtrl_WatermarkPreview>),
+    // The watermark editor's choosers.
+    KP_CONTROL_CLASS(CButton_OpenStampColor, &Button<CButton_OpenStampColor>),
+    KP_CONTROL_CLASS(CButton_OpenStampFont, &Button<CButton_OpenStampFont>),
+    KP_CONTROL_CLASS(CButton_OpenSelectBitmap, &Button<CButton_OpenSelectBitmap>),
+    KP_CONTROL_CLASS(CRadioButtons_WmPosition, &Group<CRadioButtons_WmPosition>),
     // Installable options and the device information.
     KP_CONTROL_CLASS(CListBox_OptionList, &Plain<CListBox_OptionList>),
     KP_CONTROL_CLASS(CStaticText_ProductName, &Text<CStaticText_ProductName>),
