@@ -47,6 +47,7 @@
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/tabs/paper_tab_controls.h"
+#include "ui/watermark/default_watermark_button.h"
 #include "ui/watermark/stamp_buttons.h"
 #include "ui/watermark/watermark_position.h"
 #include "ui/watermark/watermark_preview.h"
@@ -183,6 +184,9 @@ std::unique_ptr<CCtrlBase> NewWatermark(const ControlArgs& a, const ControlRow&,
 std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a, const ControlRow& row, HandedOver&) {
   if (row.params.direction < 0) return nullptr;
   return New<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, row.params.direction);
+}
+std::unique_ptr<CCtrlBase> DefaultWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
+  return New<CButton_DefaultWatermark>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
 }
 std::unique_ptr<CCtrlBase> Sealmark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_OpenSealmarkSettings>(a.owner, a.dataMgr, a.dialog, a.name, a.page,
@@ -341,6 +345,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_OpenStampFont, &Button<CButton_OpenStampFont>),
     KP_CONTROL_CLASS(CButton_OpenSelectBitmap, &Button<CButton_OpenSelectBitmap>),
     KP_CONTROL_CLASS(CRadioButtons_WmPosition, &Group<CRadioButtons_WmPosition>),
+    KP_CONTROL_CLASS(CButton_DefaultWatermark, &DefaultWatermark),
     // Installable options and the device information.
     KP_CONTROL_CLASS(CListBox_OptionList, &Plain<CListBox_OptionList>),
     KP_CONTROL_CLASS(CStaticText_ProductName, &Text<CStaticText_ProductName>),
