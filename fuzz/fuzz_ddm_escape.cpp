@@ -22,6 +22,7 @@
 #include "compat/spooler.h"
 #include "compat/testing/module.h"
 #include "compat/testing/system.h"
+#include "fuzz/fuzz_sample_plugin.h"
 #include "fuzz/fuzz_support.h"
 #include "host/core_ui/core_ui_objects.h"
 #include "host/standin/core_helper.h"
@@ -34,57 +35,15 @@ namespace {
 
 using kpfuzz::Check;
 
-const std::filesystem::path kSample = [] {
-  if (const char* dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sample";
-}();
-
-struct Setup {
-  HANDLE printer = nullptr;
-  kphost::StandInCoreHelperUni* helper = nullptr;
-  kphost::RecordingCoreUI* coreUI = nullptr;
-  kphost::CoreDriverObject* core = nullptr;
-  sheetui::IOemUI* plugin = nullptr;
-};
+// The plug-in object published to the Unidrv core, its default DEVMODE
+// stored as the printer's.
+struct Setup : kpfuzz::SamplePlugin<kphost::StandInCoreHelperUni> {};
 
 Setup& TheSetup() {
   static Setup* setup = [] {
-    compat::System& s = kpfuzz::RunSystem("ddm-escape", {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"});
-    s.modules().setProgramPath(s.driverDirectory() + u"\\kphost.exe");
-    kpfuzz::InstallSamplePrinter(s, kSample);
     auto* p = new Setup;
-    std::u16string name = u"KP Sample";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    Check(OpenPrinterW(name.data(), &p->printer, &defaults) == TRUE);
-    kphost::CoreTables tables;
-    std::string error;
-    Check(kphost::LoadCoreTables(kSample / "KPSAMPLE_UNIDRV.features", tables, error));
-    p->helper = new kphost::StandInCoreHelperUni(tables);
-    p->coreUI = new kphost::RecordingCoreUI();
-    p->core = new kphost::CoreDriverObject(p->helper, p->coreUI);
-    kphost::CoreDriverObject* core = p->core;
-    DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-    void* factory = nullptr;
-    Check(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, &factory) == S_OK);
-    void* object = nullptr;
-    Check(static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemUI2, &object) == S_OK);
-    static_cast<IClassFactory*>(factory)->Release();
-    p->plugin = static_cast<sheetui::IOemUI*>(static_cast<IPrintOemUI2*>(object));
-    sheetui::IOemUI* plugin = p->plugin;
-    Check(plugin->PublishDriverInterface(core) == S_OK);
-    Check(plugin->PublishDriverInterface(core) == S_OK);
-    // The plug-in's default DEVMODE stored as the printer's.
-    OEMDMPARAM param{};
-    param.cbSize = sizeof param;
-    param.hPrinter = p->printer;
-    Check(plugin->DevMode(OEMDM_SIZE, &param) == S_OK);
-    std::vector<BYTE> input = p->helper->MakeDevmode();
-    std::vector<BYTE> devmode = p->helper->MakeDevmode(param.cbBufSize);
-    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
-    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(devmode.data());
-    param.pOEMDMOut = devmode.data() + sizeof(DEVMODEW) + p->helper->PrivateLength();
-    Check(plugin->DevMode(OEMDM_DEFAULT, &param) == S_OK);
-    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(devmode.data())};
+    kpfuzz::LoadSamplePlugin(*p, "ddm-escape", "KPSAMPLE_UNIDRV.features");
+    PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(p->defaultDevmode.data())};
     Check(SetPrinterW(p->printer, 8, reinterpret_cast<LPBYTE>(&info), 0) == TRUE);
     return p;
   }();

@@ -25,6 +25,7 @@
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "fuzz/fuzz_sample_plugin.h"
 #include "fuzz/fuzz_support.h"
 #include "host/core_ui/core_ui_objects.h"
 #include "host/standin/core_helper.h"
@@ -36,65 +37,15 @@ namespace {
 
 using kpfuzz::Check;
 
-// The sample model of the source tree: KP_SOURCE_DIR (scripts/fuzz.sh sets
-// it), else the tree this file was compiled from.
-const std::filesystem::path kSample = [] {
-  if (const char* dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sample";
-}();
-
-struct Plugin {
-  compat::System* system = nullptr;
-  HANDLE printer = nullptr;
-  kphost::StandInCoreHelperPS* helper = nullptr;
-  kphost::RecordingCoreUI* coreUI = nullptr;
-  kphost::CoreDriverObject* core = nullptr;
-  sheetui::IOemUI* object = nullptr;
-  std::vector<BYTE> defaultDevmode;  // the core's DEVMODE with the plug-in's default section
-  size_t sectionAt = 0;
-};
-
 // The sample printer on the run's System, the plug-in's module state and
 // one plug-in object published to the PostScript core, made once for the
 // run.
+using Plugin = kpfuzz::SamplePlugin<kphost::StandInCoreHelperPS>;
+
 Plugin& Setup() {
   static Plugin* plugin = [] {
-    compat::System& s = kpfuzz::RunSystem("ui-devmode", {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"});
-    const std::u16string dir = s.driverDirectory();
-    s.modules().setProgramPath(dir + u"\\kphost.exe");
-    kpfuzz::InstallSamplePrinter(s, kSample);
     auto* p = new Plugin;
-    p->system = &s;
-    std::u16string name = u"KP Sample";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    Check(OpenPrinterW(name.data(), &p->printer, &defaults) == TRUE);
-    kphost::CoreTables tables;
-    std::string error;
-    Check(kphost::LoadCoreTables(kSample / "KPSAMPLE_PSCRIPT.features", tables, error));
-    p->helper = new kphost::StandInCoreHelperPS(tables);
-    p->coreUI = new kphost::RecordingCoreUI();
-    p->core = new kphost::CoreDriverObject(p->helper, p->coreUI);
-    DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-    void* factory = nullptr;
-    Check(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, &factory) == S_OK);
-    void* object = nullptr;
-    Check(static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemUI2, &object) == S_OK);
-    static_cast<IClassFactory*>(factory)->Release();
-    p->object = static_cast<sheetui::IOemUI*>(static_cast<IPrintOemUI2*>(object));
-    Check(p->object->PublishDriverInterface(p->core) == S_OK);
-    Check(p->object->PublishDriverInterface(p->core) == S_OK);
-
-    OEMDMPARAM param{};
-    param.cbSize = sizeof param;
-    param.hPrinter = p->printer;
-    Check(p->object->DevMode(OEMDM_SIZE, &param) == S_OK);
-    std::vector<BYTE> input = p->helper->MakeDevmode();
-    p->defaultDevmode = p->helper->MakeDevmode(param.cbBufSize);
-    p->sectionAt = sizeof(DEVMODEW) + p->helper->PrivateLength();
-    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
-    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(p->defaultDevmode.data());
-    param.pOEMDMOut = p->defaultDevmode.data() + p->sectionAt;
-    Check(p->object->DevMode(OEMDM_DEFAULT, &param) == S_OK);
+    kpfuzz::LoadSamplePlugin(*p, "ui-devmode", "KPSAMPLE_PSCRIPT.features");
     return p;
   }();
   return *plugin;
@@ -125,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<BYTE> job = p.defaultDevmode;
   ATTRIBUTE_INFO attributes{};
   attributes.dwDrvNumberOfCopies = 2;
-  p.object->QueryJobAttributes(p.printer, reinterpret_cast<DEVMODEW*>(job.data()), 1,
+  p.plugin->QueryJobAttributes(p.printer, reinterpret_cast<DEVMODEW*>(job.data()), 1,
                                reinterpret_cast<LPBYTE>(&attributes));
   Check(attributes.dwDrvNumberOfCopies == 1 || attributes.dwDrvNumberOfCopies == 2);
 
@@ -133,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string name = u"KP Sample";
   for (WORD capability : {DC_PAPERS, DC_PAPERSIZE, DC_DUPLEX, DC_PAPERNAMES, DC_COLLATE, DC_STAPLE}) {
     DWORD result = 0;
-    p.object->DeviceCapabilities(nullptr, p.printer, name.data(), capability, nullptr, publicDevmode, section, 0,
+    p.plugin->DeviceCapabilities(nullptr, p.printer, name.data(), capability, nullptr, publicDevmode, section, 0,
                                  &result);
   }
 
@@ -148,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(out.data());
     param.pOEMDMOut = out.data() + p.sectionAt;
     param.cbBufSize = static_cast<DWORD>(out.size() - p.sectionAt);
-    p.object->DevMode(mode, &param);
+    p.plugin->DevMode(mode, &param);
     Kppf::PluginDevmodeHeader header{};
     std::memcpy(&header, out.data() + p.sectionAt, sizeof header);
     Check(header.signature == Kppf::kPluginDevmodeSignature);

@@ -27,6 +27,7 @@
 #include "compat/testing/printer_dc.h"
 #include "compat/testing/system.h"
 #include "compat/winddiui.h"
+#include "fuzz/fuzz_sample_plugin.h"
 #include "fuzz/fuzz_support.h"
 #include "host/core_ui/core_ui_objects.h"
 #include "host/standin/core_helper.h"
@@ -146,60 +147,16 @@ class FuzzDriver : public compat::PrinterDcDriver {
   }
 };
 
-const std::filesystem::path kSample = [] {
-  if (const char* dir = std::getenv("KP_SOURCE_DIR")) return std::filesystem::path(dir) / "data" / "sample";
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "sample";
-}();
-
-struct Setup {
-  HANDLE printer = nullptr;
-  kphost::StandInCoreHelperPS* helper = nullptr;
-  kphost::RecordingCoreUI* coreUI = nullptr;
-  kphost::CoreDriverObject* core = nullptr;
-  sheetui::IOemUI* plugin = nullptr;  // the plug-in object, published to the PostScript core
-  std::vector<BYTE> defaultDevmode;
-};
+// The plug-in object published to the PostScript core.
+struct Setup : kpfuzz::SamplePlugin<kphost::StandInCoreHelperPS> {};
 
 Setup& TheSetup() {
   static Setup* setup = [] {
-    compat::System& s = kpfuzz::RunSystem("unidrv-escape-answers", {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"});
-    s.modules().setProgramPath(s.driverDirectory() + u"\\kphost.exe");
-    kpfuzz::InstallSamplePrinter(s, kSample);
     auto* p = new Setup;
-    std::u16string name = u"KP Sample";
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    Check(OpenPrinterW(name.data(), &p->printer, &defaults) == TRUE);
-    kphost::CoreTables tables;
-    std::string error;
-    Check(kphost::LoadCoreTables(kSample / "KPSAMPLE_PSCRIPT.features", tables, error));
-    p->helper = new kphost::StandInCoreHelperPS(tables);
-    p->coreUI = new kphost::RecordingCoreUI();
-    p->core = new kphost::CoreDriverObject(p->helper, p->coreUI);
-    DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-    void* factory = nullptr;
-    Check(DllGetClassObject(CLSID_OEMUI, IID_IClassFactory, &factory) == S_OK);
-    void* object = nullptr;
-    Check(static_cast<IClassFactory*>(factory)->CreateInstance(nullptr, IID_IPrintOemUI2, &object) == S_OK);
-    static_cast<IClassFactory*>(factory)->Release();
-    p->plugin = static_cast<sheetui::IOemUI*>(static_cast<IPrintOemUI2*>(object));
-    sheetui::IOemUI* plugin = p->plugin;
-    Check(plugin->PublishDriverInterface(p->core) == S_OK);
-    Check(plugin->PublishDriverInterface(p->core) == S_OK);
-    // The default DEVMODE with the plug-in's section, the base of the
-    // images laid over it.
-    OEMDMPARAM param{};
-    param.cbSize = sizeof param;
-    param.hPrinter = p->printer;
-    Check(plugin->DevMode(OEMDM_SIZE, &param) == S_OK);
-    std::vector<BYTE> input = p->helper->MakeDevmode();
-    p->defaultDevmode = p->helper->MakeDevmode(param.cbBufSize);
-    param.pPublicDMIn = reinterpret_cast<DEVMODEW*>(input.data());
-    param.pPublicDMOut = reinterpret_cast<DEVMODEW*>(p->defaultDevmode.data());
-    param.pOEMDMOut = p->defaultDevmode.data() + sizeof(DEVMODEW) + p->helper->PrivateLength();
-    Check(plugin->DevMode(OEMDM_DEFAULT, &param) == S_OK);
+    kpfuzz::LoadSamplePlugin(*p, "unidrv-escape-answers", "KPSAMPLE_PSCRIPT.features");
     // The printer DCs, whose render part answers from the fuzzer's bytes.
     g_printer = p->printer;
-    s.printerDcs().RegisterDriver(u"KP Sample Driver", std::make_shared<FuzzDriver>());
+    p->system->printerDcs().RegisterDriver(u"KP Sample Driver", std::make_shared<FuzzDriver>());
     return p;
   }();
   return *setup;

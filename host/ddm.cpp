@@ -312,13 +312,7 @@ int Run(const DdmOptions& options, std::ostream& out, std::ostream& err) {
   StandInCoreHelperUni helper(tables);
   GiveSamplePrinter(helper);
   UiCoreDriver ui(kSamplePrinter, helper);
-  const char* failed = nullptr;
-  if (!ui.Load(uiListed)) failed = "loading the user-interface plug-in";
-  if (!failed && ui.CreatePlugin() != S_OK) failed = "making the user-interface plug-in object";
-  if (!failed && ui.QueryInfo() != S_OK) failed = "GetInfo of the user-interface plug-in";
-  if (!failed && ui.Publish() != S_OK) failed = "PublishDriverInterface of the user-interface plug-in";
-  if (!failed && ui.InitializePrinter() != S_OK) failed = "PrinterEvent of the user-interface plug-in";
-  if (!failed && ui.BuildDevmode() != S_OK) failed = "DevMode of the user-interface plug-in";
+  const char* failed = ui.Prepare(uiListed, true);
   if (failed) {
     err << "kphost: ddm: " << failed << " failed\n";
     for (const std::string& step : ui.Steps()) err << "  " << step << "\n";

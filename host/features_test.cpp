@@ -82,7 +82,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *ComboBox: CMB_T003_SelectFavoriteName -> FavoriteCurrentSelName (resource RESDLL.LayoutRes.2800)\n"
             "    *PushButton: BTN_T003_SaveSetting -> SaveSettingDialog (resource RESDLL.LayoutRes.2802)\n"
             "    *PushButton: BTN_T002_SavePSSetting -> SavePSSettingDialog (resource RESDLL.LayoutRes.2803)\n"
-            "    *PushButton: BTN_T003_LoadSetting -> LoadSettingDialog (resource RESDLL.LayoutRes.2804)\n"
+            "    *PushButton: BTN_T002_LoadPSSetting -> LoadSettingDialog (resource RESDLL.LayoutRes.2804)\n"
             "    *Dialog: DLG_D004_MoreSettings (resource RESDLL.LayoutRes.201)\n"
             "      *StaticText: ST_D004_OwnerNote -> OwnerNote (resource RESDLL.LayoutRes.1200)\n"
             "      *EditBox: EDT_D004_JobOwnerName -> JobOwnerName_User (resource RESDLL.LayoutRes.1201)\n"

@@ -227,6 +227,37 @@ bool QueueAnswers(compat::System& system, const std::vector<std::string>& answer
 
 // The PostScript pieces of the job as --show lists them: where each was
 // found, with the page number its blocks gave and its length.
+// The application's start of its document: a printer DC for the sample
+// printer with `devmode`, then StartDocW with `document`. Sets `failed` to
+// the step that failed (and says StartDocW's error on `err`); `jobId` is
+// the spool job StartDocW gave.
+HDC StartSampleDocument(const std::vector<BYTE>& devmode, const std::u16string& document, std::ostream& err,
+                        const char*& failed, DWORD& jobId) {
+  const HDC dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(kSamplePrinter), nullptr,
+                           reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (!dc) {
+    failed = "CreateDCW (the driver refused the DC)";
+    return dc;
+  }
+  DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(document.c_str()), nullptr, nullptr, 0};
+  const int started = StartDocW(dc, &info);
+  if (started <= 0) {
+    err << "kphost: print: StartDocW: error " << GetLastError() << "\n";
+    failed = "StartDocW (the driver refused the document)";
+  } else {
+    jobId = static_cast<DWORD>(started);
+  }
+  return dc;
+}
+
+// False, having said so on `err`, when replies of --answer were left over.
+bool AllRepliesUsed(size_t unusedReplies, std::ostream& err) {
+  if (!unusedReplies) return true;
+  err << "kphost: print: " << unusedReplies << " --answer " << (unusedReplies == 1 ? "reply was" : "replies were")
+      << " not used (no message box asked for " << (unusedReplies == 1 ? "it" : "them") << ")\n";
+  return false;
+}
+
 void ListInjections(const ReadPostScriptJob& read, std::ostream& out) {
   const auto where = [](int found) {
     switch (found) {
@@ -282,12 +313,7 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
     StandInCoreHelperPS helper(tables);
     GiveSamplePrinter(helper);
     UiCoreDriver ui(kSamplePrinter, helper);
-    if (!ui.Load(uiListed)) failed = "loading the user-interface plug-in";
-    if (!failed && ui.CreatePlugin() != S_OK) failed = "making the user-interface plug-in object";
-    if (!failed && ui.QueryInfo() != S_OK) failed = "GetInfo of the user-interface plug-in";
-    if (!failed && ui.Publish() != S_OK) failed = "PublishDriverInterface of the user-interface plug-in";
-    if (!failed && ui.InitializePrinter() != S_OK) failed = "PrinterEvent of the user-interface plug-in";
-    if (!failed && ui.BuildDevmode() != S_OK) failed = "DevMode of the user-interface plug-in";
+    failed = ui.Prepare(uiListed, true);
     if (failed) {
       err << "kphost: print: " << failed << " failed\n";
       for (const std::string& step : ui.Steps()) err << "  " << step << "\n";
@@ -346,20 +372,8 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
     const size_t boxesBefore = sys.messageBoxes().Shown().size();
 
     // The application: a printer DC, the document and its pages, the end.
-    const HDC dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(kSamplePrinter),
-                             nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    if (!dc) failed = "CreateDCW (the driver refused the DC)";
     DWORD jobId = 0;
-    if (!failed) {
-      DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(document.c_str()), nullptr, nullptr, 0};
-      const int started = StartDocW(dc, &info);
-      if (started <= 0) {
-        err << "kphost: print: StartDocW: error " << GetLastError() << "\n";
-        failed = "StartDocW (the driver refused the document)";
-      } else {
-        jobId = static_cast<DWORD>(started);
-      }
-    }
+    const HDC dc = StartSampleDocument(devmode, document, err, failed, jobId);
     for (int page = 0; !failed && page < options.pages; ++page) {
       if (StartPage(dc) <= 0) {
         failed = "StartPage";
@@ -389,11 +403,7 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
       if (!log.refused.empty()) err << "  " << log.refused << "\n";
       return 1;
     }
-    if (unusedReplies) {
-      err << "kphost: print: " << unusedReplies << " --answer " << (unusedReplies == 1 ? "reply was" : "replies were")
-          << " not used (no message box asked for " << (unusedReplies == 1 ? "it" : "them") << ")\n";
-      return 1;
-    }
+    if (!AllRepliesUsed(unusedReplies, err)) return 1;
     if (!scriptFailures.empty()) return 1;
   }
   ReadPostScriptJob read;
@@ -503,11 +513,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     StandInCoreHelperUni uiHelper(tables);
     GiveSamplePrinter(uiHelper);
     UiCoreDriver ui(kSamplePrinter, uiHelper);
-    if (!ui.Load(uiListed)) failed = "loading the user-interface plug-in";
-    if (!failed && ui.CreatePlugin() != S_OK) failed = "making the user-interface plug-in object";
-    if (!failed && ui.QueryInfo() != S_OK) failed = "GetInfo of the user-interface plug-in";
-    if (!failed && ui.Publish() != S_OK) failed = "PublishDriverInterface of the user-interface plug-in";
-    if (!failed && ui.InitializePrinter() != S_OK) failed = "PrinterEvent of the user-interface plug-in";
+    failed = ui.Prepare(uiListed, false);
 
     // The application's DEVMODE, as the printing preferences leave it:
     // the render plug-in's DevMode with the core driver's options of --set
@@ -560,20 +566,8 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     // The application: a printer DC, the document and its pages, the end.
     std::vector<SamplePageCalls> drawn(static_cast<size_t>(options.pages));
     std::string jobDataError;
-    const HDC dc = CreateDCW(reinterpret_cast<LPCWSTR>(u"WINSPOOL"), reinterpret_cast<LPCWSTR>(kSamplePrinter),
-                             nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    if (!dc) failed = "CreateDCW (the driver refused the DC)";
     DWORD jobId = 0;
-    if (!failed) {
-      DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(document.c_str()), nullptr, nullptr, 0};
-      const int started = StartDocW(dc, &info);
-      if (started <= 0) {
-        err << "kphost: print: StartDocW: error " << GetLastError() << "\n";
-        failed = "StartDocW (the driver refused the document)";
-      } else {
-        jobId = static_cast<DWORD>(started);
-      }
-    }
+    const HDC dc = StartSampleDocument(devmode, document, err, failed, jobId);
     // The application's own job data (an accounting tool of its own, the
     // special pages): by escape once the document has started, or, in the
     // 32-bit print host, as the job's job-information file that the
@@ -694,11 +688,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       for (const std::string& step : log.steps) err << "  " << step << "\n";
       return 1;
     }
-    if (unusedReplies) {
-      err << "kphost: print: " << unusedReplies << " --answer " << (unusedReplies == 1 ? "reply was" : "replies were")
-          << " not used (no message box asked for " << (unusedReplies == 1 ? "it" : "them") << ")\n";
-      return 1;
-    }
+    if (!AllRepliesUsed(unusedReplies, err)) return 1;
     if (!scriptFailures.empty()) return 1;
     int hooked = 0, engine = 0;
     for (const DrawingRoute& route : log.routes) (route.hooked ? hooked : engine) += 1;

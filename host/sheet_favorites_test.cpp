@@ -79,7 +79,7 @@ TEST_F(SheetFavoritesTest, ThePostScriptDialogsSaveAndLoadASetting) {
   std::string out, err;
   ASSERT_EQ(Run({"--core", "ps", "--set", "CMB_T002_Duplex=#2", "--click", "BTN_T002_SavePSSetting", "--set",
                  "CMB_D018_SaveSettingName=Office", "--ok", "--set", "CMB_T002_Duplex=#1", "--click",
-                 "BTN_T003_LoadSetting", "--set", "CMB_D019_LoadSettingName=Office", "--ok", "--favorites", "--apply"},
+                 "BTN_T002_LoadPSSetting", "--set", "CMB_D019_LoadSettingName=Office", "--ok", "--favorites", "--apply"},
                 out, err),
             0)
       << out << err;
@@ -87,7 +87,7 @@ TEST_F(SheetFavoritesTest, ThePostScriptDialogsSaveAndLoadASetting) {
   // Delete enabled, and brings its two-sided printing back.
   ExpectHeldInOrder(out, {"> --click BTN_T002_SavePSSetting", "dialog \"Save Setting\"",
                       "\"(New Setting)\"", "    Button #2822 \"Delete\" disabled visible",
-                      "> --click BTN_T003_LoadSetting", "dialog \"Load Setting\"", "*\"Office\"",
+                      "> --click BTN_T002_LoadPSSetting", "dialog \"Load Setting\"", "*\"Office\"",
                       "    Button #2822 \"Delete\" enabled visible", "> --ok", "    ComboBox #1005 \"Long Edge\"",
                       "favorites after the sheet:", "3 Office (user)", "  Duplex: DuplexLongEdge"});
 }

@@ -43,8 +43,9 @@ class SheetJobTabsTest : public kphost::testing::SheetCommandTest {
   }
 };
 
-// The three tabs with their controls; the load-setting button is dimmed
-// while the printer has no favorite of the user's own.
+// The three tabs with their controls. The load-setting button is dimmed only
+// while the printer's list of saved settings is empty; the basic tab's
+// favorites list has already put the sample's built-in settings in it.
 TEST_F(SheetJobTabsTest, TheDocumentTabsShowTheirControls) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", std::to_string(kPaperOutputPage)}, out, err), 0) << out << err;
@@ -55,7 +56,7 @@ TEST_F(SheetJobTabsTest, TheDocumentTabsShowTheirControls) {
                       "    Static #2502 \"Output Color:\" enabled visible",
                       "    ComboBox #2503 \"Black and White\" enabled visible items: \"Automatic\", *\"Black and "
                       "White\", \"Color\"",
-                      "    Button #2507 \"Load Setting\" disabled visible",
+                      "    Button #2507 \"Load Setting\" enabled visible tip: \"Load Setting\"",
                       PageLine(kJobPage, "Job"),
                       "    ComboBox #2501 \"Normal Print\" enabled visible focused items: *\"Normal Print\", "
                       "\"Secure Print\"",

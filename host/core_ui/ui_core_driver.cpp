@@ -48,6 +48,16 @@ size_t UiCoreDriver::SectionOffset() const {
 
 bool UiCoreDriver::Load(const std::u16string& fileName) { return module_.Load(fileName, steps_); }
 
+const char* UiCoreDriver::Prepare(const std::u16string& fileName, bool withDevmode) {
+  if (!Load(fileName)) return "loading the user-interface plug-in";
+  if (CreatePlugin() != S_OK) return "making the user-interface plug-in object";
+  if (QueryInfo() != S_OK) return "GetInfo of the user-interface plug-in";
+  if (Publish() != S_OK) return "PublishDriverInterface of the user-interface plug-in";
+  if (InitializePrinter() != S_OK) return "PrinterEvent of the user-interface plug-in";
+  if (withDevmode && BuildDevmode() != S_OK) return "DevMode of the user-interface plug-in";
+  return nullptr;
+}
+
 HRESULT UiCoreDriver::CreatePlugin() {
   void* object = nullptr;
   const HRESULT hr =

@@ -81,6 +81,12 @@ class UiCoreDriver {
   // The plug-in's answer; E_FAIL without a plug-in.
   HRESULT InitializePrinter();
 
+  // Load, CreatePlugin, QueryInfo, Publish and InitializePrinter in turn,
+  // then BuildDevmode when `withDevmode`: null when every step succeeded,
+  // else what the first failing step did ("loading the user-interface
+  // plug-in", ...), for a command's error line.
+  const char* Prepare(const std::u16string& fileName, bool withDevmode);
+
   HRESULT BuildDevmode();
   const std::vector<BYTE>& devmode() const { return devmode_; }
   // The DEVMODE itself, for a caller that plays an application changing it

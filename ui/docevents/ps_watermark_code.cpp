@@ -29,30 +29,12 @@ namespace {
 constexpr char kCrLf[] = "\r\n";
 constexpr char kDrawWatermark[] = "DrawWatermark";
 
-std::string Format(const char* format, ...) {
-  char buffer[160];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
-}
-
-// trunc(v), held within the 32-bit range (0 for a NaN).
-int32_t Trunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
 // Micrometres to pixels of the screen's resolution `r`: trunc(float(v * r)
 // / 1000 / 25.4 + 0.5), the product a signed 32-bit integer, the rest in
 // single precision.
 int32_t ToScreenPixels(int32_t microns, int32_t r) {
   const auto product = static_cast<int32_t>(static_cast<uint32_t>(microns) * static_cast<uint32_t>(r));
-  return Trunc(static_cast<double>(static_cast<float>(product) / 1000.0f / 25.4f + 0.5f));
+  return TruncToInt32(static_cast<double>(static_cast<float>(product) / 1000.0f / 25.4f + 0.5f));
 }
 
 bool IsSelected(const PSWatermarkPageInfo& page) {
@@ -303,7 +285,7 @@ void BuildPlainForegroundBlock(const PSWatermarkPageInfo& page, std::string& tex
     text += kCrLf;
   } else {
     const float height = static_cast<float>(GetPaperSizeMicrons(page).cy) * 72.0f / 25.4f / 1000.0f + 0.5f;
-    text += Format("0 %d %s", static_cast<int>(Trunc(height)), "translate") + kCrLf;
+    text += FormatPostScript("0 %d %s", static_cast<int>(TruncToInt32(height)), "translate") + kCrLf;
   }
   text += DeviceScaleLine(page);
   text += ImageableClipLine(page);
@@ -330,23 +312,23 @@ void BuildFitWatermarkBlock(const PSWatermarkPageInfo& page, std::string& text) 
   const RECT area = GetImageableAreaPixels(page);
   const double w = static_cast<double>(output.right) - output.left, h = static_cast<double>(output.bottom) - output.top;
   const double aw = static_cast<double>(area.right) - area.left, ah = static_cast<double>(area.bottom) - area.top;
-  const double x = -std::fabs(static_cast<double>(Trunc(w * 0.5 / z - aw * 0.5 + 0.5)));
-  const double y = -std::fabs(static_cast<double>(Trunc(h * 0.5 / z - ah * 0.5 + 0.5)));
-  const int32_t cw = Trunc(w / z + 0.5), ch = Trunc(h / z + 0.5);
+  const double x = -std::fabs(static_cast<double>(TruncToInt32(w * 0.5 / z - aw * 0.5 + 0.5)));
+  const double y = -std::fabs(static_cast<double>(TruncToInt32(h * 0.5 / z - ah * 0.5 + 0.5)));
+  const int32_t cw = TruncToInt32(w / z + 0.5), ch = TruncToInt32(h / z + 0.5);
   text += "gsave";
   text += kCrLf;
-  text += Format("%d %d %d %d rectclip", static_cast<int>(Trunc(x)), static_cast<int>(Trunc(y)), static_cast<int>(cw),
+  text += FormatPostScript("%d %d %d %d rectclip", static_cast<int>(TruncToInt32(x)), static_cast<int>(TruncToInt32(y)), static_cast<int>(cw),
                  static_cast<int>(ch)) +
           kCrLf;
   if (repeatOn) {
-    text += Format("%.0f %.0f %s", x - output.left / z, y - output.top / z, "translate") + kCrLf;
+    text += FormatPostScript("%.0f %.0f %s", x - output.left / z, y - output.top / z, "translate") + kCrLf;
   } else {
     // Device dots are never negative here (MicronsToDots).
-    text += Format("%d %d %s", static_cast<int>(-output.left), static_cast<int>(-output.top), "translate") + kCrLf;
-    text += (page.landscape ? Format("%d %d %s ", 0, 0, "translate") : Format("%d 0 %s ", 0, "translate")) + kCrLf;
+    text += FormatPostScript("%d %d %s", static_cast<int>(-output.left), static_cast<int>(-output.top), "translate") + kCrLf;
+    text += (page.landscape ? FormatPostScript("%d %d %s ", 0, 0, "translate") : FormatPostScript("%d 0 %s ", 0, "translate")) + kCrLf;
   }
   if (repeatOn) {
-    text += Format("%.2f %.2f %s", 1 / z, 1 / z, "scale") + kCrLf;
+    text += FormatPostScript("%.2f %.2f %s", 1 / z, 1 / z, "scale") + kCrLf;
     text += Drawing(page, outputPaper, outputArea);
   } else if (!IsTextType(record.type)) {
     text += PageDrawing(page);

@@ -15,12 +15,7 @@
 
 namespace sheetui {
 
-namespace {
-
-constexpr char kCrLf[] = "\r\n";
-
-// printf into a string; the formats here write a few numbers only.
-std::string Format(const char* format, ...) {
+std::string FormatPostScript(const char* format, ...) {
   char buffer[160];
   va_list args;
   va_start(args, format);
@@ -30,13 +25,16 @@ std::string Format(const char* format, ...) {
   return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }
 
-// trunc(v), held within the 32-bit range (0 for a NaN).
-int32_t Trunc(double v) {
+int32_t TruncToInt32(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
   if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(v);
 }
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
 
 bool MultipleUpIs(const PSWatermarkPageInfo& page, const char* option) {
   return IsFeatureOption(page, "MultipleUp", option);
@@ -106,14 +104,14 @@ RECT ToDots(const RECT& r, int32_t resolution) {
 }
 
 // The difference of two edges, held within the 32-bit range.
-int32_t Span(int32_t from, int32_t to) { return Trunc(static_cast<double>(to) - static_cast<double>(from)); }
+int32_t Span(int32_t from, int32_t to) { return TruncToInt32(static_cast<double>(to) - static_cast<double>(from)); }
 
 }  // namespace
 
 int32_t MicronsToDots(int32_t microns, int32_t resolution) {
   const uint32_t product = static_cast<uint32_t>(microns) * static_cast<uint32_t>(resolution);
   const float dots = static_cast<float>(product) / 1000.0f / 25.4f;
-  return Trunc(static_cast<double>(dots) + 0.5);
+  return TruncToInt32(static_cast<double>(dots) + 0.5);
 }
 
 bool IsSwapped(const PSWatermarkPageInfo& page) {
@@ -218,7 +216,7 @@ std::string BuildImageableOffset(const PSWatermarkPageInfo& page) {
   const bool none = IsNone(page), notNone = IsNotNone(page), repeatOff = IsRepeatOff(page);
   if (!(none || (notNone && repeatOff && IsBackground(page)) || (notNone && !repeatOff && IsMixed(page)))) return {};
   const RECT area = GetImageableAreaPixels(page);
-  return Format("-%d -%d %s", static_cast<int>(area.left), static_cast<int>(area.top), "translate") + kCrLf;
+  return FormatPostScript("-%d -%d %s", static_cast<int>(area.left), static_cast<int>(area.top), "translate") + kCrLf;
 }
 
 std::string BuildInitClip(const PSWatermarkPageInfo& page) {
@@ -238,20 +236,20 @@ std::string BuildSheetTopTranslate(const PSWatermarkPageInfo& page) {
   const bool across = IsRepeatOn(page) && IsTwoOrSixUp(page);
   const int32_t sheet = across == page.landscape ? page.paperLength : page.paperWidth;
   const double points = static_cast<double>(sheet) / 10 / 25.4 * 72 + 0.5;
-  const auto height = static_cast<uint32_t>(static_cast<int64_t>(Trunc(points)));
-  return Format("0 %u %s ", height, "translate") + kCrLf;
+  const auto height = static_cast<uint32_t>(static_cast<int64_t>(TruncToInt32(points)));
+  return FormatPostScript("0 %u %s ", height, "translate") + kCrLf;
 }
 
 std::string BuildSheetRotate(const PSWatermarkPageInfo& page) {
   if (!IsWholeSheet(page) || !IsTurned(page)) return {};
-  return Format("90 %s ", "rotate") + kCrLf;
+  return FormatPostScript("90 %s ", "rotate") + kCrLf;
 }
 
 std::string DeviceScaleLine(const PSWatermarkPageInfo& page) {
   // A resolution of 0 or below (a device-quality code) has no scale.
   if (page.resolution <= 0) return {};
   const float scale = 72.0f / static_cast<float>(page.resolution);
-  return Format("%.2f -%.2f %s", static_cast<double>(scale), static_cast<double>(scale), "scale") + kCrLf;
+  return FormatPostScript("%.2f -%.2f %s", static_cast<double>(scale), static_cast<double>(scale), "scale") + kCrLf;
 }
 
 std::string BuildDeviceScale(const PSWatermarkPageInfo& page) {
@@ -261,7 +259,7 @@ std::string BuildDeviceScale(const PSWatermarkPageInfo& page) {
 
 std::string ImageableClipLine(const PSWatermarkPageInfo& page) {
   const RECT area = GetImageableAreaPixels(page);
-  return Format("%d %d %d %d rectclip", static_cast<int>(area.left), static_cast<int>(area.top),
+  return FormatPostScript("%d %d %d %d rectclip", static_cast<int>(area.left), static_cast<int>(area.top),
                 static_cast<int>(Span(area.left, area.right)), static_cast<int>(Span(area.top, area.bottom))) +
          kCrLf;
 }
@@ -277,7 +275,7 @@ std::string BuildImageRotation(const PSWatermarkPageInfo& page) {
   if (!page.landscape && IsFeatureOption(page, "ImageRotation", "Landscape")) return {};
   if (page.landscape && IsFeatureOption(page, "ImageRotation", "Portrait")) return {};
   const SIZE size = GetPaperSizePixels(page);
-  return Format("%d %d %s", static_cast<int>(size.cx), static_cast<int>(size.cy), "translate") + kCrLf +
+  return FormatPostScript("%d %d %s", static_cast<int>(size.cx), static_cast<int>(size.cy), "translate") + kCrLf +
          "180 rotate" + kCrLf;
 }
 
@@ -285,8 +283,8 @@ std::string BuildMirroring(const PSWatermarkPageInfo& page) {
   if (IsMixed(page) || !IsOtherFeatureOption(page, "MirroringImage", "False") || IsBackground(page)) return {};
   const SIZE size = GetPaperSizePixels(page);
   if (!page.landscape)
-    return Format("%d 0 %s", static_cast<int>(size.cx), "translate") + kCrLf + Format("-1 1 %s", "scale") + kCrLf;
-  return Format("0 %d %s", static_cast<int>(size.cy), "translate") + kCrLf + Format("1 -1 %s", "scale") + kCrLf;
+    return FormatPostScript("%d 0 %s", static_cast<int>(size.cx), "translate") + kCrLf + FormatPostScript("-1 1 %s", "scale") + kCrLf;
+  return FormatPostScript("0 %d %s", static_cast<int>(size.cy), "translate") + kCrLf + FormatPostScript("1 -1 %s", "scale") + kCrLf;
 }
 
 void BuildPageTransform(const PSWatermarkPageInfo& page, std::string& text) {

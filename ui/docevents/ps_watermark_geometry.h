@@ -21,6 +21,13 @@ namespace sheetui {
 
 struct PSWatermarkPageInfo;
 
+// printf into a string of at most 159 characters, for the formats of the
+// PostScript pieces, which write a few numbers each.
+std::string FormatPostScript(const char* format, ...);
+
+// trunc(v), held within the 32-bit range (0 for a NaN).
+int32_t TruncToInt32(double v);
+
 // Micrometres to device dots at `resolution`: trunc(float(v * resolution) /
 // 1000 / 25.4 + 0.5), the product a 32-bit integer read as unsigned, the
 // divisions in single precision and the half added in double precision.
