@@ -24,6 +24,9 @@ constexpr int kWatermarkPage = 4;
 // The sample's default paper, Letter, in micrometres.
 constexpr long kLetterWidth = 215900;
 constexpr long kLetterLength = 279400;
+// The job's paper of the sample, A4, which the editor's preview takes.
+constexpr long kA4Width = 210000;
+constexpr long kA4Length = 297000;
 
 class SheetWatermarkTest : public kphost::testing::SheetCommandTest {
  protected:
@@ -141,7 +144,8 @@ TEST_F(SheetWatermarkTest, TheTabShowsItsPreviewAndItsPicture) {
 }
 
 // The New button opens the watermark editor, whose preview is described in
-// its tree as the tab's is (no frame, the editor's own shadow). With no
+// its tree as the tab's is (no frame, the editor's own shadow), on the
+// job's paper (the sample's A4) as the editor opens it. With no
 // watermark current, neither preview takes the mouse: the steps drag
 // nothing and the offset texts stay empty. The tab's preview never takes
 // it.
@@ -158,7 +162,7 @@ TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWaterma
                       "mouse on BMP_T014_wmPreviewBitmap: " + none, "> --click BTN_T014_NewWatermark",
                       "dialog \"Edit Watermark\"", "    Static #41038 \"\" enabled visible",
                       "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:",
-                      "    paper: Letter, orientation Portrait",
+                      "    paper: A4, orientation Portrait",
                       "    watermark: none drawn (no name, or the record cannot be read)",
                       "> --down BMP_D026_wmPreviewBitmap=80,80", "mouse on BMP_D026_wmPreviewBitmap: " + none,
                       "> --move 60,50", "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --up",
@@ -167,7 +171,7 @@ TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWaterma
   const std::vector<long> editor = NumbersOf(out, "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:", "    page: ");
   ASSERT_EQ(editor.size(), 4u) << out;
   EXPECT_EQ(editor[1], 5);
-  EXPECT_EQ(editor[2], editor[3] * kLetterWidth / kLetterLength);
+  EXPECT_EQ(editor[2], editor[3] * kA4Width / kA4Length);
 }
 
 TEST_F(SheetWatermarkTest, MouseStepsOnTheCommandLine) {
