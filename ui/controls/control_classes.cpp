@@ -49,6 +49,7 @@
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/watermark/default_watermark_button.h"
 #include "ui/watermark/stamp_buttons.h"
+#include "ui/watermark/watermark_name_box.h"
 #include "ui/watermark/watermark_position.h"
 #include "ui/watermark/watermark_preview.h"
 
@@ -345,6 +346,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_OpenStampFont, &Button<CButton_OpenStampFont>),
     KP_CONTROL_CLASS(CButton_OpenSelectBitmap, &Button<CButton_OpenSelectBitmap>),
     KP_CONTROL_CLASS(CRadioButtons_WmPosition, &Group<CRadioButtons_WmPosition>),
+    KP_CONTROL_CLASS(CEditBox_WmName, &Plain<CEditBox_WmName>),
     KP_CONTROL_CLASS(CButton_DefaultWatermark, &DefaultWatermark),
     // Installable options and the device information.
     KP_CONTROL_CLASS(CListBox_OptionList, &Plain<CListBox_OptionList>),
