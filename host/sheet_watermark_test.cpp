@@ -28,6 +28,16 @@ constexpr long kLetterLength = 279400;
 constexpr long kA4Width = 210000;
 constexpr long kA4Length = 297000;
 
+// `text` as the registry listing quotes it: each backslash doubled.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 class SheetWatermarkTest : public kphost::testing::SheetCommandTest {
  protected:
   static std::string WatermarkPageLine() { return PageLine(kWatermarkPage, "Watermark"); }
@@ -145,11 +155,11 @@ TEST_F(SheetWatermarkTest, TheTabShowsItsPreviewAndItsPicture) {
 
 // The New button opens the watermark editor, whose preview is described in
 // its tree as the tab's is (no frame, the editor's own shadow), on the
-// job's paper (the sample's A4) as the editor opens it. With no
-// watermark current, neither preview takes the mouse: the steps drag
-// nothing and the offset texts stay empty. The tab's preview never takes
-// it.
-TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWatermark) {
+// job's paper (the sample's A4) as the editor opens it. With no watermark
+// current the tab's preview does not take the mouse; the editor's new
+// watermark has a name, so its preview drags it, the offsets shown in the
+// editor's offset texts.
+TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndDragsItsNewWatermark) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--down", "BMP_T014_wmPreviewBitmap=60,60", "--up",
                  "--click", "BTN_T014_NewWatermark", "--down", "BMP_D026_wmPreviewBitmap=80,80", "--move", "60,50",
@@ -162,16 +172,106 @@ TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWaterma
                       "mouse on BMP_T014_wmPreviewBitmap: " + none, "> --click BTN_T014_NewWatermark",
                       "dialog \"Edit Watermark\"", "    Static #41038 \"\" enabled visible",
                       "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:",
-                      "    paper: A4, orientation Portrait",
-                      "    watermark: none drawn (no name, or the record cannot be read)",
-                      "> --down BMP_D026_wmPreviewBitmap=80,80", "mouse on BMP_D026_wmPreviewBitmap: " + none,
-                      "> --move 60,50", "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --up",
-                      "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --cancel", WatermarkPageLine() + " changed"});
+                      "    paper: A4, orientation Portrait", "> --down BMP_D026_wmPreviewBitmap=80,80",
+                      "mouse on BMP_D026_wmPreviewBitmap: dragging, wmHorizontal -20, wmVertical 110, item 41038 "
+                      "\"-0.1\", item 41040 \"0.4\"",
+                      "> --move 60,50",
+                      "mouse on BMP_D026_wmPreviewBitmap: dragging, wmHorizontal -20, wmVertical 240, item 41038 "
+                      "\"-0.1\", item 41040 \"0.9\"",
+                      "> --up", "> --cancel", WatermarkPageLine() + " changed"});
   // Both previews have the same page in windows of their own sizes.
   const std::vector<long> editor = NumbersOf(out, "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:", "    page: ");
   ASSERT_EQ(editor.size(), 4u) << out;
   EXPECT_EQ(editor[1], 5);
   EXPECT_EQ(editor[2], editor[3] * kA4Width / kA4Length);
+}
+
+// The editor opened by New starts a new watermark: its default name and
+// text. A bitmap watermark without a file is refused with its message and
+// the dialog stays open (the script then runs out inside it).
+TEST_F(SheetWatermarkTest, TheEditorRefusesABitmapWatermarkWithoutAFile) {
+  std::string out, err;
+  EXPECT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                 "CMB_D026_wmType=#2", "--ok", "--answer", "ok", "--watermarks"},
+                out, err),
+            1)
+      << out << err;
+  ExpectInOrder(out, {"> --click BTN_T014_NewWatermark",
+                      "watermark editor: a new watermark, name \"New Watermark\" (opened as \"\"), kind Text, text "
+                      "\"Watermark\"; IsOpenWatermarkDialog True",
+                      "dialog \"Edit Watermark\"", "> --ok",
+                      "watermark editor: OK refused: a bitmap watermark without a file; the dialog stays open",
+                      "message box \"No Bitmap File\": \"Choose the bitmap file of the watermark.\" -> ok",
+                      "watermarks after the sheet:", "user watermarks: none", "  (no such key)"});
+  EXPECT_NE(err.find("dialog 213 \"Edit Watermark\": the script's 1 action ran out before it ended"), std::string::npos)
+      << err;
+}
+
+// A new bitmap watermark: the file dialog (started in the current folder,
+// with the bitmap filter) chooses its file, the colour dialog (the current
+// colour and 15 whites as custom colours) a colour; OK stores it as a user
+// watermark without what a bitmap watermark does not use (colour 0, the
+// default text, no frame), and the list and the registry show it after the
+// sheet.
+TEST_F(SheetWatermarkTest, TheEditorStoresANewBitmapWatermark) {
+  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSMPLAY.DLL";
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                 "CMB_D026_wmType=#2", "--file", file, "--click", "BTN_D026_wmOpenSelectBitmap", "--colour", "00aa00",
+                 "--click", "BTN_D026_wmOpenStampColor", "--click", "BTN_D026_wmOpenStampFont", "--ok", "--watermarks"},
+                out, err),
+            0)
+      << out << err;
+  const std::string whites = " ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff "
+                             "ffffff ffffff ffffff";
+  ExpectInOrder(out, {"> --click BTN_D026_wmOpenSelectBitmap",
+                      "file dialog: IFileOpenDialog::Show, flags 0x229804, folder \"C:\\\", filters \"Bitmap files "
+                      "(*.bmp)\" \"*.bmp\"; chosen \"" + file + "\"",
+                      "> --colour 00aa00", "> --click BTN_D026_wmOpenStampColor",
+                      "colour dialog: 72 bytes, flags 0x1, colour 000000, custom colours 000000" + whites +
+                          "; chosen 00aa00",
+                      "> --click BTN_D026_wmOpenStampFont", "> --ok",
+                      "watermark editor: stored \"New Watermark\" (Bitmap) as a user watermark; the list holds 3 of 7",
+                      "watermarks after the sheet:", "predefined 2: \"Confidential\"",
+                      "user 1: \"New Watermark\" (Order 0)", "limit: 5 user watermarks at most",
+                      "  004e00650077002000570061007400650072006d00610072006b \"New Watermark\"",
+                      "    wmType REG_SZ \"Bitmap\"", "    wmText REG_SZ \"Watermark\"",
+                      "    wmBitmap REG_SZ \"" + Escaped(file) + "\"", "    wmColor REG_DWORD 0",
+                      "    wmBorder REG_SZ \"Off\""});
+  // The sample's font has no size range: the font button opens no dialog.
+  EXPECT_EQ(out.find("font dialog:"), std::string::npos) << out;
+}
+
+// --colour answers the colour dialog of the next click: cancelled, the
+// dialog is printed as cancelled; an answer no colour dialog takes, or that
+// no click follows, fails the run.
+TEST_F(SheetWatermarkTest, AColourAnswerGoesToTheColourDialogOfTheNextClick) {
+  const std::vector<std::string> open = {"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark"};
+  {
+    std::vector<std::string> args = open;
+    args.insert(args.end(), {"--colour", "cancel", "--click", "BTN_D026_wmOpenStampColor", "--cancel"});
+    std::string out, err;
+    ASSERT_EQ(Run(args, out, err), 0) << out << err;
+    ExpectInOrder(out, {"> --click BTN_D026_wmOpenStampColor",
+                        "colour dialog: 72 bytes, flags 0x1, colour 000000, custom colours 000000 ffffff ffffff ffffff "
+                        "ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff; "
+                        "cancelled"});
+  }
+  const struct {
+    std::vector<std::string> more;
+    const char* message;
+  } failing[] = {
+      {{"--colour", "00aa00", "--click", "BTN_D026_Defaults", "--cancel"},
+       "--colour 00aa00: --click BTN_D026_Defaults opened no colour dialog"},
+      {{"--colour", "00aa00", "--cancel"}, "--colour 00aa00: no --click opened a colour dialog for it"},
+  };
+  for (const auto& c : failing) {
+    std::vector<std::string> args = open;
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    std::string out, err;
+    EXPECT_EQ(Run(args, out, err), 1) << out;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
 }
 
 TEST_F(SheetWatermarkTest, MouseStepsOnTheCommandLine) {

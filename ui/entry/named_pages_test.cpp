@@ -40,19 +40,15 @@ const std::map<std::string, std::string> kOpenMarkers = {
 };
 
 std::string Entries() {
-  std::string text = Marker("IsOpenFaxTab") + Marker("IsOpenWatermarkDialog");
+  // The sample has the watermark editor's own ("IsOpenWatermarkDialog",
+  // "wmOldName").
+  std::string text = Marker("IsOpenFaxTab");
   for (const auto& [dialog, marker] : kOpenMarkers) {
     text += Marker(marker);
     if (dialog != "DLG_D008_SeparatorsCovers")  // the sheets' fixture has that one
       text += "*Dialog: " + dialog + "\n{\n    *Resource: RESDLL.SheetRes.960\n}\n";
   }
   text += R"kp(
-*Feature: wmOldName
-{
-    *OEMDataType: TEMPORARY
-    *DataType: STR(32)
-    *DefaultOption: ""
-}
 *Tab: TAB_T012_Fax
 {
     *Resource: RESDLL.SheetRes.950

@@ -5,11 +5,11 @@
 #include <limits>
 #include <string>
 
+#include "compat/debugapi.h"
 #include "compat/dialog.h"
 #include "compat/print_core.h"
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/data_mgr.h"
-#include "framework/platform/debug_log.h"
 #include "framework/platform/text_conv.h"
 #include "ui/tabs/job_type_inputs.h"
 #include "ui/watermark/water_mark_list.h"
@@ -59,6 +59,14 @@ void ResetFontToDefault(Kppf::IDataMgr* dataMgr) {
   }
 }
 
+// What the editor tells the debugger, one line each: "Watermark editor: "
+// and what happened.
+void Trace(const std::string& what) {
+  OutputDebugStringW(Kppf::Utf8ToWide("Watermark editor: " + what + "\n").c_str());
+}
+
+std::string Quoted(const std::u16string& text) { return "\"" + Kppf::WideToUtf8(text) + "\""; }
+
 int32_t AsMessageCount(DWORD count) {
   return count > static_cast<DWORD>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
                                                                          : static_cast<int32_t>(count);
@@ -91,6 +99,12 @@ LRESULT CDlgEditWatermark::OnInitDialog(CMsgInfo& message) {
     m_dataMgr->SetCurrentOptionW(kName, name);
   }
   InitWatermarkPreview(m_dataMgr);
+  std::string kind;
+  m_dataMgr->GetCurrentOption(kType, kind);
+  Trace(std::string(IsCurrentOption(m_dataMgr, kIsNew, "True") ? "a new watermark" : "editing") + ", name " +
+        Quoted(ReadW(m_dataMgr, kName)) + " (opened as " + Quoted(ReadW(m_dataMgr, kOldName)) + "), kind " + kind +
+        ", text " + Quoted(ReadW(m_dataMgr, kText)) + "; IsOpenWatermarkDialog " +
+        (IsCurrentOption(m_dataMgr, kOpenMarker, "True") ? "True" : "not True"));
   return CDspDlg::OnInitDialog(message);
 }
 
@@ -165,16 +179,20 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo&) {
   if (!CanClose()) return 0;
   if (!m_list) return 0;
   const std::u16string name = ReadW(m_dataMgr, kName);
-  if (!CheckName(name)) return 0;
+  if (!CheckName(name)) {
+    Trace("OK refused for the name " + Quoted(name) + "; the dialog stays open");
+    return 0;
+  }
   if (IsCurrentOption(m_dataMgr, kType, "Bitmap") && ReadW(m_dataMgr, kBitmap).empty()) {
     Kppf::CCstMessage_80(m_dataMgr, StringModules(m_dataMgr), m_window).Show();
     FocusItem(kBitmapItem);
+    Trace("OK refused: a bitmap watermark without a file; the dialog stays open");
     return 0;
   }
   ResetUnusedAttributes();
   if (FAILED(m_list->SaveAsUser(m_dataMgr, name))) {
     // Not stored (a name the store refuses): said so, and the dialog stays.
-    Kppf::TraceFormat("Watermark: the watermark \"%s\" could not be stored.\n", Kppf::WideToUtf8(name).c_str());
+    Trace("OK refused: " + Quoted(name) + " could not be stored; the dialog stays open");
     Kppf::CCstMessage_96(m_dataMgr, StringModules(m_dataMgr), m_window).ShowWith(kName);
     FocusItem(kNameItem);
     return 0;
@@ -186,6 +204,10 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo&) {
   }
   m_dataMgr->SetCurrentOption(kOpenMarker, "False");
   InitWatermarkPreview(m_dataMgr);
+  std::string kind;
+  m_dataMgr->GetCurrentOption(kType, kind);
+  Trace("stored " + Quoted(name) + " (" + kind + ") as a user watermark; the list holds " +
+        std::to_string(m_list->GetTotalCount()) + " of " + std::to_string(m_list->GetCapacity(m_dataMgr)));
   return EndDialog(m_window, IDOK);
 }
 
