@@ -16,8 +16,6 @@
 #include "framework/manager/device_model_mgr.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
-#include "framework/settings/devmode_handler.h"
-#include "framework/settings/plugin_devmode_section.h"
 #include "host/demo.h"
 #include "host/devmode_view.h"
 #include "host/sample_model.h"
@@ -373,7 +371,6 @@ int RunAdc(const AdcOptions& options, std::ostream& out, std::ostream& err) {
 
   // The default DEVMODE over the stand-in Unidrv core driver and the model
   // over it, as the printer-properties sheet has them.
-  Kppf::PostScriptCoreFlag = Kppf::kCoreUnidrv;
   CoreTables tables;
   if (!LoadSampleCoreTables(options.data, "adc", tables, err)) return 1;
   StandInCoreHelperUni helper(tables);
@@ -381,36 +378,12 @@ int RunAdc(const AdcOptions& options, std::ostream& out, std::ostream& err) {
   helper.SetDeviceName(kSamplePrinter);
   Kppf::CDeviceDescription_PlugIn* description = SampleDescription(h.get(), "adc", err);
   if (!description) return 1;
-  Kppf::CDevmodeHandler handler(h.get(), Kppf::kPluginKindUi);
-  const DWORD sectionSize = handler.GetPrivateDevmodeSize();
-  std::vector<BYTE> coreOnly = helper.MakeDevmode();
-  std::vector<BYTE> bytes = helper.MakeDevmode(sectionSize);
-  const size_t sectionOffset = bytes.size() - sectionSize;
-  auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
-  auto* section = reinterpret_cast<Kppf::PluginDevmodeHeader*>(bytes.data() + sectionOffset);
-  Kppf::WriteNewPluginHeader(section, sectionSize);
-  helper.BindCurrentDevmode(devmode, static_cast<DWORD>(bytes.size()));
+  SampleDefaultDevmode devmode;
   Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(h.get());
-  manager.SetCoreHelperUni(&helper);
-  manager.SetPublicDevmode(devmode);
-  manager.SetPrivateDevmode(section);
-  OEMDMPARAM params{};
-  params.cbSize = sizeof params;
-  params.hPrinter = h.get();
-  params.pPublicDMIn = reinterpret_cast<DEVMODEW*>(coreOnly.data());
-  params.pPublicDMOut = devmode;
-  params.pOEMDMOut = section;
-  params.cbBufSize = sectionSize;
-  if (manager.Initialize(true) != S_OK || handler.BuildDefault(&params, &manager) != S_OK) {
+  if (!devmode.Build(h.get(), description, helper, manager)) {
     err << "kphost: adc: the default DEVMODE cannot be built\n";
     return 1;
   }
-  handler.ApplyPublicDevmode(devmode, section, &helper);
-  manager.SetPublicDevmode(devmode);
-  manager.SetPrivateDevmode(section);
-  manager.Initialize(true);
 
   std::unique_ptr<Kppf::ICstHandler> constraints = Kppf::CCstHandler::Create(description, &manager);
   Kppf::CResourceHandler resources(system.get().driverDirectory() + u"\\");
@@ -445,8 +418,8 @@ int RunAdc(const AdcOptions& options, std::ostream& out, std::ostream& err) {
 
   // The DEVMODE, and the options kept outside it as the run's model has
   // them.
-  return ShowDevmode("DEVMODE after the auto-configuration:", h.get(), helper, tables, CoreKind::kUnidrv, bytes,
-                     sectionOffset, out, err, &manager);
+  return ShowDevmode("DEVMODE after the auto-configuration:", h.get(), helper, tables, CoreKind::kUnidrv,
+                     devmode.bytes(), devmode.sectionOffset(), out, err, &manager);
 }
 
 }  // namespace kphost

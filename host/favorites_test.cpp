@@ -55,7 +55,12 @@ TEST_F(FavoritesCommandTest, ListsTheStoreWithASavedFavorite) {
                      "3 Mine (user): \"My settings\"\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("  Duplex: DuplexLongEdge\n  SecurePrintPassword: ***\n"), std::string::npos) << out;
+  // The saved values in the description's order, the secret one hidden
+  // (the watermark's settings kept in the DEVMODE may stand between them).
+  const size_t mine = out.find("3 Mine (user)");
+  const size_t duplex = out.find("\n  Duplex: DuplexLongEdge\n", mine);
+  EXPECT_NE(duplex, std::string::npos) << out;
+  EXPECT_NE(out.find("\n  SecurePrintPassword: ***\n", duplex), std::string::npos) << out;
   EXPECT_EQ(out.find("1234"), std::string::npos);
 }
 

@@ -21,7 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/model/description_cache.h"
+#include "framework/settings/plugin_devmode_section.h"
+#include "framework/settings/preservation.h"
 #include "host/bmp_view.h"
+#include "host/demo.h"
 #include "host/devicedata.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/pclxl_reader/testing/ghostscript_oracle.h"
@@ -372,11 +376,35 @@ TEST(KphostProgramTest, PluginWalksTheCoreDriversProtocolOrNamesTheMissingPlugin
   }
 }
 
+// The size of the sample's plug-in section of the DEVMODE under the Unidrv
+// core: the header and the values of the description's features kept in the
+// DEVMODE (their data types' sizes), as the store of those features lays
+// them out. 0 when the sample cannot be read.
+DWORD SampleSectionSize() {
+  Scratch scratch;
+  kphost::HostSystem system(scratch.path() / "root");
+  std::vector<std::u16string> files;
+  std::ostringstream err;
+  if (!kphost::InstallSampleModel(system.get(), SourceDir() / "data", files, err)) return 0;
+  kphost::PrinterHandle printer(kphost::OpenSamplePrinter(PRINTER_ACCESS_USE, err));
+  Kppf::PostScriptCoreFlag = Kppf::kCoreUnidrv;
+  DWORD size = 0;
+  Kppf::CPreservation store;
+  Kppf::CDeviceDescription_PlugIn* description = Kppf::CDXDSingleton::Instance().GetDescription(printer.get());
+  if (description && store.Initialize(description, printer.get(), "OEMDM_MUST", nullptr, nullptr, false))
+    size = Kppf::kPluginDevmodeHeaderSize + store.GetDataSize();
+  Kppf::CDXDSingleton::ReleaseDescription();
+  return size;
+}
+
 // kphost sheet loads the built user-interface plug-in as each core driver
 // does: the steps and their answers in order, the DEVMODE it built shown as
 // demo shows one, the printing-preferences sheet with its pages, and the
 // teardown that lets the module go.
 TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
+  const DWORD sectionSize = SampleSectionSize();
+  ASSERT_GT(sectionSize, Kppf::kPluginDevmodeHeaderSize);
+  const std::string sectionBytes = std::to_string(sectionSize) + " bytes";
   const struct {
     const char* what;
     std::vector<std::string> core;
@@ -389,11 +417,11 @@ TEST(KphostProgramTest, SheetLoadsTheUiPluginUnderBothCores) {
         "GetInfo(OEMGI_GETVERSION): S_OK, 0x64050000", "GetInfo(OEMGI_GETREQUESTEDHELPERINTERFACES): S_OK, 0x00000001",
         "PublishDriverInterface (asked: IPrintCoreHelperPS, IPrintCoreHelperUni): S_OK",
         "PublishDriverInterface (asked: IPrintCoreUI2): S_OK", "PublishDriverInterface (asked: nothing): E_FAIL",
-        // The section's header, the custom size's width and length, the job
-        // type and the mark of the driver's own jobs (the secure-print user
-        // ID and passcode are kept per user, not in the section).
-        "DevMode(OEMDM_SIZE): S_OK, 34 bytes", "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
-        "  plug-in section: 34 bytes", kPreferencesPagesAdded,
+        // The section's header and the description's DEVMODE features (the
+        // secure-print user ID and passcode are kept per user, not in the
+        // section).
+        "DevMode(OEMDM_SIZE): S_OK, " + sectionBytes, "DevMode(OEMDM_DEFAULT): S_OK", "default DEVMODE:",
+        "  plug-in section: " + sectionBytes, kPreferencesPagesAdded,
         PageLine(1, "Basic"), PageLine(2, "Layout"), "sheet ended: CPSUI_CANCEL",
         "DocumentPropertySheets(DESTROY): S_OK", "Release: 0", "DllCanUnloadNow: S_OK", "FreeLibrary: freed"}},
       {"PostScript",

@@ -20,6 +20,7 @@
 #include "compat/testing/ui_script.h"
 #include "compat/winddiui.h"
 #include "framework/manager/device_model_mgr.h"
+#include "framework/platform/text_conv.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "host/core_ui/ui_core_driver.h"
 #include "host/demo.h"
@@ -42,6 +43,9 @@
 #include "host/standin/core_tables.h"
 #include "host/unidrv/core_driver.h"
 #include "host/unidrv/sample_page.h"
+#include "host/watermark.h"
+#include "ui/entry/data_mgr.h"
+#include "ui/watermark/water_mark_list.h"
 
 namespace kphost {
 namespace {
@@ -136,6 +140,27 @@ constexpr int32_t kStorageKindPopup = 4;
 constexpr int32_t kSettingsTypePrinter = 0;
 constexpr int32_t kStorageKindPrinterData = 1;
 
+// The current watermark's name: choosing it sets the whole watermark.
+constexpr char kWatermarkNameFeature[] = "wmName";
+
+// Chooses the watermark `name` (a predefined one of the sample or one the
+// user saved; the empty name chooses none) in `model` as the watermark list
+// of the printing preferences does: every watermark setting takes that
+// watermark's value. False, with the reason on `err`, for a name no
+// watermark has.
+bool SelectWatermark(Kppf::CDeviceModelMgr& model, const std::string& name, std::ostream& err) {
+  sheetui::CDataMgr dataMgr;
+  dataMgr.SetDeviceModelMgr(&model);
+  struct Release {
+    ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
+  } release;
+  const std::u16string wide = Kppf::Utf8ToWide(name);
+  Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
+  if (list != nullptr && list->Select(&dataMgr, wide) == S_OK) return true;
+  err << "kphost: print: --set wmName: no watermark is named " << QuotedWatermarkText(wide) << "\n";
+  return false;
+}
+
 // The sample model's own settings of --set (those the core driver does not
 // hold), through the model over `devmode`: as the printing preferences
 // leave them in the DEVMODE's section, and, for the features a job-time
@@ -161,6 +186,10 @@ bool ApplyModelSettings(HANDLE printer, const std::function<void(Kppf::CDeviceMo
   if (!ok) err << "kphost: print: the device model cannot be initialised\n";
   for (const auto& [feature, option] : settings) {
     if (!ok) break;
+    if (feature == kWatermarkNameFeature) {
+      ok = SelectWatermark(model, option, err);
+      continue;
+    }
     if (model.SetCurrentOption(feature, option) != S_OK) {
       err << "kphost: print: neither the core driver nor the sample model has the option " << feature << "="
           << (IsSecretFeature(model, feature) ? std::string("***") : option) << "\n";
@@ -294,6 +323,9 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
   {
     HostSystem system(options.root);
     compat::System& sys = system.get();
+    // The user's registry kept by kphost watermark holds the watermarks the
+    // user saved; it is read, never written back.
+    if (!LoadKeptRegistry(sys.registry(), "print", err)) return 1;
     std::u16string uiListed;
     std::vector<std::u16string> files;
     if (!InstallSampleModel(sys, options.data, files, err)) return 1;
@@ -320,6 +352,18 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
       return 1;
     }
     std::vector<BYTE> devmode = ui.devmode();
+    // The printer's own default DEVMODE is the one the plug-in's DevMode
+    // builds, as the spooler keeps it for an installed printer: the DCs the
+    // plug-in makes for itself on the printer (such as the one the
+    // job-time watermark is drawn with) need one of the PostScript core.
+    {
+      PrinterHandle printer(OpenSamplePrinter(PRINTER_ALL_ACCESS, err));
+      PRINTER_INFO_8W stored{reinterpret_cast<DEVMODEW*>(devmode.data())};
+      if (!printer.get() || !SetPrinterW(printer.get(), 8, reinterpret_cast<LPBYTE>(&stored), 0)) {
+        err << "kphost: print: the printer's default DEVMODE cannot be stored\n";
+        return 1;
+      }
+    }
     // The printer's page language is PostScript; the sample model's own
     // settings of --set follow.
     std::vector<std::pair<std::string, std::string>> modelSettings = {{"PDLKind", "PS"}};
@@ -476,6 +520,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
   {
     HostSystem system(options.root);
     compat::System& sys = system.get();
+    if (!LoadKeptRegistry(sys.registry(), "print", err)) return 1;
     std::u16string uiListed, listed;
     std::filesystem::path source;
     std::vector<std::u16string> files;

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/testing/source_tree.h"
@@ -30,9 +32,11 @@ class PrintPngTest : public ::testing::Test {
   }
   ~PrintPngTest() override { std::filesystem::remove_all(folder_); }
 
-  // The picture's width, height and the count of pixels that are not white.
+  // The picture's width, height, the count of pixels that are not white and
+  // the pixels (three bytes each, red, green, blue, row by row).
   struct Picture {
     int width = 0, height = 0, marked = 0;
+    std::vector<png_byte> rgb;
   };
   static bool Decode(const std::filesystem::path& file, Picture& picture) {
     png_image image{};
@@ -48,7 +52,22 @@ class PrintPngTest : public ::testing::Test {
     picture.height = static_cast<int>(image.height);
     for (size_t i = 0; i + 2 < rgb.size(); i += 3)
       picture.marked += !(rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255);
+    picture.rgb = std::move(rgb);
     return true;
+  }
+
+  PrintOptions Options(const std::vector<std::string>& settings, const std::string& run) const {
+    PrintOptions options;
+    options.root = folder_ / ("root-" + run);
+    options.data = compat::testing::SourceDir() / "data";
+    options.plugin = KP_RENDERHOOK_PATH;
+    options.uiPlugin = KP_SHEETUI_PATH;
+    options.settings = settings;
+    options.pages = 2;
+    options.postScript = true;
+    options.out = folder_ / (run + ".ps");
+    options.png = folder_ / run;
+    return options;
   }
 
   std::filesystem::path folder_;
@@ -87,6 +106,56 @@ TEST_F(PrintPngTest, GhostscriptRendersEachPageIntoTheFolder) {
   ASSERT_EQ(RunPrint(options, again, againErr), 0) << againErr.str();
   EXPECT_TRUE(std::filesystem::exists(options.png / "page1.png"));
   EXPECT_FALSE(std::filesystem::exists(options.png / "page2.png"));
+}
+
+// The count of the picture's pixels within 2 of the colour (red, green, blue).
+int CountColour(const std::vector<png_byte>& rgb, int red, int green, int blue) {
+  int count = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    count += std::abs(rgb[i] - red) <= 2 && std::abs(rgb[i + 1] - green) <= 2 && std::abs(rgb[i + 2] - blue) <= 2;
+  return count;
+}
+
+// The watermark chosen by --set wmName travels with the document's DEVMODE
+// to the job: Ghostscript shows it on every page, in the predefined
+// watermark's colour lightened by its density; without a watermark no pixel
+// has that colour.
+TEST_F(PrintPngTest, TheWatermarkChosenBySetIsOnEveryPage) {
+  struct Case {
+    const char* name;
+    int red, green, blue;  // the watermark's colour, lightened
+  } cases[] = {
+      {"Draft", 191, 191, 191},       // grey 128 at density 50
+      {"Confidential", 255, 51, 51},  // red at density 80
+  };
+  std::ostringstream plainOut, plainErr;
+  const PrintOptions plain = Options({}, "plain");
+  ASSERT_EQ(RunPrint(plain, plainOut, plainErr), 0) << plainOut.str() << plainErr.str();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PrintOptions options = Options({std::string("wmName=") + c.name}, c.name);
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
+    EXPECT_EQ(err.str(), "");
+    for (const char* page : {"page1.png", "page2.png"}) {
+      SCOPED_TRACE(page);
+      Picture marked, bare;
+      ASSERT_TRUE(Decode(options.png / page, marked));
+      ASSERT_TRUE(Decode(plain.png / page, bare));
+      EXPECT_GT(CountColour(marked.rgb, c.red, c.green, c.blue), 1000);
+      EXPECT_EQ(CountColour(bare.rgb, c.red, c.green, c.blue), 0);
+    }
+  }
+}
+
+// A name that no watermark has is refused: the job would print none.
+TEST_F(PrintPngTest, AWatermarkNameNoWatermarkHasIsRefused) {
+  const PrintOptions options = Options({"wmName=Nonesuch"}, "unknown");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunPrint(options, out, err), 1);
+  EXPECT_NE(err.str().find("kphost: print: --set wmName: no watermark is named \"Nonesuch\"\n"), std::string::npos)
+      << err.str();
+  EXPECT_FALSE(std::filesystem::exists(options.out));
 }
 
 // A job Ghostscript complains about, or cannot read, fails with its words.

@@ -19,7 +19,11 @@
 #include <vector>
 
 #include "compat/testing/source_tree.h"
+#include "compat/winddiui.h"
+#include "framework/model/description_cache.h"
+#include "framework/platform/resource_handler.h"
 #include "host/pscript/ps_job_reader.h"
+#include "host/watermark.h"
 
 namespace kphost {
 namespace {
@@ -115,6 +119,66 @@ TEST_F(PrintPostScriptTest, TheJobReadsBackPageByPageAndGhostscriptRendersEachPa
     EXPECT_EQ(made, expected);
     for (const std::string& name : made) EXPECT_GT(std::filesystem::file_size(pictures / name), 0u) << name;
   }
+}
+
+// Where the watermark goes travels with it in the DEVMODE: over each page
+// (before showpage), over the first page only, or under each page (at the
+// end of its set-up); a page without it has empty pieces.
+TEST_F(PrintPostScriptTest, TheWatermarksPlacementReachesTheJob) {
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<std::string> pages;  // each page's drawing: "over", "under" or "none"
+  } cases[] = {
+      {{"wmName=Draft"}, {"over", "over"}},
+      {{"wmName=Draft", "WatermarkFirstPageOnly=On"}, {"over", "none"}},
+      {{"wmName=Draft", "WatermarkOptions=Background"}, {"under", "under"}},
+      {{}, {"none", "none"}},
+  };
+  for (const Case& c : cases) {
+    const PrintOptions options = Options(c.settings, 2);
+    SCOPED_TRACE(options.root.filename().string());
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
+    ReadPostScriptJob read;
+    std::string error;
+    ASSERT_TRUE(ReadPostScriptJobText(ReadText(options.out), read, error)) << error;
+    std::vector<std::string> drawn;
+    for (const ReadPage& page : read.pages) {
+      std::string where = "none";
+      for (const ReadInjection& piece : page.pieces) {
+        if (piece.text.empty()) continue;
+        where = piece.foundAt == PSINJECT_ENDPAGESETUP ? "under" : piece.foundAt == PSINJECT_SHOWPAGE ? "over" : "?";
+      }
+      drawn.push_back(where);
+    }
+    EXPECT_EQ(drawn, c.pages) << out.str();
+  }
+}
+
+// A watermark the user saved with kphost watermark is kept in the root's
+// registry: --set wmName chooses it there, and the job defines and draws
+// it; a root without it refuses the name.
+TEST_F(PrintPostScriptTest, AWatermarkSavedInTheRootCanBeChosen) {
+  const PrintOptions options = Options({"wmName=Mine", "wmText=MINE"}, 1);
+  {
+    std::ostringstream out, err;
+    ASSERT_EQ(RunWatermark({"save", u"Mine", options.root, options.data}, out, err), 0) << err.str();
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
+  EXPECT_EQ(err.str(), "");
+  const std::string job = ReadText(options.out);
+  EXPECT_NE(job.find("globaldict /DrawWatermark {"), std::string::npos) << job;
+  EXPECT_NE(job.find("DrawWatermark\r\ngrestore\r\n"), std::string::npos) << job;
+
+  PrintOptions elsewhere = options;
+  elsewhere.root = folder_ / "other";
+  std::ostringstream otherOut, otherErr;
+  EXPECT_EQ(RunPrint(elsewhere, otherOut, otherErr), 1);
+  EXPECT_NE(otherErr.str().find("kphost: print: --set wmName: no watermark is named \"Mine\"\n"), std::string::npos)
+      << otherErr.str();
 }
 
 // --core takes two words; the PostScript core writes a file, so the

@@ -9,6 +9,8 @@
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/resource_handler.h"
+#include "framework/settings/devmode_handler.h"
+#include "framework/settings/plugin_devmode_section.h"
 #include "host/demo.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
@@ -54,6 +56,37 @@ Kppf::CDeviceDescription_PlugIn* SampleDescription(HANDLE printer, const std::st
   return description;
 }
 
+bool SampleDefaultDevmode::Build(HANDLE printer, Kppf::CDeviceDescription_PlugIn* description,
+                                 StandInCoreHelperUni& helper, Kppf::CDeviceModelMgr& manager) {
+  Kppf::PostScriptCoreFlag = Kppf::kCoreUnidrv;
+  // The core driver's DEVMODE without the plug-in's section, then with room
+  // for it: what the core driver hands to the plug-in's default request.
+  Kppf::CDevmodeHandler handler(printer, Kppf::kPluginKindUi);
+  const DWORD sectionSize = handler.GetPrivateDevmodeSize();
+  std::vector<BYTE> coreOnly = helper.MakeDevmode();
+  bytes_ = helper.MakeDevmode(sectionSize);
+  sectionOffset_ = bytes_.size() - sectionSize;
+  Kppf::WriteNewPluginHeader(section(), sectionSize);
+  helper.BindCurrentDevmode(devmode(), static_cast<DWORD>(bytes_.size()));
+  manager.SetDeviceDescription(description);
+  manager.SetPrinter(printer);
+  manager.SetCoreHelperUni(&helper);
+  manager.SetPublicDevmode(devmode());
+  manager.SetPrivateDevmode(section());
+  OEMDMPARAM params{};
+  params.cbSize = sizeof params;
+  params.hPrinter = printer;
+  params.pPublicDMIn = reinterpret_cast<DEVMODEW*>(coreOnly.data());
+  params.pPublicDMOut = devmode();
+  params.pOEMDMOut = section();
+  params.cbBufSize = sectionSize;
+  if (manager.Initialize(true) != S_OK || handler.BuildDefault(&params, &manager) != S_OK) return false;
+  handler.ApplyPublicDevmode(devmode(), section(), &helper);
+  manager.SetPublicDevmode(devmode());
+  manager.SetPrivateDevmode(section());
+  return manager.Initialize(true) == S_OK;
+}
+
 int WithSampleDataMgr(compat::System& system, const std::filesystem::path& data, DWORD access,
                       const std::string& command, std::ostream& err,
                       const std::function<int(sheetui::CDataMgr&)>& use) {
@@ -72,14 +105,11 @@ int WithInstalledSampleDataMgr(compat::System& system, const std::filesystem::pa
   CoreTables tables;
   if (!LoadSampleCoreTables(data, command, tables, err)) return 1;
   StandInCoreHelperUni helper(tables);
-  std::vector<BYTE> devmodeBytes = helper.MakeDevmode();
+  GiveSamplePrinter(helper);
+  SampleDefaultDevmode devmode;
   Kppf::CDeviceModelMgr manager;
-  manager.SetDeviceDescription(description);
-  manager.SetPrinter(printer.get());
-  manager.SetCoreHelperUni(&helper);
-  manager.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmodeBytes.data()));
-  if (manager.Initialize(true) != S_OK) {
-    err << "kphost: " << command << ": the device model cannot be initialised\n";
+  if (!devmode.Build(printer.get(), description, helper, manager)) {
+    err << "kphost: " << command << ": the default DEVMODE cannot be built\n";
     return 1;
   }
   const std::unique_ptr<Kppf::ICstHandler> constraints = Kppf::CCstHandler::Create(description, &manager);

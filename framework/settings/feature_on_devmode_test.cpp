@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/platform/text_conv.h"
@@ -556,17 +558,37 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   // settings. The custom size's *DataType: is WORD, the profile name's
   // STR(32) 64 bytes; features without *DMOrder: sort first, and "11" sorts
   // before "9", "9" before "90", "90" before "91" and "99" before "990".
-  // The job type and the driver's own job mark are BYTEs, last in either
-  // part; the secure-print user ID and passcode are kept per user, outside
-  // the section.
-  EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 JobType@4 DocEventCreateJobType@5 ");
-  EXPECT_EQ(uniSize, 6u);
+  // The job type and the driver's own job mark are BYTEs; the secure-print
+  // user ID and passcode are kept per user, outside the section.
+  // The watermark's settings come last in either part ("999"), in the
+  // description's order: its texts in UTF-16 (name 64 units, text 65 and
+  // bitmap path 261, as a watermark record holds them with the
+  // terminator, font 200, numbers 16), its choices as BYTEs.
+  const auto watermark = [](DWORD at) {
+    const std::pair<const char*, DWORD> fields[] = {
+        {"wmName", 128},       {"wmType", 1},           {"wmTimeFormat", 1},        {"wmText", 130},
+        {"wmBitmap", 522},     {"wmLogfont", 400},      {"wmColor", 32},            {"wmAngle", 32},
+        {"wmScale", 32},       {"wmDensity", 32},       {"wmPosition", 1},          {"wmHorizontal", 32},
+        {"wmVertical", 32},    {"wmBorder", 1},         {"wmRepeatOnWholePage", 1}, {"WatermarkOptions", 1},
+        {"WatermarkFirstPageOnly", 1}};
+    std::string out;
+    for (const auto& [name, size] : fields) {
+      out += std::string(name) + "@" + std::to_string(at) + " ";
+      at += size;
+    }
+    return std::pair{out, at};
+  };
+  const auto [uniWatermark, uniEnd] = watermark(6);
+  EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 JobType@4 DocEventCreateJobType@5 " + uniWatermark);
+  EXPECT_EQ(uniSize, uniEnd);
+  const auto [psWatermark, psEnd] = watermark(84);
   EXPECT_EQ(layout(ps),
             "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ImageCompression@7 OutputColor@8 "
             "ColorAdjustMode@9 ColorAdjustTarget@10 ColorBrightness@11 ColorSaturation@12 ColorContrast@13 "
             "ColorCorrection@14 ProColorTemperature@15 ProGammaCorrection@16 ColorProfileUse@17 ColorProfile@18 "
-            "JobType@82 DocEventCreateJobType@83 ");
-  EXPECT_EQ(psSize, 84u);
+            "JobType@82 DocEventCreateJobType@83 " +
+                psWatermark);
+  EXPECT_EQ(psSize, psEnd);
   // No secret of the sample (a value marked *Security: Encrypt) is kept in
   // the section, which travels with the DEVMODE in the clear.
   for (const std::vector<FeatureDataRecord>* records : {&uni, &ps}) {

@@ -36,10 +36,17 @@ Kppf::PluginDevmodeHeader HeaderAt(const std::vector<BYTE>& devmode, size_t offs
 
 // The bytes of the sample's own features in the section: the custom size
 // (two WORDs) first, and last (their *DMOrder: sorts after the others) the
-// job type and the driver's own job mark (a BYTE each); the secure-print
-// user ID and passcode are kept per user, outside the section.
+// job type and the driver's own job mark (a BYTE each), then the
+// watermark's settings: name, text, bitmap path, font and six numbers in
+// UTF-16 (64, 65, 261, 200 and 16 units each) and seven choices as BYTEs.
+// The secure-print user ID and passcode are kept per user, outside the
+// section.
 constexpr DWORD kSampleSectionData = 4;
 constexpr DWORD kSampleJobSectionData = 2;
+constexpr DWORD kSampleWatermarkSectionData = 2 * (64 + 65 + 261 + 200 + 6 * 16) + 7;
+// The section with the test's own one-byte feature between them.
+constexpr DWORD kSectionSizeWithTestFeature =
+    Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1 + kSampleJobSectionData + kSampleWatermarkSectionData;
 
 // A feature kept in the plug-in's section: one byte, default 1.
 constexpr char kSectionFeature[] = R"(*Feature: TonerSave
@@ -206,7 +213,7 @@ TEST_F(OemUiTest, DevModeBuildsTheDefaultSectionOnceAndThenUsesTheStoredOne) {
     const DWORD size = param.cbBufSize;
     // The sample's custom size (two WORDs, no *DMOrder:) first, then the
     // test's feature, then the sample's job settings.
-    EXPECT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1 + kSampleJobSectionData);
+    EXPECT_EQ(size, kSectionSizeWithTestFeature);
     const std::vector<BYTE> devmode = DefaultDevmode(postScript);
     const Kppf::PluginDevmodeHeader section = HeaderAt(devmode, SectionOffset(postScript));
     EXPECT_EQ(section.signature, Kppf::kPluginDevmodeSignature);
@@ -244,7 +251,7 @@ TEST_F(OemUiTest, DevModeRoundTripKeepsTheSection) {
   std::vector<BYTE> first = DefaultDevmode(false);
   const size_t offset = SectionOffset(false);
   const DWORD size = HeaderAt(first, offset).size;
-  ASSERT_EQ(size, Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1 + kSampleJobSectionData);
+  ASSERT_EQ(size, kSectionSizeWithTestFeature);
   first[offset + Kppf::kPluginDevmodeHeaderSize + kSampleSectionData] = 2;  // not the default
 
   // The core driver converts into a DEVMODE that holds its default.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "framework/model/device_model_mgr.h"
+#include "framework/settings/devmode_handler.h"
+#include "framework/settings/plugin_devmode_section.h"
 #include "ui/testing/sample_model_fixture.h"
 #include "ui/watermark/water_mark_list.h"
 #include "ui/watermark/water_mark_pre_def.h"
@@ -19,11 +21,27 @@ class SampleWatermarkTest : public sheetui::testing::SampleModelTest {
   void SetUp() override {
     Kppf::CWaterMarkList::ReleaseInstances();
     Load();
+    // The watermark's settings live in the plug-in's section of the
+    // DEVMODE: the printer's default one, as the DEVMODE handler builds it.
+    Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
+    section_.assign(handler.GetPrivateDevmodeSize(), 0);
+    OEMDMPARAM params{};
+    params.cbSize = sizeof params;
+    params.hPrinter = printer_;
+    params.pPublicDMIn = &publicDevmode();
+    params.pPublicDMOut = &publicDevmode();
+    params.pOEMDMOut = section_.data();
+    params.cbBufSize = static_cast<DWORD>(section_.size());
+    ASSERT_EQ(handler.BuildDefault(&params, manager_.get()), S_OK);
+    manager_->SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section_.data()));
+    ASSERT_EQ(manager_->Initialize(true), S_OK);
   }
   void TearDown() override {
     Kppf::CWaterMarkList::ReleaseInstances();
     SampleModelTest::TearDown();
   }
+
+  std::vector<BYTE> section_;
 };
 
 TEST_F(SampleWatermarkTest, ThePredefinedWatermarksApplyAndReadAsRecords) {
@@ -63,6 +81,31 @@ TEST_F(SampleWatermarkTest, ThePredefinedWatermarksApplyAndReadAsRecords) {
   ASSERT_TRUE(info.GetInfo(&back));
   EXPECT_EQ(std::u16string(back.text), u"CONFIDENTIAL");
   EXPECT_EQ(back.font.lfPitchAndFamily, 0x31);
+}
+
+// The section holds a watermark's text and bitmap path as long as a record
+// holds them (64 and 260 units): a job reads back what the preferences
+// wrote.
+TEST_F(SampleWatermarkTest, TheLongestTextAndPathTravelWhole) {
+  Kppf::CDeviceModelMgr& model = *manager_;
+  const std::u16string text = std::u16string(63, u'T') + u"\u00e9";
+  const std::u16string path = u"C:\\" + std::u16string(253, u'p') + u".bmp";
+  ASSERT_EQ(path.size(), Kppf::kWatermarkPathUnits - 1);
+  ASSERT_EQ(model.SetCurrentOptionW("wmName", u"Long"), S_OK);
+  ASSERT_EQ(model.SetCurrentOptionW("wmText", text), S_OK);
+  ASSERT_EQ(model.SetCurrentOptionW("wmBitmap", path), S_OK);
+  // Another model over the same DEVMODE, as the job makes one.
+  Kppf::CDeviceModelMgr job;
+  job.SetDeviceDescription(description_.get());
+  job.SetPrinter(printer_);
+  job.SetCoreHelperUni(uni_.get());
+  job.SetPublicDevmode(&publicDevmode());
+  job.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section_.data()));
+  ASSERT_EQ(job.Initialize(true), S_OK);
+  Kppf::WatermarkRecord r{};
+  ASSERT_TRUE(Kppf::CWatermarkInfo(&job).GetInfo(&r));
+  EXPECT_EQ(std::u16string(r.text), text);
+  EXPECT_EQ(std::u16string(r.bitmapPath), path);
 }
 
 }  // namespace
