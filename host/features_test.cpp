@@ -188,6 +188,8 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "        *RadioButton: RBN_D026_wmPosition_RightBottom (resource RESDLL.LayoutRes.3064)\n"
             "      *PushButton: BTN_D026_Defaults -> WatermarkDefaults (resource RESDLL.LayoutRes.3065)\n"
             "      *Bitmap: BMP_D026_wmPreviewBitmap -> wmPreviewPaperSize (resource RESDLL.LayoutRes.2420)\n"
+            "      *SpinEditBox: SPN_D026_wmHorizontal -> wmHorizontal (resource RESDLL.LayoutRes.3066)\n"
+            "      *SpinEditBox: SPN_D026_wmVertical -> wmVertical (resource RESDLL.LayoutRes.3068)\n"
             "      *RadioButtonsWithGroup: RBN_D026_wmUnits -> Units (resource RESDLL.LayoutRes.2425)\n"
             "        *RadioButton: RBN_D026_wmUnits_Millimeter (resource RESDLL.LayoutRes.2426)\n"
             "        *RadioButton: RBN_D026_wmUnits_Inches (resource RESDLL.LayoutRes.2427)\n"

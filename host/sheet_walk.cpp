@@ -154,6 +154,10 @@ struct ScriptRun {
   // action that gave it.
   std::optional<compat::testing::ScriptedAnswer> pendingColour{};
   std::string pendingColourAction{};
+  // --font: the answer for the font dialog of the next click, and the
+  // action that gave it.
+  std::optional<compat::testing::ScriptedAnswer> pendingFont{};
+  std::string pendingFontAction{};
   // The colour, font and file dialogs printed so far.
   size_t colourDialogs = 0;
   size_t fontDialogs = 0;
@@ -513,6 +517,22 @@ COLORREF ColourOf(const std::string& rrggbb) {
   return static_cast<COLORREF>((v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16);
 }
 
+// FACE/POINTS ("Courier New/36", a regular font of that face and size) or
+// "cancel" as the font dialog's answer; none for another text.
+std::optional<compat::testing::ScriptedAnswer> FontAnswerOf(const std::string& text) {
+  if (text == "cancel") return compat::testing::CancelFontDialog();
+  const size_t slash = text.rfind('/');
+  if (slash == 0 || slash == std::string::npos || slash + 1 == text.size()) return std::nullopt;
+  const std::string points = text.substr(slash + 1);
+  if (points.size() > 4 || points.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int size = std::stoi(points);
+  if (size < 1 || size > 1000) return std::nullopt;
+  compat::testing::FontChoice choice;
+  choice.face = compat::Utf8ToUtf16(text.substr(0, slash));
+  choice.tenths = size * 10;
+  return compat::testing::ChooseFontAnswer(choice);
+}
+
 std::string HexFlags(DWORD flags) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(flags));
@@ -587,6 +607,12 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
     script.QueueAnswer(*run.pendingColour);
     run.pendingColour.reset();
   }
+  const bool fontAnswer = run.pendingFont.has_value();
+  const std::string fontAction = run.pendingFontAction;
+  if (fontAnswer) {
+    script.QueueAnswer(*run.pendingFont);
+    run.pendingFont.reset();
+  }
   // The menu is printed as the user saw it, before a dialog its choice
   // opens.
   auto printMenus = [&run, &menus, shownBefore] {
@@ -621,6 +647,14 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
     const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
     if (next && next->kind == compat::testing::kColourAnswer) {
       Fail(colourAction + ": " + action.text + " opened no colour dialog");
+      script.ClearAnswers();
+      return false;
+    }
+  }
+  if (fontAnswer) {
+    const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
+    if (next && next->kind == compat::testing::kFontAnswer) {
+      Fail(fontAction + ": " + action.text + " opened no font dialog");
       script.ClearAnswers();
       return false;
     }
@@ -760,6 +794,15 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
                                 : compat::testing::ChooseColour(ColourOf(action.value));
         run.pendingColourAction = action.text;
         continue;
+      case SheetAction::Kind::kFont:
+        if (run.pendingFont) {
+          Fail(action.text + ": " + run.pendingFontAction + " waits for its click still");
+          ok = false;
+          break;
+        }
+        run.pendingFont = *FontAnswerOf(action.value);
+        run.pendingFontAction = action.text;
+        continue;
       case SheetAction::Kind::kOk:
       case SheetAction::Kind::kCancel:
         if (run.pendingFile) {
@@ -769,6 +812,10 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         if (run.pendingColour) {
           Fail(run.pendingColourAction + ": no --click opened a colour dialog for it");
           run.pendingColour.reset();
+        }
+        if (run.pendingFont) {
+          Fail(run.pendingFontAction + ": no --click opened a font dialog for it");
+          run.pendingFont.reset();
         }
         if (!dialog) {
           Fail(action.text + ": no dialog is open");
@@ -866,6 +913,10 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
   if (run.pendingColour && !run.stopped) {
     Fail(run.pendingColourAction + ": no --click opened a colour dialog for it");
     run.pendingColour.reset();
+  }
+  if (run.pendingFont && !run.stopped) {
+    Fail(run.pendingFontAction + ": no --click opened a font dialog for it");
+    run.pendingFont.reset();
   }
   if (dialog) return;  // the script ran out inside the dialog: its loop says so
   if (!run.snapshot.empty()) WriteSnapshots(target.modal, run.snapshot, run.out);
@@ -1608,6 +1659,14 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
           (action.value.size() != 6 || action.value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos))
         return Usage(err, "--colour takes six hexadecimal digits (RRGGBB) or cancel");
       action.text = "--colour " + action.value;
+      options.actions.push_back(action);
+    } else if (arg == "--font") {
+      SheetAction action;
+      action.kind = SheetAction::Kind::kFont;
+      if (!value(action.value)) return Usage(err, "--font needs a value (FACE/POINTS or cancel)");
+      if (action.value != "cancel" && !FontAnswerOf(action.value))
+        return Usage(err, "--font takes a face and a size in points from 1 to 1000 (FACE/POINTS) or cancel");
+      action.text = "--font " + action.value;
       options.actions.push_back(action);
     } else if (arg == "--choose") {
       std::string path;

@@ -129,7 +129,8 @@ inline constexpr char kSheetSynopsis[] =
     "[--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--watermarks] [--snapshot DIR]\n"
     "       [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
-    "               --file PATH | --colour RRGGBB|cancel | --down CONTROL=X,Y | --move X,Y | --up";
+    "               --file PATH | --colour RRGGBB|cancel | --font FACE/POINTS|cancel | --down CONTROL=X,Y |\n"
+    "               --move X,Y | --up";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -172,21 +173,21 @@ inline constexpr char kSheetDescription[] =
     "  field and leaves it. --favorites prints the printer's favorites store after the sheet,\n"
     "  as kphost favorites list does; --watermarks the watermark list and the registry entries\n"
     "  of the user watermarks, as kphost watermark list does. --colour RRGGBB (or cancel)\n"
-    "  answers the colour dialog of the next --click as --file answers a file dialog; every\n"
-    "  colour, font and file dialog a click opens is printed with what it was given and\n"
-    "  answered\n";
+    "  answers the colour dialog of the next --click as --file answers a file dialog, and\n"
+    "  --font FACE/POINTS (or cancel) its font dialog; every colour, font and file dialog a\n"
+    "  click opens is printed with what it was given and answered\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
   enum class Kind {
-    kPage, kSet, kClick, kOk, kCancel, kFile, kColour, kDown, kMove, kUp, kItem, kPushItem, kPushExtension
+    kPage, kSet, kClick, kOk, kCancel, kFile, kColour, kFont, kDown, kMove, kUp, kItem, kPushItem, kPushExtension
   };
   Kind kind = Kind::kClick;
   // --set, --click, --down: an item id or a layout name; --move, --up: the
   // control of the --down before them; --item, --push-item,
   // --push-extension: the name of a tree page's item
   std::string control;
-  std::string value;    // --set, --item; --file: the path; --colour: RRGGBB or "cancel"
+  std::string value;    // --set, --item; --file: the path; --colour: RRGGBB or "cancel"; --font: FACE/POINTS or "cancel"
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
   // --click on a control that opens a menu: the texts on the way to the

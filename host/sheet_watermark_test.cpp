@@ -42,6 +42,16 @@ class SheetWatermarkTest : public kphost::testing::SheetCommandTest {
  protected:
   static std::string WatermarkPageLine() { return PageLine(kWatermarkPage, "Watermark"); }
 
+  // Whether the tree printed after the step line `step` (before the next
+  // step) has a line starting with `start`.
+  static bool ShownAfter(const std::string& text, const std::string& step, const std::string& start) {
+    const size_t at = text.find("\n" + step + "\n");
+    if (at == std::string::npos) return false;
+    const size_t next = text.find("\n> ", at + 1);
+    const size_t line = text.find("\n" + start, at);
+    return line != std::string::npos && line < next;
+  }
+
   // The numbers of the line of `text` after the first line that is
   // `after` and that starts with `start`: its decimal numbers in order
   // (a '-' before a digit makes it negative).
@@ -209,7 +219,8 @@ TEST_F(SheetWatermarkTest, TheEditorRefusesABitmapWatermarkWithoutAFile) {
 
 // A new bitmap watermark: the file dialog (started in the current folder,
 // with the bitmap filter) chooses its file, the colour dialog (the current
-// colour and 15 whites as custom colours) a colour; OK stores it as a user
+// colour and 15 whites as custom colours) a colour, and the font dialog is
+// cancelled; OK stores it as a user
 // watermark without what a bitmap watermark does not use (colour 0, the
 // default text, no frame), and the list and the registry show it after the
 // sheet.
@@ -218,7 +229,8 @@ TEST_F(SheetWatermarkTest, TheEditorStoresANewBitmapWatermark) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
                  "CMB_D026_wmType=#2", "--file", file, "--click", "BTN_D026_wmOpenSelectBitmap", "--colour", "00aa00",
-                 "--click", "BTN_D026_wmOpenStampColor", "--click", "BTN_D026_wmOpenStampFont", "--ok", "--watermarks"},
+                 "--click", "BTN_D026_wmOpenStampColor", "--font", "cancel", "--click", "BTN_D026_wmOpenStampFont", "--ok",
+                 "--watermarks"},
                 out, err),
             0)
       << out << err;
@@ -238,13 +250,85 @@ TEST_F(SheetWatermarkTest, TheEditorStoresANewBitmapWatermark) {
                       "    wmType REG_SZ \"Bitmap\"", "    wmText REG_SZ \"Watermark\"",
                       "    wmBitmap REG_SZ \"" + Escaped(file) + "\"", "    wmColor REG_DWORD 0",
                       "    wmBorder REG_SZ \"Off\""});
-  // The sample's font has no size range: the font button opens no dialog.
-  EXPECT_EQ(out.find("font dialog:"), std::string::npos) << out;
+  // The font dialog opened, within the sample's size range, and was cancelled.
+  const size_t font = out.find("\nfont dialog: 104 bytes, flags 0x42043, sizes 6 to 300, font ");
+  ASSERT_NE(font, std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.find('\n', font + 1) - 11, 11), "; cancelled") << out;
+}
+
+// What the user types into the name and text boxes reaches the settings:
+// OK stores the watermark under the typed name with the typed text. The
+// font dialog opens on the current font within the sample's size range, 6
+// to 300 points; the chosen font (in screen pixels, 96 per inch) is stored
+// in points.
+TEST_F(SheetWatermarkTest, TheEditorStoresTheTypedNameTextAndTheChosenFont) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                 "EDT_D026_wmName=Office Copy", "--set", "EDT_D026_wmText=FOR OFFICE USE", "--font",
+                 "Courier New/36", "--click", "BTN_D026_wmOpenStampFont", "--ok", "--watermarks"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_TRUE(ShownAfter(out, "> --set EDT_D026_wmName=Office Copy", "    Edit #41002 \"Office Copy\" enabled visible"))
+      << out;
+  EXPECT_TRUE(ShownAfter(out, "> --set EDT_D026_wmText=FOR OFFICE USE", "    Edit #2423 \"FOR OFFICE USE\" enabled visible"))
+      << out;
+  const size_t font = out.find("\nfont dialog: 104 bytes, flags 0x42043, sizes 6 to 300, font ");
+  ASSERT_NE(font, std::string::npos) << out;
+  const std::string line = out.substr(font + 1, out.find('\n', font + 1) - font - 1);
+  EXPECT_NE(line.find("; chosen \"Courier New\" height -48 width 0 weight 400 charset 0"), std::string::npos) << line;
+  ExpectInOrder(out, {"> --ok", "watermark editor: stored \"Office Copy\" (Text) as a user watermark; the list holds 3 of 7",
+                      "watermarks after the sheet:", "user 1: \"Office Copy\" (Order 0)",
+                      "    wmType REG_SZ \"Text\"", "    wmText REG_SZ \"FOR OFFICE USE\""});
+  // The stored font: height 36 points, then width 0, then the face.
+  const size_t logfont = out.find("    wmLogfont REG_BINARY 92 bytes ");
+  ASSERT_NE(logfont, std::string::npos) << out;
+  EXPECT_EQ(out.substr(logfont + 34, 16), "2400000000000000") << out;
+}
+
+// The name and text boxes take what their settings hold less the
+// terminator: typing one character more leaves the box at its limit (63
+// units for the name, 64 for the text), and OK stores what the box holds.
+// A text of blanks only is refused when the box is left, with a message,
+// and the text the box held before comes back.
+TEST_F(SheetWatermarkTest, TheNameAndTextBoxesTakeWhatTheirSettingsHold) {
+  const struct {
+    const char* control;
+    const char* item;
+    size_t longest;
+    const char* stored;  // the line of the watermark list or registry that shows the text
+  } boxes[] = {
+      {"EDT_D026_wmName", "41002", 63, "user 1: \"{}\" (Order 0)"},
+      {"EDT_D026_wmText", "2423", 64, "    wmText REG_SZ \"{}\""},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.control);
+    const std::string longest(box.longest, 'W');
+    const std::string typed = "--set " + std::string(box.control) + "=" + longest + "W";
+    const std::string blanks = "--set " + std::string(box.control) + "=   ";
+    std::string out, err;
+    ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                   std::string(box.control) + "=" + longest + "W", "--set", std::string(box.control) + "=   ",
+                   "--answer", "ok", "--ok", "--watermarks"},
+                  out, err),
+              0)
+        << out << err;
+    const std::string shown = "    Edit #" + std::string(box.item) + " \"" + longest + "\" enabled visible";
+    EXPECT_TRUE(ShownAfter(out, "> " + typed, shown)) << out;
+    EXPECT_TRUE(ShownAfter(out, "> " + blanks, shown)) << out;
+    const size_t at = out.find("> " + blanks);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string step = out.substr(at, out.find("\n> ", at + 1) - at);
+    EXPECT_NE(step.find("\nmessage box "), std::string::npos) << step;
+    std::string stored = box.stored;
+    stored.replace(stored.find("{}"), 2, longest);
+    ExpectInOrder(out, {"> --ok", "watermarks after the sheet:", stored});
+  }
 }
 
 // --colour answers the colour dialog of the next click: cancelled, the
 // dialog is printed as cancelled; an answer no colour dialog takes, or that
-// no click follows, fails the run.
+// no click follows, fails the run, and so does such a --font answer.
 TEST_F(SheetWatermarkTest, AColourAnswerGoesToTheColourDialogOfTheNextClick) {
   const std::vector<std::string> open = {"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark"};
   {
@@ -264,6 +348,9 @@ TEST_F(SheetWatermarkTest, AColourAnswerGoesToTheColourDialogOfTheNextClick) {
       {{"--colour", "00aa00", "--click", "BTN_D026_Defaults", "--cancel"},
        "--colour 00aa00: --click BTN_D026_Defaults opened no colour dialog"},
       {{"--colour", "00aa00", "--cancel"}, "--colour 00aa00: no --click opened a colour dialog for it"},
+      {{"--font", "Arial/12", "--click", "BTN_D026_Defaults", "--cancel"},
+       "--font Arial/12: --click BTN_D026_Defaults opened no font dialog"},
+      {{"--font", "Arial/12", "--cancel"}, "--font Arial/12: no --click opened a font dialog for it"},
   };
   for (const auto& c : failing) {
     std::vector<std::string> args = open;
