@@ -3,12 +3,14 @@
 // auto-configuration: any texts as the per-tray size, colour and type
 // variables and as "ValidTray", through the tray menu's records and item
 // texts, the custom size text, the valid-tray reader and the tray
-// positions.
+// positions, the type and colour texts, the removal of a bracketed part
+// and the paper summary that shows them.
 //
 // Every record's custom size is one the size value spelled; no two records
 // have the same text; the valid trays are the parts of the text that end
 // in "#"; every position is -1 or within the valid trays (one more with a
-// Bypass bin).
+// Bypass bin); removing a bracketed part never lengthens a text and leaves
+// it unchanged without both brackets in order.
 //
 // Input: the first byte chooses the unit (inches when odd); then texts
 // separated by NUL bytes: "ValidTray", then per tray 1 to 4 its size,
@@ -23,7 +25,8 @@
 #include "fuzz/fuzz_support.h"
 #include "ui/dialogs/combo_box_input_bin.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
-#include "ui/entry/pending_tray_texts.h"
+#include "ui/tabs/paper_summary.h"
+#include "ui/tabs/tray_texts.h"
 
 namespace {
 
@@ -68,6 +71,19 @@ class TrayModel : public Kppf::testing::FailingDataMgr {
     name.assign(option.begin(), option.end());
     return true;
   }
+  // A paper size's base name is its own text, as the display name.
+  HRESULT GetOptionAttributeA(const char* feature, const char* option, const char* attribute, DWORD* type,
+                              const void** data, DWORD* size) override {
+    if (std::string(feature) != "PaperSize" || std::string(attribute) != "DisplayNameBase" || !*option)
+      return E_FAIL;
+    const std::string text(option);
+    baseName.assign(text.begin(), text.end());
+    baseName.push_back(0);
+    *type = kADT_UNICODE;
+    *data = baseName.data();
+    *size = static_cast<DWORD>(baseName.size() * sizeof(char16_t));
+    return S_OK;
+  }
   bool LoadString(UINT id, std::u16string& text) override {
     if (id != 35091 && id != 35092) return false;
     text = u"()";
@@ -76,6 +92,7 @@ class TrayModel : public Kppf::testing::FailingDataMgr {
 
   std::map<std::string, std::string> current;
   std::string units;
+  std::u16string baseName;
 };
 
 }  // namespace
@@ -124,6 +141,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::u16string text;
     sheetui::GetTrayPaperSizeText("PaperSize_Tray" + std::to_string(n), text, &model);
+  }
+
+  // The other texts of each tray, and every text's bracketed part.
+  for (int n = 1; n <= 4; ++n) {
+    std::u16string text;
+    sheetui::GetTrayPaperTypeText("PaperType_Tray" + std::to_string(n), text, &model);
+    sheetui::GetTrayPaperColorText("PaperColor_Tray" + std::to_string(n), text, &model);
+  }
+  for (size_t i = 1; i < texts.size(); ++i) {
+    const std::u16string original(texts[i].begin(), texts[i].end());
+    std::u16string text = original;
+    sheetui::RemoveBracketedPart(text, 35091, &model);
+    Check(text.size() <= original.size());
+    const size_t open = original.rfind(u'(');
+    const size_t close = original.rfind(u')');
+    if (open == std::u16string::npos || close == std::u16string::npos || open > close) Check(text == original);
+  }
+
+  // The paper summary over the same trays, each bin in turn.
+  sheetui::SummaryContext context;
+  context.dataMgr = &model;
+  model.current["PaperType"] = texts[3];
+  model.current["NumberInSequence"] = texts[4];
+  for (const char* bin : {"Auto", "Tray1", "Tray2", "Bypass", "Tray3", "Tray4"}) {
+    model.current["InputBin"] = bin;
+    sheetui::BuildPaperSummaryText(context);
   }
 
   // The valid trays and their positions.

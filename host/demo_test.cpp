@@ -122,7 +122,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "InsertPages, ExceptionPages, InsertQuantity, SPCustomPageWidth, SPCustomPageLength, "
        "SPCustomPageWidth2nd, SPCustomPageLength2nd, SPPaperSizeNoChange, SPPaperColorNoChange, "
        "SPPaperTypeNoChange, ExceptionDuplexNoChange, IsOpenAddCoversDialog, IsOpenAddInsertsDialog, "
-       "IsOpenAddExceptionsDialog, SpecialPagesOK, SpecialPagesDefaults, pfsst_FeatureSet, InstallableOptionList, "
+       "IsOpenAddExceptionsDialog, SpecialPagesOK, SpecialPagesDefaults, SPPaperSummaryText, SPCoverSelectPaper, "
+       "SPBackCoverSelectPaper, SPInsertSelectPaper, SPExceptionSelectPaper, SPKeepPaperEntry, SPPaperInTraysEntry, "
+       "SPCoverCustomSize, SPBackCoverCustomSize, pfsst_FeatureSet, InstallableOptionList, "
        "HardDisk, "
        "RamDisk, DuplexOption, InstalledMemory, GetTrayInfomation, ADCResult, NetworkAddress, Watermark, "
        "WaterMarkDefaultList, wmName, wmType, wmTimeFormat, wmText, wmBitmap, wmLogfont, wmColor, wmAngle, "
@@ -154,8 +156,10 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "OffsetStacking, OffsetPageCount, OffsetSetCount, UseDocumentMonitor, "
        "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
-       "DocEventCreateJobType, MinDigitPasscode, LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
+       "DocEventCreateJobType, PaperSummary, FinishingSummary, BookletFinishing, SelectPaperMenu, MinDigitPasscode, "
+       "LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
        "DisplayPreviousAccountSettings_User, PageLayout, ImageRotation, StapleInMenu, 1Staple, EnableMixSizePrint, "
+       "MixedSizeSettingsDialog, IsOpenMixSizeDialog, MixPageSize, MixSizeInfo_A, MixSizeInfo_B, MixPageOrientation, "
        "PunchHoleInMenu, FoldingType, OHPInsertEnabled, InsertSeparators; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},

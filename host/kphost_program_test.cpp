@@ -1947,7 +1947,8 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
       // The Add buttons open their dialogs: the covers, the inserts on
       // pages 3 to 5 and, after a refused range, the exception on page 8
       // join the list in page order.
-      if (std::find(words.begin(), words.end(), "BTN_T010_AddCovers") != words.end()) {
+      const bool paperMenu = std::find(words.begin(), words.end(), "BTN_D035_CoverSelectPaper") != words.end();
+      if (std::find(words.begin(), words.end(), "BTN_T010_AddCovers") != words.end() && !paperMenu) {
         for (const char* part :
              {"\nspecial pages: DLG_D035_AddCovers open: \"Add Covers\", IsOpenAddCoversDialog=True ",
               "\nmessage box \"Page Range\": \"Exception Pages: a page range cannot end before the page it starts "
@@ -1957,6 +1958,19 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
               "\nspecial pages:   3: pages \"3\", kind \"Insert\", ",
               "\nspecial pages:   6: pages \"8\", kind \"Exception\", ",
               "\nspecial pages:   7: pages \"Back Cover\", kind \"Cover\", settings \"Blank; "}) {
+          EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << shown;
+        }
+      }
+      // The covers' paper menu: A3 for both covers, then the custom-size
+      // dialog swaps 300 x 200 mm and says so.
+      if (paperMenu) {
+        for (const char* part :
+             {"\n  4 \"Paper Size\" >\n    5 \"A4\"\n    6 \"Letter\" checked\n    7 \"A3\"\n",
+              "\n  chosen: 7\n", "Edit #3152 \"Back Cover Paper Size: A3\\r\\n",
+              "\ndialog \"Special Page Paper Size\"\n",
+              "\nmessage box \"Custom Paper Size\": \"The width was larger than the length: the two values have been "
+              "swapped.\" -> ok\n",
+              "\nspecial pages: DLG_D035_AddCovers OK: placed, "}) {
           EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << shown;
         }
       }

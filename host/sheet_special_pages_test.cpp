@@ -275,6 +275,51 @@ TEST_F(SheetSpecialPagesTest, AScriptAddsCoversInsertsAndExceptions) {
        "special pages:   8: pages \"8\", kind \"Exception\", settings \"Letter, White, Plain\"", "> Cancel"});
 }
 
+// The Add Covers dialog's paper: the summary boxes show both covers' paper
+// and the document's, the select-paper button's menu shows its entries and
+// command ids, a size picked there goes to both covers, and the custom-size
+// entry opens the size dialog, which swaps a width larger than the length
+// (for both covers) and says so.
+TEST_F(SheetSpecialPagesTest, TheCoversPaperMenuPicksASizeAndTheCustomSizeDialogSwapsWidthAndLength) {
+  // The tree's line of summary box `id`: its size line (`size`), then the
+  // colour and type lines, each name after `prefix`.
+  auto Summary = [](int id, const std::string& size, const std::string& prefix) {
+    return "    Edit #" + std::to_string(id) + " \"" + size + "\\r\\n" + prefix + "Paper Color: White\\r\\n" + prefix +
+           "Paper Type: Plain\\r\\n\" enabled visible tip: \"Paper:\" read-only";
+  };
+  std::string out, err;
+  ASSERT_EQ(RunTab(Save(ValueBuilder(), "empty.bin"),
+                   {"--click", "BTN_T010_AddCovers", "--set", "CMB_D035_CoverOptions=Front and Back Covers", "--click",
+                    "BTN_D035_CoverSelectPaper", "--choose", "Paper Size/A3", "--click", "BTN_D035_CoverSelectPaper",
+                    "--choose", "Custom Size...", "--set", "RBN_D040_CustomPageUnits_Millimeter=on", "--set",
+                    "SPN_D040_CustomPageWidth=300", "--set", "SPN_D040_CustomPageLength=200", "--answer", "ok", "--ok",
+                    "--click", "BTN_D035_BackCoverSelectPaper", "--choose", "Custom Size...", "--set",
+                    "RBN_D040_CustomPageUnits2nd_Millimeter=on", "--cancel", "--ok"},
+                   out, err),
+            0)
+      << out << err;
+  ExpectInOrder(
+      out,
+      {"> --click BTN_T010_AddCovers", Summary(3150, "Paper Size: Letter", ""),
+       Summary(3154, "Paper Size: A4", ""),
+       "> --click BTN_D035_CoverSelectPaper --choose Paper Size/A3", "  2 \"Tray 8 Inserter  \"", "  3 ---",
+       "  4 \"Paper Size\" >", "    5 \"A4\"", "    6 \"Letter\" checked", "    7 \"A3\"", "  9 \"Paper Color\" >",
+       "  13 \"Paper Type\" >", "  17 \"C&ustom Size...\"", "  chosen: 7",
+       Summary(3150, "Paper Size: A3", ""),
+       Summary(3152, "Back Cover Paper Size: A3", "Back Cover "),
+       "> --click BTN_D035_CoverSelectPaper --choose Custom Size...", "  chosen: 17",
+       "dialog \"Special Page Paper Size\"", "> --set SPN_D040_CustomPageLength=200",
+       "    Edit #3175 \"300.0\" enabled visible tip: \"Width:\"",
+       "    Edit #3179 \"200.0\" enabled visible tip: \"Length:\"", "> --ok",
+       "message box \"Custom Paper Size\": \"The width was larger than the length: the two values have been "
+       "swapped.\" -> ok",
+       "dialog \"Add Covers\"", "> --click BTN_D035_BackCoverSelectPaper --choose Custom Size...",
+       "dialog \"Back Cover Paper Size\"", "> --set RBN_D040_CustomPageUnits2nd_Millimeter=on",
+       "    Edit #3175 \"200.0\" enabled visible tip: \"Back Cover Width:\"",
+       "    Edit #3179 \"300.0\" enabled visible tip: \"Back Cover Length:\"", "> --cancel", "> --ok",
+       "special pages: DLG_D035_AddCovers OK: placed, " + Flags()});
+}
+
 // Edit opens the dialog of the selection's kind with its title and the
 // selection's settings.
 TEST_F(SheetSpecialPagesTest, EditOpensTheSelectionsDialog) {

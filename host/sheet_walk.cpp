@@ -42,7 +42,7 @@
 #include "host/adc.h"
 #include "host/core_ui/ui_core_driver.h"
 #include "host/favorites.h"
-#include "host/watermark.h"
+#include "ui/tabs/finisher_pictures.h"
 #include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/favorites.h"
@@ -292,6 +292,43 @@ std::optional<std::string> FinishingTrace(int item) {
   return std::nullopt;
 }
 
+// The latest bitmap the finisher picture of dialog item `item` told the
+// debugger it chose: "NAME, item N: bitmap B"; nullopt for none.
+std::optional<std::string> FinisherPictureTrace(int item) {
+  constexpr std::u16string_view prefix = sheetui::kFinisherPictureTrace;
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  const std::string tag = ", item " + std::to_string(item) + ":";
+  for (size_t i = texts.size(); i-- > 0;) {
+    std::u16string_view text = texts[i];
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    text.remove_prefix(prefix.size());
+    const std::string utf8 = Utf8(std::u16string(text));
+    if (utf8.find(tag) != std::string::npos) return utf8;
+  }
+  return std::nullopt;
+}
+
+// The text of a read-only multi-line edit box (a summary) line by line:
+// "summary item N:" and its lines, each quoted, one level in.
+void PrintSummary(HWND child, int item, std::ostream& out) {
+  if (!child) return;
+  WCHAR name[16] = {};
+  const int length = GetClassNameW(child, name, 16);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+  if (std::u16string(name, static_cast<size_t>(length > 0 ? length : 0)) != u"Edit" || !(style & ES_MULTILINE) ||
+      !(style & ES_READONLY))
+    return;
+  const std::string text = Utf8(TextOf(child));
+  out << "  summary item " << item << ":\n";
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    out << "    \"" << text.substr(start, end - start) << "\"\n";
+    start = end + 2;
+  }
+}
+
 // Each watermark preview below `window` with what its last paint showed:
 // "preview HEADER:" and the lines, one level in; each finishing preview
 // with its layers and hover texts: "finishing preview HEADER:" and the
@@ -309,6 +346,9 @@ void PrintPreviews(HWND window, std::ostream& out) {
       },
       reinterpret_cast<LPARAM>(&found));
   for (const int item : found.items) {
+    PrintSummary(GetDlgItem(window, item), item, out);
+    if (const std::optional<std::string> picture = FinisherPictureTrace(item))
+      out << "  finisher picture " << *picture << "\n";
     if (const std::optional<std::string> finishing = FinishingTrace(item)) {
       const size_t lines = finishing->find('\n');
       out << "  finishing preview " << finishing->substr(0, lines) << ":\n";
@@ -1034,15 +1074,45 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
   if (description) layout.Initialize(description, nullptr);
   // The buttons of the sample whose feature's "*Action:" is "OpenMenu".
   if (description) {
-    // The controls of every page and dialog of the hierarchies.
+    // The controls of every page and dialog of the hierarchies, and of the
+    // dialogs their controls' features open (the special pages' Add
+    // dialogs, which the hierarchies do not place).
     std::list<std::string> pages;
     layout.EnumLayoutTree("Root", pages, true);
-    std::list<std::string> names;
-    for (const std::string& page : pages) {
+    std::set<std::string> walked(pages.begin(), pages.end());
+    const std::set<std::string> placed = walked;
+    std::list<std::string> names;    // the controls of the hierarchies' pages and dialogs
+    std::list<std::string> buttons;  // and those of the dialogs they open
+    while (!pages.empty()) {
+      const std::string page = pages.front();
+      pages.pop_front();
+      std::list<std::string> controls;
       try {
-        layout.EnumLayout(page, names, true);
+        layout.EnumLayout(page, controls, true);
       } catch (const std::invalid_argument&) {
       }
+      for (const std::string& name : controls) {
+        std::string feature;
+        try {
+          if (!layout.GetFeature(name, feature)) continue;
+        } catch (const std::invalid_argument&) {
+          continue;
+        }
+        Kppf::DescriptionNodeRef node{};
+        Kppf::DescriptionNodeRef action{};
+        const char* kind = nullptr;
+        const char* target = nullptr;
+        int length = 0;
+        if (FAILED(description->FindChildByValue(nullptr, &node, "*Feature:", feature.c_str())) ||
+            description->FindNthChild(&node, &action, "*Action:", 0) != S_OK ||
+            description->GetNodeText(&action, &kind, &length) != S_OK || !kind ||
+            std::string_view(kind) != "OpenDialog" ||
+            description->GetNthChildValue(&action, &target, &length, "*Target:", 0) != S_OK || !target)
+          continue;
+        if (walked.insert(target).second) pages.emplace_back(target);
+      }
+      if (placed.count(page)) names.insert(names.end(), controls.begin(), controls.end());
+      buttons.splice(buttons.end(), controls);
     }
     // The layout name of each dialog item id; an id two names share is
     // left unnamed.
@@ -1059,7 +1129,7 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
       if (!added && at->second != name) shared.insert(at->first);
     }
     for (int id : shared) controlNames.erase(id);
-    for (const std::string& name : names) {
+    for (const std::string& name : buttons) {
       std::string feature;
       std::u16string module;
       UINT id = 0;

@@ -46,6 +46,10 @@
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/specialpages/sp_dialog_controls.h"
+#include "ui/specialpages/sp_paper_selection.h"
+#include "ui/tabs/finisher_pictures.h"
+#include "ui/tabs/job_type_controls.h"
+#include "ui/tabs/mixed_size_dialog.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/watermark/default_watermark_button.h"
 #include "ui/watermark/stamp_buttons.h"
@@ -248,6 +252,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CRadioButtons_OutputColor, &Plain<CRadioButtons_OutputColor>),
     KP_CONTROL_CLASS(CEditBox_AppZoomValue, &Plain<CEditBox_AppZoomValue>),
     KP_CONTROL_CLASS(CEditBox_PaperSummary, &PaperSummary),
+    KP_CONTROL_CLASS(CEditBox_FinishingSummary, &Plain<CEditBox_FinishingSummary>),
     KP_CONTROL_CLASS(CComboBox_SelectFavoriteName, &Plain<CComboBox_SelectFavoriteName>),
     KP_CONTROL_CLASS(CEditComboBox_Favoriate_PCLQWL, &Plain<CEditComboBox_Favoriate_PCLQWL>),
     KP_CONTROL_CLASS(CEditBox_CommentSave, &Plain<CEditBox_CommentSave>),
@@ -258,11 +263,28 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_NewWM, &NewWatermark),
     KP_CONTROL_CLASS(CButton_OpenSealmarkSettings, &Sealmark),
     KP_CONTROL_CLASS(CButton_SPSelectPaper, &Summary<CButton_SPSelectPaper>),
+    KP_CONTROL_CLASS(CEditBox_SPPaperSummary, &Plain<CEditBox_SPPaperSummary>),
     // The paper tab's buttons and output boxes.
     KP_CONTROL_CLASS(CButton_OpenLoadSetting, &Button<CButton_OpenLoadSetting>),
     KP_CONTROL_CLASS(CButton_SelectPaper, &Summary<CButton_SelectPaper>),
     KP_CONTROL_CLASS(CComboBox_OutputColor, &Plain<CComboBox_OutputColor>),
     KP_CONTROL_CLASS(CComboBox_OutputMethod, &Plain<CComboBox_OutputMethod>),
+    // The paper tab's pictures, favorites controls and defaults button.
+    KP_CONTROL_CLASS(CBitmapCtrl_FinisherSummaryA, &Plain<CBitmapCtrl_FinisherSummaryA>),
+    KP_CONTROL_CLASS(CBitmapCtrl_FinisherSummaryB, &Plain<CBitmapCtrl_FinisherSummaryB>),
+    KP_CONTROL_CLASS(CBitmapCtrl_OutputColor, &Plain<CBitmapCtrl_OutputColor>),
+    KP_CONTROL_CLASS(CBitmapCtrl_Favorites, &Plain<CBitmapCtrl_Favorites>),
+    KP_CONTROL_CLASS(CStaticText_Favorites, &Text<CStaticText_Favorites>),
+    KP_CONTROL_CLASS(CButton_OpenSaveSetting, &Button<CButton_OpenSaveSetting>),
+    KP_CONTROL_CLASS(CButton_OpenEditSetting, &Button<CButton_OpenEditSetting>),
+    KP_CONTROL_CLASS(CButton_DefaultPaperOutput, &Button<CButton_DefaultPaperOutput>),
+    // The basic tab's job type and copies.
+    KP_CONTROL_CLASS(CComboBox_JobType, &Plain<CComboBox_JobType>),
+    KP_CONTROL_CLASS(CButton_JobType, &Button<CButton_JobType>),
+    KP_CONTROL_CLASS(CSpinEditBox_Copies, &Plain<CSpinEditBox_Copies>),
+    // The mixed-size dialog's texts.
+    KP_CONTROL_CLASS(CStaticText_MixPageSize, &Text<CStaticText_MixPageSize>),
+    KP_CONTROL_CLASS(CStaticText_MixPageInfo, &Text<CStaticText_MixPageInfo>),
     // Print position.
     KP_CONTROL_CLASS(CEditBox_ImageShiftSummary, &Plain<CEditBox_ImageShiftSummary>),
     KP_CONTROL_CLASS(CRadioButtons_PrintPositionUnits, &Plain<CRadioButtons_PrintPositionUnits>),

@@ -138,7 +138,9 @@ std::unique_ptr<CCtrlBase> FactoryControl(const ControlArgs& a) {
 }
 
 // Items under the names of feature controls, over windows of the teardown
-// page's template (a page of their own that shares it).
+// page's template (a page of their own that shares it). A name the sample
+// lays out itself resolves to the sample's item, whose window this
+// template lacks: such a control needs a name the sample does not use.
 class ControlTeardown : public testing::ControlTeardownTest {
  protected:
   std::string TeardownEntries() override {
@@ -147,7 +149,7 @@ class ControlTeardown : public testing::ControlTeardownTest {
 {
     *Resource: RESDLL.TeardownRes.890
     *rcNameID: RESDLL.TestRes.6200
-    *EditBox: EDT_T003_PaperSummary
+    *EditBox: EDT_D009_PaperSummary
     {
         *Resource: RESDLL.TeardownRes.891
         *Feature: PaperSize
@@ -192,7 +194,7 @@ TEST_F(ControlTeardown, EveryControlGivesBackWhatItHolds) {
       {"CButtonSummary",                 "BTN_T089_More",     &SummaryButton,                       1, 0, true},
       {"CButton_OpenSealmarkSettings",   "BTN_T014_OpenSealmarkSettings", &FactoryControl,          1, 0, true},
       {"CComboBox_SelectFavoriteName",   "CMB_T003_SelectFavoriteName", &FactoryControl,            1, 0, false},
-      {"CEditBox_PaperSummary",          "EDT_T003_PaperSummary", &FactoryControl,                  1, 0, true},
+      {"CEditBox_PaperSummary",          "EDT_D009_PaperSummary", &FactoryControl,                  1, 0, true},
       {"CRadioButtons",                  "RBN_T089_Orientation", &Group<CRadioButtons, 3>,          1, 0, false},
       {"CRadioButtons_withGroupBox",     "RBN_T089_Orientation", &Plain<CRadioButtons_withGroupBox>, 1, 0, false},
       {"CRadioButtons_OutputColor",      "RBN_T089_Orientation", &Plain<CRadioButtons_OutputColor>, 1, 0, false},
@@ -305,7 +307,7 @@ std::unique_ptr<CCtrlBase> CountedPaperSummary(const ControlArgs& a) {
 // ends, and only once (a second delete is the sanitizer's).
 TEST_F(ControlTeardown, ThePaperSummaryTakesItsTrayInformationWithIt) {
   CountedTrayInfo::made = CountedTrayInfo::alive = 0;
-  RunTeardownRow({"CEditBox_PaperSummary", "EDT_T003_PaperSummary", &CountedPaperSummary, 1, 0, true});
+  RunTeardownRow({"CEditBox_PaperSummary", "EDT_D009_PaperSummary", &CountedPaperSummary, 1, 0, true});
   EXPECT_EQ(CountedTrayInfo::made, 3);
   EXPECT_EQ(CountedTrayInfo::alive, 0);
 }

@@ -10,8 +10,11 @@
 
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/sp_paper_menu_items.h"
+#include "ui/specialpages/sp_paper_selection.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
+#include "ui/tabs/paper_menu_actions.h"
+#include "ui/tabs/paper_menu_items.h"
 
 namespace sheetui {
 
@@ -679,6 +682,20 @@ std::unique_ptr<CMenuEntry> MakeMenuEntry(const MenuArgs& a) {
 // The specific menus and menu items.
 constexpr NamedMenu kMenus[] = {
     {25, "MI_PaperInDevice", &MakeMenuEntry<CMenuItems_PaperInDevice>},
+    {25, "MI_PaperSize", &MakeMenuEntry<CMenuItems_PaperSize>},
+    {25, "MI_InputBin", &MakeMenuEntry<CMenuItems_InputBin>},
+    {25, "MI_TransparencySeparators", &MakeMenuEntry<CMenuAction_TransparencySeparators>},
+    {25, "MI_MixedSizeSettings", &MakeMenuEntry<CMenuAction_MixedSizeSettings>},
+    {25, "MI_SeparatorsCovers", &MakeMenuEntry<CMenuAction_SeparatorsCovers>},
+    {24, "MN_CoverSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {24, "MN_BackCoverSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {24, "MN_InsertSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {24, "MN_ExceptionSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
+    {25, "MI_SPNoChange", &MakeMenuEntry<CMenuAction_SPNoChange>},
+    {25, "MI_SPTray8Inserter", &MakeMenuEntry<CMenuAction_SPTray8Inserter>},
+    {25, "MI_SPTray8Inserter2nd", &MakeMenuEntry<CMenuAction_SPTray8Inserter>},
+    {25, "MI_SPPaperInDevice", &MakeMenuEntry<CMenuItems_SPPaperInDevice>},
+    {25, "MI_SPPaperInDevice2nd", &MakeMenuEntry<CMenuItems_SPPaperInDevice>},
     {25, "MI_CoverPaperSize", &MakeMenuEntry<CMenuItems_SPPaper>},
     {25, "MI_CoverPaperColor", &MakeMenuEntry<CMenuItems_SPPaper>},
     {25, "MI_CoverPaperType", &MakeMenuEntry<CMenuItems_SPPaper>},

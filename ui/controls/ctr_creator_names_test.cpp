@@ -110,7 +110,7 @@ const std::vector<Names>& TheNames() {
       {"CComboBox_OutputMethod", "CComboBox", Other(), {"CMB_T003_OutputMethod"}},
       {"CComboBox_SelectFavoriteName", "CComboBox", Other(),
        {"CMB_T003_SelectFavoriteName", "CMB_T013_SelectFavoriteName"}},
-      {"CEditBox_FinishingSummary", "CEditBox_Summary", Other(), {"EDT_T003_FinishingSummary"}, "CEditBox"},
+      {"CEditBox_FinishingSummary", "CEditBox_Summary", Other(), {"EDT_T003_FinishingSummary"}},
       {"CStaticText_Favorites", "CStaticTextTitle", Text(3), {"TXT_T003_Favorites"}},
       // Graphics tab.
       {"CCheckBox_TonerSave", "CCheckBox", Check(), {"CHK_T005_TonerSave"}},
@@ -764,6 +764,44 @@ TEST_F(CtrCreatorNamesTest, AClassTheFactoryBuildsGetsItsRowsUnchanged) {
   EXPECT_EQ(ClassOf(Create("BTN_T013_InvokeEWS").get()), "CButton");
   model_.Item("BTN_T016_InvokeEWS", 17, "PrinterStatus");
   EXPECT_EQ(Create("BTN_T016_InvokeEWS"), nullptr);
+}
+
+// The factory's paper summary shows the summary of the model with the
+// paper the device reports in the current tray (Tray2: the device's tray 2,
+// not tray 1); a refresh without a window still answers 1.
+TEST_F(CtrCreatorNamesTest, PaperSummaryShowsTheModelsPaperSettings) {
+  for (const char* bin : {"Auto", "Tray1", "Tray2"}) model_.AddOption("InputBin", bin);
+  model_.featureNames["PaperSize"] = u"Paper &size";
+  model_.featureNames["Parentheses_Left"] = u"(";
+  model_.featureNames["Parentheses_Right"] = u")";
+  model_.optionNames[{"PaperSize", "A4"}] = u"A4";
+  model_.optionNames[{"InputBin", "Tray2"}] = u"Tray 2";
+  model_.optionNames[{"PaperColor", "Blue"}] = u"Blue";
+  model_.strings[3039] = u"&Tray";
+  model_.current = {{"PaperSize", "A4"},        {"InputBin", "Tray2"},        {"JobType", "NormalPrint"},
+                    {"pfsst_FeatureSet", "KP"}, {"GetTrayInfomation", "On"}, {"PaperColor_Tray1", "Yellow"},
+                    {"PaperColor_Tray2", "Blue"}};
+  model_.optionNames[{"PaperColor", "Yellow"}] = u"Yellow";
+  model_.Item("EDT_T003_PaperSummary", 12, "PaperSummary");
+  std::unique_ptr<CCtrlBase> control = Create("EDT_T003_PaperSummary");
+  auto* summary = dynamic_cast<CEditBox_PaperSummary*>(control.get());
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->SummaryText(), u"Paper size: A4\r\nTray: Tray 2(Blue)");
+  EXPECT_EQ(summary->Refresh(nullptr), 1);
+  // Without a window the finishing menu opens, the paper menu too.
+  EXPECT_EQ(summary->GetMenuName(), "MN_SelectPaper");
+  model_.optionNames[{"Collate", "On"}] = u"Collated";
+  model_.optionNames[{"StapleInMenu", "Staple2"}] = u"Two staples";
+  model_.optionNames[{"2Staple", "Left"}] = u"Left";
+  model_.current.insert({{"Collate", "On"}, {"StapleInMenu", "Staple2"}, {"2Staple", "Left"},
+                         {"EnableMixSizePrint", "False"}});
+  model_.Item("EDT_T003_FinishingSummary", 12, "FinishingSummary");
+  std::unique_ptr<CCtrlBase> finishingControl = Create("EDT_T003_FinishingSummary");
+  auto* finishing = dynamic_cast<CEditBox_FinishingSummary*>(finishingControl.get());
+  ASSERT_NE(finishing, nullptr) << ClassOf(finishingControl.get());
+  EXPECT_EQ(finishing->SummaryText(), u"Two staples:\r\nLeft\r\nCollated");
+  EXPECT_EQ(finishing->GetMenuName(), "MN_SelectFinishing");
+  EXPECT_EQ(finishing->Refresh(nullptr), 1);
 }
 
 // What the factory makes for a row's control: the paper summaries' own

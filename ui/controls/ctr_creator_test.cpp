@@ -14,6 +14,7 @@
 #include "compat/testing/test_system.h"
 #include "ui/controls/color_controls.h"
 #include "ui/controls/sp_paper_menu_items.h"
+#include "ui/tabs/paper_menu_items.h"
 #include "ui/dialogs/bitmap_ctrl.h"
 #include "ui/dialogs/button.h"
 #include "ui/dialogs/check_box.h"
@@ -439,6 +440,16 @@ TEST_F(CtrCreatorTest, ThePluginsNamedMenuItems) {
   std::unique_ptr<CMenuEntry> trays = creator.CreateMenu(nullptr, 25, "MI_PaperInDevice", 1);
   ASSERT_NE(trays, nullptr);
   EXPECT_EQ(TypeOf(trays.get()), std::type_index(typeid(CMenuItems_PaperInDevice)));
+
+  // The paper tab's size and tray lists.
+  model_.Item("MI_PaperSize", 25, "PaperSize");
+  model_.Item("MI_InputBin", 25, "InputBin");
+  std::unique_ptr<CMenuEntry> sizes = creator.CreateMenu(nullptr, 25, "MI_PaperSize", 1);
+  ASSERT_NE(sizes, nullptr);
+  EXPECT_EQ(TypeOf(sizes.get()), std::type_index(typeid(CMenuItems_PaperSize)));
+  std::unique_ptr<CMenuEntry> bins = creator.CreateMenu(nullptr, 25, "MI_InputBin", 1);
+  ASSERT_NE(bins, nullptr);
+  EXPECT_EQ(TypeOf(bins.get()), std::type_index(typeid(CMenuItems_InputBin)));
 
   // The special pages' paper lists, and not as menus.
   for (const char* name : {"MI_CoverPaperSize", "MI_CoverPaperColor", "MI_CoverPaperType", "MI_BackCoverPaperSize",

@@ -30,12 +30,33 @@ class CEditBox_PaperSummary : public CEditBox_Summary {
   // select-paper button "BTN_T003_SelectPaper" is enabled or is not in the
   // dialog; otherwise, and in the dialogs, none (empty).
   std::string GetMenuName() override;
+  // The edit box's refresh, then the summary text (SummaryText) into the
+  // window and the state applied. 1.
+  LRESULT Refresh(CMsgInfo* message) override;
+  // The paper summary of the model with this control's title variants,
+  // the trays counted as their display information shows them.
+  std::u16string SummaryText();
 
   // The trays' display information; null when it could not be made.
   CDspInfo* GetTrayInfo() const { return m_trayInfo.get(); }
 
  private:
   std::unique_ptr<CDspInfo> m_trayInfo;
+};
+
+class CEditBox_FinishingSummary : public CEditBox_Summary {
+ public:
+  using CEditBox_Summary::CEditBox_Summary;
+  ~CEditBox_FinishingSummary() override;
+
+  // "MN_SelectFinishing" while the button "BTN_T003_SelectFinishing" is
+  // enabled or is not in the dialog; otherwise none (empty).
+  std::string GetMenuName() override;
+  // The edit box's refresh, then the summary text (SummaryText) into the
+  // window and the state applied. 1.
+  LRESULT Refresh(CMsgInfo* message) override;
+  // The finishing summary of the model with this control's title variants.
+  std::u16string SummaryText();
 };
 
 }  // namespace sheetui

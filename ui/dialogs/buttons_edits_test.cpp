@@ -1045,6 +1045,13 @@ TEST_F(ButtonsEditsTest, ASummaryBoxOpensItsMenu) {
   ReleaseDC(edit, dc);
   EXPECT_EQ(SendMessageW(edit, WM_RBUTTONDOWN, 0, 0), 1);
   EXPECT_EQ(SendMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), 0), 1);
+  // Shown again (the page activated once more): the box keeps one link in
+  // its window's chain of procedures.
+  summary->InitDisplay(nullptr);
+  summary->InitDisplay(nullptr);
+  EXPECT_EQ(SendMessageW(edit, WM_RBUTTONDOWN, 0, 0), 1);
+  SetWindowTextW(edit, u"two");
+  EXPECT_EQ(Text(edit), u"two");
 }
 
 // A summary button shows the layout modules' icon 3045 as its image; its

@@ -7,7 +7,7 @@
 #include "framework/constraints/settings_predicates.h"
 #include "framework/platform/data_mgr.h"
 #include "ui/dialogs/dsp_info.h"
-#include "ui/entry/pending_tray_texts.h"
+#include "ui/tabs/tray_texts.h"
 #include "ui/tabs/job_type_inputs.h"
 
 namespace sheetui {

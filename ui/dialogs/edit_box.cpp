@@ -298,7 +298,9 @@ LRESULT CSubClass_Summary::WindowProc(HWND window, UINT message, WPARAM wParam, 
 CEditBox_Summary::~CEditBox_Summary() { Unsubclass(); }
 
 LRESULT CEditBox_Summary::InitDisplay(CMsgInfo* message) {
-  if (m_window) m_summarySubclass.Attach(m_window);
+  // Once: attached again over the box's own procedure, each would hand
+  // every message to the other.
+  if (m_window && m_summarySubclass.GetWindow() != m_window) m_summarySubclass.Attach(m_window);
   m_leaving = false;
   return Refresh(message);
 }

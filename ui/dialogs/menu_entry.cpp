@@ -225,7 +225,7 @@ bool CMenu::OnCommand(UINT id) {
 }
 
 void CMenu::BuildItems() {
-  m_title = BuildMenuTitle();
+  m_title = GetTitle();
   AddMenuItem(kMenuMask, MFT_STRING, MenuStateFromDisplayState(GetFeatureState()), m_title.c_str());
 }
 
@@ -271,7 +271,7 @@ void CMenu::CreateChildren() {
 
 void CMenu::DeleteChildren() { m_children.clear(); }
 
-std::u16string CMenu::BuildMenuTitle() {
+std::u16string CMenu::GetTitle() {
   if (!GetFeatureName().empty()) return Kppf::StripAccelerators(BuildTitleText(GetDisplayText()));
   std::u16string module;
   UINT id = 0;

@@ -165,9 +165,11 @@ class CMenu : public CMenuEntry {
   // shows two in a row.
   virtual void CreateChildren();
   virtual void DeleteChildren();
-  // The bound feature's display text, else the item's "Name" string; the
-  // variant for this control, access-key marks removed; empty when none.
-  virtual std::u16string BuildMenuTitle();
+  // The text of the item through which a parent menu opens this one: the
+  // bound feature's display text, else the string the item's "Name"
+  // resource names; the variant for this control, access-key marks
+  // removed; empty when there is neither.
+  virtual std::u16string GetTitle();
   virtual const std::vector<std::unique_ptr<CMenuEntry>>& GetChildren();
   virtual void AddChild(std::unique_ptr<CMenuEntry> child);
 

@@ -8,7 +8,7 @@
 #include "framework/constraints/settings_predicates.h"
 #include "framework/platform/data_mgr.h"
 #include "ui/entry/pending_dialog_services.h"
-#include "ui/entry/pending_tray_texts.h"
+#include "ui/tabs/tray_texts.h"
 #include "ui/tabs/job_type_inputs.h"
 
 namespace sheetui {
@@ -56,6 +56,8 @@ void CMenuItems_PaperInDevice::SetFeatureNames() {
   m_sizeFeature = "PaperSize";
   m_typeFeature = "PaperType";
   m_colorFeature = "PaperColor";
+  m_widthFeature = "CustomPageWidth";
+  m_lengthFeature = "CustomPageLength";
 }
 
 void CMenuItems_PaperInDevice::BuildTrayItems() {
@@ -108,8 +110,8 @@ bool CMenuItems_PaperInDevice::IsCurrentTray(const TrayMenuItem& tray) {
   if (tray.size != kCustomSize) return true;
   int32_t width = 0;
   int32_t length = 0;
-  return SUCCEEDED(m_dataMgr->GetCurrentOptionInt("CustomPageWidth", width)) &&
-         SUCCEEDED(m_dataMgr->GetCurrentOptionInt("CustomPageLength", length)) && width == tray.width / 100 &&
+  return SUCCEEDED(m_dataMgr->GetCurrentOptionInt(m_widthFeature, width)) &&
+         SUCCEEDED(m_dataMgr->GetCurrentOptionInt(m_lengthFeature, length)) && width == tray.width / 100 &&
          length == tray.length / 100;
 }
 
@@ -127,8 +129,8 @@ bool CMenuItems_PaperInDevice::ApplyTray(const TrayMenuItem& tray) {
   }
   bool applied = true;
   if (tray.size == kCustomSize) {
-    applied = SUCCEEDED(m_dataMgr->SetCurrentOptionInt("CustomPageWidth", tray.width / 100)) &&
-              SUCCEEDED(m_dataMgr->SetCurrentOptionInt("CustomPageLength", tray.length / 100));
+    applied = SUCCEEDED(m_dataMgr->SetCurrentOptionInt(m_widthFeature, tray.width / 100)) &&
+              SUCCEEDED(m_dataMgr->SetCurrentOptionInt(m_lengthFeature, tray.length / 100));
   }
   applied = applied && ApplyOption(m_sizeFeature, tray.size) && ApplyOption(m_typeFeature, tray.type) &&
             ApplyOption(m_colorFeature, tray.color);

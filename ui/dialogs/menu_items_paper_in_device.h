@@ -50,8 +50,8 @@ class CMenuItems_PaperInDevice : public CMenuItems {
                                const std::vector<std::string>& types, const std::vector<std::string>& colors);
   virtual bool Contains(const std::string& name, const std::vector<std::string>& list);
   virtual bool IsCurrentTray(const TrayMenuItem& tray);
-  // Sets the custom width and length (tenths of a millimetre) for a custom
-  // size, then the size, type and colour; when one cannot be applied the
+  // Sets the custom width and length (tenths of a millimetre; the features
+  // m_widthFeature and m_lengthFeature) for a custom size, then the size, type and colour; when one cannot be applied the
   // settings are put back as they were before and the answer is false.
   virtual bool ApplyTray(const TrayMenuItem& tray);
   // The option through the constraint engine, without messages.
@@ -71,6 +71,10 @@ class CMenuItems_PaperInDevice : public CMenuItems {
   std::string m_sizeFeature;
   std::string m_colorFeature;
   std::string m_typeFeature;
+  // The custom width and length a tray's custom size goes to (tenths of a
+  // millimetre).
+  std::string m_widthFeature = "CustomPageWidth";
+  std::string m_lengthFeature = "CustomPageLength";
   std::vector<TrayMenuItem> m_trays;
 };
 

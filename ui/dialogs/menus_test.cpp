@@ -22,7 +22,7 @@
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
 #include "ui/dialogs/msg_info.h"
-#include "ui/entry/pending_tray_texts.h"
+#include "ui/tabs/tray_texts.h"
 #include "ui/testing/page_fixture.h"
 
 namespace sheetui {

@@ -110,7 +110,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
                           "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
                           "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T009_Color",
                           "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate",
-                          "TAB_T003_PaperOutput", "TAB_T013_Basic", "DLG_D002_SecurePrint", "TAB_T019_General",
+                          "TAB_T003_PaperOutput", "DLG_D010_MixedSizeSettings", "TAB_T013_Basic",
+                          "DLG_D002_SecurePrint", "TAB_T019_General",
                           "TAB_T005_Device",
                           "DLG_D038_DeviceInformation", "TAB_T008_AdvancedConfiguration", "TAB_T001_Configuration",
                           "DLG_D030_EnterUserDetails"}));
@@ -133,7 +134,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  constexpr size_t kSamplePagesAndDialogs = 27;
+  constexpr size_t kSamplePagesAndDialogs = 28;
   ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
@@ -233,7 +234,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The job tabs' and the secure print and user-details dialogs'.
                                   "JobType", "LoadSetting", "JobNote", "AccountIDSelection",
                                   "DisplayPreviousAccountSettings_Admin", "DisplayPreviousAccountSettings_User",
-                                  "SecurePrintUserID", "SecurePrintPasscode"};
+                                  "SecurePrintUserID", "SecurePrintPasscode",
+                                  // The mixed-size dialog's.
+                                  "MixPageSize", "MixSizeInfo_A", "MixPageOrientation",
+                                  // The paper tab's summaries, pictures and paper menu button.
+                                  "PaperSummary", "FinishingSummary", "SelectPaperMenu"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -247,7 +252,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 177u);
+  EXPECT_EQ(controls.size(), 187u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -13,10 +13,12 @@
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
 #include "ui/specialpages/sp_add_dialogs.h"
+#include "ui/specialpages/sp_paper_size_dialogs.h"
 #include "ui/specialpages/special_pages_tab.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
 #include "ui/tabs/document_tabs.h"
+#include "ui/tabs/mixed_size_dialog.h"
 
 namespace sheetui {
 
@@ -94,14 +96,14 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D035_AddCovers", "CDlgAddCovers", &Make<CDlgAddCovers>},
     {"DLG_D036_AddInserts", "CDlgAddInserts", &Make<CDlgAddInserts>},
     {"DLG_D037_AddExceptions", "CDlgAddExceptions", &Make<CDlgAddExceptions>},
-    {"DLG_D034_SpecifyPaperSize", "CDlgSpecifyPaperSize", nullptr},
-    {"DLG_D010_MixedSizeSettings", "CDlgMixedSizeSettings", nullptr},
-    {"DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", nullptr},
+    {"DLG_D034_SpecifyPaperSize", "CDlgSpecifyPaperSize", &Make<CDlgSpecifyPaperSize>},
+    {"DLG_D010_MixedSizeSettings", "CDlgMixedSizeSettings", &Make<CDlgMixedSizeSettings>},
+    {"DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", &Make<CDlgMixedSizeSettings>},
     // Without the "DLG_" prefix, and served by the paper-size dialog.
     {"D032_InstallableOptions", "CDlgSpecifyPaperSize", nullptr},
     {"DLG_D045_SpecialPages", "CDlgSepcialPage", &Make<CDlgSepcialPage>},
-    {"DLG_D040_SPSpecifyPaperSize", "CDlgSPSpecifyPaperSize", nullptr},
-    {"DLG_D040_SPSpecifyPaperSize2nd", "CDlgSPSpecifyPaperSize2nd", nullptr},
+    {"DLG_D040_SPSpecifyPaperSize", "CDlgSPSpecifyPaperSize", &Make<CDlgSPSpecifyPaperSize>},
+    {"DLG_D040_SPSpecifyPaperSize2nd", "CDlgSPSpecifyPaperSize2nd", &Make<CDlgSPSpecifyPaperSize2nd>},
     // Holds the process-wide forms list.
     {"DLG_D052_CustomForm", "CDlgCustomForm", nullptr},
     {"DLG_D016_BookletCreation", "CDlgBookletCreation", &Make<CDlgBookletCreation>},

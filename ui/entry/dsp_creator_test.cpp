@@ -109,7 +109,8 @@ TEST_F(DspCreatorTest, TheTablesHoldTheClassesOfTheirNames) {
       {false, "DLG_D014_FoldingWithTrimmer", "CDlgFolding", true},
       {false, "DLG_D059_TrimmerSquareFold", "CDlgTrimmerSquareFold", true},
       {false, "DLG_D008_SeparatorsCovers", "CDlgSeparatorsCovers", true},
-      {false, "DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", false},
+      {false, "DLG_D010_MixedSizeSettings", "CDlgMixedSizeSettings", true},
+      {false, "DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", true},
       {false, "DLG_D052_CustomForm", "CDlgCustomForm", false},
       {false, "DLG_D093_PublicMailBox", "CDlgPublicMailbox", false},
       // The installable-options name without its prefix is the paper-size

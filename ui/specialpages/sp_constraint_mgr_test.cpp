@@ -9,9 +9,11 @@
 #include "compat/prsht.h"
 #include "compat/testing/ui_script.h"
 #include "framework/constraints/cst_handler.h"
+#include "ui/controls/special_pages_controls.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/specialpages/sp_element.h"
+#include "ui/specialpages/sp_list_view_display_info.h"
 #include "ui/specialpages/special_pages_tab.h"
 #include "ui/testing/sheet_fixture.h"
 
@@ -336,16 +338,48 @@ TEST_F(SpecialPagesTabTest, ActivationRefreshesTheManagerThenReloadsTheList) {
   DestroyWindow(page);
 }
 
+// Each time the dialog opens, the key-0 list reads the special-pages value
+// first: a value written elsewhere meanwhile shows, the elements held from
+// before are gone.
+TEST_F(SpecialPagesTabTest, TheDialogReloadsTheListWhenItOpens) {
+  auto dialog = std::make_unique<testing::Probed<CDlgSepcialPage>>(owner_.get(), &dm_, "DLG_D094_Options", log_,
+                                                                   "ST_D094_Probe1", "ST_D094_Probe2");
+  dialog->SetParentInfo(OwnerWindow());
+  CSP_ListViewDisplayInfo elsewhere;
+  elsewhere.LoadOptionValueMaps(&dm_);
+  elsewhere.Elements().push_back(Insert("A3", "Tab2"));
+  ASSERT_EQ(WriteSpecialPagesSummary(&dm_, &elsewhere), S_OK);
+  List().push_back(Insert("A4", "Plain"));
+  List().push_back(Insert("A4", "Plain"));
+  using compat::testing::ModalScript;
+  std::vector<std::string> shown;
+  sys_->uiScript().QueueAnswer(ModalScript::Dialog(960)
+                                   .Do("look",
+                                       [&](HWND) {
+                                         for (const auto& e : List())
+                                           shown.push_back(e->GetPaperSize() + " " + e->GetPaperType());
+                                       })
+                                   .PressCancel());
+  log_.clear();
+  EXPECT_EQ(dialog->Open(), IDCANCEL);
+  EXPECT_EQ(shown, std::vector<std::string>{"A3 Tab2"});
+  const Log order = Picked({"read SpecialPagesSummary", "UpdateConstraints"});
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "read SpecialPagesSummary");
+}
+
 // The dialog's OK evaluates the special pages first, then validates its
 // controls: also an OK that a control refuses has evaluated them.
 TEST_F(SpecialPagesTabTest, TheDialogsOkEvaluatesTheSpecialPagesFirst) {
   auto dialog = std::make_unique<testing::Probed<CDlgSepcialPage>>(owner_.get(), &dm_, "DLG_D094_Options", log_,
                                                                    "ST_D094_Probe1", "ST_D094_Probe2");
   dialog->SetParentInfo(OwnerWindow());
-  List().push_back(Insert("A4", "Plain"));
   using compat::testing::ModalScript;
   sys_->uiScript().QueueAnswer(ModalScript::Dialog(960)
                                    .Do("refuse", [&](HWND) {
+                                     // Changed while the dialog is open (it
+                                     // read the stored list when it opened).
+                                     List().push_back(Insert("A4", "Plain"));
                                      ASSERT_EQ(dialog->probes.size(), 2u);
                                      dialog->probes[0]->valid = false;
                                      log_.clear();

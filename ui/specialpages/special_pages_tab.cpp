@@ -20,6 +20,13 @@ LRESULT CTabSepcialPage::OnKillActive(CMsgInfo& message) {
   return CDspTab::OnKillActive(message);
 }
 
+LRESULT CDlgSepcialPage::OnInitDialog(CMsgInfo& message) {
+  const int32_t key = 0;
+  if (CSP_ListViewDisplayInfo* list = GetSPDisplayInfo(GetSPDisplayInfoRegistry(), &key))
+    list->LoadSummary(GetDataMgr());
+  return CDspDlg::OnInitDialog(message);
+}
+
 LRESULT CDlgSepcialPage::OnOK(CMsgInfo& message) {
   CSPConstraintChecker checker(GetDataMgr());
   checker.EvaluateRules();

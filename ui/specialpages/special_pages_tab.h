@@ -14,7 +14,9 @@
 //              check sees the flags of this evaluation.
 //
 // CDlgSepcialPage: the special-pages dialog ("DLG_D045_SpecialPages"), a
-// CDspDlg whose OK first evaluates the special pages as leaving the tab
+// CDspDlg whose initialisation first reloads the key-0 special-pages list
+// from "SpecialPagesSummary" (so it shows the stored list each time it
+// opens), and whose OK first evaluates the special pages as leaving the tab
 // does, then runs the dialog's own OK and answers its answer.
 #pragma once
 
@@ -39,6 +41,7 @@ class CDlgSepcialPage : public CDspDlg {
   CDlgSepcialPage(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission)
       : CDspDlg(owner, dataMgr, name, permission) {}
 
+  LRESULT OnInitDialog(CMsgInfo& message) override;
   LRESULT OnOK(CMsgInfo& message) override;
 };
 

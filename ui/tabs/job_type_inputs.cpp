@@ -149,8 +149,13 @@ bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo* owner, HWN
 
 bool UsesJobTypeCommand(Kppf::IDataMgr* dataMgr, const std::string& dialogName) {
   if (!dataMgr || (dialogName != "DLG_D002_SecurePrint" && dialogName != "DLG_D003_SamplePrint")) return false;
-  Kppf::CPreConfigInfo preConfig(dataMgr->GetPrinter());
   if (ReadOption(dataMgr, "PDLKind") != "QWL") return false;
+  return IsProtectedJobTypeDefault(dataMgr);
+}
+
+bool IsProtectedJobTypeDefault(Kppf::IDataMgr* dataMgr) {
+  if (!dataMgr) return false;
+  Kppf::CPreConfigInfo preConfig(dataMgr->GetPrinter());
   Kppf::CCustomizeInfo customize(dataMgr->GetDeviceModelMgr(), nullptr);
   return customize.IsDefaultAndCurrentOption("JobType", "SamplePrint") ||
          customize.IsDefaultAndCurrentOption("JobType", "SecurePrint") ||

@@ -98,6 +98,10 @@ bool CheckJobTypeInputs(Kppf::IDataMgr* dataMgr, Kppf::CSystemUIInfo* owner, HWN
 // "JobType" "SamplePrint" or "SecurePrint" is both the default and the
 // current option, customised or by the printer's preconfiguration.
 bool UsesJobTypeCommand(Kppf::IDataMgr* dataMgr, const std::string& dialogName);
+// True when "JobType" "SamplePrint" or "SecurePrint" is both the default
+// and the current option, customised or by the printer's preconfiguration
+// (read anew on every call).
+bool IsProtectedJobTypeDefault(Kppf::IDataMgr* dataMgr);
 
 // Makes the dialog by name (a modal CDspDlg, or nothing is shown), gives it
 // *ownerWindow as its parent and `focusControl` as its first focus, and

@@ -1,9 +1,8 @@
-// Small stand-ins, in the plug-in itself, for the tray texts that the
-// document tabs provide and that are not built yet: the texts of the paper
-// the device reports in a tray (from the per-tray model variables the
-// device auto-configuration fills, such as "PaperSize_Tray2"), the removal
-// of a bracketed part from a display name, and whether a feature's option is
-// the current one. Each has the interface its callers use.
+// The texts of the paper the device reports in a tray, from the per-tray
+// model variables the device auto-configuration fills (such as
+// "PaperSize_Tray2"): its size, feed direction, type and colour, and the
+// removal of a bracketed part from a display name. The tray menu items, the
+// tray list and the paper summary show them.
 #pragma once
 
 #include <cstdint>
@@ -40,16 +39,19 @@ bool UnitsAreInches(Kppf::IDataMgr* dataMgr, bool& readable);
 void RemoveBracketedPart(std::u16string& text, UINT stringId, Kppf::IDataMgr* dataMgr);
 
 // The size text of the tray variable `variable` ("PaperSize_TrayN"): a
-// custom "*Size:" value in inches or millimetres by "Units", else the
-// display name of that "PaperSize" option with its bracketed part removed
-// (string 35091). False when there is no text.
+// custom "*Size:" value in inches or millimetres by "Units" (false when the
+// value is malformed or "Units" cannot be read), else the "DisplayNameBase"
+// of that "PaperSize" option with its bracketed part removed (string 35091).
+// False when there is no text; `text` is then untouched.
 bool GetTrayPaperSizeText(const std::string& variable, std::u16string& text, Kppf::IDataMgr* dataMgr);
 // The paper-type text of the variable or feature `variable`: the user's name
-// of a custom type, else the display name of that "PaperType" option,
-// "unknown" when there is none. False when the variable cannot be read.
+// of a custom type, else the display name of that "PaperType" option with
+// its bracketed part removed (string 35092). False when the variable cannot
+// be read or is empty, and for a display name that is missing or "unknown".
 bool GetTrayPaperTypeText(const std::string& variable, std::u16string& text, Kppf::IDataMgr* dataMgr);
 // The paper-colour text of `variable`: the user's name of a custom colour or
-// the display name of that "PaperColor" option; false when there is none.
+// the display name of that "PaperColor" option; false when there is none or
+// it is "unknown".
 bool GetTrayPaperColorText(const std::string& variable, std::u16string& text, Kppf::IDataMgr* dataMgr);
 // The feed-direction text of `variable` ("LEF" or "SEF": strings 35089 and
 // 35090, swapped when "pfsst_FeedDirection" is "FB"); false for any other

@@ -1,10 +1,12 @@
-#include "ui/entry/pending_tray_texts.h"
+#include "ui/tabs/tray_texts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "framework/constraints/settings_predicates.h"
 #include "framework/platform/data_mgr.h"
+#include "framework/platform/text_conv.h"
 #include "ui/dialogs/ctrl_base.h"
 #include "ui/tabs/job_type_inputs.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr char kSizePrefix[] = "*Size:";
 constexpr UINT kSizeBrackets = 35091;
+constexpr UINT kTypeBrackets = 35092;
 constexpr UINT kLongEdgeText = 35089;
 constexpr UINT kShortEdgeText = 35090;
 
@@ -44,6 +47,42 @@ bool ReadVariable(Kppf::IDataMgr* dataMgr, const std::string& variable, std::str
 bool DisplayName(Kppf::IDataMgr* dataMgr, const std::string& feature, const std::string& option,
                  std::u16string& name) {
   return dataMgr->GetOptionDisplayName(feature, option, name) && name != u"unknown";
+}
+
+// The "DisplayNameBase" of a paper size: the record's name without the
+// dimensions the plain display name may add.
+bool DisplayNameBase(Kppf::IDataMgr* dataMgr, const std::string& option, std::u16string& name) {
+  DWORD type = 0;
+  DWORD size = 0;
+  const void* data = nullptr;
+  if (FAILED(dataMgr->GetOptionAttributeA("PaperSize", option.c_str(), "DisplayNameBase", &type, &data, &size)) ||
+      !data)
+    return false;
+  if (type == kADT_UNICODE) {
+    const auto* units = static_cast<const WCHAR*>(data);
+    const size_t count = size / sizeof(WCHAR);
+    name.assign(units, std::find(units, units + count, WCHAR{0}));
+  } else if (type == kADT_ASCII) {
+    const auto* bytes = static_cast<const char*>(data);
+    name = Kppf::Utf8ToWide(std::string(bytes, std::find(bytes, bytes + size, '\0')));
+  } else {
+    return false;
+  }
+  return name != u"unknown";
+}
+
+// The text of a custom option or the display name of the option of
+// `feature`, false when there is none or it is "unknown".
+bool OptionText(Kppf::IDataMgr* dataMgr, const std::string& feature, const std::string& value,
+                std::u16string& text) {
+  std::u16string name;
+  if (value.compare(0, 6, "Custom") == 0 && GetCustomOptionName(dataMgr, value, name)) {
+    text = name;
+    return true;
+  }
+  if (!DisplayName(dataMgr, feature, value, name)) return false;
+  text = name;
+  return true;
 }
 
 }  // namespace
@@ -104,7 +143,7 @@ bool GetTrayPaperSizeText(const std::string& variable, std::u16string& text, Kpp
     return true;
   }
   std::u16string name;
-  if (!DisplayName(dataMgr, "PaperSize", value, name)) return false;
+  if (!DisplayNameBase(dataMgr, value, name)) return false;
   RemoveBracketedPart(name, kSizeBrackets, dataMgr);
   text = name;
   return true;
@@ -118,21 +157,16 @@ bool GetTrayPaperTypeText(const std::string& variable, std::u16string& text, Kpp
     text = name;
     return true;
   }
-  text = DisplayName(dataMgr, "PaperType", value, name) ? name : u"unknown";
+  if (!DisplayName(dataMgr, "PaperType", value, name)) return false;
+  RemoveBracketedPart(name, kTypeBrackets, dataMgr);
+  text = name;
   return true;
 }
 
 bool GetTrayPaperColorText(const std::string& variable, std::u16string& text, Kppf::IDataMgr* dataMgr) {
   std::string value;
   if (!ReadVariable(dataMgr, variable, value)) return false;
-  std::u16string name;
-  if (value.compare(0, 6, "Custom") == 0 && GetCustomOptionName(dataMgr, value, name)) {
-    text = name;
-    return true;
-  }
-  if (!DisplayName(dataMgr, "PaperColor", value, name)) return false;
-  text = name;
-  return true;
+  return OptionText(dataMgr, "PaperColor", value, text);
 }
 
 bool GetTrayFeedDirectionText(const std::string& variable, std::u16string& text, Kppf::IDataMgr* dataMgr) {
