@@ -124,8 +124,12 @@ std::optional<Choice> Ask(const FileDialogCall& call, std::u16string_view folder
 }  // namespace compat
 
 namespace {
-
 thread_local DWORD t_extendedError = 0;
+}  // namespace
+
+void compat::filedialog::SetExtendedError(DWORD error) { t_extendedError = error; }
+
+namespace {
 
 // Longest filter text read, in units: a text without its final NUL pair
 // ends there instead of running on.

@@ -37,6 +37,10 @@ std::optional<Choice> Ask(const FileDialogCall& call, std::u16string_view folder
 // The name of `path` (after its last "\").
 std::u16string_view NameOf(std::u16string_view path);
 
+// Sets what CommDlgExtendedError answers on the calling thread (the
+// choosers of compat/choose_dialogs.cpp share it with the file dialogs).
+void SetExtendedError(DWORD error);
+
 // Makes the folder of `path` the current directory (nothing when it is
 // no folder).
 void ChangeToFolderOf(std::u16string_view path);

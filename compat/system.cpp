@@ -13,6 +13,7 @@
 #include "compat/registry.h"
 #include "compat/spooler.h"
 #include "compat/testing/activation_context.h"
+#include "compat/testing/chooser_dialog.h"
 #include "compat/testing/combase.h"
 #include "compat/testing/gdi.h"
 #include "compat/testing/debug_output.h"
@@ -60,6 +61,7 @@ System::System(std::filesystem::path root)
       debugOutput_(std::make_unique<DebugOutput>()),
       menus_(std::make_unique<MenuDesk>()),
       fileDialogs_(std::make_unique<FileDialogDesk>()),
+      choosers_(std::make_unique<ChooserDesk>()),
       processes_(std::make_unique<ProcessDesk>()),
       printerDcs_(std::make_unique<PrinterDcs>()) {
   RegisterFileDialogClasses(*com_);

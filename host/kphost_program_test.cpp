@@ -1916,9 +1916,22 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
         }
       }
       if (std::find(words.begin(), words.end(), "BTN_T014_NewWatermark") != words.end()) {
-        for (const char* line : {"\ndialog \"Edit Watermark\"\n", "\n  preview BMP_D026_wmPreviewBitmap (editor), item 2420:\n",
-                                 "\nmouse on BMP_D026_wmPreviewBitmap: not taken, item 41038 \"\", item 41040 \"\"\n"})
+        for (const char* line : {"\nwatermark editor: a new watermark, name \"New Watermark\" ",
+                                 "\ndialog \"Edit Watermark\"\n", "\n  preview BMP_D026_wmPreviewBitmap (editor), item 2420:\n"})
           EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+        // The new watermark is dragged on the editor's preview.
+        if (std::find(words.begin(), words.end(), "--down") != words.end())
+          EXPECT_NE(run.out.find("\nmouse on BMP_D026_wmPreviewBitmap: dragging, "), std::string::npos) << shown;
+        // A bitmap watermark with its file and colour chosen is stored and
+        // listed after the sheet.
+        if (std::find(words.begin(), words.end(), "--watermarks") != words.end()) {
+          for (const char* line : {"\nfile dialog: IFileOpenDialog::Show, flags 0x229804, ",
+                                   "\ncolour dialog: 72 bytes, flags 0x1, ",
+                                   "\nwatermark editor: stored \"New Watermark\" (Bitmap) as a user watermark",
+                                   "\nwatermarks after the sheet:\n", "\nuser 1: \"New Watermark\" (Order 0)\n",
+                                   "\n    wmType REG_SZ \"Bitmap\"\n"})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+        }
       }
       // The paper button's menu: the paper sources with the current one
       // checked, a separator and the More Settings action; the choice by

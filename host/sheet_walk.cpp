@@ -1,6 +1,7 @@
 #include "host/sheet_walk.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <exception>
@@ -27,6 +28,7 @@
 #include "compat/testing/common_sheet.h"
 #include "compat/testing/debug_output.h"
 #include "compat/testing/dialog.h"
+#include "compat/testing/chooser_dialog.h"
 #include "compat/testing/file_dialog.h"
 #include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
@@ -45,6 +47,7 @@
 #include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/favorites.h"
+#include "host/watermark.h"
 #include "host/devmode_view.h"
 #include "host/font_table_view.h"
 #include "host/job_header_view.h"
@@ -148,6 +151,18 @@ struct ScriptRun {
   // action that gave it.
   std::optional<std::u16string> pendingFile{};
   std::string pendingFileAction{};
+  // --colour: the answer for the colour dialog of the next click, and the
+  // action that gave it.
+  std::optional<compat::testing::ScriptedAnswer> pendingColour{};
+  std::string pendingColourAction{};
+  // --font: the answer for the font dialog of the next click, and the
+  // action that gave it.
+  std::optional<compat::testing::ScriptedAnswer> pendingFont{};
+  std::string pendingFontAction{};
+  // The colour, font and file dialogs printed so far.
+  size_t colourDialogs = 0;
+  size_t fontDialogs = 0;
+  size_t fileDialogs = 0;
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
@@ -175,15 +190,21 @@ constexpr char16_t kDialogTracePrefix[] = u"Paper guide: ";
 // (their flags and title, what OK and Cancel did, the list OK wrote).
 constexpr char16_t kSpecialPagesTracePrefix[] = u"Special pages: ";
 
+// The line start of what the watermark editor tells the debugger (how it
+// opened, what OK did).
+constexpr char16_t kWatermarkEditorTracePrefix[] = u"Watermark editor: ";
+
 // The dialogs' lines to the debugger since the last call, each as
-// "wizard: ..." or "special pages: ..." without the prefix.
+// "wizard: ...", "special pages: ..." or "watermark editor: ..." without
+// the prefix.
 void ShowDialogTraces(ScriptRun& run) {
   const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
   for (run.traced = std::max(run.traced, run.debugTexts); run.traced < texts.size(); ++run.traced) {
     std::u16string_view text = texts[run.traced];
     const char* shown = nullptr;
     for (const auto& [prefix, name] : {std::pair<std::u16string_view, const char*>{kDialogTracePrefix, "wizard: "},
-                                       {kSpecialPagesTracePrefix, "special pages: "}}) {
+                                       {kSpecialPagesTracePrefix, "special pages: "},
+                                       {kWatermarkEditorTracePrefix, "watermark editor: "}}) {
       if (text.substr(0, prefix.size()) != prefix) continue;
       text.remove_prefix(prefix.size());
       shown = name;
@@ -522,6 +543,83 @@ bool MouseStep(ScriptRun& run, HWND control, const SheetAction& action) {
   return true;
 }
 
+// A colour as RRGGBB (a COLORREF keeps it as 0x00BBGGRR), as --colour
+// takes one.
+std::string ColourText(COLORREF colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x%02x%02x", static_cast<unsigned>(colour & 0xFF),
+                static_cast<unsigned>(colour >> 8 & 0xFF), static_cast<unsigned>(colour >> 16 & 0xFF));
+  return text;
+}
+
+// RRGGBB (six hexadecimal digits) as a COLORREF.
+COLORREF ColourOf(const std::string& rrggbb) {
+  const unsigned long v = std::stoul(rrggbb, nullptr, 16);
+  return static_cast<COLORREF>((v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16);
+}
+
+// FACE/POINTS ("Courier New/36", a regular font of that face and size) or
+// "cancel" as the font dialog's answer; none for another text.
+std::optional<compat::testing::ScriptedAnswer> FontAnswerOf(const std::string& text) {
+  if (text == "cancel") return compat::testing::CancelFontDialog();
+  const size_t slash = text.rfind('/');
+  if (slash == 0 || slash == std::string::npos || slash + 1 == text.size()) return std::nullopt;
+  const std::string points = text.substr(slash + 1);
+  if (points.size() > 4 || points.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int size = std::stoi(points);
+  if (size < 1 || size > 1000) return std::nullopt;
+  compat::testing::FontChoice choice;
+  choice.face = compat::Utf8ToUtf16(text.substr(0, slash));
+  choice.tenths = size * 10;
+  return compat::testing::ChooseFontAnswer(choice);
+}
+
+std::string HexFlags(DWORD flags) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(flags));
+  return text;
+}
+
+// A LOGFONTW in the fields a chooser shows: face, height, width, weight,
+// italic, character set.
+std::string FontText(const LOGFONTW& font) {
+  std::u16string face;
+  for (size_t i = 0; i < LF_FACESIZE && font.lfFaceName[i]; ++i) face.push_back(font.lfFaceName[i]);
+  return "\"" + Utf8(face) + "\" height " + std::to_string(font.lfHeight) + " width " + std::to_string(font.lfWidth) +
+         " weight " + std::to_string(font.lfWeight) + (font.lfItalic ? " italic" : "") + " charset " +
+         std::to_string(font.lfCharSet);
+}
+
+// The colour, font and file dialogs shown since the last call, each with
+// what it was given and how it was answered.
+void PrintNewChoosers(ScriptRun& run) {
+  compat::System& system = compat::System::Current();
+  const std::vector<compat::ColourDialogCall> colours = system.choosers().ColourCalls();
+  for (; run.colourDialogs < colours.size(); ++run.colourDialogs) {
+    const compat::ColourDialogCall& c = colours[run.colourDialogs];
+    run.out << "colour dialog: " << c.structSize << " bytes, flags " << HexFlags(c.flags) << ", colour "
+            << ColourText(c.initial) << ", custom colours";
+    for (COLORREF custom : c.customColours) run.out << " " << ColourText(custom);
+    run.out << "; " << (c.chosen ? "chosen " + ColourText(c.colour) : std::string("cancelled")) << "\n";
+  }
+  const std::vector<compat::FontDialogCall> fonts = system.choosers().FontCalls();
+  for (; run.fontDialogs < fonts.size(); ++run.fontDialogs) {
+    const compat::FontDialogCall& f = fonts[run.fontDialogs];
+    run.out << "font dialog: " << f.structSize << " bytes, flags " << HexFlags(f.flags) << ", sizes " << f.sizeMin
+            << " to " << f.sizeMax << ", font " << FontText(f.initial) << "; "
+            << (f.chosen ? "chosen " + FontText(f.font) : std::string("cancelled")) << "\n";
+  }
+  const std::vector<compat::FileDialogCall> files = system.fileDialogs().Calls();
+  for (; run.fileDialogs < files.size(); ++run.fileDialogs) {
+    const compat::FileDialogCall& f = files[run.fileDialogs];
+    run.out << "file dialog: " << f.function << ", flags " << HexFlags(f.flags) << ", folder \"" << Utf8(f.folder)
+            << "\", filters";
+    for (const compat::FileFilter& filter : f.filters)
+      run.out << " \"" << Utf8(filter.description) << "\" \"" << Utf8(filter.pattern) << "\"";
+    run.out << "; " << (f.path.empty() ? std::string("cancelled") : "chosen \"" + Utf8(f.path) + "\"") << "\n";
+  }
+}
+
 // A click, with a step queued for the dialog it may open: that dialog takes
 // the actions that follow, up to its --ok or --cancel.
 bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
@@ -543,6 +641,18 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
   if (fileAnswer) {
     script.QueueAnswer(compat::testing::ChooseFile(*run.pendingFile));
     run.pendingFile.reset();
+  }
+  const bool colourAnswer = run.pendingColour.has_value();
+  const std::string colourAction = run.pendingColourAction;
+  if (colourAnswer) {
+    script.QueueAnswer(*run.pendingColour);
+    run.pendingColour.reset();
+  }
+  const bool fontAnswer = run.pendingFont.has_value();
+  const std::string fontAction = run.pendingFontAction;
+  if (fontAnswer) {
+    script.QueueAnswer(*run.pendingFont);
+    run.pendingFont.reset();
   }
   // The menu is printed as the user saw it, before a dialog its choice
   // opens.
@@ -573,6 +683,23 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
       }}));
   const bool clicked = compat::testing::user::Click(control);
   if (!printed) printMenus();
+  PrintNewChoosers(run);
+  if (colourAnswer) {
+    const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
+    if (next && next->kind == compat::testing::kColourAnswer) {
+      Fail(colourAction + ": " + action.text + " opened no colour dialog");
+      script.ClearAnswers();
+      return false;
+    }
+  }
+  if (fontAnswer) {
+    const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
+    if (next && next->kind == compat::testing::kFontAnswer) {
+      Fail(fontAction + ": " + action.text + " opened no font dialog");
+      script.ClearAnswers();
+      return false;
+    }
+  }
   if (fileAnswer) {
     const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
     if (next && next->kind == compat::testing::kFileAnswer) {
@@ -697,11 +824,39 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         run.pendingFileAction = action.text;
         // Nothing changes on the page until the click.
         continue;
+      case SheetAction::Kind::kColour:
+        if (run.pendingColour) {
+          Fail(action.text + ": " + run.pendingColourAction + " waits for its click still");
+          ok = false;
+          break;
+        }
+        run.pendingColour = action.value == "cancel"
+                                ? compat::testing::CancelColourDialog()
+                                : compat::testing::ChooseColour(ColourOf(action.value));
+        run.pendingColourAction = action.text;
+        continue;
+      case SheetAction::Kind::kFont:
+        if (run.pendingFont) {
+          Fail(action.text + ": " + run.pendingFontAction + " waits for its click still");
+          ok = false;
+          break;
+        }
+        run.pendingFont = *FontAnswerOf(action.value);
+        run.pendingFontAction = action.text;
+        continue;
       case SheetAction::Kind::kOk:
       case SheetAction::Kind::kCancel:
         if (run.pendingFile) {
           Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
           run.pendingFile.reset();
+        }
+        if (run.pendingColour) {
+          Fail(run.pendingColourAction + ": no --click opened a colour dialog for it");
+          run.pendingColour.reset();
+        }
+        if (run.pendingFont) {
+          Fail(run.pendingFontAction + ": no --click opened a font dialog for it");
+          run.pendingFont.reset();
         }
         if (!dialog) {
           Fail(action.text + ": no dialog is open");
@@ -800,6 +955,14 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
   if (run.pendingFile && !run.stopped) {
     Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
     run.pendingFile.reset();
+  }
+  if (run.pendingColour && !run.stopped) {
+    Fail(run.pendingColourAction + ": no --click opened a colour dialog for it");
+    run.pendingColour.reset();
+  }
+  if (run.pendingFont && !run.stopped) {
+    Fail(run.pendingFontAction + ": no --click opened a font dialog for it");
+    run.pendingFont.reset();
   }
   if (dialog) return;  // the script ran out inside the dialog: its loop says so
   if (!run.snapshot.empty()) WriteSnapshots(target.modal, run.snapshot, run.out);
@@ -1461,6 +1624,10 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
       out << "favorites after the sheet:\n";
       if (ListSampleFavorites(options.data, out, err) != 0) code = 1;
     }
+    if (options.watermarks) {
+      out << "watermarks after the sheet:\n";
+      if (ListSampleWatermarks(options.data, out, err) != 0) code = 1;
+    }
     if (device) {
       // The printer-properties sheet may have changed the font substitution
       // (its Advanced-configuration tab stores it at Apply and at Defaults).
@@ -1573,6 +1740,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.metric = true;
     } else if (arg == "--favorites") {
       options.favorites = true;
+    } else if (arg == "--watermarks") {
+      options.watermarks = true;
     } else if (arg == "--ok" || arg == "--cancel") {
       SheetAction action;
       action.kind = arg == "--ok" ? SheetAction::Kind::kOk : SheetAction::Kind::kCancel;
@@ -1599,6 +1768,23 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.kind = SheetAction::Kind::kFile;
       if (!value(action.value)) return Usage(err, "--file needs a value (PATH)");
       action.text = "--file " + action.value;
+      options.actions.push_back(action);
+    } else if (arg == "--colour") {
+      SheetAction action;
+      action.kind = SheetAction::Kind::kColour;
+      if (!value(action.value)) return Usage(err, "--colour needs a value (RRGGBB or cancel)");
+      if (action.value != "cancel" &&
+          (action.value.size() != 6 || action.value.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos))
+        return Usage(err, "--colour takes six hexadecimal digits (RRGGBB) or cancel");
+      action.text = "--colour " + action.value;
+      options.actions.push_back(action);
+    } else if (arg == "--font") {
+      SheetAction action;
+      action.kind = SheetAction::Kind::kFont;
+      if (!value(action.value)) return Usage(err, "--font needs a value (FACE/POINTS or cancel)");
+      if (action.value != "cancel" && !FontAnswerOf(action.value))
+        return Usage(err, "--font takes a face and a size in points from 1 to 1000 (FACE/POINTS) or cancel");
+      action.text = "--font " + action.value;
       options.actions.push_back(action);
     } else if (arg == "--choose") {
       std::string path;

@@ -125,10 +125,12 @@
 namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
-    "kphost sheet --root DIR --data DIR [--core ps | --pdl PCL|QWL] [--printer-properties | --app] [ACTION...] [--answer REPLY...] "
-    "[--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--snapshot DIR] [--pictures DIR]\n"
+    "kphost sheet --root DIR --data DIR [--core ps | --pdl PCL|QWL] [--printer-properties | --app] [ACTION...] "
+    "[--answer REPLY...] [--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--watermarks]\n"
+    "       [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
-    "               --file PATH | --down CONTROL=X,Y | --move X,Y | --up";
+    "               --file PATH | --colour RRGGBB|cancel | --font FACE/POINTS|cancel | --down CONTROL=X,Y |\n"
+    "               --move X,Y | --up";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
@@ -170,17 +172,23 @@ inline constexpr char kSheetDescription[] =
     "  special-pages tab lists it; --set LST_T010_SpecialPagesSummary=#N clicks its row N;\n"
     "  --set on an editable combo box with a VALUE none of its items has types VALUE into its\n"
     "  field and leaves it. --favorites prints the printer's favorites store after the sheet,\n"
-    "  as kphost favorites list does\n";
+    "  as kphost favorites list does; --watermarks the watermark list and the registry entries\n"
+    "  of the user watermarks, as kphost watermark list does. --colour RRGGBB (or cancel)\n"
+    "  answers the colour dialog of the next --click as --file answers a file dialog, and\n"
+    "  --font FACE/POINTS (or cancel) its font dialog; every colour, font and file dialog a\n"
+    "  click opens is printed with what it was given and answered\n";
 
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
-  enum class Kind { kPage, kSet, kClick, kOk, kCancel, kFile, kDown, kMove, kUp, kItem, kPushItem, kPushExtension };
+  enum class Kind {
+    kPage, kSet, kClick, kOk, kCancel, kFile, kColour, kFont, kDown, kMove, kUp, kItem, kPushItem, kPushExtension
+  };
   Kind kind = Kind::kClick;
   // --set, --click, --down: an item id or a layout name; --move, --up: the
   // control of the --down before them; --item, --push-item,
   // --push-extension: the name of a tree page's item
   std::string control;
-  std::string value;    // --set, --item; --file: the path
+  std::string value;    // --set, --item; --file: the path; --colour: RRGGBB or "cancel"; --font: FACE/POINTS or "cancel"
   int page = 0;         // --page, 1 the first
   std::string text;     // as given ("--set CMB_T002_PaperSize=A3")
   // --click on a control that opens a menu: the texts on the way to the
@@ -205,6 +213,7 @@ struct SheetWalkOptions {
   bool application = false;        // an application's document properties
   bool metric = false;             // the user's region measures in millimetres
   bool favorites = false;          // --favorites: the favorites store after the sheet
+  bool watermarks = false;         // --watermarks: the watermark list after the sheet
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK

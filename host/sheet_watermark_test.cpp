@@ -24,10 +24,33 @@ constexpr int kWatermarkPage = 4;
 // The sample's default paper, Letter, in micrometres.
 constexpr long kLetterWidth = 215900;
 constexpr long kLetterLength = 279400;
+// The job's paper of the sample, A4, which the editor's preview takes.
+constexpr long kA4Width = 210000;
+constexpr long kA4Length = 297000;
+
+// `text` as the registry listing quotes it: each backslash doubled.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 class SheetWatermarkTest : public kphost::testing::SheetCommandTest {
  protected:
   static std::string WatermarkPageLine() { return PageLine(kWatermarkPage, "Watermark"); }
+
+  // Whether the tree printed after the step line `step` (before the next
+  // step) has a line starting with `start`.
+  static bool ShownAfter(const std::string& text, const std::string& step, const std::string& start) {
+    const size_t at = text.find("\n" + step + "\n");
+    if (at == std::string::npos) return false;
+    const size_t next = text.find("\n> ", at + 1);
+    const size_t line = text.find("\n" + start, at);
+    return line != std::string::npos && line < next;
+  }
 
   // The numbers of the line of `text` after the first line that is
   // `after` and that starts with `start`: its decimal numbers in order
@@ -141,11 +164,12 @@ TEST_F(SheetWatermarkTest, TheTabShowsItsPreviewAndItsPicture) {
 }
 
 // The New button opens the watermark editor, whose preview is described in
-// its tree as the tab's is (no frame, the editor's own shadow). With no
-// watermark current, neither preview takes the mouse: the steps drag
-// nothing and the offset texts stay empty. The tab's preview never takes
-// it.
-TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWatermark) {
+// its tree as the tab's is (no frame, the editor's own shadow), on the
+// job's paper (the sample's A4) as the editor opens it. With no watermark
+// current the tab's preview does not take the mouse; the editor's new
+// watermark has a name, so its preview drags it, the offsets shown in the
+// editor's offset texts.
+TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndDragsItsNewWatermark) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--down", "BMP_T014_wmPreviewBitmap=60,60", "--up",
                  "--click", "BTN_T014_NewWatermark", "--down", "BMP_D026_wmPreviewBitmap=80,80", "--move", "60,50",
@@ -158,16 +182,183 @@ TEST_F(SheetWatermarkTest, TheEditorShowsItsPreviewAndTakesNoDragWithoutAWaterma
                       "mouse on BMP_T014_wmPreviewBitmap: " + none, "> --click BTN_T014_NewWatermark",
                       "dialog \"Edit Watermark\"", "    Static #41038 \"\" enabled visible",
                       "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:",
-                      "    paper: Letter, orientation Portrait",
-                      "    watermark: none drawn (no name, or the record cannot be read)",
-                      "> --down BMP_D026_wmPreviewBitmap=80,80", "mouse on BMP_D026_wmPreviewBitmap: " + none,
-                      "> --move 60,50", "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --up",
-                      "mouse on BMP_D026_wmPreviewBitmap: " + none, "> --cancel", WatermarkPageLine() + " changed"});
+                      "    paper: A4, orientation Portrait", "> --down BMP_D026_wmPreviewBitmap=80,80",
+                      "mouse on BMP_D026_wmPreviewBitmap: dragging, wmHorizontal -20, wmVertical 110, item 41038 "
+                      "\"-0.1\", item 41040 \"0.4\"",
+                      "> --move 60,50",
+                      "mouse on BMP_D026_wmPreviewBitmap: dragging, wmHorizontal -20, wmVertical 240, item 41038 "
+                      "\"-0.1\", item 41040 \"0.9\"",
+                      "> --up", "> --cancel", WatermarkPageLine() + " changed"});
   // Both previews have the same page in windows of their own sizes.
   const std::vector<long> editor = NumbersOf(out, "  preview BMP_D026_wmPreviewBitmap (editor), item 2420:", "    page: ");
   ASSERT_EQ(editor.size(), 4u) << out;
   EXPECT_EQ(editor[1], 5);
-  EXPECT_EQ(editor[2], editor[3] * kLetterWidth / kLetterLength);
+  EXPECT_EQ(editor[2], editor[3] * kA4Width / kA4Length);
+}
+
+// The editor opened by New starts a new watermark: its default name and
+// text. A bitmap watermark without a file is refused with its message and
+// the dialog stays open (the script then runs out inside it).
+TEST_F(SheetWatermarkTest, TheEditorRefusesABitmapWatermarkWithoutAFile) {
+  std::string out, err;
+  EXPECT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                 "CMB_D026_wmType=#2", "--ok", "--answer", "ok", "--watermarks"},
+                out, err),
+            1)
+      << out << err;
+  ExpectInOrder(out, {"> --click BTN_T014_NewWatermark",
+                      "watermark editor: a new watermark, name \"New Watermark\" (opened as \"\"), kind Text, text "
+                      "\"Watermark\"; IsOpenWatermarkDialog True",
+                      "dialog \"Edit Watermark\"", "> --ok",
+                      "watermark editor: OK refused: a bitmap watermark without a file; the dialog stays open",
+                      "message box \"No Bitmap File\": \"Choose the bitmap file of the watermark.\" -> ok",
+                      "watermarks after the sheet:", "user watermarks: none", "  (no such key)"});
+  EXPECT_NE(err.find("dialog 213 \"Edit Watermark\": the script's 1 action ran out before it ended"), std::string::npos)
+      << err;
+}
+
+// A new bitmap watermark: the file dialog (started in the current folder,
+// with the bitmap filter) chooses its file, the colour dialog (the current
+// colour and 15 whites as custom colours) a colour, and the font dialog is
+// cancelled; OK stores it as a user
+// watermark without what a bitmap watermark does not use (colour 0, the
+// default text, no frame), and the list and the registry show it after the
+// sheet.
+TEST_F(SheetWatermarkTest, TheEditorStoresANewBitmapWatermark) {
+  const std::string file = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KPSMPLAY.DLL";
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                 "CMB_D026_wmType=#2", "--file", file, "--click", "BTN_D026_wmOpenSelectBitmap", "--colour", "00aa00",
+                 "--click", "BTN_D026_wmOpenStampColor", "--font", "cancel", "--click", "BTN_D026_wmOpenStampFont", "--ok",
+                 "--watermarks"},
+                out, err),
+            0)
+      << out << err;
+  const std::string whites = " ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff "
+                             "ffffff ffffff ffffff";
+  ExpectInOrder(out, {"> --click BTN_D026_wmOpenSelectBitmap",
+                      "file dialog: IFileOpenDialog::Show, flags 0x229804, folder \"C:\\\", filters \"Bitmap files "
+                      "(*.bmp)\" \"*.bmp\"; chosen \"" + file + "\"",
+                      "> --colour 00aa00", "> --click BTN_D026_wmOpenStampColor",
+                      "colour dialog: 72 bytes, flags 0x1, colour 000000, custom colours 000000" + whites +
+                          "; chosen 00aa00",
+                      "> --click BTN_D026_wmOpenStampFont", "> --ok",
+                      "watermark editor: stored \"New Watermark\" (Bitmap) as a user watermark; the list holds 3 of 7",
+                      "watermarks after the sheet:", "predefined 2: \"Confidential\"",
+                      "user 1: \"New Watermark\" (Order 0)", "limit: 5 user watermarks at most",
+                      "  004e00650077002000570061007400650072006d00610072006b \"New Watermark\"",
+                      "    wmType REG_SZ \"Bitmap\"", "    wmText REG_SZ \"Watermark\"",
+                      "    wmBitmap REG_SZ \"" + Escaped(file) + "\"", "    wmColor REG_DWORD 0",
+                      "    wmBorder REG_SZ \"Off\""});
+  // The font dialog opened, within the sample's size range, and was cancelled.
+  const size_t font = out.find("\nfont dialog: 104 bytes, flags 0x42043, sizes 6 to 300, font ");
+  ASSERT_NE(font, std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.find('\n', font + 1) - 11, 11), "; cancelled") << out;
+}
+
+// What the user types into the name and text boxes reaches the settings:
+// OK stores the watermark under the typed name with the typed text. The
+// font dialog opens on the current font within the sample's size range, 6
+// to 300 points; the chosen font (in screen pixels, 96 per inch) is stored
+// in points.
+TEST_F(SheetWatermarkTest, TheEditorStoresTheTypedNameTextAndTheChosenFont) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                 "EDT_D026_wmName=Office Copy", "--set", "EDT_D026_wmText=FOR OFFICE USE", "--font",
+                 "Courier New/36", "--click", "BTN_D026_wmOpenStampFont", "--ok", "--watermarks"},
+                out, err),
+            0)
+      << out << err;
+  EXPECT_TRUE(ShownAfter(out, "> --set EDT_D026_wmName=Office Copy", "    Edit #41002 \"Office Copy\" enabled visible"))
+      << out;
+  EXPECT_TRUE(ShownAfter(out, "> --set EDT_D026_wmText=FOR OFFICE USE", "    Edit #2423 \"FOR OFFICE USE\" enabled visible"))
+      << out;
+  const size_t font = out.find("\nfont dialog: 104 bytes, flags 0x42043, sizes 6 to 300, font ");
+  ASSERT_NE(font, std::string::npos) << out;
+  const std::string line = out.substr(font + 1, out.find('\n', font + 1) - font - 1);
+  EXPECT_NE(line.find("; chosen \"Courier New\" height -48 width 0 weight 400 charset 0"), std::string::npos) << line;
+  ExpectInOrder(out, {"> --ok", "watermark editor: stored \"Office Copy\" (Text) as a user watermark; the list holds 3 of 7",
+                      "watermarks after the sheet:", "user 1: \"Office Copy\" (Order 0)",
+                      "    wmType REG_SZ \"Text\"", "    wmText REG_SZ \"FOR OFFICE USE\""});
+  // The stored font: height 36 points, then width 0, then the face.
+  const size_t logfont = out.find("    wmLogfont REG_BINARY 92 bytes ");
+  ASSERT_NE(logfont, std::string::npos) << out;
+  EXPECT_EQ(out.substr(logfont + 34, 16), "2400000000000000") << out;
+}
+
+// The name and text boxes take what their settings hold less the
+// terminator: typing one character more leaves the box at its limit (63
+// units for the name, 64 for the text), and OK stores what the box holds.
+// A text of blanks only is refused when the box is left, with a message,
+// and the text the box held before comes back.
+TEST_F(SheetWatermarkTest, TheNameAndTextBoxesTakeWhatTheirSettingsHold) {
+  const struct {
+    const char* control;
+    const char* item;
+    size_t longest;
+    const char* stored;  // the line of the watermark list or registry that shows the text
+  } boxes[] = {
+      {"EDT_D026_wmName", "41002", 63, "user 1: \"{}\" (Order 0)"},
+      {"EDT_D026_wmText", "2423", 64, "    wmText REG_SZ \"{}\""},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.control);
+    const std::string longest(box.longest, 'W');
+    const std::string typed = "--set " + std::string(box.control) + "=" + longest + "W";
+    const std::string blanks = "--set " + std::string(box.control) + "=   ";
+    std::string out, err;
+    ASSERT_EQ(Run({"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark", "--set",
+                   std::string(box.control) + "=" + longest + "W", "--set", std::string(box.control) + "=   ",
+                   "--answer", "ok", "--ok", "--watermarks"},
+                  out, err),
+              0)
+        << out << err;
+    const std::string shown = "    Edit #" + std::string(box.item) + " \"" + longest + "\" enabled visible";
+    EXPECT_TRUE(ShownAfter(out, "> " + typed, shown)) << out;
+    EXPECT_TRUE(ShownAfter(out, "> " + blanks, shown)) << out;
+    const size_t at = out.find("> " + blanks);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string step = out.substr(at, out.find("\n> ", at + 1) - at);
+    EXPECT_NE(step.find("\nmessage box "), std::string::npos) << step;
+    std::string stored = box.stored;
+    stored.replace(stored.find("{}"), 2, longest);
+    ExpectInOrder(out, {"> --ok", "watermarks after the sheet:", stored});
+  }
+}
+
+// --colour answers the colour dialog of the next click: cancelled, the
+// dialog is printed as cancelled; an answer no colour dialog takes, or that
+// no click follows, fails the run, and so does such a --font answer.
+TEST_F(SheetWatermarkTest, AColourAnswerGoesToTheColourDialogOfTheNextClick) {
+  const std::vector<std::string> open = {"--page", std::to_string(kWatermarkPage), "--click", "BTN_T014_NewWatermark"};
+  {
+    std::vector<std::string> args = open;
+    args.insert(args.end(), {"--colour", "cancel", "--click", "BTN_D026_wmOpenStampColor", "--cancel"});
+    std::string out, err;
+    ASSERT_EQ(Run(args, out, err), 0) << out << err;
+    ExpectInOrder(out, {"> --click BTN_D026_wmOpenStampColor",
+                        "colour dialog: 72 bytes, flags 0x1, colour 000000, custom colours 000000 ffffff ffffff ffffff "
+                        "ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff ffffff; "
+                        "cancelled"});
+  }
+  const struct {
+    std::vector<std::string> more;
+    const char* message;
+  } failing[] = {
+      {{"--colour", "00aa00", "--click", "BTN_D026_Defaults", "--cancel"},
+       "--colour 00aa00: --click BTN_D026_Defaults opened no colour dialog"},
+      {{"--colour", "00aa00", "--cancel"}, "--colour 00aa00: no --click opened a colour dialog for it"},
+      {{"--font", "Arial/12", "--click", "BTN_D026_Defaults", "--cancel"},
+       "--font Arial/12: --click BTN_D026_Defaults opened no font dialog"},
+      {{"--font", "Arial/12", "--cancel"}, "--font Arial/12: no --click opened a font dialog for it"},
+  };
+  for (const auto& c : failing) {
+    std::vector<std::string> args = open;
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    std::string out, err;
+    EXPECT_EQ(Run(args, out, err), 1) << out;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
 }
 
 TEST_F(SheetWatermarkTest, MouseStepsOnTheCommandLine) {

@@ -192,6 +192,23 @@ int WithWatermarkDataMgr(const std::filesystem::path& root, const std::filesyste
                            });
 }
 
+int ListSampleWatermarks(const std::filesystem::path& data, std::ostream& out, std::ostream& err) {
+  return WithInstalledSampleDataMgr(compat::System::Current(), data, PRINTER_ALL_ACCESS, "sheet", err,
+                                    [&](sheetui::CDataMgr& dataMgr) {
+                                      struct Release {
+                                        ~Release() { Kppf::CWaterMarkList::ReleaseInstances(); }
+                                      } release;
+                                      Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr);
+                                      if (!list) {
+                                        err << "kphost: sheet: the watermark list cannot be made\n";
+                                        return 1;
+                                      }
+                                      PrintList(*list, dataMgr, out);
+                                      PrintRegistry(list->GetUser()->GetStorePath(), out);
+                                      return 0;
+                                    });
+}
+
 int RunWatermark(const WatermarkOptions& options, std::ostream& out, std::ostream& err) {
   const auto use = [&](compat::System& system, sheetui::CDataMgr& dataMgr) {
     compat::Registry& registry = system.registry();

@@ -48,6 +48,11 @@ int WithWatermarkDataMgr(const std::filesystem::path& root, const std::filesyste
                          std::string_view command, std::ostream& err,
                          const std::function<int(compat::System&, sheetui::CDataMgr&)>& use);
 
+// The watermark list of the sample installed on the current system and the
+// registry entries of its user watermarks, as list prints them (kphost
+// sheet --watermarks): 0, or 1 with the message on `err`.
+int ListSampleWatermarks(const std::filesystem::path& data, std::ostream& out, std::ostream& err);
+
 inline constexpr char kWatermarkSynopsis[] =
     "kphost watermark (list | show | select NAME | save NAME | delete NAME) --root DIR --data DIR";
 inline constexpr char kWatermarkDescription[] =

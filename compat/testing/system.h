@@ -21,6 +21,7 @@
 namespace compat {
 
 class ActivationContexts;
+class ChooserDesk;
 class ComRuntime;
 class CryptoProviders;
 class DisplayDevice;
@@ -214,6 +215,8 @@ class KP_API System {
   MenuDesk& menus() { return *menus_; }
   // The record of file dialogs shown (compat/testing/file_dialog.h).
   FileDialogDesk& fileDialogs() { return *fileDialogs_; }
+  // The record of colour and font choosers shown (compat/testing/chooser_dialog.h).
+  ChooserDesk& choosers() { return *choosers_; }
   // The record of process starts (compat/testing/process.h).
   ProcessDesk& processes() { return *processes_; }
   // The drivers of printer DCs, the 32-bit print host and the documents it
@@ -256,6 +259,7 @@ class KP_API System {
   std::unique_ptr<DebugOutput> debugOutput_;
   std::unique_ptr<MenuDesk> menus_;
   std::unique_ptr<FileDialogDesk> fileDialogs_;
+  std::unique_ptr<ChooserDesk> choosers_;
   std::unique_ptr<ProcessDesk> processes_;
   // Last: its DCs' devices may still reach the rest when they go.
   std::unique_ptr<PrinterDcs> printerDcs_;

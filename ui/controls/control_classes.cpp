@@ -8,9 +8,6 @@
 #include "ui/controls/booklet_controls.h"
 #include "ui/controls/color_controls.h"
 #include "ui/controls/device_options_controls.h"
-#include "ui/favorites/favorite_ps_dialogs.h"
-#include "ui/favorites/favorite_save_dialog.h"
-#include "ui/favorites/select_favorite_name.h"
 #include "ui/controls/form_address_controls.h"
 #include "ui/controls/graphics_controls.h"
 #include "ui/controls/header_footer_controls.h"
@@ -38,28 +35,35 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
-#include "ui/paper/margin_fields.h"
+#include "ui/favorites/favorite_ps_dialogs.h"
+#include "ui/favorites/favorite_save_dialog.h"
+#include "ui/favorites/select_favorite_name.h"
+#include "ui/paper/enter_user_details.h"
 #include "ui/paper/finishing_bitmap.h"
+#include "ui/paper/margin_fields.h"
 #include "ui/paper/margins_entry.h"
 #include "ui/paper/output_bin_text.h"
 #include "ui/paper/poster_dialog.h"
 #include "ui/paper/trim_width.h"
 #include "ui/paper/wayfind.h"
-#include "ui/paper/enter_user_details.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/paper/zoom_box.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/specialpages/sp_paper_selection.h"
+#include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/booklet_dialog.h"
-#include "ui/tabs/folding_dialog.h"
 #include "ui/tabs/finisher_pictures.h"
+#include "ui/tabs/folding_dialog.h"
 #include "ui/tabs/job_type_controls.h"
 #include "ui/tabs/mixed_size_dialog.h"
 #include "ui/tabs/paper_tab_controls.h"
-#include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/separator_locations.h"
 #include "ui/tabs/stored_job_dialogs.h"
 #include "ui/tabs/user_id_edits.h"
+#include "ui/watermark/default_watermark_button.h"
+#include "ui/watermark/stamp_buttons.h"
+#include "ui/watermark/watermark_name_box.h"
+#include "ui/watermark/watermark_position.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
@@ -194,6 +198,9 @@ std::unique_ptr<CCtrlBase> NewWatermark(const ControlArgs& a, const ControlRow&,
 std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a, const ControlRow& row, HandedOver&) {
   if (row.params.direction < 0) return nullptr;
   return New<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, row.params.direction);
+}
+std::unique_ptr<CCtrlBase> DefaultWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
+  return New<CButton_DefaultWatermark>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
 }
 std::unique_ptr<CCtrlBase> Sealmark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_OpenSealmarkSettings>(a.owner, a.dataMgr, a.dialog, a.name, a.page,
@@ -402,6 +409,13 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CActionBitmap_Inserts, &Plain<CActionBitmap_Inserts>),
     KP_CONTROL_CLASS(CActionBitmap_Exceptions, &Plain<CActionBitmap_Exceptions>),
     KP_CONTROL_CLASS(CBitmapCtrl_WatermarkPreview, &Plain<CBitmapCtrl_WatermarkPreview>),
+    // The watermark editor's choosers.
+    KP_CONTROL_CLASS(CButton_OpenStampColor, &Button<CButton_OpenStampColor>),
+    KP_CONTROL_CLASS(CButton_OpenStampFont, &Button<CButton_OpenStampFont>),
+    KP_CONTROL_CLASS(CButton_OpenSelectBitmap, &Button<CButton_OpenSelectBitmap>),
+    KP_CONTROL_CLASS(CRadioButtons_WmPosition, &Group<CRadioButtons_WmPosition>),
+    KP_CONTROL_CLASS(CEditBox_WmName, &Plain<CEditBox_WmName>),
+    KP_CONTROL_CLASS(CButton_DefaultWatermark, &DefaultWatermark),
     // Installable options and the device information.
     KP_CONTROL_CLASS(CListBox_OptionList, &Plain<CListBox_OptionList>),
     KP_CONTROL_CLASS(CStaticText_ProductName, &Text<CStaticText_ProductName>),

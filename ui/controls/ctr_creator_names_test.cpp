@@ -31,6 +31,7 @@
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
 #include "ui/testing/ctr_creator_fixture.h"
+#include "ui/watermark/default_watermark_button.h"
 #include "ui/watermark/water_mark_list.h"
 
 namespace sheetui {
@@ -833,6 +834,13 @@ TEST_F(CtrCreatorNamesTest, TheFactoryHandsItsControlsWhatTheirRowsSay) {
   ASSERT_NE(newWatermark, nullptr);
   EXPECT_EQ(newWatermark->GetWatermarkList(), Kppf::CWaterMarkList::GetInstance(&model_));
   EXPECT_NE(newWatermark->GetWatermarkList(), nullptr);
+
+  model_.Item("BTN_D026_Defaults", 14, "Defaults");
+  std::unique_ptr<CCtrlBase> defaults = Create("BTN_D026_Defaults");
+  auto* defaultWatermark = dynamic_cast<CButton_DefaultWatermark*>(defaults.get());
+  ASSERT_NE(defaultWatermark, nullptr);
+  EXPECT_EQ(defaultWatermark->GetWatermarkList(), Kppf::CWaterMarkList::GetInstance(&model_));
+  EXPECT_NE(defaultWatermark->GetWatermarkList(), nullptr);
 }
 
 // The custom-form controls that keep forms get the printer's form store;

@@ -35,6 +35,9 @@
 #include "ui/testing/ctr_creator_fixture.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
 #include "ui/testing/page_fixture.h"
+#include "ui/watermark/stamp_buttons.h"
+#include "ui/watermark/watermark_name_box.h"
+#include "ui/watermark/watermark_position.h"
 
 namespace sheetui {
 namespace {
@@ -311,6 +314,29 @@ TEST_F(CtrCreatorTest, UnknownNamesMakeNothingSilently) {
 // Each layout name is in one of the plug-in's tables only; a name of
 // several rows in its table is a choice (every row but the last has a
 // condition). Every row names its class and base.
+// The watermark editor's choosers, positions and name boxes are made as
+// their own classes, the font button with the screen's resolution of its
+// own.
+TEST_F(CtrCreatorTest, TheWatermarkEditorsChoosersAreTheirOwnClasses) {
+  plugin_ = true;
+  const std::map<std::string, std::type_index> expected = {
+      {"BTN_D026_wmOpenStampColor", typeid(CButton_OpenStampColor)},
+      {"BTN_D026_wmOpenStampFont", typeid(CButton_OpenStampFont)},
+      {"BTN_D026_wmOpenSelectBitmap", typeid(CButton_OpenSelectBitmap)},
+      {"RBN_D026_wmPosition", typeid(CRadioButtons_WmPosition)},
+      {"EDT_D026_wmName", typeid(CEditBox_WmName)},
+      {"EDT_D026_wmText", typeid(CEditBox_WmName)},
+  };
+  for (const auto& [name, made] : expected) {
+    model_.Item(name, name.starts_with("RBN") ? 15 : name.starts_with("EDT") ? 12 : 14, "Finish");
+    std::unique_ptr<CCtrlBase> control = Create(name, 0, "DLG_D026_EditWatermark");
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(TypeOf(control.get()), made) << name;
+    if (made == std::type_index(typeid(CButton_OpenStampFont)))
+      EXPECT_NE(static_cast<CButton_OpenStampFont&>(*control).GetGDIInfo(), nullptr);
+  }
+}
+
 TEST_F(CtrCreatorTest, ThePluginsTablesNameEachItemOnce) {
   const SpecificControlTables& t = DefaultSpecificControlTables();
   const std::vector<std::span<const ControlRow>> tables = {

@@ -218,7 +218,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "WayfindObjectType", "WayfindPaperSize", "WayfindPaperType", "WayfindSourceTray",
                                   "WayfindStatus", "WayfindStepPicture",
                                   // The watermark tab's and the watermark editor's.
-                                  "NewWatermarkDialog", "wmPreviewPaperSize",
+                                  "NewWatermarkDialog", "wmPreviewPaperSize", "wmName", "wmText", "wmType",
+                                  "wmOpenSelectBitmap", "wmOpenStampColor", "wmOpenStampFont", "wmPosition",
+                                  "WatermarkDefaults", "wmHorizontal", "wmVertical",
                                   // The device-information dialog's.
                                   "ADCResult", "DeviceInformationDialog", "GetPrinterInformationButton",
                                   "GetTrayInfomation", "InstallableOptionList",
@@ -258,7 +260,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 184u);
+  EXPECT_EQ(controls.size(), 203u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

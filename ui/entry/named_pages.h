@@ -9,9 +9,8 @@
 //                      current page
 //   CDlgSaveSetting,   the save and load dialogs of the saved settings
 //   CDlgLoadSetting    (ui/favorites/favorite_ps_dialogs.h)
-//   CDlgEditWatermark  the watermark editor: keeps the process-wide
-//                      watermark list, copies "wmName" into "wmOldName" and
-//                      sets "IsOpenWatermarkDialog" to "True"
+//   CDlgEditWatermark  the watermark editor
+//                      (ui/watermark/edit_watermark_dialog.h)
 //   the dialogs that mark themselves open (CDspMarkedDlg): each sets its
 //                      model variable to "False" when it is deleted, however
 //                      the dialog ended (the trimmer dialog is one of them:
@@ -28,10 +27,7 @@
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/favorites/favorite_ps_dialogs.h"
-
-namespace Kppf {
-class CWaterMarkList;
-}  // namespace Kppf
+#include "ui/watermark/edit_watermark_dialog.h"
 
 namespace sheetui {
 
@@ -44,17 +40,6 @@ class CTabFax : public CDspTab {
   LRESULT OnSetActive(CMsgInfo& message) override;
   // The tab's leave; when it lets the page go (0), "IsOpenFaxTab" "False".
   LRESULT OnKillActive(CMsgInfo& message) override;
-};
-
-class CDlgEditWatermark : public CDspDlg {
- public:
-  CDlgEditWatermark(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name, bool permission);
-
-  // The process-wide list (not owned).
-  Kppf::CWaterMarkList* GetWaterMarkList() const { return m_list; }
-
- private:
-  Kppf::CWaterMarkList* m_list;
 };
 
 // A dialog that tells the model it is open through a variable of its own;

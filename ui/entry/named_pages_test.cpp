@@ -45,7 +45,9 @@ const std::map<std::string, std::string> kOpenMarkers = {
 };
 
 std::string Entries() {
-  std::string text = Marker("IsOpenFaxTab") + Marker("IsOpenWatermarkDialog") + Marker("IsOpenEdgeErasePropPage");
+  // The sample has the watermark editor's own ("IsOpenWatermarkDialog",
+  // "wmOldName").
+  std::string text = Marker("IsOpenFaxTab") + Marker("IsOpenEdgeErasePropPage");
   for (const auto& [dialog, marker] : kOpenMarkers) {
     text += Marker(marker);
     if (dialog != "DLG_D008_SeparatorsCovers")  // the sheets' fixture has that one
@@ -65,12 +67,6 @@ std::string Entries() {
     {
         *Value: 1
     }
-}
-*Feature: wmOldName
-{
-    *OEMDataType: TEMPORARY
-    *DataType: STR(32)
-    *DefaultOption: ""
 }
 *Tab: TAB_T012_Fax
 {
