@@ -22,6 +22,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/bench_timing.h"
 #include "compat/kernel.h"
 #include "compat/memory.h"
 #include "compat/testing/system.h"
@@ -131,19 +132,7 @@ unsigned long PlainJpeg(const std::vector<uint8_t>& px) {
   return size;
 }
 
-// The processor time of this thread (the machine may be shared: wall time
-// would count the others' work).
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-template <class F>
-double Seconds(F run) {
-  const double start = ThreadSeconds();
-  run();
-  return ThreadSeconds() - start;
-}
+using kpbench::Seconds;
 
 void BM_RasterEncode(benchmark::State& state, bool photo) {
   const std::vector<uint8_t> px = photo ? Photo() : Bands();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "compat/gdi_dib.h"
 #include "compat/testing/system.h"
 #include "compat/windows.h"
@@ -33,17 +34,7 @@ constexpr int kHeight = 3508;
 constexpr int32_t kDensity = 60;
 constexpr char16_t kFile[] = u"C:\\bench\\mark.bmp";
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-template <class F>
-double Seconds(F run) {
-  const double start = ThreadSeconds();
-  run();
-  return ThreadSeconds() - start;
-}
+using kpbench::Seconds;
 
 // A .bmp of `bits` (24, or 8 with a 256-colour table) of a smooth coloured
 // picture at 3780 pixels per metre.

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "compat/gdi.h"
 #include "compat/testing/system.h"
 #include "framework/testing/fake_model_mgr.h"
@@ -48,17 +49,7 @@ constexpr int kDpi = 600;
 constexpr char16_t kPicture[] = u"C:\\bench\\picture.bmp";
 constexpr int kPictureSide = 1000;
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-template <class F>
-double Seconds(F run) {
-  const double start = ThreadSeconds();
-  run();
-  return ThreadSeconds() - start;
-}
+using kpbench::Seconds;
 
 Kppf::WatermarkRecord Confidential() {
   Kppf::WatermarkRecord r;

@@ -11,6 +11,7 @@
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
 #include "ui/docevents/indexed_format.h"
+#include "ui/docevents/job_setting_reads.h"
 #include "ui/docevents/job_time_watermark.h"
 
 namespace sheetui {
@@ -20,27 +21,9 @@ constexpr size_t kPageFormatLimit = 11;
 constexpr char16_t kDefaultPageFormat[] = u"Page %d";
 constexpr char16_t kUnknownHost[] = u"UnkownHost";
 
-bool ReadOption(Kppf::IDeviceModelMgr* settings, const char* feature, std::string& option) {
-  if (!settings) return false;
-  try {
-    return settings->GetCurrentOption(feature, option) == S_OK;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-bool ReadText(Kppf::IDeviceModelMgr* settings, const char* feature, std::u16string& text) {
-  if (!settings) return false;
-  try {
-    return settings->GetCurrentOptionW(feature, text) == S_OK;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 bool IsOn(Kppf::IDeviceModelMgr* settings, const char* feature) {
   std::string option;
-  return ReadOption(settings, feature, option) && option == "On";
+  return ReadJobOption(settings, feature, option) && option == "On";
 }
 
 bool HasCapability(Kppf::IDeviceModelMgr* settings, const char* name) {
@@ -56,7 +39,7 @@ bool HasCapability(Kppf::IDeviceModelMgr* settings, const char* name) {
 // A keyword's number of the header/footer table, when it has one.
 bool ReadCode(Kppf::IDeviceModelMgr* settings, const char* feature, int32_t& code) {
   std::string option;
-  return ReadOption(settings, feature, option) && GetHeaderFooterCode(option, code);
+  return ReadJobOption(settings, feature, option) && GetHeaderFooterCode(option, code);
 }
 
 void ReadPosition(Kppf::IDeviceModelMgr* settings, const char* feature, HeaderFooterRecord& record, int item) {
@@ -109,18 +92,18 @@ void SetDateAndTime(HeaderFooterRecord& record, const SYSTEMTIME& time, bool dat
 bool OwnerName(Kppf::IDeviceModelMgr* settings, const std::u16string* fallback, bool emptyTakesFallback,
                std::u16string& owner) {
   std::string account;
-  ReadOption(settings, "AccountMode", account);
+  ReadJobOption(settings, "AccountMode", account);
   const bool admin = account == "Administrator";
   std::string specify;
-  ReadOption(settings, admin ? "SpecifyJobOwnerName_Admin" : "SpecifyJobOwnerName_User", specify);
+  ReadJobOption(settings, admin ? "SpecifyJobOwnerName_Admin" : "SpecifyJobOwnerName_User", specify);
   owner.clear();
   if (IsOn(settings, admin ? "AccountPopup_Admin" : "AccountPopup_User")) {
-    ReadText(settings, "JobOwnerName_Popup", owner);
+    ReadJobText(settings, "JobOwnerName_Popup", owner);
   } else if (specify != "EnterName") {
     if (!fallback) return false;
     owner = *fallback;
   } else {
-    ReadText(settings, admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner);
+    ReadJobText(settings, admin ? "JobOwnerName_Admin" : "JobOwnerName_User", owner);
   }
   if (owner.empty() && emptyTakesFallback) {
     if (!fallback) return false;
@@ -178,7 +161,7 @@ void FillHeaderFooterTexts(HeaderFooterContext& context) {
 void BuildHeaderFooterFont(HeaderFooterContext& context, LOGFONTW& font) {
   font = LOGFONTW{};
   std::u16string face;
-  ReadText(context.settings, "HFFont", face);
+  ReadJobText(context.settings, "HFFont", face);
   struct Offered {
     std::vector<LOGFONTW> fonts;
   } offered;
@@ -270,7 +253,7 @@ bool BuildHeaderFooterFallback(HeaderFooterContext& context, HDC dc, HeaderFoote
       ReadCode(settings, "AccountMode", account);
       ReadCode(settings, account != 0 ? "SpecifyJobOwnerName_User" : "SpecifyJobOwnerName_Admin", mode);
       if (mode == 7)
-        ReadText(settings, account == 0 ? "JobOwnerName_Admin" : "JobOwnerName_User", id);
+        ReadJobText(settings, account == 0 ? "JobOwnerName_Admin" : "JobOwnerName_User", id);
       else
         id = user + u"\\" + JobText(job->pMachineName);
     }
@@ -327,14 +310,14 @@ int RunHeaderFooter(HeaderFooterContext& context, HDC dc, const PageOutputState&
       answer = -1;
     } else {
       std::string colourName;
-      ReadOption(settings, "HFFontColor", colourName);
+      ReadJobOption(settings, "HFFontColor", colourName);
       const COLORREF colour = GetHeaderFooterColor(colourName);
       const int32_t resolution = context.devmode ? context.devmode->dmPrintQuality : 0;
       LOGFONTW font{};
       BuildHeaderFooterFont(context, font);
       std::string layout, multipleUp;
-      ReadOption(settings, "PageLayout", layout);
-      ReadOption(settings, "MultipleUp", multipleUp);
+      ReadJobOption(settings, "PageLayout", layout);
+      ReadJobOption(settings, "MultipleUp", multipleUp);
       const bool booklet = layout == "Booklet" && multipleUp == "None";
       const bool bookletPages = layout == "Booklet" && multipleUp != "None";
       WatermarkDrawContext drawing;

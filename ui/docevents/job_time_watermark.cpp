@@ -6,37 +6,11 @@
 #include <vector>
 
 #include "framework/model/device_model_mgr.h"
+#include "ui/docevents/job_setting_reads.h"
 #include "ui/docevents/watermark_bitmap_file.h"
 
 namespace sheetui {
 namespace {
-
-bool ReadOption(Kppf::IDeviceModelMgr* settings, const char* feature, std::string& option) {
-  if (!settings) return false;
-  try {
-    return settings->GetCurrentOption(feature, option) == S_OK;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-bool ReadText(Kppf::IDeviceModelMgr* settings, const char* feature, std::u16string& text) {
-  if (!settings) return false;
-  try {
-    return settings->GetCurrentOptionW(feature, text) == S_OK;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-bool ReadNumber(Kppf::IDeviceModelMgr* settings, const char* feature, int32_t& value) {
-  if (!settings) return false;
-  try {
-    return settings->GetCurrentOptionInt(feature, value) == S_OK;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 bool ParseNumber(const std::string& text, int32_t& value) {
   const char* first = text.data();
@@ -69,7 +43,7 @@ PointF GetOutputArea(const PageOutputState& state, bool single) {
 
 PointF ComputeWatermarkOffset(const WatermarkDrawContext& context, PointF area) {
   std::string paper;
-  if (!ReadOption(context.settings, "PaperSize", paper) || paper.empty()) return {};
+  if (!ReadJobOption(context.settings, "PaperSize", paper) || paper.empty()) return {};
   std::vector<std::string> values;
   try {
     if (context.settings->GetOptionAttribute("PaperSize", paper, "ImageableArea", values) != S_OK) return {};
@@ -81,9 +55,9 @@ PointF ComputeWatermarkOffset(const WatermarkDrawContext& context, PointF area) 
   for (size_t i = 0; i < 4; ++i)
     if (!ParseNumber(values[i], imageable[i])) return {};
   std::string orientation;
-  const bool landscape = ReadOption(context.settings, "Orientation", orientation) && orientation == "Landscape";
+  const bool landscape = ReadJobOption(context.settings, "Orientation", orientation) && orientation == "Landscape";
   int32_t horizontal = 0, vertical = 0;
-  if (!ReadNumber(context.settings, "wmHorizontal", horizontal) || !ReadNumber(context.settings, "wmVertical", vertical))
+  if (!ReadJobNumber(context.settings, "wmHorizontal", horizontal) || !ReadJobNumber(context.settings, "wmVertical", vertical))
     return {};
   return WatermarkUserOffset(imageable, landscape, horizontal, vertical, area);
 }
@@ -93,7 +67,7 @@ LOGFONTW BuildWatermarkFont(const WatermarkDrawContext& context, const LOGFONTW&
   font.lfHeight = -MulDiv(record.lfHeight, resolution, 72);
   font.lfWidth = -MulDiv(record.lfWidth, resolution, 72);
   int32_t angle = 0;
-  if (ReadNumber(context.settings, "wmAngle", angle)) {
+  if (ReadJobNumber(context.settings, "wmAngle", angle)) {
     const int64_t tenths = static_cast<int64_t>(angle) * 10;
     const LONG escapement = static_cast<LONG>(tenths > INT32_MAX ? INT32_MAX : tenths < INT32_MIN ? INT32_MIN : tenths);
     font.lfEscapement = escapement;
@@ -193,11 +167,11 @@ bool DrawTextWatermark(const WatermarkDrawContext& context, HDC dc, const PageOu
                        int32_t resolution, const Kppf::WatermarkRecord& record, int16_t alignment, bool single) {
   const COLORREF colour = ApplyDensityToColor(record.color, record.density);
   std::string option;
-  if (!ReadOption(context.settings, "WatermarkOptions", option)) return false;
+  if (!ReadJobOption(context.settings, "WatermarkOptions", option)) return false;
   const LOGFONTW font = BuildWatermarkFont(context, record.font, resolution);
   std::string borderOption;
   const int16_t border =
-      ReadOption(context.settings, "wmBorder", borderOption) ? WatermarkBorderKind(borderOption) : kBorderNone;
+      ReadJobOption(context.settings, "wmBorder", borderOption) ? WatermarkBorderKind(borderOption) : kBorderNone;
   size_t length = 0;
   while (length < Kppf::kWatermarkTextUnits && record.text[length]) ++length;
   const std::u16string text(reinterpret_cast<const char16_t*>(record.text), length);
@@ -207,15 +181,15 @@ bool DrawTextWatermark(const WatermarkDrawContext& context, HDC dc, const PageOu
 bool DrawBitmapWatermark(const WatermarkDrawContext& context, HDC dc, const PageOutputState& state,
                          int32_t resolution, const Kppf::WatermarkRecord& record, int16_t alignment, bool single) {
   std::u16string path;
-  if (!ReadText(context.settings, "wmBitmap", path)) return false;
+  if (!ReadJobText(context.settings, "wmBitmap", path)) return false;
   if (path.empty()) return true;
   int32_t scale = 0;
   std::string option;
-  if (!ReadNumber(context.settings, "wmScale", scale) || !ReadOption(context.settings, "WatermarkOptions", option))
+  if (!ReadJobNumber(context.settings, "wmScale", scale) || !ReadJobOption(context.settings, "WatermarkOptions", option))
     return false;
   const bool transparent = option == "Transparency";
   std::string colour;
-  if (!ReadOption(context.settings, "ColorMode", colour) || colour.empty()) return false;
+  if (!ReadJobOption(context.settings, "ColorMode", colour) || colour.empty()) return false;
   return DrawPlacedBitmap(context, dc, state, resolution, alignment, path, transparent, scale, single,
                           colour == "Mono", record.density);
 }
@@ -296,7 +270,7 @@ bool RunJobTimeWatermark(const WatermarkDrawContext& context, HDC dc, const Page
   bool single = false;
   if (!record.repeatOnWholePage) {
     std::string position;
-    alignment = ReadOption(context.settings, "wmPosition", position) ? WatermarkAlignmentCode(position) : kAlignTiled;
+    alignment = ReadJobOption(context.settings, "wmPosition", position) ? WatermarkAlignmentCode(position) : kAlignTiled;
     single = true;
   }
   const int32_t resolution = context.devmode->dmPrintQuality;

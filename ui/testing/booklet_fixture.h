@@ -41,7 +41,7 @@
 #include "compat/testing/system.h"
 #include "compat/testing/ui_actions.h"
 #include "ui/dialogs/ctrl_base.h"
-#include "ui/testing/page_fixture.h"
+#include "ui/testing/open_page_fixture.h"
 
 namespace sheetui::testing {
 
@@ -385,7 +385,7 @@ struct BookletItems {
   static constexpr int kAway = 2971;
 };
 
-class BookletPageTest : public PageTest {
+class BookletPageTest : public OpenPageTest {
  protected:
   // The sample's own controls of the names the test tab lays out (the Job
   // tab's zoom and paper size, the booklet dialog's sheet count) leave it:
@@ -421,11 +421,6 @@ class BookletPageTest : public PageTest {
     SetOption("OutputPaperSize", "SameAsPaperSize");
     SetOption("IsDeltaPosActive", "True");
   }
-  void TearDown() override {
-    ClosePage(page_);
-    PageTest::TearDown();
-  }
-
   // Opens the test tab with the controls the factory makes, shown.
   void Open() {
     ClosePage(page_);
@@ -434,40 +429,10 @@ class BookletPageTest : public PageTest {
     ShowWindow(page_->GetWindow(), SW_SHOW);
     Pump();
   }
-  template <class T = CCtrlBase>
-  T* Control(const std::string& name) {
-    for (size_t i = 0; i < page_->GetControlCount(); ++i) {
-      CCtrlBase* control = page_->GetControl(i);
-      if (control->GetName() == name) return dynamic_cast<T*>(control);
-    }
-    return nullptr;
-  }
-  void RefreshAll() {
-    for (size_t i = 0; i < page_->GetControlCount(); ++i) page_->GetControl(i)->Refresh(nullptr);
-  }
-  HWND Item(int id) { return GetDlgItem(page_->GetWindow(), id); }
-  std::u16string Text(int id) { return ItemText(*page_, id); }
-
-  void SetOption(const std::string& feature, const std::string& option) {
-    ASSERT_EQ(pageData_.SetCurrentOption(feature, option), S_OK) << feature << "=" << option;
-  }
-  std::string Current(const std::string& feature) {
-    std::string option;
-    return SUCCEEDED(pageData_.GetCurrentOption(feature, option)) ? option : "<none>";
-  }
-  // Types `text` into the edit `id` in place of its text, as a user does.
-  void Retype(int id, const std::u16string& text) {
-    HWND edit = Item(id);
-    ASSERT_TRUE(compat::testing::user::Focus(edit));
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ASSERT_TRUE(compat::testing::user::Type(edit, text));
-  }
-  void FocusOn(int id) { ASSERT_TRUE(compat::testing::user::Focus(Item(id))); }
   void Click(int id) {
     ASSERT_TRUE(compat::testing::user::Click(Item(id)));
     Pump();
   }
-  std::vector<compat::MessageBoxRecord> Boxes() { return sys_->messageBoxes().Shown(); }
   // Whether a page refresh is waiting in the queue (taken from it).
   bool TakeRefresh() {
     MSG posted{};
@@ -475,12 +440,6 @@ class BookletPageTest : public PageTest {
     while (PeekMessageW(&posted, page_->GetWindow(), WM_APP + 1, WM_APP + 1, PM_REMOVE)) found = true;
     return found;
   }
-  void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-
-  std::unique_ptr<TestPage> page_;
 };
 
 }  // namespace sheetui::testing

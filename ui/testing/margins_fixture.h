@@ -27,7 +27,7 @@
 #include "compat/testing/system.h"
 #include "compat/testing/ui_actions.h"
 #include "ui/dialogs/ctrl_base.h"
-#include "ui/testing/page_fixture.h"
+#include "ui/testing/open_page_fixture.h"
 
 namespace sheetui::testing {
 
@@ -210,7 +210,7 @@ struct MarginItems {
   static constexpr int kTrimRange = 5905;
 };
 
-class MarginsPageTest : public PageTest {
+class MarginsPageTest : public OpenPageTest {
  protected:
   void SetUp() override {
     // The papers of the model are the spooler's forms: the built-in ones
@@ -228,11 +228,6 @@ class MarginsPageTest : public PageTest {
     // The spin arrows step (the page fixture's default holds them).
     SetOption("IsDeltaPosActive", "True");
   }
-  void TearDown() override {
-    ClosePage(page_);
-    PageTest::TearDown();
-  }
-
   // Opens the layout item `name` as the test's page, with the controls the
   // factory makes for it. The dialogs' unit buttons put "Units" back to its
   // default as they open; the unit set before is then chosen again with
@@ -252,42 +247,12 @@ class MarginsPageTest : public PageTest {
     Pump();
     ASSERT_EQ(Current("Units"), units);
   }
-  // The page's control of the layout name `name` (null when it has none).
-  template <class T = CCtrlBase>
-  T* Control(const std::string& name) {
-    for (size_t i = 0; i < page_->GetControlCount(); ++i) {
-      CCtrlBase* control = page_->GetControl(i);
-      if (control->GetName() == name) return dynamic_cast<T*>(control);
-    }
-    return nullptr;
-  }
-  void RefreshAll() {
-    for (size_t i = 0; i < page_->GetControlCount(); ++i) page_->GetControl(i)->Refresh(nullptr);
-  }
-  HWND Item(int id) { return GetDlgItem(page_->GetWindow(), id); }
-  std::u16string Text(int id) { return ItemText(*page_, id); }
-
-  void SetOption(const std::string& feature, const std::string& option) {
-    ASSERT_EQ(pageData_.SetCurrentOption(feature, option), S_OK) << feature << "=" << option;
-  }
-  std::string Current(const std::string& feature) {
-    std::string option;
-    return SUCCEEDED(pageData_.GetCurrentOption(feature, option)) ? option : "<none>";
-  }
   int32_t CurrentInt(const std::string& feature) {
     int32_t value = -1;
     EXPECT_EQ(pageData_.GetCurrentOptionInt(feature, value), S_OK) << feature;
     return value;
   }
 
-  // Types `text` into the edit `id` in place of its text, as a user does.
-  void Retype(int id, const std::u16string& text) {
-    HWND edit = Item(id);
-    ASSERT_TRUE(compat::testing::user::Focus(edit));
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ASSERT_TRUE(compat::testing::user::Type(edit, text.empty() ? std::u16string_view(u"\b")
-                                                               : std::u16string_view(text)));
-  }
   // Chooses the item `text` of the combo box `id` as a user does; false
   // when it has none.
   bool SelectText(int id, const std::u16string& text) {
@@ -295,15 +260,6 @@ class MarginsPageTest : public PageTest {
         SendMessageW(Item(id), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
     return position >= 0 && compat::testing::user::Select(Item(id), static_cast<int>(position));
   }
-  // Moves the focus to the edit `id` (the field that had it is left).
-  void FocusOn(int id) { ASSERT_TRUE(compat::testing::user::Focus(Item(id))); }
-  std::vector<compat::MessageBoxRecord> Boxes() { return sys_->messageBoxes().Shown(); }
-  void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-
-  std::unique_ptr<TestPage> page_;
 };
 
 }  // namespace sheetui::testing
