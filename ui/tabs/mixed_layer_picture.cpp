@@ -456,4 +456,49 @@ bool BuildMixLayers(Kppf::IDataMgr* dataMgr, const MixLayerState& state, const M
   return ok;
 }
 
+// ---- the control
+
+CBitmapCtrl_MixBitmap_QWL::CBitmapCtrl_MixBitmap_QWL(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr,
+                                                     HWND dialog, const std::string& name)
+    : CFinishingBitmap(owner, dataMgr, dialog, name), m_keyLayers(LoadMixLayerKeys()) {
+  RECT client{};
+  if (m_window) GetClientRect(m_window, &client);
+  const double width = static_cast<double>(client.right - client.left);
+  const double height = static_cast<double>(client.bottom - client.top);
+  // The scales of a window without a size stay as they are.
+  if (width > 0) m_scaleX = 154.0 / width;
+  if (height > 0) m_scaleY = 143.0 / height;
+}
+
+CBitmapCtrl_MixBitmap_QWL::~CBitmapCtrl_MixBitmap_QWL() = default;
+
+LRESULT CBitmapCtrl_MixBitmap_QWL::Refresh(CMsgInfo*) {
+  CollectChanges();
+  if (!m_mixState) {
+    m_mixState.reset(new (std::nothrow) MixLayerState());
+    if (!m_mixState || !ComputeMixLayerState(m_dataMgr, *m_mixState)) {
+      m_mixState.reset();
+      return 0;
+    }
+  }
+  Subclass();
+  UpdateState();
+  MixLayerState fresh;
+  if (ComputeMixLayerState(m_dataMgr, fresh) && !(fresh == *m_mixState)) {
+    *m_mixState = fresh;
+    RedrawPicture(0x407);
+  }
+  return 1;
+}
+
+bool CBitmapCtrl_MixBitmap_QWL::BuildLayers() {
+  m_layers.clear();
+  m_layersBuilt = true;
+  m_layersResult = m_mixState && BuildMixLayers(m_dataMgr, *m_mixState, m_keyLayers, m_layers);
+  for (const FinishingLayerRecord& layer : m_layers)
+    m_images.push_back(
+        ImageRecord{static_cast<uint32_t>(layer.id), layer.x, layer.y, static_cast<uint32_t>(layer.kind)});
+  return m_layersResult;
+}
+
 }  // namespace sheetui

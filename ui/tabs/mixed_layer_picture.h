@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "ui/paper/finishing_bitmap.h"
 #include "ui/paper/finishing_layers.h"
 
 namespace Kppf {
@@ -75,5 +77,30 @@ std::string MixKeyPaper(const std::string& paper);
 // every one succeeded (a row step fails, adding nothing, at kMixNoRow).
 bool BuildMixLayers(Kppf::IDataMgr* dataMgr, const MixLayerState& state, const MixLayerKeyMap& keys,
                     FinishingLayerList& layers);
+
+// BMP_D010_MixBitmap for the QWL page language (outside the second
+// pattern): painted as the finishing preview paints, from BuildMixLayers.
+class CBitmapCtrl_MixBitmap_QWL : public CFinishingBitmap {
+ public:
+  // The scales become 154 / client width and 143 / client height; the key
+  // map is filled from MixLayerKeyTable.
+  CBitmapCtrl_MixBitmap_QWL(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
+                            const std::string& name);
+  ~CBitmapCtrl_MixBitmap_QWL() override;
+  // CollectChanges; the first state (0 when it cannot be computed);
+  // Subclass, UpdateState; a fresh state that differs is stored and the
+  // window redrawn (0x407). 1.
+  LRESULT Refresh(CMsgInfo* message) override;
+  // The stored state's layers into the image list; false without a state or
+  // when a step fails.
+  bool BuildLayers() override;
+
+  const MixLayerState* GetMixState() const { return m_mixState.get(); }
+  const MixLayerKeyMap& GetKeyLayers() const { return m_keyLayers; }
+
+ private:
+  std::unique_ptr<MixLayerState> m_mixState;
+  MixLayerKeyMap m_keyLayers;
+};
 
 }  // namespace sheetui

@@ -226,4 +226,71 @@ int32_t MixSecondPatternBitmapId(Kppf::IDataMgr* dataMgr) {
   return plain;
 }
 
+// ---- the controls
+
+CBitmapCtrl_MixBitmap::CBitmapCtrl_MixBitmap(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
+                                             const std::string& name)
+    : CBitmapCtrl(owner, dataMgr, dialog, name) {
+  LoadBitmapMap();
+}
+
+CBitmapCtrl_MixBitmap::~CBitmapCtrl_MixBitmap() = default;
+
+LRESULT CBitmapCtrl_MixBitmap::Refresh(CMsgInfo*) {
+  Subclass();
+  UpdateState();
+  RedrawPicture(kMixPictureRedrawFlags);
+  return 1;
+}
+
+void CBitmapCtrl_MixBitmap::RedrawPicture(UINT flags) {
+  if (m_window) RedrawWindow(m_window, nullptr, nullptr, flags);
+}
+
+uint32_t CBitmapCtrl_MixBitmap::GetBitmapNumber() { return GetBitmapID(); }
+
+uint32_t CBitmapCtrl_MixBitmap::GetBitmapID() {
+  std::u16string module;
+  UINT item = 0;
+  const bool ticked = m_dataMgr && m_dataMgr->GetResource(kMixSizeCheckItem, "Resource", module, item) &&
+                      m_dialog && IsDlgButtonChecked(m_dialog, static_cast<int>(item)) == BST_CHECKED;
+  return ticked ? ComputePictureId() : static_cast<uint32_t>(MixPlainSheet(m_dataMgr));
+}
+
+uint32_t CBitmapCtrl_MixBitmap::ComputePictureId() {
+  return static_cast<uint32_t>(ComputeMixPictureId(m_dataMgr, m_bitmaps));
+}
+
+void CBitmapCtrl_MixBitmap::LoadBitmapMap() { m_bitmaps = LoadMixBitmapMap(); }
+
+bool CBitmapCtrl_MixBitmap::PrepareBackground(HDC memory, int width, int height) {
+  if (!m_backgroundDc) {
+    RECT client{};
+    if (!m_window || !GetClientRect(m_window, &client)) return false;
+    if (!CaptureBackground(client.right - client.left, client.bottom - client.top)) return false;
+  }
+  return StretchBlt(memory, 0, 0, width, height, m_backgroundDc, 0, 0, m_backgroundSize.cx, m_backgroundSize.cy,
+                    SRCCOPY) != FALSE;
+}
+
+CBitmapCtrl_MixBitmap_Second::~CBitmapCtrl_MixBitmap_Second() = default;
+
+LRESULT CBitmapCtrl_MixBitmap_Second::Refresh(CMsgInfo*) {
+  CollectChanges();
+  Subclass();
+  UpdateState();
+  RedrawPicture(kMixPictureRedrawFlags);
+  return 1;
+}
+
+void CBitmapCtrl_MixBitmap_Second::RedrawPicture(UINT flags) {
+  if (m_window) RedrawWindow(m_window, nullptr, nullptr, flags);
+}
+
+uint32_t CBitmapCtrl_MixBitmap_Second::GetBitmapNumber() { return GetBitmapID(); }
+
+uint32_t CBitmapCtrl_MixBitmap_Second::GetBitmapID() {
+  return static_cast<uint32_t>(MixSecondPatternBitmapId(m_dataMgr));
+}
+
 }  // namespace sheetui

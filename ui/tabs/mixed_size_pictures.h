@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "ui/dialogs/bitmap_ctrl.h"
+
 namespace Kppf {
 class IDataMgr;
 }  // namespace Kppf
@@ -97,5 +99,54 @@ int32_t MixSecondPatternCode(Kppf::IDataMgr* dataMgr);
 // while "EnableMixSizePrint" is "False", for code 0 or a code not in the
 // table; else the first matching row's bitmap.
 int32_t MixSecondPatternBitmapId(Kppf::IDataMgr* dataMgr);
+
+// The layout item of the mixed-size check box.
+inline constexpr char kMixSizeCheckItem[] = "CHK_D010_EnableMixSizePrint";
+// What a refresh asks of the picture's window: invalidate, internal paint,
+// erase, frame.
+inline constexpr UINT kMixPictureRedrawFlags = 0x407;
+
+// BMP_D010_MixBitmap: the first picture.
+class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
+ public:
+  // The picture-code map is filled here (LoadBitmapMap).
+  CBitmapCtrl_MixBitmap(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name);
+  ~CBitmapCtrl_MixBitmap() override;
+  // Subclass, UpdateState, then the window is redrawn (0x407). 1.
+  LRESULT Refresh(CMsgInfo* message) override;
+  // GetBitmapID.
+  uint32_t GetBitmapNumber() override;
+  // MixPictureBitmapId with whether the dialog's mixed-size box is ticked.
+  virtual uint32_t GetBitmapID();
+  virtual uint32_t ComputePictureId();
+  // Fills the map anew from MixBitmapCodeTable.
+  virtual void LoadBitmapMap();
+  // The window's pixels, taken once at the client size, stretched onto
+  // `memory`. False when the window gives no device context.
+  bool PrepareBackground(HDC memory, int width, int height) override;
+  const std::map<int32_t, int32_t>& GetBitmapMap() const { return m_bitmaps; }
+
+ protected:
+  virtual void RedrawPicture(UINT flags);
+
+ private:
+  std::map<int32_t, int32_t> m_bitmaps;
+};
+
+// BMP_D010_MixBitmap under the second pattern.
+class CBitmapCtrl_MixBitmap_Second : public CBitmapCtrl {
+ public:
+  using CBitmapCtrl::CBitmapCtrl;
+  ~CBitmapCtrl_MixBitmap_Second() override;
+  // CollectChanges, Subclass, UpdateState, then the window is redrawn
+  // (0x407). 1.
+  LRESULT Refresh(CMsgInfo* message) override;
+  uint32_t GetBitmapNumber() override;
+  // MixSecondPatternBitmapId.
+  virtual uint32_t GetBitmapID();
+
+ protected:
+  virtual void RedrawPicture(UINT flags);
+};
 
 }  // namespace sheetui
