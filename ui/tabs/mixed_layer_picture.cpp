@@ -6,6 +6,7 @@
 #include "framework/constraints/settings_predicates.h"
 #include "framework/platform/data_mgr.h"
 #include "ui/tabs/job_type_inputs.h"
+#include "ui/tabs/mixed_size_pictures.h"
 #include "ui/tabs/paper_summary.h"
 
 namespace sheetui {
@@ -499,6 +500,16 @@ bool CBitmapCtrl_MixBitmap_QWL::BuildLayers() {
     m_images.push_back(
         ImageRecord{static_cast<uint32_t>(layer.id), layer.x, layer.y, static_cast<uint32_t>(layer.kind)});
   return m_layersResult;
+}
+
+bool CBitmapCtrl_MixBitmap_QWL::OnPaint() {
+  const bool painted = CBitmapCtrl::OnPaint();
+  std::string lines;
+  for (const FinishingLayerRecord& layer : m_layers)
+    lines += "\nlayer " + std::to_string(layer.id) + " at " + std::to_string(layer.x) + "," + std::to_string(layer.y);
+  if (m_layersBuilt && !m_layersResult) lines += "\nlayers failed";
+  TraceMixPicture(*this, "CBitmapCtrl_MixBitmap_QWL", lines);
+  return painted;
 }
 
 }  // namespace sheetui

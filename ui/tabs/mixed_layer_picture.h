@@ -94,6 +94,9 @@ class CBitmapCtrl_MixBitmap_QWL : public CFinishingBitmap {
   // The stored state's layers into the image list; false without a state or
   // when a step fails.
   bool BuildLayers() override;
+  // The layered paint, then the trace of its layers (kMixedSizePictureTrace)
+  // in place of the finishing preview's.
+  bool OnPaint() override;
 
   const MixLayerState* GetMixState() const { return m_mixState.get(); }
   const MixLayerKeyMap& GetKeyLayers() const { return m_keyLayers; }

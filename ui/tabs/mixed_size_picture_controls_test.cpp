@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/debug_output.h"
 #include "compat/testing/ui_fixture.h"
+#include "framework/platform/text_conv.h"
 #include "ui/tabs/mixed_layer_picture.h"
 #include "ui/tabs/mixed_size_pictures.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
@@ -180,6 +182,44 @@ TEST_F(MixPictureControlTest, LayeredPictureScalesAndRedrawsOnlyWhenItsStateChan
   // The layers go into the image list the paint draws.
   ASSERT_FALSE(picture.GetImages().empty());
   EXPECT_EQ(picture.GetImages().back().number, 24141u);
+}
+
+// After each paint a picture tells the debugger its class and what it drew:
+// the single bitmap, or the layers with the failure of a step.
+TEST_F(MixPictureControlTest, EachPictureTellsTheDebuggerWhatItDrew) {
+  const auto lastTrace = [this] {
+    const std::vector<std::u16string> texts = system_->debugOutput().Texts();
+    return texts.empty() ? std::string() : Kppf::WideToUtf8(texts.back());
+  };
+  const std::string header = std::string("Mixed-size picture: ") + kPicture + ", item " + std::to_string(kPictureId);
+
+  CheckDlgButton(dialog_, kCheckId, BST_CHECKED);
+  model_.current["ZFoldHalfSheet"] = "On";
+  CBitmapCtrl_MixBitmap first(nullptr, &model_, dialog_, kPicture);
+  ASSERT_TRUE(first.OnPaint());
+  EXPECT_EQ(lastTrace(), header + ": CBitmapCtrl_MixBitmap, bitmap 55808");
+
+  model_.current = {{"EnableMixSizePrint", "True"}, {"PaperSize", "B4"},         {"Orientation", "Landscape"},
+                    {"MixPageOrientation", "Portrait"}, {"ImageRotation", "Off"}, {"FitToOrientation", "On"},
+                    {"BindPosition", "Pattern1"}};
+  CBitmapCtrl_MixBitmap_Second second(nullptr, &model_, dialog_, kPicture);
+  ASSERT_TRUE(second.OnPaint());
+  EXPECT_EQ(lastTrace(), header + ": CBitmapCtrl_MixBitmap_Second, bitmap 27216");
+
+  // A4 portrait, mixed-page orientation portrait, no rotation: sheet A,
+  // detail B, sheet C and detail D; the big Z-fold step has no row.
+  model_.current = {{"EnableMixSizePrint", "True"}, {"PaperSize", "A4"}, {"Orientation", "Portrait"},
+                    {"MixPageOrientation", "Portrait"}};
+  CBitmapCtrl_MixBitmap_QWL layered(nullptr, &model_, dialog_, kPicture);
+  ASSERT_EQ(layered.Refresh(nullptr), 1);
+  ASSERT_TRUE(layered.OnPaint());
+  EXPECT_EQ(lastTrace(), header +
+                             ": CBitmapCtrl_MixBitmap_QWL\nlayer 24034 at 32,31\nlayer 24040 at 80,44\n"
+                             "layer 24036 at 27,26\nlayer 24140 at 35,53\nlayers failed");
+  model_.current["EnableMixSizePrint"] = "False";
+  ASSERT_EQ(layered.Refresh(nullptr), 1);
+  ASSERT_TRUE(layered.OnPaint());
+  EXPECT_EQ(lastTrace(), header + ": CBitmapCtrl_MixBitmap_QWL\nlayer 56568 at 0,0");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "framework/platform/data_mgr.h"
+#include "framework/platform/text_conv.h"
 #include "ui/tabs/job_type_inputs.h"
 #include "ui/tabs/paper_summary.h"
 
@@ -228,6 +229,23 @@ int32_t MixSecondPatternBitmapId(Kppf::IDataMgr* dataMgr) {
 
 // ---- the controls
 
+void TraceMixPicture(CBitmapCtrl& picture, const std::string& className, const std::string& what) {
+  const HWND window = picture.GetWindow();
+  const int item = window ? GetDlgCtrlID(window) : 0;
+  const std::string text = picture.GetName() + ", item " + std::to_string(item) + ": " + className + what;
+  OutputDebugStringW((kMixedSizePictureTrace + Kppf::Utf8ToWide(text)).c_str());
+}
+
+namespace {
+
+// ", bitmap B" of the bitmap the last paint drew (0 for none).
+std::string DrawnBitmap(const CBitmapCtrl& picture) {
+  const std::vector<ImageRecord>& images = picture.GetImages();
+  return ", bitmap " + std::to_string(images.empty() ? 0u : images.front().number);
+}
+
+}  // namespace
+
 CBitmapCtrl_MixBitmap::CBitmapCtrl_MixBitmap(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
                                              const std::string& name)
     : CBitmapCtrl(owner, dataMgr, dialog, name) {
@@ -263,6 +281,12 @@ uint32_t CBitmapCtrl_MixBitmap::ComputePictureId() {
 
 void CBitmapCtrl_MixBitmap::LoadBitmapMap() { m_bitmaps = LoadMixBitmapMap(); }
 
+bool CBitmapCtrl_MixBitmap::OnPaint() {
+  const bool painted = CBitmapCtrl::OnPaint();
+  TraceMixPicture(*this, "CBitmapCtrl_MixBitmap", DrawnBitmap(*this));
+  return painted;
+}
+
 bool CBitmapCtrl_MixBitmap::PrepareBackground(HDC memory, int width, int height) {
   if (!m_backgroundDc) {
     RECT client{};
@@ -291,6 +315,12 @@ uint32_t CBitmapCtrl_MixBitmap_Second::GetBitmapNumber() { return GetBitmapID();
 
 uint32_t CBitmapCtrl_MixBitmap_Second::GetBitmapID() {
   return static_cast<uint32_t>(MixSecondPatternBitmapId(m_dataMgr));
+}
+
+bool CBitmapCtrl_MixBitmap_Second::OnPaint() {
+  const bool painted = CBitmapCtrl::OnPaint();
+  TraceMixPicture(*this, "CBitmapCtrl_MixBitmap_Second", DrawnBitmap(*this));
+  return painted;
 }
 
 }  // namespace sheetui

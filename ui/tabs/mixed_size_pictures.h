@@ -106,6 +106,17 @@ inline constexpr char kMixSizeCheckItem[] = "CHK_D010_EnableMixSizePrint";
 // erase, frame.
 inline constexpr UINT kMixPictureRedrawFlags = 0x407;
 
+// What each picture of the mixed-size dialog tells the debugger after it
+// painted: the prefix, its layout name, ", item " and the window's dialog
+// item id, ": " and the picture's class; the single-bitmap pictures add
+// ", bitmap " and the bitmap they drew, the layered one a line feed and its
+// layers in drawing order, one line each ("layer 24034 at 32,31"), then
+// "layers failed" when a step failed.
+inline constexpr char16_t kMixedSizePictureTrace[] = u"Mixed-size picture: ";
+// Tells the debugger `picture` (a picture of the class `className`) drew
+// `what`: kMixedSizePictureTrace, the header, then `what`.
+void TraceMixPicture(CBitmapCtrl& picture, const std::string& className, const std::string& what);
+
 // BMP_D010_MixBitmap: the first picture.
 class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
  public:
@@ -124,6 +135,8 @@ class CBitmapCtrl_MixBitmap : public CBitmapCtrl {
   // The window's pixels, taken once at the client size, stretched onto
   // `memory`. False when the window gives no device context.
   bool PrepareBackground(HDC memory, int width, int height) override;
+  // The bitmap's paint, then the trace (kMixedSizePictureTrace).
+  bool OnPaint() override;
   const std::map<int32_t, int32_t>& GetBitmapMap() const { return m_bitmaps; }
 
  protected:
@@ -144,6 +157,8 @@ class CBitmapCtrl_MixBitmap_Second : public CBitmapCtrl {
   uint32_t GetBitmapNumber() override;
   // MixSecondPatternBitmapId.
   virtual uint32_t GetBitmapID();
+  // The bitmap's paint, then the trace (kMixedSizePictureTrace).
+  bool OnPaint() override;
 
  protected:
   virtual void RedrawPicture(UINT flags);
