@@ -17,6 +17,12 @@ std::unordered_set<void*>& Blocks() {
   return blocks;
 }
 
+// `bytes` of memory, zero-filled only when asked: a block the caller fills
+// itself (a bitmap read from a file) is not written twice. The choice is
+// made here rather than by a memset after malloc, which an optimiser may
+// turn into a calloc that zero-fills every block.
+void* Allocate(size_t bytes, bool zeroed) { return zeroed ? std::calloc(bytes, 1) : std::malloc(bytes); }
+
 }  // namespace
 
 extern "C" {
@@ -26,12 +32,11 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  void* block = std::malloc(bytes ? bytes : 1);
+  void* block = Allocate(bytes ? bytes : 1, (flags & LMEM_ZEROINIT) != 0);
   if (!block) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (flags & LMEM_ZEROINIT) std::memset(block, 0, bytes ? bytes : 1);
   std::lock_guard<std::mutex> g(BlocksLock());
   Blocks().insert(block);
   return block;
@@ -81,7 +86,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  void* memory = std::malloc(bytes ? bytes : 1);
+  void* memory = Allocate(bytes ? bytes : 1, (flags & GMEM_ZEROINIT) != 0);
   auto* record = static_cast<MoveableBlock*>(std::malloc(sizeof(MoveableBlock)));
   if (!memory || !record) {
     std::free(memory);
@@ -89,7 +94,6 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (flags & GMEM_ZEROINIT) std::memset(memory, 0, bytes ? bytes : 1);
   record->memory = memory;
   record->size = bytes ? bytes : 1;
   record->locks = 0;

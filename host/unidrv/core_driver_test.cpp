@@ -7,84 +7,21 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compat/testing/graphics_engine.h"
-#include "compat/testing/spooler.h"
-#include "compat/testing/test_system.h"
-#include "host/standin/core_tables.h"
+#include "host/unidrv/testing/recording_plugin_fixture.h"
 
 namespace {
 
 using kphost::UnidrvCoreDriver;
 
-constexpr char16_t kPrinter[] = u"Recording Printer";
-constexpr char16_t kPluginFile[] = u"recorder.dll";
-constexpr char16_t kLog[] = u"C:\\plugin.log";
+constexpr const char16_t* kPrinter = kphost::testing::kRecordingPrinter;
+constexpr const char16_t* kPluginFile = kphost::testing::kRecordingPluginFile;
 
-kphost::CoreTables Tables() {
-  kphost::CoreTables t;
-  std::string error;
-  EXPECT_TRUE(kphost::ParseCoreTables("feature Resolution\noption 300dpi\noption 600dpi\n"
-                                      "feature Duplex\noption None\noption Long\ndefault None\n",
-                                      t, error))
-      << error;
-  return t;
-}
-
-class UnidrvCoreDriverTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    compat::SpoolerDriver d;
-    d.name = u"Recording Driver";
-    d.driverPath = u"UNIDRV.DLL";
-    ASSERT_TRUE(sys_->spooler().AddDriver(d));
-    compat::SpoolerPrinter p;
-    p.name = kPrinter;
-    p.driverName = u"Recording Driver";
-    ASSERT_TRUE(sys_->spooler().AddPrinter(p));
-    const auto host = sys_.Host(sys_->driverDirectory() + u"\\" + kPluginFile);
-    std::filesystem::create_directories(host.parent_path());
-    std::filesystem::copy_file(KP_RECORDING_PLUGIN_PATH, host, std::filesystem::copy_options::overwrite_existing);
-    sys_->setEnvironmentVariable(u"KP_RECORDING_PLUGIN_LOG", std::u16string(kLog));
-  }
-
-  void SetHooks(FLONG flags) {
-    std::ostringstream hex;
-    hex << std::hex << flags;
-    const std::string text = hex.str();
-    sys_->setEnvironmentVariable(u"KP_RECORDING_PLUGIN_HOOKS", std::u16string(text.begin(), text.end()));
-  }
-
-  // The plug-in's record, one entry per call.
-  std::vector<std::string> Log() {
-    std::ifstream in(sys_.Host(kLog));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  void ClearLog() { std::filesystem::remove(sys_.Host(kLog)); }
-
-  // Every step up to a PDEV with its surface.
-  void EnableUpToPdev(UnidrvCoreDriver& driver) {
-    ASSERT_TRUE(driver.Load(kPluginFile));
-    ASSERT_EQ(driver.CreatePlugin(), S_OK);
-    ASSERT_EQ(driver.QueryInfo(), S_OK);
-    ASSERT_EQ(driver.Publish(), S_OK);
-    ASSERT_EQ(driver.BuildDevmode(), S_OK);
-    ASSERT_EQ(driver.EnableDriver(), S_OK);
-    ASSERT_EQ(driver.QueryHooks(), S_OK);
-    ASSERT_EQ(driver.EnablePdev(), S_OK);
-  }
-
-  compat::testing::TestSystem sys_;
-  kphost::StandInCoreHelperUni helper_{Tables()};
-};
+using UnidrvCoreDriverTest = kphost::testing::RecordingPluginTest;
 
 std::string Text(const std::vector<BYTE>& bytes) { return {bytes.begin(), bytes.end()}; }
 

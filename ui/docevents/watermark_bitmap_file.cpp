@@ -10,7 +10,6 @@ namespace sheetui {
 namespace {
 
 constexpr uint16_t kBitmapFileType = 0x4D42;  // "BM"
-constexpr DWORD kReadPiece = 32768;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -155,56 +154,42 @@ HGLOBAL LoadBmpFile(LPCWSTR path, bool mono, int32_t density) {
   header.biSizeImage = static_cast<DWORD>(imageSize);
   header.biClrUsed = static_cast<DWORD>(colours);
 
+  // One block of the final size. It is not zero-filled: every byte of it is
+  // written below (the header, each colour entry, the image read whole).
   const ColourTables tables(density);
   const uint64_t tableBytes = 4 * colours;
-  BlockOwner block;
-  block.reset(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof header + tableBytes));
-  if (!block.get()) return nullptr;
-  {
-    auto* memory = static_cast<BYTE*>(GlobalLock(block.get()));
-    if (!memory) return nullptr;
-    std::memcpy(memory, &header, sizeof header);
-    bool read = true;
-    if (colours != 0) {
-      if (SetFilePointer(file, static_cast<LONG>(start + tableStart), nullptr, FILE_BEGIN) ==
-          INVALID_SET_FILE_POINTER) {
-        read = false;
-      }
-      BYTE entry[4] = {};
-      for (uint64_t i = 0; read && i < colours; ++i) {
-        if (!ReadExactly(file, entry, entryBytes)) {
-          read = false;
-          break;
-        }
-        BYTE* quad = memory + sizeof header + 4 * i;
-        quad[0] = entry[0];
-        quad[1] = entry[1];
-        quad[2] = entry[2];
-        quad[3] = entryBytes == 4 ? entry[3] : 0;
-        if (mono) MakeGrey(quad);
-        for (int c = 0; c < 3; ++c) quad[c] = tables.density[quad[c]];
-      }
-    }
-    GlobalUnlock(block.get());
-    if (!read) return nullptr;
-  }
-
-  if (SetFilePointer(file, static_cast<LONG>(start + bitsStart), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-    return nullptr;
   const uint64_t total = sizeof header + tableBytes + imageSize;
-  const HGLOBAL grown = GlobalReAlloc(block.get(), static_cast<SIZE_T>(total), GMEM_MOVEABLE | GMEM_ZEROINIT);
-  if (!grown) return nullptr;
-  block.reset(grown);
+  BlockOwner block;
+  block.reset(GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(total)));
+  if (!block.get()) return nullptr;
   auto* memory = static_cast<BYTE*>(GlobalLock(block.get()));
   if (!memory) return nullptr;
-  BYTE* pixels = memory + sizeof header + tableBytes;
-  for (uint64_t done = 0; done < imageSize;) {
-    const DWORD piece = static_cast<DWORD>(imageSize - done < kReadPiece ? imageSize - done : kReadPiece);
-    if (!ReadExactly(file, pixels + done, piece)) {
+  std::memcpy(memory, &header, sizeof header);
+  if (colours != 0) {
+    std::array<BYTE, 256 * 4> entries;  // at most 256 entries (checked above) of 3 or 4 bytes
+    const DWORD entriesBytes = static_cast<DWORD>(colours * entryBytes);
+    if (SetFilePointer(file, static_cast<LONG>(start + tableStart), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !ReadExactly(file, entries.data(), entriesBytes)) {
       GlobalUnlock(block.get());
       return nullptr;
     }
-    done += piece;
+    for (uint64_t i = 0; i < colours; ++i) {
+      const BYTE* entry = entries.data() + entryBytes * i;
+      BYTE* quad = memory + sizeof header + 4 * i;
+      quad[0] = entry[0];
+      quad[1] = entry[1];
+      quad[2] = entry[2];
+      quad[3] = entryBytes == 4 ? entry[3] : 0;
+      if (mono) MakeGrey(quad);
+      for (int c = 0; c < 3; ++c) quad[c] = tables.density[quad[c]];
+    }
+  }
+
+  BYTE* pixels = memory + sizeof header + tableBytes;
+  if (SetFilePointer(file, static_cast<LONG>(start + bitsStart), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !ReadExactly(file, pixels, static_cast<DWORD>(imageSize))) {
+    GlobalUnlock(block.get());
+    return nullptr;
   }
   // Without a colour table the pixels are blue, green, red triples; each row
   // padded to 4 bytes.

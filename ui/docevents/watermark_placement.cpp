@@ -186,10 +186,6 @@ uint32_t ApplyDensityToColor(uint32_t colorref, int32_t density) {
   return red | (green << 8) | (blue << 16);
 }
 
-uint8_t MonoGrey(uint8_t blue, uint8_t green, uint8_t red) {
-  return static_cast<uint8_t>(((blue + red) * 85 + green * 86) / 256);
-}
-
 int32_t TextAngleDegrees(int32_t escapement) { return static_cast<int32_t>(escapement / 10.0 + 0.5); }
 
 float ItalicTextWidth(float width, float height) { return width + height * 0.2679492f; }

@@ -85,8 +85,10 @@ PointF WatermarkUserOffset(const int32_t imageable[4], bool landscape, int32_t h
 uint8_t ApplyDensity(uint8_t channel, int32_t density);
 uint32_t ApplyDensityToColor(uint32_t colorref, int32_t density);
 // The grey of a colour for mono printing: ((blue + red) x 85 + green x 86) /
-// 256.
-uint8_t MonoGrey(uint8_t blue, uint8_t green, uint8_t red);
+// 256. Inline: the bitmap reader takes it for every pixel.
+inline uint8_t MonoGrey(uint8_t blue, uint8_t green, uint8_t red) {
+  return static_cast<uint8_t>(((blue + red) * 85 + green * 86) / 256);
+}
 // The text's angle in degrees from a font's escapement in tenths, rounded.
 int32_t TextAngleDegrees(int32_t escapement);
 // The measured width of an italic text, widened by its slant.

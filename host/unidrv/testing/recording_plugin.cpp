@@ -11,6 +11,15 @@
 // sets the hook flags DriverDMS answers (HOOK_BITBLT | HOOK_TEXTOUT |
 // HOOK_LINETO unless set).
 //
+// The text, path and stretch hooks also note what they are to draw, in
+// device pixels: DrvTextOut the characters, the first glyph's position, the
+// fore colour, the mix, the font's simulations and its transform; the path
+// hooks the brushes' colours, the line's width and kind, the fill mode, the
+// bounds and every point (28.4 values cut to whole pixels, "close" after a
+// closed figure); the stretches the target and source rectangles, the
+// source's size and format, its top scan line's first bytes, the first
+// entries of the colour translation and DrvStretchBltROP's rop4.
+//
 // Its output through the driver helper: "start <document> <job>\n" from
 // DrvStartDoc, "page <n>\n" from DrvSendPage (n counts the PDEV's pages,
 // carried over by ResetPDEV), "end <flags>\n" from DrvEndDoc, and whatever
@@ -26,6 +35,7 @@
 #include "compat/handle_table.h"
 #include "compat/module.h"
 #include "compat/print_oem.h"
+#include "compat/winddi_font.h"
 
 namespace {
 
@@ -113,6 +123,81 @@ void Spool(PDEVOBJ pdevobj, const std::string& text) {
 
 // --- Drawing functions ------------------------------------------------------
 
+std::string Point(LONG x, LONG y) { return std::to_string(x) + "," + std::to_string(y); }
+std::string Rect(const RECTL* r) { return r ? Point(r->left, r->top) + "-" + Point(r->right, r->bottom) : "none"; }
+std::string Colour(const BRUSHOBJ* brush) { return brush ? Hex(brush->iSolidColor) : "none"; }
+std::string Fixed(FLOATL v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v) + 0.0);  // -0 as 0
+  return buf;
+}
+
+std::string TextDetails(STROBJ* str, FONTOBJ* font, BRUSHOBJ* fore, MIX mix) {
+  if (!str) return " text=none";
+  std::string line = " text=" + (str->pwszOrg ? compat::Utf16ToUtf8(std::u16string(str->pwszOrg, str->cGlyphs)) : "");
+  STROBJ_vEnumStart(str);
+  ULONG count = 0;
+  GLYPHPOS* glyphs = nullptr;
+  STROBJ_bEnum(str, &count, &glyphs);
+  line += " at=" + (count && glyphs ? Point(glyphs[0].ptl.x, glyphs[0].ptl.y) : std::string("none"));
+  line += " colour=" + Colour(fore) + " mix=" + Hex(mix);
+  if (font) {
+    line += std::string(" sim=") + ((font->flFontType & FO_SIM_BOLD) ? "bold" : "") +
+            ((font->flFontType & FO_SIM_ITALIC) ? "italic" : "");
+    XFORML xform{};
+    if (XFORMOBJ* xo = FONTOBJ_pxoGetXform(font); xo && XFORMOBJ_iGetXform(xo, &xform) != 0xFFFFFFFFu)
+      line += " xform=" + Fixed(xform.eM11) + "," + Fixed(xform.eM12) + "," + Fixed(xform.eM21) + "," +
+              Fixed(xform.eM22);
+  }
+  return line;
+}
+
+std::string PathDetails(PATHOBJ* path) {
+  if (!path) return " path=none";
+  RECTFX bounds{};
+  PATHOBJ_vGetBounds(path, &bounds);
+  std::string line = " bounds=" + Point(bounds.xLeft / 16, bounds.yTop / 16) + "-" +
+                     Point(bounds.xRight / 16, bounds.yBottom / 16) + " points=";
+  PATHOBJ_vEnumStart(path);
+  PATHDATA data{};
+  bool first = true;
+  for (BOOL more = TRUE; more;) {
+    more = PATHOBJ_bEnum(path, &data);
+    for (ULONG i = 0; i < data.count; ++i) {
+      if (!first) line += ' ';
+      first = false;
+      line += Point(data.pptfx[i].x / 16, data.pptfx[i].y / 16);
+    }
+    if (data.flags & PD_CLOSEFIGURE) line += " close";
+  }
+  return line;
+}
+
+std::string LineDetails(const LINEATTRS* line) {
+  if (!line) return " line=none";
+  if (line->fl & LA_GEOMETRIC) return " line=geometric:" + Fixed(line->elWidth.e);
+  return " line=cosmetic:" + std::to_string(line->elWidth.l);
+}
+
+std::string StretchDetails(SURFOBJ* src, XLATEOBJ* xlate, RECTL* target, RECTL* source) {
+  std::string line = " target=" + Rect(target) + " source=" + Rect(source);
+  if (src) {
+    line += " size=" + std::to_string(src->sizlBitmap.cx) + "x" + std::to_string(src->sizlBitmap.cy) +
+            " format=" + std::to_string(src->iBitmapFormat) + " top=";
+    const auto* top = static_cast<const BYTE*>(src->pvScan0);
+    const LONG bytes = src->lDelta < 0 ? -src->lDelta : src->lDelta;
+    for (LONG i = 0; top && i < bytes && i < 6; ++i) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%02X", top[i]);
+      line += buf;
+    }
+  }
+  line += " xlate=";
+  if (!xlate || !(xlate->flXlate & XO_TABLE) || !xlate->pulXlate) return line + "none";
+  for (ULONG i = 0; i < xlate->cEntries && i < 4; ++i) line += (i ? "," : "") + Hex(xlate->pulXlate[i]);
+  return line;
+}
+
 void NoteHook(const char* name, SURFOBJ* pso) {
   Note(std::string(name) + " pdev=" + PdevState(DevObjOf(pso)) +
        " device=" + (pso && pso->iType == STYPE_DEVICE ? "yes" : "no"));
@@ -138,8 +223,9 @@ ULONG DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
   NoteHook("DrvDitherColor", dhpdev);
   return DCR_SOLID;
 }
-BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  NoteHook("DrvFillPath", pso);
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ*, BRUSHOBJ* brush, POINTL*, MIX, FLONG options) {
+  Note(std::string("DrvFillPath pdev=") + PdevState(DevObjOf(pso)) + " fill=" + Colour(brush) +
+       " mode=" + Hex(options) + PathDetails(path));
   return TRUE;
 }
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
@@ -180,27 +266,31 @@ BOOL DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* pso, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULO
   NoteHook("DrvRealizeBrush", pso);
   return FALSE;
 }
-BOOL DrvStretchBlt(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
-                   POINTL*, ULONG) {
-  NoteHook("DrvStretchBlt", pso);
+BOOL DrvStretchBlt(SURFOBJ* pso, SURFOBJ* src, SURFOBJ*, CLIPOBJ*, XLATEOBJ* xlate, COLORADJUSTMENT*, POINTL*,
+                   RECTL* target, RECTL* source, POINTL*, ULONG) {
+  Note(std::string("DrvStretchBlt pdev=") + PdevState(DevObjOf(pso)) + StretchDetails(src, xlate, target, source));
   return TRUE;
 }
-BOOL DrvStretchBltROP(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                      RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
-  NoteHook("DrvStretchBltROP", pso);
+BOOL DrvStretchBltROP(SURFOBJ* pso, SURFOBJ* src, SURFOBJ*, CLIPOBJ*, XLATEOBJ* xlate, COLORADJUSTMENT*, POINTL*,
+                      RECTL* target, RECTL* source, POINTL*, ULONG, BRUSHOBJ*, DWORD rop4) {
+  Note(std::string("DrvStretchBltROP pdev=") + PdevState(DevObjOf(pso)) + " rop4=" + Hex(rop4) +
+       StretchDetails(src, xlate, target, source));
   return TRUE;
 }
-BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
-                          FLONG) {
-  NoteHook("DrvStrokeAndFillPath", pso);
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ* stroke, LINEATTRS* line,
+                          BRUSHOBJ* fill, POINTL*, MIX, FLONG options) {
+  Note(std::string("DrvStrokeAndFillPath pdev=") + PdevState(DevObjOf(pso)) + " edge=" + Colour(stroke) +
+       " fill=" + Colour(fill) + " mode=" + Hex(options) + LineDetails(line) + PathDetails(path));
   return TRUE;
 }
-BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  NoteHook("DrvStrokePath", pso);
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ* brush, POINTL*, LINEATTRS* line, MIX) {
+  Note(std::string("DrvStrokePath pdev=") + PdevState(DevObjOf(pso)) + " edge=" + Colour(brush) + LineDetails(line) +
+       PathDetails(path));
   return TRUE;
 }
-BOOL DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  NoteHook("DrvTextOut", pso);
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* str, FONTOBJ* font, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ* fore, BRUSHOBJ*, POINTL*,
+                MIX mix) {
+  Note(std::string("DrvTextOut pdev=") + PdevState(DevObjOf(pso)) + TextDetails(str, font, fore, mix));
   return TRUE;
 }
 BOOL DrvTransparentBlt(SURFOBJ* pso, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
