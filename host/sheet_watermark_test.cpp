@@ -21,10 +21,8 @@ namespace {
 // printing-preferences sheet: the one place this test knows it.
 constexpr int kWatermarkPage = 4;
 
-// The sample's default paper, Letter, in micrometres.
-constexpr long kLetterWidth = 215900;
-constexpr long kLetterLength = 279400;
-// The job's paper of the sample, A4, which the editor's preview takes.
+// The job's paper of the sample, A4, which the tab's and the editor's
+// previews take.
 constexpr long kA4Width = 210000;
 constexpr long kA4Length = 297000;
 
@@ -110,9 +108,9 @@ Picture ReadPicture(const std::filesystem::path& file) {
   return p;
 }
 
-// The tab's preview shows the preview settings' defaults, the sample's
-// default paper (Letter) upright: its height 10 pixels less than the
-// window's, its width in Letter's proportion, centred; the printable area is
+// The tab's activation sets the preview up from the job: the job's paper
+// (A4) upright: its height 10 pixels less than the window's, its width in
+// A4's proportion, centred; the printable area is
 // the paper's less its printable origin on each side. No watermark is
 // current, so none is drawn; the first paint built the canvases, the next
 // kept them. The picture is the back buffer as the window shows it: a white
@@ -125,7 +123,7 @@ TEST_F(SheetWatermarkTest, TheTabShowsItsPreviewAndItsPicture) {
   const std::string header = "  preview BMP_T014_wmPreviewBitmap (tab), item 2400:";
   ExpectInOrder(out, {"> --page " + std::to_string(kWatermarkPage), WatermarkPageLine(),
                       "    Button #2403 \"&New...\" enabled visible tip: \"New...\"", header,
-                      "    paper: Letter, orientation Portrait",
+                      "    paper: A4, orientation Portrait",
                       "    watermark: none drawn (no name, or the record cannot be read)",
                       "    canvases: kept (1 build)"});
   // The first look at the tab built the canvases.
@@ -135,15 +133,15 @@ TEST_F(SheetWatermarkTest, TheTabShowsItsPreviewAndItsPicture) {
   ASSERT_EQ(page.size(), 4u) << out;
   const long left = page[0], top = page[1], width = page[2], height = page[3];
   EXPECT_EQ(top, 5);
-  EXPECT_EQ(width, height * kLetterWidth / kLetterLength);
+  EXPECT_EQ(width, height * kA4Width / kA4Length);
 
   // The printable area: the origin of the paper on each side, in
   // micrometres.
   const std::vector<long> area = NumbersOf(out, header, "    printable area: ");
   ASSERT_GE(area.size(), 4u) << out;
   EXPECT_GT(area[0], 0);
-  EXPECT_EQ(area[2], kLetterWidth - area[0]);
-  EXPECT_EQ(area[3], kLetterLength - area[1]);
+  EXPECT_EQ(area[2], kA4Width - area[0]);
+  EXPECT_EQ(area[3], kA4Length - area[1]);
   EXPECT_TRUE(out.find("    margins: 0, 0, 0, 0 canvas pixels, 0, 0, 0, 0 control pixels") != std::string::npos)
       << out;
 
