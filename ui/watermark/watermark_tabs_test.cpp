@@ -9,7 +9,9 @@
 #include "framework/platform/text_conv.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
+#include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/dsp_basic.h"
+#include "ui/dialogs/menu_entry.h"
 #include "ui/entry/dsp_creator.h"
 #include "ui/testing/page_fixture.h"
 #include "ui/watermark/water_mark_list.h"
@@ -20,12 +22,35 @@ namespace {
 
 constexpr char kTab[] = "TAB_T014_WatermarkForm";
 
+// The watermark menu of the summary box.
+constexpr char kMenuEntries[] = R"kp(
+*Menu: MN_SelectWatermark
+{
+    *MenuItem: MI_Watermark
+    {
+        *Feature: Watermark
+    }
+    *MenuItem: MI_NewWatermark
+    {
+        *Feature: NewWatermarkDialog
+    }
+    *MenuItem: MI_EditWatermark
+    {
+        *Feature: NewWatermarkDialog
+    }
+    *MenuItem: MI_DeleteWatermark
+    {
+        *Feature: wmName
+    }
+}
+)kp";
+
 // The watermark tabs on the sample model, their pages on real windows.
 class WatermarkTabsTest : public testing::PageTest {
  protected:
   void SetUp() override {
     Kppf::CWaterMarkList::ReleaseInstances();
-    ASSERT_NO_FATAL_FAILURE(LoadPages());
+    ASSERT_NO_FATAL_FAILURE(LoadPages(kMenuEntries));
     // The watermark's settings live in the plug-in's section of the
     // DEVMODE: the printer's default one, as the DEVMODE handler builds it.
     Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
@@ -103,6 +128,27 @@ class WatermarkTabsTest : public testing::PageTest {
 
 TEST_F(WatermarkTabsTest, TheFactoryMakesTheWatermarkFormTab) {
   EXPECT_NE(dynamic_cast<CTabWatermarkForm*>(CreateTabByName(owner_.get(), &pageData_, true, kTab).get()), nullptr);
+}
+
+// The factory makes the menu's entries by their names, built: the list
+// shows no watermark (the default option's name) and the two predefined
+// watermarks, the first checked.
+TEST_F(WatermarkTabsTest, TheFactoryMakesTheMenuEntries) {
+  CCtrCreator creator(owner_.get(), &pageData_);
+  std::unique_ptr<CMenuEntry> list = creator.CreateMenu(OwnerWindow(), 25, "MI_Watermark", 1);
+  ASSERT_NE(dynamic_cast<CMenuItems_Watermark*>(list.get()), nullptr);
+  ASSERT_EQ(list->GetItems().size(), 3u);
+  std::u16string noWatermark;
+  ASSERT_TRUE(pageData_.GetOptionDisplayName("Watermark", "Off", noWatermark));
+  EXPECT_EQ(std::u16string(list->GetItems()[0]->dwTypeData), noWatermark);
+  EXPECT_EQ(std::u16string(list->GetItems()[1]->dwTypeData), u"Draft");
+  EXPECT_NE(list->GetItems()[0]->fState & MFS_CHECKED, 0u);
+  EXPECT_NE(dynamic_cast<CMenuAction_NewWM*>(creator.CreateMenu(OwnerWindow(), 25, "MI_NewWatermark", 1).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<CMenuAction_EditWM*>(creator.CreateMenu(OwnerWindow(), 25, "MI_EditWatermark", 1).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<CMenuAction_DelWM*>(creator.CreateMenu(OwnerWindow(), 25, "MI_DeleteWatermark", 1).get()),
+            nullptr);
 }
 
 TEST_F(WatermarkTabsTest, TheWatermarkFormTabStoresAWatermarkFromElsewhereFirst) {
