@@ -143,6 +143,9 @@ TEST_F(WatermarkTabsTest, TheFactoryMakesTheMenuEntries) {
   EXPECT_EQ(std::u16string(list->GetItems()[0]->dwTypeData), noWatermark);
   EXPECT_EQ(std::u16string(list->GetItems()[1]->dwTypeData), u"Draft");
   EXPECT_NE(list->GetItems()[0]->fState & MFS_CHECKED, 0u);
+  // Choosing the second item applies the first predefined watermark.
+  EXPECT_TRUE(list->OnCommand(2));
+  EXPECT_EQ(Option("wmName"), "Draft");
   EXPECT_NE(dynamic_cast<CMenuAction_NewWM*>(creator.CreateMenu(OwnerWindow(), 25, "MI_NewWatermark", 1).get()),
             nullptr);
   EXPECT_NE(dynamic_cast<CMenuAction_EditWM*>(creator.CreateMenu(OwnerWindow(), 25, "MI_EditWatermark", 1).get()),
