@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,16 @@
 
 namespace sheetui {
 namespace {
+
+// The scripted data manager that also lists the model's features as a list.
+class ModelDataMgr : public testing::ScriptedDataMgr {
+ public:
+  HRESULT EnumFeaturesToList(std::list<std::string>& list) override {
+    if (features.empty()) return E_FAIL;
+    list.insert(list.end(), features.begin(), features.end());
+    return S_OK;
+  }
+};
 
 class PageLayoutOptionsTest : public ::testing::Test {
  protected:
@@ -27,7 +38,7 @@ class PageLayoutOptionsTest : public ::testing::Test {
     for (uint32_t i = 0; i < info.GetOptionCount(); ++i) names.push_back(info.GetOptionName(i));
     return names;
   }
-  testing::ScriptedDataMgr dm_;
+  ModelDataMgr dm_;
 };
 
 TEST_F(PageLayoutOptionsTest, TheButtonsNeverOfferTheBooklet) {
@@ -112,6 +123,35 @@ TEST_F(PageLayoutOptionsTest, TwoPagesASideNameTheHorizontalOrdersApart) {
   }
   dm_.current["MultipleUp"] = "2Up";
   EXPECT_EQ(info.GetOptionText(4), u"");
+}
+
+// The controls hold their own display information once initialised, also
+// when their feature is not in the model and the initialisation fails.
+TEST_F(PageLayoutOptionsTest, TheControlsTakeTheirOwnDisplayInformation) {
+  dm_.itemFeatures = {{"RBN_T006_PageLayout", "PageLayout"},
+                      {"CMB_T006_ImageOrder", "ImageOrder"},
+                      {"CMB_T013_ImageOrder", "ImageOrder"}};
+  dm_.strings = {{13423, u"2-up left to right"}, {13424, u"2-up right to left"}};
+  dm_.current["MultipleUp"] = "2Up";
+  for (const bool inModel : {true, false}) {
+    SCOPED_TRACE(inModel ? "in the model" : "not in the model");
+    dm_.features = inModel ? std::vector<std::string>{"PageLayout", "ImageOrder"} : std::vector<std::string>{};
+    CRadioButtons_PageLayout radios(nullptr, &dm_, nullptr, "RBN_T006_PageLayout");
+    EXPECT_EQ(radios.Initialize(nullptr), inModel);
+    EXPECT_NE(dynamic_cast<CDspInfo_PageLayout*>(radios.GetDspInfo()), nullptr);
+    EXPECT_TRUE(radios.Initialize(nullptr)) << "bound already";
+
+    CComboBox_ImageOrder combo(nullptr, &dm_, nullptr, "CMB_T006_ImageOrder");
+    CIconicComboBox_ImageOrder iconic(nullptr, &dm_, nullptr, "CMB_T013_ImageOrder");
+    for (CCtrlBase* box : {static_cast<CCtrlBase*>(&combo), static_cast<CCtrlBase*>(&iconic)}) {
+      EXPECT_EQ(box->Initialize(nullptr), inModel);
+      CDspInfo* info = box->GetDspInfo();
+      ASSERT_NE(dynamic_cast<CDspInfo_ImageOrder*>(info), nullptr);
+      info->SetFeature("ImageOrder");
+      EXPECT_EQ(info->GetOptionText(0), u"2-up left to right");
+      EXPECT_EQ(info->GetOptionText(2), u"2-up right to left");
+    }
+  }
 }
 
 }  // namespace
