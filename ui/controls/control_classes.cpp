@@ -63,9 +63,11 @@
 #include "ui/tabs/stored_job_dialogs.h"
 #include "ui/tabs/user_id_edits.h"
 #include "ui/watermark/default_watermark_button.h"
+#include "ui/watermark/page_layout_options.h"
 #include "ui/watermark/stamp_buttons.h"
 #include "ui/watermark/watermark_name_box.h"
 #include "ui/watermark/watermark_position.h"
+#include "ui/watermark/watermark_menu.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace sheetui {
@@ -323,6 +325,10 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CStaticTextTitle_FoldingType, &Text<CStaticTextTitle_FoldingType>),
     KP_CONTROL_CLASS(CStaticText_CenterMarginInfo, &Text<CStaticText_CenterMarginInfo>),
     KP_CONTROL_CLASS(CRadioButtons_PageLayoutQWL, &Group<CRadioButtons_PageLayoutQWL>),
+    KP_CONTROL_CLASS(CRadioButtons_PageLayout, &Group<CRadioButtons_PageLayout>),
+    KP_CONTROL_CLASS(CComboBox_ImageOrder, &Plain<CComboBox_ImageOrder>),
+    KP_CONTROL_CLASS(CIconicComboBox_ImageOrder, &Plain<CIconicComboBox_ImageOrder>),
+    KP_CONTROL_CLASS(CEditBox_WatermarkSummary, &Plain<CEditBox_WatermarkSummary>),
     KP_CONTROL_CLASS(CIconicComboBox_PosterMode, &Plain<CIconicComboBox_PosterMode>),
     KP_CONTROL_CLASS(CSpinEditBox_SheetsPerSubsets, &Plain<CSpinEditBox_SheetsPerSubsets>),
     // Toner save, graphics mode and density.

@@ -10,6 +10,7 @@
 
 #include "ui/controls/ctr_creator.h"
 #include "ui/controls/sp_paper_menu_items.h"
+#include "ui/watermark/watermark_menu.h"
 #include "ui/specialpages/sp_paper_selection.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/dialogs/menu_items_paper_in_device.h"
@@ -687,6 +688,10 @@ constexpr NamedMenu kMenus[] = {
     {25, "MI_TransparencySeparators", &MakeMenuEntry<CMenuAction_TransparencySeparators>},
     {25, "MI_MixedSizeSettings", &MakeMenuEntry<CMenuAction_MixedSizeSettings>},
     {25, "MI_SeparatorsCovers", &MakeMenuEntry<CMenuAction_SeparatorsCovers>},
+    {25, "MI_Watermark", &MakeMenuEntry<CMenuItems_Watermark>},
+    {25, "MI_NewWatermark", &MakeMenuEntry<CMenuAction_NewWM>},
+    {25, "MI_EditWatermark", &MakeMenuEntry<CMenuAction_EditWM>},
+    {25, "MI_DeleteWatermark", &MakeMenuEntry<CMenuAction_DelWM>},
     {24, "MN_CoverSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
     {24, "MN_BackCoverSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},
     {24, "MN_InsertSelectPaper", &MakeMenuEntry<CMenu_SPSelectPaper>},

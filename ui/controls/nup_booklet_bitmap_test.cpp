@@ -258,6 +258,67 @@ TEST_F(NupBookletTest, TheBitmapNumberOfTheSettings) {
   EXPECT_TRUE(model_.writes.empty()) << "the picture changed a setting";
 }
 
+// The keys themselves, letter by letter, for the settings that pick each
+// letter apart.
+TEST_F(NupBookletTest, TheKeysOfTheSettings) {
+  using Settings = std::map<std::string, std::string>;
+  enum Kind { kNup, kBooklet, kPoster };
+  const Settings nup = {{"OutputColor", "Auto"}, {"MultipleUp", "None"}, {"Orientation", "Portrait"},
+                        {"ImageRotation", "Landscape"}, {"ImageOrder", "Regular_Horz"}, {"DrawOutlines", "Off"}};
+  const Settings booklet = {{"OutputColor", "Auto"},  {"BookletFinishing", "FoldAndStaple"},
+                            {"Orientation", "Portrait"}, {"BindEdge", "LeftTop"},
+                            {"Divide", "NoSubsets"},  {"ImageRotation", "Off"},
+                            {"DrawOutlines", "Off"}};
+  const Settings poster = {{"OutputColor", "Auto"}, {"Orientation", "Landscape"}, {"PosterMode", "2x2"},
+                           {"PosterCropMarks", "On"}, {"ImageRotation", "Landscape"}};
+  const auto with = [](Settings base, const Settings& changes) {
+    for (const auto& [feature, option] : changes) base[feature] = option;
+    return base;
+  };
+  struct Case {
+    Kind kind;
+    Settings settings;
+    const char* key;
+  };
+  const Case cases[] = {
+      {kNup, nup, "C1PNNN"},
+      {kNup, with(nup, {{"OutputColor", "Gray"}, {"MultipleUp", "4Up"}, {"Orientation", "Landscape"},
+                        {"ImageOrder", "Converse_Vert"}, {"DrawOutlines", "On"}, {"ImageRotation", "All"}}),
+       "M4LQBR"},
+      // With two pages a side only Converse_Horz changes the order letter.
+      {kNup, with(nup, {{"MultipleUp", "2Up"}, {"ImageOrder", "Regular_Vert"}}), "C2PNNN"},
+      {kNup, with(nup, {{"MultipleUp", "2Up"}, {"ImageOrder", "Converse_Horz"}}), "C2PRNN"},
+      {kNup, with(nup, {{"MultipleUp", "4Up"}, {"ImageOrder", "Regular_Vert"}}), "C4PCNN"},
+      {kNup, with(nup, {{"MultipleUp", "4Up"}, {"ImageOrder", "Converse_Horz"}}), "C4PRNN"},
+      {kNup, with(nup, {{"MultipleUp", "4Up"}, {"ImageOrder", "Sideways"}}), "C4PNNN"},
+      {kNup, with(nup, {{"MultipleUp", "16Up"}}), "CAPNNN"},
+      {kNup, with(nup, {{"MultipleUp", "32Up"}, {"DrawOutlines", "On"}}), "CCPNBN"},
+      // One letter short: no table holds it.
+      {kNup, with(nup, {{"MultipleUp", "12Up"}}), "CPNNN"},
+      {kBooklet, booklet, "CHPLCHN"},
+      {kBooklet, with(booklet, {{"DrawOutlines", "On"}}), "CHPLCHNB"},
+      {kBooklet, with(booklet, {{"BookletFinishing", "Off"}, {"BindEdge", "RightBottom"}, {"Divide", "Subsets"}}),
+       "CBPRSNN"},
+      {kPoster, poster, "CPL2CR"},
+      {kPoster, with(poster, {{"PosterMode", "5x5"}}), "CPL4CR"},
+      {kPoster, with(poster, {{"OutputColor", "Gray"}, {"PosterMode", "1x3"}, {"PosterCropMarks", "Off"}}),
+       "MBL13NR"},
+  };
+  for (const Case& c : cases) {
+    model_.current = c.settings;
+    CBitmapCtrl_NupBooklet picture(nullptr, &model_, nullptr, "BMP_T006_BookletFinishingBitmap");
+    const std::string key = c.kind == kNup       ? picture.ComposeNupKey()
+                            : c.kind == kBooklet ? picture.ComposeBookletKey()
+                                                 : picture.ComposePosterKey();
+    EXPECT_EQ(key, c.key);
+  }
+  model_.current = with(nup, {{"MultipleUp", "12Up"}, {"PageLayout", "None"}});
+  CBitmapCtrl_NupBooklet picture(nullptr, &model_, nullptr, "BMP_T006_BookletFinishingBitmap");
+  EXPECT_EQ(picture.GetBitmapNumber(), 0u);
+  EXPECT_EQ(picture.GetLayoutTable().count("CHPLCHN"), 1u);
+  EXPECT_EQ(picture.GetPosterTable().count("CPL2CR"), 1u);
+}
+
 TEST_F(NupBookletTest, ThePictureIsRedrawnOnEveryRefresh) {
   CBitmapCtrl_NupBooklet picture(nullptr, &model_, nullptr, "BMP_T006_BookletFinishingBitmap");
   EXPECT_TRUE(picture.NeedsRedraw(0, false));

@@ -18,6 +18,7 @@
 #include "ui/specialpages/sp_add_dialogs.h"
 #include "ui/specialpages/sp_paper_size_dialogs.h"
 #include "ui/specialpages/special_pages_tab.h"
+#include "ui/watermark/watermark_menu.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
 #include "ui/tabs/accounting_dialog.h"
@@ -79,9 +80,9 @@ constexpr NamedPageClass kTabClasses[] = {
     {"TAB_T007_Advanced", "CDspAdvanced", &Make<CDspAdvanced>},
     {"TAB_T008_AdvancedConfiguration", "CDspAdvancedConfiguration", &Make<CDspAdvancedConfiguration>},
     {"TAB_T010_SpecialPages", "CTabSepcialPage", &Make<CTabSepcialPage>},
-    {"TAB_T006_LayoutWatermark", "CTabLayoutWatermark", nullptr},
+    {"TAB_T006_LayoutWatermark", "CTabLayoutWatermark", &Make<CTabLayoutWatermark>},
     {"TAB_T013_Basic", "CTabBasic", &Make<CTabBasic>},
-    {"TAB_T014_WatermarkForm", "CTabWatermarkForm", nullptr},
+    {"TAB_T014_WatermarkForm", "CTabWatermarkForm", &Make<CTabWatermarkForm>},
     {"TAB_T012_Fax", "CTabFax", &Make<CTabFax>},
     {"TAB_T001_Configuration", "CTabConfiguration", &Make<CTabConfiguration>},
     {"TAB_T016_TrayOutput", "CTabTrayOutput", nullptr},

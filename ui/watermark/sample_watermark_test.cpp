@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/testing/message_box.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
@@ -11,6 +12,7 @@
 #include "ui/watermark/water_mark_pre_def.h"
 #include "ui/watermark/water_mark_user_def.h"
 #include "ui/watermark/watermark_info.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace {
 
@@ -106,6 +108,45 @@ TEST_F(SampleWatermarkTest, TheLongestTextAndPathTravelWhole) {
   ASSERT_TRUE(Kppf::CWatermarkInfo(&job).GetInfo(&r));
   EXPECT_EQ(std::u16string(r.text), text);
   EXPECT_EQ(std::u16string(r.bitmapPath), path);
+}
+
+// A name that no store of this computer holds (settings from elsewhere) is
+// stored as a user watermark the first time a watermark tab reconciles,
+// once; with the user watermarks full it is dropped instead.
+TEST_F(SampleWatermarkTest, TheReconcileStoresOrDropsAWatermarkFromElsewhere) {
+  sys_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK, false});
+  Kppf::CDeviceModelMgr& model = *manager_;
+  ASSERT_EQ(model.SetCurrentOptionW("wmName", u"Elsewhere"), S_OK);
+  ASSERT_EQ(model.SetCurrentOptionW("wmText", u"FROM AFAR"), S_OK);
+  sheetui::CheckCurrentWatermark(&dataMgr_, nullptr);
+  ASSERT_EQ(sys_->messageBoxes().Shown().size(), 1u);
+  sheetui::CheckCurrentWatermark(&dataMgr_, nullptr);
+  EXPECT_EQ(sys_->messageBoxes().Shown().size(), 1u) << "the second reconcile asked again";
+
+  // Read back from the registry by a new list.
+  Kppf::CWaterMarkList::ReleaseInstances();
+  Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&dataMgr_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->IsUserDefined(u"Elsewhere"));
+  ASSERT_EQ(list->Select(&dataMgr_, u"Draft"), S_OK);
+  ASSERT_EQ(list->Select(&dataMgr_, u"Elsewhere"), S_OK);
+  std::u16string text;
+  ASSERT_EQ(model.GetCurrentOptionW("wmText", text), S_OK);
+  EXPECT_EQ(text, u"FROM AFAR");
+
+  // Fill the user watermarks up: the next stranger is dropped.
+  for (const char16_t* name : {u"U2", u"U3", u"U4", u"U5"}) ASSERT_EQ(list->SaveAsUser(&dataMgr_, name), S_OK);
+  ASSERT_EQ(list->GetTotalCount(), list->GetCapacity(&dataMgr_));
+  ASSERT_EQ(model.SetCurrentOptionW("wmName", u"Stranger"), S_OK);
+  ASSERT_EQ(model.SetCurrentOptionW("wmText", u"STRANGE"), S_OK);
+  sheetui::CheckCurrentWatermark(&dataMgr_, nullptr);
+  EXPECT_EQ(sys_->messageBoxes().Shown().size(), 2u);
+  EXPECT_FALSE(list->IsExist(u"Stranger"));
+  std::u16string name;
+  ASSERT_EQ(model.GetCurrentOptionW("wmName", name), S_OK);
+  EXPECT_EQ(name, u"");
+  ASSERT_EQ(model.GetCurrentOptionW("wmText", text), S_OK);
+  EXPECT_NE(text, u"STRANGE");
 }
 
 }  // namespace
