@@ -62,6 +62,17 @@ FavNodeKind GetGenericFavNodeKind(const FavNodeRecord& record, const std::string
   return FavNodeKind::kText;
 }
 
+bool IsFavoriteStoredFeature(Kppf::IDataMgr* dataMgr, const std::string& feature) {
+  if (feature == "SeparatorLocations" || feature == "MixPageSize" || feature == "WarningDisplaying") return true;
+  for (const char* map : {"*GPDKeywordMap:", "*PPDKeywordMap:"}) {
+    std::vector<std::string> values;
+    if (SUCCEEDED(dataMgr->GetFeatureAttribute(feature, map, values))) return true;
+  }
+  std::vector<std::string> kind;
+  if (FAILED(dataMgr->GetFeatureAttribute(feature, "*OEMDataType:", kind)) || kind.empty()) return false;
+  return kind.front() != "NODATA" && kind.front() != "TEMPORARY";
+}
+
 void FilterFavoriteChildRecords(std::vector<FavNodeRecord>& records,
                                 const std::function<bool(const std::string& feature)>& isStored,
                                 bool showIndependentScaling) {

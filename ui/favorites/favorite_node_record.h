@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/data_mgr.h"
+
 namespace sheetui {
 
 // Layout type codes (IDataMgr::GetLayoutTypeID) the tree relies on.
@@ -69,6 +71,12 @@ FavNodeKind GetSpecialFavNodeKind(const FavNodeRecord& record);
 // the feature's "*InputType:" decides ("Integer" a number, "PickOne" a
 // choice, anything else or none a text).
 FavNodeKind GetGenericFavNodeKind(const FavNodeRecord& record, const std::string& inputType);
+
+// True for a feature a favorite holds: "SeparatorLocations", "MixPageSize"
+// and "WarningDisplaying"; a feature with a "*GPDKeywordMap:" or
+// "*PPDKeywordMap:"; one whose "*OEMDataType:" is there and neither
+// "NODATA" nor "TEMPORARY".
+bool IsFavoriteStoredFeature(Kppf::IDataMgr* dataMgr, const std::string& feature);
 
 // The child records of an inner node as the tree shows them, in place and in
 // order:

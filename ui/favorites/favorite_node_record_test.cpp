@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/testing/fake_scripted_data_mgr.h"
+
 namespace sheetui {
 namespace {
 
@@ -125,6 +127,26 @@ TEST(FavoriteNodeRecordTest, OnlyTheFirstIndependentScalingRecordIsHidden) {
   std::vector<FavNodeRecord> records = {{28, "ND_A", "IndependentScaling", ""}, {28, "ND_B", "IndependentScaling", ""}};
   FilterFavoriteChildRecords(records, [](const std::string&) { return true; }, false);
   EXPECT_EQ(records, (std::vector<FavNodeRecord>{{28, "ND_B", "IndependentScaling", ""}}));
+}
+
+TEST(FavoriteNodeRecordTest, StoredFeaturesAreTheMappedAndKeptOnes) {
+  testing::ScriptedDataMgr dm;
+  dm.featureAttributes[{"Duplex", "*GPDKeywordMap:"}] = {"Duplex"};
+  dm.featureAttributes[{"Resolution", "*PPDKeywordMap:"}] = {"Resolution"};
+  dm.featureAttributes[{"Copies", "*OEMDataType:"}] = {"OEMDM"};
+  dm.featureAttributes[{"Temp", "*OEMDataType:"}] = {"TEMPORARY"};
+  dm.featureAttributes[{"Nothing", "*OEMDataType:"}] = {"NODATA"};
+  dm.featureAttributes[{"MappedTemp", "*OEMDataType:"}] = {"TEMPORARY"};
+  dm.featureAttributes[{"MappedTemp", "*GPDKeywordMap:"}] = {"X"};
+  struct Case {
+    const char* feature;
+    bool stored;
+  } cases[] = {
+      {"SeparatorLocations", true}, {"MixPageSize", true}, {"WarningDisplaying", true}, {"Duplex", true},
+      {"Resolution", true},         {"Copies", true},      {"Temp", false},            {"Nothing", false},
+      {"MappedTemp", true},         {"Unknown", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsFavoriteStoredFeature(&dm, c.feature), c.stored) << c.feature;
 }
 
 }  // namespace
