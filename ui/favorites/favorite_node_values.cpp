@@ -7,6 +7,7 @@
 #include "framework/platform/text_conv.h"
 #include "ui/favorites/favorite_node_texts.h"
 #include "ui/paper/trim_width.h"
+#include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/tabs/paper_summary.h"
 
 namespace sheetui {
@@ -204,6 +205,35 @@ FavoriteNodeText CFavoriteNodeValueTexts::FontComponent(int32_t component) {
   std::u16string value = component_.value;
   if (component_.styleString) value = LoadString(component_.styleString);
   return {JoinFavoriteNodeText(LoadString(component_.labelString), value, component_.marked), component_.marked};
+}
+
+SPElementList& LoadFavoriteSpecialPages(Kppf::IDataMgr* dataMgr) {
+  static constexpr int32_t kFavoriteKey = 1;
+  CSP_ListViewDisplayInfo* model = GetSPDisplayInfo(GetSPDisplayInfoRegistry(), &kFavoriteKey);
+  DWORD size = 0;
+  dataMgr->GetStoredOption("SpecialPagesSummary", nullptr, &size);
+  std::vector<BYTE> value;
+  if (size != 0) {
+    value.assign(size, 0);
+    DWORD read = size;
+    if (dataMgr->GetStoredOption("SpecialPagesSummary", value.data(), &read) != S_OK || read > size) value.clear();
+    else value.resize(read);
+  }
+  if (value.empty()) {
+    model->Reset();
+  } else {
+    model->ParseSummary(dataMgr, std::move(value));
+  }
+  return model->Elements();
+}
+
+std::u16string GetFavoriteSpecialPageText(const CSPElement& element, Kppf::IDataMgr* dataMgr) {
+  std::u16string text = element.GetPagesText(dataMgr);
+  text += kFavoriteNameSeparator;
+  text += element.GetKindText(dataMgr);
+  text += kFavoriteNameSeparator;
+  text += element.GetSettingsText(dataMgr);
+  return text;
 }
 
 }  // namespace sheetui

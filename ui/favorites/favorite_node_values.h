@@ -13,6 +13,7 @@
 
 #include "framework/platform/data_mgr.h"
 #include "ui/favorites/favorite_data_cache.h"
+#include "ui/specialpages/sp_list_view_display_info.h"
 
 namespace sheetui {
 
@@ -78,5 +79,16 @@ class CFavoriteNodeValueTexts {
   CFavoriteDataCache* m_cache;
   Cleaner m_clean;
 };
+
+// The special pages of the settings the model holds (during a build of the
+// tree, the saved setting's), in the special-pages model of key 1 of the
+// display-information registry; the sheet's own model (key 0) is left
+// alone. The model's "SpecialPagesSummary" bytes are parsed into it; without
+// any bytes it is emptied (Reset). The model's element list.
+SPElementList& LoadFavoriteSpecialPages(Kppf::IDataMgr* dataMgr);
+
+// An element node's text: the element's pages, kind and settings texts
+// joined by " : ".
+std::u16string GetFavoriteSpecialPageText(const CSPElement& element, Kppf::IDataMgr* dataMgr);
 
 }  // namespace sheetui
