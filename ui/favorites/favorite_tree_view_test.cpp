@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+
 #include "compat/common_controls.h"
+#include "compat/testing/source_tree.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/testing/favorites_fixture.h"
 
@@ -255,6 +259,66 @@ TEST_F(FavoriteTreeViewTest, TheModelIsPutBackWhenANodeThrows) {
   EXPECT_THROW(view.InitDisplay(nullptr), std::runtime_error);
   EXPECT_EQ(tdm_.current, before);
   EXPECT_EQ(tdm_.duplexWhileBuilt, "DuplexLongEdge");
+}
+
+TEST_F(FavoriteTreeViewTest, ColourComponentsWatermarkItemsAndSpecialPages) {
+  AddTreeFeature("wmColor", "Integer", "255");
+  AddTreeFeature("wmName", "String", "");
+  AddTreeFeature("wmOpen", "String", "");
+  tdm_.featureNames["wmColor"] = u"Colour";
+  tdm_.featureNames["wmOpen"] = u"Watermark";
+  tdm_.tabs["DOCPROP"] = {"TAB_Watermark", "TAB_T010_SpecialPages"};
+  tdm_.types["TAB_Watermark"] = 4;
+  tdm_.layout["TAB_Watermark"] = {"CMB_Color", "ND_T014_OpenEditWatermark"};
+  tdm_.itemFeatures["CMB_Color"] = "wmColor";
+  tdm_.itemFeatures["ND_T014_OpenEditWatermark"] = "wmOpen";
+  tdm_.itemStrings[{"TAB_Watermark", "Name"}] = 5;
+  tdm_.dllStrings[5] = u"Watermark";
+  std::ifstream in(compat::testing::SourceDir() / "framework/settings/testdata/special_pages_summary.bin",
+                   std::ios::binary);
+  tdm_.stored["SpecialPagesSummary"] =
+      std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(tdm_.stored["SpecialPagesSummary"].empty());
+  tdm_.strings[54437] = u"Cover";
+  tdm_.strings[54439] = u"Insert";
+  tdm_.strings[54440] = u"Exception";
+
+  // Blue differs from the default (red 255), red and green do not; no
+  // watermark is named, so its editor's item is not shown.
+  auto cache = Cache({{"wmColor", u"16711935"}});
+  CTreeView_Favorite view(nullptr, &tdm_, dialog_, "TV_D048_FavoriteTreeView", cache.get());
+  ASSERT_TRUE(view.Initialize(nullptr));
+  view.InitDisplay(nullptr);
+  const std::string shown = ReadTree(tree_);
+  EXPECT_EQ(shown.substr(0, shown.find("+Special Pages")),
+            "+Watermark\n"
+            "  +Colour\n"
+            "    R : 255\n"
+            "    G : 0\n"
+            "    *B : 255\n");
+  // One element node per special page of the setting; they are marked, so
+  // the group is expanded.
+  EXPECT_EQ(shown.substr(shown.find("+Special Pages")),
+            "+Special Pages\n"
+            "   : Cover : ; , , \n"
+            "  3 : Insert : 2; , , \n"
+            "  5-7 : Exception : ; , , \n");
+
+  // A saved setting that names a watermark shows the editor's item.
+  cache->GetSelectedEntry()->values["wmName"] = u"Draft";
+  cache->GetSelectedEntry()->storedName = u"Saved again";
+  view.Refresh(nullptr);
+  EXPECT_NE(ReadTree(tree_).find("  Watermark : \n"), std::string::npos) << ReadTree(tree_);
+}
+
+TEST_F(FavoriteTreeViewTest, WithoutANodeTheControlIsHidden) {
+  tdm_.tabs["DOCPROP"] = {"TAB_Empty"};
+  auto cache = Cache({});
+  CTreeView_Favorite view(nullptr, &tdm_, dialog_, "TV_D048_FavoriteTreeView", cache.get());
+  EXPECT_FALSE(view.Initialize(nullptr));
+  view.InitDisplay(nullptr);
+  EXPECT_EQ(ReadTree(tree_), "");
+  EXPECT_FALSE(IsWindowVisible(tree_));
 }
 
 }  // namespace
