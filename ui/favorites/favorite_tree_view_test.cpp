@@ -15,6 +15,7 @@
 
 #include "compat/common_controls.h"
 #include "compat/testing/source_tree.h"
+#include "ui/dialogs/sub_class_base.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/testing/favorites_fixture.h"
 
@@ -72,6 +73,25 @@ class TreeDataMgr : public testing::ScriptedDataMgr {
   }
   void RestoreSettings(const Kppf::SettingsSnapshot& snapshot) override {
     current = std::map<std::string, std::string>(snapshot.begin(), snapshot.end());
+  }
+};
+
+// A tree window that notes the insertions and the scrolls asked of it.
+class NotingTree : public CSubClassBase {
+ public:
+  std::vector<std::string> notes;
+  LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == TVM_INSERTITEMW) {
+      const auto* insert = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
+      notes.push_back(std::string("insert ") + (insert->hParent == TVI_ROOT ? "root" : "child") +
+                      (insert->hInsertAfter == TVI_LAST ? " last " : " other ") +
+                      Kppf::WideToUtf8(insert->item.pszText));
+    }
+    const LRESULT answer = CSubClassBase::WindowProc(window, message, wParam, lParam);
+    if (message == TVM_SELECTITEM && wParam == TVGN_FIRSTVISIBLE)
+      notes.push_back(lParam == SendMessageW(window, TVM_GETNEXTITEM, TVGN_ROOT, 0) ? "top" : "not top");
+    if (message == TVM_DELETEITEM && reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT) notes.push_back("clear");
+    return answer;
   }
 };
 
@@ -309,6 +329,22 @@ TEST_F(FavoriteTreeViewTest, ColourComponentsWatermarkItemsAndSpecialPages) {
   cache->GetSelectedEntry()->storedName = u"Saved again";
   view.Refresh(nullptr);
   EXPECT_NE(ReadTree(tree_).find("  Watermark : \n"), std::string::npos) << ReadTree(tree_);
+}
+
+TEST_F(FavoriteTreeViewTest, ItemsGoInDepthFirstAsLastChildrenAndTheTreeScrollsToTheTop) {
+  NotingTree noting;
+  ASSERT_TRUE(noting.Attach(tree_));
+  auto cache = Cache({});
+  CTreeView_Favorite view(nullptr, &tdm_, dialog_, "TV_D048_FavoriteTreeView", cache.get());
+  ASSERT_TRUE(view.Initialize(nullptr));
+  view.InitDisplay(nullptr);
+  EXPECT_EQ(noting.notes, (std::vector<std::string>{"clear", "insert root last Basic", "insert child last Duplex : Off",
+                                                    "insert child last Copies : 1", "insert child last Finishing",
+                                                    "insert child last Staple : None",
+                                                    "insert root last Special Pages", "top"}));
+  noting.notes.clear();
+  view.Refresh(nullptr);  // the same entry: nothing is asked of the tree
+  EXPECT_TRUE(noting.notes.empty());
 }
 
 TEST_F(FavoriteTreeViewTest, WithoutANodeTheControlIsHidden) {
