@@ -12,9 +12,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <typeinfo>
 
 #include "compat/common_controls.h"
 #include "compat/testing/source_tree.h"
+#include "framework/platform/host_detection.h"
 #include "ui/dialogs/sub_class_base.h"
 #include "ui/specialpages/sp_display_info_registry.h"
 #include "ui/testing/favorites_fixture.h"
@@ -345,6 +347,46 @@ TEST_F(FavoriteTreeViewTest, ItemsGoInDepthFirstAsLastChildrenAndTheTreeScrollsT
   noting.notes.clear();
   view.Refresh(nullptr);  // the same entry: nothing is asked of the tree
   EXPECT_TRUE(noting.notes.empty());
+}
+
+TEST_F(FavoriteTreeViewTest, TheFactoryLeavesOutWhatAFavoriteCannotShow) {
+  auto cache = Cache({});
+  CFavNodeCreator creator(nullptr, &tdm_, cache.get());
+  tdm_.current["wmName"] = "";
+  const bool vista = Kppf::IsWindowsVistaOrLater();
+  struct Case {
+    FavNodeRecord record;
+    bool made;
+  } cases[] = {
+      {{20, "BTN_Save", "", "DLG_D058_SaveSetting"}, false},
+      {{11, "CMB_T003_SelectFavoriteName", "FavoriteCurrentSelName", ""}, false},
+      {{12, "TXT_T016_OutputBin", "", ""}, false},
+      {{24, "MN_Item", "", "MN_SelectWatermark"}, false},
+      {{28, "ND_T014_OpenEditWatermark", "wmOpen", ""}, false},
+      // The document monitor's library is not there to start.
+      {{28, "ND_T007_UseDocumentMonitor_Favorite", "UseDocumentMonitor", ""}, false},
+      {{28, "ND_T007_UseDocumentMonitor_Favorite", "Other", ""}, true},
+      {{28, "ND_T007_CheckBufferSize_Favorite", "CheckBufferSize", ""}, !vista},
+      {{28, "ND_T007_CheckBufferSize", "CheckBufferSize", ""}, true},
+      {{11, "CMB_Duplex", "Duplex", ""}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(creator.CreateNode(dialog_, c.record, tree_) != nullptr, c.made) << c.record.itemName;
+
+  // The kinds, and the layout item a target's node stands for.
+  auto number = creator.CreateNode(dialog_, {11, "EDT_Copies", "Copies", ""}, tree_);
+  EXPECT_NE(dynamic_cast<CNodeItem_Favorite_Number*>(number.get()), nullptr);
+  auto group = creator.CreateNode(dialog_, {4, "", "", "TAB_T010_SpecialPages"}, tree_);
+  ASSERT_NE(dynamic_cast<CNodeItem_Favorite_SpecialPages*>(group.get()), nullptr);
+  EXPECT_TRUE(static_cast<CNodeItem_Favorite_SpecialPages*>(group.get())->IsGroup());
+  auto dialog = creator.CreateNode(dialog_, {12, "LNK_Finish", "OpenFinishing", "DLG_Finish"}, tree_);
+  ASSERT_NE(dialog, nullptr);
+  const CNodeItem_Favorite& made = *dialog;
+  EXPECT_EQ(typeid(made), typeid(CNodeItem_Favorite));
+  EXPECT_EQ(dialog->GetName(), "DLG_FinishFavorite");
+  auto plain = creator.CreateNode(dialog_, {12, "LNK_Other", "OpenOther", "DLG_Other"}, tree_);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetName(), "DLG_Other");
 }
 
 TEST_F(FavoriteTreeViewTest, WithoutANodeTheControlIsHidden) {
