@@ -389,6 +389,43 @@ TEST_F(FavoriteTreeViewTest, TheFactoryLeavesOutWhatAFavoriteCannotShow) {
   EXPECT_EQ(plain->GetName(), "DLG_Other");
 }
 
+TEST_F(FavoriteTreeViewTest, MarginEntriesShowOnlyWhileTheSettingSpecifiesThem) {
+  for (const char* feature : {"MarginsEntry1_PaperSize", "MarginsEntry2_PaperSize", "MarginsOther"})
+    AddTreeFeature(feature, "PickOne", "NotDefined");
+  AddTreeFeature("SpecifyMargins", "PickOne", "Off");
+  AddTreeFeature("SpecifyMarginsPaperSize", "PickOne", "Off");
+  tdm_.AddOption("MarginsEntry1_PaperSize", "A4", u"A4 (210 x 297)");
+  tdm_.AddOption("MarginsEntry1_PaperSize", "NotDefined", u"unknown");
+  tdm_.featureNames["MarginsEntry_OtherSize"] = u"Other &Sizes";
+  tdm_.tabs["DOCPROP"] = {"TAB_Margins"};
+  tdm_.types["TAB_Margins"] = 4;
+  tdm_.layout["TAB_Margins"] = {"ND_M1", "ND_M2", "ND_D071_Margins_PaperSize"};
+  tdm_.itemFeatures["ND_M1"] = "MarginsEntry1_PaperSize";
+  tdm_.itemFeatures["ND_M2"] = "MarginsEntry2_PaperSize";
+  tdm_.itemFeatures["ND_D071_Margins_PaperSize"] = "MarginsOther";
+  tdm_.itemStrings[{"TAB_Margins", "Name"}] = 6;
+  tdm_.itemStrings[{"ND_D071_Margins_PaperSize", "Name"}] = 7;
+  tdm_.dllStrings[6] = u"Margins";
+  tdm_.dllStrings[7] = u"Per &paper";
+  struct Case {
+    std::map<std::string, std::u16string> values;
+    const char* tree;
+  } cases[] = {
+      {{{"MarginsEntry1_PaperSize", u"A4"}}, ""},
+      {{{"SpecifyMargins", u"On"}, {"MarginsEntry1_PaperSize", u"A4"}}, "Margins\n  Per paper\n"},
+      {{{"SpecifyMargins", u"On"}, {"SpecifyMarginsPaperSize", u"On"}, {"MarginsEntry1_PaperSize", u"A4"}},
+       "+Margins\n  *A4 (210 x 297)\n  Other &Sizes\n"},
+  };
+  for (const Case& c : cases) {
+    auto cache = Cache(c.values);
+    CTreeView_Favorite view(nullptr, &tdm_, dialog_, "TV_D048_FavoriteTreeView", cache.get());
+    view.Initialize(nullptr);
+    view.InitDisplay(nullptr);
+    EXPECT_EQ(ReadTree(tree_), c.tree);
+    SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+  }
+}
+
 TEST_F(FavoriteTreeViewTest, WithoutANodeTheControlIsHidden) {
   tdm_.tabs["DOCPROP"] = {"TAB_Empty"};
   auto cache = Cache({});
