@@ -165,5 +165,29 @@ TEST_F(FavoriteNodeValuesTest, ColourAndFontComponentsCompareWithTheDefault) {
   EXPECT_EQ(Show([](auto& t) { return t.FontComponent(2); }).text, u"s20630 : ");
 }
 
+TEST_F(FavoriteNodeValuesTest, ProfilesAndTheGreyOutputChoice) {
+  AddFeature("ProfileMonitor", "OEMDM", "sRGB");
+  AddFeature("MonitorICCSetting", "OEMDM", "");
+  AddFeature("AppSpecifiedColorWhenOutputColorGray", "OEMDM", "Off");
+  dm_.AddOption("ProfileMonitor", "sRGB", u"s&RGB");
+  dm_.AddOption("ProfileMonitor", "FileName", u"File");
+  dm_.AddOption("AppSpecifiedColorWhenOutputColorGray", "Off", u"&Off");
+  Write("MonitorICCSetting", u"Mon\u00e9.icc");
+  // The model's own option picks what is shown: the file while it is
+  // "FileName", the option text otherwise.
+  dm_.current["ProfileMonitor"] = "FileName";
+  EXPECT_EQ(Show([](auto& t) { return t.ProfileName("ProfileMonitor", u"Monitor"); }).text,
+            u"*Monitor : Mon\u00e9.icc");
+  dm_.current["ProfileMonitor"] = "sRGB";
+  const FavoriteNodeText option = Show([](auto& t) { return t.ProfileName("ProfileMonitor", u"Monitor"); });
+  EXPECT_EQ(option.text, u"Monitor : sRGB");
+  EXPECT_FALSE(option.marked);
+  // "&&" left after the cleaning is stripped once more; line feeds go.
+  EXPECT_EQ(Show([](auto& t) { return t.AppSpecifiedColorWhenOutputColorGray(u"Use &&&&app\ncolours"); }).text,
+            u"Use &appcolours : Off");
+  EXPECT_EQ(Show([](auto& t) { return t.AppSpecifiedColorWhenOutputColorGray(u"Use &app\ncolours"); }).text,
+            u"Use appcolours : Off");
+}
+
 }  // namespace
 }  // namespace sheetui
