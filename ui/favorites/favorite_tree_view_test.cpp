@@ -426,6 +426,35 @@ TEST_F(FavoriteTreeViewTest, MarginEntriesShowOnlyWhileTheSettingSpecifiesThem) 
   }
 }
 
+TEST_F(FavoriteTreeViewTest, APropertySheetShowsItsPagesAsInnerNodes) {
+  tdm_.tabs["DOCPROP"] = {"PS_Sheet"};
+  tdm_.types["PS_Sheet"] = 3;
+  tdm_.types["PG_One"] = 4;
+  tdm_.types["PG_Two"] = 4;
+  tdm_.layout["PS_Sheet"] = {"PG_One", "PG_Two"};
+  tdm_.layout["PG_One"] = {"CMB_Duplex"};
+  tdm_.layout["PG_Two"] = {"EDT_Copies", "CHK_Duplex"};
+  tdm_.itemStrings[{"PS_Sheet", "Name"}] = 8;
+  tdm_.itemStrings[{"PG_One", "Name"}] = 9;
+  tdm_.itemStrings[{"PG_Two", "FavoriteName"}] = 10;
+  tdm_.itemStrings[{"PG_Two", "Name"}] = 9;
+  tdm_.dllStrings[8] = u"Sheet";
+  tdm_.dllStrings[9] = u"One";
+  tdm_.dllStrings[10] = u"Two";
+  auto cache = Cache({{"Copies", u"2"}});
+  CTreeView_Favorite view(nullptr, &tdm_, dialog_, "TV_D048_FavoriteTreeView", cache.get());
+  ASSERT_TRUE(view.Initialize(nullptr));
+  view.InitDisplay(nullptr);
+  // Each page filters its own controls: Duplex shows on both.
+  EXPECT_EQ(ReadTree(tree_),
+            "+Sheet\n"
+            "  One\n"
+            "    Duplex : Off\n"
+            "  +Two\n"
+            "    *Copies : 2\n"
+            "    Duplex : Off\n");
+}
+
 TEST_F(FavoriteTreeViewTest, WithoutANodeTheControlIsHidden) {
   tdm_.tabs["DOCPROP"] = {"TAB_Empty"};
   auto cache = Cache({});
