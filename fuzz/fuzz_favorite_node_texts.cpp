@@ -6,13 +6,19 @@
 // number, a colour and a delayed time, both texts as hexadecimal fonts, the
 // value as a name and a secret. Every text stays short, a colour component
 // shows its own byte, a time at most seven characters, a mask keeps the
-// length, and a font decodes only from exactly its 92 bytes.
+// length, and a font decodes only from exactly its 92 bytes. The whole
+// input is also the model's "SpecialPagesSummary" whose special pages the
+// tree shows: each element's text stays short.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "framework/platform/text_conv.h"
 #include "ui/favorites/favorite_node_texts.h"
+#include "ui/favorites/favorite_node_values.h"
+#include "ui/specialpages/sp_element.h"
+#include "ui/testing/fake_scripted_data_mgr.h"
+#include "ui/testing/special_pages_helpers.h"
 
 namespace {
 
@@ -27,7 +33,7 @@ constexpr const char* kUnits[] = {"Millimeter", "Inches", "Point", ""};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > 4096) return 0;
+  if (size == 0 || size > 9000) return 0;
   const std::string feature = kFeatures[data[0] % 8];
   const std::string units = kUnits[(data[0] >> 3) % 4];
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -58,6 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(out.value.size() <= LF_FACESIZE);
     Check(out.styleString == 0 || (out.styleString >= 20632 && out.styleString <= 20635));
   }
+
+  static sheetui::testing::ScriptedDataMgr* dm = [] {
+    auto* made = new sheetui::testing::ScriptedDataMgr;
+    sheetui::testing::AddSpecialPageOptions(*made);
+    return made;
+  }();
+  dm->stored["SpecialPagesSummary"].assign(data, data + size);
+  for (const auto& element : sheetui::LoadFavoriteSpecialPages(dm))
+    Check(sheetui::GetFavoriteSpecialPageText(*element, dm).size() <= 1024);
 
   const std::u16string wide = Kppf::Utf8ToWide(value);
   Check(sheetui::CleanFavoriteNumberName(wide).size() <= wide.size());
