@@ -437,6 +437,19 @@ LRESULT CTreeView_Favorite::Refresh(CMsgInfo* message) {
   return 0;
 }
 
+std::u16string CTreeView_Favorite::LoadTitleText() {
+  std::u16string module;
+  UINT id = 0;
+  std::u16string name;
+  if (!m_dataMgr->GetResource(m_name, "Name", module, id) || !m_dataMgr->LoadStringFromDlls(module, id, name))
+    name.clear();
+  std::u16string text = BuildTitleText(name);
+  std::u16string suffix;
+  if (m_stringId != 0 && m_dataMgr->LoadString(m_stringId, suffix)) text += suffix;
+  SetTitleText(text);
+  return text;
+}
+
 void CTreeView_Favorite::CreateChildren() {
   std::list<std::string> tabs;
   m_dataMgr->EnumTabs("DOCPROP", tabs);

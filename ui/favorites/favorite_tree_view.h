@@ -200,6 +200,9 @@ class CTreeView_Favorite : public CTreeView {
   uint32_t CollectChanges() override;
   // One top node per tab of "DOCPROP", in layout order.
   void CreateChildren() override;
+  // The item's "Name" string as a title (BuildTitleText), followed by the
+  // control's title string when it has one that loads.
+  std::u16string LoadTitleText() override;
 
   const std::u16string& GetShownName() const { return m_shownName; }
 

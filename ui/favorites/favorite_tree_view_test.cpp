@@ -455,6 +455,26 @@ TEST_F(FavoriteTreeViewTest, APropertySheetShowsItsPagesAsInnerNodes) {
             "    Duplex : Off\n");
 }
 
+TEST_F(FavoriteTreeViewTest, TheTitleIsTheTreeItemsNameAndTheTitleString) {
+  const HWND title = CreateWindowExW(0, u"Static", u"", WS_CHILD, 0, 160, 100, 14, dialog_,
+                                     reinterpret_cast<HMENU>(0x101), nullptr, nullptr);
+  ASSERT_NE(title, nullptr);
+  tdm_.itemStrings[{"TV_D048_FavoriteTreeView", "Title"}] = 0x101;
+  tdm_.itemStrings[{"TV_D048_FavoriteTreeView", "Name"}] = 11;
+  tdm_.dllStrings[11] = u"&Settings";
+  auto cache = Cache({});
+  for (const char16_t* suffix : {u":", static_cast<const char16_t*>(nullptr)}) {
+    if (suffix) tdm_.strings[3] = suffix;
+    else tdm_.strings.erase(3);
+    CTreeView_Favorite view(nullptr, &tdm_, dialog_, "TV_D048_FavoriteTreeView", cache.get());
+    ASSERT_TRUE(view.Initialize(nullptr));
+    view.InitDisplay(nullptr);
+    WCHAR text[64] = {};
+    GetWindowTextW(title, text, 64);
+    EXPECT_EQ(std::u16string(text), suffix ? u"&Settings:" : u"&Settings");
+  }
+}
+
 TEST_F(FavoriteTreeViewTest, WithoutANodeTheControlIsHidden) {
   tdm_.tabs["DOCPROP"] = {"TAB_Empty"};
   auto cache = Cache({});
