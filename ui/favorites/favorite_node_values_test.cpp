@@ -142,6 +142,16 @@ TEST_F(FavoriteNodeValuesTest, UnitsAndPartnersFollowTheModel) {
   EXPECT_EQ(Show([](auto& t) { return t.ImageOrder(u"Order"); }).text, u"*Order : Right to Left");
 }
 
+TEST_F(FavoriteNodeValuesTest, TheTrimWidthShowsTheFinishedWidth) {
+  AddFeature("TrimWidth", "OEMDM", "0");
+  Write("TrimWidth", u"100");
+  dm_.current["Units"] = "Millimeter";
+  dm_.current["BookletTrim"] = "Off";
+  dm_.current["TrimWidthLongEdgeSize"] = "2970";
+  // Half of the 297 mm long edge less the 10 mm trimmed.
+  EXPECT_EQ(Show([](auto& t) { return t.Number("TrimWidth", u"Width"); }).text, u"*Width : 138.5");
+}
+
 TEST_F(FavoriteNodeValuesTest, HeaderFooterFontsAreMarkedOnlyForARealHeldFont) {
   Write("HFFont", u"(none)");
   EXPECT_EQ(Show([](auto& t) { return t.HFFont(u"Font"); }).text, u"Font : (none)");
