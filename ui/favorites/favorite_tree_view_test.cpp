@@ -2,215 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <list>
-#include <map>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
+#include <typeinfo>
 #include <vector>
 
-#include <fstream>
-#include <iterator>
-#include <typeinfo>
-
 #include "compat/common_controls.h"
+#include "compat/testing/module.h"
 #include "compat/testing/source_tree.h"
+#include "compat/testing/test_system.h"
 #include "framework/platform/host_detection.h"
-#include "ui/dialogs/sub_class_base.h"
-#include "ui/specialpages/sp_display_info_registry.h"
-#include "ui/testing/favorites_fixture.h"
+#include "framework/testing/outside_library_helpers.h"
+#include "ui/testing/favorite_tree_fixture.h"
 
 namespace sheetui {
 namespace {
 
-// The scripted data manager with the layout of a small document sheet and
-// a snapshot of its current options.
-class TreeDataMgr : public testing::ScriptedDataMgr {
- public:
-  std::map<std::string, std::list<std::string>> tabs;
-  std::map<std::string, int32_t> types;
-  std::map<std::pair<std::string, std::string>, UINT> itemStrings;  // (item, kind) -> string
-  std::map<std::string, std::string> favoriteIds;
-  // A display name asked for this feature throws.
-  std::string throwingFeature;
-  // The current "Duplex" while its display name was asked.
-  std::string duplexWhileBuilt;
+using testing::NotingTree;
+using testing::ReadTree;
+using FavoriteTreeViewTest = testing::FavoriteTreeTest;
 
-  bool EnumTabs(const std::string& topLevel, std::list<std::string>& list) override {
-    const auto it = tabs.find(topLevel);
-    if (it == tabs.end()) return false;
-    list = it->second;
-    return true;
-  }
-  bool EnumLayoutTree(const std::string& item, std::list<std::string>& names, bool sorted) override {
-    return EnumLayout(item, names, sorted);
-  }
-  int32_t GetLayoutTypeID(const std::string& item) override {
-    const auto it = types.find(item);
-    return it == types.end() ? 12 : it->second;
-  }
-  std::string GetLayoutAttrID(const std::string& attribute, const std::string& item) override {
-    const auto it = favoriteIds.find(item);
-    return attribute == "*FavoriteID:" && it != favoriteIds.end() ? it->second : std::string();
-  }
-  bool GetResource(const std::string& item, const std::string& kind, std::u16string& module, UINT& id) override {
-    const auto it = itemStrings.find({item, kind});
-    if (it == itemStrings.end()) return ScriptedDataMgr::GetResource(item, kind, module, id);
-    module.clear();
-    id = it->second;
-    return true;
-  }
-  bool GetFeatureDisplayName(const std::string& feature, std::u16string& name) override {
-    if (feature == throwingFeature) throw std::runtime_error("display name");
-    if (feature == "Duplex") duplexWhileBuilt = current["Duplex"];
-    return ScriptedDataMgr::GetFeatureDisplayName(feature, name);
-  }
-  HRESULT EnumFeaturesToList(std::list<std::string>& list) override {
-    list.assign(features.begin(), features.end());
-    return S_OK;
-  }
-  std::unique_ptr<Kppf::SettingsSnapshot> BackupSettings() override {
-    return std::make_unique<Kppf::SettingsSnapshot>(current.begin(), current.end());
-  }
-  void RestoreSettings(const Kppf::SettingsSnapshot& snapshot) override {
-    current = std::map<std::string, std::string>(snapshot.begin(), snapshot.end());
-  }
-};
-
-// A tree window that notes the insertions and the scrolls asked of it.
-class NotingTree : public CSubClassBase {
- public:
-  std::vector<std::string> notes;
-  LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == TVM_INSERTITEMW) {
-      const auto* insert = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
-      notes.push_back(std::string("insert ") + (insert->hParent == TVI_ROOT ? "root" : "child") +
-                      (insert->hInsertAfter == TVI_LAST ? " last " : " other ") +
-                      Kppf::WideToUtf8(insert->item.pszText));
-    }
-    const LRESULT answer = CSubClassBase::WindowProc(window, message, wParam, lParam);
-    if (message == TVM_SELECTITEM && wParam == TVGN_FIRSTVISIBLE)
-      notes.push_back(lParam == SendMessageW(window, TVM_GETNEXTITEM, TVGN_ROOT, 0) ? "top" : "not top");
-    if (message == TVM_DELETEITEM && reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT) notes.push_back("clear");
-    return answer;
-  }
-};
-
-// An item of the tree window read back: "*text" lines, "+" in front of an
-// expanded item, children indented by two blanks.
-std::string ReadTree(HWND tree, HTREEITEM parent = nullptr, int depth = 0) {
-  std::string shown;
-  auto item = reinterpret_cast<HTREEITEM>(
-      SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
-  while (item) {
-    WCHAR text[128] = {};
-    TVITEMW record{};
-    record.mask = TVIF_TEXT;
-    record.hItem = item;
-    record.pszText = text;
-    record.cchTextMax = 128;
-    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&record));
-    const auto state = static_cast<UINT>(
-        SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED));
-    shown += std::string(2 * depth, ' ') + ((state & TVIS_EXPANDED) ? "+" : "") + Kppf::WideToUtf8(text) + "\n";
-    shown += ReadTree(tree, item, depth + 1);
-    item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
-  }
-  return shown;
-}
-
-class FavoriteTreeViewTest : public testing::FavoriteStoreTest {
- protected:
-  void SetUp() override {
-    FavoriteStoreTest::SetUp();
-    ReleaseSPDisplayInfoRegistry();
-    // The data manager of the tree: the store fixture's tables.
-    tdm_.printer = dm_.printer;
-    tdm_.modelMgr = dm_.modelMgr;
-    tdm_.current = dm_.current;
-    tdm_.featureAttributes = dm_.featureAttributes;
-    tdm_.optionAttributes = dm_.optionAttributes;
-    tdm_.options = dm_.options;
-    tdm_.optionNames = dm_.optionNames;
-    tdm_.features = dm_.features;
-    AddTreeFeature("Staple", "PickOne", "Off");
-    tdm_.featureAttributes[{"Duplex", "*InputType:"}] = {"PickOne"};
-    tdm_.featureAttributes[{"Copies", "*InputType:"}] = {"Integer"};
-    tdm_.featureAttributes[{"OpenFinishing", "*Action:"}] = {"OpenDialog", "DLG_Finish"};
-    tdm_.featureAttributes[{"OpenFinishingAgain", "*Action:"}] = {"OpenDialog", "DLG_Finish"};
-    tdm_.features.push_back("OpenFinishing");
-    tdm_.features.push_back("OpenFinishingAgain");
-    tdm_.AddOption("Duplex", "None", u"Off");
-    tdm_.AddOption("Duplex", "DuplexLongEdge", u"Long &Edge");
-    tdm_.AddOption("Staple", "Off", u"None");
-    tdm_.AddOption("Staple", "Corner", u"Corner");
-    tdm_.featureNames = {{"Duplex", u"&Duplex"}, {"Copies", u"Copies"}, {"Staple", u"Staple"}};
-    tdm_.tabs["DOCPROP"] = {"TAB_Basic", "TAB_T010_SpecialPages", "TAB_Empty"};
-    tdm_.types = {{"TAB_Basic", 4}, {"TAB_T010_SpecialPages", 4}, {"TAB_Empty", 4}, {"DLG_Finish", 2}, {"DLG_FinishFavorite", 2},
-                  {"BTN_Finish", 20}};
-    tdm_.layout["TAB_Basic"] = {"CMB_T003_SelectFavoriteName", "CMB_Duplex", "CHK_Duplex", "EDT_Copies",
-                                "LNK_Finish", "LNK_FinishAgain", "BTN_Finish"};
-    // The dialog as the tree shows it: the layout item its "*FavoriteID:"
-    // names.
-    tdm_.layout["DLG_Finish"] = {"CMB_Duplex"};
-    tdm_.layout["DLG_FinishFavorite"] = {"CMB_Staple"};
-    tdm_.layout["TAB_Empty"] = {"TXT_Label"};
-    tdm_.itemFeatures = {{"CMB_T003_SelectFavoriteName", "FavoriteCurrentSelName"},
-                         {"CMB_Duplex", "Duplex"},
-                         {"CHK_Duplex", "Duplex"},
-                         {"EDT_Copies", "Copies"},
-                         {"LNK_Finish", "OpenFinishing"},
-                         {"LNK_FinishAgain", "OpenFinishingAgain"},
-                         {"BTN_Finish", "OpenFinishing"},
-                         {"CMB_Staple", "Staple"}};
-    tdm_.favoriteIds["DLG_Finish"] = "DLG_FinishFavorite";
-    tdm_.itemStrings[{"TAB_Basic", "Name"}] = 1;
-    tdm_.itemStrings[{"TAB_T010_SpecialPages", "Name"}] = 2;
-    tdm_.itemStrings[{"DLG_FinishFavorite", "FavoriteName"}] = 3;
-    tdm_.itemStrings[{"TAB_Empty", "Name"}] = 4;
-    tdm_.dllStrings = {{1, u"&Basic"}, {2, u"Special Pages"}, {3, u"Finishing"}, {4, u"Empty"}};
-    tdm_.current["Staple"] = "Off";
-    tdm_.current["wmName"] = "";
-
-    dialog_ = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-    tree_ = CreateWindowExW(0, WC_TREEVIEWW, u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, dialog_,
-                            reinterpret_cast<HMENU>(0x100), nullptr, nullptr);
-    ASSERT_NE(tree_, nullptr);
-    tdm_.resources["TV_D048_FavoriteTreeView"] = 0x100;
-  }
-  void TearDown() override {
-    DestroyWindow(dialog_);
-    ReleaseSPDisplayInfoRegistry();
-    FavoriteStoreTest::TearDown();
-  }
-
-  void AddTreeFeature(const std::string& feature, const char* inputType, const char* defaultOption) {
-    tdm_.features.push_back(feature);
-    tdm_.featureAttributes[{feature, "*OEMDataType:"}] = {"OEMDM"};
-    tdm_.featureAttributes[{feature, "DefaultOption"}] = {defaultOption};
-    tdm_.featureAttributes[{feature, "*InputType:"}] = {inputType};
-  }
-
-  // A working list of the store's entries and two read from files, the
-  // last one selected.
-  std::unique_ptr<CFavoriteDataCache> Cache(std::map<std::string, std::u16string> values) {
-    auto cache = std::make_unique<CFavoriteDataCache>(&tdm_);
-    auto entry = std::make_unique<FavoriteEntry>();
-    entry->storedName = entry->name = u"Plain";
-    cache->AppendEntry(std::move(entry));
-    entry = std::make_unique<FavoriteEntry>();
-    entry->storedName = entry->name = u"Saved";
-    entry->values = std::move(values);
-    cache->AppendEntry(std::move(entry));
-    cache->SetSelectedIndex(cache->IndexOf(u"Saved"));
-    return cache;
-  }
-
-  TreeDataMgr tdm_;
-  HWND dialog_ = nullptr;
-  HWND tree_ = nullptr;
-};
 
 TEST_F(FavoriteTreeViewTest, TheTreeShowsTheSavedSettingExpandedDownToItsValues) {
   auto cache = Cache({{"Duplex", u"DuplexLongEdge"}});
@@ -484,6 +298,76 @@ TEST_F(FavoriteTreeViewTest, WithoutANodeTheControlIsHidden) {
   EXPECT_EQ(ReadTree(tree_), "");
   EXPECT_FALSE(IsWindowVisible(tree_));
 }
+
+// "IndependentScaling" has its node only while the preconfiguration file of
+// the printer's driver shows it.
+TEST_F(FavoriteTreeViewTest, IndependentScalingShowsOnlyWhenThePreconfigurationShowsIt) {
+  AddTreeFeature("IndependentScaling", "PickOne", "Off");
+  tdm_.AddOption("IndependentScaling", "Off", u"Off");
+  tdm_.featureNames["IndependentScaling"] = u"Independent Scaling";
+  tdm_.tabs["DOCPROP"] = {"TAB_Basic"};
+  tdm_.layout["TAB_Basic"] = {"CMB_Duplex", "CHK_Scale"};
+  tdm_.itemFeatures["CHK_Scale"] = "IndependentScaling";
+  tdm_.current["IndependentScaling"] = "Off";
+  auto shown = [&] {
+    auto cache = Cache({});
+    CTreeView_Favorite view(nullptr, &tdm_, dialog_, "TV_D048_FavoriteTreeView", cache.get());
+    view.Initialize(nullptr);
+    view.InitDisplay(nullptr);
+    return ReadTree(tree_);
+  };
+  EXPECT_EQ(shown(), "Basic\n  Duplex : Off\n");
+
+  // The driver with its preconfiguration file.
+  std::ifstream in(compat::testing::SourceDir() / "ui/favorites/testdata/independent_scaling_shown.cfg");
+  compat::testing::WriteHostFile(sys_.Host(u"C:\\drv\\fav.cfg"),
+                                 std::string(std::istreambuf_iterator<char>(in), {}));
+  compat::SpoolerDriver driver = *sys_->spooler().FindDriver(kDriver);
+  driver.dependentFiles.push_back(u"C:\\drv\\fav.cfg");
+  ASSERT_TRUE(sys_->spooler().AddDriver(driver));
+  EXPECT_EQ(shown(), "Basic\n  Duplex : Off\n  Independent Scaling : Off\n");
+}
+
+#ifdef KP_DOCMON_FAKE_PATH
+// The document monitor's switch has a node only while its library starts,
+// and the library is stopped again at once.
+TEST_F(FavoriteTreeViewTest, TheDocumentMonitorNodeNeedsTheLibraryToStart) {
+  static constexpr char16_t kProduct[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
+  compat::testing::WriteHostFile(sys_.Host(kProduct), "x");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens", 0, nullptr, 0,
+                            KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  auto setString = [&](const char16_t* name, const std::u16string& text) {
+    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * 2)),
+              ERROR_SUCCESS);
+  };
+  setString(nullptr, kProduct);
+  setString(u"QvdApi", u"QVDAPI.DLL");
+  RegCloseKey(key);
+  Kppf::testing::InstallDriverLibrary(sys_, KP_DOCMON_FAKE_PATH, u"QVDAPI.DLL");
+  HMODULE monitor = LoadLibraryW(u"QVDAPI.DLL");
+  ASSERT_NE(monitor, nullptr);
+  compat::ProcAs<void()>(GetProcAddress(monitor, "QvdFakeReset"))();
+  compat::ProcAs<void(DWORD)>(GetProcAddress(monitor, "QvdFakeRefuseFlag"))(0xFFFFFFFF);
+  auto counts = [&] {
+    int inits = 0, uninits = 0, execs = 0;
+    compat::ProcAs<void(int*, int*, int*)>(GetProcAddress(monitor, "QvdFakeCounts"))(&inits, &uninits, &execs);
+    return std::make_pair(inits, uninits);
+  };
+
+  auto cache = Cache({});
+  CFavNodeCreator creator(nullptr, &tdm_, cache.get());
+  const FavNodeRecord record{28, "ND_T007_UseDocumentMonitor_Favorite", "UseDocumentMonitor", ""};
+  EXPECT_NE(creator.CreateNode(dialog_, record, tree_), nullptr);
+  EXPECT_EQ(counts(), std::make_pair(1, 1));
+  // A library that refuses to start for the flag 0.
+  compat::ProcAs<void(DWORD)>(GetProcAddress(monitor, "QvdFakeRefuseFlag"))(0);
+  EXPECT_EQ(creator.CreateNode(dialog_, record, tree_), nullptr);
+  FreeLibrary(monitor);
+}
+#endif
 
 }  // namespace
 }  // namespace sheetui
