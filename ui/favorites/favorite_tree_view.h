@@ -205,6 +205,7 @@ class CTreeView_Favorite : public CTreeView {
   std::u16string LoadTitleText() override;
 
   const std::u16string& GetShownName() const { return m_shownName; }
+  CFavoriteDataCache* GetCache() const { return m_cache; }
 
  private:
   CFavoriteDataCache* m_cache;
