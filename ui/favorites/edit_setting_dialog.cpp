@@ -71,6 +71,50 @@ void CDlgEditSetting::FocusControl(const std::string& layoutName) {
   if (HWND item = EditSettingItem(m_dataMgr, m_window, layoutName)) SetFocus(item);
 }
 
+// ---------------------------------------------------------------- the list
+
+CDspInfo_SelectFavoriteList::CDspInfo_SelectFavoriteList(Kppf::IDataMgr* dataMgr, Kppf::ICstHandler* cstHandler,
+                                                         CFavoriteDataCache* list)
+    : CDspInfo_Select(dataMgr, cstHandler), m_list(list) {}
+
+bool CDspInfo_SelectFavoriteList::LoadOptions(std::vector<DspOption>& options) {
+  if (!m_list) return false;
+  for (const std::u16string& name : m_list->GetNames()) options.push_back(DspOption{std::string(), name, 0});
+  return true;
+}
+
+void CDspInfo_SelectFavoriteList::FillOptions() {
+  if (!m_list) return;
+  for (const std::u16string& name : m_list->GetNames()) AddOption(std::string(), name, 0);
+}
+
+bool CDspInfo_SelectFavoriteList::UpdateOptions() {
+  const FavoriteNameList names = m_list ? m_list->GetNames() : FavoriteNameList();
+  bool same = names.size() == m_options.size();
+  for (size_t i = 0; same && i < names.size(); ++i) same = names[i] == m_options[i].text;
+  if (same) return false;
+  ClearOptions();
+  FillOptions();
+  return true;
+}
+
+bool CDspInfo_SelectFavoriteList::SyncFromModel() {
+  const uint32_t before = m_selected;
+  const int32_t index = m_list ? m_list->GetSelectedIndex() : 0;
+  m_selected = index >= 0 && static_cast<size_t>(index) < m_options.size() ? static_cast<uint32_t>(index) : 0;
+  return m_selected != before;
+}
+
+bool CDspInfo_SelectFavoriteList::ApplyToModel() { return false; }
+
+bool CDspInfo_SelectFavoriteList::SelectIndex(Kppf::CCstMessageCreator*, uint32_t position) {
+  const uint32_t index = VisibleToIndex(position);
+  if (index >= m_options.size() || index == m_selected) return false;
+  m_selected = index;
+  if (m_list) m_list->SetSelectedIndex(static_cast<int32_t>(index));
+  return true;
+}
+
 // ---------------------------------------------------------------- the buttons
 
 CButton_FavoriteUp::CButton_FavoriteUp(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog,
@@ -115,8 +159,8 @@ LRESULT CButton_FavoriteDelete::OnCommand(CMsgInfo& message) {
   const FavoriteEntry* entry = m_list->GetSelectedEntry();
   const std::u16string name = entry ? entry->name : std::u16string();
   const std::string feature = GetDspInfo() ? GetDspInfo()->GetFeatureName() : std::string();
-  if (Kppf::IsCstConfirmButton(Kppf::CCstMessage_36(m_dataMgr, StringDllsOf(m_dataMgr), m_dialog, feature).ShowWith(name)))
-    m_list->DeleteSelected();
+  Kppf::CCstMessage_36 box(m_dataMgr, StringDllsOf(m_dataMgr), m_dialog, feature);
+  if (Kppf::IsCstConfirmButton(box.ShowWith(name))) m_list->DeleteSelected();
   message.PostRefresh();
   return 1;
 }

@@ -17,6 +17,9 @@
 //                                  36.
 //   CButton_FavoriteFileRead       reads an entry from an export file.
 //   CButton_OpenFavoriteFileSave   saves the selected entry into one.
+//   CDspInfo_SelectFavoriteList    the list's options: the working list's
+//                                  names in list order, the selection its
+//                                  selected entry.
 //
 // Each button's state comes from CCstHandler_EditSetting. UI thread only.
 #pragma once
@@ -25,6 +28,7 @@
 #include <string>
 
 #include "ui/dialogs/button.h"
+#include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/favorites/edit_setting_list.h"
 
@@ -56,6 +60,30 @@ class CDlgEditSetting : public CDspDlg {
 
   std::unique_ptr<CFavoriteDataCache> m_list;
   bool m_ok = false;
+};
+
+class CDspInfo_SelectFavoriteList : public CDspInfo_Select {
+ public:
+  // `list` is not owned and outlives this.
+  CDspInfo_SelectFavoriteList(Kppf::IDataMgr* dataMgr, Kppf::ICstHandler* cstHandler, CFavoriteDataCache* list);
+
+  // Unchanged (false) while the options are the names of the list one by
+  // one; otherwise filled anew (FillOptions): true.
+  bool UpdateOptions() override;
+  // The list's selected entry, entry 0 when that is not listed; true when
+  // the selection changed.
+  bool SyncFromModel() override;
+  // Nothing is written: the names are no options of the model.
+  bool ApplyToModel() override;
+  // The entry at the visible `position` becomes the selection and the
+  // list's selected entry; false when it was selected already.
+  bool SelectIndex(Kppf::CCstMessageCreator* creator, uint32_t position) override;
+  // The names of the list, each with an empty keyword and state 0.
+  bool LoadOptions(std::vector<DspOption>& options) override;
+  virtual void FillOptions();
+
+ private:
+  CFavoriteDataCache* m_list;
 };
 
 // The dialog item of a layout name (its "Resource" ID); null without one.

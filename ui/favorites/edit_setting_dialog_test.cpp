@@ -189,6 +189,44 @@ TEST_F(EditSettingDialogTest, OkIsRefusedWhileTwoEntriesShareANameAndCommitsOthe
   EXPECT_EQ(EntryValues(u"A"), "Order=3 Comment=first Copies=3");
 }
 
+TEST_F(EditSettingDialogTest, TheListShowsTheWorkingListsNamesAndSelection) {
+  CFavoriteDataCache list(&dm_);
+  CDspInfo_SelectFavoriteList info(&dm_, nullptr, &list);
+  auto texts = [&] {
+    std::vector<std::u16string> shown;
+    for (uint32_t i = 0; i < info.GetOptionCount(); ++i) shown.push_back(info.GetOptionText(i));
+    return shown;
+  };
+  EXPECT_TRUE(info.UpdateOptions());
+  EXPECT_EQ(texts(), list.GetNames());
+  EXPECT_FALSE(info.UpdateOptions());
+  list.SetSelectedIndex(list.IndexOf(u"B"));
+  EXPECT_TRUE(info.SyncFromModel());
+  EXPECT_EQ(info.GetSelectedIndex(), 4u);
+  EXPECT_FALSE(info.SyncFromModel());
+
+  // A rename or a move fills the options anew.
+  list.GetSelectedEntry()->name = u"C";
+  EXPECT_TRUE(info.UpdateOptions());
+  EXPECT_EQ(texts().back(), u"C");
+  ASSERT_TRUE(MoveSelectedFavorite(list, true));
+  EXPECT_TRUE(info.UpdateOptions());
+  EXPECT_EQ(texts(), list.GetNames());
+  EXPECT_TRUE(info.SyncFromModel());
+  EXPECT_EQ(info.GetSelectedIndex(), 3u);
+
+  // A selection past the options shows the first; choosing an entry makes
+  // it the list's selected one without a write to the model.
+  list.SetSelectedIndex(9);
+  info.SyncFromModel();
+  EXPECT_EQ(info.GetSelectedIndex(), 0u);
+  dm_.writes.clear();
+  EXPECT_TRUE(info.SelectIndex(nullptr, 2));
+  EXPECT_EQ(list.GetSelectedIndex(), 2);
+  EXPECT_FALSE(info.SelectIndex(nullptr, 2));
+  EXPECT_TRUE(dm_.writes.empty());
+}
+
 TEST_F(EditSettingDialogTest, CancelCommitsNothing) {
   auto dialog = std::make_unique<CDlgEditSetting>(nullptr, &dm_, "DLG_D048_EditSetting", true);
   dialog->GetList()->AppendEntry(FileEntry(u"C"));

@@ -1,6 +1,7 @@
 #include "ui/favorites/edit_setting_list.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <vector>
 
 #include "framework/platform/data_mgr.h"
@@ -70,6 +71,26 @@ int32_t FirstDuplicateName(const CFavoriteDataCache& list) {
       if (entries[j]->name == entries[i]->name) return static_cast<int32_t>(i);
   }
   return -1;
+}
+
+bool IsFavoriteNameText(const std::u16string& text, uint32_t minLength, uint32_t maxLength) {
+  if (text.size() < minLength || text.size() > maxLength) return false;
+  if (text.empty()) return true;
+  return std::any_of(text.begin(), text.end(), [](char16_t c) { return !std::iswspace(static_cast<wint_t>(c)); });
+}
+
+FavoriteNameResult ApplyFavoriteName(CFavoriteDataCache& list, const std::u16string& text, bool accepted) {
+  if (!accepted) return FavoriteNameResult::kRefused;
+  FavoriteEntry* selected = list.GetSelectedEntry();
+  if (!selected) return FavoriteNameResult::kRefused;
+  const auto& entries = list.GetEntries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i]->name == text && static_cast<int32_t>(i) != list.GetSelectedIndex())
+      return FavoriteNameResult::kOtherEntry;
+  }
+  if (selected->name == text) return FavoriteNameResult::kOwnName;
+  selected->name = text;
+  return FavoriteNameResult::kRenamed;
 }
 
 CCstHandler_EditSetting::CCstHandler_EditSetting(Kppf::ICstHandler* main, Kppf::IDataMgr* dataMgr,

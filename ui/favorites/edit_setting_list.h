@@ -8,6 +8,8 @@
 //   MoveSelectedFavorite     the selected entry one place up or down.
 //   FirstDuplicateName       the first entry whose name an earlier entry
 //                            carries too (OK is refused while there is one).
+//   IsFavoriteNameText       the length and blank rules of a typed name.
+//   ApplyFavoriteName        what a typed name does to the selected entry.
 //   CCstHandler_EditSetting  the states of the dialog's edits and buttons:
 //                            disabled (8) for a built-in entry, for reading
 //                            a file once the user entries fill the names of
@@ -50,6 +52,22 @@ bool MoveSelectedFavorite(CFavoriteDataCache& list, bool up);
 // The index of the first entry whose name an earlier entry carries; -1 when
 // every name is listed once.
 int32_t FirstDuplicateName(const CFavoriteDataCache& list);
+
+// A name's length within [minLength, maxLength] (characters), and a
+// non-empty name not made of white space only (iswspace).
+bool IsFavoriteNameText(const std::u16string& text, uint32_t minLength, uint32_t maxLength);
+
+// What a name typed into the name edit comes to.
+enum class FavoriteNameResult {
+  kRefused,     // not accepted: message 24, the entry's name back
+  kOtherEntry,  // another entry's name: message 57, the text stays
+  kOwnName,     // the selected entry's own name: nothing
+  kRenamed,     // a new name, now the selected entry's
+};
+// `accepted` is the edit's verdict on the text (its characters and
+// IsFavoriteNameText). A new accepted name becomes the selected entry's
+// name; nothing else changes the list.
+FavoriteNameResult ApplyFavoriteName(CFavoriteDataCache& list, const std::u16string& text, bool accepted);
 
 class CCstHandler_EditSetting : public Kppf::CCstHandler_Override {
  public:

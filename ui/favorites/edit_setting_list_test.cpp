@@ -161,6 +161,46 @@ TEST_F(EditSettingListTest, MovingStopsAtTheEndsAndAtASharedName) {
   EXPECT_EQ(FirstDuplicateName(list), -1);
 }
 
+TEST(FavoriteNameTextTest, LengthAndBlanks) {
+  struct Case {
+    std::u16string text;
+    bool valid;
+  } cases[] = {
+      {u"Mine", true},      {u" Mine ", true},      {u"   ", false},  {u"\t \n", false},
+      {u"", false},         {u"12345678", true},     {u"123456789", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsFavoriteNameText(c.text, 1, 8), c.valid) << Kppf::WideToUtf8(c.text);
+  // An empty name where none is required.
+  EXPECT_TRUE(IsFavoriteNameText(u"", 0, 8));
+}
+
+TEST_F(EditSettingListTest, ATypedNameRenamesOnlyWhenItIsNew) {
+  CFavoriteDataCache list(&dm_);
+  list.SetSelectedIndex(list.IndexOf(u"A"));
+  struct Case {
+    std::u16string text;
+    bool accepted;
+    FavoriteNameResult result;
+    std::u16string name;  // the selected entry's afterwards
+  } cases[] = {
+      {u"B", true, FavoriteNameResult::kOtherEntry, u"A"},
+      {u"Standard", true, FavoriteNameResult::kOtherEntry, u"A"},
+      {u"   ", false, FavoriteNameResult::kRefused, u"A"},
+      {u"A", true, FavoriteNameResult::kOwnName, u"A"},
+      {u"Z", true, FavoriteNameResult::kRenamed, u"Z"},
+      // The name it gave up is free again.
+      {u"A", true, FavoriteNameResult::kRenamed, u"A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ApplyFavoriteName(list, c.text, c.accepted), c.result) << Kppf::WideToUtf8(c.text);
+    EXPECT_EQ(list.GetSelectedEntry()->name, c.name);
+    EXPECT_EQ(list.GetSelectedEntry()->storedName, u"A");
+  }
+  // An entry read under a listed name is told the name is taken.
+  list.AppendEntry(FileEntry(u"A", u"", {}));
+  EXPECT_EQ(ApplyFavoriteName(list, u"A", true), FavoriteNameResult::kOtherEntry);
+}
+
 TEST_F(EditSettingListTest, TheStatesOfTheEditsAndButtons) {
   dm_.options["SelectFavoriteName"] = {"1", "2", "3"};
   CFavoriteDataCache list(&dm_);
