@@ -7,15 +7,23 @@
 // in bytes of the model's code page (932 here), never a secret's value,
 // never a folder, and a file path only as a bare name in the driver
 // directory. Every key the splitter gives comes before the first "=" of
-// its line.
+// its line. The entry read (whatever the reader answered) then goes
+// through the constraint check of an imported setting: it leaves the
+// model's settings as they were and gives the entry no value but its own
+// and the corrections the opening rules answer ("DocProp" not among them).
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "compat/testing/message_box.h"
+#include "compat/testing/system.h"
 #include "framework/platform/text_conv.h"
 #include "framework/testing/fake_model_mgr.h"
 #include "fuzz/fuzz_printer.h"
+#include "ui/favorites/favorite_file_exchange.h"
 #include "ui/favorites/favorite_ini_file_info.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
 
@@ -42,6 +50,16 @@ Model& TheModel() {
     made->dm.modelMgr = &made->model;
     made->dm.featureAttributes[{"FavoriteNameEdit", "*MaxLength:"}] = {std::to_string(kNameLimit)};
     made->dm.featureAttributes[{"Pin", "*Security:"}] = {"Encrypt"};
+    // Saved features for the constraint check, and the corrections the
+    // opening rules answer.
+    for (const char* feature : {"Duplex", "PaperSize", "Copies"}) {
+      made->dm.features.push_back(feature);
+      made->dm.featureAttributes[{feature, "*OEMDataType:"}] = {"OEMDM"};
+    }
+    made->dm.featureAttributes[{"Copies", "DefaultOption"}] = {"1"};
+    made->dm.current = {{"Duplex", "None"}, {"PaperSize", "A4"}, {"Copies", "1"}};
+    made->dm.solveAnswers = {{{"DocProp", "OPEN"}, {{"DocProp", "OPEN"}, {"PaperSize", "Letter"}, {"Copies", "1"}}}};
+    compat::System::Current().messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK, false});
     return made;
   }();
   return *m;
@@ -60,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sheetui::CFavoriteINIFileInfo file(kFile, &m.dm);
   file.CheckHeader();
   sheetui::FavoriteEntry entry;
-  if (file.ReadFile(entry)) {
+  const bool read = file.ReadFile(entry);
+  if (read) {
     Check(!entry.name.empty() && entry.name == entry.storedName);
     Check(Kppf::WideToMultiByte(entry.name, 932).size() <= kNameLimit);
     Check(entry.values.count("Pin") == 0 && entry.values.count("FormFolder") == 0);
@@ -72,6 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             name.find_first_of(u"\\/:") == std::u16string::npos);
     }
   }
+
+  std::set<std::string> allowed = {"PaperSize", "Copies"};
+  for (const auto& [feature, value] : entry.values) allowed.insert(feature);
+  const auto settings = m.dm.current;
+  sheetui::CheckImportedSetting(&m.dm, nullptr, entry);
+  Check(m.dm.current == settings);
+  for (const auto& [feature, value] : entry.values) Check(allowed.count(feature) == 1);
+  Check(entry.values.count("DocProp") == 0 || allowed.count("DocProp") == 1);
+  compat::System::Current().messageBoxes().Clear();
 
   std::u16string units((size - 1) / 2, u'\0');
   if (!units.empty()) std::memcpy(units.data(), data + 1, units.size() * 2);

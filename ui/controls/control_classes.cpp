@@ -35,8 +35,10 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/favorites/edit_setting_dialog.h"
 #include "ui/favorites/favorite_ps_dialogs.h"
 #include "ui/favorites/favorite_save_dialog.h"
+#include "ui/favorites/favorite_tree_view.h"
 #include "ui/favorites/select_favorite_name.h"
 #include "ui/paper/enter_user_details.h"
 #include "ui/paper/finishing_bitmap.h"
@@ -211,6 +213,20 @@ std::unique_ptr<CCtrlBase> Sealmark(const ControlArgs& a, const ControlRow&, Han
                                            std::move(handed.vlkHandler));
 }
 
+// The Edit Settings dialog's controls work on the dialog's working list
+// (its user data): without it they make none.
+template <class Control>
+std::unique_ptr<CCtrlBase> EditSettingButton(const ControlArgs& a, const ControlRow&, HandedOver& h) {
+  auto* list = reinterpret_cast<CFavoriteDataCache*>(h.userData);
+  if (!list) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page, list);
+}
+std::unique_ptr<CCtrlBase> FavoriteTree(const ControlArgs& a, const ControlRow&, HandedOver& h) {
+  auto* list = reinterpret_cast<CFavoriteDataCache*>(h.userData);
+  if (!list) return nullptr;
+  return New<CTreeView_Favorite>(a.owner, a.dataMgr, a.dialog, a.name, list);
+}
+
 // The image-type preview's tables are filled as soon as it is made.
 std::unique_ptr<CCtrlBase> ImageTypePreview(const ControlArgs& a, const ControlRow&, HandedOver&) {
   auto* made = new (std::nothrow) CBitmapCtrl_ImageTypePreview(a.owner, a.dataMgr, a.dialog, a.name);
@@ -269,6 +285,12 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CComboBox_SelectFavoriteName, &Plain<CComboBox_SelectFavoriteName>),
     KP_CONTROL_CLASS(CEditComboBox_Favoriate_PCLQWL, &Plain<CEditComboBox_Favoriate_PCLQWL>),
     KP_CONTROL_CLASS(CEditBox_CommentSave, &Plain<CEditBox_CommentSave>),
+    KP_CONTROL_CLASS(CButton_FavoriteUp, &EditSettingButton<CButton_FavoriteUp>),
+    KP_CONTROL_CLASS(CButton_FavoriteDown, &EditSettingButton<CButton_FavoriteDown>),
+    KP_CONTROL_CLASS(CButton_FavoriteDelete, &EditSettingButton<CButton_FavoriteDelete>),
+    KP_CONTROL_CLASS(CButton_FavoriteFileRead, &EditSettingButton<CButton_FavoriteFileRead>),
+    KP_CONTROL_CLASS(CButton_OpenFavoriteFileSave, &EditSettingButton<CButton_OpenFavoriteFileSave>),
+    KP_CONTROL_CLASS(CTreeView_Favorite, &FavoriteTree),
     KP_CONTROL_CLASS(CEditComboBox_Favorite_PS, &FavoriteBox<CEditComboBox_Favorite_PS>),
     KP_CONTROL_CLASS(CComboBox_Favorite_PS, &FavoriteBox<CComboBox_Favorite_PS>),
     KP_CONTROL_CLASS(CButton_DeleteSetting, &FavoriteButton<CButton_DeleteSetting>),

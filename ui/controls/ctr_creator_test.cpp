@@ -31,6 +31,9 @@
 #include "ui/dialogs/node_item.h"
 #include "ui/dialogs/radio_buttons.h"
 #include "ui/dialogs/slider_ctrl.h"
+#include "ui/favorites/edit_setting_dialog.h"
+#include "ui/favorites/favorite_data_cache.h"
+#include "ui/favorites/favorite_tree_view.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/testing/ctr_creator_fixture.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
@@ -300,6 +303,30 @@ TEST_F(CtrCreatorTest, TheUserDataReachesTheTwoCreatorsThatNeedIt) {
     ASSERT_NE(dynamic_cast<Probe<39>*>(edit.get()), nullptr) << userData;
     EXPECT_EQ(static_cast<Probe<39>&>(*edit).handedOver.userData, userData);
   }
+}
+
+// The Edit Settings dialog's tree and buttons work on the dialog's working
+// list, its user data; without it they are not made as such.
+TEST_F(CtrCreatorTest, TheEditSettingControlsGetTheDialogsWorkingList) {
+  plugin_ = true;
+  model_.Item("TV_D048_FavoriteTreeView", 27);
+  model_.Item("BTN_D048_FavoriteUp", 14, "FavoriteUp");
+  model_.Item("BTN_D048_FavoriteFileRead", 14, "OpenFavoriteFileRead");
+  CFavoriteDataCache list(&model_);
+  const auto data = reinterpret_cast<LONG_PTR>(&list);
+
+  std::unique_ptr<CCtrlBase> tree = Create("TV_D048_FavoriteTreeView", data, "DLG_D048_EditSetting");
+  auto* favorites = dynamic_cast<CTreeView_Favorite*>(tree.get());
+  ASSERT_NE(favorites, nullptr) << ClassOf(tree.get());
+  EXPECT_EQ(favorites->GetCache(), &list);
+  std::unique_ptr<CCtrlBase> up = Create("BTN_D048_FavoriteUp", data, "DLG_D048_EditSetting");
+  ASSERT_NE(dynamic_cast<CButton_FavoriteUp*>(up.get()), nullptr) << ClassOf(up.get());
+  EXPECT_EQ(static_cast<CButton_FavoriteUp&>(*up).GetList(), &list);
+  std::unique_ptr<CCtrlBase> read = Create("BTN_D048_FavoriteFileRead", data, "DLG_D048_EditSetting");
+  EXPECT_NE(dynamic_cast<CButton_FavoriteFileRead*>(read.get()), nullptr) << ClassOf(read.get());
+
+  EXPECT_EQ(dynamic_cast<CTreeView_Favorite*>(Create("TV_D048_FavoriteTreeView", 0).get()), nullptr);
+  EXPECT_EQ(dynamic_cast<CButton_FavoriteUp*>(Create("BTN_D048_FavoriteUp", 0).get()), nullptr);
 }
 
 // A name no creator knows whose type code has no class, and a name the

@@ -9,6 +9,7 @@
 #include "ui/dialogs/dsp_tab.h"
 #include "ui/dialogs/dsp_tree_tab.h"
 #include "ui/entry/named_pages.h"
+#include "ui/favorites/edit_setting_dialog.h"
 #include "ui/favorites/favorite_save_dialog.h"
 #include "ui/paper/edge_erase_page.h"
 #include "ui/paper/enter_user_details.h"
@@ -117,7 +118,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D016_BookletCreation", "CDlgBookletCreation", &Make<CDlgBookletCreation>},
     {"DLG_D025_BookletFinishing", "CDlgBookletCreation", &Make<CDlgBookletCreation>},
     // Holds a new working copy of the saved settings.
-    {"DLG_D048_EditSetting", "CDlgEditSetting", nullptr},
+    {"DLG_D048_EditSetting", "CDlgEditSetting", &Make<CDlgEditSetting>},
     {"DLG_D058_SaveSetting", "CDlgFavoriteSaveSetting", &Make<CDlgFavoriteSaveSetting>},
     {"DLG_D059_TrimmerSquareFold", "CDlgTrimmerSquareFold", &Make<CDlgTrimmerSquareFold>},
     {"DLG_D014_Folding", "CDlgFolding", &Make<CDlgFolding>},

@@ -49,6 +49,13 @@ int32_t CFavoriteDataCache::IndexOf(const std::u16string& name) const {
   return 0;
 }
 
+bool CFavoriteDataCache::SwapEntries(int32_t first, int32_t second) {
+  const auto count = static_cast<int32_t>(m_entries.size());
+  if (first < 0 || second < 0 || first >= count || second >= count) return false;
+  std::swap(m_entries[static_cast<size_t>(first)], m_entries[static_cast<size_t>(second)]);
+  return true;
+}
+
 bool CFavoriteDataCache::Contains(const std::u16string& name) const {
   for (const auto& entry : m_entries)
     if (entry->name == name) return true;

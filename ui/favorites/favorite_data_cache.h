@@ -84,6 +84,10 @@ class CFavoriteDataCache {
   // True when the feature's "*OEMDataType:" reads "EXTERNAL".
   bool IsExternalFeature(const std::string& feature);
 
+  // Exchanges the entries at `first` and `second`; false, nothing done,
+  // when either is not below the count.
+  bool SwapEntries(int32_t first, int32_t second);
+
   // The selected index, set and read by the dialog's controls.
   int32_t GetSelectedIndex() const { return m_selected; }
   void SetSelectedIndex(int32_t index) { m_selected = index; }
