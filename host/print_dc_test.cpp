@@ -104,7 +104,8 @@ TEST_F(PrintDcTest, ASecurePrintJobCarriesItsJobDataOnEveryRoad) {
                            Road{"separate data job", true, true}}) {
     SCOPED_TRACE(road.name);
     PrintOptions options = Options();
-    options.settings = {"JobType=SecurePrint", "SecurePrintUserID=ann", "SecurePrintPasscode=" + passcode};
+    options.settings = {"HardDisk=True", "JobType=SecurePrint", "SecurePrintUserID=ann",
+                        "SecurePrintPasscode=" + passcode};
     options.document = document;
     options.host32 = road.host32;
     options.shared = road.shared;

@@ -3,16 +3,24 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "compat/fileapi.h"
+#include "compat/spooler.h"
+#include "compat/window_state.h"
 #include "compat/printer_dc.h"
 #include "compat/winddiui.h"
 #include "framework/constraints/settings_predicates.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/host_process.h"
+#include "framework/platform/preconfig_info.h"
+#include "framework/settings/customize_info.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/docevents/ddm_session.h"
 #include "ui/docevents/doc_prop_file.h"
+#include "ui/docevents/job_settings_checks.h"
+#include "ui/docevents/job_time_data_mgr.h"
 #include "ui/docevents/render_send_data.h"
 #include "ui/docevents/secret_memory.h"
 
@@ -21,6 +29,7 @@ namespace sheetui {
 namespace {
 
 constexpr char kCreateJobType[] = "DocEventCreateJobType";
+constexpr char kJobTypeFeature[] = "JobType";
 constexpr int32_t kSettingsJob = 4;
 
 // An 8-byte render-state query with an 8-byte answer; the answer's first
@@ -363,13 +372,86 @@ int CDocEvent::OnDeleteDC(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNS
 
 // --- Job-time steps not built yet -----------------------------------------------
 
-void CDocEvent::SetJobType() {}
-int CDocEvent::ValidateJobSettings() { return DOCUMENTEVENT_SUCCESS; }
-bool CDocEvent::ConfirmFormJob() { return true; }
-int CDocEvent::RunJobPrompts() { return DOCUMENTEVENT_SUCCESS; }
+bool CDocEvent::SetJobType() {
+  std::string jobType;
+  if (!ResolveJobType(jobType)) jobType = kJobTypeNormalPrint;
+  jobInfo_.SetString(Kppf::kJobInfoJobType, jobType.c_str());
+  return true;
+}
+
+bool CDocEvent::ResolveJobType(std::string& jobType) {
+  JobTypeLocks locks;
+  try {
+    std::string enforced;
+    if (Kppf::CPreConfigInfo(printer_).GetEnforcedOption(kJobTypeFeature, enforced)) locks.enforced = enforced;
+  } catch (const std::exception&) {
+    locks.enforced.reset();
+  }
+  try {
+    locks.customizationLocked = Kppf::CCustomizeInfo(&model_, nullptr).IsNotChangeable(kJobTypeFeature);
+  } catch (const std::exception&) {
+    locks.customizationLocked = false;
+  }
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return sheetui::ResolveJobType(dataMgr.get(), locks, jobType, jobTypeFixed_);
+}
+
+int CDocEvent::ValidateJobSettings() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), GetActiveWindow()).ValidateJobSettings(JobType(), jobTypeFixed_) == 1
+             ? DOCUMENTEVENT_SUCCESS
+             : DOCUMENTEVENT_FAILURE;
+}
+
+bool CDocEvent::CheckSecurePrintData(Kppf::IDataMgr* dataMgr, HWND owner) {
+  std::string jobType = JobType();
+  const std::string before = jobType;
+  const bool passes = CJobSettingsChecks(dataMgr, owner).CheckSecurePrintData(jobType, jobTypeFixed_);
+  if (jobType != before) jobInfo_.SetString(Kppf::kJobInfoJobType, jobType.c_str());
+  return passes;
+}
+
+bool CDocEvent::IsBillingPasscodeShort() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), nullptr).IsBillingPasscodeShort();
+}
+
+int CDocEvent::GetMinDigitPasscode() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), nullptr).GetMinDigitPasscode();
+}
+
+bool CDocEvent::ConfirmFormJob() {
+  if (!IsFormJobOnSharedPrinter()) return true;
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), GetActiveWindow()).ConfirmSharedFormJob([this] {
+    const int32_t on = 1;
+    return Escape(kEscNetworkFormJob, sizeof on, &on, 0, nullptr);
+  });
+}
+
+int CDocEvent::RunJobPrompts() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  const HWND owner = GetActiveWindow();
+  int result = DOCUMENTEVENT_SUCCESS;
+  if (!CheckSecurePrintData(dataMgr.get(), owner)) result = DOCUMENTEVENT_FAILURE;
+  return result;
+}
+
 void CDocEvent::HandOffToDocumentMonitor() {}
 void CDocEvent::OpenAccountingWebPage() {}
-bool CDocEvent::IsFormJobOnSharedPrinter() { return false; }
+
+bool CDocEvent::IsFormJobOnSharedPrinter() {
+  if (JobType() != kJobTypeForm || phase_ != 3) return false;
+  DWORD needed = 0;
+  if (GetPrinterW(printer_, 5, nullptr, 0, &needed) || needed < sizeof(PRINTER_INFO_5W)) return false;
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer_, 5, info.data(), needed, &needed)) return false;
+  PRINTER_INFO_5W record;
+  std::memcpy(&record, info.data(), sizeof record);
+  const DWORD both = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+  return (record.Attributes & both) == both;
+}
 int CDocEvent::AddCoverSheetItem(CRenderSendData&) { return 0; }
 
 void CDocEvent::FillJobInfo(int32_t jobId) {

@@ -28,6 +28,7 @@
 #include "compat/win_types.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/manager/device_model_mgr.h"
+#include "framework/platform/data_mgr.h"
 
 namespace Kppf {
 struct PluginDevmodeHeader;
@@ -94,7 +95,8 @@ class CDocEvent {
   // Sends the built block by escape, or in the 32-bit print host through
   // the job-information file or the separate job; 1.
   virtual int SendJobData(CRenderSendData& data);
-  // The job-time prompts and checks: none runs yet, 1.
+  // The job-time prompts at STARTDOC: the secure-print data is checked;
+  // the fax and accounting prompts are not built yet. 1 or -1.
   virtual int RunJobPrompts();
 
   // Binds the model to the printer, the core helper and the held DEVMODE and
@@ -113,18 +115,37 @@ class CDocEvent {
   // The model-level attribute "*<name>:" reads "True".
   bool IsModelCapSupported(const std::string& name);
 
-  // The job-time steps: the job type, the checks of the job settings and
-  // the form-job confirmation are not built yet and let every job pass;
-  // the job information gets the job id and what the table fills itself
-  // from the model; the document-monitor hand-off and the accounting web
-  // page do nothing yet; no job is a form job on a shared printer yet.
-  void SetJobType();
+  // The job type (entry 17): ResolveJobType's, or "NormalPrint" when it
+  // fails; true.
+  bool SetJobType();
+  // The job type the job prints as (ui/docevents/job_settings_checks.h):
+  // the preconfiguration's enforced "JobType" or a "JobType" locked by
+  // customisation fixes it. False when "JobType" cannot be read.
+  bool ResolveJobType(std::string& jobType);
+  // The checks of the job settings at STARTDOC: 1, or -1 after the
+  // message that refuses the job.
   int ValidateJobSettings();
+  // The secure, sample and mailbox print data, the messages owned by
+  // `owner`; a too-short passcode that the user lets print normally turns
+  // entry 17 into "NormalPrint".
+  bool CheckSecurePrintData(Kppf::IDataMgr* dataMgr, HWND owner);
+  // A form job on a shared network printer confirmed by the user and
+  // announced to the render plug-in (STARTDOCPOST); true for any other job.
   bool ConfirmFormJob();
+  bool IsBillingPasscodeShort();
+  int GetMinDigitPasscode();
+  // The job information gets the job id and what the table fills itself
+  // from the model; the document-monitor hand-off and the accounting web
+  // page do nothing yet.
   void FillJobInfo(int32_t jobId);
   void HandOffToDocumentMonitor();
   void OpenAccountingWebPage();
+  // The job type is "Form", the render plug-in renders this DC (phase 3)
+  // and the printer is both shared and on the network.
   bool IsFormJobOnSharedPrinter();
+  // Entry 17.
+  std::string JobType() const { return jobInfo_.GetString(Kppf::kJobInfoJobType); }
+  bool jobTypeFixed() const { return jobTypeFixed_; }
 
   // The job-information file road of the 32-bit print host: whether the
   // file may be written here (a shared network printer whose spooler

@@ -375,14 +375,14 @@ TEST_F(JobDataTest, NoLogKeepsTheSecurePrintPasscodeOnAnyRoad) {
   ASSERT_NE(Kppf::GetDebugLogSwitches(), 0u);
   Kppf::SetTraceLogThreshold(Kppf::kTraceInfo);
   ASSERT_TRUE(Kppf::SetTraceLogBaseName(u"docevents"));
-  driver_->beforeEvent = [&](HANDLE printer, int event) {
-    if (event != DOCUMENTEVENT_STARTDOCPOST) return;
-    sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(printer);
-    ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(handler->model().SetCurrentOption("JobType", "SecurePrint"), S_OK);
-    EXPECT_EQ(handler->model().SetCurrentOption("SecurePrintUserID", "ann"), S_OK);
-    EXPECT_EQ(handler->model().SetCurrentOption("SecurePrintPasscode", passcode), S_OK);
-  };
+  // The secure-print job as the printing preferences and the passcode
+  // prompt leave it.
+  const std::vector<BYTE> secureJob = DevmodeWith({{"HardDisk", "True"},
+                                                   {"JobType", "SecurePrint"},
+                                                   {"SecurePrintUserID", "ann"},
+                                                   {"SecurePrintPasscode", passcode}});
+  const std::vector<BYTE> plainJob = devmode_;
+  devmode_ = secureJob;
   for (Road road : {Road::Escape, Road::File, Road::SeparateJob}) {
     SCOPED_TRACE(static_cast<int>(road));
     render_.devices.clear();
@@ -431,7 +431,7 @@ TEST_F(JobDataTest, NoLogKeepsTheSecurePrintPasscodeOnAnyRoad) {
     const std::u16string debug = sys_->debugOutput().Joined();
     EXPECT_EQ(debug.find(std::u16string(passcode.begin(), passcode.end())), std::u16string::npos);
   }
-  driver_->beforeEvent = nullptr;
+  devmode_ = plainJob;
   Kppf::SetTraceLogThreshold(Kppf::kTraceNone);
   Kppf::CloseDebugLog();
 }

@@ -1,0 +1,121 @@
+// The job-time checks on the sample's printer DCs: the job type a document
+// prints as reaches the job information, a refused document fails its
+// StartDocW, and a too-short secure-print passcode may print normally.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compat/testing/message_box.h"
+#include "compat/testing/spooler.h"
+#include "compat/winddiui.h"
+#include "framework/jobheader/job_info_table.h"
+#include "ui/docevents/doc_event.h"
+#include "ui/docevents/render_send_data.h"
+#include "ui/testing/doc_event_fixture.h"
+#include "ui/testing/job_data_block_reader.h"
+
+namespace {
+
+using sheetui::testing::DocEventTest;
+using sheetui::testing::JobDataItem;
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+class JobChecksTest : public DocEventTest {
+ protected:
+  // A one-page document printed with `settings`: the StartDocW answer, its
+  // last error, and entry 17 of the job information sent (nullopt: none).
+  struct Printed {
+    int job = 0;
+    DWORD lastError = 0;
+    std::optional<std::string> jobType;
+  };
+  Printed Print(const Settings& settings) {
+    const std::vector<BYTE> devmode = DevmodeWith(settings);
+    render_.devices.clear();
+    const HDC dc = Create(&devmode);
+    EXPECT_NE(dc, nullptr);
+    Printed printed;
+    SetLastError(0);
+    printed.job = StartDocument(dc);
+    printed.lastError = GetLastError();
+    if (printed.job > 0) {
+      StartPage(dc);
+      EndPage(dc);
+      EndDoc(dc);
+    }
+    DeleteDC(dc);
+    if (!render_.devices.empty() && !render_.devices[0].jobData.empty()) {
+      std::vector<JobDataItem> items;
+      std::string error;
+      EXPECT_TRUE(sheetui::testing::ReadJobDataBlock(render_.devices[0].jobData[0], items, error)) << error;
+      for (const JobDataItem& item : items) {
+        if (item.id != sheetui::kJobDataJobInfo) continue;
+        Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kRenderHook);
+        EXPECT_TRUE(table.Parse(item.data.data(), item.data.size()));
+        printed.jobType = table.GetString(Kppf::kJobInfoJobType);
+      }
+    }
+    return printed;
+  }
+};
+
+TEST_F(JobChecksTest, TheJobTypeAndTheSecurePrintDataDecideWhetherAndHowADocumentPrints) {
+  const Settings secureShort = {{"HardDisk", "True"},           {"JobType", "SecurePrint"},
+                                {"SecurePrintUserID", "u1"},    {"SecurePrintPasscode", "12"},
+                                {"MinDigitPasscode", "4"}};
+  struct Case {
+    const char* what;
+    Settings settings;
+    std::optional<int> reply;
+    bool prints;
+    const char* jobType;  // entry 17 of the job that went
+    std::vector<UINT> styles;
+  } cases[] = {
+      {"normal print", {}, std::nullopt, true, "NormalPrint", {}},
+      {"secure print complete",
+       {{"HardDisk", "True"}, {"JobType", "SecurePrint"}, {"SecurePrintUserID", "u1"},
+        {"SecurePrintPasscode", "1234"}, {"MinDigitPasscode", "4"}},
+       std::nullopt,
+       true,
+       "SecurePrint",
+       {}},
+      {"secure print without storage prints normally",
+       {{"HardDisk", "False"}, {"RamDisk", "False"}, {"JobType", "SecurePrint"}, {"SecurePrintUserID", "u1"},
+        {"SecurePrintPasscode", "12"}, {"MinDigitPasscode", "4"}},
+       std::nullopt,
+       true,
+       "NormalPrint",
+       {}},
+      {"short passcode, OK: printed normally", secureShort, IDOK, true, "NormalPrint", {0x41}},
+      {"short passcode, Cancel: no job", secureShort, IDCANCEL, false, nullptr, {0x41}},
+      {"secure print without a user ID",
+       {{"HardDisk", "True"}, {"JobType", "SecurePrint"}, {"SecurePrintUserID", ""}, {"SecurePrintPasscode", "1234"}},
+       IDOK,
+       false,
+       nullptr,
+       {0x30}},
+  };
+  Prepare();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys_->messageBoxes().Clear();
+    sys_->messageBoxes().SetStandingReply(std::nullopt);
+    if (c.reply) sys_->messageBoxes().QueueReply(*c.reply);
+    const Printed printed = Print(c.settings);
+    EXPECT_EQ(printed.job > 0, c.prints);
+    if (c.jobType) {
+      EXPECT_EQ(printed.jobType, std::optional<std::string>(c.jobType));
+    } else {
+      EXPECT_EQ(printed.jobType, std::nullopt) << "no job data goes for a refused document";
+    }
+    std::vector<UINT> styles;
+    for (const compat::MessageBoxRecord& r : sys_->messageBoxes().Shown()) styles.push_back(r.type & 0xFFu);
+    EXPECT_EQ(styles, c.styles);
+    EXPECT_EQ(sys_->messageBoxes().PendingReplies(), 0u);
+  }
+}
+
+}  // namespace
