@@ -319,4 +319,32 @@ TEST(PrivateEscapeLinesTest, AWatermarkBlockNamesItsPointAndPage) {
 }
 
 }  // namespace
+// A secure-print passcode shorter than the minimum asks whether to print
+// the job normally: OK prints it without holding it, Cancel refuses the
+// document.
+TEST_F(PrintDcTest, AShortSecurePrintPasscodeAsksWhetherToPrintNormally) {
+  for (const std::string answer : {"ok", "cancel"}) {
+    SCOPED_TRACE(answer);
+    PrintOptions options = Options();
+    options.settings = {"HardDisk=True", "JobType=SecurePrint", "SecurePrintUserID=u1", "SecurePrintPasscode=12",
+                        "MinDigitPasscode=4"};
+    options.answers = {answer};
+    options.show = true;
+    std::ostringstream out, err;
+    const int code = RunPrint(options, out, err);
+    const std::string shown = out.str();
+    if (answer == "ok") {
+      ASSERT_EQ(code, 0) << shown << err.str();
+      EXPECT_NE(shown.find("  job type: \"NormalPrint\""), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("HOLD="), std::string::npos) << "a job printed normally is not held";
+      EXPECT_NE(shown.find("\" -> ok"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("KQDj"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(err.str().find("StartDocW (the driver refused the document)"), std::string::npos) << err.str();
+      EXPECT_EQ(shown.find("KQDj"), std::string::npos) << "no job data goes for a refused document";
+    }
+  }
+}
+
 }  // namespace kphost
