@@ -20,6 +20,7 @@
 namespace {
 
 using sheetui::testing::DocEventTest;
+using sheetui::testing::FakeRender;
 using sheetui::testing::JobDataItem;
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
@@ -116,6 +117,78 @@ TEST_F(JobChecksTest, TheJobTypeAndTheSecurePrintDataDecideWhetherAndHowADocumen
     EXPECT_EQ(styles, c.styles);
     EXPECT_EQ(sys_->messageBoxes().PendingReplies(), 0u);
   }
+}
+
+// A form job confirmed by the render plug-in on a shared network printer:
+// with a page language other than PCL the user confirms it and the render
+// plug-in is told (0x502B with 1), Cancel or a refusing render plug-in
+// fails the document; with PCL it is refused. A local printer, or a job the
+// render plug-in does not render, passes without a message.
+TEST_F(JobChecksTest, AFormJobOnASharedNetworkPrinterIsConfirmedBeforeItGoes) {
+  struct Case {
+    const char* what;
+    DWORD attributes;
+    const char* pdl;
+    bool confirmed;  // the render plug-in renders the DC
+    std::optional<int> reply;
+    ULONG escapeAnswer;
+    bool prints;
+    bool announced;
+    std::vector<UINT> styles;
+  } cases[] = {
+      {"shared network, PS, OK", PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK, "PS", true, IDOK, 1, true, true,
+       {0x41}},
+      {"shared network, PS, Cancel", PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK, "PS", true, IDCANCEL, 1,
+       false, false, {0x41}},
+      {"shared network, PS, OK, the render plug-in refuses", PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK,
+       "PS", true, IDOK, 0, false, true, {0x41}},
+      {"shared network, PCL", PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK, "PCL", true, IDOK, 1, false, false,
+       {0x30}},
+      {"shared only", PRINTER_ATTRIBUTE_SHARED, "PS", true, std::nullopt, 1, true, false, {}},
+      {"network only", PRINTER_ATTRIBUTE_NETWORK, "PS", true, std::nullopt, 1, true, false, {}},
+      {"local", PRINTER_ATTRIBUTE_LOCAL, "PCL", true, std::nullopt, 1, true, false, {}},
+      {"not rendered here", PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK, "PS", false, std::nullopt, 1, true,
+       false, {}},
+  };
+  Prepare();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys_->messageBoxes().Clear();
+    sys_->messageBoxes().SetStandingReply(std::nullopt);
+    if (c.reply) sys_->messageBoxes().QueueReply(*c.reply);
+    sys_->spooler().EditPrinter(sheetui::testing::kSamplePrinterName,
+                                [&](compat::SpoolerPrinter& p) { p.attributes = c.attributes; });
+    render_.jobDataState = c.confirmed ? 2 : 0;
+    int announcements = 0;
+    render_.answerOther = [&](ULONG code, ULONG inputSize, const BYTE* input, ULONG, void*) -> std::optional<ULONG> {
+      if (code != sheetui::kEscNetworkFormJob) return std::nullopt;
+      EXPECT_EQ(inputSize, 4u);
+      if (inputSize == 4) EXPECT_EQ(FakeRender::ReadInt(input), 1);
+      ++announcements;
+      return c.escapeAnswer;
+    };
+    // The document's job type is a form job and its page language `pdl`.
+    driver_->beforeEvent = [&](HANDLE printer, int event) {
+      if (event != DOCUMENTEVENT_STARTDOCPOST) return;
+      sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(printer);
+      ASSERT_NE(handler, nullptr);
+      handler->jobInfo().SetString(Kppf::kJobInfoJobType, "Form");
+      EXPECT_EQ(handler->model().SetCurrentOption("PDLKind", c.pdl), S_OK);
+    };
+    render_.devices.clear();
+    const HDC dc = Create();
+    const int job = StartDocument(dc);
+    if (job > 0) EndDoc(dc);
+    DeleteDC(dc);
+    driver_->beforeEvent = nullptr;
+    render_.answerOther = nullptr;
+    EXPECT_EQ(job > 0, c.prints);
+    EXPECT_EQ(announcements, c.announced ? 1 : 0);
+    std::vector<UINT> styles;
+    for (const compat::MessageBoxRecord& r : sys_->messageBoxes().Shown()) styles.push_back(r.type & 0xFFu);
+    EXPECT_EQ(styles, c.styles);
+  }
+  render_.jobDataState.reset();
 }
 
 }  // namespace
