@@ -65,6 +65,19 @@ bool ResolveJobType(Kppf::IDataMgr* settings, const JobTypeLocks& locks, std::st
   return true;
 }
 
+bool IsAccountPopupRequired(Kppf::IDataMgr* settings, const std::string& jobType) {
+  std::string mode, popup;
+  if (!ReadOption(settings, "AccountMode", mode)) return false;
+  if (!ReadOption(settings, mode == "Administrator" ? "AccountPopup_Admin" : "AccountPopup_User", popup)) return false;
+  if (popup != "On") return false;
+  std::string selection, accounting;
+  ReadOption(settings, "AccountIDSelection", selection);
+  ReadOption(settings, "SelectAccountingID", accounting);
+  if (selection == "UserID_AccountID" && accounting == "None") return false;
+  if (jobType == kJobTypeFax) return selection != "BillingID" && accounting != "None";
+  return true;
+}
+
 CJobSettingsChecks::CJobSettingsChecks(Kppf::IDataMgr* dataMgr, HWND owner) : dataMgr_(dataMgr), owner_(owner) {
   try {
     if (!dataMgr_ || !dataMgr_->GetResourceDllName("String", dlls_)) dlls_.clear();

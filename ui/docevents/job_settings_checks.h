@@ -48,6 +48,14 @@ struct JobTypeLocks {
 // "NormalPrint". `fixed` is cleared first.
 bool ResolveJobType(Kppf::IDataMgr* settings, const JobTypeLocks& locks, std::string& jobType, bool& fixed);
 
+// Whether the job asks for the user's details before it goes: the account
+// popup of the chosen side ("AccountMode" "Administrator" the _Admin key,
+// else the _User key) reads "On", and the account data it asks for is
+// needed: not with user and account IDs and no accounting ID, not for a
+// fax job billed by billing ID, and for a fax job only with an accounting
+// ID. False when the mode or the popup cannot be read.
+bool IsAccountPopupRequired(Kppf::IDataMgr* settings, const std::string& jobType);
+
 class CJobSettingsChecks {
  public:
   // Neither is owned; the data manager outlives the checks.

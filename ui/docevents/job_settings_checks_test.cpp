@@ -95,6 +95,52 @@ TEST(ResolveJobTypeTest, TheJobTypeFollowsTheLocksAndTheInstalledStorage) {
   }
 }
 
+TEST(AccountPopupTest, TheUserDetailsAreAskedForWhenThePopupIsOnAndTheAccountDataIsNeeded) {
+  const Settings userOn = {{"AccountMode", "User"}, {"AccountPopup_User", "On"}};
+  struct Case {
+    const char* what;
+    Settings settings;
+    const char* jobType;
+    bool required;
+  } cases[] = {
+      {"popup on", {}, "NormalPrint", true},
+      {"popup off", {{"AccountPopup_User", "Off"}}, "NormalPrint", false},
+      {"popup reading other than On", {{"AccountPopup_User", "on"}}, "NormalPrint", false},
+      {"user and account IDs, no accounting ID",
+       {{"AccountIDSelection", "UserID_AccountID"}, {"SelectAccountingID", "None"}},
+       "NormalPrint",
+       false},
+      {"user and account IDs with an account ID",
+       {{"AccountIDSelection", "UserID_AccountID"}, {"SelectAccountingID", "AccountID"}},
+       "NormalPrint",
+       true},
+      {"no accounting ID without user and account IDs", {{"AccountIDSelection", "BillingID"}, {"SelectAccountingID", "None"}},
+       "NormalPrint", true},
+      {"fax billed by billing ID", {{"AccountIDSelection", "BillingID"}, {"SelectAccountingID", "AccountID"}}, "Fax",
+       false},
+      {"fax with an accounting ID", {{"AccountIDSelection", "UserID"}, {"SelectAccountingID", "AccountID"}}, "Fax",
+       true},
+      {"fax without an accounting ID", {{"AccountIDSelection", "UserID"}, {"SelectAccountingID", "None"}}, "Fax", false},
+      {"fax, selections unreadable", {}, "Fax", true},
+      {"administrator side off, user side on", {{"AccountMode", "Administrator"}, {"AccountPopup_Admin", "Off"}},
+       "NormalPrint", false},
+      {"administrator side on", {{"AccountMode", "Administrator"}, {"AccountPopup_Admin", "On"},
+                                 {"AccountPopup_User", "Off"}},
+       "NormalPrint", true},
+      {"administrator popup unreadable", {{"AccountMode", "Administrator"}}, "NormalPrint", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScriptedDataMgr data;
+    for (const auto& [feature, option] : userOn) data.current[feature] = option;
+    for (const auto& [feature, option] : c.settings) data.current[feature] = option;
+    EXPECT_EQ(IsAccountPopupRequired(&data, c.jobType), c.required);
+  }
+  testing::ScriptedDataMgr unreadable;
+  unreadable.current = {{"AccountPopup_User", "On"}};
+  EXPECT_FALSE(IsAccountPopupRequired(&unreadable, "NormalPrint")) << "the account mode cannot be read";
+}
+
 // The boxes the checks show, with their caption and text ids, from a data
 // manager whose string modules hold a marker for every id.
 class JobSettingsChecksTest : public ::testing::Test {
