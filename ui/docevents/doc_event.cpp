@@ -10,6 +10,7 @@
 #include "compat/spooler.h"
 #include "compat/window_state.h"
 #include "compat/printer_dc.h"
+#include "compat/shellapi.h"
 #include "compat/winddiui.h"
 #include "framework/constraints/settings_predicates.h"
 #include "framework/model/description_cache.h"
@@ -18,8 +19,10 @@
 #include "framework/settings/customize_info.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/docevents/ddm_session.h"
+#include "ui/docevents/accounting_web_page.h"
 #include "ui/docevents/doc_prop_file.h"
 #include "ui/docevents/job_settings_checks.h"
+#include "ui/docevents/job_setting_reads.h"
 #include "ui/docevents/job_time_data_mgr.h"
 #include "ui/docevents/render_send_data.h"
 #include "ui/docevents/secret_memory.h"
@@ -439,7 +442,25 @@ int CDocEvent::RunJobPrompts() {
 }
 
 void CDocEvent::HandOffToDocumentMonitor() {}
-void CDocEvent::OpenAccountingWebPage() {}
+bool CDocEvent::OpenAccountingWebPage() {
+  if (jobStarted_) return false;
+  std::string system, selection, page;
+  if (!ReadJobOption(&model_, "AccountingSystem", system) || system == "None") return false;
+  if (!ReadJobOption(&model_, "AccountIDSelection", selection) || selection == "BillingID") return false;
+  if (!ReadJobOption(&model_, "SpecifyURL", page)) return false;
+  Kppf::JobAccountRecord record;
+  const bool haveRecord =
+      Kppf::kJobInfoEntryTable[Kppf::kJobInfoAccountRecord - 1].type == Kppf::kJobInfoBinary &&
+      jobInfo_.GetAccountRecord(record);
+  std::u16string identity = AccountingIdentity(haveRecord ? &record : nullptr,
+                                               jobInfo_.GetString(Kppf::kJobInfoUserName));
+  WipeForRelease(&record, sizeof record);
+  std::u16string url;
+  if (!BuildAccountingPageUrl(page, identity, url)) return false;
+  const HINSTANCE opened = ShellExecuteW(nullptr, reinterpret_cast<LPCWSTR>(u"open"),
+                                         reinterpret_cast<LPCWSTR>(url.c_str()), nullptr, nullptr, SW_SHOW);
+  return reinterpret_cast<INT_PTR>(opened) > 32;
+}
 
 bool CDocEvent::IsFormJobOnSharedPrinter() {
   if (JobType() != kJobTypeForm || phase_ != 3) return false;

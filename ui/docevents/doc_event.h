@@ -135,11 +135,14 @@ class CDocEvent {
   bool IsBillingPasscodeShort();
   int GetMinDigitPasscode();
   // The job information gets the job id and what the table fills itself
-  // from the model; the document-monitor hand-off and the accounting web
-  // page do nothing yet.
+  // from the model; the document-monitor hand-off does nothing yet.
   void FillJobInfo(int32_t jobId);
   void HandOffToDocumentMonitor();
-  void OpenAccountingWebPage();
+  // Before the job started: opens "SpecifyURL" (an http: or https: address)
+  // for the job's user in the browser (ui/docevents/accounting_web_page.h),
+  // unless there is no accounting ("AccountingSystem" "None") or the job is
+  // billed by billing ID. True when the shell opened it.
+  bool OpenAccountingWebPage();
   // The job type is "Form", the render plug-in renders this DC (phase 3)
   // and the printer is both shared and on the network.
   bool IsFormJobOnSharedPrinter();

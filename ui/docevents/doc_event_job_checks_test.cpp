@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "compat/testing/message_box.h"
+#include "compat/testing/process.h"
+#include "framework/platform/text_conv.h"
 #include "compat/testing/spooler.h"
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
@@ -189,6 +191,63 @@ TEST_F(JobChecksTest, AFormJobOnASharedNetworkPrinterIsConfirmedBeforeItGoes) {
     EXPECT_EQ(styles, c.styles);
   }
   render_.jobDataState.reset();
+}
+
+// The accounting web page of a printer that launches the browser: opened
+// once the job data went, for an http: or https: address only.
+constexpr char kWebPageFeatures[] = R"(*Feature: LaunchWebBrowser
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *InputType: PickOne
+    *DMOrder: 41
+    *DefaultOption: Off
+    *Option: Off
+    {
+        *Value: 0
+    }
+    *Option: On
+    {
+        *Value: 1
+    }
+}
+*Feature: SpecifyURL
+{
+    *OEMDataType: OEMDM_MUST
+    *DMOrder: 42
+    *DataType: STR(128)
+    *InputType: Text
+    *MaxLength: 127
+    *DefaultOption: ""
+}
+)";
+
+TEST_F(JobChecksTest, TheAccountingWebPageOpensForTheJobsUserAfterTheJobDataWent) {
+  struct Case {
+    const char* what;
+    Settings settings;
+    bool opened;
+  } cases[] = {
+      {"launching, a web address", {{"LaunchWebBrowser", "On"}, {"SpecifyURL", "http://acct.example/p"}}, true},
+      {"not launching", {{"LaunchWebBrowser", "Off"}, {"SpecifyURL", "http://acct.example/p"}}, false},
+      {"launching, a file address", {{"LaunchWebBrowser", "On"}, {"SpecifyURL", "file:///etc/passwd"}}, false},
+      {"launching, a program", {{"LaunchWebBrowser", "On"}, {"SpecifyURL", "calc.exe"}}, false},
+  };
+  Prepare(false, kWebPageFeatures);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys_->processes().Clear();
+    const Printed printed = Print(c.settings);
+    ASSERT_GT(printed.job, 0);
+    const std::vector<compat::ShellExecution> calls = sys_->processes().ShellExecutions();
+    ASSERT_EQ(calls.size(), c.opened ? 1u : 0u);
+    if (!c.opened) continue;
+    EXPECT_EQ(calls[0].verb, u"open");
+    EXPECT_EQ(calls[0].file.rfind(u"http://acct.example/p?kpid=", 0), 0u) << Kppf::WideToUtf8(calls[0].file);
+    EXPECT_GT(calls[0].file.size(), std::u16string(u"http://acct.example/p?kpid=").size()) << "the user is named";
+    EXPECT_EQ(calls[0].parameters, u"");
+    EXPECT_EQ(calls[0].showCommand, SW_SHOW);
+  }
 }
 
 }  // namespace
