@@ -22,6 +22,7 @@
 #include "ui/docevents/accounting_web_page.h"
 #include "ui/docevents/doc_prop_file.h"
 #include "ui/docevents/job_settings_checks.h"
+#include "ui/docevents/job_destination.h"
 #include "ui/docevents/job_setting_reads.h"
 #include "ui/docevents/job_time_data_mgr.h"
 #include "ui/docevents/render_send_data.h"
@@ -441,6 +442,13 @@ int CDocEvent::RunJobPrompts() {
   return result;
 }
 
+bool CDocEvent::SetDestinationText() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  jobInfo_.SetStringW(Kppf::kJobInfoStorageTarget,
+                      BuildDestinationText(dataMgr.get(), JobType(), kind_ == kDocEventPostScript));
+  return true;
+}
+
 void CDocEvent::HandOffToDocumentMonitor() {}
 bool CDocEvent::OpenAccountingWebPage() {
   if (jobStarted_) return false;
@@ -483,6 +491,7 @@ void CDocEvent::FillJobInfo(int32_t jobId) {
       jobInfo_.SetAccountRecord(record);
     }
   }
+  SetDestinationText();
   if (Kppf::kJobInfoEntryTable[Kppf::kJobInfoJobId - 1].type == Kppf::kJobInfoInt32)
     jobInfo_.SetInt32(Kppf::kJobInfoJobId, jobId);
   try {

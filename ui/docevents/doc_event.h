@@ -134,9 +134,13 @@ class CDocEvent {
   bool ConfirmFormJob();
   bool IsBillingPasscodeShort();
   int GetMinDigitPasscode();
-  // The job information gets the job id and what the table fills itself
-  // from the model; the document-monitor hand-off does nothing yet.
+  // The job information gets the destination text, the job id and what
+  // the table fills itself from the model; the document-monitor hand-off
+  // does nothing yet.
   void FillJobInfo(int32_t jobId);
+  // Entry 11 (ui/docevents/job_destination.h); the Unidrv core's mailbox
+  // tray (entry 25) is not read yet. True.
+  bool SetDestinationText();
   void HandOffToDocumentMonitor();
   // Before the job started: opens "SpecifyURL" (an http: or https: address)
   // for the job's user in the browser (ui/docevents/accounting_web_page.h),
