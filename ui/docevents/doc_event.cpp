@@ -6,13 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "compat/combase.h"
 #include "compat/fileapi.h"
 #include "compat/spooler.h"
 #include "compat/window_state.h"
 #include "compat/printer_dc.h"
 #include "compat/shellapi.h"
 #include "compat/winddiui.h"
+#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/settings_predicates.h"
+#include "framework/platform/accounting_tool.h"
+#include "framework/platform/doc_monitor_library.h"
+#include "framework/platform/text_conv.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/host_process.h"
 #include "framework/platform/preconfig_info.h"
@@ -27,6 +32,7 @@
 #include "ui/docevents/job_time_data_mgr.h"
 #include "ui/docevents/render_send_data.h"
 #include "ui/docevents/secret_memory.h"
+#include "ui/docevents/user_details_prompt.h"
 
 namespace sheetui {
 
@@ -45,7 +51,14 @@ int32_t QueryState(CDocEvent& event, int32_t selector) {
   return output[0];
 }
 
+DocumentMonitorJobFactory& MonitorJobFactory() {
+  static DocumentMonitorJobFactory factory;
+  return factory;
+}
+
 }  // namespace
+
+void SetDocumentMonitorJobFactory(DocumentMonitorJobFactory factory) { MonitorJobFactory() = std::move(factory); }
 
 CDocEvent::CDocEvent(HANDLE printer, int kind) : printer_(printer), kind_(kind) {}
 
@@ -53,9 +66,7 @@ CDocEvent::~CDocEvent() {
   DeleteUnreadJobInfoFile();
   section_ = nullptr;
   WipeForRelease(devmode_.get(), devmodeSize_);
-  WipeForRelease(accountUserId_.data(), sizeof accountUserId_);
-  WipeForRelease(accountPassword_.data(), sizeof accountPassword_);
-  WipeForRelease(accountId_.data(), sizeof accountId_);
+  WipeForRelease(&account_, sizeof account_);
 }
 
 int CDocEvent::Escape(ULONG code, ULONG inputSize, const void* input, ULONG outputSize, void* output) {
@@ -435,21 +446,121 @@ bool CDocEvent::ConfirmFormJob() {
 }
 
 int CDocEvent::RunJobPrompts() {
-  CJobTimeDataMgr dataMgr(&model_, description_);
-  const HWND owner = GetActiveWindow();
   int result = DOCUMENTEVENT_SUCCESS;
-  if (!CheckSecurePrintData(dataMgr.get(), owner)) result = DOCUMENTEVENT_FAILURE;
+  bool cancelled = false;
+  {
+    CJobTimeDataMgr dataMgr(&model_, description_);
+    const HWND owner = GetActiveWindow();
+    if (JobType() == kJobTypeFax && !ReadOneTimeFaxFile(jobInfo_) &&
+        !RunFaxPrompt(dataMgr.get(), owner, jobInfo_, &cancelled))
+      result = DOCUMENTEVENT_FAILURE;
+    if (!CheckSecurePrintData(dataMgr.get(), owner)) result = DOCUMENTEVENT_FAILURE;
+    std::string system;
+    if (result == DOCUMENTEVENT_SUCCESS && ReadJobOption(&model_, "AccountingSystem", system)) {
+      if (system == "UseTool") {
+        if (Kppf::IsAccountingToolInstalled()) {
+          CAccountToolPrompt prompt(true, &account_);
+          bool answered = false;
+          if (SUCCEEDED(CoInitialize(nullptr))) answered = prompt.Run(owner, &cancelled);
+          accountTool_ = answered;
+          if (!answered) result = DOCUMENTEVENT_FAILURE;
+        }
+      } else if (system == "Standard" && IsAccountPopupRequiredForJob()) {
+        std::unique_ptr<Kppf::ICstHandler> constraints;
+        try {
+          constraints = Kppf::CCstHandler::Create(description_, &model_);
+        } catch (const std::exception&) {
+          constraints.reset();
+        }
+        dataMgr.get()->SetConstraintHandler(constraints.get());
+        if (ShowEnterUserDetailsDialog(dataMgr.get(), owner) == IDCANCEL) {
+          cancelled = true;
+          result = DOCUMENTEVENT_FAILURE;
+        }
+        dataMgr.get()->SetConstraintHandler(nullptr);
+      }
+    }
+  }
+  // Set last: nothing after it may overwrite it on the way back to the
+  // application.
+  if (result == DOCUMENTEVENT_FAILURE && cancelled) SetLastError(ERROR_PRINT_CANCELLED);
   return result;
 }
 
-bool CDocEvent::SetDestinationText() {
+bool CDocEvent::ReadOneTimeFaxFile(Kppf::CJobInfoTable&) { return false; }
+
+bool CDocEvent::RunFaxPrompt(Kppf::IDataMgr*, HWND, Kppf::CJobInfoTable&, bool*) { return true; }
+
+bool CDocEvent::IsAccountPopupRequiredForJob() {
   CJobTimeDataMgr dataMgr(&model_, description_);
-  jobInfo_.SetStringW(Kppf::kJobInfoStorageTarget,
-                      BuildDestinationText(dataMgr.get(), JobType(), kind_ == kDocEventPostScript));
+  return IsAccountPopupRequired(dataMgr.get(), JobType());
+}
+
+bool CDocEvent::SetDestinationText() {
+  const std::string jobType = JobType();
+  const bool postScript = kind_ == kDocEventPostScript;
+  std::string tray;
+  if (!postScript && jobType != kJobTypeSaveToMailBox && jobType != kJobTypeForm &&
+      ReadJobOption(&model_, "MailboxTray", tray) && tray == "True")
+    SetMailboxTrayText();
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  jobInfo_.SetStringW(Kppf::kJobInfoStorageTarget, BuildDestinationText(dataMgr.get(), jobType, postScript));
   return true;
 }
 
-void CDocEvent::HandOffToDocumentMonitor() {}
+bool CDocEvent::SetMailboxTrayText() {
+  DWORD needed = 0;
+  if (GetPrinterW(printer_, 9, nullptr, 0, &needed) || needed < sizeof(PRINTER_INFO_9W)) return true;
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer_, 9, info.data(), needed, &needed)) return true;
+  PRINTER_INFO_9W record;
+  std::memcpy(&record, info.data(), sizeof record);
+  if (!record.pDevMode) return true;
+  const DEVMODEW* given = record.pDevMode;
+  const DWORD size = static_cast<DWORD>(given->dmSize) + given->dmDriverExtra;
+  std::vector<BYTE> devmode(size);
+  std::memcpy(devmode.data(), given, size);
+  const char* option = nullptr;
+  HRESULT read = E_FAIL;
+  try {
+    read = model_.GetOptionFromDevmode(reinterpret_cast<const DEVMODEW*>(devmode.data()), size, "OutputMethod",
+                                       &option);
+  } catch (const std::exception&) {
+    read = E_FAIL;
+  }
+  if (read != S_OK || !option) return true;
+  const std::string method = option;
+  jobInfo_.SetStringW(Kppf::kJobInfoOutputMethod, Kppf::Utf8ToWide(method));
+  try {
+    Kppf::ApplyMailboxBinRule(model_, method);
+  } catch (const std::exception&) {
+  }
+  return true;
+}
+
+void CDocEvent::HandOffToDocumentMonitor() {
+  if (!IsModelCapSupported("CapSupport_JOBLENS")) return;
+  void* probe = Kppf::JobLensInitialize(0);
+  Kppf::JobLensUninitialize(probe);
+  if (!probe) return;
+  if (!IsDocumentMonitorAllowed()) return;
+  std::string use;
+  if (!ReadJobOption(&model_, "UseDocumentMonitor", use) || use != "On") return;
+  const DocumentMonitorJobFactory& factory = MonitorJobFactory();
+  std::unique_ptr<IDocumentMonitorJob> job = factory ? factory() : nullptr;
+  if (!job) return;
+  if (job->Open(jobInfo_, model_) && job->Session()) {
+    job->Execute();
+    if (job->Accepted()) Kppf::JobLensExec(job->Session());
+  }
+  job->Reset();
+}
+
+bool CDocEvent::IsDocumentMonitorAllowed() {
+  std::string pdl;
+  return !(ReadJobOption(&model_, "PDLKind", pdl) && pdl == "PCL" && JobType() == kJobTypeForm);
+}
+
 bool CDocEvent::OpenAccountingWebPage() {
   if (jobStarted_) return false;
   std::string system, selection, page;
@@ -501,9 +612,9 @@ void CDocEvent::FillJobInfo(int32_t jobId) {
   if (accountTool_) {
     Kppf::JobAccountRecord record;
     if (jobInfo_.GetAccountRecord(record)) {
-      std::memcpy(record.ownerName.data(), accountUserId_.data(), sizeof accountUserId_);
-      std::memcpy(record.accountId.data(), accountId_.data(), sizeof accountId_);
-      std::memcpy(record.ownerPassword.data(), accountPassword_.data(), sizeof accountPassword_);
+      std::memcpy(record.ownerName.data(), account_.userId.data(), sizeof account_.userId);
+      std::memcpy(record.accountId.data(), account_.accountId.data(), sizeof account_.accountId);
+      std::memcpy(record.ownerPassword.data(), account_.password.data(), sizeof account_.password);
       record.billingId.fill(u'\0');
       record.billingPassword.fill(u'\0');
       jobInfo_.SetAccountRecord(record);

@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "compat/testing/message_box.h"
+#include "compat/testing/module.h"
 #include "compat/testing/process.h"
+#include "compat/testing/ui_actions.h"
+#include "compat/testing/ui_script.h"
 #include "framework/platform/text_conv.h"
 #include "compat/testing/spooler.h"
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/docevents/render_send_data.h"
+#include "ui/docevents/scramble_text.h"
 #include "ui/testing/doc_event_fixture.h"
+#include "ui/testing/fake_account_tool_prompt.h"
 #include "ui/testing/job_data_block_reader.h"
 
 namespace {
@@ -34,6 +39,8 @@ class JobChecksTest : public DocEventTest {
     int job = 0;
     DWORD lastError = 0;
     std::optional<std::string> jobType;
+    std::optional<Kppf::JobAccountRecord> account;  // entry 16
+    std::string outputMethod;                       // entry 25
   };
   Printed Print(const Settings& settings) {
     const std::vector<BYTE> devmode = DevmodeWith(settings);
@@ -59,6 +66,9 @@ class JobChecksTest : public DocEventTest {
         Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kRenderHook);
         EXPECT_TRUE(table.Parse(item.data.data(), item.data.size()));
         printed.jobType = table.GetString(Kppf::kJobInfoJobType);
+        Kppf::JobAccountRecord record;
+        if (table.GetAccountRecord(record)) printed.account = record;
+        printed.outputMethod = table.GetString(Kppf::kJobInfoOutputMethod);
       }
     }
     return printed;
@@ -248,6 +258,195 @@ TEST_F(JobChecksTest, TheAccountingWebPageOpensForTheJobsUserAfterTheJobDataWent
     EXPECT_EQ(calls[0].parameters, u"");
     EXPECT_EQ(calls[0].showCommand, SW_SHOW);
   }
+}
+
+// The accounting system in the DEVMODE, in place of the sample's, which
+// the printer's properties keep.
+constexpr char kAccountingSystemInDevmode[] = R"(*Feature: AccountingSystem
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *InputType: PickOne
+    *DMOrder: 46
+    *DefaultOption: Standard
+    *Option: None
+    {
+        *Value: 0
+    }
+    *Option: Standard
+    {
+        *Value: 1
+    }
+    *Option: UseTool
+    {
+        *Value: 2
+    }
+}
+)";
+
+// The accounting tool's prompt of a printer whose accounting system is the
+// outside tool: its answers reach the job's account record, marked as the
+// tool's; the user's cancel fails StartDocW with ERROR_PRINT_CANCELLED; a
+// printer without the tool prints without asking.
+TEST_F(JobChecksTest, TheAccountingToolsAnswersReachTheJobsAccountRecord) {
+  const std::string answer = std::string("UserID=tooluser") + '\0' + "Password=pw1234" + '\0' + "AccountID=acct7" +
+                             '\0' + '\0';
+  struct Case {
+    const char* what;
+    bool installed;
+    HRESULT promptAnswer;
+    bool prints;
+    DWORD lastError;
+    bool fromTool;
+  } cases[] = {
+      {"confirmed", true, 0, true, 0, true},
+      {"cancelled", true, 1, false, ERROR_PRINT_CANCELLED, false},
+      {"failed", true, 2, false, 0, false},
+      {"no tool installed", false, 0, true, 0, false},
+  };
+  Prepare(false, kAccountingSystemInDevmode, {"AccountingSystem"});
+  char stored[sheetui::kScrambleTextOutput + 1] = {};
+  ASSERT_EQ(sheetui::ScrambleText("pw1234", stored), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sheetui::testing::FakeAccountToolScript script;
+    script.answer = answer;
+    script.promptAnswer = c.promptAnswer;
+    if (c.installed) sheetui::testing::RegisterFakeAccountTool(*sys_, script);
+    const int comBefore = sys_->com().ThreadInitializeCount();
+    const Printed printed = Print({{"AccountingSystem", "UseTool"}});
+    sys_->com().UnregisterClass(Kppf::kAccountingToolClass);
+    EXPECT_EQ(printed.job > 0, c.prints);
+    if (!c.prints && c.lastError) EXPECT_EQ(printed.lastError, c.lastError);
+    if (!c.prints && !c.lastError) EXPECT_NE(printed.lastError, ERROR_PRINT_CANCELLED);
+    EXPECT_EQ(sys_->com().ThreadInitializeCount(), comBefore);
+    EXPECT_EQ(script.live, 0);
+    if (!c.installed) EXPECT_TRUE(script.calls.empty());
+    if (!c.prints) continue;
+    ASSERT_TRUE(printed.account);
+    const Kppf::JobAccountRecord& record = *printed.account;
+    EXPECT_EQ((record.flags & Kppf::JobAccountRecord::kFlagFromPrompt) != 0, c.fromTool);
+    if (!c.fromTool) continue;
+    EXPECT_EQ(std::u16string(record.ownerName.data()), u"tooluser");
+    EXPECT_EQ(std::u16string(record.accountId.data()), u"acct7");
+    EXPECT_EQ(Kppf::WideToUtf8(record.ownerPassword.data()), stored) << "the password in its stored form";
+    EXPECT_EQ(std::u16string(record.billingId.data()), u"");
+    EXPECT_EQ(std::u16string(record.billingPassword.data()), u"");
+  }
+}
+
+// The account settings of the user-details prompt's decision, kept in the
+// DEVMODE.
+constexpr char kAccountPopupFeatures[] = R"(*Feature: AccountMode
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *InputType: PickOne
+    *DMOrder: 43
+    *DefaultOption: User
+    *Option: User
+    {
+        *Value: 0
+    }
+    *Option: Administrator
+    {
+        *Value: 1
+    }
+}
+*Feature: AccountPopup_User
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *InputType: PickOne
+    *DMOrder: 44
+    *DefaultOption: Off
+    *Option: Off
+    {
+        *Value: 0
+    }
+    *Option: On
+    {
+        *Value: 1
+    }
+}
+*Feature: SelectAccountingID
+{
+    *OEMDataType: OEMDM_MUST
+    *DataType: BYTE
+    *InputType: PickOne
+    *DMOrder: 45
+    *DefaultOption: AccountID
+    *Option: AccountID
+    {
+        *Value: 0
+    }
+    *Option: None
+    {
+        *Value: 1
+    }
+}
+)";
+
+HRESULT AnswerProtected(BOOL* isProtected) {
+  *isProtected = TRUE;
+  return S_OK;
+}
+
+// The user-details prompt of the driver's own accounting: confirmed, what
+// the user entered is kept for him (unless a protected-mode browser prints);
+// cancelled, message 76 tells it, the settings go back and StartDocW fails
+// with ERROR_PRINT_CANCELLED. A job that needs no details is not prompted.
+TEST_F(JobChecksTest, TheUserDetailsPromptIsConfirmedOrCancelledBeforeTheJobGoes) {
+  constexpr int kPromptTemplate = 216;
+  constexpr int kOwnerNameItem = 2520;
+  struct Case {
+    const char* what;
+    const char* popup;
+    bool confirm;
+    bool protectedMode;
+    bool prompted;
+    bool prints;
+    const char* kept;  // JobOwnerName_User as the user's settings hold it afterwards
+    std::vector<UINT> styles;
+  } cases[] = {
+      {"confirmed", "On", true, false, true, true, "carol", {}},
+      {"confirmed in a protected-mode browser", "On", true, true, true, true, "", {}},
+      {"cancelled", "On", false, false, true, false, "", {0x30}},
+      {"no prompt needed", "Off", true, false, false, true, "", {}},
+  };
+  Prepare(false, kAccountPopupFeatures);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys_->messageBoxes().Clear();
+    sys_->messageBoxes().SetStandingReply(std::nullopt);
+    if (!c.styles.empty()) sys_->messageBoxes().QueueReply(IDOK);
+    sys_->uiScript().ClearModals();
+    sys_->modules().HideBuiltin("ieframe.dll", c.protectedMode);
+    if (c.protectedMode)
+      sys_->modules().AddFakeModule("ieframe.dll",
+                                    {{"IEIsProtectedModeProcess", compat::ExportOf(&AnswerProtected)}});
+    else
+      sys_->modules().RemoveFakeModule("ieframe.dll");
+    auto script = compat::testing::ModalScript::Dialog(kPromptTemplate);
+    script.Do("owner name", compat::testing::steps::Type(kOwnerNameItem, u"carol"));
+    if (c.confirm) script.PressOK();
+    else script.PressCancel();
+    if (c.prompted) sys_->uiScript().QueueAnswer(script);
+    const Printed printed = Print({{"AccountingSystem", "Standard"},
+                                   {"AccountPopup_User", c.popup},
+                                   {"JobOwnerName_User", ""},
+                                   {"SelectAccountingID", "AccountID"}});
+    EXPECT_EQ(printed.job > 0, c.prints);
+    if (!c.prints) EXPECT_EQ(printed.lastError, ERROR_PRINT_CANCELLED);
+    EXPECT_EQ(sys_->uiScript().Modals().size(), c.prompted ? 1u : 0u);
+    std::vector<UINT> styles;
+    for (const compat::MessageBoxRecord& r : sys_->messageBoxes().Shown()) styles.push_back(r.type & 0xFFu);
+    EXPECT_EQ(styles, c.styles);
+    EXPECT_EQ(KeptOption("JobOwnerName_User"), c.kept);
+
+  }
+  sys_->modules().HideBuiltin("ieframe.dll", false);
+  sys_->modules().RemoveFakeModule("ieframe.dll");
 }
 
 }  // namespace

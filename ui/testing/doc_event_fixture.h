@@ -278,6 +278,23 @@ class DocEventTest : public OemUiTest {
     return devmode;
   }
 
+  // `feature` as a new settings model of the printer reads it from the
+  // sample's default DEVMODE and the user's and printer's kept settings.
+  std::string KeptOption(const std::string& feature) {
+    std::vector<BYTE> devmode = devmode_;
+    Kppf::CDeviceModelMgr model;
+    model.SetDeviceDescription(Kppf::CDXDSingleton::Instance().GetDescription(printer_));
+    model.SetPrinter(printer_);
+    model.SetCoreHelperUni(&Uni());
+    model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
+    model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + SectionOffset(false)));
+    EXPECT_EQ(model.Initialize(true), S_OK);
+    model.LoadSettings(printer_, kSettingsTypeJobPrompt, true);
+    std::string option;
+    EXPECT_EQ(model.GetCurrentOption(feature, option), S_OK) << feature;
+    return option;
+  }
+
   // The job object of the DC made last.
   CDocEvent* LastHandler() {
     return driver_->printers.empty() ? nullptr : FindDocEventHandler(driver_->printers.back());
