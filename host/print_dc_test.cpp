@@ -191,6 +191,42 @@ TEST_F(PrintDcTest, TheJobsMessageBoxesTakeTheAnswersInOrder) {
   }
 }
 
+// A printer whose jobs ask for the user's details: the prompt of the
+// sample (its owner-name box, item 2520) is filled from an @FILE script and
+// its answer reaches the job information; cancelled, message 76 is
+// answered and StartDocW fails with ERROR_PRINT_CANCELLED (63).
+TEST_F(PrintDcTest, TheUserDetailsPromptIsAnsweredFromAScript) {
+  const std::filesystem::path confirm = folder_ / "confirm.txt";
+  std::ofstream(confirm) << "# the user-details prompt\ntype 2520 carol\ndialog ok\n";
+  const std::filesystem::path cancel = folder_ / "cancel.txt";
+  std::ofstream(cancel) << "dialog cancel\nok\n";
+  const std::filesystem::path dangling = folder_ / "dangling.txt";
+  std::ofstream(dangling) << "type 2520 carol\n";
+  struct Case {
+    const char* what;
+    std::string answer;
+    int code;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"confirmed", "@" + confirm.string(), 0,
+       {"      owner: \"carol\"\n", "      account record: flags 0x00000002, owner \"carol\"\n"}},
+      {"cancelled", "@" + cancel.string(), 1,
+       {"StartDocW: error 63", "\"User Details\": \"The user details were not entered. The job is not printed.\" -> ok"}},
+      {"typing without a dialog", "@" + dangling.string(), 2, {"'type' lines without a 'dialog ok'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintOptions options = Options();
+    options.settings = {"AccountingSystem=Standard", "AccountPopup_User=On"};
+    options.answers = {c.answer};
+    options.show = true;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrint(options, out, err), c.code) << out.str() << err.str();
+    for (const std::string& line : c.says)
+      EXPECT_NE((out.str() + err.str()).find(line), std::string::npos) << line << "\n" << out.str() << err.str();
+  }
+}
+
 TEST_F(PrintDcTest, BadAnswersAndOptionsAreRefused) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--answer", "maybe"}, std::vector<std::string>{"--shared"},

@@ -335,58 +335,6 @@ TEST_F(JobChecksTest, TheAccountingToolsAnswersReachTheJobsAccountRecord) {
   }
 }
 
-// The account settings of the user-details prompt's decision, kept in the
-// DEVMODE.
-constexpr char kAccountPopupFeatures[] = R"(*Feature: AccountMode
-{
-    *OEMDataType: OEMDM_MUST
-    *DataType: BYTE
-    *InputType: PickOne
-    *DMOrder: 43
-    *DefaultOption: User
-    *Option: User
-    {
-        *Value: 0
-    }
-    *Option: Administrator
-    {
-        *Value: 1
-    }
-}
-*Feature: AccountPopup_User
-{
-    *OEMDataType: OEMDM_MUST
-    *DataType: BYTE
-    *InputType: PickOne
-    *DMOrder: 44
-    *DefaultOption: Off
-    *Option: Off
-    {
-        *Value: 0
-    }
-    *Option: On
-    {
-        *Value: 1
-    }
-}
-*Feature: SelectAccountingID
-{
-    *OEMDataType: OEMDM_MUST
-    *DataType: BYTE
-    *InputType: PickOne
-    *DMOrder: 45
-    *DefaultOption: AccountID
-    *Option: AccountID
-    {
-        *Value: 0
-    }
-    *Option: None
-    {
-        *Value: 1
-    }
-}
-)";
-
 HRESULT AnswerProtected(BOOL* isProtected) {
   *isProtected = TRUE;
   return S_OK;
@@ -414,7 +362,7 @@ TEST_F(JobChecksTest, TheUserDetailsPromptIsConfirmedOrCancelledBeforeTheJobGoes
       {"cancelled", "On", false, false, true, false, "", {0x30}},
       {"no prompt needed", "Off", true, false, false, true, "", {}},
   };
-  Prepare(false, kAccountPopupFeatures);
+  Prepare();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sys_->messageBoxes().Clear();
