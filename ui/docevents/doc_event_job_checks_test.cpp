@@ -3,11 +3,13 @@
 // StartDocW, and a too-short secure-print passcode may print normally.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "compat/testing/debug_output.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/module.h"
 #include "compat/testing/process.h"
@@ -17,6 +19,7 @@
 #include "compat/testing/spooler.h"
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
+#include "framework/platform/debug_log.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/docevents/render_send_data.h"
 #include "ui/docevents/scramble_text.h"
@@ -395,6 +398,37 @@ TEST_F(JobChecksTest, TheUserDetailsPromptIsConfirmedOrCancelledBeforeTheJobGoes
   }
   sys_->modules().HideBuiltin("ieframe.dll", false);
   sys_->modules().RemoveFakeModule("ieframe.dll");
+}
+
+// With the debug and trace logs on, the clear password the accounting tool
+// answered is kept nowhere: not in a log, a file or the debug output; the
+// job carries its stored form only.
+TEST_F(JobChecksTest, NoLogOrFileKeepsTheAccountingToolsClearPassword) {
+  const std::string password = "kq7319pw";
+  Prepare(false, kAccountingSystemInDevmode, {"AccountingSystem"});
+  const std::filesystem::path config = sys_.Host(u"C:\\data\\log.cfg");
+  std::filesystem::create_directories(config.parent_path());
+  compat::testing::WriteHostFile(config, "[Log]\r\nLog=0xFFFFFFFF\r\n");
+  Kppf::CloseDebugLog();
+  Kppf::SetDebugLogConfigPath(u"C:\\data\\log.cfg");
+  Kppf::InitDebugLog();
+  ASSERT_NE(Kppf::GetDebugLogSwitches(), 0u);
+  Kppf::SetTraceLogThreshold(Kppf::kTraceInfo);
+  ASSERT_TRUE(Kppf::SetTraceLogBaseName(u"docevents"));
+  sheetui::testing::FakeAccountToolScript script;
+  script.answer = "UserID=u1" + std::string(1, '\0') + "Password=" + password + '\0' + '\0';
+  sheetui::testing::RegisterFakeAccountTool(*sys_, script);
+  const Printed printed = Print({{"AccountingSystem", "UseTool"}});
+  sys_->com().UnregisterClass(Kppf::kAccountingToolClass);
+  Kppf::SetTraceLogThreshold(Kppf::kTraceNone);
+  Kppf::CloseDebugLog();
+  ASSERT_GT(printed.job, 0);
+  ASSERT_TRUE(printed.account);
+  EXPECT_NE(Kppf::WideToUtf8(printed.account->ownerPassword.data()), "");
+  std::string where;
+  EXPECT_FALSE(sheetui::testing::AnyFileHolds(sys_->root(), password, where)) << where;
+  const std::u16string debug = sys_->debugOutput().Joined();
+  EXPECT_EQ(debug.find(std::u16string(password.begin(), password.end())), std::u16string::npos);
 }
 
 }  // namespace

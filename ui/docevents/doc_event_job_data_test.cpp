@@ -299,24 +299,7 @@ TEST_F(JobDataTest, TheJobDatasBuffersAreWipedOnEveryRoad) {
 }
 
 
-// Whether any file below `root` holds `secret`, in ANSI or in UTF-16; the
-// first such file in `where`.
-bool AnyFileHolds(const std::filesystem::path& root, const std::string& secret, std::string& where) {
-  std::string wide;
-  for (const char c : secret) {
-    wide.push_back(c);
-    wide.push_back('\0');
-  }
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string bytes = compat::testing::ReadFileBytes(entry.path());
-    if (bytes.find(secret) != std::string::npos || bytes.find(wide) != std::string::npos) {
-      where = entry.path().string();
-      return true;
-    }
-  }
-  return false;
-}
+using sheetui::testing::AnyFileHolds;
 
 // A job-information file that the render plug-in never reads, because its
 // document never ended (cancelled, or its DC deleted with it open), goes

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 
 #include "compat/printer_dc.h"
 #include "compat/testing/printer_dc.h"
+#include "compat/testing/source_tree.h"
 #include "compat/winddiui.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
@@ -136,6 +138,25 @@ struct FakeRender {
     return codes;
   }
 };
+
+// Whether any file below `root` holds `secret`, in ANSI or in UTF-16; the
+// first such file in `where`.
+inline bool AnyFileHolds(const std::filesystem::path& root, const std::string& secret, std::string& where) {
+  std::string wide;
+  for (const char c : secret) {
+    wide.push_back(c);
+    wide.push_back('\0');
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = compat::testing::ReadFileBytes(entry.path());
+    if (bytes.find(secret) != std::string::npos || bytes.find(wide) != std::string::npos) {
+      where = entry.path().string();
+      return true;
+    }
+  }
+  return false;
+}
 
 class FakeRenderDevice : public compat::PrinterDcDevice {
  public:
