@@ -11,6 +11,7 @@
 #include "compat/codepage.h"
 #include "compat/spooler.h"
 #include "compat/windows.h"
+#include "compat/testing/ui_actions.h"
 #include "compat/testing/system.h"
 #include "compat/printer_dc.h"
 #include "compat/testing/file_dialog.h"
@@ -71,7 +72,8 @@ const char kDescription[] =
     "  document through the render plug-in's hooks. --answer REPLY (repeatable) answers the\n"
     "  job's message boxes in order (ok, cancel, abort, retry, ignore, yes or no, with\n"
     "  +dontshow), or @FILE with one reply a line (also \"dialog ok\", \"dialog cancel\" and\n"
-    "  \"file PATH\" for the job's dialogs and file dialogs). The job goes to the file of --out,\n"
+    "  \"file PATH\" for the job's dialogs and file dialogs, \"type ID TEXT\" before a dialog's line\n"
+    "  for the text the user types into its item ID). The job goes to the file of --out,\n"
     "  or through the language monitor to the port --port, a Standard TCP/IP port of the device\n"
     "  at --device HOST:PORT or a local port writing to --to FILE; --show lists the document\n"
     "  events with their answers, the private escapes with the job data's items (passwords as\n"
@@ -235,20 +237,36 @@ bool QueueAnswers(compat::System& system, const std::vector<std::string>& answer
     } else {
       lines.push_back(answer);
     }
+    // "type ID TEXT" lines are what the user types in the next dialog.
+    std::vector<std::pair<int, std::u16string>> typed;
     for (const std::string& line : lines) {
-      if (const auto reply = compat::ParseMessageBoxReply(line)) {
+      int item = 0;
+      size_t end = 0;
+      if (line.rfind("type ", 0) == 0 && (end = line.find(' ', 5)) != std::string::npos && end > 5 &&
+          end - 5 <= 5 && line.find_first_not_of("0123456789", 5) == end &&
+          (item = std::stoi(line.substr(5, end - 5))) > 0) {
+        typed.emplace_back(item, compat::Utf8ToUtf16(line.substr(end + 1)));
+      } else if (const auto reply = compat::ParseMessageBoxReply(line)) {
         system.messageBoxes().QueueReply(*reply);
       } else if (line == "dialog ok" || line == "dialog cancel") {
-        system.uiScript().QueueAnswer(line == "dialog ok" ? compat::testing::ModalScript::Dialog().PressOK()
-                                                          : compat::testing::ModalScript::Dialog().PressCancel());
+        compat::testing::ModalScript script = compat::testing::ModalScript::Dialog();
+        for (const auto& [id, text] : typed)
+          script.Do("type " + std::to_string(id), compat::testing::steps::Type(id, text));
+        typed.clear();
+        system.uiScript().QueueAnswer(line == "dialog ok" ? script.PressOK() : script.PressCancel());
       } else if (line.rfind("file ", 0) == 0 && line.size() > 5) {
         system.uiScript().QueueAnswer(compat::testing::ChooseFile(compat::Utf8ToUtf16(line.substr(5))));
       } else {
         err << "kphost: print: --answer: '" << line
             << "' is no reply (ok, cancel, abort, retry, ignore, yes or no, with +dontshow; or in a file "
-               "also 'dialog ok', 'dialog cancel' or 'file PATH')\n";
+               "also 'dialog ok', 'dialog cancel', 'type ID TEXT' before them, or 'file PATH')\n";
         return false;
       }
+    }
+    if (!typed.empty()) {
+      err << "kphost: print: --answer " << answer << ": 'type' lines without a 'dialog ok' or 'dialog cancel' after "
+          << "them\n";
+      return false;
     }
   }
   return true;
@@ -731,6 +749,11 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       err << "kphost: print: " << failed << " failed\n";
       if (!log.refused.empty()) err << "  " << log.refused << "\n";
       for (const std::string& step : log.steps) err << "  " << step << "\n";
+      // The boxes that said why the job went no further.
+      if (options.show && !boxes.empty()) {
+        out << "message boxes of the job and their answers:\n";
+        for (const std::string& line : boxes) out << "  " << line << "\n";
+      }
       return 1;
     }
     if (!AllRepliesUsed(unusedReplies, err)) return 1;

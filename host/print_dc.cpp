@@ -9,6 +9,7 @@
 #include "compat/codepage.h"
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
+#include "framework/platform/text_conv.h"
 #include "host/demo.h"
 #include "host/pscript/ps_injection.h"
 #include "host/sample_model.h"
@@ -91,7 +92,8 @@ void JobInfoLines(const BYTE* data, size_t size, std::vector<std::string>& lines
       {Kppf::kJobInfoDocumentName, "document", false},  {Kppf::kJobInfoUserName, "user", false},
       {Kppf::kJobInfoJobType, "job type", false},       {Kppf::kJobInfoSecureUserId, "secure-print user ID", false},
       {Kppf::kJobInfoSecurePasscode, "secure-print passcode", true}, {Kppf::kJobInfoOwnerName, "owner", false},
-      {Kppf::kJobInfoOwnerPassword, "owner password", true},
+      {Kppf::kJobInfoOwnerPassword, "owner password", true}, {Kppf::kJobInfoStorageTarget, "destination", false},
+      {Kppf::kJobInfoOutputMethod, "mailbox tray's output method", false},
   };
   for (const Entry& entry : kEntries) {
     std::string text = table.GetString(entry.id);
@@ -99,6 +101,23 @@ void JobInfoLines(const BYTE* data, size_t size, std::vector<std::string>& lines
     lines.push_back(std::string("    ") + entry.name + ": " + (entry.secret ? std::string("***") : Quoted(text)));
     std::fill(text.begin(), text.end(), '\0');
   }
+  Kppf::JobAccountRecord record;
+  if (!table.GetAccountRecord(record)) return;
+  char flags[16];
+  std::snprintf(flags, sizeof flags, "0x%08X", static_cast<uint32_t>(record.flags));
+  std::string line = std::string("    account record: flags ") + flags;
+  const auto field = [&line](const char* name, const char16_t* text, bool secret) {
+    const std::u16string value(text);
+    if (value.empty()) return;
+    line += std::string(", ") + name + " " + (secret ? std::string("***") : Quoted(Kppf::WideToUtf8(value)));
+  };
+  field("owner", record.ownerName.data(), false);
+  field("account ID", record.accountId.data(), false);
+  field("owner password", record.ownerPassword.data(), true);
+  field("billing ID", record.billingId.data(), false);
+  field("billing password", record.billingPassword.data(), true);
+  lines.push_back(line);
+  std::fill(reinterpret_cast<BYTE*>(&record), reinterpret_cast<BYTE*>(&record) + sizeof record, BYTE{0});
 }
 
 void PairLines(const BYTE* data, size_t size, std::vector<std::string>& lines) {

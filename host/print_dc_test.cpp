@@ -104,7 +104,8 @@ TEST_F(PrintDcTest, ASecurePrintJobCarriesItsJobDataOnEveryRoad) {
                            Road{"separate data job", true, true}}) {
     SCOPED_TRACE(road.name);
     PrintOptions options = Options();
-    options.settings = {"JobType=SecurePrint", "SecurePrintUserID=ann", "SecurePrintPasscode=" + passcode};
+    options.settings = {"HardDisk=True", "JobType=SecurePrint", "SecurePrintUserID=ann",
+                        "SecurePrintPasscode=" + passcode};
     options.document = document;
     options.host32 = road.host32;
     options.shared = road.shared;
@@ -187,6 +188,42 @@ TEST_F(PrintDcTest, TheJobsMessageBoxesTakeTheAnswersInOrder) {
     std::ostringstream out, err;
     EXPECT_EQ(RunPrint(options, out, err), c.code) << out.str() << err.str();
     EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos) << out.str() << err.str();
+  }
+}
+
+// A printer whose jobs ask for the user's details: the prompt of the
+// sample (its owner-name box, item 2520) is filled from an @FILE script and
+// its answer reaches the job information; cancelled, message 76 is
+// answered and StartDocW fails with ERROR_PRINT_CANCELLED (63).
+TEST_F(PrintDcTest, TheUserDetailsPromptIsAnsweredFromAScript) {
+  const std::filesystem::path confirm = folder_ / "confirm.txt";
+  std::ofstream(confirm) << "# the user-details prompt\ntype 2520 carol\ndialog ok\n";
+  const std::filesystem::path cancel = folder_ / "cancel.txt";
+  std::ofstream(cancel) << "dialog cancel\nok\n";
+  const std::filesystem::path dangling = folder_ / "dangling.txt";
+  std::ofstream(dangling) << "type 2520 carol\n";
+  struct Case {
+    const char* what;
+    std::string answer;
+    int code;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"confirmed", "@" + confirm.string(), 0,
+       {"      owner: \"carol\"\n", "      account record: flags 0x00000002, owner \"carol\"\n"}},
+      {"cancelled", "@" + cancel.string(), 1,
+       {"StartDocW: error 63", "\"User Details\": \"The user details were not entered. The job is not printed.\" -> ok"}},
+      {"typing without a dialog", "@" + dangling.string(), 2, {"'type' lines without a 'dialog ok'"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintOptions options = Options();
+    options.settings = {"AccountingSystem=Standard", "AccountPopup_User=On"};
+    options.answers = {c.answer};
+    options.show = true;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrint(options, out, err), c.code) << out.str() << err.str();
+    for (const std::string& line : c.says)
+      EXPECT_NE((out.str() + err.str()).find(line), std::string::npos) << line << "\n" << out.str() << err.str();
   }
 }
 
@@ -318,4 +355,32 @@ TEST(PrivateEscapeLinesTest, AWatermarkBlockNamesItsPointAndPage) {
 }
 
 }  // namespace
+// A secure-print passcode shorter than the minimum asks whether to print
+// the job normally: OK prints it without holding it, Cancel refuses the
+// document.
+TEST_F(PrintDcTest, AShortSecurePrintPasscodeAsksWhetherToPrintNormally) {
+  for (const std::string answer : {"ok", "cancel"}) {
+    SCOPED_TRACE(answer);
+    PrintOptions options = Options();
+    options.settings = {"HardDisk=True", "JobType=SecurePrint", "SecurePrintUserID=u1", "SecurePrintPasscode=12",
+                        "MinDigitPasscode=4"};
+    options.answers = {answer};
+    options.show = true;
+    std::ostringstream out, err;
+    const int code = RunPrint(options, out, err);
+    const std::string shown = out.str();
+    if (answer == "ok") {
+      ASSERT_EQ(code, 0) << shown << err.str();
+      EXPECT_NE(shown.find("  job type: \"NormalPrint\""), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("HOLD="), std::string::npos) << "a job printed normally is not held";
+      EXPECT_NE(shown.find("\" -> ok"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("KQDj"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_NE(err.str().find("StartDocW (the driver refused the document)"), std::string::npos) << err.str();
+      EXPECT_EQ(shown.find("KQDj"), std::string::npos) << "no job data goes for a refused document";
+    }
+  }
+}
+
 }  // namespace kphost

@@ -3,24 +3,43 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "compat/combase.h"
 #include "compat/fileapi.h"
+#include "compat/spooler.h"
+#include "compat/window_state.h"
 #include "compat/printer_dc.h"
+#include "compat/shellapi.h"
 #include "compat/winddiui.h"
+#include "framework/constraints/cst_handler.h"
 #include "framework/constraints/settings_predicates.h"
+#include "framework/platform/accounting_tool.h"
+#include "framework/platform/doc_monitor_library.h"
+#include "framework/platform/text_conv.h"
 #include "framework/model/description_cache.h"
 #include "framework/platform/host_process.h"
+#include "framework/platform/preconfig_info.h"
+#include "framework/settings/customize_info.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/docevents/ddm_session.h"
+#include "ui/docevents/accounting_web_page.h"
 #include "ui/docevents/doc_prop_file.h"
+#include "ui/docevents/job_settings_checks.h"
+#include "ui/docevents/job_destination.h"
+#include "ui/docevents/job_setting_reads.h"
+#include "ui/docevents/job_time_data_mgr.h"
 #include "ui/docevents/render_send_data.h"
 #include "ui/docevents/secret_memory.h"
+#include "ui/docevents/user_details_prompt.h"
 
 namespace sheetui {
 
 namespace {
 
 constexpr char kCreateJobType[] = "DocEventCreateJobType";
+constexpr char kJobTypeFeature[] = "JobType";
 constexpr int32_t kSettingsJob = 4;
 
 // An 8-byte render-state query with an 8-byte answer; the answer's first
@@ -32,7 +51,14 @@ int32_t QueryState(CDocEvent& event, int32_t selector) {
   return output[0];
 }
 
+DocumentMonitorJobFactory& MonitorJobFactory() {
+  static DocumentMonitorJobFactory factory;
+  return factory;
+}
+
 }  // namespace
+
+void SetDocumentMonitorJobFactory(DocumentMonitorJobFactory factory) { MonitorJobFactory() = std::move(factory); }
 
 CDocEvent::CDocEvent(HANDLE printer, int kind) : printer_(printer), kind_(kind) {}
 
@@ -40,9 +66,7 @@ CDocEvent::~CDocEvent() {
   DeleteUnreadJobInfoFile();
   section_ = nullptr;
   WipeForRelease(devmode_.get(), devmodeSize_);
-  WipeForRelease(accountUserId_.data(), sizeof accountUserId_);
-  WipeForRelease(accountPassword_.data(), sizeof accountPassword_);
-  WipeForRelease(accountId_.data(), sizeof accountId_);
+  WipeForRelease(&account_, sizeof account_);
 }
 
 int CDocEvent::Escape(ULONG code, ULONG inputSize, const void* input, ULONG outputSize, void* output) {
@@ -363,13 +387,211 @@ int CDocEvent::OnDeleteDC(ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNS
 
 // --- Job-time steps not built yet -----------------------------------------------
 
-void CDocEvent::SetJobType() {}
-int CDocEvent::ValidateJobSettings() { return DOCUMENTEVENT_SUCCESS; }
-bool CDocEvent::ConfirmFormJob() { return true; }
-int CDocEvent::RunJobPrompts() { return DOCUMENTEVENT_SUCCESS; }
-void CDocEvent::HandOffToDocumentMonitor() {}
-void CDocEvent::OpenAccountingWebPage() {}
-bool CDocEvent::IsFormJobOnSharedPrinter() { return false; }
+bool CDocEvent::SetJobType() {
+  std::string jobType;
+  if (!ResolveJobType(jobType)) jobType = kJobTypeNormalPrint;
+  jobInfo_.SetString(Kppf::kJobInfoJobType, jobType.c_str());
+  return true;
+}
+
+bool CDocEvent::ResolveJobType(std::string& jobType) {
+  JobTypeLocks locks;
+  try {
+    std::string enforced;
+    if (Kppf::CPreConfigInfo(printer_).GetEnforcedOption(kJobTypeFeature, enforced)) locks.enforced = enforced;
+  } catch (const std::exception&) {
+    locks.enforced.reset();
+  }
+  try {
+    locks.customizationLocked = Kppf::CCustomizeInfo(&model_, nullptr).IsNotChangeable(kJobTypeFeature);
+  } catch (const std::exception&) {
+    locks.customizationLocked = false;
+  }
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return sheetui::ResolveJobType(dataMgr.get(), locks, jobType, jobTypeFixed_);
+}
+
+int CDocEvent::ValidateJobSettings() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), GetActiveWindow()).ValidateJobSettings(JobType(), jobTypeFixed_) == 1
+             ? DOCUMENTEVENT_SUCCESS
+             : DOCUMENTEVENT_FAILURE;
+}
+
+bool CDocEvent::CheckSecurePrintData(Kppf::IDataMgr* dataMgr, HWND owner) {
+  std::string jobType = JobType();
+  const std::string before = jobType;
+  const bool passes = CJobSettingsChecks(dataMgr, owner).CheckSecurePrintData(jobType, jobTypeFixed_);
+  if (jobType != before) jobInfo_.SetString(Kppf::kJobInfoJobType, jobType.c_str());
+  return passes;
+}
+
+bool CDocEvent::IsBillingPasscodeShort() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), nullptr).IsBillingPasscodeShort();
+}
+
+int CDocEvent::GetMinDigitPasscode() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), nullptr).GetMinDigitPasscode();
+}
+
+bool CDocEvent::ConfirmFormJob() {
+  if (!IsFormJobOnSharedPrinter()) return true;
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return CJobSettingsChecks(dataMgr.get(), GetActiveWindow()).ConfirmSharedFormJob([this] {
+    const int32_t on = 1;
+    return Escape(kEscNetworkFormJob, sizeof on, &on, 0, nullptr);
+  });
+}
+
+int CDocEvent::RunJobPrompts() {
+  int result = DOCUMENTEVENT_SUCCESS;
+  bool cancelled = false;
+  {
+    CJobTimeDataMgr dataMgr(&model_, description_);
+    const HWND owner = GetActiveWindow();
+    if (JobType() == kJobTypeFax && !ReadOneTimeFaxFile(jobInfo_) &&
+        !RunFaxPrompt(dataMgr.get(), owner, jobInfo_, &cancelled))
+      result = DOCUMENTEVENT_FAILURE;
+    if (!CheckSecurePrintData(dataMgr.get(), owner)) result = DOCUMENTEVENT_FAILURE;
+    std::string system;
+    if (result == DOCUMENTEVENT_SUCCESS && ReadJobOption(&model_, "AccountingSystem", system)) {
+      if (system == "UseTool") {
+        if (Kppf::IsAccountingToolInstalled()) {
+          CAccountToolPrompt prompt(true, &account_);
+          bool answered = false;
+          if (SUCCEEDED(CoInitialize(nullptr))) answered = prompt.Run(owner, &cancelled);
+          accountTool_ = answered;
+          if (!answered) result = DOCUMENTEVENT_FAILURE;
+        }
+      } else if (system == "Standard" && IsAccountPopupRequiredForJob()) {
+        std::unique_ptr<Kppf::ICstHandler> constraints;
+        try {
+          constraints = Kppf::CCstHandler::Create(description_, &model_);
+        } catch (const std::exception&) {
+          constraints.reset();
+        }
+        dataMgr.get()->SetConstraintHandler(constraints.get());
+        if (ShowEnterUserDetailsDialog(dataMgr.get(), owner) == IDCANCEL) {
+          cancelled = true;
+          result = DOCUMENTEVENT_FAILURE;
+        }
+        dataMgr.get()->SetConstraintHandler(nullptr);
+      }
+    }
+  }
+  // Set last: nothing after it may overwrite it on the way back to the
+  // application.
+  if (result == DOCUMENTEVENT_FAILURE && cancelled) SetLastError(ERROR_PRINT_CANCELLED);
+  return result;
+}
+
+bool CDocEvent::ReadOneTimeFaxFile(Kppf::CJobInfoTable&) { return false; }
+
+bool CDocEvent::RunFaxPrompt(Kppf::IDataMgr*, HWND, Kppf::CJobInfoTable&, bool*) { return true; }
+
+bool CDocEvent::IsAccountPopupRequiredForJob() {
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  return IsAccountPopupRequired(dataMgr.get(), JobType());
+}
+
+bool CDocEvent::SetDestinationText() {
+  const std::string jobType = JobType();
+  const bool postScript = kind_ == kDocEventPostScript;
+  std::string tray;
+  if (!postScript && jobType != kJobTypeSaveToMailBox && jobType != kJobTypeForm &&
+      ReadJobOption(&model_, "MailboxTray", tray) && tray == "True")
+    SetMailboxTrayText();
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  jobInfo_.SetStringW(Kppf::kJobInfoStorageTarget, BuildDestinationText(dataMgr.get(), jobType, postScript));
+  return true;
+}
+
+bool CDocEvent::SetMailboxTrayText() {
+  DWORD needed = 0;
+  if (GetPrinterW(printer_, 9, nullptr, 0, &needed) || needed < sizeof(PRINTER_INFO_9W)) return true;
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer_, 9, info.data(), needed, &needed)) return true;
+  PRINTER_INFO_9W record;
+  std::memcpy(&record, info.data(), sizeof record);
+  if (!record.pDevMode) return true;
+  const DEVMODEW* given = record.pDevMode;
+  const DWORD size = static_cast<DWORD>(given->dmSize) + given->dmDriverExtra;
+  std::vector<BYTE> devmode(size);
+  std::memcpy(devmode.data(), given, size);
+  const char* option = nullptr;
+  HRESULT read = E_FAIL;
+  try {
+    read = model_.GetOptionFromDevmode(reinterpret_cast<const DEVMODEW*>(devmode.data()), size, "OutputMethod",
+                                       &option);
+  } catch (const std::exception&) {
+    read = E_FAIL;
+  }
+  if (read != S_OK || !option) return true;
+  const std::string method = option;
+  jobInfo_.SetStringW(Kppf::kJobInfoOutputMethod, Kppf::Utf8ToWide(method));
+  try {
+    Kppf::ApplyMailboxBinRule(model_, method);
+  } catch (const std::exception&) {
+  }
+  return true;
+}
+
+void CDocEvent::HandOffToDocumentMonitor() {
+  if (!IsModelCapSupported("CapSupport_JOBLENS")) return;
+  void* probe = Kppf::JobLensInitialize(0);
+  Kppf::JobLensUninitialize(probe);
+  if (!probe) return;
+  if (!IsDocumentMonitorAllowed()) return;
+  std::string use;
+  if (!ReadJobOption(&model_, "UseDocumentMonitor", use) || use != "On") return;
+  const DocumentMonitorJobFactory& factory = MonitorJobFactory();
+  std::unique_ptr<IDocumentMonitorJob> job = factory ? factory() : nullptr;
+  if (!job) return;
+  if (job->Open(jobInfo_, model_) && job->Session()) {
+    job->Execute();
+    if (job->Accepted()) Kppf::JobLensExec(job->Session());
+  }
+  job->Reset();
+}
+
+bool CDocEvent::IsDocumentMonitorAllowed() {
+  std::string pdl;
+  return !(ReadJobOption(&model_, "PDLKind", pdl) && pdl == "PCL" && JobType() == kJobTypeForm);
+}
+
+bool CDocEvent::OpenAccountingWebPage() {
+  if (jobStarted_) return false;
+  std::string system, selection, page;
+  if (!ReadJobOption(&model_, "AccountingSystem", system) || system == "None") return false;
+  if (!ReadJobOption(&model_, "AccountIDSelection", selection) || selection == "BillingID") return false;
+  if (!ReadJobOption(&model_, "SpecifyURL", page)) return false;
+  Kppf::JobAccountRecord record;
+  const bool haveRecord =
+      Kppf::kJobInfoEntryTable[Kppf::kJobInfoAccountRecord - 1].type == Kppf::kJobInfoBinary &&
+      jobInfo_.GetAccountRecord(record);
+  std::u16string identity = AccountingIdentity(haveRecord ? &record : nullptr,
+                                               jobInfo_.GetString(Kppf::kJobInfoUserName));
+  WipeForRelease(&record, sizeof record);
+  std::u16string url;
+  if (!BuildAccountingPageUrl(page, identity, url)) return false;
+  const HINSTANCE opened = ShellExecuteW(nullptr, reinterpret_cast<LPCWSTR>(u"open"),
+                                         reinterpret_cast<LPCWSTR>(url.c_str()), nullptr, nullptr, SW_SHOW);
+  return reinterpret_cast<INT_PTR>(opened) > 32;
+}
+
+bool CDocEvent::IsFormJobOnSharedPrinter() {
+  if (JobType() != kJobTypeForm || phase_ != 3) return false;
+  DWORD needed = 0;
+  if (GetPrinterW(printer_, 5, nullptr, 0, &needed) || needed < sizeof(PRINTER_INFO_5W)) return false;
+  std::vector<BYTE> info(needed);
+  if (!GetPrinterW(printer_, 5, info.data(), needed, &needed)) return false;
+  PRINTER_INFO_5W record;
+  std::memcpy(&record, info.data(), sizeof record);
+  const DWORD both = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
+  return (record.Attributes & both) == both;
+}
 int CDocEvent::AddCoverSheetItem(CRenderSendData&) { return 0; }
 
 void CDocEvent::FillJobInfo(int32_t jobId) {
@@ -380,6 +602,7 @@ void CDocEvent::FillJobInfo(int32_t jobId) {
       jobInfo_.SetAccountRecord(record);
     }
   }
+  SetDestinationText();
   if (Kppf::kJobInfoEntryTable[Kppf::kJobInfoJobId - 1].type == Kppf::kJobInfoInt32)
     jobInfo_.SetInt32(Kppf::kJobInfoJobId, jobId);
   try {
@@ -389,9 +612,9 @@ void CDocEvent::FillJobInfo(int32_t jobId) {
   if (accountTool_) {
     Kppf::JobAccountRecord record;
     if (jobInfo_.GetAccountRecord(record)) {
-      std::memcpy(record.ownerName.data(), accountUserId_.data(), sizeof accountUserId_);
-      std::memcpy(record.accountId.data(), accountId_.data(), sizeof accountId_);
-      std::memcpy(record.ownerPassword.data(), accountPassword_.data(), sizeof accountPassword_);
+      std::memcpy(record.ownerName.data(), account_.userId.data(), sizeof account_.userId);
+      std::memcpy(record.accountId.data(), account_.accountId.data(), sizeof account_.accountId);
+      std::memcpy(record.ownerPassword.data(), account_.password.data(), sizeof account_.password);
       record.billingId.fill(u'\0');
       record.billingPassword.fill(u'\0');
       jobInfo_.SetAccountRecord(record);

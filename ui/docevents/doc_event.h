@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "compat/win_types.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/manager/device_model_mgr.h"
+#include "framework/platform/data_mgr.h"
+#include "ui/docevents/account_tool_prompt.h"
 
 namespace Kppf {
 struct PluginDevmodeHeader;
@@ -45,6 +48,24 @@ inline constexpr int kDocEventUnidrv = 3;
 
 // The size of a DEVMODEW without a private part.
 inline constexpr DWORD kPublicDevmodeSize = 220;
+
+// The job record that the hand-off gives the document monitor: Open fills
+// it from the job information and the settings and opens a session with
+// the monitor (Session is null when none opened); Execute passes the record,
+// and Accepted tells whether the monitor took it; Reset ends the session.
+class IDocumentMonitorJob {
+ public:
+  virtual ~IDocumentMonitorJob() = default;
+  virtual bool Open(Kppf::CJobInfoTable& jobInfo, Kppf::IDeviceModelMgr& model) = 0;
+  virtual void Execute() = 0;
+  virtual void* Session() const = 0;
+  virtual bool Accepted() const = 0;
+  virtual void Reset() = 0;
+};
+// What makes the hand-off's job records; without one (the default: the
+// record is not built yet) no job is handed off. Process-wide.
+using DocumentMonitorJobFactory = std::function<std::unique_ptr<IDocumentMonitorJob>()>;
+void SetDocumentMonitorJobFactory(DocumentMonitorJobFactory factory);
 
 class CDocEvent {
  public:
@@ -94,8 +115,18 @@ class CDocEvent {
   // Sends the built block by escape, or in the 32-bit print host through
   // the job-information file or the separate job; 1.
   virtual int SendJobData(CRenderSendData& data);
-  // The job-time prompts and checks: none runs yet, 1.
+  // The job-time prompts at STARTDOC: a fax job's data (ReadOneTimeFaxFile,
+  // else RunFaxPrompt), the secure-print data, then by "AccountingSystem"
+  // the outside accounting tool's prompt ("UseTool", when the tool is
+  // installed) or the user-details prompt ("Standard", when the job asks
+  // for them). 1, or -1; a prompt the user cancelled also leaves the last
+  // error ERROR_PRINT_CANCELLED.
   virtual int RunJobPrompts();
+  // A fax job's data: the one-time fax file of the job, or the fax
+  // prompt. The fax data is not gathered yet: no file is read (false) and
+  // the prompt asks nothing (true).
+  virtual bool ReadOneTimeFaxFile(Kppf::CJobInfoTable& jobInfo);
+  virtual bool RunFaxPrompt(Kppf::IDataMgr* dataMgr, HWND owner, Kppf::CJobInfoTable& jobInfo, bool* cancelled);
 
   // Binds the model to the printer, the core helper and the held DEVMODE and
   // initialises it; 1, or -1 when the initialisation fails.
@@ -113,18 +144,60 @@ class CDocEvent {
   // The model-level attribute "*<name>:" reads "True".
   bool IsModelCapSupported(const std::string& name);
 
-  // The job-time steps: the job type, the checks of the job settings and
-  // the form-job confirmation are not built yet and let every job pass;
-  // the job information gets the job id and what the table fills itself
-  // from the model; the document-monitor hand-off and the accounting web
-  // page do nothing yet; no job is a form job on a shared printer yet.
-  void SetJobType();
+  // The job type (entry 17): ResolveJobType's, or "NormalPrint" when it
+  // fails; true.
+  bool SetJobType();
+  // The job type the job prints as (ui/docevents/job_settings_checks.h):
+  // the preconfiguration's enforced "JobType" or a "JobType" locked by
+  // customisation fixes it. False when "JobType" cannot be read.
+  bool ResolveJobType(std::string& jobType);
+  // The checks of the job settings at STARTDOC: 1, or -1 after the
+  // message that refuses the job.
   int ValidateJobSettings();
+  // The secure, sample and mailbox print data, the messages owned by
+  // `owner`; a too-short passcode that the user lets print normally turns
+  // entry 17 into "NormalPrint".
+  bool CheckSecurePrintData(Kppf::IDataMgr* dataMgr, HWND owner);
+  // A form job on a shared network printer confirmed by the user and
+  // announced to the render plug-in (STARTDOCPOST); true for any other job.
   bool ConfirmFormJob();
+  bool IsBillingPasscodeShort();
+  int GetMinDigitPasscode();
+  // Whether the job asks for the user's details (IsAccountPopupRequired,
+  // ui/docevents/job_settings_checks.h, for the job type of entry 17).
+  bool IsAccountPopupRequiredForJob();
+  // The job information gets the destination text, the job id, what the
+  // table fills itself from the model and, after the outside accounting
+  // tool's prompt, its answers in the account record.
   void FillJobInfo(int32_t jobId);
+  // Entry 11 (ui/docevents/job_destination.h); under the Unidrv core a job
+  // to an output bin of a printer with a mailbox tray takes the mailbox
+  // first (SetMailboxTrayText). True.
+  bool SetDestinationText();
+  // Entry 25: the "OutputMethod" option of the printer's per-user DEVMODE,
+  // with the mailbox-bin rule applied to the job's settings. Left as it was
+  // when the printer has no such DEVMODE or its option cannot be read. True.
+  bool SetMailboxTrayText();
+  // Hands the job to the document monitor when the model supports it, the
+  // monitor is installed and the job allows it, and "UseDocumentMonitor"
+  // reads "On".
   void HandOffToDocumentMonitor();
-  void OpenAccountingWebPage();
+  // False for a form job in the page language "PCL".
+  bool IsDocumentMonitorAllowed();
+  // Before the job started: opens "SpecifyURL" (an http: or https: address)
+  // for the job's user in the browser (ui/docevents/accounting_web_page.h),
+  // unless there is no accounting ("AccountingSystem" "None") or the job is
+  // billed by billing ID. True when the shell opened it.
+  bool OpenAccountingWebPage();
+  // The job type is "Form", the render plug-in renders this DC (phase 3)
+  // and the printer is both shared and on the network.
   bool IsFormJobOnSharedPrinter();
+  // Entry 17.
+  std::string JobType() const { return jobInfo_.GetString(Kppf::kJobInfoJobType); }
+  bool jobTypeFixed() const { return jobTypeFixed_; }
+  // The outside accounting tool's answers and whether it answered.
+  const AccountAnswers& accountAnswers() const { return account_; }
+  bool accountToolAnswered() const { return accountTool_; }
 
   // The job-information file road of the 32-bit print host: whether the
   // file may be written here (a shared network printer whose spooler
@@ -173,10 +246,8 @@ class CDocEvent {
   int hostProcess_ = 0;  // 0 not asked, 1 not the 32-bit print host, 2 the 32-bit print host
   int kind_;
   Kppf::CJobInfoTable jobInfo_;
-  // The outside accounting prompt's answers (user ID, password, account ID).
-  std::array<char16_t, 33> accountUserId_{};
-  std::array<char16_t, 17> accountPassword_{};
-  std::array<char16_t, 33> accountId_{};
+  // The outside accounting prompt's answers, and whether it answered.
+  AccountAnswers account_;
   bool accountTool_ = false;
   std::unique_ptr<BYTE[]> faxData_;
   int32_t jobId_ = 0;

@@ -299,24 +299,7 @@ TEST_F(JobDataTest, TheJobDatasBuffersAreWipedOnEveryRoad) {
 }
 
 
-// Whether any file below `root` holds `secret`, in ANSI or in UTF-16; the
-// first such file in `where`.
-bool AnyFileHolds(const std::filesystem::path& root, const std::string& secret, std::string& where) {
-  std::string wide;
-  for (const char c : secret) {
-    wide.push_back(c);
-    wide.push_back('\0');
-  }
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string bytes = compat::testing::ReadFileBytes(entry.path());
-    if (bytes.find(secret) != std::string::npos || bytes.find(wide) != std::string::npos) {
-      where = entry.path().string();
-      return true;
-    }
-  }
-  return false;
-}
+using sheetui::testing::AnyFileHolds;
 
 // A job-information file that the render plug-in never reads, because its
 // document never ended (cancelled, or its DC deleted with it open), goes
@@ -375,14 +358,14 @@ TEST_F(JobDataTest, NoLogKeepsTheSecurePrintPasscodeOnAnyRoad) {
   ASSERT_NE(Kppf::GetDebugLogSwitches(), 0u);
   Kppf::SetTraceLogThreshold(Kppf::kTraceInfo);
   ASSERT_TRUE(Kppf::SetTraceLogBaseName(u"docevents"));
-  driver_->beforeEvent = [&](HANDLE printer, int event) {
-    if (event != DOCUMENTEVENT_STARTDOCPOST) return;
-    sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(printer);
-    ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(handler->model().SetCurrentOption("JobType", "SecurePrint"), S_OK);
-    EXPECT_EQ(handler->model().SetCurrentOption("SecurePrintUserID", "ann"), S_OK);
-    EXPECT_EQ(handler->model().SetCurrentOption("SecurePrintPasscode", passcode), S_OK);
-  };
+  // The secure-print job as the printing preferences and the passcode
+  // prompt leave it.
+  const std::vector<BYTE> secureJob = DevmodeWith({{"HardDisk", "True"},
+                                                   {"JobType", "SecurePrint"},
+                                                   {"SecurePrintUserID", "ann"},
+                                                   {"SecurePrintPasscode", passcode}});
+  const std::vector<BYTE> plainJob = devmode_;
+  devmode_ = secureJob;
   for (Road road : {Road::Escape, Road::File, Road::SeparateJob}) {
     SCOPED_TRACE(static_cast<int>(road));
     render_.devices.clear();
@@ -431,7 +414,7 @@ TEST_F(JobDataTest, NoLogKeepsTheSecurePrintPasscodeOnAnyRoad) {
     const std::u16string debug = sys_->debugOutput().Joined();
     EXPECT_EQ(debug.find(std::u16string(passcode.begin(), passcode.end())), std::u16string::npos);
   }
-  driver_->beforeEvent = nullptr;
+  devmode_ = plainJob;
   Kppf::SetTraceLogThreshold(Kppf::kTraceNone);
   Kppf::CloseDebugLog();
 }

@@ -12,15 +12,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/printer_dc.h"
 #include "compat/testing/printer_dc.h"
+#include "compat/testing/source_tree.h"
 #include "compat/winddiui.h"
+#include "framework/manager/device_model_mgr.h"
+#include "framework/model/description_cache.h"
+#include "framework/settings/plugin_devmode_section.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/docevents/doc_event_dispatch.h"
 #include "ui/docevents/render_send_data.h"
@@ -132,6 +138,25 @@ struct FakeRender {
     return codes;
   }
 };
+
+// Whether any file below `root` holds `secret`, in ANSI or in UTF-16; the
+// first such file in `where`.
+inline bool AnyFileHolds(const std::filesystem::path& root, const std::string& secret, std::string& where) {
+  std::string wide;
+  for (const char c : secret) {
+    wide.push_back(c);
+    wide.push_back('\0');
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string bytes = compat::testing::ReadFileBytes(entry.path());
+    if (bytes.find(secret) != std::string::npos || bytes.find(wide) != std::string::npos) {
+      where = entry.path().string();
+      return true;
+    }
+  }
+  return false;
+}
 
 class FakeRenderDevice : public compat::PrinterDcDevice {
  public:
@@ -245,6 +270,50 @@ class DocEventTest : public OemUiTest {
     EndDoc(dc);
     DeleteDC(dc);
     return job;
+  }
+
+  // The settings type and the storage kind of the job-time prompts'
+  // answers (kept for the user, outside the DEVMODE).
+  static constexpr int32_t kSettingsTypeJobPrompt = 4;
+  static constexpr int32_t kStorageKindPopup = 4;
+
+  // The sample's default DEVMODE with `settings` chosen as the printing
+  // preferences leave them; the settings a job-time prompt asks for are
+  // saved for the user as the prompt keeps them.
+  std::vector<BYTE> DevmodeWith(const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::vector<BYTE> devmode = devmode_;
+    Kppf::CDeviceModelMgr model;
+    model.SetDeviceDescription(Kppf::CDXDSingleton::Instance().GetDescription(printer_));
+    model.SetPrinter(printer_);
+    model.SetCoreHelperUni(&Uni());
+    model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
+    model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + SectionOffset(false)));
+    EXPECT_EQ(model.Initialize(true), S_OK);
+    bool prompted = false;
+    for (const auto& [feature, option] : settings) {
+      EXPECT_EQ(model.SetCurrentOption(feature, option), S_OK) << feature;
+      int32_t kind = 0;
+      if (model.GetStorageKind(kind, feature) && kind == kStorageKindPopup) prompted = true;
+    }
+    if (prompted) EXPECT_TRUE(model.SaveSettings(printer_, kSettingsTypeJobPrompt));
+    return devmode;
+  }
+
+  // `feature` as a new settings model of the printer reads it from the
+  // sample's default DEVMODE and the user's and printer's kept settings.
+  std::string KeptOption(const std::string& feature) {
+    std::vector<BYTE> devmode = devmode_;
+    Kppf::CDeviceModelMgr model;
+    model.SetDeviceDescription(Kppf::CDXDSingleton::Instance().GetDescription(printer_));
+    model.SetPrinter(printer_);
+    model.SetCoreHelperUni(&Uni());
+    model.SetPublicDevmode(reinterpret_cast<DEVMODEW*>(devmode.data()));
+    model.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(devmode.data() + SectionOffset(false)));
+    EXPECT_EQ(model.Initialize(true), S_OK);
+    model.LoadSettings(printer_, kSettingsTypeJobPrompt, true);
+    std::string option;
+    EXPECT_EQ(model.GetCurrentOption(feature, option), S_OK) << feature;
+    return option;
   }
 
   // The job object of the DC made last.
