@@ -50,6 +50,7 @@
 #include "ui/paper/zoom_box.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/specialpages/sp_paper_selection.h"
+#include "ui/tabs/about_dialog.h"
 #include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/booklet_dialog.h"
 #include "ui/tabs/finisher_pictures.h"
@@ -58,6 +59,7 @@
 #include "ui/tabs/mixed_size_dialog.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/tabs/separator_locations.h"
+#include "ui/tabs/status_links.h"
 #include "ui/tabs/stored_job_dialogs.h"
 #include "ui/tabs/user_id_edits.h"
 #include "ui/watermark/default_watermark_button.h"
@@ -201,6 +203,13 @@ std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a, const ControlRow& row
   if (row.params.direction < 0) return nullptr;
   return New<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, row.params.direction);
 }
+std::unique_ptr<CCtrlBase> PrinterStatus(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  return CButton_PrinterStatus::Create(a.owner, a.dataMgr, a.dialog, a.name, a.page);
+}
+// The About banner keeps the comment text it draws.
+std::unique_ptr<CCtrlBase> AboutLogo(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  return New<CBitmapCtrl_CorporationLogo>(a.owner, a.dataMgr, a.dialog, a.name, GetAboutCommentText(a.dataMgr));
+}
 std::unique_ptr<CCtrlBase> DefaultWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_DefaultWatermark>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
 }
@@ -289,6 +298,13 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_OpenSaveSetting, &Button<CButton_OpenSaveSetting>),
     KP_CONTROL_CLASS(CButton_OpenEditSetting, &Button<CButton_OpenEditSetting>),
     KP_CONTROL_CLASS(CButton_DefaultPaperOutput, &Button<CButton_DefaultPaperOutput>),
+    // The status and web links, and the About dialog's web button.
+    KP_CONTROL_CLASS(CButton_PrinterStatus, &PrinterStatus),
+    KP_CONTROL_CLASS(CButton_ExecuteWebSite, &Button<CButton_ExecuteWebSite>),
+    KP_CONTROL_CLASS(CActionBitmap_Corporation, &Plain<CActionBitmap_Corporation>),
+    KP_CONTROL_CLASS(CActionBitmap_BidiLink, &Plain<CActionBitmap_BidiLink>),
+    KP_CONTROL_CLASS(CStaticText_VersionInfo, &Text<CStaticText_VersionInfo>),
+    KP_CONTROL_CLASS(CBitmapCtrl_CorporationLogo, &AboutLogo),
     // The basic tab's job type and copies.
     KP_CONTROL_CLASS(CComboBox_JobType, &Plain<CComboBox_JobType>),
     KP_CONTROL_CLASS(CButton_JobType, &Button<CButton_JobType>),
