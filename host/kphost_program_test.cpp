@@ -47,7 +47,7 @@ using compat::testing::ReadFileBytes;
 
 // The pages of the sample's printing-preferences sheet, and the line that
 // names page `n` of it.
-constexpr int kPreferencesPages = 10;
+constexpr int kPreferencesPages = 11;
 std::string PageLine(int n, const std::string& title) {
   return "page " + std::to_string(n) + " of " + std::to_string(kPreferencesPages) + " \"" + title + "\"";
 }

@@ -42,7 +42,7 @@ class SheetCommandTest : public ::testing::Test {
   }
 
   // The pages of the sample's printing-preferences sheet.
-  static constexpr int kPreferencesPages = 10;
+  static constexpr int kPreferencesPages = 11;
   // The line that names page `n` of that sheet: page N of M "TITLE".
   static std::string PageLine(int n, const std::string& title) {
     return "page " + std::to_string(n) + " of " + std::to_string(kPreferencesPages) + " \"" + title + "\"";

@@ -43,6 +43,7 @@
 #include "host/adc.h"
 #include "host/core_ui/ui_core_driver.h"
 #include "host/favorites.h"
+#include "ui/controls/nup_booklet_bitmap.h"
 #include "ui/tabs/finisher_pictures.h"
 #include "host/surface_bmp.h"
 #include "host/demo.h"
@@ -59,6 +60,7 @@
 #include "host/window_tree.h"
 #include "ui/dialogs/layout_handler.h"
 #include "ui/paper/finishing_bitmap.h"
+#include "ui/watermark/watermark_menu.h"
 #include "ui/watermark/watermark_preview.h"
 
 namespace kphost {
@@ -309,6 +311,47 @@ std::optional<std::string> FinisherPictureTrace(int item) {
   return std::nullopt;
 }
 
+// The latest text told the debugger that starts with `prefix` and whose
+// first line holds ", item N:" of dialog item `item`, without the prefix;
+// nullopt for none.
+std::optional<std::string> ItemTrace(std::u16string_view prefix, int item) {
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  const std::string tag = ", item " + std::to_string(item) + ":";
+  for (size_t i = texts.size(); i-- > 0;) {
+    std::u16string_view text = texts[i];
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    text.remove_prefix(prefix.size());
+    const std::string utf8 = Utf8(std::u16string(text));
+    const size_t found = utf8.find(tag);
+    if (found != std::string::npos && found < utf8.find('\n')) return utf8;
+  }
+  return std::nullopt;
+}
+
+// What the watermark summary of dialog item `item` last showed: "watermark
+// summary NAME, item N: "TEXT"", then one level in the watermark list (the
+// entry of the current watermark marked "*") and the registry entries of the
+// user watermarks.
+void PrintWatermarkSummary(int item, std::ostream& out) {
+  const std::optional<std::string> trace = ItemTrace(sheetui::kWatermarkSummaryTrace, item);
+  if (!trace) return;
+  std::istringstream in(*trace);
+  std::string line;
+  std::getline(in, line);
+  out << "  watermark summary " << line << "\n";
+  while (std::getline(in, line)) {
+    constexpr std::string_view kStore = "store: ";
+    if (line.compare(0, kStore.size(), kStore) != 0) {
+      out << "    " << line << "\n";
+      continue;
+    }
+    std::ostringstream registry;
+    PrintWatermarkStore(compat::Utf8ToUtf16(line.substr(kStore.size())), registry);
+    std::istringstream lines(registry.str());
+    for (std::string entry; std::getline(lines, entry);) out << "    " << entry << "\n";
+  }
+}
+
 // The text of a read-only multi-line edit box (a summary) line by line:
 // "summary item N:" and its lines, each quoted, one level in.
 void PrintSummary(HWND child, int item, std::ostream& out) {
@@ -350,6 +393,9 @@ void PrintPreviews(HWND window, std::ostream& out) {
     PrintSummary(GetDlgItem(window, item), item, out);
     if (const std::optional<std::string> picture = FinisherPictureTrace(item))
       out << "  finisher picture " << *picture << "\n";
+    if (const std::optional<std::string> picture = ItemTrace(sheetui::kLayoutPictureTrace, item))
+      out << "  layout picture " << *picture << "\n";
+    PrintWatermarkSummary(item, out);
     if (const std::optional<std::string> finishing = FinishingTrace(item)) {
       const size_t lines = finishing->find('\n');
       out << "  finishing preview " << finishing->substr(0, lines) << ":\n";

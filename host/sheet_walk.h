@@ -96,6 +96,16 @@
 //     preview BMP_T014_wmPreviewBitmap (tab), item 2400:
 //       paper: A4, orientation Portrait
 //       ...
+// A layout picture (ui/controls/nup_booklet_bitmap.h) follows with the key
+// or index it composed and the bitmap it chose, and a watermark summary
+// (ui/watermark/watermark_menu.h) with what it shows, the watermark list
+// with the current entry starred and the registry entries of the user
+// watermarks, as --watermarks lists them:
+//
+//     layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M1PNNN, bitmap 40512
+//     watermark summary EDT_T006_Watermark, item 3401: "Draft"
+//       list: "None", *"Draft", "Confidential"
+//       registry: Software\...\WaterMark
 // With --pictures DIR, the window of every control of the sample's layout
 // that was drawn into during the run (a picture, an owner-drawn list's
 // rows), as it last was (a dialog's controls as they were when it

@@ -385,3 +385,113 @@ TEST_F(SheetWatermarkTest, MouseStepsOnTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout and watermark tab's place among the pages of the sample's
+// printing-preferences sheet.
+constexpr int kLayoutWatermarkPage = 11;
+
+class SheetLayoutWatermarkTest : public kphost::testing::SheetCommandTest {
+ protected:
+  static std::string LayoutPageLine(bool changed = false) {
+    return PageLine(kLayoutWatermarkPage, "Layout/Watermark") + (changed ? " changed" : "");
+  }
+  // The run of `steps` on the tab; its output.
+  std::string RunOnTab(std::vector<std::string> steps, int code = 0) {
+    std::string out, err;
+    steps.insert(steps.begin(), {"--page", std::to_string(kLayoutWatermarkPage)});
+    EXPECT_EQ(Run(steps, out, err), code) << out << err;
+    return out;
+  }
+  // The line of the summary and the list as the tab prints them below its
+  // tree.
+  static std::vector<std::string> Summary(const std::string& shown, const std::string& list) {
+    return {"  watermark summary EDT_T006_Watermark, item 3401: \"" + shown + "\"", "    list: " + list,
+            "    registry: Software\\Kesto Palvane\\KP Sample\\WaterMark"};
+  }
+  static std::vector<std::string> Joined(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
+};
+
+// Shown, the tab reconciles nothing without a watermark: its summary shows
+// no watermark, the list has it selected, the registry holds no user
+// watermark; the picture shows the key of one monochrome upright page.
+// The menu button's menu lists no watermark (checked) and the predefined
+// ones, then New, Edit and Delete; a choice applies it, and Delete is greyed
+// while a predefined watermark is current.
+TEST_F(SheetLayoutWatermarkTest, TheTabShowsTheSummaryTheListAndTheMenu) {
+  const std::string out = RunOnTab({"--click", "BTN_T006_Watermark", "--choose", "Draft", "--click", "BTN_T006_Watermark"});
+  ExpectInOrder(out, Joined({{"> --page " + std::to_string(kLayoutWatermarkPage),
+                              LayoutPageLine(), "    Edit #3401 \"None\" enabled visible tip: \"Watermark:\" read-only",
+                              "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M1PNNN, bitmap 40512"},
+                             Summary("None", "*\"None\", \"Draft\", \"Confidential\""),
+                             {"      (no such key)", "> --click BTN_T006_Watermark --choose Draft",
+                              "  2 \"None                       \" checked", "  3 \"Draft\"", "  4 \"Confidential\"",
+                              "  5 ---", "  6 \"&New...\"", "  7 \"&Edit...\"", "  8 \"&Delete\"", "  chosen: 3",
+                              LayoutPageLine(true)},
+                             Summary("Draft", "\"None\", *\"Draft\", \"Confidential\""),
+                             {"> --click BTN_T006_Watermark", "  3 \"Draft\" checked", "  8 \"&Delete\" grayed",
+                              "  chosen: none"}}));
+}
+
+// New opens the editor for a new watermark, which OK stores; Edit opens it
+// on the current one, whose new text OK stores; Delete asks first: Cancel
+// keeps the watermark, OK deletes it and the tab shows no watermark. The
+// list and the registry follow each step.
+TEST_F(SheetLayoutWatermarkTest, NewEditAndDeleteFromTheMenu) {
+  const std::string out = RunOnTab({"--click", "BTN_T006_Watermark", "--choose", "New...", "--set",
+                                    "EDT_D026_wmName=Mine", "--set", "EDT_D026_wmText=MINE", "--ok", "--click",
+                                    "BTN_T006_Watermark", "--choose", "Edit...", "--set", "EDT_D026_wmText=OURS", "--ok",
+                                    "--click", "BTN_T006_Watermark", "--choose", "Delete", "--click",
+                                    "BTN_T006_Watermark", "--choose", "Delete", "--answer", "cancel", "--answer", "ok"});
+  const std::vector<std::string> mine = Summary("Mine", "\"None\", \"Draft\", \"Confidential\", *\"Mine\"");
+  ExpectInOrder(
+      out,
+      Joined({{"> --click BTN_T006_Watermark --choose New...", "  chosen: 6",
+               "watermark editor: a new watermark, name \"New Watermark\" (opened as \"\"), kind Text, text "
+               "\"Watermark\"; IsOpenWatermarkDialog True",
+               "> --ok", LayoutPageLine(true)},
+              mine,
+              {"      004d0069006e0065 \"Mine\"", "        wmText REG_SZ \"MINE\"",
+               "> --click BTN_T006_Watermark --choose Edit...", "  5 \"Mine\" checked", "  chosen: 8",
+               "watermark editor: editing, name \"Mine\" (opened as \"Mine\"), kind Text, text \"MINE\"; "
+               "IsOpenWatermarkDialog True",
+               "> --ok"},
+              mine,
+              {"      004d0069006e0065 \"Mine\"", "        wmText REG_SZ \"OURS\"",
+               "> --click BTN_T006_Watermark --choose Delete",
+               "message box \"Delete Setting\": \"Delete the saved setting 'Mine'?\" -> cancel"},
+              mine,
+              {"      004d0069006e0065 \"Mine\"", "> --click BTN_T006_Watermark --choose Delete",
+               "message box \"Delete Setting\": \"Delete the saved setting 'Mine'?\" -> ok", LayoutPageLine(true)},
+              Summary("None", "*\"None\", \"Draft\", \"Confidential\""), {"> Cancel"}}));
+  // Deleted: no entry is listed after the last step.
+  const size_t last = out.rfind("> --click BTN_T006_Watermark --choose Delete");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(out.find("004d0069006e0065", last), std::string::npos) << out.substr(last);
+}
+
+// The picture's key follows the page layout, the pages a side and their
+// order; two pages a side name the horizontal orders apart.
+TEST_F(SheetLayoutWatermarkTest, ThePictureKeyAndTheOrdersFollowTheLayout) {
+  const std::string out = RunOnTab({"--set", "CMB_T006_MultipleUp=2", "--set", "CMB_T006_ImageOrder=#3", "--set",
+                                    "CMB_T006_MultipleUp=4", "--set", "RBN_T006_PageLayout_Poster=on"});
+  ExpectInOrder(out, {"> --set CMB_T006_MultipleUp=2",
+                      "    ComboBox #3409 \"Left Then Right\" enabled visible items: *\"Left Then Right\", \"Top to "
+                      "Bottom\", \"Right Then Left\", \"Top to Bottom, Right First\"",
+                      "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M2PNNN, bitmap 40516",
+                      "> --set CMB_T006_ImageOrder=#3",
+                      "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M2PRNN, bitmap 40520",
+                      "> --set CMB_T006_MultipleUp=4",
+                      "    ComboBox #3409 \"Right to Left\" enabled visible items: \"Left to Right\", \"Top to Bottom\", "
+                      "*\"Right to Left\", \"Top to Bottom, Right First\"",
+                      "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M4PRNN, bitmap 40540",
+                      "> --set RBN_T006_PageLayout_Poster=on",
+                      "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: poster key MBP2NN, bitmap 21040"});
+}
+
+}  // namespace

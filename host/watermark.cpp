@@ -192,6 +192,8 @@ int WithWatermarkDataMgr(const std::filesystem::path& root, const std::filesyste
                            });
 }
 
+void PrintWatermarkStore(const std::u16string& store, std::ostream& out) { PrintRegistry(store, out); }
+
 int ListSampleWatermarks(const std::filesystem::path& data, std::ostream& out, std::ostream& err) {
   return WithInstalledSampleDataMgr(compat::System::Current(), data, PRINTER_ALL_ACCESS, "sheet", err,
                                     [&](sheetui::CDataMgr& dataMgr) {

@@ -52,6 +52,10 @@ int WithWatermarkDataMgr(const std::filesystem::path& root, const std::filesyste
 // registry entries of its user watermarks, as list prints them (kphost
 // sheet --watermarks): 0, or 1 with the message on `err`.
 int ListSampleWatermarks(const std::filesystem::path& data, std::ostream& out, std::ostream& err);
+// The registry key `store` of the user watermarks as the list above prints
+// it: "registry: KEY", then each entry's key with its name and values
+// ("  (no such key)" when it does not exist).
+void PrintWatermarkStore(const std::u16string& store, std::ostream& out);
 
 inline constexpr char kWatermarkSynopsis[] =
     "kphost watermark (list | show | select NAME | save NAME | delete NAME) --root DIR --data DIR";

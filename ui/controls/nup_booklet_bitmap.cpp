@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "compat/windows.h"
 #include "framework/platform/data_mgr.h"
+#include "framework/platform/text_conv.h"
 
 namespace sheetui {
 
@@ -367,23 +369,43 @@ int32_t CBitmapCtrl_NupBooklet::Find(const std::map<std::string, int32_t>& table
 uint32_t CBitmapCtrl_NupBooklet::GetBitmapNumber() {
   const std::string layout = Current("PageLayout");
   int32_t number = 0;
+  std::string how;
   if (layout == "None") {
     if (Is("IsOpenBookletCreationDialog", "True") && Is("BookletLayout", "Off")) {
-      if (Is("BookletFinishing", "Fold")) return kFoldedSheetPicture;
-      if (Is("BookletFinishing", "FoldAndStaple")) return kFoldedStapledSheetPicture;
+      if (Is("BookletFinishing", "Fold")) {
+        number = kFoldedSheetPicture;
+        how = "folded sheet";
+      } else if (Is("BookletFinishing", "FoldAndStaple")) {
+        number = kFoldedStapledSheetPicture;
+        how = "folded and stapled sheet";
+      }
     }
-    number = Find(m_layoutPictures, ComposeNupKey());
+    if (how.empty()) {
+      const std::string key = ComposeNupKey();
+      number = Find(m_layoutPictures, key);
+      how = "key " + key;
+    }
   } else if (layout == "Booklet") {
     const std::string count = Current("MultipleUp");
     if (count == "2Up" || count == "4Up" || count == "6Up" || count == "8Up") {
-      number = kBookletNupPictures[BookletNupIndex()];
+      const size_t index = BookletNupIndex();
+      number = kBookletNupPictures[index];
+      how = "booklet index " + std::to_string(index);
     } else {
-      number = Find(m_layoutPictures, ComposeBookletKey());
+      const std::string key = ComposeBookletKey();
+      number = Find(m_layoutPictures, key);
+      how = "key " + key;
     }
   } else {
-    number = Find(m_posterPictures, ComposePosterKey());
+    const std::string key = ComposePosterKey();
+    number = Find(m_posterPictures, key);
+    how = "poster key " + key;
   }
-  return number > 0 ? static_cast<uint32_t>(number) : 0;
+  const uint32_t bitmap = number > 0 ? static_cast<uint32_t>(number) : 0;
+  const std::string text =
+      GetName() + ", item " + std::to_string(GetControlID()) + ": " + how + ", bitmap " + std::to_string(bitmap);
+  OutputDebugStringW((kLayoutPictureTrace + Kppf::Utf8ToWide(text)).c_str());
+  return bitmap;
 }
 
 }  // namespace sheetui

@@ -39,7 +39,11 @@
 // (BookletNupIndex); with the booklet-creation dialog open
 // ("IsOpenBookletCreationDialog" "True") and BookletLayout "Off", an N-up
 // sheet that is folded shows bitmap 40284, folded and stapled 40285. A key
-// that no table holds gives 0: no picture.
+// that no table holds gives 0: no picture. Each choice is told to the
+// debugger: kLayoutPictureTrace, the layout name, ", item " and the dialog
+// item, ": " and how the bitmap was found ("key K", "booklet index I",
+// "poster key K", "folded sheet" or "folded and stapled sheet"), ", bitmap "
+// and the bitmap (0 for none).
 #pragma once
 
 #include <cstddef>
@@ -64,6 +68,8 @@ struct PictureKey {
 std::span<const PictureKey> LayoutPictureKeys();
 std::span<const PictureKey> PosterPictureKeys();
 std::span<const int32_t> BookletNupPictures();
+
+inline constexpr char16_t kLayoutPictureTrace[] = u"Layout picture: ";
 
 // The bitmaps of a folded, and a folded and stapled, N-up sheet while the
 // booklet-creation dialog is open.

@@ -99,7 +99,8 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   ASSERT_TRUE(handler_.EnumTabs("DOCPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "TAB_T004_Layout", "TAB_T005_Graphics", "TAB_T014_WatermarkForm",
                           "TAB_T010_SpecialPages", "TAB_T009_Color", "TAB_T007_Advanced",
-                          "TAB_T003_PaperOutput", "TAB_T013_Basic", "TAB_T019_General"}));
+                          "TAB_T003_PaperOutput", "TAB_T013_Basic", "TAB_T019_General",
+                          "TAB_T006_LayoutWatermark"}));
   names.clear();
   ASSERT_TRUE(handler_.EnumTabs("DEVPROP", names));
   EXPECT_EQ(names, (Names{"TAB_T005_Device", "TAB_T008_AdvancedConfiguration", "TAB_T001_Configuration"}));
@@ -113,7 +114,7 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
                           "TAB_T003_PaperOutput", "DLG_D010_MixedSizeSettings", "TAB_T013_Basic",
                           "DLG_D002_SecurePrint", "DLG_D016_BookletCreation",
                           "DLG_D008_SeparatorsCovers", "DLG_D001_Accounting", "TAB_T019_General",
-                          "TAB_T005_Device",
+                          "TAB_T006_LayoutWatermark", "TAB_T005_Device",
                           "DLG_D038_DeviceInformation", "TAB_T008_AdvancedConfiguration", "TAB_T001_Configuration",
                           "DLG_D030_EnterUserDetails"}));
   std::u16string list;
@@ -135,7 +136,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  constexpr size_t kSamplePagesAndDialogs = 31;
+  constexpr size_t kSamplePagesAndDialogs = 32;
   ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
@@ -246,7 +247,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
 
                                   // The separators and accounting dialogs' and their buttons.
                                   "SeparatorsCoversDialog", "InsertSeparators", "SeparatorLocations",
-                                  "AccountingDialog", "AccountingSystem"};
+                                  "AccountingDialog", "AccountingSystem",
+                                  // The layout and watermark tab's.
+                                  "WatermarkSummary", "SelectWatermarkMenu", "MultipleUp", "ImageOrder"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -256,11 +259,11 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   for (const char* side : {"_Left", "_Right", "_Top", "_Bottom"}) expected.insert(std::string("Margins") + side);
   EXPECT_EQ(bound, expected);
   // Group box, static texts, combo boxes, edit boxes, list boxes, push
-  // buttons, radio buttons in their group, check boxes, spin boxes,
+  // buttons, radio buttons (in their group or not), check boxes, spin boxes,
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
-  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 203u);
+  EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
+  EXPECT_EQ(controls.size(), 211u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -76,6 +76,16 @@ const std::u16string& CDspInfo_ImageOrder::GetOptionText(uint32_t index) {
   return CDspInfo_Select::GetOptionText(index);
 }
 
+bool CDspInfo_ImageOrder::UpdateOptions() {
+  bool changed = CDspInfo_Select::UpdateOptions();
+  const bool twoUp = IsCurrent(m_dataMgr, "MultipleUp", "2Up");
+  if (twoUp != m_shownTwoUp) {
+    m_shownTwoUp = twoUp;
+    changed = true;
+  }
+  return changed;
+}
+
 std::unique_ptr<CDspInfo> MakeImageOrderDspInfo(Kppf::IDataMgr* dataMgr) {
   std::u16string regular, converse;
   if (!dataMgr->LoadString(kTwoUpRegularHorzString, regular)) regular.clear();

@@ -58,10 +58,15 @@ class CDspInfo_ImageOrder : public CDspInfo_Select {
   // show the texts given at construction; every other entry, and every
   // entry with another "MultipleUp", its display text.
   const std::u16string& GetOptionText(uint32_t index) override;
+  // The options' states as CDspInfo_Select updates them; also true when
+  // "MultipleUp" became "2Up" or stopped being it since the last update, so
+  // that a control shows the texts anew.
+  bool UpdateOptions() override;
 
  private:
   std::u16string m_regularHorz;
   std::u16string m_converseHorz;
+  bool m_shownTwoUp = false;  // "MultipleUp" was "2Up" at the last update
 };
 
 class CRadioButtons_PageLayout : public CRadioButtons {

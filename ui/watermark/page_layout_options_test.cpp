@@ -125,6 +125,22 @@ TEST_F(PageLayoutOptionsTest, TwoPagesASideNameTheHorizontalOrdersApart) {
   EXPECT_EQ(info.GetOptionText(4), u"");
 }
 
+// The texts depend on "MultipleUp", not on the order's own options: an
+// update reports a change whenever two pages a side begin or end, so the
+// control lists the texts anew, and only then.
+TEST_F(PageLayoutOptionsTest, TheOrdersAreUpdatedWhenTwoPagesASideBeginOrEnd) {
+  CDspInfo_ImageOrder info(&dm_, nullptr, u"2-up left to right", u"2-up right to left");
+  info.SetFeature("ImageOrder");
+  dm_.current["MultipleUp"] = "4Up";
+  EXPECT_FALSE(info.UpdateOptions());
+  dm_.current["MultipleUp"] = "2Up";
+  EXPECT_TRUE(info.UpdateOptions());
+  EXPECT_FALSE(info.UpdateOptions());
+  dm_.current["MultipleUp"] = "None";
+  EXPECT_TRUE(info.UpdateOptions());
+  EXPECT_FALSE(info.UpdateOptions());
+}
+
 // The controls hold their own display information once initialised, also
 // when their feature is not in the model and the initialisation fails.
 TEST_F(PageLayoutOptionsTest, TheControlsTakeTheirOwnDisplayInformation) {

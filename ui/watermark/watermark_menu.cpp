@@ -4,12 +4,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "compat/message_box.h"
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
+#include "framework/platform/text_conv.h"
 #include "ui/watermark/water_mark_list.h"
+#include "ui/watermark/water_mark_user_def.h"
 #include "ui/watermark/watermark_preview.h"
 #include "ui/watermark/watermark_selection.h"
 
@@ -49,6 +52,26 @@ bool IsButtonEnabledOrMissing(Kppf::IDataMgr* dataMgr, HWND dialog, const char* 
     // A layout without the button: it cannot be found.
   }
   return !button || IsWindowEnabled(button);
+}
+
+std::string Quoted(const std::u16string& text) { return "\"" + Kppf::WideToUtf8(text) + "\""; }
+
+// Tells the debugger what the summary `box` shows, the watermark list with
+// the entry of the current name marked, and the list's registry store.
+void TraceSummary(CCtrlBase& box, Kppf::IDataMgr* dataMgr, const std::u16string& shown) {
+  std::string text = box.GetName() + ", item " + std::to_string(box.GetControlID()) + ": " + Quoted(shown) +
+                     "\nlist: ";
+  const std::u16string current = CurrentName(dataMgr);
+  std::vector<std::u16string> names;
+  Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(dataMgr);
+  if (list) list->GetNames(names);
+  size_t selected = 0;
+  for (size_t k = 0; selected == 0 && k < names.size(); ++k)
+    if (!current.empty() && names[k] == current) selected = k + 1;
+  text += (selected == 0 ? "*" : "") + Quoted(NoWatermarkText(dataMgr));
+  for (size_t k = 0; k < names.size(); ++k) text += std::string(", ") + (selected == k + 1 ? "*" : "") + Quoted(names[k]);
+  if (list && list->GetUser()) text += "\nstore: " + Kppf::WideToUtf8(list->GetUser()->GetStorePath());
+  OutputDebugStringW((kWatermarkSummaryTrace + Kppf::Utf8ToWide(text)).c_str());
 }
 
 LRESULT ActivateWatermarkTab(CDspTab& tab, Kppf::CWaterMarkList* list, CMsgInfo& message) {
@@ -132,6 +155,7 @@ LRESULT CEditBox_WatermarkSummary::Refresh(CMsgInfo* message) {
     const int copied = GetWindowTextW(window, shown.data(), length + 1);
     shown.resize(static_cast<size_t>(copied > 0 ? copied : 0));
     if (shown != text) SetWindowTextW(window, text.c_str());
+    TraceSummary(*this, m_dataMgr, text);
   }
   UpdateState();
   return 1;

@@ -19,6 +19,13 @@
 //                               list (CheckCurrentWatermark) and sets up the
 //                               preview values before the controls refresh
 //
+// Each refresh of the summary box tells the debugger what it shows:
+// kWatermarkSummaryTrace, the layout name, ", item " and the dialog item,
+// ": " and the quoted text; a line "list: " with the quoted entries of the
+// watermark list (the no-watermark text first), the entry of the current
+// name marked "*" (the first when no entry has it); and a line "store: "
+// with the registry key of the user watermarks.
+//
 // The list of the entries and of the tabs is the data manager's own
 // (CWaterMarkList::GetInstance) unless one is given; it is not owned.
 #pragma once
@@ -38,6 +45,7 @@ namespace sheetui {
 // The menu the summary box opens, and the button whose state it follows.
 inline constexpr char kSelectWatermarkMenu[] = "MN_SelectWatermark";
 inline constexpr char kWatermarkButton[] = "BTN_T006_Watermark";
+inline constexpr char16_t kWatermarkSummaryTrace[] = u"Watermark summary: ";
 // The setting that tells the editor whether it creates or edits.
 inline constexpr char kIsNewWatermark[] = "IsNewWatermark";
 

@@ -13,6 +13,9 @@
 #include "ui/dialogs/dsp_basic.h"
 #include "ui/dialogs/menu_entry.h"
 #include "ui/entry/dsp_creator.h"
+#include "compat/testing/menu.h"
+#include "compat/testing/ui_actions.h"
+#include "ui/dialogs/msg_info.h"
 #include "ui/testing/page_fixture.h"
 #include "ui/watermark/water_mark_list.h"
 #include "ui/watermark/watermark_menu.h"
@@ -21,36 +24,17 @@ namespace sheetui {
 namespace {
 
 constexpr char kTab[] = "TAB_T014_WatermarkForm";
-
-// The watermark menu of the summary box.
-constexpr char kMenuEntries[] = R"kp(
-*Menu: MN_SelectWatermark
-{
-    *MenuItem: MI_Watermark
-    {
-        *Feature: Watermark
-    }
-    *MenuItem: MI_NewWatermark
-    {
-        *Feature: NewWatermarkDialog
-    }
-    *MenuItem: MI_EditWatermark
-    {
-        *Feature: NewWatermarkDialog
-    }
-    *MenuItem: MI_DeleteWatermark
-    {
-        *Feature: wmName
-    }
-}
-)kp";
+constexpr char kLayoutTab[] = "TAB_T006_LayoutWatermark";
+// The items of the layout and watermark tab: the summary box and its button.
+constexpr int kSummaryItem = 3401;
+constexpr int kMenuButtonItem = 3402;
 
 // The watermark tabs on the sample model, their pages on real windows.
 class WatermarkTabsTest : public testing::PageTest {
  protected:
   void SetUp() override {
     Kppf::CWaterMarkList::ReleaseInstances();
-    ASSERT_NO_FATAL_FAILURE(LoadPages(kMenuEntries));
+    ASSERT_NO_FATAL_FAILURE(LoadPages());
     // The watermark's settings live in the plug-in's section of the
     // DEVMODE: the printer's default one, as the DEVMODE handler builds it.
     Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
@@ -71,6 +55,9 @@ class WatermarkTabsTest : public testing::PageTest {
   }
   void TearDown() override {
     sys_->messageBoxes().SetOnShow(nullptr);
+    // The page goes before its tab.
+    if (layoutPage_ && IsWindow(layoutPage_)) DestroyWindow(layoutPage_);
+    layoutTab_.reset();
     Kppf::CWaterMarkList::ReleaseInstances();
     PageTest::TearDown();
   }
@@ -79,11 +66,12 @@ class WatermarkTabsTest : public testing::PageTest {
     if (FAILED(pageData_.GetCurrentOption(feature, option))) option = "(unreadable)";
     return option;
   }
-  // The page window of `tab` (its dialog procedure runs its initialisation).
-  HWND Open(CDspBasic& tab) {
+  // The page window of `tab`, the template of `name` (its dialog procedure
+  // runs its initialisation).
+  HWND Open(CDspBasic& tab, const char* name = kTab) {
     std::u16string module;
     UINT id = 0;
-    EXPECT_TRUE(pageData_.GetResource(kTab, "Resource", module, id));
+    EXPECT_TRUE(pageData_.GetResource(name, "Resource", module, id));
     record_ = PROPSHEETPAGEW{};
     record_.dwSize = sizeof record_;
     record_.lParam = reinterpret_cast<LPARAM>(&tab);
@@ -121,6 +109,34 @@ class WatermarkTabsTest : public testing::PageTest {
     DestroyWindow(page);
   }
 
+  // The sample's layout and watermark tab as the factory makes it, its page
+  // window open and activated.
+  HWND OpenLayoutTab() {
+    layoutTab_ = CreateTabByName(owner_.get(), &pageData_, true, kLayoutTab);
+    auto* tab = dynamic_cast<CTabLayoutWatermark*>(layoutTab_.get());
+    EXPECT_NE(tab, nullptr);
+    if (!tab) return nullptr;
+    layoutPage_ = Open(*tab, kLayoutTab);
+    EXPECT_NE(layoutPage_, nullptr);
+    if (layoutPage_) Activate(layoutPage_);
+    return layoutPage_;
+  }
+  static std::u16string TextOf(HWND window) {
+    WCHAR text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+  }
+  std::u16string NoWatermark() {
+    std::u16string text;
+    EXPECT_TRUE(pageData_.GetOptionDisplayName("Watermark", "Off", text));
+    return text;
+  }
+  size_t Refreshes(HWND page) {
+    return sys_->uiScript().CountTraced(compat::testing::MessageKind::Posted, kMsgRefresh, page);
+  }
+
+  std::unique_ptr<CDspBase> layoutTab_;
+  HWND layoutPage_ = nullptr;
   PROPSHEETPAGEW record_{};
   std::vector<std::string> atBox_;
   std::vector<BYTE> section_;
@@ -171,6 +187,76 @@ TEST_F(WatermarkTabsTest, NoWatermarkAsksNothing) {
   Activate(page);
   EXPECT_TRUE(sys_->messageBoxes().Shown().empty());
   EXPECT_EQ(Option("wmPreviewPaperSize"), Option("PaperSize"));
+  DestroyWindow(page);
+}
+
+// On the sample's layout and watermark tab, a name from elsewhere with the
+// user watermarks full is dropped when the tab is shown, before its
+// controls refresh: the summary shows no watermark.
+TEST_F(WatermarkTabsTest, TheLayoutTabDropsAWatermarkTheFullListCannotTakeBeforeItsBoxShows) {
+  Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(&pageData_);
+  for (const char16_t* name : {u"One", u"Two", u"Three", u"Four", u"Five"})
+    ASSERT_EQ(list->SaveAsUser(&pageData_, name), S_OK);
+  ASSERT_EQ(list->GetTotalCount(), list->GetCapacity(&pageData_));
+  ASSERT_EQ(pageData_.SetCurrentOptionW("wmName", u"Lost"), S_OK);
+  sys_->messageBoxes().Clear();
+  const HWND page = OpenLayoutTab();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(sys_->messageBoxes().Shown().size(), 1u);
+  EXPECT_EQ(sys_->messageBoxes().Shown()[0].caption, u"Watermark Removed");
+  EXPECT_EQ(Option("wmName"), "");
+  EXPECT_EQ(TextOf(GetDlgItem(page, kSummaryItem)), NoWatermark());
+  EXPECT_FALSE(list->IsExist(u"Lost"));
+  DestroyWindow(page);
+}
+
+// A click in the summary box opens "MN_SelectWatermark" below it: no
+// watermark (checked), the predefined ones, then New, Edit and Delete.
+// Choosing one applies it and posts one refresh, after which the box shows
+// it. The sample's "Watermark" has no option "None": the rule run after the
+// choice finds nothing to change. With the menu button disabled the box
+// opens nothing.
+TEST_F(WatermarkTabsTest, TheSummaryBoxOpensTheWatermarkMenuAndAChoiceApplies) {
+  const HWND page = OpenLayoutTab();
+  ASSERT_NE(page, nullptr);
+  ShowWindow(page, SW_SHOW);  // as the sheet shows it
+  const HWND box = GetDlgItem(page, kSummaryItem);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TextOf(box), NoWatermark());
+  sys_->uiScript().ClearTrace();
+  sys_->uiScript().QueueAnswer(compat::testing::ChooseMenuPath(u"Confidential"));
+  const size_t menus = sys_->menus().Tracked().size();
+  ASSERT_TRUE(compat::testing::user::Click(box));
+  const std::vector<compat::TrackedMenu> tracked = sys_->menus().Tracked();
+  ASSERT_EQ(tracked.size(), menus + 1);
+  const compat::TrackedMenu& shown = tracked.back();
+  RECT rect{};
+  GetWindowRect(box, &rect);
+  EXPECT_EQ(shown.x, rect.left);
+  EXPECT_EQ(shown.y, rect.bottom);
+  const std::string items = compat::DescribeMenu(shown.items);
+  const std::string off = Kppf::WideToUtf8(NoWatermark());
+  // The first item, no watermark, is checked (the texts are padded to one
+  // width).
+  EXPECT_EQ(items.rfind("2 \"" + off, 0), 0u) << items;
+  EXPECT_LT(items.find(" checked"), items.find('\n')) << items;
+  for (const std::string& item : {std::string("\"Draft\""), std::string("\"Confidential\""),
+                                  std::string("---"), std::string("\"&New...\""), std::string("\"&Edit...\""),
+                                  std::string("\"&Delete\"")})
+    EXPECT_NE(items.find(item), std::string::npos) << item << " in\n" << items;
+  EXPECT_EQ(Option("wmName"), "Confidential");
+  EXPECT_EQ(Option("wmText"), "CONFIDENTIAL");
+  EXPECT_EQ(Option("Watermark"), "Off");
+  EXPECT_EQ(Refreshes(page), 1u);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(TextOf(box), u"Confidential");
+
+  // The menu button disabled: the box opens no menu.
+  SetFocus(page);
+  EnableWindow(GetDlgItem(page, kMenuButtonItem), FALSE);
+  ASSERT_TRUE(compat::testing::user::Click(box));
+  EXPECT_EQ(sys_->menus().Tracked().size(), menus + 1);
   DestroyWindow(page);
 }
 
