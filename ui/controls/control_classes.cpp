@@ -45,6 +45,7 @@
 #include "ui/paper/output_bin_text.h"
 #include "ui/paper/poster_dialog.h"
 #include "ui/paper/trim_width.h"
+#include "ui/paper/watermark_buttons.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/paper/zoom_box.h"
@@ -210,6 +211,9 @@ std::unique_ptr<CCtrlBase> PrinterStatus(const ControlArgs& a, const ControlRow&
 std::unique_ptr<CCtrlBase> AboutLogo(const ControlArgs& a, const ControlRow&, HandedOver&) {
   return New<CBitmapCtrl_CorporationLogo>(a.owner, a.dataMgr, a.dialog, a.name, GetAboutCommentText(a.dataMgr));
 }
+std::unique_ptr<CCtrlBase> DeleteWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
+  return New<CButton_DelWM>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
+}
 std::unique_ptr<CCtrlBase> DefaultWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_DefaultWatermark>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
 }
@@ -304,6 +308,11 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CActionBitmap_Corporation, &Plain<CActionBitmap_Corporation>),
     KP_CONTROL_CLASS(CActionBitmap_BidiLink, &Plain<CActionBitmap_BidiLink>),
     KP_CONTROL_CLASS(CStaticText_VersionInfo, &Text<CStaticText_VersionInfo>),
+    // The watermark tab's list and buttons.
+    KP_CONTROL_CLASS(CButton_EditWM, &Button<CButton_EditWM>),
+    KP_CONTROL_CLASS(CButton_DelWM, &DeleteWatermark),
+    KP_CONTROL_CLASS(CButton_DefaultT014, &Button<CButton_DefaultT014>),
+    KP_CONTROL_CLASS(CListBox_WaterMark, &Plain<CListBox_WaterMark>),
     KP_CONTROL_CLASS(CBitmapCtrl_CorporationLogo, &AboutLogo),
     // The basic tab's job type and copies.
     KP_CONTROL_CLASS(CComboBox_JobType, &Plain<CComboBox_JobType>),
