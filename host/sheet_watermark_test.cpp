@@ -424,7 +424,8 @@ class SheetLayoutWatermarkTest : public kphost::testing::SheetCommandTest {
 // ones, then New, Edit and Delete; a choice applies it, and Delete is greyed
 // while a predefined watermark is current.
 TEST_F(SheetLayoutWatermarkTest, TheTabShowsTheSummaryTheListAndTheMenu) {
-  const std::string out = RunOnTab({"--click", "BTN_T006_Watermark", "--choose", "Draft", "--click", "BTN_T006_Watermark"});
+  const std::string out =
+      RunOnTab({"--click", "BTN_T006_Watermark", "--choose", "Draft", "--click", "BTN_T006_Watermark"});
   ExpectInOrder(out, Joined({{"> --page " + std::to_string(kLayoutWatermarkPage),
                               LayoutPageLine(), "    Edit #3401 \"None\" enabled visible tip: \"Watermark:\" read-only",
                               "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M1PNNN, bitmap 40512"},
@@ -443,11 +444,11 @@ TEST_F(SheetLayoutWatermarkTest, TheTabShowsTheSummaryTheListAndTheMenu) {
 // keeps the watermark, OK deletes it and the tab shows no watermark. The
 // list and the registry follow each step.
 TEST_F(SheetLayoutWatermarkTest, NewEditAndDeleteFromTheMenu) {
-  const std::string out = RunOnTab({"--click", "BTN_T006_Watermark", "--choose", "New...", "--set",
-                                    "EDT_D026_wmName=Mine", "--set", "EDT_D026_wmText=MINE", "--ok", "--click",
-                                    "BTN_T006_Watermark", "--choose", "Edit...", "--set", "EDT_D026_wmText=OURS", "--ok",
-                                    "--click", "BTN_T006_Watermark", "--choose", "Delete", "--click",
-                                    "BTN_T006_Watermark", "--choose", "Delete", "--answer", "cancel", "--answer", "ok"});
+  const std::string out =
+      RunOnTab({"--click", "BTN_T006_Watermark", "--choose", "New...", "--set", "EDT_D026_wmName=Mine", "--set",
+                "EDT_D026_wmText=MINE", "--ok", "--click", "BTN_T006_Watermark", "--choose", "Edit...", "--set",
+                "EDT_D026_wmText=OURS", "--ok", "--click", "BTN_T006_Watermark", "--choose", "Delete", "--click",
+                "BTN_T006_Watermark", "--choose", "Delete", "--answer", "cancel", "--answer", "ok"});
   const std::vector<std::string> mine = Summary("Mine", "\"None\", \"Draft\", \"Confidential\", *\"Mine\"");
   ExpectInOrder(
       out,
@@ -487,8 +488,8 @@ TEST_F(SheetLayoutWatermarkTest, ThePictureKeyAndTheOrdersFollowTheLayout) {
                       "> --set CMB_T006_ImageOrder=#3",
                       "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M2PRNN, bitmap 40520",
                       "> --set CMB_T006_MultipleUp=4",
-                      "    ComboBox #3409 \"Right to Left\" enabled visible items: \"Left to Right\", \"Top to Bottom\", "
-                      "*\"Right to Left\", \"Top to Bottom, Right First\"",
+                      "    ComboBox #3409 \"Right to Left\" enabled visible items: \"Left to Right\", \"Top to "
+                      "Bottom\", *\"Right to Left\", \"Top to Bottom, Right First\"",
                       "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: key M4PRNN, bitmap 40540",
                       "> --set RBN_T006_PageLayout_Poster=on",
                       "  layout picture BMP_T006_BookletFinishingBitmap, item 3410: poster key MBP2NN, bitmap 21040"});

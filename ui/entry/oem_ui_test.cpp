@@ -344,7 +344,7 @@ TEST_F(OemUiTest, TheFirstSheetCallChoosesTheHandlerForBoth) {
   // to); the device call's DESTROY deletes them.
   // The sample's printing-preferences tabs: Basic, Layout, Graphics,
   // Watermark, Special Pages, Color and Advanced.
-  constexpr size_t kSampleDocumentTabs = 10;
+  constexpr size_t kSampleDocumentTabs = 11;
   EXPECT_EQ(handler->GetPageCount(), kSampleDocumentTabs);
   info.Reason = PROPSHEETUI_REASON_DESTROY;
   EXPECT_EQ(plugin->DevicePropertySheets(&info, 0), S_OK);

@@ -621,7 +621,7 @@ TEST_F(SheetHandlerOemUiTest, OneHandlerServesEverySheetOfThePluginObject) {
   const size_t pages = first.PageCount();
   // The sample's printing-preferences tabs: Basic, Layout, Graphics,
   // Watermark, Special Pages, Color and Advanced.
-  constexpr size_t kSampleDocumentTabs = 10;
+  constexpr size_t kSampleDocumentTabs = 11;
   EXPECT_EQ(pages, kSampleDocumentTabs);
   PROPSHEETUI_INFO_HEADER header{};
   header.cbSize = sizeof header;

@@ -351,10 +351,10 @@ bool CWaterMarkUserDef::IsModified(IDataMgr* dataMgr) {
       }
       case Kind::kFont: {
         BYTE stored[kLogFontSize], current[kLogFontSize];
-        if (!ReadFont(entry, stored) || !CurrentFont(dataMgr, current) ||
-            std::memcmp(stored, current, kLogFontSize) != 0) {
-          return true;
-        }
+        // A font the settings do not hold as a whole LOGFONTW (the default
+        // font's "0") is stored as zeros, and compares as them.
+        if (!CurrentFont(dataMgr, current)) std::memset(current, 0, sizeof current);
+        if (!ReadFont(entry, stored) || std::memcmp(stored, current, kLogFontSize) != 0) return true;
         break;
       }
     }

@@ -99,6 +99,17 @@ TEST_F(UserDefTest, ASettingThatCannotBeReadIsStoredEmpty) {
   EXPECT_EQ(Reg().GetValue(HKEY_CURRENT_USER, Entry(u"0078"), u"wmLogfont")->data, std::vector<BYTE>(92, 0));
 }
 
+// The default font is no whole LOGFONTW ("0"): stored as zeros, it reads
+// back as unchanged, and a real font afterwards as a change.
+TEST_F(UserDefTest, TheDefaultFontIsNoChange) {
+  dm_.stored["wmLogfont"].assign(1, '0');
+  ASSERT_EQ(store_.Write(&dm_, u"Mine"), S_OK);
+  dm_.current["wmName"] = "Mine";
+  EXPECT_FALSE(store_.IsModified(&dm_));
+  dm_.stored["wmLogfont"] = FontBytes(TestFont());
+  EXPECT_TRUE(store_.IsModified(&dm_));
+}
+
 TEST_F(UserDefTest, DeletingClosesTheGapInTheOldOrder) {
   for (const char16_t* name : {u"one", u"two", u"three"}) ASSERT_EQ(store_.Write(&dm_, name), S_OK);
   EXPECT_EQ(Names(store_), (std::vector<std::u16string>{u"one", u"two", u"three"}));

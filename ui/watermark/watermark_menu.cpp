@@ -69,7 +69,8 @@ void TraceSummary(CCtrlBase& box, Kppf::IDataMgr* dataMgr, const std::u16string&
   for (size_t k = 0; selected == 0 && k < names.size(); ++k)
     if (!current.empty() && names[k] == current) selected = k + 1;
   text += (selected == 0 ? "*" : "") + Quoted(NoWatermarkText(dataMgr));
-  for (size_t k = 0; k < names.size(); ++k) text += std::string(", ") + (selected == k + 1 ? "*" : "") + Quoted(names[k]);
+  for (size_t k = 0; k < names.size(); ++k)
+    text += std::string(", ") + (selected == k + 1 ? "*" : "") + Quoted(names[k]);
   if (list && list->GetUser()) text += "\nstore: " + Kppf::WideToUtf8(list->GetUser()->GetStorePath());
   OutputDebugStringW((kWatermarkSummaryTrace + Kppf::Utf8ToWide(text)).c_str());
 }
