@@ -47,11 +47,13 @@
 #include "ui/paper/output_bin_text.h"
 #include "ui/paper/poster_dialog.h"
 #include "ui/paper/trim_width.h"
+#include "ui/paper/watermark_buttons.h"
 #include "ui/paper/wayfind.h"
 #include "ui/paper/wayfind_displays.h"
 #include "ui/paper/zoom_box.h"
 #include "ui/specialpages/sp_dialog_controls.h"
 #include "ui/specialpages/sp_paper_selection.h"
+#include "ui/tabs/about_dialog.h"
 #include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/booklet_dialog.h"
 #include "ui/tabs/finisher_pictures.h"
@@ -62,6 +64,7 @@
 #include "ui/tabs/mixed_size_pictures.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/tabs/separator_locations.h"
+#include "ui/tabs/status_links.h"
 #include "ui/tabs/stored_job_dialogs.h"
 #include "ui/tabs/user_id_edits.h"
 #include "ui/watermark/default_watermark_button.h"
@@ -205,6 +208,16 @@ std::unique_ptr<CCtrlBase> PageOrder(const ControlArgs& a, const ControlRow& row
   if (row.params.direction < 0) return nullptr;
   return New<CButton_SP_Move>(a.owner, a.dataMgr, a.dialog, a.name, a.page, row.params.direction);
 }
+std::unique_ptr<CCtrlBase> PrinterStatus(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  return CButton_PrinterStatus::Create(a.owner, a.dataMgr, a.dialog, a.name, a.page);
+}
+// The About banner keeps the comment text it draws.
+std::unique_ptr<CCtrlBase> AboutLogo(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  return New<CBitmapCtrl_CorporationLogo>(a.owner, a.dataMgr, a.dialog, a.name, GetAboutCommentText(a.dataMgr));
+}
+std::unique_ptr<CCtrlBase> DeleteWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
+  return New<CButton_DelWM>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
+}
 std::unique_ptr<CCtrlBase> DefaultWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_DefaultWatermark>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
 }
@@ -317,6 +330,18 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CBitmapCtrl_MixBitmap, &Plain<CBitmapCtrl_MixBitmap>),
     KP_CONTROL_CLASS(CBitmapCtrl_MixBitmap_Second, &Plain<CBitmapCtrl_MixBitmap_Second>),
     KP_CONTROL_CLASS(CBitmapCtrl_MixBitmap_QWL, &Plain<CBitmapCtrl_MixBitmap_QWL>),
+    // The status and web links, and the About dialog's web button.
+    KP_CONTROL_CLASS(CButton_PrinterStatus, &PrinterStatus),
+    KP_CONTROL_CLASS(CButton_ExecuteWebSite, &Button<CButton_ExecuteWebSite>),
+    KP_CONTROL_CLASS(CActionBitmap_Corporation, &Plain<CActionBitmap_Corporation>),
+    KP_CONTROL_CLASS(CActionBitmap_BidiLink, &Plain<CActionBitmap_BidiLink>),
+    KP_CONTROL_CLASS(CStaticText_VersionInfo, &Text<CStaticText_VersionInfo>),
+    // The watermark tab's list and buttons.
+    KP_CONTROL_CLASS(CButton_EditWM, &Button<CButton_EditWM>),
+    KP_CONTROL_CLASS(CButton_DelWM, &DeleteWatermark),
+    KP_CONTROL_CLASS(CButton_DefaultT014, &Button<CButton_DefaultT014>),
+    KP_CONTROL_CLASS(CListBox_WaterMark, &Plain<CListBox_WaterMark>),
+    KP_CONTROL_CLASS(CBitmapCtrl_CorporationLogo, &AboutLogo),
     // The basic tab's job type and copies.
     KP_CONTROL_CLASS(CComboBox_JobType, &Plain<CComboBox_JobType>),
     KP_CONTROL_CLASS(CButton_JobType, &Button<CButton_JobType>),

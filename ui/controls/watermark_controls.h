@@ -40,6 +40,10 @@ class CButton_NewWM : public CButton {
   // The control base's rule (CCtrlBase::AdjustStateForDataType), not the
   // button's, which keeps the state of action buttons.
   int32_t AdjustStateForDataType(int32_t state) override;
+  // Below the list's largest total: "IsNewWatermark" "True" and the
+  // button's action (the editor). At it: message 29 with the largest
+  // number of user watermarks, 1 (ui/paper/watermark_buttons.cpp).
+  LRESULT OnCommand(CMsgInfo& message) override;
 
   Kppf::CWaterMarkList* GetWatermarkList() const { return m_watermarks; }
 

@@ -183,7 +183,7 @@ class CADCInfomationControl : public Kppf::CADCInfomationControl {
   // shown window; both handles are closed. False when any piece is
   // missing, when the printer name holds a double quote (it would end the
   // argument) or when the program does not start.
-  bool LaunchLocalStatusMonitor();
+  virtual bool LaunchLocalStatusMonitor();
 
   // The observer of the run (not owned; null: none).
   void SetObserver(IADCRunObserver* observer) { m_observer = observer; }

@@ -22,6 +22,7 @@
 #include "ui/watermark/watermark_menu.h"
 #include "ui/tabs/advanced_configuration_tab.h"
 #include "ui/tabs/advanced_tab.h"
+#include "ui/tabs/about_dialog.h"
 #include "ui/tabs/accounting_dialog.h"
 #include "ui/tabs/booklet_dialog.h"
 #include "ui/tabs/document_tabs.h"
@@ -100,7 +101,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D018_SaveSetting", "CDlgSaveSetting", &Make<CDlgSaveSetting>},
     {"DLG_D019_LoadSetting", "CDlgLoadSetting", &Make<CDlgLoadSetting>},
     {"DLG_D026_EditWatermark", "CDlgEditWatermark", &Make<CDlgEditWatermark>},
-    {"DLG_D029_About", "CDlgAbout", nullptr},
+    {"DLG_D029_About", "CDlgAbout", &Make<CDlgAbout>},
     {"DLG_D030_EnterUserDetails", "CDlgEnterUserDetails", &Make<CDlgEnterUserDetails>},
     {"DLG_D035_AddCovers", "CDlgAddCovers", &Make<CDlgAddCovers>},
     {"DLG_D036_AddInserts", "CDlgAddInserts", &Make<CDlgAddInserts>},

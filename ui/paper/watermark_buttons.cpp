@@ -1,0 +1,155 @@
+#include "ui/paper/watermark_buttons.h"
+
+#include <memory>
+#include <string>
+
+#include "framework/constraints/cst_messages.h"
+#include "framework/platform/data_mgr.h"
+#include "ui/controls/watermark_controls.h"
+#include "ui/dialogs/dsp_info.h"
+#include "ui/dialogs/msg_info.h"
+#include "ui/watermark/water_mark_list.h"
+#include "ui/watermark/watermark_menu.h"
+#include "ui/watermark/watermark_preview.h"
+#include "ui/watermark/watermark_selection.h"
+
+namespace sheetui {
+namespace {
+
+std::u16string StringModules(Kppf::IDataMgr* dataMgr) {
+  std::u16string dlls;
+  dataMgr->GetResourceDllName("String", dlls);
+  return dlls;
+}
+
+std::u16string CurrentName(Kppf::IDataMgr* dataMgr) {
+  std::u16string name;
+  if (FAILED(dataMgr->GetCurrentOptionW(kWatermarkName, name))) name.clear();
+  return name;
+}
+
+int32_t AsMessageCount(DWORD count) {
+  return count > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+bool MayAddWatermark(Kppf::CWaterMarkList* list, Kppf::IDataMgr* dataMgr) {
+  return list && list->GetTotalCount() < list->GetCapacity(dataMgr);
+}
+
+int32_t DeleteButtonState(int32_t state, bool predefined) {
+  if (state == kDspStateHidden || state == kDspStateDisabled) return state;
+  return predefined ? kDspStateDisabled : state;
+}
+
+// ---- CButton_NewWM (its other operations live with the feature controls)
+
+LRESULT CButton_NewWM::OnCommand(CMsgInfo& message) {
+  if (MayAddWatermark(m_watermarks, m_dataMgr)) {
+    m_dataMgr->SetCurrentOption(kIsNewWatermark, "True");
+    return CButton::OnCommand(message);
+  }
+  const DWORD users = m_watermarks ? m_watermarks->GetMaxUserCount(m_dataMgr) : 0;
+  Kppf::CCstMessage_29(m_dataMgr, StringModules(m_dataMgr), GetDialogWindow(), kWatermarkFeature,
+                       AsMessageCount(users))
+      .Show();
+  return 1;
+}
+
+// ---- CButton_EditWM
+
+LRESULT CButton_EditWM::OnCommand(CMsgInfo& message) {
+  m_dataMgr->SetCurrentOption(kIsNewWatermark, "False");
+  return CButton::OnCommand(message);
+}
+
+// ---- CButton_DelWM
+
+void CButton_DelWM::SetState(int32_t state, HWND window) {
+  const bool predefined = state != kDspStateHidden && state != kDspStateDisabled && m_list &&
+                          m_list->IsPreDefined(CurrentName(m_dataMgr));
+  CButton::SetState(DeleteButtonState(state, predefined), window);
+}
+
+LRESULT CButton_DelWM::OnCommand(CMsgInfo& message) {
+  bool answer = true;
+  if (Kppf::CCstMessage_36(m_dataMgr, StringModules(m_dataMgr), GetDialogWindow(), kWatermarkName).Show() == IDOK) {
+    answer = m_list && SUCCEEDED(m_list->DeleteUser(m_dataMgr, CurrentName(m_dataMgr)));
+    std::u16string module;
+    UINT id = 0;
+    if (m_dataMgr->GetResource(kWatermarkListItem, "Resource", module, id)) {
+      if (HWND list = GetDlgItem(GetDialogWindow(), static_cast<int>(id))) SetFocus(list);
+    }
+  }
+  message.PostRefresh();
+  return answer ? 1 : 0;
+}
+
+// ---- CButton_DefaultT014
+
+void CButton_DefaultT014::OnDefault() {
+  CButton::OnDefault();
+  CUICmd_Default_T014(m_dataMgr, 1, 0, kEditWatermarkLayout).Execute();
+}
+
+// ---- CListBox_WaterMark
+
+bool CListBox_WaterMark::Initialize(CToolTip* toolTip) {
+  if (GetDspInfo()) return true;
+  auto info = std::make_unique<CDspInfo_WaterMarkList>(m_dataMgr, nullptr);
+  std::string feature;
+  if (!m_dataMgr->GetFeature(GetName(), feature)) feature.clear();
+  info->SetFeature(feature);
+  SetDspInfo(std::move(info));
+  if (toolTip && GetWindow()) toolTip->AddWindow(GetWindow());
+  if (!IsInLayout()) {
+    SetState(kDspStateHidden, nullptr);
+    return false;
+  }
+  return true;
+}
+
+LRESULT CListBox_WaterMark::OnCommand(CMsgInfo& message) {
+  if (HIWORD(message.GetWParam()) == LBN_DBLCLK) return OnDoubleClick();
+  const LRESULT result = CListBox::OnCommand(message);
+  InitWatermarkPreview(m_dataMgr);
+  return result;
+}
+
+void CListBox_WaterMark::ApplyChanges(uint32_t flags, bool synced) {
+  if (ResolveEmphasisConflict() && GetDspInfo()) synced = GetDspInfo()->SyncFromModel();
+  CListBox::ApplyChanges(flags, synced);
+}
+
+LRESULT CListBox_WaterMark::OnDoubleClick() {
+  std::u16string module;
+  UINT id = 0;
+  if (!m_dataMgr->GetResource(kEditWatermarkButton, "Resource", module, id)) return 0;
+  const HWND button = GetDlgItem(GetDialogWindow(), static_cast<int>(id));
+  if (button && IsWindowEnabled(button)) PostMessageW(GetDialogWindow(), WM_COMMAND, id, 0);
+  return 1;
+}
+
+bool CListBox_WaterMark::ResolveEmphasisConflict() {
+  CDspInfo* info = GetDspInfo();
+  if (!info) return false;
+  std::u16string none;
+  m_dataMgr->GetOptionDisplayName(kWatermarkFeature, "None", none);
+  if (info->GetOptionText(info->GetSelectedIndex()) == none) return false;
+  std::string emphasis;
+  if (FAILED(m_dataMgr->GetCurrentOption(kEmphasisFeature, emphasis)) || emphasis == "None") return false;
+  Kppf::CCstMessage_08_WithCheck message(m_dataMgr, StringModules(m_dataMgr), GetDialogWindow(),
+                                         Kppf::kCstStyleYesNo);
+  const Kppf::CstSettingList causes = {{kWatermarkName, "dummy", 3}, {kEmphasisFeature, emphasis, 0}};
+  const Kppf::CstSettingList solutions = {{kEmphasisFeature, "None", 0}};
+  if (message.ShowWith(kWatermarkName, "dummy", causes, solutions)) {
+    m_dataMgr->SetCurrentOption(kEmphasisFeature, "None");
+    return false;
+  }
+  m_dataMgr->SetCurrentOptionW(kWatermarkName, u"");
+  PostMessageW(GetDialogWindow(), kMsgRefresh, 0, 0);
+  return true;
+}
+
+}  // namespace sheetui
