@@ -172,10 +172,14 @@ bool CustomFormPreviewOutline(double largestWidth, double largestLength, int32_t
     return false;
   double a = largestWidth;
   double b = largestLength;
-  // Each step multiplies by 1.1, so this ends for any finite positive start.
+  // Each step multiplies by 1.1; a start so small that the product rounds
+  // back to it would never grow, and draws nothing.
   while (a <= width || b <= length) {
-    a *= 1.1;
-    b *= 1.1;
+    const double nextA = a * 1.1;
+    const double nextB = b * 1.1;
+    if (nextA == a || nextB == b) return false;
+    a = nextA;
+    b = nextB;
   }
   const double s = a < b ? b : a;
   const double m = std::max(clientWidth, clientHeight);

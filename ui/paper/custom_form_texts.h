@@ -94,7 +94,8 @@ std::u16string CustomFormSizeColumnText(const std::u16string& sizeText);
 // until the form fits strictly inside it, then its longer side spans the
 // client's longer side; the corner is kept within the client area (a
 // negative size gives 0). False (no outline) when a largest value is not a
-// positive number. The outline starts at (0, 0).
+// positive number, or so small that the frame cannot grow. The outline
+// starts at (0, 0).
 bool CustomFormPreviewOutline(double largestWidth, double largestLength, int32_t width, int32_t length,
                               int32_t clientWidth, int32_t clientHeight, int32_t& right, int32_t& bottom);
 
