@@ -175,5 +175,58 @@ TEST_F(CustomFormSaveTest, DeleteAsksRemovesTheFormAndResetsTheBoxes) {
   EXPECT_EQ(sys_->messageBoxes().Shown().size(), shown);
 }
 
+// The printer's rights over the spooler's forms; a new forms list probes
+// its access level under them.
+class CustomFormRightsTest : public CustomFormSaveTest {
+ protected:
+  void Rights(bool manageForms, bool changeForms) {
+    const std::u16string printer = sys_->spooler().Snapshot().printers.at(0).name;
+    compat::PrinterRights rights;
+    rights.manageForms = manageForms;
+    rights.changeForms = changeForms;
+    ASSERT_TRUE(sys_->spooler().SetRights(printer, rights));
+    forms_ = std::make_unique<Kppf::CForm>();
+    ASSERT_TRUE(forms_->Bind(pageData_.GetDeviceModelMgr()));
+  }
+};
+
+TEST_F(CustomFormRightsTest, ASharedFormThatMayNotChangeIsRefusedWithItsName) {
+  Boxes("Label", 1000, 2000, "On");
+  ASSERT_EQ(Save(), CustomFormSaveResult::kAdded);
+  ASSERT_NO_FATAL_FAILURE(Rights(true, false));
+  ASSERT_EQ(forms_->GetDatabaseAccessLevel(), Kppf::kFormAccessAddOnly);
+  Boxes("Label", 1500, 2500, "On");
+  const CustomFormSaveOutcome outcome = SaveCustomForm(&pageData_, forms_.get(), false, nullptr);
+  EXPECT_EQ(outcome.result, CustomFormSaveResult::kNotOverwritable);
+  EXPECT_EQ(outcome.focusItem, kCustomFormNameItem);
+  const auto shown = sys_->messageBoxes().Shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find(u"Label"), std::u16string::npos);
+  LONG cx = 0, cy = 0;
+  ASSERT_TRUE(SpoolerSize(u"Label", cx, cy));
+  EXPECT_EQ(cx, 100000);
+  // A per-user form of that name may always change.
+  Boxes("Label", 1500, 2500, "Off");
+  EXPECT_EQ(Save(), CustomFormSaveResult::kAdded);
+  sys_->messageBoxes().QueueReply(IDYES);
+  EXPECT_EQ(Save(), CustomFormSaveResult::kUpdated);
+}
+
+TEST_F(CustomFormRightsTest, ADeleteTheSpoolerRefusesLeavesTheFormStored) {
+  Boxes("Kept", 1000, 2000, "On");
+  ASSERT_EQ(Save(), CustomFormSaveResult::kAdded);
+  ASSERT_NO_FATAL_FAILURE(Rights(false, false));
+  ASSERT_EQ(forms_->GetDatabaseAccessLevel(), Kppf::kFormAccessNone);
+  Kppf::FormRecord stored;
+  ASSERT_TRUE(forms_->FindFormByName(u"Kept", Kppf::kFormTypeCommon, stored));
+  SetOption("CustomFormListView", stored.OptionName);
+  sys_->messageBoxes().QueueReply(IDYES);
+  EXPECT_TRUE(DeleteSelectedCustomForm(&pageData_, forms_.get(), nullptr));
+  EXPECT_TRUE(Holds(SpoolerUserForms(), u"Kept"));
+  EXPECT_TRUE(forms_->FindFormByName(u"Kept", Kppf::kFormTypeCommon, stored));
+  // The boxes are reset all the same.
+  EXPECT_EQ(Current("CustomFormListView"), "None");
+}
+
 }  // namespace
 }  // namespace sheetui
