@@ -98,6 +98,33 @@ void BuildCustomFormRecord(Kppf::IDataMgr* dataMgr, Kppf::FormRecord& record) {
   record.FormType = Current(dataMgr, kShare) == "On" ? Kppf::kFormTypeCommon : Kppf::kFormTypeLocal;
 }
 
+void PrepareCustomFormModel(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, bool documentMode) {
+  const std::string paper = Current(dataMgr, "PaperSize");
+  Kppf::FormRecord record;
+  if (forms && !paper.empty() && forms->FindFormByOptionName(paper, record)) {
+    LoadCustomFormFromRecord(dataMgr, record);
+    return;
+  }
+  int32_t width = 2100, length = 2970;
+  if (paper == "SpecifySize") {
+    if (dataMgr->GetCurrentOptionInt("CustomPageWidth", width) != S_OK) width = 2100;
+    if (dataMgr->GetCurrentOptionInt("CustomPageLength", length) != S_OK) length = 2970;
+  }
+  dataMgr->SetCurrentOptionW(kName, NewFormName(dataMgr));
+  dataMgr->SetCurrentOptionInt(kWidth, width);
+  dataMgr->SetCurrentOptionInt(kLength, length);
+  dataMgr->SetCurrentOption(kShare, "On");
+  dataMgr->SetCurrentOption(kListView, kNone);
+  dataMgr->SetCurrentOptionW(kSizeInfo, u"");
+  std::string add = "Off";
+  if (documentMode) {
+    const CustomFormStores s = ReadCustomFormStores(forms, dataMgr);
+    if (s.shared < s.maxShared) add = "On";
+    if (s.accessLevel == Kppf::kFormAccessNone) dataMgr->SetCurrentOption(kShare, "Off");
+  }
+  dataMgr->SetCurrentOption(kAdd, add);
+}
+
 // ---------------------------------------------------------------- add
 
 CCstHandler_AddCustomForm::CCstHandler_AddCustomForm(Kppf::ICstHandler* main, Kppf::IDataMgr* dataMgr,

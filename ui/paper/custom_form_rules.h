@@ -60,6 +60,13 @@ void ResetCustomFormForNew(Kppf::IDataMgr* dataMgr);
 // "On", else per user; index, flags and key empty.
 void BuildCustomFormRecord(Kppf::IDataMgr* dataMgr, Kppf::FormRecord& record);
 
+// The model as the dialog opens: the stored form that is the job's paper
+// size, or a new form of the job's custom size ("PaperSize" "SpecifySize")
+// or of 2100 x 2970. A new form is to be added only in the document's
+// settings and while the shared store has room, and is not shared at
+// access level 1.
+void PrepareCustomFormModel(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, bool documentMode);
+
 // The rule of the add check box: turning "add" on must leave room in the
 // store the share setting chooses (message 99 offers the per-user store,
 // message 100 refuses), and at access level 1 turns sharing off silently.

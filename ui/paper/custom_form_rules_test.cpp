@@ -243,6 +243,44 @@ TEST_F(CustomFormRulesTest, BuiltRecordIsTheWholeSheetInMicrometres) {
   EXPECT_EQ(record.PaperDimension.length, INT32_MIN);
 }
 
+TEST_F(CustomFormRulesTest, OpeningShowsTheStoredFormOrANewOneOfTheJobsSize) {
+  dm_.current["CustomPageWidth"] = "1480";
+  dm_.current["CustomPageLength"] = "2100";
+  struct Case {
+    const char* paper;
+    bool document;
+    DWORD shared, level;
+    const char* name;
+    const char* width;
+    const char* length;
+    const char* share;
+    const char* add;
+    const char* listView;
+  } cases[] = {
+      {"KPC_1", true, 2, 3, "Shared", "2100", "2970", "On", "Off", "KPC_1"},
+      {"KPL_1", true, 2, 3, "Mine", "2100", "2970", "Off", "Off", "KPL_1"},
+      {"SpecifySize", true, 2, 3, "New form", "1480", "2100", "On", "On", "None"},
+      {"A4", true, 2, 3, "New form", "2100", "2970", "On", "On", "None"},
+      {"A4", true, 12, 3, "New form", "2100", "2970", "On", "Off", "None"},
+      {"A4", true, 2, 1, "New form", "2100", "2970", "Off", "On", "None"},
+      {"SpecifySize", false, 2, 1, "New form", "1480", "2100", "On", "Off", "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paper) + (c.document ? " document" : " device"));
+    dm_.current["PaperSize"] = c.paper;
+    dm_.current["AddCustomForm"] = "Off";
+    forms_.shared = c.shared;
+    forms_.accessLevel = c.level;
+    PrepareCustomFormModel(&dm_, &forms_, c.document);
+    EXPECT_EQ(dm_.current["CustomFormName"], c.name);
+    EXPECT_EQ(dm_.current["CustomFormWidth"], c.width);
+    EXPECT_EQ(dm_.current["CustomFormLength"], c.length);
+    EXPECT_EQ(dm_.current["ShareCustomForm"], c.share);
+    EXPECT_EQ(dm_.current["AddCustomForm"], c.add);
+    EXPECT_EQ(dm_.current["CustomFormListView"], c.listView);
+  }
+}
+
 TEST_F(CustomFormRulesTest, MessageCreatorMakesTheLimitMessages) {
   CCstMessageCreator_AddCustomForm creator(&dm_, u"", nullptr);
   auto m99 = creator.CreateByKind(4, "WARNING_99");
