@@ -98,6 +98,10 @@ void BuildCustomFormRecord(Kppf::IDataMgr* dataMgr, Kppf::FormRecord& record) {
   record.FormType = Current(dataMgr, kShare) == "On" ? Kppf::kFormTypeCommon : Kppf::kFormTypeLocal;
 }
 
+bool IsAcceptableCustomFormName(const std::u16string& name) {
+  return !name.empty() && name[0] != u' ' && name[0] != u'\\';
+}
+
 void PrepareCustomFormModel(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, bool documentMode) {
   const std::string paper = Current(dataMgr, "PaperSize");
   Kppf::FormRecord record;

@@ -60,6 +60,10 @@ void ResetCustomFormForNew(Kppf::IDataMgr* dataMgr);
 // "On", else per user; index, flags and key empty.
 void BuildCustomFormRecord(Kppf::IDataMgr* dataMgr, Kppf::FormRecord& record);
 
+// The name box's own rule for a form name (besides the edit box's length
+// and character limits): not empty, and not beginning with a blank or "\".
+bool IsAcceptableCustomFormName(const std::u16string& name);
+
 // The model as the dialog opens: the stored form that is the job's paper
 // size, or a new form of the job's custom size ("PaperSize" "SpecifySize")
 // or of 2100 x 2970. A new form is to be added only in the document's

@@ -281,6 +281,17 @@ TEST_F(CustomFormRulesTest, OpeningShowsTheStoredFormOrANewOneOfTheJobsSize) {
   }
 }
 
+TEST(CustomFormName, RefusesEmptyNamesAndLeadingBlanksOrBackslashes) {
+  struct Case {
+    const char16_t* name;
+    bool accepted;
+  } cases[] = {
+      {u"Label", true},   {u"L abel ", true}, {u"La\\bel", true}, {u"(1)", true}, {u"", false},
+      {u" Label", false}, {u"\\Label", false}, {u"\\", false},   {u" ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsAcceptableCustomFormName(c.name), c.accepted) << Kppf::WideToUtf8(c.name);
+}
+
 TEST_F(CustomFormRulesTest, MessageCreatorMakesTheLimitMessages) {
   CCstMessageCreator_AddCustomForm creator(&dm_, u"", nullptr);
   auto m99 = creator.CreateByKind(4, "WARNING_99");
