@@ -98,6 +98,14 @@ void BuildCustomFormRecord(Kppf::IDataMgr* dataMgr, Kppf::FormRecord& record) {
   record.FormType = Current(dataMgr, kShare) == "On" ? Kppf::kFormTypeCommon : Kppf::kFormTypeLocal;
 }
 
+bool CustomFormListChanged(const std::vector<Kppf::FormRecord>& shown, const std::vector<Kppf::FormRecord>& stored) {
+  if (shown.size() != stored.size()) return true;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (!(shown[i] == stored[i]) || shown[i].DisplayText != stored[i].DisplayText) return true;
+  }
+  return false;
+}
+
 bool IsAcceptableCustomFormName(const std::u16string& name) {
   return !name.empty() && name[0] != u' ' && name[0] != u'\\';
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/constraints/cst_handler_override.h"
 #include "framework/constraints/cst_messages.h"
@@ -59,6 +60,10 @@ void ResetCustomFormForNew(Kppf::IDataMgr* dataMgr);
 // sheet as imageable area, shared (FormType 1) when "ShareCustomForm" is
 // "On", else per user; index, flags and key empty.
 void BuildCustomFormRecord(Kppf::IDataMgr* dataMgr, Kppf::FormRecord& record);
+
+// Whether the stored-form list must be filled again: the counts differ or
+// a record differs in any field, its display text included.
+bool CustomFormListChanged(const std::vector<Kppf::FormRecord>& shown, const std::vector<Kppf::FormRecord>& stored);
 
 // The name box's own rule for a form name (besides the edit box's length
 // and character limits): not empty, and not beginning with a blank or "\".

@@ -281,6 +281,31 @@ TEST_F(CustomFormRulesTest, OpeningShowsTheStoredFormOrANewOneOfTheJobsSize) {
   }
 }
 
+TEST_F(CustomFormRulesTest, ListIsRefilledOnlyWhenTheStoresChanged) {
+  const std::vector<FormRecord> shown = forms_.records;
+  EXPECT_FALSE(CustomFormListChanged(shown, forms_.records));
+  EXPECT_FALSE(CustomFormListChanged({}, {}));
+  std::vector<FormRecord> stored = shown;
+  stored.pop_back();
+  EXPECT_TRUE(CustomFormListChanged(shown, stored));
+  // Any one field of any record, the size text too.
+  const std::vector<void (*)(FormRecord&)> edits = {
+      [](FormRecord& r) { r.FormName += u"x"; },       [](FormRecord& r) { r.OptionName += "x"; },
+      [](FormRecord& r) { r.PaperDimension.width++; }, [](FormRecord& r) { r.ImageableArea.top++; },
+      [](FormRecord& r) { r.FormFlags ^= 1; },         [](FormRecord& r) { r.FormType = 3; },
+      [](FormRecord& r) { r.FormID++; },               [](FormRecord& r) { r.DisplayText += u"x"; },
+  };
+  for (size_t i = 0; i < edits.size(); ++i) {
+    stored = shown;
+    edits[i](stored[1]);
+    EXPECT_TRUE(CustomFormListChanged(shown, stored)) << i;
+  }
+  // The same records in another order are another list.
+  stored = shown;
+  std::swap(stored[0], stored[2]);
+  EXPECT_TRUE(CustomFormListChanged(shown, stored));
+}
+
 TEST(CustomFormName, RefusesEmptyNamesAndLeadingBlanksOrBackslashes) {
   struct Case {
     const char16_t* name;
