@@ -465,7 +465,9 @@ BOOL PolyBezierTo(HDC dc, const POINT* points, DWORD count) {
   return TRUE;
 }
 
-BOOL Polyline(HDC dc, const POINT* points, int count) {
+// The lines through `points` into the DC's path (closed for a polygon),
+// drawn at once outside a path bracket (filled for a polygon).
+static BOOL PolyOf(HDC dc, const POINT* points, int count, bool closed) {
   if (!points || count < 2) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   std::optional<Target> t = TargetOf(dc);
   if (!t) return FALSE;
@@ -475,9 +477,12 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
   for (int i = 1; i < count; ++i) {
     p.LineTo(ToDevice(g, points[i - 1].x, points[i - 1].y), ToDevice(g, points[i].x, points[i].y));
   }
-  if (!t->inPath()) Render(dc, t->scratch, false, true);
+  if (closed) p.Close();
+  if (!t->inPath()) Render(dc, t->scratch, closed, true);
   return TRUE;
 }
+
+BOOL Polyline(HDC dc, const POINT* points, int count) { return PolyOf(dc, points, count, false); }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   std::optional<Target> t = TargetOf(dc);
@@ -505,23 +510,8 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   return ok;
 }
 
-static BOOL PolygonOf(HDC dc, const POINT* points, int count) {
-  if (!points || count < 2) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
-  std::optional<Target> t = TargetOf(dc);
-  if (!t) return FALSE;
-  const DcGeometry& g = *t->geometry;
-  PathBuilder p(t->path());
-  p.MoveTo(ToDevice(g, points[0].x, points[0].y));
-  for (int i = 1; i < count; ++i) {
-    p.LineTo(ToDevice(g, points[i - 1].x, points[i - 1].y), ToDevice(g, points[i].x, points[i].y));
-  }
-  p.Close();
-  if (!t->inPath()) Render(dc, t->scratch, true, true);
-  return TRUE;
-}
-
 BOOL Polygon(HDC dc, const POINT* points, int count) {
-  const BOOL ok = PolygonOf(dc, points, count);
+  const BOOL ok = PolyOf(dc, points, count, true);
   compat::PrinterDcCall call;
   call.name = "Polygon";
   if (points && count > 0) {

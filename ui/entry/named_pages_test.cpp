@@ -123,20 +123,26 @@ class NamedPagesTest : public testing::SheetTest {
     notify.hdr.code = code;
     return SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
   }
+
+  // The window of `tab` made from the template of the layout item `name`
+  // below the owner window, as a sheet makes a page (null when it fails).
+  HWND MakePage(CDspBasic& tab, const char* name) {
+    std::u16string module;
+    UINT id = 0;
+    if (!data_.GetResource(name, "Resource", module, id)) return nullptr;
+    PROPSHEETPAGEW record{};
+    record.dwSize = sizeof record;
+    record.lParam = reinterpret_cast<LPARAM>(&tab);
+    return CreateDialogParamW(data_.LoadResourceModule(module, id, RT_DIALOG, 0), MAKEINTRESOURCEW(id), OwnerWindow(),
+                              &DspPageProc, reinterpret_cast<LPARAM>(&record));
+  }
 };
 
 // The fax tab is marked open while it is the current page: activation sets
 // the marker, a leave the page allows clears it, a refused leave keeps it.
 TEST_F(NamedPagesTest, TheFaxTabMarksItselfOpenWhileItIsShown) {
   testing::Probed<CTabFax> tab(owner_.get(), &data_, "TAB_T012_Fax", log_, "ST_T092_Probe1", "ST_T092_Probe2");
-  std::u16string module;
-  UINT id = 0;
-  ASSERT_TRUE(data_.GetResource("TAB_T012_Fax", "Resource", module, id));
-  PROPSHEETPAGEW record{};
-  record.dwSize = sizeof record;
-  record.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(&tab));
-  const HWND page = CreateDialogParamW(data_.LoadResourceModule(module, id, RT_DIALOG, 0), MAKEINTRESOURCEW(id),
-                                       OwnerWindow(), &DspPageProc, reinterpret_cast<LPARAM>(&record));
+  const HWND page = MakePage(tab, "TAB_T012_Fax");
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(tab.probes.size(), 2u);
   EXPECT_EQ(data_.Option("IsOpenFaxTab"), "False");
@@ -159,14 +165,7 @@ TEST_F(NamedPagesTest, TheEdgeErasePageMarksItselfOpenWhileItIsShown) {
   EXPECT_NE(dynamic_cast<CPropPageEdgeErase*>(made.get()), nullptr);
   testing::Probed<CPropPageEdgeErase> tab(owner_.get(), &data_, "CTAB_C004_EdgeErase", log_, "ST_T092_Probe1",
                                           "ST_T092_Probe2");
-  std::u16string module;
-  UINT id = 0;
-  ASSERT_TRUE(data_.GetResource("CTAB_C004_EdgeErase", "Resource", module, id));
-  PROPSHEETPAGEW record{};
-  record.dwSize = sizeof record;
-  record.lParam = reinterpret_cast<LPARAM>(static_cast<CDspBasic*>(&tab));
-  const HWND page = CreateDialogParamW(data_.LoadResourceModule(module, id, RT_DIALOG, 0), MAKEINTRESOURCEW(id),
-                                       OwnerWindow(), &DspPageProc, reinterpret_cast<LPARAM>(&record));
+  const HWND page = MakePage(tab, "CTAB_C004_EdgeErase");
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(tab.probes.size(), 2u);
   EXPECT_EQ(data_.Option("IsOpenEdgeErasePropPage"), "False");

@@ -25,9 +25,10 @@ const std::vector<std::string>& SeparatorLocationFeatures() {
   static const std::vector<std::string> features = [] {
     std::vector<std::string> names;
     for (int32_t i = 1; i <= kSeparatorLocationCount; ++i) {
-      const char tens = static_cast<char>('0' + i / 10);
-      const char ones = static_cast<char>('0' + i % 10);
-      names.push_back(std::string("SeparatorLocation") + tens + ones);
+      std::string name = "SeparatorLocation";
+      name.push_back(static_cast<char>('0' + i / 10));
+      name.push_back(static_cast<char>('0' + i % 10));
+      names.push_back(name);
     }
     return names;
   }();

@@ -65,7 +65,12 @@ void Trace(const std::string& what) {
   OutputDebugStringW(Kppf::Utf8ToWide("Watermark editor: " + what + "\n").c_str());
 }
 
-std::string Quoted(const std::u16string& text) { return "\"" + Kppf::WideToUtf8(text) + "\""; }
+std::string Quoted(const std::u16string& text) {
+  std::string quoted(1, '"');
+  quoted += Kppf::WideToUtf8(text);
+  quoted.push_back('"');
+  return quoted;
+}
 
 int32_t AsMessageCount(DWORD count) {
   return count > static_cast<DWORD>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
