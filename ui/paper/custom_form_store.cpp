@@ -128,13 +128,15 @@ CustomFormSaveOutcome SaveCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms
   return outcome;
 }
 
-bool DeleteSelectedCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, HWND dialog) {
+bool DeleteSelectedCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, HWND dialog,
+                              const std::function<void()>& confirmed) {
   const std::string key = Current(dataMgr, "CustomFormListView");
   Kppf::FormRecord record;
   if (key.empty() || key == "None" || !forms->FindFormByOptionName(key, record)) return false;
   const int button = Kppf::CCstMessage_97(dataMgr, StringDlls(dataMgr), dialog)
                          .ShowWith(kDeleteCaption, kDeleteText, record.FormName);
   if (button != IDYES) return false;
+  if (confirmed) confirmed();
   forms->DeleteForm(record);
   ResetCustomFormForNew(dataMgr);
   return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "compat/win_types.h"
 #include "framework/model/form_record.h"
@@ -61,7 +62,9 @@ CustomFormSaveOutcome SaveCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms
 // Deletes the selected stored form after message 97 and resets the boxes
 // for a new form. False (nothing asked) when no stored form is selected or
 // it cannot be found, or when the user declines. The store's answer is not
-// examined: the list shows what the stores hold afterwards.
-bool DeleteSelectedCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, HWND dialog);
+// examined: the list shows what the stores hold afterwards. `confirmed`
+// (when given) runs once the user said Yes, before the delete.
+bool DeleteSelectedCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, HWND dialog,
+                              const std::function<void()>& confirmed = {});
 
 }  // namespace sheetui

@@ -2,7 +2,9 @@
 // fixture (ui/testing/margins_fixture.h) with the dialog's model variables
 // as plain settings, and a forms list of its own over the stand-in
 // spooler's forms of the sample printer and the current user's registry.
-// "*MaxCommonForm:" 12 and "*MaxLocalForm:" 8 come from the sample.
+// "*MaxCommonForm:" 12 and "*MaxLocalForm:" 8 come from the sample, and so
+// do the dialog's variables; the fixture widens the size ranges (1 to 3048
+// by 1 to 4572) and makes the texts plain settings.
 #pragma once
 
 #include <memory>
@@ -41,20 +43,6 @@ inline const char kCustomFormFixtureEntries[] = R"kp(
     *MinValue: 1
     *MaxValue: 4572
     *DefaultOption: 2970
-}
-*Feature: ShareCustomForm
-{
-    *OEMDataType: TEMPORARY
-    *InputType: Text
-    *DataType: STR(8)
-    *DefaultOption: "On"
-}
-*Feature: AddCustomForm
-{
-    *OEMDataType: TEMPORARY
-    *InputType: Text
-    *DataType: STR(8)
-    *DefaultOption: "Off"
 }
 *Feature: CustomFormListView
 {
