@@ -41,6 +41,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "compat/testing/gdi.h"
 #include "host/adc.h"
+#include "host/custom_forms.h"
 #include "host/core_ui/ui_core_driver.h"
 #include "host/favorites.h"
 #include "ui/tabs/finisher_pictures.h"
@@ -1628,6 +1629,10 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
       out << "watermarks after the sheet:\n";
       if (ListSampleWatermarks(options.data, out, err) != 0) code = 1;
     }
+    if (options.forms) {
+      out << "forms after the sheet:\n";
+      if (ListSampleCustomForms(options.data, out, err) != 0) code = 1;
+    }
     if (device) {
       // The printer-properties sheet may have changed the font substitution
       // (its Advanced-configuration tab stores it at Apply and at Defaults).
@@ -1742,6 +1747,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.favorites = true;
     } else if (arg == "--watermarks") {
       options.watermarks = true;
+    } else if (arg == "--forms") {
+      options.forms = true;
     } else if (arg == "--ok" || arg == "--cancel") {
       SheetAction action;
       action.kind = arg == "--ok" ? SheetAction::Kind::kOk : SheetAction::Kind::kCancel;
