@@ -244,6 +244,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "      *StaticText: TXT_D010_MixPageSize -> MixPageSize (resource RESDLL.LayoutRes.3011)\n"
             "      *StaticText: TXT_D010_MixSizeInfo -> MixSizeInfo_A (resource RESDLL.LayoutRes.3013)\n"
             "      *ComboBox: CMB_D010_MixPageOrientation -> MixPageOrientation (resource RESDLL.LayoutRes.3015)\n"
+            "      *Bitmap: BMP_D010_MixBitmap -> MixedSizePicture (resource RESDLL.LayoutRes.3350)\n"
             "  *Tab: TAB_T013_Basic (resource RESDLL.LayoutRes.112)\n"
             "    *ComboBox: CMB_T013_JobType -> JobType (resource RESDLL.LayoutRes.2501)\n"
             "    *StaticText: ST_T013_JobNote -> JobNote (resource RESDLL.LayoutRes.2504)\n"

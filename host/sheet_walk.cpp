@@ -45,6 +45,7 @@
 #include "host/core_ui/ui_core_driver.h"
 #include "host/favorites.h"
 #include "ui/tabs/finisher_pictures.h"
+#include "ui/tabs/mixed_size_pictures.h"
 #include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/favorites.h"
@@ -310,6 +311,23 @@ std::optional<std::string> FinisherPictureTrace(int item) {
   return std::nullopt;
 }
 
+// The latest text the mixed-size picture of dialog item `item` told the
+// debugger, without the prefix: "NAME, item N: CLASS" with the bitmap, or
+// with a line feed and its layers; nullopt for none.
+std::optional<std::string> MixedSizePictureTrace(int item) {
+  constexpr std::u16string_view prefix = sheetui::kMixedSizePictureTrace;
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  const std::string tag = ", item " + std::to_string(item) + ": ";
+  for (size_t i = texts.size(); i-- > 0;) {
+    std::u16string_view text = texts[i];
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    text.remove_prefix(prefix.size());
+    const std::string utf8 = Utf8(std::u16string(text));
+    if (utf8.substr(0, utf8.find('\n')).find(tag) != std::string::npos) return utf8;
+  }
+  return std::nullopt;
+}
+
 // The text of a read-only multi-line edit box (a summary) line by line:
 // "summary item N:" and its lines, each quoted, one level in.
 void PrintSummary(HWND child, int item, std::ostream& out) {
@@ -334,7 +352,8 @@ void PrintSummary(HWND child, int item, std::ostream& out) {
 // Each watermark preview below `window` with what its last paint showed:
 // "preview HEADER:" and the lines, one level in; each finishing preview
 // with its layers and hover texts: "finishing preview HEADER:" and the
-// lines, one level in.
+// lines, one level in; each mixed-size picture: "mixed-size picture
+// HEADER" and its layers, one level in.
 void PrintPreviews(HWND window, std::ostream& out) {
   struct Found {
     std::vector<int> items;
@@ -351,6 +370,12 @@ void PrintPreviews(HWND window, std::ostream& out) {
     PrintSummary(GetDlgItem(window, item), item, out);
     if (const std::optional<std::string> picture = FinisherPictureTrace(item))
       out << "  finisher picture " << *picture << "\n";
+    if (const std::optional<std::string> mixed = MixedSizePictureTrace(item)) {
+      const size_t lines = mixed->find('\n');
+      out << "  mixed-size picture " << mixed->substr(0, lines) << "\n";
+      std::istringstream in(lines == std::string::npos ? std::string() : mixed->substr(lines + 1));
+      for (std::string line; std::getline(in, line);) out << "    " << line << "\n";
+    }
     if (const std::optional<std::string> finishing = FinishingTrace(item)) {
       const size_t lines = finishing->find('\n');
       out << "  finishing preview " << finishing->substr(0, lines) << ":\n";

@@ -57,7 +57,9 @@
 #include "ui/tabs/finisher_pictures.h"
 #include "ui/tabs/folding_dialog.h"
 #include "ui/tabs/job_type_controls.h"
+#include "ui/tabs/mixed_layer_picture.h"
 #include "ui/tabs/mixed_size_dialog.h"
+#include "ui/tabs/mixed_size_pictures.h"
 #include "ui/tabs/paper_tab_controls.h"
 #include "ui/tabs/separator_locations.h"
 #include "ui/tabs/stored_job_dialogs.h"
@@ -314,6 +316,10 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_OpenSaveSetting, &Button<CButton_OpenSaveSetting>),
     KP_CONTROL_CLASS(CButton_OpenEditSetting, &Button<CButton_OpenEditSetting>),
     KP_CONTROL_CLASS(CButton_DefaultPaperOutput, &Button<CButton_DefaultPaperOutput>),
+    // The mixed-size dialog's pictures.
+    KP_CONTROL_CLASS(CBitmapCtrl_MixBitmap, &Plain<CBitmapCtrl_MixBitmap>),
+    KP_CONTROL_CLASS(CBitmapCtrl_MixBitmap_Second, &Plain<CBitmapCtrl_MixBitmap_Second>),
+    KP_CONTROL_CLASS(CBitmapCtrl_MixBitmap_QWL, &Plain<CBitmapCtrl_MixBitmap_QWL>),
     // The basic tab's job type and copies.
     KP_CONTROL_CLASS(CComboBox_JobType, &Plain<CComboBox_JobType>),
     KP_CONTROL_CLASS(CButton_JobType, &Button<CButton_JobType>),

@@ -603,10 +603,10 @@ TEST_F(CtrCreatorNamesTest, TheMixedSizePictureFollowsThePatternThenThePageLangu
       EXPECT_EQ(plain->row->params.handover, Handover::kBitmapMap);
     }
   }
-  // Until the classes are built, each choice is a plain picture.
+  // The plug-in's own classes.
   probes_ = {};
   model_.current["pfsst_MixSizeSettingPattern"] = "Second";
-  EXPECT_EQ(ClassOf(Create("BMP_D010_MixBitmap").get()), "CBitmapCtrl");
+  EXPECT_EQ(ClassOf(Create("BMP_D010_MixBitmap").get()), "CBitmapCtrl_MixBitmap_Second");
 }
 
 // The save and load dialogs' creator makes nothing without the page's user

@@ -237,7 +237,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "DisplayPreviousAccountSettings_Admin", "DisplayPreviousAccountSettings_User",
                                   "SecurePrintUserID", "SecurePrintPasscode",
                                   // The mixed-size dialog's.
-                                  "MixPageSize", "MixSizeInfo_A", "MixPageOrientation",
+                                  "MixPageSize", "MixSizeInfo_A", "MixPageOrientation", "MixedSizePicture",
                                   // The paper tab's summaries, pictures and paper menu button.
                                   "PaperSummary", "FinishingSummary", "SelectPaperMenu",
                                   // The Job tab's zoom, layout and poster, and the booklet dialog.
@@ -260,7 +260,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 203u);
+  EXPECT_EQ(controls.size(), 204u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

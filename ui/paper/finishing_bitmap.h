@@ -185,13 +185,15 @@ class CFinishingBitmap : public CBitmapCtrl {
   // Tells the debugger what the preview shows (kFinishingPreviewTrace).
   void TraceState();
 
+  // What the last BuildLayers made (for the pictures that build their own).
+  FinishingLayerList m_layers;
+  bool m_layersResult = false;
+  bool m_layersBuilt = false;
+
  private:
   std::unique_ptr<FinishingPreviewState> m_state;
   std::unique_ptr<CFinishingBitmapTT> m_toolTipTexts;
   std::string m_pdlKind;
-  FinishingLayerList m_layers;
-  bool m_layersResult = false;
-  bool m_layersBuilt = false;
 };
 
 }  // namespace sheetui

@@ -13,6 +13,7 @@
 #include "compat/testing/ui_script.h"
 #include "framework/platform/text_conv.h"
 #include "ui/entry/dsp_creator.h"
+#include "ui/tabs/mixed_size_pictures.h"
 #include "ui/testing/fake_scripted_data_mgr.h"
 #include "ui/testing/page_fixture.h"
 
@@ -23,6 +24,8 @@ using compat::testing::ModalScript;
 
 constexpr int kTemplate = 225;
 constexpr int kInfoItem = 3013;
+constexpr int kSwitchItem = 3010;
+constexpr int kPictureItem = 3350;
 constexpr char kDialog[] = "DLG_D010_MixedSizeSettings";
 
 // The dialog with the answer of its controls' check set by the test.
@@ -120,6 +123,34 @@ TEST_F(MixedSizeDialogTest, ASmallPaperWithTurnedPartnerPagesShowsTextB) {
                                                          })),
             IDOK);
   EXPECT_EQ(Kppf::WideToUtf8(info), "Pages of the partner size are turned to fit the paper.");
+}
+
+// The sample's picture is the first picture (the page language is not QWL,
+// the pattern not Second): the plain sheet until the switch is ticked, then
+// the picture of the combination, repainted at every refresh.
+TEST_F(MixedSizeDialogTest, ThePictureFollowsTheSwitch) {
+  ResetMixPictureCurrentValues();
+  CheckedMixedSizeDialog dialog(owner_.get(), &pageData_, kDialog, true);
+  uint32_t before = 0, after = 0;
+  bool found = false;
+  EXPECT_EQ(Run(dialog, ModalScript::Dialog(kTemplate).Do("tick, then close",
+                                                         [&](HWND d) {
+                                                           auto* control = reinterpret_cast<CCtrlBase*>(
+                                                               GetWindowLongPtrW(GetDlgItem(d, kPictureItem),
+                                                                                 GWLP_USERDATA));
+                                                           auto* picture = dynamic_cast<CBitmapCtrl_MixBitmap*>(control);
+                                                           found = picture != nullptr;
+                                                           if (picture) before = picture->GetBitmapNumber();
+                                                           compat::testing::user::Click(GetDlgItem(d, kSwitchItem));
+                                                           compat::testing::PumpMessages();
+                                                           if (picture) after = picture->GetBitmapNumber();
+                                                           compat::testing::user::Click(GetDlgItem(d, IDCANCEL));
+                                                         })),
+            IDCANCEL);
+  ResetMixPictureCurrentValues();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(before, 56568u);
+  EXPECT_EQ(after, 55800u);
 }
 
 // The partner's display name; nothing without a partner (the names match
