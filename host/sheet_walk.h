@@ -50,7 +50,8 @@
 //                       VALUE (typed), then the field is left for the next
 //                       one; a slider: the position; a list view: a click
 //                       on the row whose first column is VALUE ("#N": row
-//                       N)
+//                       N); a dialog the choice opens takes the actions
+//                       that follow, as after --click
 //   --click CONTROL     a click on the control; a dialog it opens takes the
 //                       actions that follow, up to
 //   --choose PATH       after --click on a control that opens a menu: the

@@ -498,6 +498,20 @@ class CtrCreatorNamesTest : public testing::CtrCreatorTest {
 // has no generic control), with the values of its row; and the tables
 // name no other name.
 TEST_F(CtrCreatorNamesTest, EveryNameMakesItsClassWithItsValues) {
+  // The custom-form controls take the forms of the model's printer.
+  static const std::u16string kDescription = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\factory.dxd";
+  compat::testing::WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"Kp\\Factory\"\n*ModelName: \"Factory\"\n");
+  HANDLE printer = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Kppf::testing::InstallTestDriver(sys_, {kDescription}, printer));
+  model_.printer = printer;
+  struct Release {
+    HANDLE printer;
+    ~Release() {
+      Kppf::CForm::ReleaseInstance();
+      Kppf::CDXDSingleton::ReleaseDescription();
+      ClosePrinter(printer);
+    }
+  } release{printer};
   const std::string page = "DLG_D099_Probe";
   std::set<std::string> listed;
   for (const Names& group : TheNames()) {

@@ -9,6 +9,7 @@
 #include "framework/model/forms_database.h"
 #include "framework/platform/data_mgr.h"
 #include "framework/platform/system_ui_info.h"
+#include "framework/platform/text_conv.h"
 #include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/dialogs/tool_tip.h"
@@ -459,10 +460,21 @@ void CBitmapCtrl_CustomFormPreview::Draw(HDC dc) {
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ old = pen ? SelectObject(dc, pen) : nullptr;
   int32_t width = 0, length = 0, right = 0, bottom = 0;
+  const int32_t clientWidth = client.right - client.left, clientHeight = client.bottom - client.top;
+  std::string trace;
   if (m_dataMgr->GetCurrentOptionInt(kWidth, width) == S_OK && m_dataMgr->GetCurrentOptionInt(kLength, length) == S_OK &&
-      CustomFormPreviewOutline(m_largestWidth, m_largestLength, width, length, client.right - client.left,
-                               client.bottom - client.top, right, bottom)) {
+      CustomFormPreviewOutline(m_largestWidth, m_largestLength, width, length, clientWidth, clientHeight, right,
+                               bottom)) {
     Rectangle(dc, 0, 0, right, bottom);
+    trace = "outline (0, 0)-(" + std::to_string(right) + ", " + std::to_string(bottom) + ")";
+  } else {
+    trace = "no outline";
+  }
+  trace += " in " + std::to_string(clientWidth) + " x " + std::to_string(clientHeight) + "\n";
+  const std::u16string text = kCustomFormPreviewTrace + Kppf::Utf8ToWide(trace);
+  if (text != m_lastTrace) {
+    m_lastTrace = text;
+    OutputDebugStringW(text.c_str());
   }
   if (pen) {
     SelectObject(dc, old);

@@ -39,6 +39,11 @@ class CForm;
 
 namespace sheetui {
 
+// The line start of what the preview tells the debugger after a paint that
+// drew another outline than the one before: "outline (0, 0)-(R, B) in W x
+// H" (the client size), or "no outline in W x H".
+inline constexpr char16_t kCustomFormPreviewTrace[] = u"Custom form preview: ";
+
 // String 4008: the Cancel button's title in the printer's settings.
 inline constexpr UINT kCustomFormCloseTitleId = 4008;
 
@@ -213,11 +218,12 @@ class CBitmapCtrl_CustomFormPreview : public CBitmapCtrl {
   // WM_PAINT: the outline drawn (1); everything else as the picture.
   LRESULT WindowProc(CMsgInfo& message) override;
   // The background, then the outline of the size (none without a largest
-  // form).
+  // form); the trace when the outline changed.
   void Draw(HDC dc);
 
  private:
   HBRUSH m_background = nullptr;
+  std::u16string m_lastTrace;
   double m_largestWidth = 0;
   double m_largestLength = 0;
 };
