@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compat/codepage.h"
+#include "compat/image_list.h"
 #include "compat/controls_internal.h"
 #include "compat/window_state.h"
 
@@ -26,6 +27,7 @@ struct Row {
   std::map<int, std::u16string> texts;  // by subitem; 0 is the item's own
   LPARAM param = 0;
   UINT state = 0;
+  int image = 0;
 };
 
 class ListView : public Control {
@@ -57,6 +59,7 @@ class ListView : public Control {
   std::vector<Column> columns_;
   std::vector<Row> rows_;
   DWORD extended_ = 0;
+  HIMAGELIST images_[2] = {};  // LVSIL_NORMAL, LVSIL_SMALL
   int pressedRow_ = -1;
   UINT pressed_ = 0;  // the mouse message that pressed
   POINT pressPoint_{};
@@ -263,6 +266,7 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if ((in->mask & LVIF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACKW) row.texts[0] = in->pszText;
       if (in->mask & LVIF_PARAM) row.param = in->lParam;
       if (in->mask & LVIF_STATE) row.state = in->state & in->stateMask;
+      if (in->mask & LVIF_IMAGE) row.image = in->iImage;
       size_t at = std::min(static_cast<size_t>(std::max(in->iItem, 0)), rows_.size());
       const DWORD style = Style();
       if (style & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
@@ -323,6 +327,7 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (io->mask & LVIF_PARAM) io->lParam = row.param;
       if (io->mask & LVIF_STATE) io->state = row.state & io->stateMask;
+      if ((io->mask & LVIF_IMAGE) && io->iSubItem == 0) io->iImage = row.image;
       return TRUE;
     }
     case LVM_SETITEMW: {
@@ -333,6 +338,7 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         rows_[static_cast<size_t>(row)].texts[in->iSubItem] =
             in->pszText && in->pszText != LPSTR_TEXTCALLBACKW ? std::u16string(in->pszText) : std::u16string();
       if (in->mask & LVIF_PARAM) rows_[static_cast<size_t>(row)].param = in->lParam;
+      if ((in->mask & LVIF_IMAGE) && in->iSubItem == 0) rows_[static_cast<size_t>(row)].image = in->iImage;
       Invalidate();
       if (in->mask & LVIF_STATE) SetState(row, in->state, in->stateMask);
       return TRUE;
@@ -387,6 +393,15 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return old;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return extended_;
+    case LVM_GETIMAGELIST:
+      return wParam < 2 ? reinterpret_cast<LRESULT>(images_[wParam]) : 0;
+    case LVM_SETIMAGELIST: {
+      if (wParam >= 2) return 0;
+      HIMAGELIST before = images_[wParam];
+      images_[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+      Invalidate();
+      return reinterpret_cast<LRESULT>(before);
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -438,6 +453,48 @@ LRESULT ListView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+}  // namespace compat::controls
+
+struct KpImageList {
+  int cx = 0;
+  int cy = 0;
+  UINT flags = 0;
+  std::vector<HICON> icons;
+};
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
+  if (cx < 1 || cy < 1) return nullptr;
+  return new KpImageList{cx, cy, flags, {}};
+}
+
+BOOL ImageList_Destroy(HIMAGELIST list) {
+  if (!list) return FALSE;
+  delete list;
+  return TRUE;
+}
+
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon) {
+  if (!list || !icon) return -1;
+  if (index < 0) {
+    list->icons.push_back(icon);
+    return static_cast<int>(list->icons.size()) - 1;
+  }
+  if (static_cast<size_t>(index) >= list->icons.size()) return -1;
+  list->icons[static_cast<size_t>(index)] = icon;
+  return index;
+}
+
+int ImageList_GetImageCount(HIMAGELIST list) { return list ? static_cast<int>(list->icons.size()) : 0; }
+
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
+  if (!list || !cx || !cy) return FALSE;
+  *cx = list->cx;
+  *cy = list->cy;
+  return TRUE;
+}
+
+namespace compat::controls {
 
 void RegisterListView() { RegisterBuiltIn(WC_LISTVIEWW, &ClassProc<ListView>, CS_DBLCLKS); }
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "compat/common_controls.h"
+#include "compat/icon.h"
+#include "compat/image_list.h"
 #include "compat/testing/controls_fixture.h"
 #include "compat/testing/ui_actions.h"
 #include "compat/window_state.h"
@@ -168,6 +170,54 @@ TEST_F(ListViewTest, StateChangesMayBeRefusedAndKeysAreTold) {
   EXPECT_EQ(keys[0].key.wVKey, VK_DOWN);
   EXPECT_EQ(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED | LVNI_SELECTED), 1);
   answer = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A row's image is what LVIF_IMAGE last gave it (0 by default); the small
+// image list is the caller's, handed back by the next SETIMAGELIST.
+TEST_F(ListViewTest, RowsKeepTheirImagesAndTheViewItsImageLists) {
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE;
+  item.iItem = 3;
+  item.pszText = const_cast<LPWSTR>(u"Shared");
+  item.iImage = 1;
+  const int row = static_cast<int>(SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  auto imageOf = [&](int r) {
+    LVITEMW get{};
+    get.mask = LVIF_IMAGE;
+    get.iItem = r;
+    get.iImage = -7;
+    EXPECT_TRUE(SendMessageW(list_, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get)));
+    return get.iImage;
+  };
+  EXPECT_EQ(imageOf(row), 1);
+  EXPECT_EQ(imageOf(0), 0);
+  LVITEMW set{};
+  set.mask = LVIF_IMAGE;
+  set.iItem = 0;
+  set.iImage = 2;
+  SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&set));
+  EXPECT_EQ(imageOf(0), 2);
+
+  EXPECT_EQ(ImageList_Create(0, 13, ILC_COLOR32 | ILC_MASK, 1, 0), nullptr);
+  HIMAGELIST images = ImageList_Create(13, 13, ILC_COLOR32 | ILC_MASK, 1, 0);
+  ASSERT_NE(images, nullptr);
+  HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));
+  EXPECT_EQ(ImageList_AddIcon(images, nullptr), -1);
+  EXPECT_EQ(ImageList_AddIcon(images, icon), 0);
+  EXPECT_EQ(ImageList_ReplaceIcon(images, 3, icon), -1);
+  EXPECT_EQ(ImageList_GetImageCount(images), 1);
+  int cx = 0, cy = 0;
+  EXPECT_TRUE(ImageList_GetIconSize(images, &cx, &cy));
+  EXPECT_EQ(cx, 13);
+  EXPECT_EQ(SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images)), 0);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETIMAGELIST, LVSIL_SMALL, 0), reinterpret_cast<LRESULT>(images));
+  EXPECT_EQ(SendMessageW(list_, LVM_GETIMAGELIST, LVSIL_NORMAL, 0), 0);
+  EXPECT_EQ(SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, 0), reinterpret_cast<LRESULT>(images));
+  EXPECT_TRUE(ImageList_Destroy(images));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "compat/testing/gdi.h"
 #include "host/adc.h"
+#include "host/custom_forms.h"
 #include "host/core_ui/ui_core_driver.h"
 #include "host/favorites.h"
 #include "ui/controls/nup_booklet_bitmap.h"
@@ -60,6 +61,7 @@
 #include "host/standin/core_tables.h"
 #include "host/window_tree.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/paper/custom_form_controls.h"
 #include "ui/paper/finishing_bitmap.h"
 #include "ui/watermark/watermark_menu.h"
 #include "ui/watermark/watermark_preview.h"
@@ -198,8 +200,8 @@ constexpr char16_t kSpecialPagesTracePrefix[] = u"Special pages: ";
 constexpr char16_t kWatermarkEditorTracePrefix[] = u"Watermark editor: ";
 
 // The dialogs' lines to the debugger since the last call, each as
-// "wizard: ...", "special pages: ..." or "watermark editor: ..." without
-// the prefix.
+// "wizard: ...", "special pages: ...", "watermark editor: ..." or "custom
+// form preview: ..." without the prefix.
 void ShowDialogTraces(ScriptRun& run) {
   const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
   for (run.traced = std::max(run.traced, run.debugTexts); run.traced < texts.size(); ++run.traced) {
@@ -207,7 +209,8 @@ void ShowDialogTraces(ScriptRun& run) {
     const char* shown = nullptr;
     for (const auto& [prefix, name] : {std::pair<std::u16string_view, const char*>{kDialogTracePrefix, "wizard: "},
                                        {kSpecialPagesTracePrefix, "special pages: "},
-                                       {kWatermarkEditorTracePrefix, "watermark editor: "}}) {
+                                       {kWatermarkEditorTracePrefix, "watermark editor: "},
+                                       {sheetui::kCustomFormPreviewTrace, "custom form preview: "}}) {
       if (text.substr(0, prefix.size()) != prefix) continue;
       text.remove_prefix(prefix.size());
       shown = name;
@@ -983,7 +986,20 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
           break;
         }
         if (action.kind == SheetAction::Kind::kSet) {
+          // A choice may open a dialog (the paper size's Custom Size): that
+          // dialog takes the actions that follow, up to its --ok or --cancel.
+          const size_t pending = script.PendingAnswers();
+          ScriptRun* shared = &run;
+          script.QueueAnswer(ModalScript::Dialog().Do(compat::testing::UiAction{
+              "the actions after the choice", [shared](const ModalTarget& inner) {
+                ShowNewBoxes(*shared);
+                PrintDialog(inner.modal, shared->out);
+                KeepDrawnSurfaces(*shared);
+                RunScope(*shared, inner, true);
+              }}));
           ok = SetControl(control, action);
+          // No dialog took the step: the choice opened none.
+          if (script.PendingAnswers() > pending) script.ClearAnswers();
         } else if (action.kind == SheetAction::Kind::kClick) {
           ok = Click(run, control, action);
         } else {
@@ -1682,6 +1698,10 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
       out << "watermarks after the sheet:\n";
       if (ListSampleWatermarks(options.data, out, err) != 0) code = 1;
     }
+    if (options.forms) {
+      out << "forms after the sheet:\n";
+      if (ListSampleCustomForms(options.data, out, err) != 0) code = 1;
+    }
     if (device) {
       // The printer-properties sheet may have changed the font substitution
       // (its Advanced-configuration tab stores it at Apply and at Defaults).
@@ -1796,6 +1816,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.favorites = true;
     } else if (arg == "--watermarks") {
       options.watermarks = true;
+    } else if (arg == "--forms") {
+      options.forms = true;
     } else if (arg == "--ok" || arg == "--cancel") {
       SheetAction action;
       action.kind = arg == "--ok" ? SheetAction::Kind::kOk : SheetAction::Kind::kCancel;

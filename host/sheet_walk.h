@@ -50,7 +50,8 @@
 //                       VALUE (typed), then the field is left for the next
 //                       one; a slider: the position; a list view: a click
 //                       on the row whose first column is VALUE ("#N": row
-//                       N)
+//                       N); a dialog the choice opens takes the actions
+//                       that follow, as after --click
 //   --click CONTROL     a click on the control; a dialog it opens takes the
 //                       actions that follow, up to
 //   --choose PATH       after --click on a control that opens a menu: the
@@ -136,7 +137,7 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps | --pdl PCL|QWL] [--printer-properties | --app] [ACTION...] "
-    "[--answer REPLY...] [--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--watermarks]\n"
+    "[--answer REPLY...] [--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--watermarks] [--forms]\n"
     "       [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
     "               --file PATH | --colour RRGGBB|cancel | --font FACE/POINTS|cancel | --down CONTROL=X,Y |\n"
@@ -183,7 +184,9 @@ inline constexpr char kSheetDescription[] =
     "  --set on an editable combo box with a VALUE none of its items has types VALUE into its\n"
     "  field and leaves it. --favorites prints the printer's favorites store after the sheet,\n"
     "  as kphost favorites list does; --watermarks the watermark list and the registry entries\n"
-    "  of the user watermarks, as kphost watermark list does. --colour RRGGBB (or cancel)\n"
+    "  of the user watermarks, as kphost watermark list does; --forms the spooler's forms that\n"
+    "  are not built in and the registry entries of the per-user custom forms. --colour RRGGBB\n"
+    "  (or cancel)\n"
     "  answers the colour dialog of the next --click as --file answers a file dialog, and\n"
     "  --font FACE/POINTS (or cancel) its font dialog; every colour, font and file dialog a\n"
     "  click opens is printed with what it was given and answered\n";
@@ -224,6 +227,7 @@ struct SheetWalkOptions {
   bool metric = false;             // the user's region measures in millimetres
   bool favorites = false;          // --favorites: the favorites store after the sheet
   bool watermarks = false;         // --watermarks: the watermark list after the sheet
+  bool forms = false;              // --forms: the stored custom forms after the sheet
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK

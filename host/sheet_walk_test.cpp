@@ -630,13 +630,18 @@ TEST_F(SheetWalkTest, TheSamplesRulesActOnTheUsersChanges) {
 
 // A custom paper size can be left for the fixed one it replaced (the one
 // the core driver still holds): the list shows it, and the DEVMODE carries
-// its paper code again.
+// its paper code again. Custom Size opens the custom paper-size dialog,
+// whose OK takes the size in its boxes after a question.
 TEST_F(SheetWalkTest, ACustomPaperSizeGivesWayToAFixedOne) {
   std::string out, err;
-  ASSERT_EQ(Run({"--set", "CMB_T002_PaperSize=Custom Size", "--set", "CMB_T002_PaperSize=A4", "--apply"}, out, err), 0)
+  ASSERT_EQ(Run({"--set", "CMB_T002_PaperSize=Custom Size", "--answer", "ok", "--ok", "--set",
+                 "CMB_T002_PaperSize=A4", "--apply"},
+                out, err),
+            0)
       << out << err;
-  ExpectInOrder(out, {"> --set CMB_T002_PaperSize=Custom Size",
-                      "    ComboBox #1001 \"Custom Size\" enabled visible focused items: \"A4\", \"Letter\", \"A3\", "
+  ExpectInOrder(out, {"> --set CMB_T002_PaperSize=Custom Size", "dialog \"Custom Paper Size\"", "> --ok",
+                      "message box \"Custom Paper Size\": \"The size is used without storing it as a form.\" -> ok",
+                      "    ComboBox #1001 \"Custom Size\" enabled visible items: \"A4\", \"Letter\", \"A3\", "
                       "*\"Custom Size\"",
                       "> --set CMB_T002_PaperSize=A4",
                       "    ComboBox #1001 \"A4\" enabled visible focused items: *\"A4\", \"Letter\", \"A3\", "

@@ -40,6 +40,8 @@
 #include "ui/favorites/favorite_save_dialog.h"
 #include "ui/favorites/favorite_tree_view.h"
 #include "ui/favorites/select_favorite_name.h"
+#include "ui/paper/custom_form_controls.h"
+#include "ui/paper/custom_form_list.h"
 #include "ui/paper/enter_user_details.h"
 #include "ui/paper/finishing_bitmap.h"
 #include "ui/paper/margin_fields.h"
@@ -238,6 +240,31 @@ std::unique_ptr<CCtrlBase> FavoriteTree(const ControlArgs& a, const ControlRow&,
   auto* list = reinterpret_cast<CFavoriteDataCache*>(h.userData);
   if (!list) return nullptr;
   return New<CTreeView_Favorite>(a.owner, a.dataMgr, a.dialog, a.name, list);
+}
+
+// The custom paper-size dialog's controls that keep the printer's forms.
+template <class Control>
+std::unique_ptr<CCtrlBase> FormPlain(const ControlArgs& a, const ControlRow&, HandedOver& h) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, h.formStore);
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> FormButton(const ControlArgs& a, const ControlRow&, HandedOver& h) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page, h.formStore);
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> FormText(const ControlArgs& a, const ControlRow& row, HandedOver& h) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page, TitleOr(row, 0), h.formStore);
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> FormView(const ControlArgs& a, const ControlRow& row, HandedOver& h) {
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, TitleOr(row, 0), h.formStore);
+}
+template <class Control>
+std::unique_ptr<CCtrlBase> FormDecimal(const ControlArgs& a, const ControlRow& row, HandedOver& h) {
+  const ControlParams& p = row.params;
+  if (p.decimals < 0 || p.scale < 1) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, static_cast<uint16_t>(p.decimals), p.scale,
+                      p.unitConversion, h.formStore);
 }
 
 // The image-type preview's tables are filled as soon as it is made.
@@ -450,6 +477,19 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CEditBox_BillingID_Popup, &Plain<CEditBox_BillingID_Popup>),
     KP_CONTROL_CLASS(CEditBox_AccountID_Popup, &Plain<CEditBox_AccountID_Popup>),
     KP_CONTROL_CLASS(CButton_EnterUserDetailsOk, &Button<CButton_EnterUserDetailsOk>),
+    // The custom paper-size dialog.
+    KP_CONTROL_CLASS(CButton_CustomFormOK, &Button<CButton_CustomFormOK>),
+    KP_CONTROL_CLASS(CButton_CustomFormCancel, &Button<CButton_CustomFormCancel>),
+    KP_CONTROL_CLASS(CEditBox_CustomFormName, &Plain<CEditBox_CustomFormName>),
+    KP_CONTROL_CLASS(CStaticText_FormSizeInfo, &FormText<CStaticText_FormSizeInfo>),
+    KP_CONTROL_CLASS(CCheckBox_AddCustomForm, &FormPlain<CCheckBox_AddCustomForm>),
+    KP_CONTROL_CLASS(CCheckBox_ShareCustomForm, &FormPlain<CCheckBox_ShareCustomForm>),
+    KP_CONTROL_CLASS(CSpinEditBox_Decimal_CustomForm, &FormDecimal<CSpinEditBox_Decimal_CustomForm>),
+    KP_CONTROL_CLASS(CStaticText_FormInfo, &Text<CStaticText_FormInfo>),
+    KP_CONTROL_CLASS(CBitmapCtrl_CustomFormPreview, &Plain<CBitmapCtrl_CustomFormPreview>),
+    KP_CONTROL_CLASS(CListView_FormList, &FormView<CListView_FormList>),
+    KP_CONTROL_CLASS(CButton_SaveCustomForm, &FormButton<CButton_SaveCustomForm>),
+    KP_CONTROL_CLASS(CButton_DeleteCustomForm, &FormButton<CButton_DeleteCustomForm>),
     // The separators dialog's page list.
     KP_CONTROL_CLASS(CEditBox_SeparatorLocations, &Plain<CEditBox_SeparatorLocations>),
     KP_CONTROL_CLASS(CButton_AddSPPages, &Button<CButton_AddSPPages>),

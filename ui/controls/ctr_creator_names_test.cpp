@@ -498,6 +498,20 @@ class CtrCreatorNamesTest : public testing::CtrCreatorTest {
 // has no generic control), with the values of its row; and the tables
 // name no other name.
 TEST_F(CtrCreatorNamesTest, EveryNameMakesItsClassWithItsValues) {
+  // The custom-form controls take the forms of the model's printer.
+  static const std::u16string kDescription = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\factory.dxd";
+  compat::testing::WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"Kp\\Factory\"\n*ModelName: \"Factory\"\n");
+  HANDLE printer = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Kppf::testing::InstallTestDriver(sys_, {kDescription}, printer));
+  model_.printer = printer;
+  struct Release {
+    HANDLE printer;
+    ~Release() {
+      Kppf::CForm::ReleaseInstance();
+      Kppf::CDXDSingleton::ReleaseDescription();
+      ClosePrinter(printer);
+    }
+  } release{printer};
   const std::string page = "DLG_D099_Probe";
   std::set<std::string> listed;
   for (const Names& group : TheNames()) {
@@ -843,8 +857,7 @@ TEST_F(CtrCreatorNamesTest, TheFactoryHandsItsControlsWhatTheirRowsSay) {
   EXPECT_NE(defaultWatermark->GetWatermarkList(), nullptr);
 }
 
-// The custom-form controls that keep forms get the printer's form store;
-// while their classes are not built, their bases are made without one.
+// The custom-form controls that keep forms get the printer's form store.
 TEST_F(CtrCreatorNamesTest, TheCustomFormControlsGetThePrintersFormStore) {
   static const std::u16string kDescription = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\factory.dxd";
   compat::testing::WriteHostFile(sys_.Host(kDescription), "*RegSubKey: \"Kp\\Factory\"\n*ModelName: \"Factory\"\n");
@@ -852,7 +865,7 @@ TEST_F(CtrCreatorNamesTest, TheCustomFormControlsGetThePrintersFormStore) {
   ASSERT_NO_FATAL_FAILURE(Kppf::testing::InstallTestDriver(sys_, {kDescription}, printer));
   model_.printer = printer;
   model_.Item("BTN_D052_DeleteCustomForm", 14, "CustomForm");
-  EXPECT_EQ(ClassOf(Create("BTN_D052_DeleteCustomForm").get()), "CButton");
+  EXPECT_EQ(ClassOf(Create("BTN_D052_DeleteCustomForm").get()), "CButton_DeleteCustomForm");
 
   static constexpr ControlClass kForms[] = {ProbeClass<1>("CButton_DeleteCustomForm")};
   probes_ = kForms;

@@ -11,6 +11,7 @@
 #include "ui/entry/named_pages.h"
 #include "ui/favorites/edit_setting_dialog.h"
 #include "ui/favorites/favorite_save_dialog.h"
+#include "ui/paper/custom_form_dialog.h"
 #include "ui/paper/edge_erase_page.h"
 #include "ui/paper/enter_user_details.h"
 #include "ui/paper/poster_dialog.h"
@@ -115,7 +116,7 @@ constexpr NamedPageClass kDialogClasses[] = {
     {"DLG_D040_SPSpecifyPaperSize", "CDlgSPSpecifyPaperSize", &Make<CDlgSPSpecifyPaperSize>},
     {"DLG_D040_SPSpecifyPaperSize2nd", "CDlgSPSpecifyPaperSize2nd", &Make<CDlgSPSpecifyPaperSize2nd>},
     // Holds the process-wide forms list.
-    {"DLG_D052_CustomForm", "CDlgCustomForm", nullptr},
+    {"DLG_D052_CustomForm", "CDlgCustomForm", &Make<CDlgCustomForm>},
     {"DLG_D016_BookletCreation", "CDlgBookletCreation", &Make<CDlgBookletCreation>},
     {"DLG_D025_BookletFinishing", "CDlgBookletCreation", &Make<CDlgBookletCreation>},
     // Holds a new working copy of the saved settings.

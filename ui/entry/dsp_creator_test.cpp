@@ -111,7 +111,7 @@ TEST_F(DspCreatorTest, TheTablesHoldTheClassesOfTheirNames) {
       {false, "DLG_D008_SeparatorsCovers", "CDlgSeparatorsCovers", true},
       {false, "DLG_D010_MixedSizeSettings", "CDlgMixedSizeSettings", true},
       {false, "DLG_D010_MixedSizeSettings_Second", "CDlgMixedSizeSettings", true},
-      {false, "DLG_D052_CustomForm", "CDlgCustomForm", false},
+      {false, "DLG_D052_CustomForm", "CDlgCustomForm", true},
       {false, "DLG_D093_PublicMailBox", "CDlgPublicMailbox", true},
       // The installable-options name without its prefix is the paper-size
       // dialog's.

@@ -70,7 +70,9 @@ size_t FormatString128(WCHAR (&buffer)[kFormattedTextLimit + 1], std::u16string_
   return text.size();
 }
 
-bool HasTwoTextInserts(std::u16string_view pattern) {
+bool HasTwoTextInserts(std::u16string_view pattern) { return HasTextInserts(pattern, 2); }
+
+bool HasTextInserts(std::u16string_view pattern, size_t count) {
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] != u'%') continue;
     if (i + 1 >= pattern.size()) return false;
@@ -86,7 +88,7 @@ bool HasTwoTextInserts(std::u16string_view pattern) {
       number = number * 10 + (pattern[i + 1] - u'0');
       ++i;
     }
-    if (number != 1 && number != 2) return false;
+    if (number < 1 || static_cast<size_t>(number) > count) return false;
     if (i + 1 < pattern.size() && pattern[i + 1] == u'!') {
       const size_t close = pattern.find(u'!', i + 2);
       if (close == std::u16string_view::npos || pattern.substr(i + 2, close - i - 2) != u"s") return false;
@@ -98,8 +100,15 @@ bool HasTwoTextInserts(std::u16string_view pattern) {
 
 std::u16string FormatMessageText(const std::u16string& pattern, const std::u16string& first,
                                  const std::u16string& second) {
-  if (!HasTwoTextInserts(pattern)) return std::u16string(Cut(pattern));
-  DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(first.c_str()), reinterpret_cast<DWORD_PTR>(second.c_str())};
+  const std::u16string inserts[] = {first, second};
+  return FormatMessageTexts(pattern, inserts);
+}
+
+std::u16string FormatMessageTexts(const std::u16string& pattern, std::span<const std::u16string> inserts) {
+  if (inserts.size() > kMessageInsertLimit || !HasTextInserts(pattern, inserts.size()))
+    return std::u16string(Cut(pattern));
+  DWORD_PTR arguments[kMessageInsertLimit] = {};
+  for (size_t i = 0; i < inserts.size(); ++i) arguments[i] = reinterpret_cast<DWORD_PTR>(inserts[i].c_str());
   LPWSTR buffer = nullptr;
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING |
                                           FORMAT_MESSAGE_ARGUMENT_ARRAY,

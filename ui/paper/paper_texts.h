@@ -41,12 +41,17 @@ std::u16string FormatString128(std::u16string_view format, std::span<const std::
 // True when every insert of the message pattern is "%1" or "%2", plain or
 // with "!s!", and no "%" ends it.
 bool HasTwoTextInserts(std::u16string_view pattern);
+// The same for the inserts "%1" to "%<count>".
+bool HasTextInserts(std::u16string_view pattern, size_t count);
 // `pattern` with %1 `first` and %2 `second` (FormatMessageW from a string,
 // its buffer allocated by the system and freed), cut to 127 characters;
 // the pattern as it stands, cut the same way, when its inserts are others
 // or the formatting fails.
 std::u16string FormatMessageText(const std::u16string& pattern, const std::u16string& first,
                                  const std::u16string& second);
+// The same with up to kMessageInsertLimit texts, %1 the first.
+inline constexpr size_t kMessageInsertLimit = 9;
+std::u16string FormatMessageTexts(const std::u16string& pattern, std::span<const std::u16string> inserts);
 
 // Tenths of a millimetre as hundredths of an inch: (|v| x 1000 / 254 + 5)
 // / 10 with the sign of v.

@@ -212,13 +212,15 @@ struct MarginItems {
 
 class MarginsPageTest : public OpenPageTest {
  protected:
+  // Description entries a derived fixture adds to the margins fixture's.
+  virtual std::string ExtraEntries() const { return {}; }
   void SetUp() override {
     // The papers of the model are the spooler's forms: the built-in ones
     // (A3 the 8th, Tabloid the 3rd) and the postcard after them.
     sys_->spooler().AddBuiltInForms();
     ASSERT_TRUE(sys_->spooler().AddForm(
         compat::SpoolerForm{u"Postcard", FORM_USER, SIZEL{100000, 148000}, RECTL{0, 0, 100000, 148000}}));
-    ASSERT_NO_FATAL_FAILURE(LoadPages(kMarginsFixtureEntries));
+    ASSERT_NO_FATAL_FAILURE(LoadPages(std::string(kMarginsFixtureEntries) + ExtraEntries()));
     compat::testing::WriteHostFile(sys_.Host(dir_ + u"KPTRIM.DLL"), kMarginsFixtureModule);
     compat::testing::WriteHostFile(sys_.Host(dir_ + u"KPTEST.DLL"),
                                    std::string(kPageFixtureModule) + kMarginsFixtureStrings);
