@@ -99,6 +99,106 @@ TEST_F(SheetBookletPosterTest, ASheetCountOverTheBookletLimitTurnsFoldingAndStap
   }
 }
 
+// The sheet opened again on the DEVMODE an applied sheet gave back prepares
+// its first page afresh and shows what the DEVMODE kept: the Job tab's A3.
+TEST_F(SheetBookletPosterTest, TheReopenedSheetShowsTheSettingsTheDevmodeKept) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", std::to_string(kJobPage), "--set", "CMB_T013_PaperSize=A3", "--apply", "--reopen"}, out,
+                err),
+            0)
+      << out << err;
+  const std::string reopened = "the sheet opened again on the DEVMODE it gave back:";
+  const std::string a3 = "    ComboBox #2957 \"A3\" enabled visible items: \"A4\", \"Letter\", *\"A3\", \"Custom Size\"";
+  ExpectInOrder(out, {"sheet ended: CPSUI_OK (applied)", "DEVMODE after the sheet:", reopened, "Release: 0",
+                      "CreateInstance(IPrintOemUI2): S_OK", "DocumentPropertySheets(INIT): S_OK, 10 pages added",
+                      "sheet \"KP Sample Printing Preferences\":", "page initialisation:", PageLine(kJobPage, "Job"), a3,
+                      "sheet ended: CPSUI_CANCEL"});
+}
+
+// --reopen opens the applied document's sheet again.
+TEST_F(SheetBookletPosterTest, ReopeningNeedsAnAppliedDocumentSheet) {
+  struct Case {
+    std::vector<std::string> args;
+  };
+  for (const Case& c : {Case{{"--reopen"}}, Case{{"--printer-properties", "--apply", "--reopen"}}}) {
+    std::string out, err;
+    EXPECT_EQ(Run(c.args, out, err), 2) << out << err;
+    EXPECT_NE(err.find("--reopen opens an applied document's sheet again: it needs --apply, not --printer-properties"),
+              std::string::npos)
+        << err;
+  }
+}
+
+// The poster and booklet dialog of the Job tab: with a booklet divided into
+// parts, folded and stapled, a count of 16 sheets over the limit of 15 asks
+// whether folding and stapling are to be switched off. Yes switches both
+// off (the booklet dialog then shows them off); No puts the count held
+// before back and keeps them.
+TEST_F(SheetBookletPosterTest, ThePosterAndBookletDialogAsksBeforeFoldingAndStaplingGoOff) {
+  struct Case {
+    const char* answer;
+    const char* sheets;
+    const char* finishing;
+    const char* folding;
+  };
+  const std::string question = "message box \"Change Settings\": \"Sheets per Booklet: 16 needs other settings changed. "
+                               "It is used with these settings:";
+  for (const Case& c : {Case{"yes", "16", "Off", "Off"},
+                        Case{"no", "10", "Fold and Staple", "Fold and Staple, Several Sheets"}}) {
+    SCOPED_TRACE(c.answer);
+    std::string out, err;
+    ASSERT_EQ(Run({"--pdl", "QWL", "--page", std::to_string(kJobPage), "--set", "CMB_T013_PageLayout=Booklet",
+                   "--click", "BTN_T013_BookletCreation", "--set", "CMB_D016_Divide=Custom", "--set",
+                   "CMB_D016_BookletFinishing=Fold and Staple", "--set",
+                   "CMB_D016_FoldingType=Fold and Staple, Several Sheets", "--ok", "--click", "BTN_T013_PosterBooklet",
+                   "--set", "SPN_D061_SheetsPerSubsets=16", "--answer", c.answer, "--ok", "--click",
+                   "BTN_T013_BookletCreation", "--cancel"},
+                  out, err),
+              0)
+        << out << err;
+    EXPECT_EQ(Count(out, "message box "), 1u) << out;
+    const bool on = std::string(c.finishing) != "Off";
+    ExpectInOrder(out, {"> --click BTN_T013_PosterBooklet", "dialog \"Poster and Booklet\"",
+                        "> --set SPN_D061_SheetsPerSubsets=16", question,
+                        "Page Layout: BookletBooklet Division: CustomBooklet Finishing: Fold and Staple",
+                        "These settings are changed:",
+                        std::string("Booklet Finishing: OffFolding: Off\" -> ") + c.answer,
+                        std::string("    Edit #3560 \"") + c.sheets + "\" enabled visible tip: \"Sheets per Booklet:\"",
+                        "> --click BTN_T013_BookletCreation", "dialog \"Booklet\"",
+                        std::string("    ComboBox #2963 \"") + c.finishing + "\" enabled visible items: " +
+                            (on ? "\"Off\", *\"Fold and Staple\"" : "*\"Off\", \"Fold and Staple\""),
+                        std::string("    Edit #2965 \"") + c.sheets + "\" enabled visible tip: \"Sheets per Booklet:\"",
+                        std::string("    ComboBox #2967 \"") + c.folding + "\" enabled visible items: " +
+                            (on ? "\"Off\", *\"Fold and Staple, Several Sheets\""
+                                : "*\"Off\", \"Fold and Staple, Several Sheets\"")});
+  }
+}
+
+// The booklet dialog's centre margin is kept in tenths of a millimetre and
+// shown in the unit its buttons choose: 1.0 inch typed is 25 mm, and the
+// dialog opened again (in inches, the unit it starts in) shows 1.0. The
+// unit buttons are greyed out unless the page layout is Booklet.
+TEST_F(SheetBookletPosterTest, TheCentreMarginIsShownInTheUnitChosen) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--pdl", "QWL", "--page", std::to_string(kJobPage), "--click", "BTN_T013_BookletCreation", "--cancel",
+                 "--set", "CMB_T013_PageLayout=Booklet", "--click", "BTN_T013_BookletCreation", "--set",
+                 "SPN_D016_CenterMarginWidth=1.0", "--set", "RBN_D016_Units_Millimeter=on", "--ok", "--click",
+                 "BTN_T013_BookletCreation", "--cancel"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(out, {"> --click BTN_T013_BookletCreation", "    Button #3575 \"mm\" disabled visible unchecked",
+                      "    Button #3576 \"Inches\" disabled visible checked", "> --cancel",
+                      "> --click BTN_T013_BookletCreation", "    Button #3575 \"mm\" enabled visible unchecked tip: \"mm\"",
+                      "    Edit #3579 \"0.4\" enabled visible tip: \"Centre Margin:\"",
+                      "    Static #3581 \"inch\" enabled visible", "> --set RBN_D016_Units_Millimeter=on",
+                      "    Edit #3579 \"25\" enabled visible tip: \"Centre Margin:\"",
+                      "    msctls_updown32 #3580 \"\" enabled visible position 250 range 50..300",
+                      "    Static #3581 \"mm\" enabled visible", "> --ok", "> --click BTN_T013_BookletCreation",
+                      "    Button #3576 \"Inches\" enabled visible checked tip: \"Inches\"",
+                      "    Edit #3579 \"1.0\" enabled visible tip: \"Centre Margin:\""});
+}
+
 // --pdl takes the page languages of the Unidrv core only, once.
 TEST_F(SheetBookletPosterTest, ThePageLanguageOptionIsChecked) {
   struct Case {

@@ -238,6 +238,23 @@ TEST_F(SheetSpecialPagesTest, TheAddButtonsAndPicturesOpenTheirDialogs) {
             Button(2455, "&Undo", false), "> Cancel"});
 }
 
+// The Job tab's Special Pages button opens the special pages as a dialog of
+// their own, which lists the saved special pages when it opens; its OK
+// checks the special pages' rules and closes it.
+TEST_F(SheetSpecialPagesTest, TheSpecialPagesDialogListsTheSavedSpecialPages) {
+  constexpr int kJobPage = 9;
+  std::string out, err;
+  ASSERT_EQ(Run({"--special-pages", Save(FourPages(), "four.bin"), "--page", std::to_string(kJobPage), "--click",
+                 "BTN_T013_SpecialPages", "--ok"},
+                out, err),
+            0)
+      << out << err;
+  std::string list = "    SysListView32 #3185 \"\" enabled visible focused items: ";
+  list += Starred(kCoverRow) + ", " + kLetterRow + ", " + kTabRow + ", " + kPagesRow;
+  ExpectInOrder(out, {"> --click BTN_T013_SpecialPages", "dialog \"Special Pages\"", list, "> --ok",
+                      PageLine(kJobPage, "Job") + " changed"});
+}
+
 // A script adds both covers, inserts after pages 3 to 5 (the OK button
 // waits for the pages) and an exception after a refused page range; each
 // OK prints the list it wrote, and the tab lists it.

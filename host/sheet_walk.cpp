@@ -1743,6 +1743,33 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         }
       }
     }
+    if (code == 0 && options.reopen && result == CPSUI_OK && sys.uiScript().Failures().empty()) {
+      // The same document's sheet opened again, as an application opens it
+      // with the DEVMODE the first one gave back: its preparation and pages,
+      // then Cancel.
+      out << "the sheet opened again on the DEVMODE it gave back:\n";
+      HRESULT again = driver->RenewPlugin();
+      if (again == S_OK) again = driver->BeginSheet(false, options.application);
+      show();
+      if (again != S_OK) {
+        err << "kphost: sheet: the plug-in object or DocumentPropertySheets(INIT) failed when the sheet was opened "
+               "again\n";
+        code = 1;
+      } else {
+        const std::u16string caption = std::u16string(kSamplePrinter) +
+                                       (options.application ? u" Document Properties" : u" Printing Preferences");
+        sys.uiScript().QueueAnswer(SheetScriptStep(caption, {}, ids, false, out, {}, menuButtons, pictures));
+        out << "sheet \"" << Utf8(caption) << "\":\n";
+        const LONG_PTR reopened = driver->RunSheet(caption);
+        out << "sheet ended: " << (reopened == CPSUI_CANCEL ? "CPSUI_CANCEL" : "could not run") << "\n";
+        driver->EndSheet(reopened);
+        show();
+        if (reopened != CPSUI_CANCEL && sys.uiScript().Failures().empty()) {
+          err << "kphost: sheet: the sheet could not be shown again\n";
+          code = 1;
+        }
+      }
+    }
     for (const std::string& failure : sys.uiScript().TakeFailures()) {
       err << "kphost: sheet: " << failure << "\n";
       code = 1;
@@ -1808,6 +1835,8 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.printerProperties = true;
     } else if (arg == "--apply") {
       options.apply = true;
+    } else if (arg == "--reopen") {
+      options.reopen = true;
     } else if (arg == "--app") {
       options.application = true;
     } else if (arg == "--metric") {
@@ -1979,6 +2008,9 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
   if (coreGiven && !options.pdl.empty()) return Usage(err, "--pdl does not go with --core ps");
   if (options.application && options.printerProperties)
     return Usage(err, "--app opens a document's sheet; it does not go with --printer-properties");
+  if (options.reopen && (!options.apply || options.printerProperties))
+    return Usage(err,
+                 "--reopen opens an applied document's sheet again: it needs --apply, not --printer-properties");
   options.postScript = coreGiven;
   options.root = root;
   options.data = data;

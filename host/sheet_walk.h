@@ -137,8 +137,8 @@ namespace kphost {
 
 inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps | --pdl PCL|QWL] [--printer-properties | --app] [ACTION...] "
-    "[--answer REPLY...] [--metric] [--lm FILE] [--special-pages sample|FILE] [--apply] [--favorites] [--watermarks] [--forms]\n"
-    "       [--snapshot DIR] [--pictures DIR]\n"
+    "[--answer REPLY...] [--metric] [--lm FILE] [--special-pages sample|FILE] [--apply [--reopen]] [--favorites]\n"
+    "       [--watermarks] [--forms] [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
     "               --file PATH | --colour RRGGBB|cancel | --font FACE/POINTS|cancel | --down CONTROL=X,Y |\n"
     "               --move X,Y | --up";
@@ -169,7 +169,9 @@ inline constexpr char kSheetDescription[] =
     "  watermark preview did and the texts of items 41038 and 41040; a watermark preview on\n"
     "  a page or dialog is described below its tree; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
-    "  the PJL job header that result (without it the sheet is cancelled); then SET_RESULT,\n"
+    "  the PJL job header that result (without it the sheet is cancelled); --reopen then opens\n"
+    "  the sheet again on the DEVMODE it gave back, prints its first page's preparation and\n"
+    "  its pages, and cancels it; then SET_RESULT,\n"
     "  DESTROY and the teardown, with the living controls, per-control constraint handlers,\n"
     "  windows and GDI objects against their counts before the sheet and DllCanUnloadNow\n"
     "  after the last Release. An action the user could not take, a script that runs out,\n"
@@ -231,6 +233,9 @@ struct SheetWalkOptions {
   std::vector<SheetAction> actions;
   std::vector<int> replies;  // message-box answers (IDYES, IDNO, IDOK, IDCANCEL)
   bool apply = false;        // end the sheet with OK
+  // --reopen: after an applied document sheet, open the sheet again on the
+  // DEVMODE it gave back (no actions; it is cancelled).
+  bool reopen = false;
   std::filesystem::path snapshot;  // --snapshot DIR: the pages' pictures go there
   std::filesystem::path pictures;  // --pictures DIR: the drawn controls' pictures go there
   // --lm FILE: the printer on a local bidirectional port with the values its

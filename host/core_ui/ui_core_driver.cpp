@@ -242,6 +242,14 @@ HRESULT UiCoreDriver::EndSheet(LONG_PTR result) {
   return hr;
 }
 
+HRESULT UiCoreDriver::RenewPlugin() {
+  ReleaseStep(plugin_, steps_);
+  HRESULT hr = CreatePlugin();
+  if (hr == S_OK) hr = QueryInfo();
+  if (hr == S_OK) hr = Publish();
+  return hr;
+}
+
 void UiCoreDriver::Teardown() {
   ReleaseStep(plugin_, steps_);
   if (const std::optional<HRESULT> answer = module_.Unload(steps_)) canUnload_ = answer;

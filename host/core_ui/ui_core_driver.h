@@ -130,6 +130,11 @@ class UiCoreDriver {
   compat::testing::CommonSheetHost* sheetHost() const { return sheetHost_.get(); }
   const OEMUIPSPARAM& sheetParams() const { return sheetParams_; }
 
+  // Release of the plug-in object, then a new one of the loaded module
+  // (CreatePlugin, QueryInfo, Publish), as the core driver makes one for
+  // each sheet it opens; the DEVMODE stays. The first failing step's
+  // answer (S_OK when all worked).
+  HRESULT RenewPlugin();
   // Release, DllCanUnloadNow and FreeLibrary of what is up.
   void Teardown();
   // DllCanUnloadNow's answer when Teardown unloaded the plug-in; none while

@@ -195,7 +195,7 @@ LRESULT CListView_SP_Summary::Refresh(CMsgInfo*) {
     SetState(kDspStateDisabled, nullptr);
   } else if (model) {
     const bool changed = model->IsListChanged();
-    if (changed || (m_previousState == kDspStateDisabled && state == kDspStateNormal)) {
+    if (changed || !m_rowsBuilt || (m_previousState == kDspStateDisabled && state == kDspStateNormal)) {
       // In place only over the rows of the same elements: a list whose
       // rows are not those of the elements moved (a new list window) is
       // filled, or it would show nothing of them.
@@ -205,6 +205,7 @@ LRESULT CListView_SP_Summary::Refresh(CMsgInfo*) {
       } else {
         FillRows();
       }
+      m_rowsBuilt = true;
       model->SetListChanged(false);
     } else {
       size_t index = 0;

@@ -112,7 +112,8 @@ class CListView_SP_Summary : public CListView, public IControlWindow {
   // reads it from the stored summary again.
   ~CListView_SP_Summary() override;
 
-  // The rows follow the model (see the class note in the source): rebuilt
+  // The rows follow the model (see the class note in the source): built at
+  // the first refresh, rebuilt
   // when the model changed (rewritten in place after a move, so the focused
   // row stays, when it has a row for each element) or the list came back
   // from disabled; otherwise the
@@ -181,6 +182,10 @@ class CListView_SP_Summary : public CListView, public IControlWindow {
   std::u16string m_toolTipText;
   bool m_keyboardSelection = false;
   int32_t m_previousState = 0;
+  // False until this list's rows were first built from the model: a list
+  // opened while the model is unchanged since another list showed it (the
+  // special-pages dialog over the tab's list) fills its rows all the same.
+  bool m_rowsBuilt = false;
 };
 
 // ---------------------------------------------------------------- the buttons

@@ -244,6 +244,10 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The Job tab's zoom, layout and poster, and the booklet dialog.
                                   "PageLayout", "PosterMode", "BookletCreationDialog", "Divide",
                                   "BookletFinishing", "SheetsPerSubsets", "FoldingType",
+                                  // The Job tab's custom size, poster and booklet, and special
+                                  // pages buttons, and the booklet dialog's centre margin.
+                                  "CustomPaperSizeDialog", "PosterBookletDialog", "SpecialPagesDialog",
+                                  "CenterMarginWidth",
 
                                   // The separators and accounting dialogs' and their buttons.
                                   "SeparatorsCoversDialog", "InsertSeparators", "SeparatorLocations",
@@ -263,7 +267,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 212u);
+  EXPECT_EQ(controls.size(), 221u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
