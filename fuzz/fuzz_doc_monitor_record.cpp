@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   sheetui::CDocumentMonitorJob job;
   job.FillFromJobInfo(table);
-  job.FillFromSettings(&model);
+  job.FillFromSettings(model);
   const bool fax = table.GetString(17) == "Fax";
   if (fax) job.FillFaxDestinations(table);
 

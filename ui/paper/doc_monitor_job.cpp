@@ -125,7 +125,7 @@ void CDocumentMonitorJob::Reset() {
   m_accepted = 0;
 }
 
-bool CDocumentMonitorJob::Open(Kppf::CJobInfoTable& table, Kppf::IDeviceModelMgr* model) {
+bool CDocumentMonitorJob::Open(Kppf::CJobInfoTable& table, Kppf::IDeviceModelMgr& model) {
   if (m_session) Reset();
   m_session = Kppf::JobLensInitialize(0);
   if (!m_session) return false;
@@ -165,12 +165,12 @@ void CDocumentMonitorJob::FillFromJobInfo(Kppf::CJobInfoTable& table) {
   }
 }
 
-void CDocumentMonitorJob::FillFromSettings(Kppf::IDeviceModelMgr* model) {
+void CDocumentMonitorJob::FillFromSettings(Kppf::IDeviceModelMgr& model) {
   std::string staple;
-  const bool stapleRead = model && SUCCEEDED(model->GetCurrentOption("StapleInMenu", staple));
+  const bool stapleRead = SUCCEEDED(model.GetCurrentOption("StapleInMenu", staple));
   PutU32(Destination() + kDestStaple, stapleRead && staple == "Off" ? 0 : 1);
   int32_t time = 0;
-  if (!model || FAILED(model->GetCurrentOptionInt("DelayedPrintTime", time))) time = 0;
+  if (FAILED(model.GetCurrentOptionInt("DelayedPrintTime", time))) time = 0;
   m_timeWord = static_cast<uint16_t>(time & 0xFFFF);
 }
 

@@ -28,6 +28,8 @@
 //
 // The caller's sequence: construct; Open; when HasSession, Execute; when
 // Accepted, JobLensExec with Session(); Reset (the destructor resets too).
+// Its operations are those the document events' hand-off calls on a job
+// record (Open, Execute, Session, Accepted, Reset).
 #pragma once
 
 #include <cstddef>
@@ -78,7 +80,7 @@ class CDocumentMonitorJob {
   // `table` and `model`. False, the record empty and no session held, when
   // the session does not start or either id request answers 0. Stores
   // client id "." job id as entry 10 of `table` when it fits 127 characters.
-  bool Open(Kppf::CJobInfoTable& table, Kppf::IDeviceModelMgr* model);
+  bool Open(Kppf::CJobInfoTable& table, Kppf::IDeviceModelMgr& model);
   // Stamps the time, computes a delayed print's delay, puts the
   // destination's address into the header and passes the record
   // (JobLensSetData); Accepted() tells whether the library took it.
@@ -87,7 +89,7 @@ class CDocumentMonitorJob {
   void Reset();
 
   void FillFromJobInfo(Kppf::CJobInfoTable& table);
-  void FillFromSettings(Kppf::IDeviceModelMgr* model);
+  void FillFromSettings(Kppf::IDeviceModelMgr& model);
   void FillFaxDestinations(const Kppf::CJobInfoTable& table);
 
   bool HasSession() const { return m_session != nullptr; }

@@ -99,7 +99,7 @@ class DocumentMonitorJobTest : public sheetui::testing::DocMonitorTest {
   // library got.
   std::vector<BYTE> Run() {
     CDocumentMonitorJob job;
-    EXPECT_TRUE(job.Open(table_, &model_));
+    EXPECT_TRUE(job.Open(table_, model_));
     EXPECT_TRUE(job.HasSession());
     job.Execute();
     EXPECT_TRUE(job.Accepted());
@@ -241,14 +241,14 @@ TEST_F(DocumentMonitorJobTest, DocumentMonitorIdIsStoredOnlyWhenItFits127Charact
     table_.SetString(Kppf::kJobInfoDocMonitorJobId, "before");
     Ids(c.job, 1, c.client, 1);
     CDocumentMonitorJob job;
-    ASSERT_TRUE(job.Open(table_, &model_));
+    ASSERT_TRUE(job.Open(table_, model_));
     EXPECT_EQ(table_.GetString(Kppf::kJobInfoDocMonitorJobId), c.stored ? c.client + "." + c.job : "before");
   }
   // Both empty: left as it was.
   table_.SetString(Kppf::kJobInfoDocMonitorJobId, "before");
   Ids("", 1, "", 1);
   CDocumentMonitorJob job;
-  ASSERT_TRUE(job.Open(table_, &model_));
+  ASSERT_TRUE(job.Open(table_, model_));
   EXPECT_EQ(table_.GetString(Kppf::kJobInfoDocMonitorJobId), "before");
 }
 
@@ -269,7 +269,7 @@ TEST_F(DocumentMonitorJobTest, AFailedStartOrIdRequestLeavesNoSession) {
     Ids("J", c.jobResult, "C", c.clientResult);
     table_.SetString(Kppf::kJobInfoDocMonitorJobId, "before");
     CDocumentMonitorJob job;
-    EXPECT_FALSE(job.Open(table_, &model_));
+    EXPECT_FALSE(job.Open(table_, model_));
     EXPECT_FALSE(job.HasSession());
     EXPECT_EQ(table_.GetString(Kppf::kJobInfoDocMonitorJobId), "before");
     // The record is empty again.
@@ -285,15 +285,15 @@ TEST_F(DocumentMonitorJobTest, AFailedStartOrIdRequestLeavesNoSession) {
 TEST_F(DocumentMonitorJobTest, ARefusedRecordLeavesTheResultFlagClear) {
   RefuseData();
   CDocumentMonitorJob job;
-  ASSERT_TRUE(job.Open(table_, &model_));
+  ASSERT_TRUE(job.Open(table_, model_));
   job.Execute();
   EXPECT_FALSE(job.Accepted());
 }
 
 TEST_F(DocumentMonitorJobTest, ResetEndsTheSessionAndOpenResetsFirst) {
   CDocumentMonitorJob job;
-  ASSERT_TRUE(job.Open(table_, &model_));
-  ASSERT_TRUE(job.Open(table_, &model_));
+  ASSERT_TRUE(job.Open(table_, model_));
+  ASSERT_TRUE(job.Open(table_, model_));
   int inits = 0, uninits = 0, execs = 0;
   Counts(inits, uninits, execs);
   EXPECT_EQ(inits, 2);
