@@ -176,7 +176,7 @@ TEST_F(IccProfileCheckTest, ErrorMessageNamesTheFile) {
     }
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(answer, IDOK);
-    EXPECT_EQ(shown[0].caption, u"{" + Kppf::Utf8ToWide(std::to_string(c.caption)) + u":}");
+    EXPECT_EQ(shown[0].caption, u"{" + Kppf::Utf8ToWide(std::to_string(c.caption)) + u":%1}");  // not formatted
     EXPECT_EQ(shown[0].text, c.text);
     EXPECT_EQ(shown[0].type & 0xF0u, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(shown[0].type & 0x0Fu, static_cast<UINT>(MB_OK));
