@@ -1,0 +1,74 @@
+// Test support for the document-monitor job record: the library's stand-in
+// (the framework's fake module, built by its tests) registered and installed
+// in the test system's driver directory, started for flag 0, with its ids,
+// its data entries and its log reachable through the test's own reference.
+// The test program defines KP_DOCMON_FAKE_PATH.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compat/testing/module.h"
+#include "compat/testing/test_system.h"
+#include "framework/testing/framework_fixture.h"
+#include "framework/testing/outside_library_helpers.h"
+
+namespace sheetui::testing {
+
+class DocMonitorTest : public ::Kppf::testing::FrameworkTest {
+ protected:
+  void SetUp() override {
+    constexpr char16_t kProductFile[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
+    compat::testing::WriteHostFile(sys_.Host(kProductFile), "x");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens", 0, nullptr, 0,
+                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    SetString(key, nullptr, kProductFile);
+    SetString(key, u"QvdApi", u"QVDAPI.DLL");
+    RegCloseKey(key);
+    ::Kppf::testing::InstallDriverLibrary(sys_, KP_DOCMON_FAKE_PATH, u"QVDAPI.DLL");
+    monitor_ = LoadLibraryW(u"QVDAPI.DLL");
+    ASSERT_NE(monitor_, nullptr);
+    compat::ProcAs<void()>(GetProcAddress(monitor_, "QvdFakeReset"))();
+    compat::ProcAs<void(DWORD)>(GetProcAddress(monitor_, "QvdFakeRefuseFlag"))(0xFFFFFFFF);
+  }
+  void TearDown() override {
+    if (monitor_) FreeLibrary(monitor_);
+  }
+
+  // The ids the library hands out and what its id entries answer.
+  void Ids(const std::string& jobId, LONG jobResult, const std::string& clientId, LONG clientResult) {
+    compat::ProcAs<void(const char*, LONG, const char*, LONG)>(GetProcAddress(monitor_, "QvdFakeIds"))(
+        jobId.c_str(), jobResult, clientId.c_str(), clientResult);
+  }
+  void RefuseData() { compat::ProcAs<void(int)>(GetProcAddress(monitor_, "QvdFakeRefuseData"))(1); }
+  void Counts(int& inits, int& uninits, int& execs) {
+    compat::ProcAs<void(int*, int*, int*)>(GetProcAddress(monitor_, "QvdFakeCounts"))(&inits, &uninits, &execs);
+  }
+  // The record the library's data entry got (empty when none), the entry
+  // (1 the older one, 2 the one that takes the record as it is) and the
+  // address it was handed.
+  DWORD LastRecord(std::vector<BYTE>& data, const void*& pointer) {
+    data.assign(1 << 16, 0);
+    DWORD got = 0;
+    const DWORD which = compat::ProcAs<DWORD(BYTE*, DWORD, DWORD*, const void**)>(
+        GetProcAddress(monitor_, "QvdFakeLast"))(data.data(), static_cast<DWORD>(data.size()), &got, &pointer);
+    data.resize(got);
+    return which;
+  }
+
+  HMODULE monitor_ = nullptr;
+
+ private:
+  static void SetString(HKEY key, const char16_t* name, const std::u16string& text) {
+    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * 2)),
+              ERROR_SUCCESS);
+  }
+};
+
+}  // namespace sheetui::testing
