@@ -110,7 +110,8 @@ TEST_F(SheetBookletPosterTest, TheReopenedSheetShowsTheSettingsTheDevmodeKept) {
   const std::string reopened = "the sheet opened again on the DEVMODE it gave back:";
   const std::string a3 = "    ComboBox #2957 \"A3\" enabled visible items: \"A4\", \"Letter\", *\"A3\", \"Custom Size\"";
   ExpectInOrder(out, {"sheet ended: CPSUI_OK (applied)", "DEVMODE after the sheet:", reopened, "Release: 0",
-                      "CreateInstance(IPrintOemUI2): S_OK", "DocumentPropertySheets(INIT): S_OK, 10 pages added",
+                      "CreateInstance(IPrintOemUI2): S_OK",
+                      "DocumentPropertySheets(INIT): S_OK, " + std::to_string(kPreferencesPages) + " pages added",
                       "sheet \"KP Sample Printing Preferences\":", "page initialisation:", PageLine(kJobPage, "Job"), a3,
                       "sheet ended: CPSUI_CANCEL"});
 }
