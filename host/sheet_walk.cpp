@@ -257,79 +257,63 @@ void PrintPreparation(ScriptRun& run) {
 constexpr std::u16string_view kPreviewPrefix = sheetui::kWatermarkPreviewTrace;
 constexpr std::string_view kPreviewMouse = ", mouse: ";
 
+// The latest text from the `since`-th on told the debugger that starts with
+// `prefix` and, without the prefix, `matches`; nullopt for none.
+template <class Matches>
+std::optional<std::string> LatestTrace(std::u16string_view prefix, Matches matches, size_t since = 0) {
+  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
+  for (size_t i = texts.size(); i-- > since;) {
+    std::u16string_view text = texts[i];
+    if (text.substr(0, prefix.size()) != prefix) continue;
+    text.remove_prefix(prefix.size());
+    std::string utf8 = Utf8(std::u16string(text));
+    if (matches(utf8)) return utf8;
+  }
+  return std::nullopt;
+}
+
 // The latest text the watermark preview of dialog item `item` told the
 // debugger, without the prefix: its paint's (header, line feed, lines), or
 // with `mouse` its last mouse message's since the `since`-th text (header,
 // ", mouse: ", state); nullopt for none.
 std::optional<std::string> PreviewTrace(int item, bool mouse, size_t since = 0) {
-  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
   const std::string tag = ", item " + std::to_string(item);
-  for (size_t i = texts.size(); i-- > since;) {
-    std::u16string_view text = texts[i];
-    if (text.substr(0, kPreviewPrefix.size()) != kPreviewPrefix) continue;
-    text.remove_prefix(kPreviewPrefix.size());
-    const std::string utf8 = Utf8(std::u16string(text));
-    const size_t header = utf8.find_first_of(",\n", utf8.find(')'));
-    if (header == std::string::npos) continue;
-    const size_t end = utf8.find_first_of(",\n", header + 1);
-    if (utf8.compare(header, (end == std::string::npos ? utf8.size() : end) - header, tag) != 0) continue;
-    const bool isMouse = utf8.compare(end == std::string::npos ? utf8.size() : end, kPreviewMouse.size(),
-                                      kPreviewMouse) == 0;
-    if (isMouse == mouse) return utf8;
-  }
-  return std::nullopt;
+  return LatestTrace(
+      kPreviewPrefix,
+      [&](const std::string& utf8) {
+        const size_t header = utf8.find_first_of(",\n", utf8.find(')'));
+        if (header == std::string::npos) return false;
+        const size_t end = utf8.find_first_of(",\n", header + 1);
+        if (utf8.compare(header, (end == std::string::npos ? utf8.size() : end) - header, tag) != 0) return false;
+        const bool isMouse = utf8.compare(end == std::string::npos ? utf8.size() : end, kPreviewMouse.size(),
+                                          kPreviewMouse) == 0;
+        return isMouse == mouse;
+      },
+      since);
 }
 
 // The latest text the finishing preview of dialog item `item` told the
 // debugger, without the prefix: its header, a line feed and its lines;
 // nullopt for none.
 std::optional<std::string> FinishingTrace(int item) {
-  constexpr std::u16string_view prefix = sheetui::kFinishingPreviewTrace;
-  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
   const std::string tag = ", item " + std::to_string(item) + "\n";
-  for (size_t i = texts.size(); i-- > 0;) {
-    std::u16string_view text = texts[i];
-    if (text.substr(0, prefix.size()) != prefix) continue;
-    text.remove_prefix(prefix.size());
-    const std::string utf8 = Utf8(std::u16string(text));
+  return LatestTrace(sheetui::kFinishingPreviewTrace, [&](const std::string& utf8) {
     const size_t header = utf8.find('\n');
-    if (header == std::string::npos || header + 1 < tag.size()) continue;
-    if (utf8.compare(header + 1 - tag.size(), tag.size(), tag) == 0) return utf8;
-  }
-  return std::nullopt;
-}
-
-// The latest bitmap the finisher picture of dialog item `item` told the
-// debugger it chose: "NAME, item N: bitmap B"; nullopt for none.
-std::optional<std::string> FinisherPictureTrace(int item) {
-  constexpr std::u16string_view prefix = sheetui::kFinisherPictureTrace;
-  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
-  const std::string tag = ", item " + std::to_string(item) + ":";
-  for (size_t i = texts.size(); i-- > 0;) {
-    std::u16string_view text = texts[i];
-    if (text.substr(0, prefix.size()) != prefix) continue;
-    text.remove_prefix(prefix.size());
-    const std::string utf8 = Utf8(std::u16string(text));
-    if (utf8.find(tag) != std::string::npos) return utf8;
-  }
-  return std::nullopt;
+    return header != std::string::npos && header + 1 >= tag.size() &&
+           utf8.compare(header + 1 - tag.size(), tag.size(), tag) == 0;
+  });
 }
 
 // The latest text told the debugger that starts with `prefix` and whose
-// first line holds ", item N:" of dialog item `item`, without the prefix;
-// nullopt for none.
+// first line holds ", item N:" of dialog item `item`, without the prefix
+// (the finisher and mixed-size pictures' "NAME, item N: ..."); nullopt for
+// none.
 std::optional<std::string> ItemTrace(std::u16string_view prefix, int item) {
-  const std::vector<std::u16string> texts = compat::System::Current().debugOutput().Texts();
   const std::string tag = ", item " + std::to_string(item) + ":";
-  for (size_t i = texts.size(); i-- > 0;) {
-    std::u16string_view text = texts[i];
-    if (text.substr(0, prefix.size()) != prefix) continue;
-    text.remove_prefix(prefix.size());
-    const std::string utf8 = Utf8(std::u16string(text));
+  return LatestTrace(prefix, [&](const std::string& utf8) {
     const size_t found = utf8.find(tag);
-    if (found != std::string::npos && found < utf8.find('\n')) return utf8;
-  }
-  return std::nullopt;
+    return found != std::string::npos && found < utf8.find('\n');
+  });
 }
 
 // What the watermark summary of dialog item `item` last showed: "watermark
@@ -396,7 +380,7 @@ void PrintPreviews(HWND window, std::ostream& out) {
       reinterpret_cast<LPARAM>(&found));
   for (const int item : found.items) {
     PrintSummary(GetDlgItem(window, item), item, out);
-    if (const std::optional<std::string> picture = FinisherPictureTrace(item))
+    if (const std::optional<std::string> picture = ItemTrace(sheetui::kFinisherPictureTrace, item))
       out << "  finisher picture " << *picture << "\n";
     if (const std::optional<std::string> mixed = ItemTrace(sheetui::kMixedSizePictureTrace, item)) {
       const size_t lines = mixed->find('\n');

@@ -15,6 +15,7 @@
 #include "framework/testing/outside_library_helpers.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/testing/doc_event_fixture.h"
+#include "ui/testing/doc_monitor_install.h"
 
 namespace {
 
@@ -131,8 +132,6 @@ class RecordingMonitorJob : public sheetui::IDocumentMonitorJob {
   void* session_ = nullptr;
 };
 
-constexpr char16_t kMonitorProductFile[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
-
 class DocumentMonitorTest : public DocEventTest {
  protected:
   ~DocumentMonitorTest() override {
@@ -141,24 +140,7 @@ class DocumentMonitorTest : public DocEventTest {
   }
   // Registers the document-monitor product with its stand-in library.
   void InstallMonitor() {
-    compat::testing::WriteHostFile(sys_.Host(kMonitorProductFile), "x");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens", 0, nullptr, 0,
-                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    SetString(key, nullptr, kMonitorProductFile);
-    SetString(key, u"QvdApi", u"QVDAPI.DLL");
-    RegCloseKey(key);
-    Kppf::testing::InstallDriverLibrary(sys_, KP_DOCMON_FAKE_PATH, u"QVDAPI.DLL");
-    monitor_ = LoadLibraryW(u"QVDAPI.DLL");
-    ASSERT_NE(monitor_, nullptr);
-    compat::ProcAs<void()>(GetProcAddress(monitor_, "QvdFakeReset"))();
-    compat::ProcAs<void(DWORD)>(GetProcAddress(monitor_, "QvdFakeRefuseFlag"))(0xFFFFFFFF);
-  }
-  static void SetString(HKEY key, const char16_t* name, const std::u16string& text) {
-    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * 2)),
-              ERROR_SUCCESS);
+    sheetui::testing::InstallDocumentMonitor(sys_, monitor_);
   }
   int Execs() {
     int inits = 0, uninits = 0, execs = 0;

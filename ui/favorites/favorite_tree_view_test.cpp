@@ -17,6 +17,7 @@
 #include "framework/platform/host_detection.h"
 #include "framework/testing/outside_library_helpers.h"
 #include "ui/testing/favorite_tree_fixture.h"
+#include "ui/testing/doc_monitor_install.h"
 
 namespace sheetui {
 namespace {
@@ -332,25 +333,8 @@ TEST_F(FavoriteTreeViewTest, IndependentScalingShowsOnlyWhenThePreconfigurationS
 // The document monitor's switch has a node only while its library starts,
 // and the library is stopped again at once.
 TEST_F(FavoriteTreeViewTest, TheDocumentMonitorNodeNeedsTheLibraryToStart) {
-  static constexpr char16_t kProduct[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
-  compat::testing::WriteHostFile(sys_.Host(kProduct), "x");
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens", 0, nullptr, 0,
-                            KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  auto setString = [&](const char16_t* name, const std::u16string& text) {
-    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * 2)),
-              ERROR_SUCCESS);
-  };
-  setString(nullptr, kProduct);
-  setString(u"QvdApi", u"QVDAPI.DLL");
-  RegCloseKey(key);
-  Kppf::testing::InstallDriverLibrary(sys_, KP_DOCMON_FAKE_PATH, u"QVDAPI.DLL");
-  HMODULE monitor = LoadLibraryW(u"QVDAPI.DLL");
-  ASSERT_NE(monitor, nullptr);
-  compat::ProcAs<void()>(GetProcAddress(monitor, "QvdFakeReset"))();
-  compat::ProcAs<void(DWORD)>(GetProcAddress(monitor, "QvdFakeRefuseFlag"))(0xFFFFFFFF);
+  HMODULE monitor = nullptr;
+  testing::InstallDocumentMonitor(sys_, monitor);
   auto counts = [&] {
     int inits = 0, uninits = 0, execs = 0;
     compat::ProcAs<void(int*, int*, int*)>(GetProcAddress(monitor, "QvdFakeCounts"))(&inits, &uninits, &execs);

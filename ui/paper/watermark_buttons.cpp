@@ -14,26 +14,6 @@
 #include "ui/watermark/watermark_selection.h"
 
 namespace sheetui {
-namespace {
-
-std::u16string StringModules(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  dataMgr->GetResourceDllName("String", dlls);
-  return dlls;
-}
-
-std::u16string CurrentName(Kppf::IDataMgr* dataMgr) {
-  std::u16string name;
-  if (FAILED(dataMgr->GetCurrentOptionW(kWatermarkName, name))) name.clear();
-  return name;
-}
-
-int32_t AsMessageCount(DWORD count) {
-  return count > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(count);
-}
-
-}  // namespace
-
 bool MayAddWatermark(Kppf::CWaterMarkList* list, Kppf::IDataMgr* dataMgr) {
   return list && list->GetTotalCount() < list->GetCapacity(dataMgr);
 }
@@ -51,8 +31,8 @@ LRESULT CButton_NewWM::OnCommand(CMsgInfo& message) {
     return CButton::OnCommand(message);
   }
   const DWORD users = m_watermarks ? m_watermarks->GetMaxUserCount(m_dataMgr) : 0;
-  Kppf::CCstMessage_29(m_dataMgr, StringModules(m_dataMgr), GetDialogWindow(), kWatermarkFeature,
-                       AsMessageCount(users))
+  Kppf::CCstMessage_29(m_dataMgr, StringModuleNames(m_dataMgr), GetDialogWindow(), kWatermarkFeature,
+                       WatermarkMessageCount(users))
       .Show();
   return 1;
 }
@@ -68,14 +48,14 @@ LRESULT CButton_EditWM::OnCommand(CMsgInfo& message) {
 
 void CButton_DelWM::SetState(int32_t state, HWND window) {
   const bool predefined = state != kDspStateHidden && state != kDspStateDisabled && m_list &&
-                          m_list->IsPreDefined(CurrentName(m_dataMgr));
+                          m_list->IsPreDefined(CurrentWatermarkName(m_dataMgr));
   CButton::SetState(DeleteButtonState(state, predefined), window);
 }
 
 LRESULT CButton_DelWM::OnCommand(CMsgInfo& message) {
   bool answer = true;
-  if (Kppf::CCstMessage_36(m_dataMgr, StringModules(m_dataMgr), GetDialogWindow(), kWatermarkName).Show() == IDOK) {
-    answer = m_list && SUCCEEDED(m_list->DeleteUser(m_dataMgr, CurrentName(m_dataMgr)));
+  if (Kppf::CCstMessage_36(m_dataMgr, StringModuleNames(m_dataMgr), GetDialogWindow(), kWatermarkName).Show() == IDOK) {
+    answer = m_list && SUCCEEDED(m_list->DeleteUser(m_dataMgr, CurrentWatermarkName(m_dataMgr)));
     std::u16string module;
     UINT id = 0;
     if (m_dataMgr->GetResource(kWatermarkListItem, "Resource", module, id)) {
@@ -139,7 +119,7 @@ bool CListBox_WaterMark::ResolveEmphasisConflict() {
   if (info->GetOptionText(info->GetSelectedIndex()) == none) return false;
   std::string emphasis;
   if (FAILED(m_dataMgr->GetCurrentOption(kEmphasisFeature, emphasis)) || emphasis == "None") return false;
-  Kppf::CCstMessage_08_WithCheck message(m_dataMgr, StringModules(m_dataMgr), GetDialogWindow(),
+  Kppf::CCstMessage_08_WithCheck message(m_dataMgr, StringModuleNames(m_dataMgr), GetDialogWindow(),
                                          Kppf::kCstStyleYesNo);
   const Kppf::CstSettingList causes = {{kWatermarkName, "dummy", 3}, {kEmphasisFeature, emphasis, 0}};
   const Kppf::CstSettingList solutions = {{kEmphasisFeature, "None", 0}};

@@ -19,6 +19,7 @@
 #include "ui/entry/dsp_creator.h"
 #include "ui/tabs/advanced_tab_rules.h"
 #include "ui/testing/advanced_tabs_fixture.h"
+#include "ui/testing/doc_monitor_install.h"
 
 namespace sheetui {
 namespace {
@@ -37,21 +38,9 @@ class AdvancedTabTest : public testing::AdvancedTabsTest {
 
   // Registers the document-monitor product with its stand-in library.
   void InstallMonitor() {
-    compat::testing::WriteHostFile(sys_.Host(kProductFile), "x");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens", 0, nullptr, 0,
-                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    SetString(key, nullptr, kProductFile);
-    SetString(key, u"QvdApi", u"QVDAPI.DLL");
-    RegCloseKey(key);
-    Kppf::testing::InstallDriverLibrary(sys_, KP_DOCMON_FAKE_PATH, u"QVDAPI.DLL");
-    // The test's own reference, to talk to the stand-in: it starts for the
-    // flag 0 the tab gives.
-    monitor_ = LoadLibraryW(u"QVDAPI.DLL");
-    ASSERT_NE(monitor_, nullptr);
-    compat::ProcAs<void()>(GetProcAddress(monitor_, "QvdFakeReset"))();
-    compat::ProcAs<void(DWORD)>(GetProcAddress(monitor_, "QvdFakeRefuseFlag"))(0xFFFFFFFF);
+    // The test keeps its own reference, to talk to the stand-in: it starts
+    // for the flag 0 the tab gives.
+    testing::InstallDocumentMonitor(sys_, monitor_);
   }
   void TearDown() override {
     if (monitor_) FreeLibrary(monitor_);
@@ -62,11 +51,6 @@ class AdvancedTabTest : public testing::AdvancedTabsTest {
     compat::ProcAs<void(int*, int*, int*)>(GetProcAddress(monitor_, "QvdFakeCounts"))(&inits, &uninits, &execs);
   }
   HMODULE monitor_ = nullptr;
-  static void SetString(HKEY key, const char16_t* name, const std::u16string& text) {
-    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * 2)),
-              ERROR_SUCCESS);
-  }
 
   // The Versions, Defaults and Help buttons of `page` by their ids after
   // the largest other child id `largest`.
@@ -81,8 +65,6 @@ class AdvancedTabTest : public testing::AdvancedTabsTest {
     OffsetRect(&rect, -origin.x, -origin.y);
     return rect;
   }
-
-  static constexpr char16_t kProductFile[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
 };
 
 // The tab factory makes the Advanced tab for its layout name and builds its

@@ -15,27 +15,13 @@
 #include "compat/testing/test_system.h"
 #include "framework/testing/framework_fixture.h"
 #include "framework/testing/outside_library_helpers.h"
+#include "ui/testing/doc_monitor_install.h"
 
 namespace sheetui::testing {
 
 class DocMonitorTest : public ::Kppf::testing::FrameworkTest {
  protected:
-  void SetUp() override {
-    constexpr char16_t kProductFile[] = u"C:\\Program Files (x86)\\JobLens\\JobLens.exe";
-    compat::testing::WriteHostFile(sys_.Host(kProductFile), "x");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Palvane\\Hubline\\Client\\JobLens", 0, nullptr, 0,
-                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    SetString(key, nullptr, kProductFile);
-    SetString(key, u"QvdApi", u"QVDAPI.DLL");
-    RegCloseKey(key);
-    ::Kppf::testing::InstallDriverLibrary(sys_, KP_DOCMON_FAKE_PATH, u"QVDAPI.DLL");
-    monitor_ = LoadLibraryW(u"QVDAPI.DLL");
-    ASSERT_NE(monitor_, nullptr);
-    compat::ProcAs<void()>(GetProcAddress(monitor_, "QvdFakeReset"))();
-    compat::ProcAs<void(DWORD)>(GetProcAddress(monitor_, "QvdFakeRefuseFlag"))(0xFFFFFFFF);
-  }
+  void SetUp() override { InstallDocumentMonitor(sys_, monitor_); }
   void TearDown() override {
     if (monitor_) FreeLibrary(monitor_);
   }
@@ -63,12 +49,6 @@ class DocMonitorTest : public ::Kppf::testing::FrameworkTest {
 
   HMODULE monitor_ = nullptr;
 
- private:
-  static void SetString(HKEY key, const char16_t* name, const std::u16string& text) {
-    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * 2)),
-              ERROR_SUCCESS);
-  }
 };
 
 }  // namespace sheetui::testing

@@ -14,6 +14,7 @@
 #include "ui/tabs/job_type_inputs.h"
 #include "ui/watermark/water_mark_list.h"
 #include "ui/watermark/watermark_preview.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace sheetui {
 namespace {
@@ -32,12 +33,6 @@ constexpr char kWatermark[] = "Watermark";
 
 constexpr UINT kDefaultName = 21089;
 constexpr UINT kDefaultText = 21091;
-
-std::u16string StringModules(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  dataMgr->GetResourceDllName("String", dlls);
-  return dlls;
-}
 
 std::u16string ReadW(Kppf::IDataMgr* dataMgr, const char* feature) {
   std::u16string value;
@@ -72,11 +67,6 @@ std::string Quoted(const std::u16string& text) {
   return quoted;
 }
 
-int32_t AsMessageCount(DWORD count) {
-  return count > static_cast<DWORD>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                         : static_cast<int32_t>(count);
-}
-
 }  // namespace
 
 CDlgEditWatermark::CDlgEditWatermark(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
@@ -96,7 +86,7 @@ CDlgEditWatermark::~CDlgEditWatermark() { m_dataMgr->SetCurrentOption(kOpenMarke
 LRESULT CDlgEditWatermark::OnInitDialog(CMsgInfo& message) {
   if (IsCurrentOption(m_dataMgr, kIsNew, "True")) {
     if (m_list) m_list->Select(m_dataMgr, u"");
-    const std::u16string dlls = StringModules(m_dataMgr);
+    const std::u16string dlls = StringModuleNames(m_dataMgr);
     std::u16string text, name;
     m_dataMgr->LoadStringFromDlls(dlls, kDefaultText, text);
     m_dataMgr->LoadStringFromDlls(dlls, kDefaultName, name);
@@ -119,7 +109,7 @@ void CDlgEditWatermark::FocusItem(int id) {
 }
 
 bool CDlgEditWatermark::CheckName(const std::u16string& name) {
-  const std::u16string dlls = StringModules(m_dataMgr);
+  const std::u16string dlls = StringModuleNames(m_dataMgr);
   if (m_list->IsPreDefined(name)) {
     Kppf::CCstMessage_81(m_dataMgr, dlls, m_window).Show();
     return false;
@@ -128,7 +118,7 @@ bool CDlgEditWatermark::CheckName(const std::u16string& name) {
   const bool full = m_list->GetTotalCount() >= m_list->GetCapacity(m_dataMgr);
   const bool stored = m_list->IsUserDefined(name);
   auto limitReached = [&] {
-    Kppf::CCstMessage_29(m_dataMgr, dlls, m_window, kWatermark, AsMessageCount(m_list->GetMaxUserCount(m_dataMgr)))
+    Kppf::CCstMessage_29(m_dataMgr, dlls, m_window, kWatermark, WatermarkMessageCount(m_list->GetMaxUserCount(m_dataMgr)))
         .Show();
   };
   auto overwriteConfirmed = [&] {
@@ -189,7 +179,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo&) {
     return 0;
   }
   if (IsCurrentOption(m_dataMgr, kType, "Bitmap") && ReadW(m_dataMgr, kBitmap).empty()) {
-    Kppf::CCstMessage_80(m_dataMgr, StringModules(m_dataMgr), m_window).Show();
+    Kppf::CCstMessage_80(m_dataMgr, StringModuleNames(m_dataMgr), m_window).Show();
     FocusItem(kBitmapItem);
     Trace("OK refused: a bitmap watermark without a file; the dialog stays open");
     return 0;
@@ -198,7 +188,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo&) {
   if (FAILED(m_list->SaveAsUser(m_dataMgr, name))) {
     // Not stored (a name the store refuses): said so, and the dialog stays.
     Trace("OK refused: " + Quoted(name) + " could not be stored; the dialog stays open");
-    Kppf::CCstMessage_96(m_dataMgr, StringModules(m_dataMgr), m_window).ShowWith(kName);
+    Kppf::CCstMessage_96(m_dataMgr, StringModuleNames(m_dataMgr), m_window).ShowWith(kName);
     FocusItem(kNameItem);
     return 0;
   }

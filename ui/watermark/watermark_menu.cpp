@@ -19,23 +19,6 @@
 namespace sheetui {
 namespace {
 
-std::u16string StringModules(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  dataMgr->GetResourceDllName("String", dlls);
-  return dlls;
-}
-
-std::u16string CurrentName(Kppf::IDataMgr* dataMgr) {
-  std::u16string name;
-  if (FAILED(dataMgr->GetCurrentOptionW(kWatermarkName, name))) name.clear();
-  return name;
-}
-
-int32_t AsMessageCount(DWORD count) {
-  return count > static_cast<DWORD>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                         : static_cast<int32_t>(count);
-}
-
 Kppf::CWaterMarkList* ListOf(Kppf::IDataMgr* dataMgr, Kppf::CWaterMarkList* list) {
   return list ? list : Kppf::CWaterMarkList::GetInstance(dataMgr);
 }
@@ -61,7 +44,7 @@ std::string Quoted(const std::u16string& text) { return "\"" + Kppf::WideToUtf8(
 void TraceSummary(CCtrlBase& box, Kppf::IDataMgr* dataMgr, const std::u16string& shown) {
   std::string text = box.GetName() + ", item " + std::to_string(box.GetControlID()) + ": " + Quoted(shown) +
                      "\nlist: ";
-  const std::u16string current = CurrentName(dataMgr);
+  const std::u16string current = CurrentWatermarkName(dataMgr);
   std::vector<std::u16string> names;
   Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(dataMgr);
   if (list) list->GetNames(names);
@@ -109,7 +92,7 @@ bool CMenuAction_NewWM::OnCommand(UINT id) {
     return CMenuAction::OnCommand(id);
   }
   const DWORD limit = m_list ? m_list->GetMaxUserCount(m_dataMgr) : 0;
-  Kppf::CCstMessage_29(m_dataMgr, StringModules(m_dataMgr), m_dialog, kWatermarkFeature, AsMessageCount(limit))
+  Kppf::CCstMessage_29(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog, kWatermarkFeature, WatermarkMessageCount(limit))
       .Show();
   return true;
 }
@@ -132,14 +115,14 @@ CMenuAction_DelWM::CMenuAction_DelWM(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr*
 bool CMenuAction_DelWM::OnCommand(UINT id) {
   if (!CMenuEntry::OnCommand(id)) return false;
   const int answer =
-      Kppf::CCstMessage_36(m_dataMgr, StringModules(m_dataMgr), m_dialog, kWatermarkName).ShowWith(CurrentName(m_dataMgr));
+      Kppf::CCstMessage_36(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog, kWatermarkName).ShowWith(CurrentWatermarkName(m_dataMgr));
   if (answer != IDOK) return true;
-  return m_list && SUCCEEDED(m_list->DeleteUser(m_dataMgr, CurrentName(m_dataMgr)));
+  return m_list && SUCCEEDED(m_list->DeleteUser(m_dataMgr, CurrentWatermarkName(m_dataMgr)));
 }
 
 UINT CMenuAction_DelWM::GetItemState() {
   int32_t state = GetFeatureState();
-  if (state != kDspStateHidden && state != kDspStateDisabled && m_list && m_list->IsPreDefined(CurrentName(m_dataMgr)))
+  if (state != kDspStateHidden && state != kDspStateDisabled && m_list && m_list->IsPreDefined(CurrentWatermarkName(m_dataMgr)))
     state = kDspStateDisabled;
   if (!m_owner || !m_owner->HasPermission()) state = kDspStateDisabled;
   return MenuStateFromDisplayState(state);

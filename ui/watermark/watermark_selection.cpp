@@ -1,5 +1,6 @@
 #include "ui/watermark/watermark_selection.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,6 @@
 namespace sheetui {
 namespace {
 
-std::u16string StringModules(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  dataMgr->GetResourceDllName("String", dlls);
-  return dlls;
-}
-
-std::u16string CurrentName(Kppf::IDataMgr* dataMgr) {
-  std::u16string name;
-  if (FAILED(dataMgr->GetCurrentOptionW(kWatermarkName, name))) name.clear();
-  return name;
-}
-
 // The display name of the first "DefaultOption" value of `feature`.
 std::u16string DefaultOptionText(Kppf::IDataMgr* dataMgr, const std::string& feature) {
   std::vector<std::string> values;
@@ -35,12 +24,29 @@ std::u16string DefaultOptionText(Kppf::IDataMgr* dataMgr, const std::string& fea
 
 }  // namespace
 
+std::u16string StringModuleNames(Kppf::IDataMgr* dataMgr) {
+  std::u16string dlls;
+  dataMgr->GetResourceDllName("String", dlls);
+  return dlls;
+}
+
+std::u16string CurrentWatermarkName(Kppf::IDataMgr* dataMgr) {
+  std::u16string name;
+  if (FAILED(dataMgr->GetCurrentOptionW(kWatermarkName, name))) name.clear();
+  return name;
+}
+
+int32_t WatermarkMessageCount(DWORD count) {
+  return count > static_cast<DWORD>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                         : static_cast<int32_t>(count);
+}
+
 void CheckCurrentWatermark(Kppf::IDataMgr* dataMgr, HWND owner, Kppf::CWaterMarkList* list) {
   if (!dataMgr || !list) return;
-  const std::u16string name = CurrentName(dataMgr);
+  const std::u16string name = CurrentWatermarkName(dataMgr);
   if (name.empty()) return;
   if (!list->IsExist(name)) {
-    Kppf::CCstMessage_32 message(dataMgr, StringModules(dataMgr), owner);
+    Kppf::CCstMessage_32 message(dataMgr, StringModuleNames(dataMgr), owner);
     if (list->GetTotalCount() < list->GetCapacity(dataMgr)) {
       message.ShowWith(kWatermarkStoredCaption, kWatermarkStoredText);
       list->SaveAsUser(dataMgr, name);
@@ -51,7 +57,7 @@ void CheckCurrentWatermark(Kppf::IDataMgr* dataMgr, HWND owner, Kppf::CWaterMark
     return;
   }
   if (list->IsCurrentModified(dataMgr)) {
-    const int answer = Kppf::CCstMessage_31(dataMgr, StringModules(dataMgr), owner).Show();
+    const int answer = Kppf::CCstMessage_31(dataMgr, StringModuleNames(dataMgr), owner).Show();
     list->CommitCurrent(dataMgr, answer != IDOK);
   }
 }
@@ -66,7 +72,7 @@ std::u16string NoWatermarkText(Kppf::IDataMgr* dataMgr) {
 
 std::u16string WatermarkSummaryText(Kppf::IDataMgr* dataMgr) {
   if (!dataMgr) return {};
-  const std::u16string name = CurrentName(dataMgr);
+  const std::u16string name = CurrentWatermarkName(dataMgr);
   return name.empty() ? NoWatermarkText(dataMgr) : name;
 }
 
@@ -104,7 +110,7 @@ bool CDspInfo_WaterMarkList::UpdateOptions() {
 }
 
 bool CDspInfo_WaterMarkList::SyncFromModel() {
-  const std::u16string name = CurrentName(m_dataMgr);
+  const std::u16string name = CurrentWatermarkName(m_dataMgr);
   uint32_t index = 0;
   for (size_t k = 1; k < m_options.size(); ++k) {
     if (m_options[k].text == name) {

@@ -57,6 +57,16 @@ void CheckCurrentWatermark(Kppf::IDataMgr* dataMgr, HWND owner, Kppf::CWaterMark
 // The same over the data manager's own list (CWaterMarkList::GetInstance).
 void CheckCurrentWatermark(Kppf::IDataMgr* dataMgr, HWND owner);
 
+// The names of the string modules of `dataMgr`'s description; empty when
+// it names none.
+std::u16string StringModuleNames(Kppf::IDataMgr* dataMgr);
+
+// The name of the current watermark ("wmName"); empty when it cannot be read.
+std::u16string CurrentWatermarkName(Kppf::IDataMgr* dataMgr);
+
+// A count as a message's number argument, cut to the largest int32_t.
+int32_t WatermarkMessageCount(DWORD count);
+
 // The display name of the first "DefaultOption" value of "Watermark"; empty
 // when either cannot be read.
 std::u16string NoWatermarkText(Kppf::IDataMgr* dataMgr);
