@@ -7,6 +7,7 @@
 #include "compat/module.h"
 #include "compat/version.h"
 #include "framework/constraints/cst_messages.h"
+#include "framework/platform/proc_address.h"
 #include "framework/platform/system_ui_info.h"
 #include "ui/dialogs/dsp_dlg.h"
 #include "ui/dialogs/ui_command.h"
@@ -15,7 +16,7 @@
 namespace sheetui {
 namespace {
 
-using IsProtectedModeFunction = HRESULT (*)(BOOL* isProtected);
+using IsProtectedModeFunction = HRESULT(BOOL* isProtected);
 
 bool IsWindowsVistaOrLater() {
   OSVERSIONINFOW version{};
@@ -41,7 +42,7 @@ bool IsProtectedModeProcess() {
       LoadLibraryExW(reinterpret_cast<LPCWSTR>(u"ieframe.dll"), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!library) return false;
   bool isProtected = false;
-  if (const auto ask = reinterpret_cast<IsProtectedModeFunction>(GetProcAddress(library, "IEIsProtectedModeProcess"))) {
+  if (const auto ask = Kppf::ProcAs<IsProtectedModeFunction>(GetProcAddress(library, "IEIsProtectedModeProcess"))) {
     BOOL answer = FALSE;
     isProtected = SUCCEEDED(ask(&answer)) && answer;
   }

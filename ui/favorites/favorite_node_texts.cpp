@@ -51,11 +51,8 @@ bool IsMarginsEntryEdge(const std::string& feature) {
 }  // namespace
 
 std::u16string JoinFavoriteNodeText(const std::u16string& name, const std::u16string& value, bool marked) {
-  std::u16string text;
-  if (marked) text = kFavoriteMark;
-  text += name;
-  text += kFavoriteNameSeparator;
-  text += value;
+  std::u16string text(marked ? kFavoriteMark : u"");
+  text.append(name).append(kFavoriteNameSeparator).append(value);
   return text;
 }
 

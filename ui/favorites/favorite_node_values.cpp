@@ -191,7 +191,7 @@ FavoriteNodeText CFavoriteNodeValueTexts::ColorComponent(int32_t component) {
   const int32_t fallback = Kppf::ParseIntAutoBase(Kppf::WideToUtf8(m_cache->GetStore().GetDefaultValue("wmColor")));
   FavoriteNodeText out;
   out.text = FormatFavoriteColorComponent(component, value, fallback, usedDefault, out.marked);
-  if (out.marked) out.text.insert(0, kFavoriteMark);
+  if (out.marked) out.text = std::u16string(kFavoriteMark).append(out.text);
   return out;
 }
 

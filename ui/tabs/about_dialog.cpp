@@ -212,8 +212,8 @@ std::u16string GetAboutVersionText(Kppf::IDataMgr* dataMgr, const AboutVersionIn
       {false, static_cast<DWORD>(uiContext), {}},
   };
   text += FormatWithArgs(LoadText(dataMgr, kAboutVersionFormat), args, kAboutVersionLineMax);
-  text += u" " + LoadText(dataMgr, kAboutVersionSuffix);
-  if (HasProductId(dataMgr)) text += u" " + LoadText(dataMgr, kAboutCustomisedMark);
+  text.append(u" ").append(LoadText(dataMgr, kAboutVersionSuffix));
+  if (HasProductId(dataMgr)) text.append(u" ").append(LoadText(dataMgr, kAboutCustomisedMark));
   return text;
 }
 

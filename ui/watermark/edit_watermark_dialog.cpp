@@ -60,13 +60,6 @@ void Trace(const std::string& what) {
   OutputDebugStringW(Kppf::Utf8ToWide("Watermark editor: " + what + "\n").c_str());
 }
 
-std::string Quoted(const std::u16string& text) {
-  std::string quoted(1, '"');
-  quoted += Kppf::WideToUtf8(text);
-  quoted.push_back('"');
-  return quoted;
-}
-
 }  // namespace
 
 CDlgEditWatermark::CDlgEditWatermark(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, const std::string& name,
@@ -97,8 +90,8 @@ LRESULT CDlgEditWatermark::OnInitDialog(CMsgInfo& message) {
   std::string kind;
   m_dataMgr->GetCurrentOption(kType, kind);
   Trace(std::string(IsCurrentOption(m_dataMgr, kIsNew, "True") ? "a new watermark" : "editing") + ", name " +
-        Quoted(ReadW(m_dataMgr, kName)) + " (opened as " + Quoted(ReadW(m_dataMgr, kOldName)) + "), kind " + kind +
-        ", text " + Quoted(ReadW(m_dataMgr, kText)) + "; IsOpenWatermarkDialog " +
+        QuotedUtf8(ReadW(m_dataMgr, kName)) + " (opened as " + QuotedUtf8(ReadW(m_dataMgr, kOldName)) + "), kind " + kind +
+        ", text " + QuotedUtf8(ReadW(m_dataMgr, kText)) + "; IsOpenWatermarkDialog " +
         (IsCurrentOption(m_dataMgr, kOpenMarker, "True") ? "True" : "not True"));
   return CDspDlg::OnInitDialog(message);
 }
@@ -175,7 +168,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo&) {
   if (!m_list) return 0;
   const std::u16string name = ReadW(m_dataMgr, kName);
   if (!CheckName(name)) {
-    Trace("OK refused for the name " + Quoted(name) + "; the dialog stays open");
+    Trace("OK refused for the name " + QuotedUtf8(name) + "; the dialog stays open");
     return 0;
   }
   if (IsCurrentOption(m_dataMgr, kType, "Bitmap") && ReadW(m_dataMgr, kBitmap).empty()) {
@@ -187,7 +180,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo&) {
   ResetUnusedAttributes();
   if (FAILED(m_list->SaveAsUser(m_dataMgr, name))) {
     // Not stored (a name the store refuses): said so, and the dialog stays.
-    Trace("OK refused: " + Quoted(name) + " could not be stored; the dialog stays open");
+    Trace("OK refused: " + QuotedUtf8(name) + " could not be stored; the dialog stays open");
     Kppf::CCstMessage_96(m_dataMgr, StringModuleNames(m_dataMgr), m_window).ShowWith(kName);
     FocusItem(kNameItem);
     return 0;
@@ -201,7 +194,7 @@ LRESULT CDlgEditWatermark::OnOK(CMsgInfo&) {
   InitWatermarkPreview(m_dataMgr);
   std::string kind;
   m_dataMgr->GetCurrentOption(kType, kind);
-  Trace("stored " + Quoted(name) + " (" + kind + ") as a user watermark; the list holds " +
+  Trace("stored " + QuotedUtf8(name) + " (" + kind + ") as a user watermark; the list holds " +
         std::to_string(m_list->GetTotalCount()) + " of " + std::to_string(m_list->GetCapacity(m_dataMgr)));
   return EndDialog(m_window, IDOK);
 }

@@ -37,13 +37,12 @@ bool IsButtonEnabledOrMissing(Kppf::IDataMgr* dataMgr, HWND dialog, const char* 
   return !button || IsWindowEnabled(button);
 }
 
-std::string Quoted(const std::u16string& text) { return "\"" + Kppf::WideToUtf8(text) + "\""; }
-
 // Tells the debugger what the summary `box` shows, the watermark list with
 // the entry of the current name marked, and the list's registry store.
 void TraceSummary(CCtrlBase& box, Kppf::IDataMgr* dataMgr, const std::u16string& shown) {
-  std::string text = box.GetName() + ", item " + std::to_string(box.GetControlID()) + ": " + Quoted(shown) +
-                     "\nlist: ";
+  std::string text = box.GetName();
+  text.append(", item ").append(std::to_string(box.GetControlID())).append(": ").append(QuotedUtf8(shown));
+  text.append("\nlist: ");
   const std::u16string current = CurrentWatermarkName(dataMgr);
   std::vector<std::u16string> names;
   Kppf::CWaterMarkList* list = Kppf::CWaterMarkList::GetInstance(dataMgr);
@@ -51,10 +50,10 @@ void TraceSummary(CCtrlBase& box, Kppf::IDataMgr* dataMgr, const std::u16string&
   size_t selected = 0;
   for (size_t k = 0; selected == 0 && k < names.size(); ++k)
     if (!current.empty() && names[k] == current) selected = k + 1;
-  text += (selected == 0 ? "*" : "") + Quoted(NoWatermarkText(dataMgr));
+  text.append(selected == 0 ? "*" : "").append(QuotedUtf8(NoWatermarkText(dataMgr)));
   for (size_t k = 0; k < names.size(); ++k)
-    text += std::string(", ") + (selected == k + 1 ? "*" : "") + Quoted(names[k]);
-  if (list && list->GetUser()) text += "\nstore: " + Kppf::WideToUtf8(list->GetUser()->GetStorePath());
+    text.append(", ").append(selected == k + 1 ? "*" : "").append(QuotedUtf8(names[k]));
+  if (list && list->GetUser()) text.append("\nstore: ").append(Kppf::WideToUtf8(list->GetUser()->GetStorePath()));
   OutputDebugStringW((kWatermarkSummaryTrace + Kppf::Utf8ToWide(text)).c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "compat/message_box.h"
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/data_mgr.h"
+#include "framework/platform/text_conv.h"
 #include "ui/watermark/water_mark_list.h"
 #include "ui/watermark/watermark_preview.h"
 
@@ -34,6 +35,13 @@ std::u16string CurrentWatermarkName(Kppf::IDataMgr* dataMgr) {
   std::u16string name;
   if (FAILED(dataMgr->GetCurrentOptionW(kWatermarkName, name))) name.clear();
   return name;
+}
+
+std::string QuotedUtf8(const std::u16string& text) {
+  std::string quoted(1, '"');
+  quoted += Kppf::WideToUtf8(text);
+  quoted.push_back('"');
+  return quoted;
 }
 
 int32_t WatermarkMessageCount(DWORD count) {

@@ -67,6 +67,9 @@ std::u16string CurrentWatermarkName(Kppf::IDataMgr* dataMgr);
 // A count as a message's number argument, cut to the largest int32_t.
 int32_t WatermarkMessageCount(DWORD count);
 
+// `text` in UTF-8 between double quotes, as the traces show texts.
+std::string QuotedUtf8(const std::u16string& text);
+
 // The display name of the first "DefaultOption" value of "Watermark"; empty
 // when either cannot be read.
 std::u16string NoWatermarkText(Kppf::IDataMgr* dataMgr);
