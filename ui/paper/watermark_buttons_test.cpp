@@ -297,13 +297,20 @@ TEST_F(WatermarkButtonsTest, DefaultsAlsoResetTheEditorLayout) {
   };
   LayoutData data;
   data.features = {"wmText", "Copies"};
+  data.layout["DLG_D026_EditWatermark"] = {"EDT_D026_Text"};
   data.boundFeatures["EDT_D026_Text"] = {"wmText"};
   data.boundFeatures["TAB_T014_WatermarkForm"] = {};
   data.featureAttributes[{"wmText", "DefaultOption"}] = {"Draft"};
+  data.featureAttributes[{"wmText", "*OEMDataType:"}] = {"STR"};
+  data.featureAttributes[{"Copies", "DefaultOption"}] = {"1"};
+  data.featureAttributes[{"Copies", "*OEMDataType:"}] = {"INT"};
   data.current = {{"wmText", "Secret"}, {"Copies", "3"}};
   CButton_DefaultT014 button(nullptr, &data, page_, "BTN_T014_Defaults", "TAB_T014_WatermarkForm");
   button.OnDefault();
   EXPECT_NE(std::find(data.asked.begin(), data.asked.end(), "DLG_D026_EditWatermark"), data.asked.end());
+  // The editor's setting goes back to its default; a setting of no page
+  // walked keeps its value.
+  EXPECT_EQ(data.current["wmText"], "Draft");
   EXPECT_EQ(data.current["Copies"], "3");
 }
 
