@@ -171,8 +171,11 @@ bool SelectedMetrics(HDC dc, TEXTMETRICW& out) {
 }
 
 // A text's lines as DrawTextW lays them out, each as its count of
-// character widths.
-std::vector<int64_t> LayOut(std::u16string_view text, UINT format, LONG charWidth, LONG rectWidth) {
+// character widths; `shownLines`, when given, receives each line's
+// characters as they are shown (prefix marks gone, the blanks at a break
+// dropped).
+std::vector<int64_t> LayOut(std::u16string_view text, UINT format, LONG charWidth, LONG rectWidth,
+                            std::vector<std::u16string>* shownLines = nullptr) {
   std::u16string kept;  // the text without its prefix marks, when it has any
   if (!(format & DT_NOPREFIX) && text.find(u'&') != std::u16string_view::npos) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -210,10 +213,12 @@ std::vector<int64_t> LayOut(std::u16string_view text, UINT format, LONG charWidt
       int64_t n = 0;
       for (char16_t c : line) n += widthOf(c);
       out.push_back(n);
+      if (shownLines) shownLines->emplace_back(line);
       continue;
     }
     // Greedy word wrap: a word goes on when the line with it still fits.
     int64_t current = 0;
+    std::u16string currentText;
     bool any = false;
     size_t i = 0;
     while (i < line.size()) {
@@ -225,18 +230,23 @@ std::vector<int64_t> LayOut(std::u16string_view text, UINT format, LONG charWidt
       while (k < line.size() && line[k] != u' ') word += widthOf(line[k++]);
       if (k == j) {  // blanks at the end of the line
         current += blanks;
+        currentText += line.substr(i, j - i);
         break;
       }
       if (any && current + blanks + word > limit) {
         out.push_back(current);  // the blanks at the break are dropped
+        if (shownLines) shownLines->push_back(std::move(currentText));
         current = word;
+        currentText = std::u16string(line.substr(j, k - j));
       } else {
         current += blanks + word;
+        currentText += line.substr(i, k - i);
       }
       any = true;
       i = k;
     }
     out.push_back(current);
+    if (shownLines) shownLines->push_back(std::move(currentText));
   }
   return out;
 }
@@ -541,7 +551,8 @@ static int DrawTextOf(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
   const TEXTMETRICW m = compat::FontMetrics(context.selectedFont);
   const std::u16string_view view =
       count == -1 ? std::u16string_view(text) : std::u16string_view(text, static_cast<size_t>(count));
-  const std::vector<int64_t> lines = LayOut(view, format, m.tmAveCharWidth, rect->right - rect->left);
+  std::vector<std::u16string> shown;
+  const std::vector<int64_t> lines = LayOut(view, format, m.tmAveCharWidth, rect->right - rect->left, &shown);
   int64_t widest = 0;
   for (int64_t n : lines) widest = std::max(widest, n);
   const auto clamp = [](int64_t v) { return static_cast<LONG>(std::min<int64_t>(v, 0x3FFFFFFF)); };
@@ -552,6 +563,9 @@ static int DrawTextOf(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
     rect->bottom = clamp(static_cast<int64_t>(rect->top) + height);
     return height;
   }
+  // Inside a path bracket the lines become glyph outlines and nothing is
+  // drawn.
+  if (compat::AddTextLinesToPath(dc, *rect, shown, (format & DT_NOCLIP) == 0)) return height;
   compat::TextDrawing drawing;
   drawing.window = context.window;
   drawing.dc = dc;

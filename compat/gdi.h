@@ -301,6 +301,12 @@ KP_API BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 //     rect's left and top and draws nothing; otherwise the call is recorded
 //     (compat/testing/gdi.h) with the text as given. The text is never
 //     changed (DT_MODIFYSTRING is not honoured).
+//   - Inside an open path bracket (BeginPath) nothing is drawn or
+//     recorded: each laid-out line adds its glyph outlines to the path as
+//     TextOutW at the rectangle's left edge, one line height below the
+//     last; unless DT_NOCLIP, each character's outline is cut to the
+//     rectangle (what lies outside it is left out). The answer is the
+//     whole text's height all the same.
 // Answers the text's height; when drawing with DT_SINGLELINE and DT_VCENTER
 // or DT_BOTTOM, the distance from rect->top to the bottom of the text. 0
 // for a handle that is no device context, a null text or rectangle.

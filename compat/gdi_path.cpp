@@ -383,6 +383,45 @@ BOOL FinishPathOp(HDC dc, bool fill, bool stroke) {
 
 }  // namespace
 
+namespace compat {
+
+bool AddTextLinesToPath(HDC dc, const RECT& rect, const std::vector<std::u16string>& lines, bool clip) {
+  const std::shared_ptr<DcGeometry> g = compat::GeometryOf(dc);
+  if (!g || !g->bracketOpen) return false;
+  TEXTMETRICW m{};
+  if (!GetTextMetricsW(dc, &m)) return false;
+  const double w = m.tmAveCharWidth, h = m.tmHeight;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const double top = static_cast<double>(rect.top) + static_cast<double>(i) * h;
+    if (clip && top >= rect.bottom) break;
+    if (!clip) {
+      if (top > 0x3FFFFFFF) break;
+      AddGlyphs(*g, g->path, rect.left, static_cast<int>(top), lines[i], m);
+      continue;
+    }
+    // Each cell and its hole cut to the rectangle.
+    const std::u16string& line = lines[i];
+    for (size_t c = 0; c < line.size(); ++c) {
+      const double left = rect.left + static_cast<double>(c) * w;
+      if (left >= rect.right) break;
+      if (IsBlank(line[c])) continue;
+      const double l = std::max<double>(left, rect.left), t = std::max<double>(top, rect.top);
+      const double r = std::min<double>(left + w, rect.right), b = std::min<double>(top + h, rect.bottom);
+      if (l >= r || t >= b) continue;
+      AddRectangle(*g, g->path, l, t, r, b);
+      if (m.tmAveCharWidth >= 3 && m.tmHeight >= 3) {
+        const double dx = std::max<LONG>(m.tmAveCharWidth / 4, 1), dy = std::max<LONG>(m.tmHeight / 4, 1);
+        const double il = std::max(left + dx, l), it = std::max(top + dy, t);
+        const double ir = std::min(left + w - dx, r), ib = std::min(top + h - dy, b);
+        if (il < ir && it < ib) AddReversedRectangle(*g, g->path, il, it, ir, ib);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace compat
+
 extern "C" {
 
 HPEN CreatePen(int style, int width, COLORREF color) {

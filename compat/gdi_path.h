@@ -3,6 +3,7 @@
 // path, its points in device pixels.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "compat/gdi.h"
@@ -29,6 +30,15 @@ struct DcGeometry {
 // The geometry of the device context `dc` (made when it has none yet);
 // null (ERROR_INVALID_HANDLE) for a handle that is no device context.
 std::shared_ptr<DcGeometry> GeometryOf(HDC dc);
+
+// DrawTextW inside an open path bracket of `dc`: each of `lines` (as
+// DrawTextW laid them out in `rect` with the selected font) adds its glyph
+// outlines as TextOutW would, line i with its top left at (rect.left,
+// rect.top + i * tmHeight). With `clip` each character's outline and its
+// hole are cut to `rect`, as drawing clipped to it would show them, and
+// what lies wholly outside is left out. False, adding nothing, when no
+// bracket is open (or `dc` is no device context).
+bool AddTextLinesToPath(HDC dc, const RECT& rect, const std::vector<std::u16string>& lines, bool clip);
 
 // (x, y) through `xform`.
 void Apply(const XFORM& xform, double x, double y, double& outX, double& outY);

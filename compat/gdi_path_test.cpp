@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -416,6 +417,70 @@ TEST_F(GdiPathTest, GlyphOutlinesMatchTheMeasuredTextAndHaveHoles) {
     DeleteObject(bitmap_);
     dc_ = nullptr;
   }
+}
+
+// DrawTextW in a path bracket lays its lines out as it measures them and
+// adds each line's glyphs as TextOutW would; clipped to the rectangle
+// unless DT_NOCLIP, and the answer is the whole text's height either way.
+TEST_F(GdiPathTest, DrawTextInAPathAddsTheGlyphsOfItsLines) {
+  display().setDpi(96, 96);
+  MakeCanvas(200, 200);
+  const LOGFONTW logical = Font(-12);  // cells of 16 x 7
+  HFONT font = CreateFontIndirectW(&logical);
+  const HGDIOBJ oldFont = SelectObject(dc_, font);
+  TEXTMETRICW m{};
+  GetTextMetricsW(dc_, &m);
+  ASSERT_EQ(m.tmHeight, 16);
+  ASSERT_EQ(m.tmAveCharWidth, 7);
+  // The outer contours' boxes.
+  const auto cells = [](const Path& p) {
+    std::vector<RECT> out;
+    for (const Contour& c : Contours(p)) {
+      if (SignedArea2(c.points) <= 0) continue;
+      RECT r{1 << 20, 1 << 20, -(1 << 20), -(1 << 20)};
+      for (const POINT& pt : c.points) {
+        r.left = std::min(r.left, pt.x);
+        r.top = std::min(r.top, pt.y);
+        r.right = std::max(r.right, pt.x);
+        r.bottom = std::max(r.bottom, pt.y);
+      }
+      out.push_back(r);
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    RECT rect;
+    UINT format;
+    std::vector<RECT> expected;
+  } cases[] = {
+      // "ab cd" in 3 characters' width breaks before "cd".
+      {"wrapped", {10, 20, 31, 100}, DT_WORDBREAK,
+       {{10, 20, 17, 36}, {17, 20, 24, 36}, {10, 36, 17, 52}, {17, 36, 24, 52}}},
+      // Cut one pixel below the first line's top and inside "b".
+      {"clipped", {10, 20, 20, 30}, DT_WORDBREAK, {{10, 20, 17, 30}, {17, 20, 20, 30}}},
+      {"not clipped", {10, 20, 20, 30}, DT_WORDBREAK | DT_NOCLIP,
+       {{10, 20, 17, 36}, {17, 20, 24, 36}, {10, 36, 17, 52}, {17, 36, 24, 52}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RECT rect = c.rect;
+    ASSERT_TRUE(BeginPath(dc_));
+    EXPECT_EQ(DrawTextW(dc_, u"ab cd", -1, &rect, c.format), 32);
+    ASSERT_TRUE(EndPath(dc_));
+    const std::vector<RECT> got = cells(Get());
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].left, c.expected[i].left) << i;
+      EXPECT_EQ(got[i].top, c.expected[i].top) << i;
+      EXPECT_EQ(got[i].right, c.expected[i].right) << i;
+      EXPECT_EQ(got[i].bottom, c.expected[i].bottom) << i;
+    }
+  }
+  // Nothing is painted: the canvas stays white.
+  EXPECT_EQ(Count(kWhite), 200u * 200u);
+  SelectObject(dc_, oldFont);
+  DeleteObject(font);
 }
 
 TEST_F(GdiPathTest, TextWidthsFollowTheHorizontalResolution) {

@@ -36,13 +36,14 @@ size_t ListUnits(const WCHAR* list) {
 }
 
 // One block holding the record and its texts, the pointers into the block.
-FaxResultRecord* Flatten(const FaxResultRecord& from) {
+FaxResultRecord* Flatten(const FaxResultRecord& from, size_t& size) {
   size_t total = sizeof(FaxResultRecord);
   if (from.destinations) total += ListUnits(from.destinations) * sizeof(WCHAR);
   for (const WCHAR* t : from.texts)
     if (t) total += (Units(t) + 1) * sizeof(WCHAR);
   auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, total));
   if (!block) return nullptr;
+  size = total;
   auto* record = reinterpret_cast<FaxResultRecord*>(block);
   record->value = from.value;
   record->byte4 = from.byte4;
@@ -67,6 +68,7 @@ void FreeFaxResult(FaxResultHolder& holder) {
   if (holder.record) GlobalFree(holder.record);
   holder.record = nullptr;
   holder.mark = 0;
+  holder.size = 0;
 }
 
 CQFaxHandlerProxy::CQFaxHandlerProxy(CSystemUIInfo* uiInfo, IDataMgr* dataMgr)
@@ -143,7 +145,8 @@ BOOL CQFaxHandlerProxy::StartDocFaxEx(UINT_PTR handle, std::string& text, FaxRes
   });
   if (result == 1) {
     if (holder.mark) FreeFaxResult(holder);
-    holder.record = Flatten(record);
+    holder.size = 0;
+    holder.record = Flatten(record, holder.size);
     holder.mark = holder.record ? 1 : 0;
     if (m_entries->FreeAllocatedMemory_Fax) m_entries->FreeAllocatedMemory_Fax(&record);
   }

@@ -32,11 +32,13 @@ struct FaxResultRecord {
 };
 static_assert(sizeof(FaxResultRecord) == 72 && offsetof(FaxResultRecord, destinations) == 8);
 
-// The caller's hold on a flattened result: the block (GlobalAlloc) and a
-// mark that is non-zero while the holder owns one. FreeFaxResult frees it.
+// The caller's hold on a flattened result: the block (GlobalAlloc), a mark
+// that is non-zero while the holder owns one, and the block's size in
+// bytes. FreeFaxResult frees it.
 struct FaxResultHolder {
   FaxResultRecord* record = nullptr;
   DWORD mark = 0;
+  size_t size = 0;
 };
 void FreeFaxResult(FaxResultHolder& holder);
 

@@ -272,6 +272,9 @@ TEST_F(FaxLibraryTest, StartDocFaxExNeedsTheKeyAndFlattensTheResult) {
   EXPECT_EQ(std::u16string(r->texts[0]), u"first");
   EXPECT_EQ(std::u16string(r->texts[6]), u"last");
   for (int i = 1; i < 6; ++i) EXPECT_EQ(r->texts[i], nullptr) << i;
+  // The holder knows the block's size: the record and its texts, "last" and
+  // its NUL at the very end.
+  EXPECT_EQ(holder.size, sizeof(FaxResultRecord) + listBytes + 12 + 10);
   std::vector<std::u16string> list;
   EXPECT_TRUE(GetFaxDestinationList(holder, list));
   EXPECT_EQ(list, (std::vector<std::u16string>{u"0123", u"+81 3"}));
@@ -284,9 +287,11 @@ TEST_F(FaxLibraryTest, StartDocFaxExNeedsTheKeyAndFlattensTheResult) {
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(holder.record->destinations, nullptr);
   EXPECT_EQ(std::u16string(holder.record->texts[0]), u"first");
+  EXPECT_EQ(holder.size, sizeof(FaxResultRecord) + 12 + 10);
   FreeFaxResult(holder);
   EXPECT_EQ(holder.record, nullptr);
   EXPECT_EQ(holder.mark, 0u);
+  EXPECT_EQ(holder.size, 0u);
   EXPECT_FALSE(GetFaxDestinationList(holder, list));
 }
 

@@ -21,11 +21,13 @@
 #include "framework/model/description_cache.h"
 #include "framework/platform/host_process.h"
 #include "framework/platform/preconfig_info.h"
+#include "framework/platform/system_ui_info.h"
 #include "framework/settings/customize_info.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/docevents/ddm_session.h"
 #include "ui/docevents/accounting_web_page.h"
 #include "ui/docevents/doc_prop_file.h"
+#include "ui/docevents/fax_job_data.h"
 #include "ui/docevents/job_settings_checks.h"
 #include "ui/docevents/job_destination.h"
 #include "ui/docevents/job_setting_reads.h"
@@ -67,6 +69,7 @@ CDocEvent::~CDocEvent() {
   section_ = nullptr;
   WipeForRelease(devmode_.get(), devmodeSize_);
   WipeForRelease(&account_, sizeof account_);
+  Kppf::FreeFaxResult(faxData_);
 }
 
 int CDocEvent::Escape(ULONG code, ULONG inputSize, const void* input, ULONG outputSize, void* output) {
@@ -487,9 +490,14 @@ int CDocEvent::RunJobPrompts() {
   return result;
 }
 
-bool CDocEvent::ReadOneTimeFaxFile(Kppf::CJobInfoTable&) { return false; }
+bool CDocEvent::ReadOneTimeFaxFile(Kppf::CJobInfoTable& jobInfo) { return sheetui::ReadOneTimeFaxFile(model_, jobInfo); }
 
-bool CDocEvent::RunFaxPrompt(Kppf::IDataMgr*, HWND, Kppf::CJobInfoTable&, bool*) { return true; }
+bool CDocEvent::RunFaxPrompt(Kppf::IDataMgr* dataMgr, HWND owner, Kppf::CJobInfoTable& jobInfo, bool* cancelled) {
+  Kppf::CPrintingUIInfo uiInfo(printer_);
+  return sheetui::RunFaxPrompt(
+      &uiInfo, dataMgr, owner, [this](const std::string& name) { return IsModelCapSupported(name); }, jobInfo,
+      faxData_, cancelled);
+}
 
 bool CDocEvent::IsAccountPopupRequiredForJob() {
   CJobTimeDataMgr dataMgr(&model_, description_);
@@ -592,7 +600,19 @@ bool CDocEvent::IsFormJobOnSharedPrinter() {
   const DWORD both = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
   return (record.Attributes & both) == both;
 }
-int CDocEvent::AddCoverSheetItem(CRenderSendData&) { return 0; }
+int CDocEvent::AddCoverSheetItem(CRenderSendData& data) {
+  const FaxCoverRecord fax(faxData_);
+  if (!fax.IsPresent()) return -1;
+  CJobTimeDataMgr dataMgr(&model_, description_);
+  CFaxCoverSheetJobGenerator generator(std::make_unique<Kppf::GDIInfo>());
+  Kppf::XDriverBufferPtr output;
+  const auto* devmode = reinterpret_cast<const DEVMODEW*>(devmode_.get());
+  if (generator.Generate(output, dataMgr.get(), printer_, fax, devmode) != CFaxCoverSheetJobGenerator::kMade ||
+      !output)
+    return -1;
+  data.AddItem(kJobDataCoverSheet, static_cast<uint32_t>(output->RecordSize()), output->Record());
+  return 1;
+}
 
 void CDocEvent::FillJobInfo(int32_t jobId) {
   if (accountTool_) {

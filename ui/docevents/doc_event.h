@@ -29,6 +29,7 @@
 #include "compat/win_types.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/manager/device_model_mgr.h"
+#include "framework/model/fax_library.h"
 #include "framework/platform/data_mgr.h"
 #include "ui/docevents/account_tool_prompt.h"
 
@@ -110,7 +111,9 @@ class CDocEvent {
   // The device-option list of item 8193 (keyword NUL option NUL ... NUL);
   // true when it is not empty.
   virtual bool CollectFeatureOptions(std::vector<BYTE>& list);
-  // Item 8195, the fax cover sheet: none is made yet, 0.
+  // Item 8195, the fax cover sheet drawn from the fax data the fax prompt
+  // kept (the whole XDriverBuffer record): 1, or -1 without fax data or
+  // when the page language or paper has no cover page.
   virtual int AddCoverSheetItem(CRenderSendData& data);
   // Sends the built block by escape, or in the 32-bit print host through
   // the job-information file or the separate job; 1.
@@ -123,8 +126,8 @@ class CDocEvent {
   // error ERROR_PRINT_CANCELLED.
   virtual int RunJobPrompts();
   // A fax job's data: the one-time fax file of the job, or the fax
-  // prompt. The fax data is not gathered yet: no file is read (false) and
-  // the prompt asks nothing (true).
+  // prompt (fax_job_data.h), which keeps the cover sheet's data the fax
+  // library answered with until the handler goes.
   virtual bool ReadOneTimeFaxFile(Kppf::CJobInfoTable& jobInfo);
   virtual bool RunFaxPrompt(Kppf::IDataMgr* dataMgr, HWND owner, Kppf::CJobInfoTable& jobInfo, bool* cancelled);
 
@@ -228,6 +231,8 @@ class CDocEvent {
   const Kppf::PluginDevmodeHeader* pluginSection() const { return section_; }
   Kppf::IDeviceModelMgr& model() { return model_; }
   Kppf::CJobInfoTable& jobInfo() { return jobInfo_; }
+  // The fax library's result the fax prompt kept: the cover sheet's data.
+  Kppf::FaxResultHolder& faxData() { return faxData_; }
 
  protected:
   Kppf::PluginDevmodeHeader* section_ = nullptr;  // inside devmode_, or null
@@ -249,7 +254,7 @@ class CDocEvent {
   // The outside accounting prompt's answers, and whether it answered.
   AccountAnswers account_;
   bool accountTool_ = false;
-  std::unique_ptr<BYTE[]> faxData_;
+  Kppf::FaxResultHolder faxData_;
   int32_t jobId_ = 0;
   bool modelBound_ = false;
   bool storedBlock_ = false;
