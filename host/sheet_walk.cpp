@@ -149,12 +149,15 @@ struct ScriptRun {
   bool stopped = false;  // an action could not be taken
   std::filesystem::path snapshot;  // --snapshot: the folder of the pages' pictures
   std::set<int> menuButtons{};     // the dialog items whose click opens a menu
+  std::set<int> sheetButtons{};    // and those whose click opens a property sheet
+  std::set<HWND> sheets{};         // the property sheets a click opened, while they are up
   SheetPictures pictures{};        // --pictures: the folder and the controls' names
   // --pictures: the drawn surface of each named control as it last was.
   std::map<std::string, compat::PixelSurface> drawn{};
-  // --file: the answer for the file dialog of the next click, and the
-  // action that gave it.
-  std::optional<std::u16string> pendingFile{};
+  // --file: the answers, in order, for the file dialogs of the next click
+  // (a dialog that refuses a choice opens again), and the action that gave
+  // the first.
+  std::vector<compat::testing::ScriptedAnswer> pendingFiles{};
   std::string pendingFileAction{};
   // --colour: the answer for the colour dialog of the next click, and the
   // action that gave it.
@@ -675,14 +678,12 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
     Fail(action.text + ": the control opens no menu");
     return false;
   }
-  // The file dialog the click (or the menu item it chooses) opens takes the
-  // --file answer before a dialog would take its step.
-  const bool fileAnswer = run.pendingFile.has_value();
+  // The file dialogs the click (or the menu item it chooses) opens take the
+  // --file answers before a dialog would take its step.
+  const bool fileAnswer = !run.pendingFiles.empty();
   const std::string fileAction = run.pendingFileAction;
-  if (fileAnswer) {
-    script.QueueAnswer(compat::testing::ChooseFile(*run.pendingFile));
-    run.pendingFile.reset();
-  }
+  for (const compat::testing::ScriptedAnswer& answer : run.pendingFiles) script.QueueAnswer(answer);
+  run.pendingFiles.clear();
   const bool colourAnswer = run.pendingColour.has_value();
   const std::string colourAction = run.pendingColourAction;
   if (colourAnswer) {
@@ -713,15 +714,26 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
   };
   bool printed = false;
   ScriptRun* shared = &run;
-  script.QueueAnswer(ModalScript::Dialog().Do(compat::testing::UiAction{
-      "the actions after the click", [shared, &printMenus, &printed](const ModalTarget& inner) {
-        if (!printed) printMenus();
-        printed = true;
-        ShowDialogTraces(*shared);
-        PrintDialog(inner.modal, shared->out);
-        KeepDrawnSurfaces(*shared);
-        RunScope(*shared, inner, true);
-      }}));
+  // A button that opens a property sheet: the sheet's current page takes
+  // the actions, up to its --ok or --cancel.
+  const bool sheet = run.sheetButtons.count(GetDlgCtrlID(control)) > 0;
+  script.QueueAnswer((sheet ? ModalScript::Sheet() : ModalScript::Dialog())
+                         .Do(compat::testing::UiAction{
+                             "the actions after the click", [shared, &printMenus, &printed, sheet](const ModalTarget& inner) {
+                               if (!printed) printMenus();
+                               printed = true;
+                               ShowDialogTraces(*shared);
+                               if (sheet) {
+                                 shared->sheets.insert(inner.modal);
+                                 shared->out << "sheet \"" << Utf8(TextOf(inner.modal)) << "\"\n";
+                                 PrintSheetPage(inner.modal, shared->out);
+                               } else {
+                                 PrintDialog(inner.modal, shared->out);
+                               }
+                               KeepDrawnSurfaces(*shared);
+                               RunScope(*shared, inner, true);
+                               shared->sheets.erase(inner.modal);
+                             }}));
   const bool clicked = compat::testing::user::Click(control);
   if (!printed) printMenus();
   PrintNewChoosers(run);
@@ -744,7 +756,7 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
   if (fileAnswer) {
     const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
     if (next && next->kind == compat::testing::kFileAnswer) {
-      Fail(fileAction + ": " + action.text + " opened no file dialog");
+      Fail(fileAction + ": " + action.text + " left --file answers that no file dialog took");
       script.ClearAnswers();
       return false;
     }
@@ -852,17 +864,18 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
     const SheetAction& action = run.actions[run.next++];
     const size_t failures = script.Failures().size();
     run.out << "> " << action.text << "\n";
-    HWND items = dialog ? target.modal : CurrentPage(target.modal);
+    // A property sheet a click opened is a dialog whose items are those of
+    // its current page.
+    const bool inSheet = dialog && run.sheets.count(target.modal) > 0;
+    HWND items = dialog && !inSheet ? target.modal : CurrentPage(target.modal);
     bool ok = true;
     switch (action.kind) {
       case SheetAction::Kind::kFile:
-        if (run.pendingFile) {
-          Fail(action.text + ": " + run.pendingFileAction + " waits for its click still");
-          ok = false;
-          break;
-        }
-        run.pendingFile = compat::Utf8ToUtf16(action.value);
-        run.pendingFileAction = action.text;
+        // Each --file before the click answers one of the dialogs it opens.
+        if (run.pendingFiles.empty()) run.pendingFileAction = action.text;
+        run.pendingFiles.push_back(action.value == "cancel"
+                                       ? compat::testing::CancelFileDialog()
+                                       : compat::testing::ChooseFile(compat::Utf8ToUtf16(action.value)));
         // Nothing changes on the page until the click.
         continue;
       case SheetAction::Kind::kColour:
@@ -887,9 +900,9 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         continue;
       case SheetAction::Kind::kOk:
       case SheetAction::Kind::kCancel:
-        if (run.pendingFile) {
+        if (!run.pendingFiles.empty()) {
           Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
-          run.pendingFile.reset();
+          run.pendingFiles.clear();
         }
         if (run.pendingColour) {
           Fail(run.pendingColourAction + ": no --click opened a colour dialog for it");
@@ -906,12 +919,20 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         }
         // The dialog ends here; one that refuses OK stays open (ended, a
         // dialog is hidden) and takes the actions that follow.
-        RunSteps(action.kind == SheetAction::Kind::kOk ? ModalScript::Dialog().PressOK()
-                                                       : ModalScript::Dialog().PressCancel(),
-                 target);
+        if (inSheet) {
+          RunSteps(action.kind == SheetAction::Kind::kOk ? ModalScript::Sheet().PressOK()
+                                                         : ModalScript::Sheet().PressCancel(),
+                   target);
+        } else {
+          RunSteps(action.kind == SheetAction::Kind::kOk ? ModalScript::Dialog().PressOK()
+                                                         : ModalScript::Dialog().PressCancel(),
+                   target);
+        }
         compat::testing::PumpMessages();
         ShowNewBoxes(run);
-        if (action.kind == SheetAction::Kind::kOk && IsWindow(target.modal) && IsWindowVisible(target.modal)) {
+        // (A sheet's window stays up until its loop has seen it end.)
+        if (!inSheet && action.kind == SheetAction::Kind::kOk && IsWindow(target.modal) &&
+            IsWindowVisible(target.modal)) {
           run.out << "the dialog stays open\n";
           PrintDialog(target.modal, run.out);
           continue;
@@ -999,16 +1020,16 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
       run.stopped = true;
       break;
     }
-    if (dialog) {
+    if (dialog && !inSheet) {
       PrintDialog(target.modal, run.out);
     } else {
       PrintSheetPage(target.modal, run.out);
     }
     KeepDrawnSurfaces(run);
   }
-  if (run.pendingFile && !run.stopped) {
+  if (!run.pendingFiles.empty() && !run.stopped) {
     Fail(run.pendingFileAction + ": no --click opened a file dialog for it");
-    run.pendingFile.reset();
+    run.pendingFiles.clear();
   }
   if (run.pendingColour && !run.stopped) {
     Fail(run.pendingColourAction + ": no --click opened a colour dialog for it");
@@ -1122,7 +1143,8 @@ void PrintEveryPage(const ModalTarget& target, std::ostream& out) {
 // number): false, with the name on `err`, for a CONTROL of the script that
 // is neither an id nor such a name.
 bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, std::map<std::string, int>& ids,
-                     std::set<int>& menuButtons, std::map<int, std::string>& controlNames, std::ostream& err) {
+                     std::set<int>& menuButtons, std::set<int>& sheetButtons, std::map<int, std::string>& controlNames,
+                     std::ostream& err) {
   Kppf::CDeviceDescription_PlugIn* description = nullptr;
   try {
     description = Kppf::CDXDSingleton::Instance().GetDescription(printer);
@@ -1205,6 +1227,14 @@ bool ResolveControls(HANDLE printer, const std::vector<SheetAction>& actions, st
       std::list<std::string> action;
       description->GetChildValues(&node, action, "*Action:", false);
       if (!action.empty() && action.front() == "OpenMenu") menuButtons.insert(static_cast<int>(id));
+      // A target with a start page opens as a property sheet.
+      Kppf::DescriptionNodeRef actionNode{};
+      const char* startPage = nullptr;
+      int length = 0;
+      if (!action.empty() && action.front() == "OpenDialog" &&
+          description->FindNthChild(&node, &actionNode, "*Action:", 0) == S_OK &&
+          description->GetNthChildValue(&actionNode, &startPage, &length, "*ActivePage:", 0) == S_OK && startPage)
+        sheetButtons.insert(static_cast<int>(id));
     }
   }
   for (const SheetAction& action : actions) {
@@ -1422,9 +1452,11 @@ void PrintSheetPage(HWND sheet, std::ostream& out) {
 compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, const std::vector<SheetAction>& actions,
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out,
                                                 const std::filesystem::path& snapshot,
-                                                const std::set<int>& menuButtons, const SheetPictures& pictures) {
+                                                const std::set<int>& menuButtons, const std::set<int>& sheetButtons,
+                                                const SheetPictures& pictures) {
   auto run = std::make_shared<ScriptRun>(ScriptRun{actions, ids, apply, out, 0, 0, 0, 0, false, snapshot});
   run->menuButtons = menuButtons;
+  run->sheetButtons = sheetButtons;
   run->pictures = pictures;
   // Only the boxes and the preparation of this sheet are printed.
   run->boxes = compat::System::Current().messageBoxes().Shown().size();
@@ -1534,11 +1566,12 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
 
   std::map<std::string, int> ids;
   std::set<int> menuButtons;
+  std::set<int> sheetButtons;
   SheetPictures pictures{options.pictures, {}};
   {
     PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, err));
     if (!printer.get()) return 1;
-    if (!ResolveControls(printer.get(), options.actions, ids, menuButtons, pictures.names, err)) return 2;
+    if (!ResolveControls(printer.get(), options.actions, ids, menuButtons, sheetButtons, pictures.names, err)) return 2;
   }
 
   out << "user-interface plug-in: " << listedName << " (copied from " << options.plugin.string() << ")\n";
@@ -1666,7 +1699,8 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
         std::u16string(kSamplePrinter) +
         (device ? u" Properties" : options.application ? u" Document Properties" : u" Printing Preferences");
     sys.uiScript().QueueAnswer(
-        SheetScriptStep(caption, options.actions, ids, options.apply, out, options.snapshot, menuButtons, pictures));
+        SheetScriptStep(caption, options.actions, ids, options.apply, out, options.snapshot, menuButtons, sheetButtons,
+                        pictures));
     out << "sheet \"" << Utf8(caption) << "\":\n";
     const LONG_PTR result = driver->RunSheet(caption);
     out << "sheet ended: "
@@ -1742,7 +1776,7 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
       } else {
         const std::u16string caption = std::u16string(kSamplePrinter) +
                                        (options.application ? u" Document Properties" : u" Printing Preferences");
-        sys.uiScript().QueueAnswer(SheetScriptStep(caption, {}, ids, false, out, {}, menuButtons, pictures));
+        sys.uiScript().QueueAnswer(SheetScriptStep(caption, {}, ids, false, out, {}, menuButtons, sheetButtons, pictures));
         out << "sheet \"" << Utf8(caption) << "\":\n";
         const LONG_PTR reopened = driver->RunSheet(caption);
         out << "sheet ended: " << (reopened == CPSUI_CANCEL ? "CPSUI_CANCEL" : "could not run") << "\n";

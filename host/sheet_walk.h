@@ -261,7 +261,9 @@ class HostSystem;
 // takes them, the sheet ending with OK when `apply`, else with Cancel.
 // `ids` gives the item id of each CONTROL that is a name (one that is a
 // number is that id); a click on an item of `menuButtons` opens a menu,
-// which the click's --choose answers. Queue it (UiScript::QueueAnswer)
+// which the click's --choose answers, and one on an item of `sheetButtons`
+// a property sheet, whose current page takes the actions up to its --ok or
+// --cancel. Queue it (UiScript::QueueAnswer)
 // before the sheet runs; `out` must outlive the sheet. With `snapshot`,
 // every page's window is written there as the command's --snapshot writes
 // it, after the actions; with a folder in `pictures`, the drawn controls it
@@ -270,6 +272,7 @@ compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, c
                                                 const std::map<std::string, int>& ids, bool apply, std::ostream& out,
                                                 const std::filesystem::path& snapshot = {},
                                                 const std::set<int>& menuButtons = {},
+                                                const std::set<int>& sheetButtons = {},
                                                 const SheetPictures& pictures = {});
 
 // The current page of the running sheet `sheet` as the command prints it:

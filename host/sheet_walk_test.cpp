@@ -859,8 +859,9 @@ TEST_F(OwnSheetTest, AScriptThatRunsOutOrFindsNoDialogLeavesAFailure) {
   }
 }
 
-// --file answers the file dialog that the next click opens; an answer that
-// no file dialog takes, or that no click follows, fails the run.
+// --file answers the file dialog that the next click opens (several, the
+// dialogs it opens in turn); an answer that no file dialog takes, or that
+// no click follows, fails the run.
 TEST_F(OwnSheetTest, AFileAnswerGoesToTheFileDialogOfTheNextClick) {
   ASSERT_NE(instance_, nullptr);
   using Kind = kphost::SheetAction::Kind;
@@ -887,7 +888,9 @@ TEST_F(OwnSheetTest, AFileAnswerGoesToTheFileDialogOfTheNextClick) {
     EXPECT_FALSE(sys_->uiScript().TakeFailures().empty()) << out.str();
     sys_->uiScript().ClearAnswers();
   }
-  EXPECT_EQ(chosen().size(), 1u);
+  // Of the failing scripts only the one with two answers for a click that
+  // opens one dialog chose a file: the first answer; the second is left.
+  EXPECT_EQ(chosen(), (std::vector<std::u16string>{u"C:\\Data\\a.bmp", u"C:\\x.bmp"}));
 }
 
 // A tree page of the common sheet is printed with its items below its tree

@@ -48,6 +48,7 @@
 #include "ui/paper/margins_entry.h"
 #include "ui/paper/output_bin_text.h"
 #include "ui/paper/poster_dialog.h"
+#include "ui/paper/profile_page.h"
 #include "ui/paper/trim_width.h"
 #include "ui/paper/watermark_buttons.h"
 #include "ui/paper/wayfind.h"
@@ -543,6 +544,10 @@ constexpr ControlClass kPluginClasses[] = {
     // The finishing preview and the output-bin text.
     KP_CONTROL_CLASS(CFinishingBitmap, &Plain<CFinishingBitmap>),
     KP_CONTROL_CLASS(CStaticText_OutputBin, &Text<CStaticText_OutputBin>),
+    // The colour profile page.
+    KP_CONTROL_CLASS(CRadioButtons_ProFileSettings, &Group<CRadioButtons_ProFileSettings>),
+    KP_CONTROL_CLASS(CComboBox_ProFile, &Plain<CComboBox_ProFile>),
+    KP_CONTROL_CLASS(CButton_BrowseProFile, &Button<CButton_BrowseProFile>),
 };
 
 #undef KP_CONTROL_CLASS

@@ -15,6 +15,7 @@
 #include "ui/paper/edge_erase_page.h"
 #include "ui/paper/enter_user_details.h"
 #include "ui/paper/poster_dialog.h"
+#include "ui/paper/profile_page.h"
 #include "ui/paper/trimmer_dialog.h"
 #include "ui/paper/wayfind.h"
 #include "ui/specialpages/sp_add_dialogs.h"
@@ -140,7 +141,7 @@ constexpr NamedPageClass kDialogClasses[] = {
 
 // The rows of the custom-page factory.
 constexpr NamedCustomPageClass kCustomPageClasses[] = {
-    {"CTAB_C002_ProFileSettings", "CDlgProFileSettings", nullptr},
+    {"CTAB_C002_ProFileSettings", "CDlgProFileSettings", &Make<CDlgProFileSettings, CDspPropPage>},
     {"CTAB_C004_EdgeErase", "CPropPageEdgeErase", &Make<CPropPageEdgeErase, CDspPropPage>},
 };
 
