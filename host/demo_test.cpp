@@ -165,7 +165,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "OpenVersions, Defaults, Help, ActSetup, UsedPSMemory, JobTimeOut, WaitTimeOut, MinFontSizeAsOutline, "
        "MaxFontSizeAsBitmap, DevmodeEmulationDisplaySwitch, JobType, SecurePrintUserID, SecurePrintPasscode, "
        "DocEventCreateJobType, PaperSummary, FinishingSummary, SelectPaperMenu, PosterBookletDialog, "
-       "CustomPaperSizeDialog, SpecialPagesDialog, CenterMarginWidth, CenterMarginInfo, MinDigitPasscode, "
+       "CustomPaperSizeDialog, SpecialPagesDialog, CenterMarginWidth, CenterMarginInfo, JobOwnerName_Popup, MinDigitPasscode, "
        "LoadSetting, JobNote, DisplayPreviousAccountSettings_Admin, "
        "DisplayPreviousAccountSettings_User, PageLayout, PosterMode, ImageRotation, StapleInMenu, 1Staple, "
        "EnableMixSizePrint, MixedSizePicture, MixedSizeSettingsDialog, IsOpenMixSizeDialog, MixPageSize, "

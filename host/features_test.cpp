@@ -334,7 +334,7 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "    *CheckBox: CHK_T001_DisplayPreviousAccountSettings_User -> DisplayPreviousAccountSettings_User "
             "(resource RESDLL.LayoutRes.2506)\n"
             "    *Dialog: DLG_D030_EnterUserDetails (resource RESDLL.LayoutRes.216)\n"
-            "      *EditBox: EDT_D030_JobOwnerName_Popup -> JobOwnerName_User (resource RESDLL.LayoutRes.2520)\n"
+            "      *EditBox: EDT_D030_JobOwnerName_Popup -> JobOwnerName_Popup (resource RESDLL.LayoutRes.2520)\n"
             "      *ComboBox: CMB_D030_AccountIDSelection -> AccountIDSelection (resource RESDLL.LayoutRes.2522)\n");
   // The button's feature holds only its caption and its action.
   EXPECT_NE(text.find("\nMoreSettingsDialog: &More Settings [action OpenDialog]\n"), std::string::npos)

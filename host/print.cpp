@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <system_error>
 
@@ -15,11 +16,13 @@
 #include "compat/testing/system.h"
 #include "compat/printer_dc.h"
 #include "compat/testing/file_dialog.h"
+#include "compat/testing/debug_output.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/printer_dc.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/ui_script.h"
 #include "compat/winddiui.h"
+#include "framework/constraints/cst_messages.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
 #include "framework/settings/plugin_devmode_section.h"
@@ -83,7 +86,8 @@ const char kDescription[] =
     "  information, the job-time owner prompt and the job attribute record): by escape (KQDj),\n"
     "  or with --job-data FILE in the 32-bit print host through the job-information file in\n"
     "  the user's temporary folder (the block also kept in FILE); --show then lists the job\n"
-    "  header's owner and account lines. With --numbered\n"
+    "  header's owner and account lines, as it does after --answer (the job-time prompts'\n"
+    "  answers reach them). With --numbered\n"
     "  each page carries its number (a line \"page N\" in the device font) and --show ends\n"
     "  with the order the sheets leave in (pages a job stores are sent again by copy, in\n"
     "  reverse, by manual-duplex pass, per poster tile or as booklet sides), with the\n"
@@ -216,6 +220,54 @@ bool ApplyModelSettings(HANDLE printer, const std::function<void(Kppf::CDeviceMo
   }
   return ok;
 }
+
+// The message boxes of a job, each line as `kphost sheet` writes it and,
+// below a box that a numbered message showed, the message's number and
+// string ids: a message tells the debugger which it is just before its box
+// is shown (Kppf::kCstMessageTrace).
+class JobBoxes {
+ public:
+  explicit JobBoxes(compat::System& sys)
+      : sys_(sys), before_(sys.messageBoxes().Shown().size()), traced_(sys.debugOutput().Texts().size()) {
+    sys_.messageBoxes().SetOnShow([this](const compat::MessageBoxRecord&) { messages_.push_back(TracedMessage()); });
+  }
+  ~JobBoxes() { sys_.messageBoxes().SetOnShow(nullptr); }
+  JobBoxes(const JobBoxes&) = delete;
+  JobBoxes& operator=(const JobBoxes&) = delete;
+
+  // The lines of the boxes shown since the job began, oldest first.
+  std::vector<std::string> Lines() const {
+    const std::vector<compat::MessageBoxRecord> shown = sys_.messageBoxes().Shown();
+    std::vector<std::string> lines;
+    for (size_t i = before_; i < shown.size(); ++i) {
+      std::string line = MessageBoxLine(shown[i]);
+      const size_t k = i - before_;
+      if (k < messages_.size() && !messages_[k].empty()) line += "\n    " + messages_[k];
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
+ private:
+  // The message of the box being shown: the debugger's latest text when it
+  // came since the last box and is a message's; empty otherwise.
+  std::string TracedMessage() {
+    const std::vector<std::u16string> texts = sys_.debugOutput().Texts();
+    const std::u16string_view prefix = Kppf::kCstMessageTrace;
+    std::string message;
+    if (texts.size() > traced_ && texts.back().starts_with(prefix)) {
+      message = Kppf::WideToUtf8(texts.back().substr(prefix.size()));
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+    }
+    traced_ = texts.size();
+    return message;
+  }
+
+  compat::System& sys_;
+  size_t before_;
+  size_t traced_;
+  std::vector<std::string> messages_;
+};
 
 // Queues the --answer replies: message-box words for the job's boxes, or
 // the lines of an @FILE (each a message-box word, "dialog ok", "dialog
@@ -431,7 +483,7 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
     }
     auto driver = std::make_shared<HostPrintDriver>(ui.plugin(), tables, log);
     sys.printerDcs().RegisterDriver(kSampleDriver, driver);
-    const size_t boxesBefore = sys.messageBoxes().Shown().size();
+    JobBoxes jobBoxes(sys);
 
     // The application: a printer DC, the document and its pages, the end.
     DWORD jobId = 0;
@@ -453,8 +505,7 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
     sys.printerDcs().UnregisterDriver(kSampleDriver);
     if (const auto spooled = sys.spooler().FindJob(kSamplePrinter, jobId))
       job.assign(spooled->data.begin(), spooled->data.end());
-    const std::vector<compat::MessageBoxRecord> shown = sys.messageBoxes().Shown();
-    for (size_t i = boxesBefore; i < shown.size(); ++i) boxes.push_back(MessageBoxLine(shown[i]));
+    boxes = jobBoxes.Lines();
     const size_t unusedReplies = sys.messageBoxes().PendingReplies();
     const std::vector<std::string> scriptFailures = sys.uiScript().TakeFailures();
     ui.Teardown();
@@ -624,7 +675,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     auto driver = std::make_shared<HostPrintDriver>(ui.plugin(), tables, listed, log);
     sys.printerDcs().RegisterDriver(kSampleDriver, driver);
     sys.printerDcs().SetPrintHost32(host32);
-    const size_t boxesBefore = sys.messageBoxes().Shown().size();
+    JobBoxes jobBoxes(sys);
 
     // The application: a printer DC, the document and its pages, the end.
     std::vector<SamplePageCalls> drawn(static_cast<size_t>(options.pages));
@@ -737,8 +788,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     sys.printerDcs().UnregisterDriver(kSampleDriver);
     if (const auto spooled = sys.spooler().FindJob(kSamplePrinter, jobId)) job = spooled->data;
     if (fax) faxJobs = FaxSpoolJobs(kSamplePrinter, jobId);
-    const std::vector<compat::MessageBoxRecord> shown = sys.messageBoxes().Shown();
-    for (size_t i = boxesBefore; i < shown.size(); ++i) boxes.push_back(MessageBoxLine(shown[i]));
+    boxes = jobBoxes.Lines();
     const size_t unusedReplies = sys.messageBoxes().PendingReplies();
     const std::vector<std::string> scriptFailures = sys.uiScript().TakeFailures();
     ui.Teardown();
@@ -815,7 +865,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
         out << "job ticket in front of the PJL job header: " << read.ticket.size() << " bytes\n";
       }
     }
-    if (!options.owner.empty()) {
+    if (!options.owner.empty() || !options.answers.empty()) {
       out << "job owner and account lines of the job header:\n";
       for (const std::string& line : OwnerAccountLines(read)) out << "  " << line << "\n";
     }

@@ -106,16 +106,24 @@ void JobInfoLines(const BYTE* data, size_t size, std::vector<std::string>& lines
   char flags[16];
   std::snprintf(flags, sizeof flags, "0x%08X", static_cast<uint32_t>(record.flags));
   std::string line = std::string("    account record: flags ") + flags;
-  const auto field = [&line](const char* name, const char16_t* text, bool secret) {
-    const std::u16string value(text);
+  // A field that fills its whole length has no NUL: read to its end only.
+  const auto field = [&line](const char* name, const auto& text, bool secret) {
+    std::u16string value = Kppf::AccountFieldText(text);
     if (value.empty()) return;
     line += std::string(", ") + name + " " + (secret ? std::string("***") : Quoted(Kppf::WideToUtf8(value)));
+    std::fill(value.begin(), value.end(), u'\0');
   };
-  field("owner", record.ownerName.data(), false);
-  field("account ID", record.accountId.data(), false);
-  field("owner password", record.ownerPassword.data(), true);
-  field("billing ID", record.billingId.data(), false);
-  field("billing password", record.billingPassword.data(), true);
+  field("owner", record.ownerName, false);
+  field("account ID", record.accountId, false);
+  field("owner password", record.ownerPassword, true);
+  field("billing ID", record.billingId, false);
+  field("billing password", record.billingPassword, true);
+  // The answers of the job's prompt.
+  field("prompt owner", record.promptOwnerName, false);
+  field("prompt account ID", record.promptAccountId, false);
+  field("prompt owner password", record.promptOwnerPassword, true);
+  field("prompt billing ID", record.promptBillingId, false);
+  field("prompt billing password", record.promptBillingPassword, true);
   lines.push_back(line);
   std::fill(reinterpret_cast<BYTE*>(&record), reinterpret_cast<BYTE*>(&record) + sizeof record, BYTE{0});
 }

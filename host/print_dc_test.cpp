@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "compat/testing/source_tree.h"
+#include "framework/jobheader/job_info_table.h"
 #include "host/pclxl_reader/pclxl_reader.h"
 #include "host/print.h"
 
@@ -193,8 +194,9 @@ TEST_F(PrintDcTest, TheJobsMessageBoxesTakeTheAnswersInOrder) {
 
 // A printer whose jobs ask for the user's details: the prompt of the
 // sample (its owner-name box, item 2520) is filled from an @FILE script and
-// its answer reaches the job information; cancelled, message 76 is
-// answered and StartDocW fails with ERROR_PRINT_CANCELLED (63).
+// its answer reaches the job information and, as the job owner, the job
+// header; cancelled, message 76 is answered and StartDocW fails with
+// ERROR_PRINT_CANCELLED (63).
 TEST_F(PrintDcTest, TheUserDetailsPromptIsAnsweredFromAScript) {
   const std::filesystem::path confirm = folder_ / "confirm.txt";
   std::ofstream(confirm) << "# the user-details prompt\ntype 2520 carol\ndialog ok\n";
@@ -209,7 +211,8 @@ TEST_F(PrintDcTest, TheUserDetailsPromptIsAnsweredFromAScript) {
     std::vector<std::string> says;
   } cases[] = {
       {"confirmed", "@" + confirm.string(), 0,
-       {"      owner: \"carol\"\n", "      account record: flags 0x00000002, owner \"carol\"\n"}},
+       {"      account record: flags 0x00000002, prompt owner \"carol\"\n",
+        "\n  @PJL SET JOBATTR=\"@JOAU=carol\"\n"}},
       {"cancelled", "@" + cancel.string(), 1,
        {"StartDocW: error 63", "\"User Details\": \"The user details were not entered. The job is not printed.\" -> ok"}},
       {"typing without a dialog", "@" + dangling.string(), 2, {"'type' lines without a 'dialog ok'"}},
@@ -225,6 +228,86 @@ TEST_F(PrintDcTest, TheUserDetailsPromptIsAnsweredFromAScript) {
     for (const std::string& line : c.says)
       EXPECT_NE((out.str() + err.str()).find(line), std::string::npos) << line << "\n" << out.str() << err.str();
   }
+}
+
+// --show names below each box the message that showed it, by its number
+// and the string ids of its caption and text; a box of no numbered message
+// (the render plug-in's colour-profile warning) has no such line.
+TEST_F(PrintDcTest, TheJobsBoxesNameTheirMessagesByNumberAndStringIds) {
+  const std::filesystem::path cancel = folder_ / "cancel-details.txt";
+  std::ofstream(cancel) << "dialog cancel\nok\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> settings;
+    std::string answer;
+    int code;
+    const char* message;  // null: the box has no message line
+  } cases[] = {
+      {"a short passcode",
+       {"HardDisk=True", "JobType=SecurePrint", "SecurePrintUserID=u1", "SecurePrintPasscode=12",
+        "MinDigitPasscode=4"},
+       "ok", 0, "message 78, caption 4032, text 4033"},
+      {"the user details not entered", {"AccountingSystem=Standard", "AccountPopup_User=On"}, "@" + cancel.string(), 1,
+       "message 76, caption 4028, text 4029"},
+      {"a colour profile the printer lacks",
+       {"OutputColor=COLOR", "ColorAdjustMode=ON", "ColorCorrection=ICC", "ColorProfileUse=ON", "ColorProfile=NONE"},
+       "ok", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrintOptions options = Options();
+    options.settings = c.settings;
+    options.answers = {c.answer};
+    options.show = true;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrint(options, out, err), c.code) << out.str() << err.str();
+    const std::string shown = out.str();
+    const size_t list = shown.find("message boxes of the job and their answers:\n");
+    ASSERT_NE(list, std::string::npos) << shown;
+    const size_t box = shown.find("\n  message box \"", list);
+    ASSERT_NE(box, std::string::npos) << shown;
+    const size_t boxEnd = shown.find('\n', box + 1);
+    ASSERT_NE(boxEnd, std::string::npos);
+    const std::string next = shown.substr(boxEnd + 1, shown.find('\n', boxEnd + 1) - boxEnd - 1);
+    if (c.message) {
+      EXPECT_EQ(next, std::string("    ") + c.message) << shown;
+    } else {
+      EXPECT_EQ(next.rfind("    message ", 0), std::string::npos) << shown;
+    }
+  }
+}
+
+// The job information's account record as --show lists it: both groups of
+// fields, passwords hidden; a field that fills its whole length has no NUL
+// and is read to its own end, not on into the next field.
+TEST(JobDataBlockLinesTest, TheAccountRecordsFieldsAreEachReadToTheirEnd) {
+  Kppf::CJobInfoTable table(Kppf::JobInfoTableHost::kSheetUi);
+  table.BuildIndex();
+  Kppf::JobAccountRecord record;
+  record.flags = Kppf::JobAccountRecord::kFlagPrompt;
+  record.ownerName.fill(u'a');
+  record.accountId[0] = u'7';
+  record.promptOwnerName.fill(u'c');
+  record.promptOwnerPassword[0] = u'x';
+  ASSERT_TRUE(table.SetAccountRecord(record));
+  std::vector<BYTE> info(table.GetSerializedLength());
+  info.resize(table.Serialize(info.data(), info.size()));
+  std::vector<BYTE> block;
+  const auto put = [&block](uint32_t v) {
+    for (int i = 0; i < 4; ++i) block.push_back(static_cast<BYTE>(v >> (8 * i)));
+  };
+  for (const uint32_t v : {0xFFFFFFFEu, 12u, 0x10000u, 1u, static_cast<uint32_t>(info.size() + 8)}) put(v);
+  put(4098);
+  put(static_cast<uint32_t>(info.size()));
+  block.insert(block.end(), info.begin(), info.end());
+  while (block.size() % 4) block.push_back(0);
+  put(0xFFFFFFFFu);
+  put(0);
+  const std::vector<std::string> lines = JobDataBlockLines(block.data(), block.size());
+  const std::string expected = "    account record: flags 0x00000002, owner \"" + std::string(33, 'a') +
+                               "\", account ID \"7\", prompt owner \"" + std::string(33, 'c') +
+                               "\", prompt owner password ***";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << ::testing::PrintToString(lines);
 }
 
 TEST_F(PrintDcTest, BadAnswersAndOptionsAreRefused) {

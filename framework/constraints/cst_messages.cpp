@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 
+#include "compat/debugapi.h"
 #include "framework/constraints/cst_message_box.h"
 #include "framework/platform/host_detection.h"
 #include "framework/platform/printer_data.h"
@@ -90,6 +92,27 @@ CCstMessage::CCstMessage(IDataMgr* dataMgr, const std::u16string& stringDlls, HW
 CCstMessage::~CCstMessage() = default;
 
 int CCstMessage::Show() { return 0; }
+
+int CCstMessage::Number() const { return 0; }
+
+void CCstMessage::TraceBox(UINT caption, const std::vector<Paragraph>& paragraphs) const {
+  const int number = m_reportedNumber >= 0 ? m_reportedNumber : Number();
+  std::string text = number > 0 ? "message " + std::to_string(number) : std::string("a message without a number");
+  text += ", caption " + std::to_string(caption);
+  std::string ids;
+  size_t idCount = 0;
+  bool ownText = false;
+  for (const Paragraph& p : paragraphs) {
+    if (p.literal) {
+      ownText = true;
+      continue;
+    }
+    ids += (idCount++ ? ", " : "") + std::to_string(p.id);
+  }
+  if (idCount) text += (idCount == 1 ? ", text " : ", texts ") + ids;
+  if (ownText) text += ", and a text of its own";
+  OutputDebugStringW((kCstMessageTrace + Utf8ToWide(text) + u"\n").c_str());
+}
 
 bool CCstMessage::ConfirmChanges(const CstSettingList&) { return true; }
 
@@ -195,6 +218,7 @@ void CCstMessage::FillBox(CMessage& box, UINT caption, const std::vector<Paragra
 int CCstMessage::RunBox(UINT style, UINT caption, const std::vector<Paragraph>& paragraphs) {
   CMessage box(m_dataMgr, m_stringDlls, m_owner, style);
   FillBox(box, caption, paragraphs);
+  TraceBox(caption, paragraphs);
   return box.Show();
 }
 
@@ -202,6 +226,7 @@ int CCstMessage::RunBoxWithCheck(UINT style, UINT caption, const std::vector<Par
                                  int defaultResult, const std::u16string& valueName) {
   CMessage box(m_dataMgr, m_stringDlls, m_owner, style);
   FillBox(box, caption, paragraphs);
+  TraceBox(caption, paragraphs);
   return box.ShowWithCheck(defaultResult, valueName);
 }
 
@@ -364,6 +389,7 @@ int CCstMessage_25::ShowDefault(const std::string& feature, const std::string& o
 int CCstMessage_26::ShowWith(const std::string& feature, const std::string& option,
                              const CstSettingLinkedList& settings) {
   CCstMessage_25 inner(GetDataMgr(), GetStringDllList(), GetOwnerWindow());
+  inner.ReportAs(Number());
   return inner.ShowWith(4133, 4134, feature, option, settings);
 }
 

@@ -45,6 +45,13 @@ std::u16string SelectDisplayTextVariant(const std::u16string& text, const std::s
 // True for the button ids that confirm: OK (1) and Yes (6).
 bool IsCstConfirmButton(int button);
 
+// Each box a message shows tells the debugger, before it is shown, which
+// message it is: this prefix, then "message N" ("a message without a number"
+// for one of number 0), ", caption " and the caption's string id, and
+// ", text " (", texts " for several) with the string ids of its paragraphs,
+// ", and a text of its own" when a paragraph is not a string id.
+inline constexpr char16_t kCstMessageTrace[] = u"Message box: ";
+
 class CCstMessage {
  public:
   CCstMessage(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner);
@@ -67,6 +74,11 @@ class CCstMessage {
   virtual IDataMgr* GetDataMgr();
   virtual const std::u16string& GetStringDllList();
   virtual HWND GetOwnerWindow();
+  // The message's number; 0 for a message without one.
+  virtual int Number() const;
+  // The boxes of this object report `number` in place of Number(): a
+  // message that shows its box through another message.
+  void ReportAs(int number) { m_reportedNumber = number; }
 
  protected:
   // One paragraph of a box: the text of a string id, or a literal text.
@@ -98,9 +110,13 @@ class CCstMessage {
   static std::u16string HalfLength(const std::u16string& maximum);
 
  private:
+  // Tells the debugger the box about to be shown (kCstMessageTrace).
+  void TraceBox(UINT caption, const std::vector<Paragraph>& paragraphs) const;
+
   IDataMgr* m_dataMgr;
   std::u16string m_stringDlls;
   HWND m_owner;
+  int m_reportedNumber = -1;
 };
 
 // ---------------------------------------------------------------------------
@@ -108,6 +124,7 @@ class CCstMessage {
 template <int N, UINT Style, UINT Caption, UINT TextId>
 class CCstFixedMessage : public CCstMessage {
  public:
+  int Number() const override { return N; }
   using CCstMessage::CCstMessage;
   static constexpr UINT kStyle = Style;
   static constexpr UINT kCaption = Caption;
@@ -152,6 +169,7 @@ KP_CST_FIXED_MESSAGES(KP_CST_DECLARE_FIXED)
 template <int N, UINT Style>
 class CCstGivenMessage : public CCstMessage {
  public:
+  int Number() const override { return N; }
   using CCstMessage::CCstMessage;
   static constexpr UINT kStyle = Style;
   virtual int ShowWith(UINT caption, UINT text) { return RunBox(Style, caption, {Text(text)}); }
@@ -178,6 +196,7 @@ enum class CstFeatureInserts {
 template <int N, UINT Caption, UINT TextId, CstFeatureInserts Kind>
 class CCstFeatureLengthMessage : public CCstMessage {
  public:
+  int Number() const override { return N; }
   CCstFeatureLengthMessage(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner,
                            const std::string& feature)
       : CCstMessage(dataMgr, stringDlls, owner), m_feature(feature) {}
@@ -216,6 +235,7 @@ KP_CST_FEATURE_LENGTH_MESSAGES(KP_CST_DECLARE_FEATURE_LENGTH)
 template <int N, UINT Style, UINT Caption, UINT TextId>
 class CCstNamedMessage : public CCstMessage {
  public:
+  int Number() const override { return N; }
   CCstNamedMessage(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner, const std::string& feature,
                    const std::u16string& name)
       : CCstMessage(dataMgr, stringDlls, owner), m_feature(feature), m_name(name) {}
@@ -264,6 +284,7 @@ using CCstMessage_61 = CCstSavedSettingMessage<61, kCstStyleWarningOk, 4146, 414
 template <int N, UINT Style, UINT Caption, UINT TextId>
 class CCstTextMessage : public CCstMessage {
  public:
+  int Number() const override { return N; }
   using CCstMessage::CCstMessage;
   virtual int ShowWith(const std::u16string& text) { return RunBox(Style, Caption, {Text(TextId, {text})}); }
 };
@@ -277,6 +298,7 @@ using CCstMessage_Completed = CCstTextMessage<0, kCstStyleOkCancel, 23084, 23085
 // A value outside the range of a numeric box.
 class CCstMessage_01 : public CCstMessage {
  public:
+  int Number() const override { return 1; }
   using CCstMessage::CCstMessage;
   // The label loses its range hint ("[" min "～" max "]" to the end) and its
   // first line feed becomes a space.
@@ -286,6 +308,7 @@ class CCstMessage_01 : public CCstMessage {
 // A text length outside the limits of the feature.
 class CCstMessage_05 : public CCstMessage {
  public:
+  int Number() const override { return 5; }
   CCstMessage_05(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner, const std::string& feature);
   virtual int ShowWith(const std::u16string& label);
 
@@ -296,6 +319,7 @@ class CCstMessage_05 : public CCstMessage {
 // A setting that is not allowed, and what prevents it.
 class CCstMessage_07 : public CCstMessage {
  public:
+  int Number() const override { return 7; }
   using CCstMessage::CCstMessage;
   // One setting line per feature of the list (its first entry).
   bool ConfirmSetting(const std::string& feature, const std::string& option,
@@ -307,6 +331,7 @@ class CCstMessage_07 : public CCstMessage {
 template <int N, UINT Caption, UINT TextId, UINT MissingTextId>
 class CCstMissingValueMessage : public CCstMessage {
  public:
+  int Number() const override { return N; }
   CCstMissingValueMessage(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner,
                           const char* missingFeature)
       : CCstMessage(dataMgr, stringDlls, owner), m_missing(missingFeature) {}
@@ -337,6 +362,7 @@ class CCstMessage_42_forNullMailboxNumber : public CCstMissingValueMessage<42, 4
 
 class CCstMessage_42_forNullDocName : public CCstMessage {
  public:
+  int Number() const override { return 42; }
   using CCstMessage::CCstMessage;
   // `textId`'s text and the feature's name for the retrieve-type box, then a
   // setting line for the document name. True on OK/Yes.
@@ -346,6 +372,7 @@ class CCstMessage_42_forNullDocName : public CCstMessage {
 // A change that needs other settings changed.
 class CCstMessage_08 : public CCstMessage {
  public:
+  int Number() const override { return 8; }
   CCstMessage_08(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner, UINT style);
   // The setting, the causes and the solutions of other features. True on
   // OK/Yes; false without a box when the setting is not reported.
@@ -372,6 +399,7 @@ class CCstMessage_08_WithCheck : public CCstMessage_08 {
 // An insert given by the caller (may be null) and a style.
 class CCstMessage_10 : public CCstMessage {
  public:
+  int Number() const override { return 10; }
   CCstMessage_10(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner, const std::u16string* insert,
                  UINT style);
   virtual int ShowWith(UINT caption, UINT text);
@@ -384,6 +412,7 @@ class CCstMessage_10 : public CCstMessage {
 // Settings that were changed.
 class CCstMessage_16 : public CCstMessage {
  public:
+  int Number() const override { return 16; }
   CCstMessage_16(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner,
                  const CstSettingLinkedList& settings = {});
   int Show() override;
@@ -399,6 +428,7 @@ class CCstMessage_16 : public CCstMessage {
 
 class CCstMessage_25 : public CCstMessage {
  public:
+  int Number() const override { return 25; }
   using CCstMessage::CCstMessage;
   // 0 without a box when the setting is not reported.
   virtual int ShowWith(UINT caption, UINT text, const std::string& feature, const std::string& option,
@@ -409,6 +439,7 @@ class CCstMessage_25 : public CCstMessage {
 
 class CCstMessage_26 : public CCstMessage {
  public:
+  int Number() const override { return 26; }
   using CCstMessage::CCstMessage;
   virtual int ShowWith(const std::string& feature, const std::string& option, const CstSettingLinkedList& settings);
 };
@@ -416,6 +447,7 @@ class CCstMessage_26 : public CCstMessage {
 // The maximum count of watermarks or saved settings.
 class CCstMessage_29 : public CCstMessage {
  public:
+  int Number() const override { return 29; }
   CCstMessage_29(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner, const std::string& feature,
                  int32_t count);
   int Show() override;
@@ -429,9 +461,11 @@ class CCstMessage_29 : public CCstMessage {
 template <int N, UINT Caption, UINT TextId>
 class CCstListMessage : public CCstMessage {
  public:
+  int Number() const override { return N; }
   using CCstMessage::CCstMessage;
   virtual int ShowWith(const CstSettingLinkedList& settings) {
     CCstMessage_16 inner(GetDataMgr(), GetStringDllList(), GetOwnerWindow());
+    inner.ReportAs(N);
     return inner.ShowWith(Caption, TextId, settings);
   }
 };
@@ -442,6 +476,7 @@ using CCstMessage_35 = CCstListMessage<35, 4137, 4138>;
 // Deleting a watermark or saved setting.
 class CCstMessage_36 : public CCstMessage {
  public:
+  int Number() const override { return 36; }
   CCstMessage_36(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner, const std::string& feature);
   // ShowWith the feature's current value.
   int Show() override;
@@ -454,6 +489,7 @@ class CCstMessage_36 : public CCstMessage {
 // Folder browsing of the background-form dialog.
 class CCstMessage_48 : public CCstMessage {
  public:
+  int Number() const override { return 48; }
   using CCstMessage::CCstMessage;
   int Show() override;
 };
@@ -461,12 +497,14 @@ class CCstMessage_48 : public CCstMessage {
 // A passcode shorter than the minimum digit count.
 class CCstMessage_55 : public CCstMessage {
  public:
+  int Number() const override { return 55; }
   using CCstMessage::CCstMessage;
   virtual int ShowWith(const std::string& feature, int32_t digits);
 };
 
 class CCstMessage_86 : public CCstMessage {
  public:
+  int Number() const override { return 86; }
   using CCstMessage::CCstMessage;
   virtual int ShowWith(const std::string& feature, const std::u16string& text1, const std::u16string& text2);
 };
@@ -474,6 +512,7 @@ class CCstMessage_86 : public CCstMessage {
 // Caller's ids with the feature's display name.
 class CCstMessage_90 : public CCstMessage {
  public:
+  int Number() const override { return 90; }
   CCstMessage_90(IDataMgr* dataMgr, const std::u16string& stringDlls, HWND owner, const std::string& feature);
   virtual int ShowWith(UINT caption, UINT text);
 
@@ -483,12 +522,14 @@ class CCstMessage_90 : public CCstMessage {
 
 class CCstMessage_96 : public CCstMessage {
  public:
+  int Number() const override { return 96; }
   using CCstMessage::CCstMessage;
   virtual int ShowWith(const std::string& feature);
 };
 
 class CCstMessage_97 : public CCstMessage {
  public:
+  int Number() const override { return 97; }
   using CCstMessage::CCstMessage;
   virtual int ShowWith(UINT caption, UINT text, const std::u16string& insert);
 };
@@ -496,6 +537,7 @@ class CCstMessage_97 : public CCstMessage {
 // The maximum number of common forms. True on OK/Yes.
 class CCstMessage_99 : public CCstMessage {
  public:
+  int Number() const override { return 99; }
   using CCstMessage::CCstMessage;
   bool ConfirmSetting(const std::string& feature, const std::string& option,
                       const CstSettingList& settings) override;
@@ -505,6 +547,7 @@ class CCstMessage_99 : public CCstMessage {
 // ShareCustomForm cannot be read, else true after the box.
 class CCstMessage_100 : public CCstMessage {
  public:
+  int Number() const override { return 100; }
   using CCstMessage::CCstMessage;
   bool ConfirmSetting(const std::string& feature, const std::string& option,
                       const CstSettingList& settings) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "compat/testing/debug_output.h"
 #include "compat/testing/message_box.h"
 #include "compat/testing/test_system.h"
 #include "compat/windows.h"
@@ -461,6 +463,33 @@ TEST_F(CstMessagesTest, EveryMessageShowsItsBox) {
   }
 }
 
+// Each box tells the debugger, just before it is shown, the number of its
+// message and its caption; a message shown through another keeps its own
+// number, and a message without a number says so.
+TEST_F(CstMessagesTest, EveryBoxTellsTheDebuggerItsMessageFirst) {
+  for (const MessageCase& c : MessageCases()) {
+    SCOPED_TRACE(c.name);
+    FakeDataMgr dm = dm_;
+    dm.currentW["wmName"] = u"Draft";
+    if (c.prepare) c.prepare(dm);
+    Desk().Clear();
+    Desk().QueueReply(c.reply);
+    std::vector<std::u16string> atShow;
+    Desk().SetOnShow([&](const compat::MessageBoxRecord&) { atShow = sys_->debugOutput().Texts(); });
+    const size_t before = sys_->debugOutput().Texts().size();
+    c.run(&dm);
+    Desk().SetOnShow(nullptr);
+    const std::vector<std::u16string> texts = sys_->debugOutput().Texts();
+    ASSERT_EQ(texts.size(), before + 1);
+    EXPECT_EQ(atShow, texts) << "the trace comes before the box";
+    const int number = std::atoi(c.name);
+    const std::string expected = std::string("Message box: ") +
+                                 (number ? "message " + std::to_string(number) : "a message without a number") +
+                                 ", caption " + std::to_string(c.caption) + ", text";
+    EXPECT_EQ(WideToUtf8(texts.back()).rfind(expected, 0), 0u) << WideToUtf8(texts.back());
+  }
+}
+
 // Operations that show nothing, with what they answer.
 struct SilentCase {
   const char* name;
@@ -534,6 +563,37 @@ TEST_F(CstMessagesTest, Message08ClosingParagraphBeforeVista) {
 
 // ---------------------------------------------------------------------------
 // Message 08 with check: the printer's identity and the customisation.
+
+// The string ids of the paragraphs, in order, and a word for a paragraph
+// that is a text of its own.
+TEST_F(CstMessagesTest, TheTraceListsTheParagraphsStringIds) {
+  struct Case {
+    const char* what;
+    std::function<void(IDataMgr*)> run;
+    int reply;
+    const char16_t* trace;
+  } cases[] = {
+      {"one paragraph", [](IDataMgr* dm) { Make<CCstMessage_78>(dm)->Show(); }, IDOK,
+       u"Message box: message 78, caption 4032, text 4033\n"},
+      {"setting lines",
+       [](IDataMgr* dm) { Make<CCstMessage_07>(dm)->ConfirmSetting("Duplex", "Long", kCauses07); }, IDOK,
+       u"Message box: message 7, caption 4011, texts 4012, 4106, 4106\n"},
+      {"a list through message 16",
+       [](IDataMgr* dm) { Make<CCstMessage_35>(dm)->ShowWith(CstSettingLinkedList{{"Staple", "On", 0}}); }, IDOK,
+       u"Message box: message 35, caption 4137, texts 4138, 4106\n"},
+      {"a closing text of its own",
+       [](IDataMgr* dm) { Message08WithBreaks(dm, true).ShowWith("Duplex", "Long", {}, {}); }, IDNO,
+       u"Message box: message 8, caption 4013, texts 4014, 4015, and a text of its own\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk().QueueReply(c.reply);
+    FakeDataMgr dm = dm_;
+    c.run(&dm);
+    ASSERT_FALSE(sys_->debugOutput().Texts().empty());
+    EXPECT_EQ(sys_->debugOutput().Texts().back(), c.trace);
+  }
+}
 
 class CustomizedManager : public testing::StubDeviceModelMgr {
  public:

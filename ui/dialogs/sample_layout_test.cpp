@@ -236,7 +236,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // The job tabs' and the secure print and user-details dialogs'.
                                   "JobType", "LoadSetting", "JobNote", "AccountIDSelection",
                                   "DisplayPreviousAccountSettings_Admin", "DisplayPreviousAccountSettings_User",
-                                  "SecurePrintUserID", "SecurePrintPasscode",
+                                  "SecurePrintUserID", "SecurePrintPasscode", "JobOwnerName_Popup",
                                   // The mixed-size dialog's.
                                   "MixPageSize", "MixSizeInfo_A", "MixPageOrientation", "MixedSizePicture",
                                   // The paper tab's summaries, pictures and paper menu button.

@@ -26,6 +26,7 @@
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/docevents/ddm_session.h"
 #include "ui/docevents/accounting_web_page.h"
+#include "ui/docevents/doc_monitor_record.h"
 #include "ui/docevents/doc_prop_file.h"
 #include "ui/docevents/fax_job_data.h"
 #include "ui/docevents/job_settings_checks.h"
@@ -54,13 +55,15 @@ int32_t QueryState(CDocEvent& event, int32_t selector) {
 }
 
 DocumentMonitorJobFactory& MonitorJobFactory() {
-  static DocumentMonitorJobFactory factory;
+  static DocumentMonitorJobFactory factory = MakeDocumentMonitorRecord;
   return factory;
 }
 
 }  // namespace
 
-void SetDocumentMonitorJobFactory(DocumentMonitorJobFactory factory) { MonitorJobFactory() = std::move(factory); }
+void SetDocumentMonitorJobFactory(DocumentMonitorJobFactory factory) {
+  MonitorJobFactory() = factory ? std::move(factory) : DocumentMonitorJobFactory(MakeDocumentMonitorRecord);
+}
 
 CDocEvent::CDocEvent(HANDLE printer, int kind) : printer_(printer), kind_(kind) {}
 

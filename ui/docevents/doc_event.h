@@ -63,8 +63,10 @@ class IDocumentMonitorJob {
   virtual bool Accepted() const = 0;
   virtual void Reset() = 0;
 };
-// What makes the hand-off's job records; without one (the default: the
-// record is not built yet) no job is handed off. Process-wide.
+// What makes the hand-off's job records; by default, and after a null
+// factory is set, the plug-in's own record (ui/docevents/
+// doc_monitor_record.h). A factory that answers null hands no job off.
+// Process-wide.
 using DocumentMonitorJobFactory = std::function<std::unique_ptr<IDocumentMonitorJob>()>;
 void SetDocumentMonitorJobFactory(DocumentMonitorJobFactory factory);
 

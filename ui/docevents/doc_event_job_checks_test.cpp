@@ -344,7 +344,8 @@ HRESULT AnswerProtected(BOOL* isProtected) {
 }
 
 // The user-details prompt of the driver's own accounting: confirmed, what
-// the user entered is kept for him (unless a protected-mode browser prints);
+// the user entered is kept for him (unless a protected-mode browser prints)
+// and is the prompt's owner of the job's account record;
 // cancelled, message 76 tells it, the settings go back and StartDocW fails
 // with ERROR_PRINT_CANCELLED. A job that needs no details is not prompted.
 TEST_F(JobChecksTest, TheUserDetailsPromptIsConfirmedOrCancelledBeforeTheJobGoes) {
@@ -357,7 +358,7 @@ TEST_F(JobChecksTest, TheUserDetailsPromptIsConfirmedOrCancelledBeforeTheJobGoes
     bool protectedMode;
     bool prompted;
     bool prints;
-    const char* kept;  // JobOwnerName_User as the user's settings hold it afterwards
+    const char* kept;  // JobOwnerName_Popup as the user's settings hold it afterwards
     std::vector<UINT> styles;
   } cases[] = {
       {"confirmed", "On", true, false, true, true, "carol", {}},
@@ -385,7 +386,7 @@ TEST_F(JobChecksTest, TheUserDetailsPromptIsConfirmedOrCancelledBeforeTheJobGoes
     if (c.prompted) sys_->uiScript().QueueAnswer(script);
     const Printed printed = Print({{"AccountingSystem", "Standard"},
                                    {"AccountPopup_User", c.popup},
-                                   {"JobOwnerName_User", ""},
+                                   {"JobOwnerName_Popup", ""},
                                    {"SelectAccountingID", "AccountID"}});
     EXPECT_EQ(printed.job > 0, c.prints);
     if (!c.prints) EXPECT_EQ(printed.lastError, ERROR_PRINT_CANCELLED);
@@ -393,7 +394,12 @@ TEST_F(JobChecksTest, TheUserDetailsPromptIsConfirmedOrCancelledBeforeTheJobGoes
     std::vector<UINT> styles;
     for (const compat::MessageBoxRecord& r : sys_->messageBoxes().Shown()) styles.push_back(r.type & 0xFFu);
     EXPECT_EQ(styles, c.styles);
-    EXPECT_EQ(KeptOption("JobOwnerName_User"), c.kept);
+    EXPECT_EQ(KeptOption("JobOwnerName_Popup"), c.kept);
+    if (c.prompted && c.prints) {
+      ASSERT_TRUE(printed.account);
+      EXPECT_EQ(Kppf::AccountFieldText(printed.account->promptOwnerName), u"carol");
+      EXPECT_NE(printed.account->flags & Kppf::JobAccountRecord::kFlagPrompt, 0);
+    }
 
   }
   sys_->modules().HideBuiltin("ieframe.dll", false);

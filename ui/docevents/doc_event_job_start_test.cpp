@@ -3,6 +3,8 @@
 // hand-off to the document monitor.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "compat/winddiui.h"
 #include "framework/jobheader/job_info_table.h"
 #include "framework/platform/doc_monitor_library.h"
+#include "framework/platform/text_conv.h"
 #include "framework/testing/outside_library_helpers.h"
 #include "ui/docevents/doc_event.h"
 #include "ui/testing/doc_event_fixture.h"
@@ -209,6 +212,43 @@ TEST_F(DocumentMonitorTest, TheJobIsHandedToTheDocumentMonitorWhenAllowedAndAske
     EXPECT_EQ(calls.reset, calls.made) << "every record made is reset";
     EXPECT_EQ(Execs() - execsBefore, c.execs);
   }
+}
+
+// In production the hand-off makes the plug-in's own record: the monitor's
+// library gets the job's record, filled from the job information, and runs
+// the job it accepted.
+TEST_F(DocumentMonitorTest, TheMonitorGetsThePlugInsOwnRecordOfTheJob) {
+  Prepare(false, "*CapSupport_JOBLENS: \"True\"\n");
+  InstallMonitor();
+  sheetui::SetDocumentMonitorJobFactory(nullptr);
+  driver_->beforeEvent = [](HANDLE printer, int event) {
+    if (event != DOCUMENTEVENT_STARTDOCPOST) return;
+    if (sheetui::CDocEvent* handler = sheetui::FindDocEventHandler(printer))
+      EXPECT_EQ(handler->model().SetCurrentOption("UseDocumentMonitor", "On"), S_OK);
+  };
+  const int execsBefore = Execs();
+  EXPECT_GT(PrintDocument(), 0);
+  driver_->beforeEvent = nullptr;
+  EXPECT_EQ(Execs() - execsBefore, 1) << "the accepted record's job runs";
+  std::vector<BYTE> record;
+  const void* pointer = nullptr;
+  EXPECT_EQ(sheetui::testing::DocumentMonitorLastRecord(monitor_, record, pointer), 2u);
+  ASSERT_EQ(record.size(), 608u + 812u);
+  const auto text = [&record](size_t at, size_t size) {
+    const char* from = reinterpret_cast<const char*>(record.data() + at);
+    return std::string(from, strnlen(from, size));
+  };
+  const auto u32 = [&record](size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, record.data() + at, sizeof value);
+    return value;
+  };
+  EXPECT_EQ(u32(0), 608u);
+  EXPECT_EQ(u32(4), 1u) << "one destination";
+  EXPECT_EQ(text(276, 256), Kppf::WideToUtf8(sheetui::testing::kSamplePrinterName));
+  EXPECT_EQ(u32(608), 812u);
+  EXPECT_EQ(text(608 + 272, 64), "JOB-1") << "the library's job id";
+  EXPECT_EQ(text(608 + 336, 260), "report") << "the document's name";
 }
 
 // A monitor not installed, or a model without its support, makes no record.

@@ -39,12 +39,7 @@ class DocMonitorTest : public ::Kppf::testing::FrameworkTest {
   // (1 the older one, 2 the one that takes the record as it is) and the
   // address it was handed.
   DWORD LastRecord(std::vector<BYTE>& data, const void*& pointer) {
-    data.assign(1 << 16, 0);
-    DWORD got = 0;
-    const DWORD which = compat::ProcAs<DWORD(BYTE*, DWORD, DWORD*, const void**)>(
-        GetProcAddress(monitor_, "QvdFakeLast"))(data.data(), static_cast<DWORD>(data.size()), &got, &pointer);
-    data.resize(got);
-    return which;
+    return DocumentMonitorLastRecord(monitor_, data, pointer);
   }
 
   HMODULE monitor_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "compat/module.h"
 #include "compat/registry.h"
@@ -39,6 +40,18 @@ inline void InstallDocumentMonitor(compat::testing::TestSystem& sys, HMODULE& mo
   ASSERT_NE(monitor, nullptr);
   compat::ProcAs<void()>(GetProcAddress(monitor, "QvdFakeReset"))();
   compat::ProcAs<void(DWORD)>(GetProcAddress(monitor, "QvdFakeRefuseFlag"))(0xFFFFFFFF);
+}
+
+// The record the stand-in's data entry got last (empty when none) into
+// `data`, and the address it was handed into `pointer`; answers the entry
+// (1 the older one, 2 the one that takes the record as it is, 0 none).
+inline DWORD DocumentMonitorLastRecord(HMODULE monitor, std::vector<BYTE>& data, const void*& pointer) {
+  data.assign(1 << 16, 0);
+  DWORD got = 0;
+  const DWORD which = compat::ProcAs<DWORD(BYTE*, DWORD, DWORD*, const void**)>(
+      GetProcAddress(monitor, "QvdFakeLast"))(data.data(), static_cast<DWORD>(data.size()), &got, &pointer);
+  data.resize(got);
+  return which;
 }
 
 }  // namespace sheetui::testing
