@@ -211,9 +211,16 @@ std::string Block(const std::string& text, const std::string& title, const std::
 }
 
 // Every feature and option `kphost features` lists can be set in the demo;
-// an option other than the default shows in the DEVMODE shown.
-TEST(DemoTest, EveryListedOptionCanBeSet) {
-  const auto root = std::filesystem::temp_directory_path() / ("kp-demo-all-" + std::to_string(getpid()));
+// an option other than the default shows in the DEVMODE shown. The options
+// are dealt out to kOptionShards tests, which run side by side.
+constexpr int kOptionShards = 8;
+
+class DemoOptionShardTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DemoOptionShardTest, EveryListedOptionCanBeSet) {
+  const int shard = GetParam();
+  const auto root = std::filesystem::temp_directory_path() /
+                    ("kp-demo-all-" + std::to_string(getpid()) + "-" + std::to_string(shard));
   std::filesystem::remove_all(root);
   std::ostringstream listing, listingErr;
   ASSERT_EQ(kphost::RunFeatures({root, SourceDir() / "data"}, listing, listingErr), 0) << listingErr.str();
@@ -265,7 +272,8 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
   closeFeature();
   ASSERT_GE(listed.size(), 10u) << listing.str();
 
-  for (const Listed& l : listed) {
+  for (size_t i = static_cast<size_t>(shard); i < listed.size(); i += kOptionShards) {
+    const Listed& l = listed[i];
     const std::string set = l.feature + "=" + l.option;
     std::filesystem::remove_all(root);
     std::ostringstream out, err;
@@ -285,6 +293,8 @@ TEST(DemoTest, EveryListedOptionCanBeSet) {
   }
   std::filesystem::remove_all(root);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DemoOptionShardTest, ::testing::Range(0, kOptionShards));
 
 // USER set to `name` for the object's lifetime.
 class ScopedUser {
