@@ -39,7 +39,7 @@ TEST_F(SheetProfileTest, AChosenProfileShowsItsFileNameAndAnInvalidOneItsError) 
                       "    ComboBox #3894 \"KPWIDE.ICC\" enabled visible items: \"None\", \"sRGB\", *\"KPWIDE.ICC\"",
                       "> --file " + folder + "KPPRINT.ICC", "> --file cancel", "> --click BTN_C002_InputImage",
                       dialog + "chosen \"" + folder + "KPPRINT.ICC\"", dialog + "cancelled",
-                      "message box \"Color Profile\": \"KPPRINT.ICC is not an RGB monitor or scanner color profile.\" "
+                      "message box \"Cannot Use File\": \"The file KPPRINT.ICC cannot be used.\" "
                       "-> ok",
                       "    ComboBox #3894 \"KPWIDE.ICC\" enabled visible items: \"None\", \"sRGB\", *\"KPWIDE.ICC\"",
                       "    ComboBox #3897 \"Same as Monitor\" enabled visible items: *\"Same as Monitor\", \"sRGB\"",

@@ -6,6 +6,7 @@
 #include <list>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +62,7 @@
 #include "host/standin/core_tables.h"
 #include "host/window_tree.h"
 #include "ui/dialogs/layout_handler.h"
+#include "ui/favorites/edit_setting_controls.h"
 #include "ui/paper/custom_form_controls.h"
 #include "ui/paper/finishing_bitmap.h"
 #include "ui/watermark/watermark_menu.h"
@@ -393,6 +395,12 @@ void PrintPreviews(HWND window, std::ostream& out) {
     }
     if (const std::optional<std::string> picture = ItemTrace(sheetui::kLayoutPictureTrace, item))
       out << "  layout picture " << *picture << "\n";
+    if (const std::optional<std::string> entries = ItemTrace(sheetui::kFavoriteListTrace, item)) {
+      const size_t lines = entries->find('\n');
+      out << "  favorite list " << entries->substr(0, lines) << "\n";
+      std::istringstream in(lines == std::string::npos ? std::string() : entries->substr(lines + 1));
+      for (std::string line; std::getline(in, line);) out << "    " << line << "\n";
+    }
     PrintWatermarkSummary(item, out);
     if (const std::optional<std::string> finishing = FinishingTrace(item)) {
       const size_t lines = finishing->find('\n');
@@ -421,9 +429,55 @@ void PrintTree(HWND window, std::ostream& out) {
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
+// The items below `parent` of tree view `tree`, one line each, indented
+// two blanks a level: the text, then " (expanded)" for an expanded item
+// with children.
+void PrintTreeItems(HWND tree, HTREEITEM parent, int depth, std::ostream& out) {
+  for (auto item = reinterpret_cast<HTREEITEM>(
+           SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+       item; item = reinterpret_cast<HTREEITEM>(
+                 SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    WCHAR text[260] = {};
+    TVITEMW get{};
+    get.mask = TVIF_TEXT | TVIF_STATE;
+    get.hItem = item;
+    get.stateMask = TVIS_EXPANDED;
+    get.pszText = text;
+    get.cchTextMax = 260;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&get));
+    const bool children =
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)) != 0;
+    out << std::string(static_cast<size_t>(4 + 2 * depth), ' ') << Utf8(text)
+        << (children && (get.state & TVIS_EXPANDED) ? " (expanded)" : "") << "\n";
+    PrintTreeItems(tree, item, depth + 1, out);
+  }
+}
+
+// Each visible tree view of a dialog as an indented tree: "tree item N:"
+// and its items.
+void PrintTreeViews(HWND dialog, std::ostream& out) {
+  std::vector<HWND> trees;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM data) -> BOOL {
+        WCHAR name[32] = {};
+        const int n = GetClassNameW(child, name, 32);
+        if (compat::EqualNoCase(std::u16string_view(name, static_cast<size_t>(n > 0 ? n : 0)), WC_TREEVIEWW) &&
+            IsWindowVisible(child))
+          reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&trees));
+  for (HWND tree : trees) {
+    out << "  tree item " << GetDlgCtrlID(tree) << ":\n";
+    PrintTreeItems(tree, nullptr, 0, out);
+  }
+}
+
 void PrintDialog(HWND dialog, std::ostream& out) {
   out << "dialog \"" << Utf8(TextOf(dialog)) << "\"\n";
   PrintTree(dialog, out);
+  PrintTreeViews(dialog, out);
 }
 
 // The actions of a step of the scripted user's builder, run at once.
@@ -634,6 +688,31 @@ std::string FontText(const LOGFONTW& font) {
          std::to_string(font.lfCharSet);
 }
 
+// What the file `path` a save dialog chose holds after the click, one
+// level in: "written:" and its lines, each quoted (a UTF-16 text with its
+// byte-order mark decoded); "written: nothing" when there is no such file.
+void PrintWrittenFile(compat::System& system, const std::u16string& path, std::ostream& out) {
+  std::ifstream in(system.MapPath(path), std::ios::binary);
+  if (!in) {
+    out << "  written: nothing\n";
+    return;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = bytes;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      wide += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    text = Utf8(wide);
+  }
+  out << "  written:\n";
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out << "    \"" << line << "\"\n";
+  }
+}
+
 // The colour, font and file dialogs shown since the last call, each with
 // what it was given and how it was answered.
 void PrintNewChoosers(ScriptRun& run) {
@@ -661,6 +740,8 @@ void PrintNewChoosers(ScriptRun& run) {
     for (const compat::FileFilter& filter : f.filters)
       run.out << " \"" << Utf8(filter.description) << "\" \"" << Utf8(filter.pattern) << "\"";
     run.out << "; " << (f.path.empty() ? std::string("cancelled") : "chosen \"" + Utf8(f.path) + "\"") << "\n";
+    const bool save = f.function == "GetSaveFileNameW" || f.function == "IFileSaveDialog::Show";
+    if (save && !f.path.empty()) PrintWrittenFile(system, f.path, run.out);
   }
 }
 

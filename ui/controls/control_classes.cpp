@@ -35,6 +35,7 @@
 #include "ui/dialogs/slider_ctrl.h"
 #include "ui/dialogs/static_text.h"
 #include "ui/entry/pending_dialog_services.h"
+#include "ui/favorites/edit_setting_controls.h"
 #include "ui/favorites/edit_setting_dialog.h"
 #include "ui/favorites/favorite_ps_dialogs.h"
 #include "ui/favorites/favorite_save_dialog.h"
@@ -237,6 +238,12 @@ std::unique_ptr<CCtrlBase> EditSettingButton(const ControlArgs& a, const Control
   if (!list) return nullptr;
   return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, a.page, list);
 }
+template <class Control>
+std::unique_ptr<CCtrlBase> EditSettingControl(const ControlArgs& a, const ControlRow&, HandedOver& h) {
+  auto* list = reinterpret_cast<CFavoriteDataCache*>(h.userData);
+  if (!list) return nullptr;
+  return New<Control>(a.owner, a.dataMgr, a.dialog, a.name, list);
+}
 std::unique_ptr<CCtrlBase> FavoriteTree(const ControlArgs& a, const ControlRow&, HandedOver& h) {
   auto* list = reinterpret_cast<CFavoriteDataCache*>(h.userData);
   if (!list) return nullptr;
@@ -331,6 +338,9 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_FavoriteDelete, &EditSettingButton<CButton_FavoriteDelete>),
     KP_CONTROL_CLASS(CButton_FavoriteFileRead, &EditSettingButton<CButton_FavoriteFileRead>),
     KP_CONTROL_CLASS(CButton_OpenFavoriteFileSave, &EditSettingButton<CButton_OpenFavoriteFileSave>),
+    KP_CONTROL_CLASS(CListBox_FavoriteList, &EditSettingControl<CListBox_FavoriteList>),
+    KP_CONTROL_CLASS(CEditBox_SettingName, &EditSettingControl<CEditBox_SettingName>),
+    KP_CONTROL_CLASS(CEditBox_CommentEdit, &EditSettingControl<CEditBox_CommentEdit>),
     KP_CONTROL_CLASS(CTreeView_Favorite, &FavoriteTree),
     KP_CONTROL_CLASS(CEditComboBox_Favorite_PS, &FavoriteBox<CEditComboBox_Favorite_PS>),
     KP_CONTROL_CLASS(CComboBox_Favorite_PS, &FavoriteBox<CComboBox_Favorite_PS>),

@@ -1,5 +1,4 @@
 #include "ui/controls/device_options_controls.h"
-#include "compat/scroll_bar.h"
 
 #include <exception>
 #include <memory>
@@ -78,21 +77,7 @@ void CListBox_OptionList::ApplyChanges(uint32_t flags, bool synced) {
   if (!m_window) return;
   InvalidateRect(m_window, nullptr, TRUE);
   if (flags == 0 && !synced) return;
-  const DWORD rows = GetListBoxInfo(m_window);
-  if (static_cast<int32_t>(rows) <= 0) return;
-  if (m_itemHeight == 0) {
-    if (HDC dc = GetDC(m_window)) {
-      TEXTMETRICW metrics{};
-      if (GetTextMetricsW(dc, &metrics))
-        m_itemHeight = MulDiv(metrics.tmHeight - 3, GetDeviceCaps(dc, LOGPIXELSY), 96);
-      ReleaseDC(m_window, dc);
-    }
-  }
-  if (m_itemHeight <= 0) return;
-  RECT client{};
-  GetClientRect(m_window, &client);
-  const bool needed = (client.bottom - client.top) / m_itemHeight < static_cast<LONG>(rows);
-  if (ShowScrollBar(m_window, SB_VERT, needed ? TRUE : FALSE)) InvalidateRect(m_window, nullptr, TRUE);
+  ShowScrollBarForRows(m_window, m_itemHeight);
 }
 
 void CListBox_OptionList::DrawStateIcon(DRAWITEMSTRUCT*) {}

@@ -1,4 +1,5 @@
 #include "ui/dialogs/list_box.h"
+#include "compat/scroll_bar.h"
 
 #include "framework/constraints/cst_messages.h"
 #include "framework/platform/data_mgr.h"
@@ -112,6 +113,24 @@ void CListBox::SetupItemHeights(HDC dc) {
   const int height = MulDiv(metrics.tmHeight - 3, GetDeviceCaps(dc, LOGPIXELSY), 96);
   SendMessageW(m_window, LB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
   SendMessageW(m_window, LB_SETITEMHEIGHT, 0, height);
+}
+
+void ShowScrollBarForRows(HWND list, int& rowHeight) {
+  if (!list) return;
+  const DWORD rows = GetListBoxInfo(list);
+  if (static_cast<int32_t>(rows) <= 0) return;
+  if (rowHeight == 0) {
+    if (HDC dc = GetDC(list)) {
+      TEXTMETRICW metrics{};
+      if (GetTextMetricsW(dc, &metrics)) rowHeight = MulDiv(metrics.tmHeight - 3, GetDeviceCaps(dc, LOGPIXELSY), 96);
+      ReleaseDC(list, dc);
+    }
+  }
+  if (rowHeight <= 0) return;
+  RECT client{};
+  GetClientRect(list, &client);
+  const bool needed = (client.bottom - client.top) / rowHeight < static_cast<LONG>(rows);
+  if (ShowScrollBar(list, SB_VERT, needed ? TRUE : FALSE)) InvalidateRect(list, nullptr, TRUE);
 }
 
 // ---------------------------------------------------------------- CListView

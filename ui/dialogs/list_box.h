@@ -59,6 +59,13 @@ class CListBox : public CCtrlBase {
   HICON m_warningIcon = nullptr;
 };
 
+// Shows the vertical scroll bar of `list` exactly while its client area
+// holds fewer rows than it has (GetListBoxInfo; nothing for a list without
+// rows). `rowHeight`, 0 at first, becomes MulDiv(tmHeight - 3, LOGPIXELSY,
+// 96) of the list's device context and is kept. The list is repainted when
+// the bar was set.
+void ShowScrollBarForRows(HWND list, int& rowHeight);
+
 class CListView : public CCtrlBase {
  public:
   CListView(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,

@@ -108,7 +108,7 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
   ASSERT_TRUE(handler_.EnumLayoutTree("Root", names, false));
   EXPECT_EQ(names, (Names{"TAB_T002_Basic", "DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
                           "DLG_D058_SaveSetting", "DLG_D018_SaveSetting", "DLG_D019_LoadSetting",
-                          "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
+                          "DLG_D048_EditSetting", "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
                           "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T009_Color",
                           "DLG_D241_ColorProfiles", "CTAB_C002_ProFileSettings", "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate",
                           "TAB_T003_PaperOutput", "DLG_D010_MixedSizeSettings", "TAB_T013_Basic",
@@ -136,20 +136,24 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  constexpr size_t kSamplePagesAndDialogs = 34;
+  constexpr size_t kSamplePagesAndDialogs = 35;
   ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     EXPECT_EQ(handler_.GetLayoutLevel(page), 1);
     Names top;
     handler_.EnumLayout(page, top, true);
-    const bool treePage =
-        std::any_of(top.begin(), top.end(), [&](const std::string& item) { return handler_.GetLayoutTypeID(item) == 27; });
+    // A tree page of the common sheet: a tree and no template of its own (a
+    // dialog's tree view is an item of the dialog's template).
     std::u16string module;
     UINT templateId = 0;
+    const bool hasTemplate = handler_.GetResource(page, "Resource", module, templateId);
+    const bool treePage = !hasTemplate && std::any_of(top.begin(), top.end(), [&](const std::string& item) {
+      return handler_.GetLayoutTypeID(item) == 27;
+    });
     std::set<int> items;
     if (!treePage) {
-      ASSERT_TRUE(handler_.GetResource(page, "Resource", module, templateId));
+      ASSERT_TRUE(hasTemplate);
       EXPECT_EQ(module, u"KPSMPLAY.DLL");
       items = TemplateItems(module, templateId);
     }
@@ -229,6 +233,10 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "FavoriteCurrentSelName", "SaveSettingDialog", "SavePSSettingDialog",
                                   "LoadSettingDialog", "FavoriteNameSelect", "FavoriteCommentSave",
                                   "SaveSettingButton", "SettingNameSelect", "DeleteSetting",
+                                  // The Edit Settings dialog's and its button.
+                                  "EditSettingDialog", "FavoriteList", "FavoriteNameEdit", "FavoriteCommentEdit",
+                                  "FavoriteUp", "FavoriteDown", "FavoriteDelete", "OpenFavoriteFileRead",
+                                  "OpenFavoriteFileSave",
                                   // The tree pages' and their dialogs'.
                                   "Copies", "OffsetStacking", "UseDocumentMonitor", "OpenVersions", "Defaults", "Help",
                                   "OffsetPageCount", "OffsetSetCount", "UsedPSMemory", "JobTimeOut", "WaitTimeOut",
@@ -270,7 +278,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 229u);
+  EXPECT_EQ(controls.size(), 239u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {
@@ -290,7 +298,8 @@ TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowI
   Names below;
   handler_.EnumLayoutTree("TAB_T002_Basic", below, false);
   EXPECT_EQ(below, (Names{"DLG_D004_MoreSettings", "DLG_D028_MarginShift", "DLG_D091_Wayfind",
-                          "DLG_D058_SaveSetting", "DLG_D018_SaveSetting", "DLG_D019_LoadSetting"}));
+                          "DLG_D058_SaveSetting", "DLG_D018_SaveSetting", "DLG_D019_LoadSetting",
+                          "DLG_D048_EditSetting"}));
   EXPECT_EQ(below.front(), target);
   EXPECT_EQ(handler_.GetLayoutTypeID(target), 2);
 }

@@ -195,8 +195,9 @@ TEST_F(StaticTextTest, TheSamplesPagesShowTheirTexts) {
   const Case cases[] = {
       // The basic tab's More, Paper Menu, Margin Shift and Paper Guide
       // buttons, the dialog's owner name and copy count, the favorites combo
-      // and its three save and load buttons are controls too.
-      {"TAB_T002_Basic", 14, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
+      // and its three save and load buttons and the Edit Settings button are
+      // controls too.
+      {"TAB_T002_Basic", 15, {{1000, u"Paper"}, {1010, u"These settings apply to this document."}}, 1000},
       // The radio group, the resolution list, the orientation's picture,
       // the finishing preview with its staple and mixed-size lists, and the
       // margins and trimmer buttons.

@@ -241,12 +241,12 @@ std::u16string CComboBox_SelectFavoriteName::BuildItemText(uint32_t index, bool 
   return FitToMaxLength(marker + name);
 }
 
-UINT CComboBox_SelectFavoriteName::GetItemIconId(const std::u16string& name) {
-  if (!m_favorite.ContainsName(name)) return kFavoriteUserIcon;
+UINT FavoriteIconId(Kppf::IDataMgr* dataMgr, CUICmd_Favorite& favorite, const std::u16string& name) {
+  if (!favorite.ContainsName(name)) return kFavoriteUserIcon;
   std::string option;
   std::vector<std::string> values;
-  if (!m_favorite.FindDefaultListOption(name, option) ||
-      FAILED(m_dataMgr->GetOptionAttribute(CUICmd_Favorite::kDefaultListFeature, option, "*Bitmap:", values)) ||
+  if (!favorite.FindDefaultListOption(name, option) ||
+      FAILED(dataMgr->GetOptionAttribute(CUICmd_Favorite::kDefaultListFeature, option, "*Bitmap:", values)) ||
       values.empty()) {
     return 0;
   }
@@ -256,19 +256,26 @@ UINT CComboBox_SelectFavoriteName::GetItemIconId(const std::u16string& name) {
   return number > 0 && number <= 0xFFFF ? static_cast<UINT>(number) : 0;
 }
 
+HICON LoadFavoriteIcon(Kppf::IDataMgr* dataMgr, UINT id) {
+  if (id == 0) return nullptr;
+  std::u16string dlls;
+  if (!dataMgr->GetResourceDllName("Layout", dlls)) return nullptr;
+  const HMODULE module = dataMgr->LoadResourceModule(dlls, kFavoriteIconGroup, RT_GROUP_ICON, 0);
+  if (!module) return nullptr;
+  return LoadIconW(module, MAKEINTRESOURCEW(static_cast<WORD>(id)));
+}
+
+UINT CComboBox_SelectFavoriteName::GetItemIconId(const std::u16string& name) {
+  return FavoriteIconId(m_dataMgr, m_favorite, name);
+}
+
 void CComboBox_SelectFavoriteName::DrawItemIcons(DRAWITEMSTRUCT* item) { DrawItemIcon(item); }
 
 void CComboBox_SelectFavoriteName::DrawItemIcon(DRAWITEMSTRUCT* item) {
   CDspInfo* info = GetDspInfo();
   if (!item || !info || info->GetOptionCount() == 0) return;
-  const UINT id = GetItemIconId(info->GetOptionText(OptionOfRow(item)));
-  if (id == 0) return;
-  std::u16string dlls;
-  if (!m_dataMgr->GetResourceDllName("Layout", dlls)) return;
-  const HMODULE module = m_dataMgr->LoadResourceModule(dlls, kFavoriteIconGroup, RT_GROUP_ICON, 0);
-  if (!module) return;
   // A shared icon: not destroyed.
-  const HICON icon = LoadIconW(module, MAKEINTRESOURCEW(static_cast<WORD>(id)));
+  const HICON icon = LoadFavoriteIcon(m_dataMgr, GetItemIconId(info->GetOptionText(OptionOfRow(item))));
   if (!icon) return;
   DrawIconEx(item->hDC, item->rcItem.left - 1, item->rcItem.top - 1, icon, GetSystemMetrics(SM_CXICON),
              GetSystemMetrics(SM_CYICON), 0, nullptr, DI_NORMAL);

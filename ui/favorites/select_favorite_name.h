@@ -45,6 +45,15 @@ inline constexpr UINT kFavoriteChangedMarker = 20627;
 // The default header/footer font name.
 inline constexpr UINT kDefaultHeaderFooterFont = 20540;
 
+// The icon of the saved setting `name`: kFavoriteUserIcon for a user
+// entry, for a built-in the number of its "*Bitmap:" (its first value, or
+// the picture of a module reference, "module" and "id"); 0 when there is
+// none.
+UINT FavoriteIconId(Kppf::IDataMgr* dataMgr, CUICmd_Favorite& favorite, const std::u16string& name);
+// Icon `id` (LoadIconW: shared, never destroyed) of the first layout module
+// that holds the icon group kFavoriteIconGroup; null when it does not load.
+HICON LoadFavoriteIcon(Kppf::IDataMgr* dataMgr, UINT id);
+
 class CDspInfo_SelectFavoriteName : public CDspInfo_Select {
  public:
   using CDspInfo_Select::CDspInfo_Select;
@@ -105,9 +114,7 @@ class CComboBox_SelectFavoriteName : public CComboBox {
   // The same as a new text of the registered tool.
   virtual void UpdateToolTip();
 
-  // The icon of the entry `name`: kFavoriteUserIcon for a user entry, the
-  // number of a built-in's "*Bitmap:" (its first value, or the picture of a
-  // module reference, "module" and "id"); 0 when there is none.
+  // FavoriteIconId of the entry `name`.
   UINT GetItemIconId(const std::u16string& name);
   // The text of the option `index`: its name; for the selection field while
   // "IsFavoriteChanged" is "True", the marker and the name, fitted.

@@ -64,9 +64,9 @@ TEST_F(ProfilePageTest, ActivationRetestsTheStoredPaths) {
       {"missing monitor file", "ICCFile", "FileName", kMissing, "FileName", kValid, true, false,
        {u"Color Profile|The color profile Missing.icc cannot be opened."}},
       {"short input-image file", "ICCFile", "FileName", kValid, "FileName", kShort, false, true,
-       {u"Color Profile|Short.icc is not an RGB monitor or scanner color profile."}},
+       {u"Cannot Use File|The file Short.icc cannot be used."}},
       {"both refused, monitor first", "ICCFile", "FileName", kPrinter, "FileName", kMissing, true, true,
-       {u"Color Profile|Printer.icc is not an RGB monitor or scanner color profile.",
+       {u"Cannot Use File|The file Printer.icc cannot be used.",
         u"Color Profile|The color profile Missing.icc cannot be opened."}},
       {"both valid", "ICCFile", "FileName", kValid, "FileName", kValid, false, false, {}},
       {"files off", "Driver", "FileName", kMissing, "FileName", kShort, false, false, {}},
@@ -140,7 +140,7 @@ TEST_F(ProfilePageTest, BrowseReopensAfterAnInvalidFileAndKeepsTheValidOne) {
     EXPECT_EQ(call.filters[1].pattern, u"*.icm");
   }
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, u"Printer.icc is not an RGB monitor or scanner color profile.");
+  EXPECT_EQ(Boxes()[0].text, u"The file Printer.icc cannot be used.");
   EXPECT_EQ(Monitor(), (Slot{"FileName", valid}));
   EXPECT_EQ(InputImage(), (Slot{"Monitor", u""}));
 
@@ -176,7 +176,7 @@ TEST_F(ProfilePageTest, ACancelledBrowseChangesNothing) {
   Pump();
   EXPECT_EQ(sys_->fileDialogs().Calls().size(), 3u);
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, u"Short.icc is not an RGB monitor or scanner color profile.");
+  EXPECT_EQ(Boxes()[0].text, u"The file Short.icc cannot be used.");
   EXPECT_EQ(InputImage(), (Slot{"FileName", valid}));
   EXPECT_EQ(Monitor(), (Slot{"None", u""}));
   EXPECT_EQ(ComboRows(kInputImageCombo), (std::vector<std::u16string>{u"Same as Monitor", u"sRGB", u"Valid.icc"}));
