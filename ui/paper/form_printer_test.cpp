@@ -16,6 +16,7 @@
 #include "framework/jobheader/job_info_table.h"
 #include "framework/manager/device_model_mgr.h"
 #include "ui/docevents/job_settings_checks.h"
+#include "ui/paper/doc_monitor_job.h"
 #include "ui/paper/form_file.h"
 #include "ui/testing/doc_monitor_install.h"
 #include "ui/testing/fake_account_tool_prompt.h"
@@ -355,6 +356,18 @@ class FormMonitorTest : public FormPrinterTest {
   void Counts(int& inits, int& uninits, int& execs) {
     compat::ProcAs<void(int*, int*, int*)>(GetProcAddress(monitor_, "QvdFakeCounts"))(&inits, &uninits, &execs);
   }
+  // The job kind of the record the library last got (0 when none).
+  uint32_t LastRecordKind() {
+    std::vector<BYTE> data(1 << 16, 0);
+    DWORD got = 0;
+    const void* pointer = nullptr;
+    compat::ProcAs<DWORD(BYTE*, DWORD, DWORD*, const void**)>(GetProcAddress(monitor_, "QvdFakeLast"))(
+        data.data(), static_cast<DWORD>(data.size()), &got, &pointer);
+    if (got < 608 + 8) return 0;
+    uint32_t kind = 0;
+    std::memcpy(&kind, data.data() + 608 + 4, 4);
+    return kind;
+  }
   HMODULE monitor_ = nullptr;
 };
 
@@ -366,6 +379,7 @@ TEST_F(FormMonitorTest, TheMonitorRecordsAFormJobUnlessItIsOff) {
   Counts(inits, uninits, execs);
   EXPECT_EQ(execs, 1);
   EXPECT_EQ(inits, uninits);
+  EXPECT_EQ(LastRecordKind(), sheetui::kDocMonitorKindForm);
 
   ASSERT_EQ(dataMgr_.SetCurrentOption("UseDocumentMonitor", "Off"), S_OK);
   EXPECT_FALSE(sheetui::IsDocumentMonitorWanted(manager_.get()));
