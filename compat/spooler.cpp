@@ -1174,6 +1174,7 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
   compat::SpoolerJob* job = compat::OpenDocument(r);
   if (!job) return FALSE;
   if (!r.handle->pageOpen) return compat::Fail(ERROR_INVALID_PARAMETER);
+  if (const DWORD e = r.printer->documentFaults.endPageError) return compat::Fail(e);
   r.handle->pageOpen = false;
   ++job->pagesEnded;
   return TRUE;
@@ -1189,10 +1190,22 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
     r.handle->pageOpen = false;
     return FALSE;
   }
+  if (const DWORD e = r.printer->documentFaults.endDocError) return compat::Fail(e);
   r.handle->pageOpen = false;
   job->status &= ~JOB_STATUS_SPOOLING;
   job->documentEnded = true;
   r.handle->docJob = 0;
+  return TRUE;
+}
+
+BOOL AbortPrinter(HANDLE hPrinter) {
+  Resolved r = Resolve(hPrinter, true);
+  if (!r) return compat::Fail(ERROR_INVALID_HANDLE);
+  if (r.handle->docJob == 0) return compat::Fail(ERROR_SPL_NO_STARTDOC);
+  const ptrdiff_t i = compat::JobIndex(*r.printer, r.handle->docJob);
+  if (i >= 0) r.printer->jobs.erase(r.printer->jobs.begin() + i);
+  r.handle->docJob = 0;
+  r.handle->pageOpen = false;
   return TRUE;
 }
 

@@ -490,6 +490,10 @@ KP_API BOOL EndPagePrinter(HANDLE hPrinter);
 // ERROR_SPL_NO_STARTDOC without a document. ClosePrinter does not end a
 // document: its job stays as it was, so a test sees the missing end.
 KP_API BOOL EndDocPrinter(HANDLE hPrinter);
+// Ends the open document by deleting its job: nothing of it stays queued and
+// the handle can start another. ERROR_SPL_NO_STARTDOC without a document; a
+// job deleted meanwhile still ends the handle's document.
+KP_API BOOL AbortPrinter(HANDLE hPrinter);
 
 // --- Forms -----------------------------------------------------------------
 

@@ -351,4 +351,58 @@ TEST_F(SpoolerDocumentTest, DeletedJobCancelsItsDocumentAndRemovedPrinterRefuses
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+TEST_F(SpoolerDocumentTest, AbortDeletesTheJobAndFreesTheHandle) {
+  HANDLE h = Open();
+  const size_t before = JobCount();
+  EXPECT_FALSE(AbortPrinter(h));
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+
+  const DWORD id = StartRaw(h, u"aborted");
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(StartPagePrinter(h));
+  EXPECT_EQ(Write(h, "partial"), 7);
+  ASSERT_TRUE(AbortPrinter(h));
+  EXPECT_FALSE(spooler().FindJob(kPrinter, id).has_value());
+  EXPECT_EQ(JobCount(), before);
+  EXPECT_EQ(Write(h, "late"), -1);
+  EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+
+  // A job deleted meanwhile still lets the abort end the document.
+  const DWORD second = StartRaw(h, u"deleted first");
+  ASSERT_NE(second, 0u);
+  ASSERT_TRUE(SetJobW(h, second, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_TRUE(AbortPrinter(h));
+  EXPECT_NE(StartRaw(h, u"next"), 0u);
+}
+
+TEST_F(SpoolerDocumentTest, EndFaultsLeaveTheDocumentOpenUntilAborted) {
+  struct Case {
+    const char* name;
+    DWORD endPageError;
+    DWORD endDocError;
+  };
+  for (const Case& c : {Case{"page", ERROR_DISK_FULL, 0}, Case{"document", 0, ERROR_DISK_FULL}}) {
+    SCOPED_TRACE(c.name);
+    SpoolerDocumentFaults f;
+    f.endPageError = c.endPageError;
+    f.endDocError = c.endDocError;
+    ASSERT_TRUE(spooler().SetDocumentFaults(kPrinter, f));
+    HANDLE h = Open();
+    const DWORD id = StartRaw(h, u"unended");
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(StartPagePrinter(h));
+    if (c.endPageError) {
+      EXPECT_FALSE(EndPagePrinter(h));
+    } else {
+      EXPECT_TRUE(EndPagePrinter(h));
+      EXPECT_FALSE(EndDocPrinter(h));
+    }
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_FALSE(Job(id).documentEnded);
+    EXPECT_EQ(Job(id).pagesEnded, c.endPageError ? 0u : 1u);
+    ASSERT_TRUE(AbortPrinter(h));
+    EXPECT_FALSE(spooler().FindJob(kPrinter, id).has_value());
+  }
+}
+
 }  // namespace

@@ -180,6 +180,8 @@ TEST_F(FeaturesTest, EndsWithTheSampleModelsLayout) {
             "  *Tab: TAB_T014_WatermarkForm (resource RESDLL.LayoutRes.106)\n"
             "    *Bitmap: BMP_T014_wmPreviewBitmap -> wmPreviewPaperSize (resource RESDLL.LayoutRes.2400)\n"
             "    *PushButton: BTN_T014_NewWatermark -> NewWatermarkDialog (resource RESDLL.LayoutRes.2403)\n"
+            "    *PushButton: BTN_T014_RegisterForm -> RegisterForm (resource RESDLL.LayoutRes.3930)\n"
+            "    *EditBox: EDT_T014_FormOverlayName -> FormOverlayName (resource RESDLL.LayoutRes.3932)\n"
             "    *Dialog: DLG_D026_EditWatermark (resource RESDLL.LayoutRes.213)\n"
             "      *EditBox: EDT_D026_wmName -> wmName (resource RESDLL.LayoutRes.41002)\n"
             "      *EditBox: EDT_D026_wmText -> wmText (resource RESDLL.LayoutRes.2423)\n"

@@ -33,6 +33,7 @@
 #include "compat/testing/file_dialog.h"
 #include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
+#include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_actions.h"
 #include "compat/testing/ui_script.h"
@@ -173,6 +174,9 @@ struct ScriptRun {
   size_t colourDialogs = 0;
   size_t fontDialogs = 0;
   size_t fileDialogs = 0;
+  // The last spooled job of the sample printer printed (jobs come in id
+  // order).
+  DWORD lastJob = 0;
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
@@ -739,9 +743,55 @@ void PrintNewChoosers(ScriptRun& run) {
             << "\", filters";
     for (const compat::FileFilter& filter : f.filters)
       run.out << " \"" << Utf8(filter.description) << "\" \"" << Utf8(filter.pattern) << "\"";
+    if (!f.okButtonLabel.empty()) run.out << ", OK button \"" << Utf8(f.okButtonLabel) << "\"";
     run.out << "; " << (f.path.empty() ? std::string("cancelled") : "chosen \"" + Utf8(f.path) + "\"") << "\n";
     const bool save = f.function == "GetSaveFileNameW" || f.function == "IFileSaveDialog::Show";
     if (save && !f.path.empty()) PrintWrittenFile(system, f.path, run.out);
+  }
+}
+
+// `bytes` as ShowPjlBytes shows them, each line indented.
+void PrintIndented(ScriptRun& run, const std::string& bytes) {
+  const std::string shown = ShowPjlBytes(bytes);
+  size_t start = 0;
+  while (start < shown.size()) {
+    const size_t end = shown.find('\n', start);
+    run.out << "    " << shown.substr(start, end - start) << "\n";
+    start = end + 1;
+  }
+}
+
+// The jobs spooled on the sample printer since the last call (a form
+// registration spools one): document, state and the size of each write,
+// then its bytes as the header (up to the end of its language switch line),
+// the body and the trailer (from the last exit sequence after the body).
+void PrintNewJobs(ScriptRun& run) {
+  const std::optional<compat::SpoolerPrinter> printer = compat::System::Current().spooler().FindPrinter(kSamplePrinter);
+  if (!printer) return;
+  for (const compat::SpoolerJob& job : printer->jobs) {
+    if (job.id <= run.lastJob) continue;
+    run.lastJob = job.id;
+    run.out << "spooled job " << job.id << " \"" << Utf8(job.document) << "\" (" << Utf8(job.dataType) << ", "
+            << (job.documentEnded ? "ended" : "not ended") << ", " << job.data.size() << " bytes, writes";
+    for (const DWORD size : job.writeSizes) run.out << " " << size;
+    run.out << "):\n";
+    const std::string data(job.data.begin(), job.data.end());
+    const std::string language = "@PJL ENTER LANGUAGE=";
+    size_t headerEnd = 0;
+    const size_t switchLine = data.find(language);
+    if (switchLine != std::string::npos) {
+      const size_t lineEnd = data.find('\n', switchLine);
+      headerEnd = lineEnd == std::string::npos ? data.size() : lineEnd + 1;
+    }
+    const size_t exit = data.rfind("\x1B%-12345X");
+    const size_t trailerStart = exit != std::string::npos && exit >= headerEnd ? exit : data.size();
+    const std::pair<const char*, std::string> parts[] = {{"header", data.substr(0, headerEnd)},
+                                                         {"body", data.substr(headerEnd, trailerStart - headerEnd)},
+                                                         {"trailer", data.substr(trailerStart)}};
+    for (const auto& [name, bytes] : parts) {
+      run.out << "  " << name << " (" << bytes.size() << " bytes):\n";
+      if (!bytes.empty()) PrintIndented(run, bytes);
+    }
   }
 }
 
@@ -818,6 +868,7 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
   const bool clicked = compat::testing::user::Click(control);
   if (!printed) printMenus();
   PrintNewChoosers(run);
+  PrintNewJobs(run);
   if (colourAnswer) {
     const std::optional<compat::testing::ScriptedAnswer> next = script.PeekAnswer();
     if (next && next->kind == compat::testing::kColourAnswer) {

@@ -82,6 +82,8 @@ struct SpoolerDocumentFaults {
   DWORD writesBeforeFault = 0;
   DWORD writeError = 0;
   std::optional<DWORD> shortWrite;
+  DWORD endPageError = 0;  // EndPagePrinter fails (the page stays open)
+  DWORD endDocError = 0;   // EndDocPrinter fails (the document stays open)
   // Calls of WritePrinter seen since the faults were set.
   DWORD writesSeen = 0;
 };

@@ -45,6 +45,7 @@
 #include "ui/paper/custom_form_list.h"
 #include "ui/paper/enter_user_details.h"
 #include "ui/paper/finishing_bitmap.h"
+#include "ui/paper/form_register.h"
 #include "ui/paper/margin_fields.h"
 #include "ui/paper/margins_entry.h"
 #include "ui/paper/output_bin_text.h"
@@ -379,6 +380,7 @@ constexpr ControlClass kPluginClasses[] = {
     KP_CONTROL_CLASS(CButton_DelWM, &DeleteWatermark),
     KP_CONTROL_CLASS(CButton_DefaultT014, &Button<CButton_DefaultT014>),
     KP_CONTROL_CLASS(CListBox_WaterMark, &Plain<CListBox_WaterMark>),
+    KP_CONTROL_CLASS(CButton_OpenRegisterForm, &Button<CButton_OpenRegisterForm>),
     KP_CONTROL_CLASS(CBitmapCtrl_CorporationLogo, &AboutLogo),
     // The basic tab's job type and copies.
     KP_CONTROL_CLASS(CComboBox_JobType, &Plain<CComboBox_JobType>),

@@ -13,8 +13,11 @@
 //                                 It owns the security-marking handler the
 //                                 control factory made for it (none when it
 //                                 could not be made) and deletes it with
-//                                 itself. What the click opens comes with
-//                                 the security-marking dialog.
+//                                 itself. It is hidden whenever the
+//                                 handler (or its absence) tells that the
+//                                 interaction is not enabled, whatever
+//                                 state it is handed; a click opens the
+//                                 handler's settings.
 #pragma once
 
 #include <memory>
@@ -59,6 +62,14 @@ class CButton_OpenSealmarkSettings : public CButton {
                                std::unique_ptr<CVlkHandler> handler);
   // The handler goes first, then the button.
   ~CButton_OpenSealmarkSettings() override;
+
+  // Hidden (7) unless the handler's interaction is enabled, then the
+  // control base's state.
+  void SetState(int32_t state, HWND window) override;
+  // The handler's settings; the page refresh posted when they answer 1. 1.
+  LRESULT OnCommand(CMsgInfo& message) override;
+  // The title with string 4 after it.
+  std::u16string LoadTitleText() override;
 
   CVlkHandler* GetVlkHandler() const { return m_vlkHandler.get(); }
 

@@ -1,0 +1,5 @@
+@PJL COMMENT "Sample letterhead form"
+@PL> PCLXL
+) KP-PCL XL;2;0;Letterhead
+FORM LETTERHEAD PAGE 1
+%-12345X@PJL EOJ
