@@ -77,11 +77,9 @@ void CButton_DefaultT014::OnDefault() {
 
 bool CListBox_WaterMark::Initialize(CToolTip* toolTip) {
   if (GetDspInfo()) return true;
-  auto info = std::make_unique<CDspInfo_WaterMarkList>(m_dataMgr, nullptr);
-  std::string feature;
-  if (!m_dataMgr->GetFeature(GetName(), feature)) feature.clear();
-  info->SetFeature(feature);
-  SetDspInfo(std::move(info));
+  // Bound at the first refresh, as every control's display information is:
+  // that rebinding is what fills the list's window.
+  SetDspInfo(std::make_unique<CDspInfo_WaterMarkList>(m_dataMgr, nullptr));
   if (toolTip && GetWindow()) toolTip->AddWindow(GetWindow());
   if (!IsInLayout()) {
     SetState(kDspStateHidden, nullptr);

@@ -78,8 +78,9 @@ class CButton_DefaultT014 : public CButton {
 class CListBox_WaterMark : public CListBox {
  public:
   using CListBox::CListBox;
-  // Once: a CDspInfo_WaterMarkList bound to the control's feature; hidden
-  // (false) when the feature is not in the layout.
+  // Once: a CDspInfo_WaterMarkList, bound to the control's feature at the
+  // first refresh (which fills the window); hidden (false) when the feature
+  // is not in the layout.
   bool Initialize(CToolTip* toolTip) override;
   // LBN_DBLCLK: OnDoubleClick. Otherwise the list's own handling, then the
   // preview settings set up anew.
