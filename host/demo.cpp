@@ -82,6 +82,14 @@ bool InstallSampleModel(compat::System& system, const std::filesystem::path& dat
   compat::SpoolerDriver driver;
   driver.name = kSampleDriver;
   driver.dependentFiles = files;
+  // The stand-in core driver's configuration module (data/core), when the
+  // data holds it, is the driver's configuration file.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(data / "core" / kCoreConfigModule, ec)) {
+    std::vector<std::u16string> core;
+    if (!InstallFiles(system, data / "core", core, err)) return false;
+    driver.configFile = system.driverDirectory() + u"\\" + Kppf::Utf8ToWide(kCoreConfigModule);
+  }
   compat::SpoolerPrinter printer;
   printer.name = kSamplePrinter;
   printer.driverName = kSampleDriver;

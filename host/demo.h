@@ -66,11 +66,17 @@ class HostSystem {
 // null, with the reason on `err`, when it cannot.
 HANDLE OpenSamplePrinter(DWORD access, std::ostream& err);
 
+// The stand-in core driver's configuration module in `data`/core.
+inline constexpr char kCoreConfigModule[] = "KPCOREUI.DLL";
+
 // Copies every file of `data`/sample into the driver directory of `system`
 // (their Windows paths go to `files`) and installs the sample driver with
 // those files as its dependent files, and the sample printer. The colour
-// profiles of `data`/color go into the system's colour folder. False, with
-// the reason on `err`, when it cannot.
+// profiles of `data`/color go into the system's colour folder. When `data`
+// holds the stand-in core driver's configuration module (core/KPCOREUI.DLL,
+// with its version resource) it goes into the driver directory too, as the
+// driver's configuration file. False, with the reason on `err`, when it
+// cannot.
 bool InstallSampleModel(compat::System& system, const std::filesystem::path& data, std::vector<std::u16string>& files,
                         std::ostream& err);
 

@@ -181,8 +181,9 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SeparatorLocation14, SeparatorLocation15, SeparatorLocation16, SeparatorLocation17, SeparatorLocation18, "
        "SeparatorLocation19, SeparatorLocation20, AccountingDialog, ColorProfilesDialog, ProFileSettings, "
        "ProfileMonitor, ProfileInputImage, MonitorICCSetting, InputImageICCSetting, ProFileBrowseTitle, "
-       "ProFileBrowseButton, RegisterForm, FormBrowseFilter, FormBrowseTitle, FormFolder, FormOverlayName; "
-       "the core driver's own: "
+       "ProFileBrowseButton, RegisterForm, FormBrowseFilter, FormBrowseTitle, FormFolder, FormOverlayName, "
+       "InvokeBidi, BiDirectionalCommunication, BidiLinkPicture, CorporationPicture, AboutDialog, AboutText, "
+       "CorporateLogo, ExecuteWebSite; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

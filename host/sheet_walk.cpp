@@ -33,12 +33,14 @@
 #include "compat/testing/file_dialog.h"
 #include "compat/testing/menu.h"
 #include "compat/testing/message_box.h"
+#include "compat/testing/process.h"
 #include "compat/testing/spooler.h"
 #include "compat/testing/system.h"
 #include "compat/testing/ui_actions.h"
 #include "compat/testing/ui_script.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/description_cache.h"
+#include "framework/model/per_printer_key.h"
 #include "framework/platform/system_ui_info.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "compat/testing/gdi.h"
@@ -49,6 +51,8 @@
 #include "ui/controls/nup_booklet_bitmap.h"
 #include "ui/tabs/finisher_pictures.h"
 #include "ui/tabs/mixed_size_pictures.h"
+#include "ui/entry/prop_sheet.h"
+#include "ui/tabs/status_links.h"
 #include "host/surface_bmp.h"
 #include "host/demo.h"
 #include "host/favorites.h"
@@ -177,9 +181,56 @@ struct ScriptRun {
   // The last spooled job of the sample printer printed (jobs come in id
   // order).
   DWORD lastJob = 0;
+  // The program starts and ShellExecuteW calls printed so far.
+  size_t launches = 0;
+  size_t shellCalls = 0;
 };
 
 void Fail(const std::string& text) { compat::System::Current().uiScript().AddFailure(text); }
+
+// A program start as the plug-in asked for it.
+std::string ProcessLaunchLine(const compat::ProcessLaunch& launch) {
+  return "program start: \"" + Utf8(launch.commandLine) + "\"" +
+         (launch.result ? std::string() : ", failed with error " + std::to_string(launch.error));
+}
+
+// A ShellExecuteW call with its arguments and show command.
+std::string ShellExecutionLine(const compat::ShellExecution& call) {
+  return "shell execute: verb \"" + Utf8(call.verb) + "\", file \"" + Utf8(call.file) + "\", parameters \"" +
+         Utf8(call.parameters) + "\", show " + std::to_string(call.showCommand);
+}
+
+// --bidi-link: the REG_DWORD "BidiLink" under the sample printer's
+// per-printer key "Printer Bidi", written (or deleted without a value) as
+// the status tool leaves it, and said on `out`. False when the key cannot
+// be had.
+bool WriteBidiLink(const std::optional<uint32_t>& link, std::ostream& out) {
+  std::ostringstream ignored;
+  PrinterHandle printer(OpenSamplePrinter(PRINTER_ACCESS_USE, ignored));
+  std::u16string path;
+  if (!printer.get() || !Kppf::GetPerPrinterKeyPath(printer.get(), path)) return false;
+  path += u"\\";
+  path += sheetui::kPrinterBidiKey;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  LSTATUS status = ERROR_SUCCESS;
+  if (link) {
+    const DWORD value = *link;
+    status = RegSetValueExW(key, sheetui::kBidiLinkValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                            sizeof value);
+  } else {
+    status = RegDeleteValueW(key, sheetui::kBidiLinkValue);
+    if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+  }
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return false;
+  out << "registry: HKCU\\" << Utf8(path) << " BidiLink "
+      << (link ? "= " + std::to_string(*link) + " (REG_DWORD)" : std::string("deleted")) << "\n";
+  return true;
+}
 
 void KeepDrawnSurfaces(ScriptRun& run);
 void WritePictures(const ScriptRun& run);
@@ -194,6 +245,11 @@ void ShowNewBoxes(ScriptRun& run) {
   for (; run.boxes < shown.size(); ++run.boxes) {
     run.out << MessageBoxLine(shown[run.boxes]) << "\n";
   }
+  const compat::ProcessDesk& desk = compat::System::Current().processes();
+  const std::vector<compat::ProcessLaunch> launches = desk.Launches();
+  for (; run.launches < launches.size(); ++run.launches) run.out << ProcessLaunchLine(launches[run.launches]) << "\n";
+  const std::vector<compat::ShellExecution> calls = desk.ShellExecutions();
+  for (; run.shellCalls < calls.size(); ++run.shellCalls) run.out << ShellExecutionLine(calls[run.shellCalls]) << "\n";
 }
 
 // The line start of what a dialog tells the debugger about its own state
@@ -1099,6 +1155,17 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         if (script.PendingAnswers() > 0) script.ClearAnswers();
         break;
       }
+      case SheetAction::Kind::kBidiLink:
+        if (!WriteBidiLink(action.link, run.out)) {
+          Fail(action.text + ": the printer's key \"Printer Bidi\" cannot be written");
+          ok = false;
+        }
+        break;
+      case SheetAction::Kind::kWait:
+        // The run's clock is virtual: the timers that fall due run in the
+        // pump below.
+        compat::System::Current().clock().Advance(action.ms);
+        break;
       case SheetAction::Kind::kItem:
       case SheetAction::Kind::kPushItem:
       case SheetAction::Kind::kPushExtension:
@@ -1592,6 +1659,8 @@ compat::testing::ScriptedAnswer SheetScriptStep(const std::u16string& caption, c
   run->pictures = pictures;
   // Only the boxes and the preparation of this sheet are printed.
   run->boxes = compat::System::Current().messageBoxes().Shown().size();
+  run->launches = compat::System::Current().processes().Launches().size();
+  run->shellCalls = compat::System::Current().processes().ShellExecutions().size();
   run->debugTexts = compat::System::Current().debugOutput().Texts().size();
   for (const SheetAction& action : run->actions)
     if (!action.control.empty() && !run->ids.count(action.control) &&
@@ -1694,7 +1763,14 @@ int RunSheetWalk(const SheetWalkOptions& options, std::ostream& out, std::ostrea
   if (!options.lmFile.empty() &&
       !PublishLmValues(system.get(), lmValues, options.lmFile.filename().string(), "sheet", out, err))
     return 1;
-  if (!options.pdl.empty() && !SetInstalledPageLanguage(system, options.pdl, err)) return 1;
+  // Under the PostScript core driver the printer's page language is
+  // PostScript, as kphost print makes it.
+  const std::string pdl = options.postScript ? "PS" : options.pdl;
+  if (!pdl.empty() && !SetInstalledPageLanguage(system, pdl, err)) return 1;
+  // With --wait the clock moves only when the script says so, so that the
+  // pages' timers fall due exactly then.
+  for (const SheetAction& action : options.actions)
+    if (action.kind == SheetAction::Kind::kWait) system.get().clock().SetVirtual();
 
   std::map<std::string, int> ids;
   std::set<int> menuButtons;
@@ -2017,6 +2093,25 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.kind = SheetAction::Kind::kClick;
       if (!value(action.control)) return Usage(err, "--click needs a value (CONTROL)");
       action.text = "--click " + action.control;
+      options.actions.push_back(action);
+    } else if (arg == "--wait" || arg == "--bidi-link") {
+      SheetAction action;
+      std::string text;
+      if (!value(text)) return Usage(err, arg + " needs a value (" + (arg == "--wait" ? "MS" : "N or none") + ")");
+      action.text = arg + " " + text;
+      const bool number = !text.empty() && text.size() <= 10 &&
+                          text.find_first_not_of("0123456789") == std::string::npos &&
+                          std::stoull(text) <= 0xFFFFFFFFull;
+      if (arg == "--wait") {
+        if (!number || std::stoull(text) == 0)
+          return Usage(err, "--wait takes milliseconds from 1, not '" + text + "'");
+        action.kind = SheetAction::Kind::kWait;
+        action.ms = static_cast<uint32_t>(std::stoull(text));
+      } else {
+        if (!number && text != "none") return Usage(err, "--bidi-link takes a number or none, not '" + text + "'");
+        action.kind = SheetAction::Kind::kBidiLink;
+        if (number) action.link = static_cast<uint32_t>(std::stoull(text));
+      }
       options.actions.push_back(action);
     } else if (arg == "--file") {
       SheetAction action;

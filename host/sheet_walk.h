@@ -1,7 +1,8 @@
 // kphost sheet: the sample model installed, the user-interface plug-in the
 // sample driver lists copied into the driver directory, and the stand-in
 // core driver's user-interface protocol walked on it (the Unidrv core, or
-// the PostScript one with --core ps), each step and answer printed: the
+// the PostScript one with --core ps, under which the printer's page
+// language, PDLKind, is PS), each step and answer printed: the
 // class factory, the plug-in object, GetInfo, PublishDriverInterface with
 // the core helper and then the core UI, the printer's initialisation event
 // (played once, as the spooler plays it when it installs the printer) with
@@ -79,6 +80,15 @@
 //                       preview did (whether it drags and the offsets it
 //                       wrote; "not taken" from any other control) and the
 //                       texts of the dialog's items 41038 and 41040
+//   --bidi-link N|none  the status tool's report of the printer link: the
+//                       REG_DWORD "BidiLink" N written under the printer's
+//                       per-printer key "Printer Bidi" (none: deleted)
+//   --wait MS           the clock moved on by MS milliseconds and the due
+//                       window timers run (the clock is virtual in a run
+//                       with --wait: time moves only here)
+// After each action, every program start (CreateProcessW) and ShellExecuteW
+// call the plug-in made meanwhile is printed with its arguments:
+//     shell execute: verb "open", file "https://...", parameters "", show 5
 // CONTROL is a dialog item id as the trees print it or a layout name of the
 // sample's layout (its "*Resource:" item). --answer REPLY (yes, no, ok or
 // cancel) gives the replies of the message boxes, one per box in the order
@@ -122,8 +132,10 @@
 // sheet's pages then read it as their settings.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <ostream>
 #include <string>
@@ -141,12 +153,13 @@ inline constexpr char kSheetSynopsis[] =
     "       [--watermarks] [--forms] [--snapshot DIR] [--pictures DIR]\n"
     "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
     "               --file PATH | --colour RRGGBB|cancel | --font FACE/POINTS|cancel | --down CONTROL=X,Y |\n"
-    "               --move X,Y | --up";
+    "               --move X,Y | --up | --bidi-link N|none | --wait MS";
 inline constexpr char kSheetDescription[] =
     "  install the sample model as demo does, copy the user-interface plug-in the sample\n"
     "  driver lists into the driver directory and load it as the core driver does (Unidrv,\n"
-    "  or PostScript with --core ps; --pdl PCL|QWL first stores that page language as the\n"
-    "  printer's property PDLKind), printing each step and the plug-in's answer (class\n"
+    "  or PostScript with --core ps, which makes the printer's page language PS; --pdl PCL|QWL\n"
+    "  first stores that page language as the printer's property PDLKind), printing each\n"
+    "  step and the plug-in's answer (class\n"
     "  factory, plug-in object, GetInfo, PublishDriverInterface with the core helper and\n"
     "  then the core UI, the printer's initialisation event with the font-substitution\n"
     "  table it leaves (Unidrv: the one stored in the printer data; PostScript: the core\n"
@@ -167,7 +180,11 @@ inline constexpr char kSheetDescription[] =
     "  actions up to --ok or --cancel, and the mouse steps --down CONTROL=X,Y, --move X,Y\n"
     "  and --up (the left button held from --down to --up), each printed with what a\n"
     "  watermark preview did and the texts of items 41038 and 41040; a watermark preview on\n"
-    "  a page or dialog is described below its tree; --answer yes|no|ok|cancel replies to\n"
+    "  a page or dialog is described below its tree; --bidi-link N|none writes (or deletes)\n"
+    "  the status tool's REG_DWORD \"BidiLink\" under the printer's key \"Printer Bidi\", and\n"
+    "  --wait MS moves the clock (virtual in a run with --wait) on by MS milliseconds and\n"
+    "  runs the window timers that fall due; each action prints the program starts and\n"
+    "  ShellExecuteW calls it made; --answer yes|no|ok|cancel replies to\n"
     "  the message boxes in turn; --apply ends the sheet with OK and shows the DEVMODE and\n"
     "  the PJL job header that result (without it the sheet is cancelled); --reopen then opens\n"
     "  the sheet again on the DEVMODE it gave back, prints its first page's preparation and\n"
@@ -196,7 +213,8 @@ inline constexpr char kSheetDescription[] =
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
   enum class Kind {
-    kPage, kSet, kClick, kOk, kCancel, kFile, kColour, kFont, kDown, kMove, kUp, kItem, kPushItem, kPushExtension
+    kPage, kSet, kClick, kOk, kCancel, kFile, kColour, kFont, kDown, kMove, kUp, kItem, kPushItem, kPushExtension,
+    kWait, kBidiLink
   };
   Kind kind = Kind::kClick;
   // --set, --click, --down: an item id or a layout name; --move, --up: the
@@ -212,6 +230,10 @@ struct SheetAction {
   // --down, --move: the point in the control's client pixels.
   int x = 0;
   int y = 0;
+  // --wait: the milliseconds the clock moves on.
+  uint32_t ms = 0;
+  // --bidi-link: the DWORD written as "BidiLink"; unset: the value deleted.
+  std::optional<uint32_t> link;
 };
 
 struct SheetWalkOptions {

@@ -1146,10 +1146,10 @@ TEST_F(SheetWalkTest, TheDrawnControlsArePicturedUnderTheirNames) {
   std::sort(written.begin(), written.end());
   // The sample's controls that draw: the orientation picture, the image-type
   // preview, the special pages' Add pictures and page-order arrows, the
-  // finishing preview, the watermark tab's preview and the basic tab's
-  // favorites combo.
-  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T004_Orientation.bmp", "BMP_T009_ImageTypePreview.bmp",
-                                               "BMP_T010_AddCovers.bmp", "BMP_T010_AddExceptions.bmp",
+  // finishing preview, the watermark tab's preview, the basic tab's
+  // favorites combo and the paper tab's web-site picture.
+  EXPECT_EQ(written, (std::vector<std::string>{"BMP_T003_Corporation.bmp", "BMP_T004_Orientation.bmp",
+                                               "BMP_T009_ImageTypePreview.bmp", "BMP_T010_AddCovers.bmp", "BMP_T010_AddExceptions.bmp",
                                                "BMP_T010_AddInserts.bmp", "BMP_T013_FinishingBitmap.bmp",
                                                "BMP_T014_wmPreviewBitmap.bmp", "BTN_T010_DecreasePageOrder.bmp",
                                                "BTN_T010_IncreasePageOrder.bmp", "CMB_T003_SelectFavoriteName.bmp"}));

@@ -220,8 +220,11 @@ std::unique_ptr<CCtrlBase> PrinterStatus(const ControlArgs& a, const ControlRow&
 std::unique_ptr<CCtrlBase> AboutLogo(const ControlArgs& a, const ControlRow&, HandedOver&) {
   return New<CBitmapCtrl_CorporationLogo>(a.owner, a.dataMgr, a.dialog, a.name, GetAboutCommentText(a.dataMgr));
 }
-std::unique_ptr<CCtrlBase> DeleteWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
-  return New<CButton_DelWM>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);
+// The delete button looks the process-wide list up at each use rather than
+// keeping the one handed over, which the process may renew while the page
+// lives.
+std::unique_ptr<CCtrlBase> DeleteWatermark(const ControlArgs& a, const ControlRow&, HandedOver&) {
+  return New<CButton_DelWM>(a.owner, a.dataMgr, a.dialog, a.name, a.page, nullptr);
 }
 std::unique_ptr<CCtrlBase> DefaultWatermark(const ControlArgs& a, const ControlRow&, HandedOver& handed) {
   return New<CButton_DefaultWatermark>(a.owner, a.dataMgr, a.dialog, a.name, a.page, handed.watermarkList);

@@ -111,7 +111,7 @@ TEST_F(SampleLayoutTest, SheetsListTheirTabsAndTheDialogBelowTheBasicTab) {
                           "DLG_D048_EditSetting", "TAB_T004_Layout", "DLG_D071_Margins", "DLG_D059_TrimmerSquareFold", "TAB_T005_Graphics",
                           "TAB_T014_WatermarkForm", "DLG_D026_EditWatermark", "TAB_T010_SpecialPages", "TAB_T009_Color",
                           "DLG_D241_ColorProfiles", "CTAB_C002_ProFileSettings", "TAB_T007_Advanced", "DLG_D043_SpecifyPage", "DLG_D044_SpecifyCollate",
-                          "TAB_T003_PaperOutput", "DLG_D010_MixedSizeSettings", "TAB_T013_Basic",
+                          "TAB_T003_PaperOutput", "DLG_D010_MixedSizeSettings", "DLG_D029_About", "TAB_T013_Basic",
                           "DLG_D002_SecurePrint", "DLG_D016_BookletCreation",
                           "DLG_D008_SeparatorsCovers", "DLG_D001_Accounting", "TAB_T019_General",
                           "TAB_T006_LayoutWatermark", "TAB_T005_Device",
@@ -136,7 +136,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   std::set<std::string> controls;
   Names pages;
   for (const char* hierarchy : {"DOCPROP", "DEVPROP"}) ASSERT_TRUE(handler_.EnumTopLevels(hierarchy, pages));
-  constexpr size_t kSamplePagesAndDialogs = 35;
+  constexpr size_t kSamplePagesAndDialogs = 36;
   ASSERT_EQ(pages.size(), kSamplePagesAndDialogs);
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
@@ -264,7 +264,13 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "WatermarkSummary", "SelectWatermarkMenu", "MultipleUp", "ImageOrder",
                                   // The Color tab's colour profile sheet.
                                   "ColorProfilesDialog", "ProFileSettings", "ProfileMonitor", "ProfileInputImage",
-                                  "ProFileBrowseButton"};
+                                  "ProFileBrowseButton",
+                                  // The paper tab's status and web links, the About dialog's
+                                  // texts, banner and web button.
+                                  "InvokeBidi", "AboutDialog", "BidiLinkPicture", "CorporationPicture",
+                                  "AboutText", "CorporateLogo", "ExecuteWebSite",
+                                  // The watermark tab's Edit and Delete buttons.
+                                  "EditWatermarkDialog", "DeleteWatermark"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -278,7 +284,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 239u);
+  EXPECT_EQ(controls.size(), 252u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

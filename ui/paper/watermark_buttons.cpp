@@ -1,6 +1,7 @@
 #include "ui/paper/watermark_buttons.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "framework/constraints/cst_messages.h"
@@ -14,6 +15,21 @@
 #include "ui/watermark/watermark_selection.h"
 
 namespace sheetui {
+namespace {
+
+// The dialog item of the layout item `name`; false when the layout does not
+// hold it (the layout data refuses a name it does not know by throwing).
+bool FindLayoutItem(Kppf::IDataMgr* dataMgr, const char* name, UINT& id) {
+  std::u16string module;
+  try {
+    return dataMgr->GetResource(name, "Resource", module, id);
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 bool MayAddWatermark(Kppf::CWaterMarkList* list, Kppf::IDataMgr* dataMgr) {
   return list && list->GetTotalCount() < list->GetCapacity(dataMgr);
 }
@@ -46,19 +62,23 @@ LRESULT CButton_EditWM::OnCommand(CMsgInfo& message) {
 
 // ---- CButton_DelWM
 
+Kppf::CWaterMarkList* CButton_DelWM::List() {
+  return m_list ? m_list : Kppf::CWaterMarkList::GetInstance(m_dataMgr);
+}
+
 void CButton_DelWM::SetState(int32_t state, HWND window) {
-  const bool predefined = state != kDspStateHidden && state != kDspStateDisabled && m_list &&
-                          m_list->IsPreDefined(CurrentWatermarkName(m_dataMgr));
+  Kppf::CWaterMarkList* list = state != kDspStateHidden && state != kDspStateDisabled ? List() : nullptr;
+  const bool predefined = list && list->IsPreDefined(CurrentWatermarkName(m_dataMgr));
   CButton::SetState(DeleteButtonState(state, predefined), window);
 }
 
 LRESULT CButton_DelWM::OnCommand(CMsgInfo& message) {
   bool answer = true;
   if (Kppf::CCstMessage_36(m_dataMgr, StringModuleNames(m_dataMgr), GetDialogWindow(), kWatermarkName).Show() == IDOK) {
-    answer = m_list && SUCCEEDED(m_list->DeleteUser(m_dataMgr, CurrentWatermarkName(m_dataMgr)));
-    std::u16string module;
+    Kppf::CWaterMarkList* list = List();
+    answer = list && SUCCEEDED(list->DeleteUser(m_dataMgr, CurrentWatermarkName(m_dataMgr)));
     UINT id = 0;
-    if (m_dataMgr->GetResource(kWatermarkListItem, "Resource", module, id)) {
+    if (FindLayoutItem(m_dataMgr, kWatermarkListItem, id)) {
       if (HWND list = GetDlgItem(GetDialogWindow(), static_cast<int>(id))) SetFocus(list);
     }
   }
@@ -77,11 +97,9 @@ void CButton_DefaultT014::OnDefault() {
 
 bool CListBox_WaterMark::Initialize(CToolTip* toolTip) {
   if (GetDspInfo()) return true;
-  auto info = std::make_unique<CDspInfo_WaterMarkList>(m_dataMgr, nullptr);
-  std::string feature;
-  if (!m_dataMgr->GetFeature(GetName(), feature)) feature.clear();
-  info->SetFeature(feature);
-  SetDspInfo(std::move(info));
+  // Bound at the first refresh, as every control's display information is:
+  // that rebinding is what fills the list's window.
+  SetDspInfo(std::make_unique<CDspInfo_WaterMarkList>(m_dataMgr, nullptr));
   if (toolTip && GetWindow()) toolTip->AddWindow(GetWindow());
   if (!IsInLayout()) {
     SetState(kDspStateHidden, nullptr);
@@ -103,9 +121,8 @@ void CListBox_WaterMark::ApplyChanges(uint32_t flags, bool synced) {
 }
 
 LRESULT CListBox_WaterMark::OnDoubleClick() {
-  std::u16string module;
   UINT id = 0;
-  if (!m_dataMgr->GetResource(kEditWatermarkButton, "Resource", module, id)) return 0;
+  if (!FindLayoutItem(m_dataMgr, kEditWatermarkButton, id)) return 0;
   const HWND button = GetDlgItem(GetDialogWindow(), static_cast<int>(id));
   if (button && IsWindowEnabled(button)) PostMessageW(GetDialogWindow(), WM_COMMAND, id, 0);
   return 1;

@@ -50,8 +50,8 @@ class CButton_EditWM : public CButton {
 
 class CButton_DelWM : public CButton {
  public:
-  // `list` (may be null: none is predefined, nothing can be deleted) is not
-  // owned.
+  // `list` is not owned; null: the data manager's process-wide list, looked
+  // up at each use (the process may renew it while the page lives).
   CButton_DelWM(Kppf::CSystemUIInfo* owner, Kppf::IDataMgr* dataMgr, HWND dialog, const std::string& name,
                 const std::string& page, Kppf::CWaterMarkList* list)
       : CButton(owner, dataMgr, dialog, name, page), m_list(list) {}
@@ -64,6 +64,8 @@ class CButton_DelWM : public CButton {
   LRESULT OnCommand(CMsgInfo& message) override;
 
  private:
+  Kppf::CWaterMarkList* List();
+
   Kppf::CWaterMarkList* m_list;
 };
 
@@ -78,8 +80,9 @@ class CButton_DefaultT014 : public CButton {
 class CListBox_WaterMark : public CListBox {
  public:
   using CListBox::CListBox;
-  // Once: a CDspInfo_WaterMarkList bound to the control's feature; hidden
-  // (false) when the feature is not in the layout.
+  // Once: a CDspInfo_WaterMarkList, bound to the control's feature at the
+  // first refresh (which fills the window); hidden (false) when the feature
+  // is not in the layout.
   bool Initialize(CToolTip* toolTip) override;
   // LBN_DBLCLK: OnDoubleClick. Otherwise the list's own handling, then the
   // preview settings set up anew.

@@ -274,43 +274,69 @@ TEST_F(WatermarkButtonsTest, AWatermarkAndEmphasisPrintingAsk) {
 TEST_F(WatermarkButtonsTest, TheListTakesTheWatermarkDisplayInformation) {
   dm_.itemFeatures[kWatermarkListItem] = "Watermark";
   dm_.features = {"Watermark"};
+  dm_.optionNames[{"Watermark", "None"}] = u"No watermark";
+  dm_.featureAttributes[{"Watermark", "DefaultOption"}] = {"None"};
+  DestroyWindow(list_window_);
+  list_window_ = MakeWindow(page_, WS_CHILD | WS_VISIBLE | LBS_NOTIFY, kListId, RECT{0, 0, 120, 100}, u"", u"ListBox");
   CListBox_WaterMark list(nullptr, &dm_, page_, kWatermarkListItem);
   list.Initialize(nullptr);
   EXPECT_NE(dynamic_cast<CDspInfo_WaterMarkList*>(list.GetDspInfo()), nullptr);
   CDspInfo* first = list.GetDspInfo();
   EXPECT_TRUE(list.Initialize(nullptr));
   EXPECT_EQ(list.GetDspInfo(), first);
+  // The first refresh binds the feature and fills the window, the
+  // no-watermark entry first.
+  list.InitDisplay(nullptr);
+  ASSERT_GE(SendMessageW(list_window_, LB_GETCOUNT, 0, 0), 1);
+  char16_t text[64] = {};
+  SendMessageW(list_window_, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(std::u16string(text), u"No watermark");
 }
 
 // The defaults button: the page's own defaults, then those of the editor
-// layout with its child items.
+// layout with its child items (asked for without recursion).
 TEST_F(WatermarkButtonsTest, DefaultsAlsoResetTheEditorLayout) {
   class LayoutData : public testing::ScriptedDataMgr {
    public:
-    bool EnumLayoutTree(const std::string& item, std::list<std::string>& names, bool) override {
+    bool EnumLayoutTree(const std::string& item, std::list<std::string>& names, bool recurse) override {
       asked.push_back(item);
       if (item != "DLG_D026_EditWatermark") return false;
+      recursive |= recurse;
       names.push_back("EDT_D026_Text");
+      names.push_back("CMB_D026_wmType");
       return true;
     }
     std::vector<std::string> asked;
+    bool recursive = false;
   };
   LayoutData data;
-  data.features = {"wmText", "Copies"};
-  data.layout["DLG_D026_EditWatermark"] = {"EDT_D026_Text"};
+  data.features = {"wmText", "wmType", "Copies"};
+  data.layout["DLG_D026_EditWatermark"] = {"EDT_D026_Text", "CMB_D026_wmType"};
   data.boundFeatures["EDT_D026_Text"] = {"wmText"};
+  data.boundFeatures["CMB_D026_wmType"] = {"wmType"};
   data.boundFeatures["TAB_T014_WatermarkForm"] = {};
-  data.featureAttributes[{"wmText", "DefaultOption"}] = {"Draft"};
-  data.featureAttributes[{"wmText", "*OEMDataType:"}] = {"STR"};
-  data.featureAttributes[{"Copies", "DefaultOption"}] = {"1"};
-  data.featureAttributes[{"Copies", "*OEMDataType:"}] = {"INT"};
-  data.current = {{"wmText", "Secret"}, {"Copies", "3"}};
+  struct Setting {
+    const char* feature;
+    const char* type;
+    const char* byDefault;
+    const char* current;
+  };
+  const Setting settings[] = {{"wmText", "STR", "Draft", "Secret"},
+                              {"wmType", "STR", "Text", "Bitmap"},
+                              {"Copies", "INT", "1", "3"}};
+  for (const Setting& setting : settings) {
+    data.featureAttributes[{setting.feature, "DefaultOption"}] = {setting.byDefault};
+    data.featureAttributes[{setting.feature, "*OEMDataType:"}] = {setting.type};
+    data.current[setting.feature] = setting.current;
+  }
   CButton_DefaultT014 button(nullptr, &data, page_, "BTN_T014_Defaults", "TAB_T014_WatermarkForm");
   button.OnDefault();
   EXPECT_NE(std::find(data.asked.begin(), data.asked.end(), "DLG_D026_EditWatermark"), data.asked.end());
-  // The editor's setting goes back to its default; a setting of no page
-  // walked keeps its value.
+  EXPECT_FALSE(data.recursive);
+  // Each of the editor's settings goes back to its default; a setting of no
+  // page walked keeps its value.
   EXPECT_EQ(data.current["wmText"], "Draft");
+  EXPECT_EQ(data.current["wmType"], "Text");
   EXPECT_EQ(data.current["Copies"], "3");
 }
 
