@@ -116,6 +116,57 @@ TEST_F(SheetBookletPosterTest, TheReopenedSheetShowsTheSettingsTheDevmodeKept) {
                       "sheet ended: CPSUI_CANCEL"});
 }
 
+// The poster, its mode and the zoom travel with the document's DEVMODE: A4
+// on a 2 x 2 poster of the Letter output paper overflows from 200 percent
+// on, so the applied sheet warns when the zoom is committed (message 25,
+// without the zoom in its list) and the sheet opened again on that DEVMODE
+// warns at its opening (message 34, the zoom listed); 150 percent fits and
+// neither sheet warns.
+TEST_F(SheetBookletPosterTest, AReopenedSheetWarnsOfThePosterItWasLeftWith) {
+  const std::string settings = "Paper Size: A4Output Paper Size: LetterZoom the application's pages: On";
+  struct Case {
+    const char* zoom;
+    bool warned;
+  };
+  for (const Case& c : {Case{"400", true}, Case{"200", true}, Case{"150", false}}) {
+    SCOPED_TRACE(c.zoom);
+    std::vector<std::string> args = {"--pdl",  "QWL", "--page", std::to_string(kJobPage), "--set",
+                                     "CMB_T013_PageLayout=Poster", "--set",
+                                     std::string("EDT_T013_SpecifyZoomValue=") + c.zoom};
+    if (c.warned) args.insert(args.end(), {"--answer", "ok", "--answer", "ok"});
+    args.insert(args.end(), {"--apply", "--reopen"});
+    std::string out, err;
+    ASSERT_EQ(Run(args, out, err), 0) << out << err;
+    const std::string changed = std::string("message box \"Poster\": \"With Zoom '") + c.zoom +
+                                "' the zoomed page is larger than the poster; part of it is not printed:" + settings +
+                                "Poster Mode: 2 x 2\" -> ok";
+    const std::string opening = "message box \"Poster\": \"The zoomed page is larger than the poster; part of it is "
+                                "not printed:" +
+                                settings + "Zoom: " + c.zoom + "Poster Mode: 2 x 2\" -> ok";
+    const size_t reopened = out.find("the sheet opened again on the DEVMODE it gave back:");
+    ASSERT_NE(reopened, std::string::npos) << out;
+    // The DEVMODE the applied sheet gave back holds them in its section.
+    ExpectInOrder(out.substr(0, reopened),
+                  {"DEVMODE after the sheet:", "    SpecifyZoomValue: &Zoom",
+                   std::string("      \"") + c.zoom + "\" (a text)  [plug-in section, at byte 7]",
+                   "    PageLayout: Page Layout", "      Poster: Poster  [plug-in section, at byte 9]"});
+    EXPECT_EQ(Count(out, "message box "), c.warned ? 2u : 0u) << out;
+    if (c.warned) {
+      const size_t first = out.find(changed);
+      const size_t second = out.find(opening);
+      EXPECT_LT(first, reopened) << out;
+      EXPECT_NE(second, std::string::npos) << out;
+      EXPECT_GT(second, reopened) << out;
+    }
+    // The reopened sheet shows the layout and the zoom it was given back.
+    const std::string again = out.substr(reopened);
+    EXPECT_NE(again.find(std::string("    Edit #2951 \"") + c.zoom + "\" enabled visible tip: \"Zoom:\""),
+              std::string::npos)
+        << again;
+    EXPECT_NE(again.find("    ComboBox #2953 \"Poster\" enabled visible"), std::string::npos) << again;
+  }
+}
+
 // --reopen opens the applied document's sheet again.
 TEST_F(SheetBookletPosterTest, ReopeningNeedsAnAppliedDocumentSheet) {
   struct Case {

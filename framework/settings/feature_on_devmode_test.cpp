@@ -559,7 +559,9 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
   // STR(32) 64 bytes; features without *DMOrder: sort first, and "11" sorts
   // before "9", "9" before "90", "90" before "91" and "99" before "990".
   // The job type and the driver's own job mark are BYTEs; the secure-print
-  // user ID and passcode are kept per user, outside the section.
+  // user ID and passcode are kept per user, outside the section. The
+  // application zoom, its value (a WORD), the page layout and the poster
+  // mode ("996") follow them.
   // The watermark's settings come last in either part ("999"), in the
   // description's order: its texts in UTF-16 (name 64 units, text 65 and
   // bitmap path 261, as a watermark record holds them with the
@@ -585,15 +587,18 @@ TEST_F(FeatureOnDevmodeTest, SampleModelLayout) {
     }
     return std::pair{out, at};
   };
-  const auto [uniWatermark, uniEnd] = watermark(6);
-  EXPECT_EQ(layout(uni), "CustomPageWidth@0 CustomPageLength@2 JobType@4 DocEventCreateJobType@5 " + uniWatermark);
+  const auto [uniWatermark, uniEnd] = watermark(11);
+  EXPECT_EQ(layout(uni),
+            "CustomPageWidth@0 CustomPageLength@2 JobType@4 DocEventCreateJobType@5 ApplicationZoom@6 "
+            "SpecifyZoomValue@7 PageLayout@9 PosterMode@10 " +
+                uniWatermark);
   EXPECT_EQ(uniSize, uniEnd);
-  const auto [psWatermark, psEnd] = watermark(84);
+  const auto [psWatermark, psEnd] = watermark(89);
   EXPECT_EQ(layout(ps),
             "CustomPageWidth@0 CustomPageLength@2 Resolution@4 Duplex@6 ImageCompression@7 OutputColor@8 "
             "ColorAdjustMode@9 ColorAdjustTarget@10 ColorBrightness@11 ColorSaturation@12 ColorContrast@13 "
             "ColorCorrection@14 ProColorTemperature@15 ProGammaCorrection@16 ColorProfileUse@17 ColorProfile@18 "
-            "JobType@82 DocEventCreateJobType@83 " +
+            "JobType@82 DocEventCreateJobType@83 ApplicationZoom@84 SpecifyZoomValue@85 PageLayout@87 PosterMode@88 " +
                 psWatermark);
   EXPECT_EQ(psSize, psEnd);
   // No secret of the sample (a value marked *Security: Encrypt) is kept in

@@ -617,6 +617,39 @@ TEST_F(PreparationTest, TheOpeningPosterCheckFollowsTheDocumentsRules) {
   sys_->messageBoxes().SetOnShow(nullptr);
 }
 
+// The sample keeps the page layout, the poster mode and the zoom in the
+// DEVMODE's section: what an earlier sheet's model left there reaches the
+// model of a sheet opened on that DEVMODE, outlasts the load of the stored
+// settings, and its opening check warns of it, the zoom among the settings
+// listed.
+TEST_F(PreparationTest, TheOpeningPosterCheckReadsThePosterTheDevmodeHolds) {
+  ASSERT_NO_FATAL_FAILURE(LoadModel());
+  sys_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK});
+  data_.loaded = {{"PDLKind", "QWL"}, {"PaperSize", "A4"}};
+  {
+    Kppf::CDeviceModelMgr earlier;
+    earlier.SetDeviceDescription(description_.get());
+    earlier.SetPublicDevmode(&publicDevmode());
+    earlier.SetPrinter(printer_);
+    earlier.SetCoreHelperUni(uni_.get());
+    earlier.SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section_.data()));
+    ASSERT_EQ(earlier.Initialize(true), S_OK);
+    for (const auto& [feature, option] : std::vector<Setting>{
+             {"PageLayout", "Poster"}, {"PosterMode", "2x2"}, {"ApplicationZoom", "On"}, {"SpecifyZoomValue", "400"}})
+      ASSERT_EQ(earlier.SetCurrentOption(feature, option), S_OK) << feature;
+  }
+  EXPECT_EQ(data_.Option("PageLayout"), "Poster");
+  auto owner = Preferences();
+  Prepare(owner.get());
+  const std::vector<compat::MessageBoxRecord> shown = sys_->messageBoxes().Shown();
+  ASSERT_EQ(shown.size(), 1u) << Joined();
+  const std::string text = Kppf::WideToUtf8(shown[0].text);
+  EXPECT_NE(text.find("The zoomed page is larger than the poster"), std::string::npos) << text;
+  EXPECT_NE(text.find("Zoom: 400"), std::string::npos) << text;
+  EXPECT_NE(text.find("Poster Mode: 2 x 2"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Page Layout"), std::string::npos) << text;
+}
+
 // Without a security-marking record nothing is loaded for it; the rest runs.
 TEST_F(PreparationTest, WithoutASecurityMarkingRecordNothingIsLoadedForIt) {
   ASSERT_NO_FATAL_FAILURE(LoadModel());

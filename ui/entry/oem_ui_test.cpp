@@ -36,8 +36,9 @@ Kppf::PluginDevmodeHeader HeaderAt(const std::vector<BYTE>& devmode, size_t offs
 
 // The bytes of the sample's own features in the section: the custom size
 // (two WORDs) first, and last (their *DMOrder: sorts after the others) the
-// job type and the driver's own job mark (a BYTE each), then the
-// watermark's settings: name, text, bitmap path, font and six numbers in
+// job type and the driver's own job mark (a BYTE each), the application
+// zoom, its value, the page layout and the poster mode (BYTEs but the value,
+// a WORD), then the watermark's settings: name, text, bitmap path, font and six numbers in
 // UTF-16 (64, 65, 261, 200 and 16 units each) and seven choices as BYTEs.
 // Then the header and footer: six items on or off (BYTEs) with their
 // places (WORDs), the font's face and size in UTF-16 (32 and 16 units) and
@@ -45,12 +46,13 @@ Kppf::PluginDevmodeHeader HeaderAt(const std::vector<BYTE>& devmode, size_t offs
 // per user, outside the section.
 constexpr DWORD kSampleSectionData = 4;
 constexpr DWORD kSampleJobSectionData = 2;
+constexpr DWORD kSamplePosterSectionData = 1 + 2 + 1 + 1;
 constexpr DWORD kSampleWatermarkSectionData = 2 * (64 + 65 + 261 + 200 + 6 * 16) + 7;
 constexpr DWORD kSampleHeaderFooterSectionData = 6 * (1 + 2) + 2 * (32 + 16) + 3;
 // The section with the test's own one-byte feature between them.
 constexpr DWORD kSectionSizeWithTestFeature =
-    Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1 + kSampleJobSectionData + kSampleWatermarkSectionData +
-    kSampleHeaderFooterSectionData;
+    Kppf::kPluginDevmodeHeaderSize + kSampleSectionData + 1 + kSampleJobSectionData + kSamplePosterSectionData +
+    kSampleWatermarkSectionData + kSampleHeaderFooterSectionData;
 
 // A feature kept in the plug-in's section: one byte, default 1.
 constexpr char kSectionFeature[] = R"(*Feature: TonerSave

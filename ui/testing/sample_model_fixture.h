@@ -5,7 +5,9 @@
 // over its PostScript features when a test sets postScript_), and the four
 // collaborators the plug-in's data manager serves: a real device-model
 // manager, the main constraint handler, the layout handler and the resource
-// handler, with the plug-in's data manager over them.
+// handler, with the plug-in's data manager over them. The device-model
+// manager works on the core driver's DEVMODE and the plug-in's section of the
+// printer's default DEVMODE.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +24,13 @@
 #include "framework/constraints/cst_handler.h"
 #include "framework/manager/device_model_mgr.h"
 #include "framework/model/device_description_binary.h"
+#include "framework/model/description_cache.h"
 #include "framework/model/device_description_plugin_bin.h"
 #include "framework/model/dxd_tree.h"
 #include "framework/platform/resource_handler.h"
 #include "framework/platform/text_conv.h"
+#include "framework/settings/devmode_handler.h"
+#include "framework/settings/plugin_devmode_section.h"
 #include "framework/testing/framework_fixture.h"
 #include "host/standin/core_helper.h"
 #include "host/standin/core_public.h"
@@ -88,15 +93,45 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
       bind(*uni_);
     }
 
-    manager_ = MakeModelMgr();
-    manager_->SetDeviceDescription(description_.get());
-    manager_->SetPublicDevmode(&publicDevmode());
-    manager_->SetPrinter(printer_);
-    if (postScript_) {
-      manager_->SetCoreHelperPS(ps_.get());
-    } else {
-      manager_->SetCoreHelperUni(uni_.get());
+    // A sheet works on a DEVMODE whose plug-in section holds the settings
+    // kept there: the printer's default one, as the DEVMODE handler builds
+    // it over a device-model manager of its own, so that the test's manager
+    // has made no call yet.
+    const auto bindModel = [&](Kppf::CDeviceModelMgr& manager) {
+      manager.SetDeviceDescription(description_.get());
+      manager.SetPublicDevmode(&publicDevmode());
+      manager.SetPrinter(printer_);
+      if (postScript_) {
+        manager.SetCoreHelperPS(ps_.get());
+      } else {
+        manager.SetCoreHelperUni(uni_.get());
+      }
+    };
+    {
+      Kppf::CDeviceModelMgr defaults;
+      bindModel(defaults);
+      ASSERT_EQ(defaults.Initialize(true), S_OK);
+      Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
+      section_.assign(handler.GetPrivateDevmodeSize(), 0);
+      OEMDMPARAM params{};
+      params.cbSize = sizeof params;
+      params.hPrinter = printer_;
+      params.pPublicDMIn = &publicDevmode();
+      params.pPublicDMOut = &publicDevmode();
+      params.pOEMDMOut = section_.data();
+      params.cbBufSize = static_cast<DWORD>(section_.size());
+      ASSERT_EQ(handler.BuildDefault(&params, &defaults), S_OK);
     }
+    // The handler read the installed description and the defaults' reads
+    // loaded its resource modules: a module or file the test writes after
+    // Load (its own strings and templates, a preconfiguration) is read when
+    // first used, as without them.
+    Kppf::CResourceAccess::ReleaseModules();
+    Kppf::CDXDSingleton::ReleaseDescription();
+
+    manager_ = MakeModelMgr();
+    bindModel(*manager_);
+    manager_->SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section_.data()));
     ASSERT_EQ(manager_->Initialize(true), S_OK);
 
     cstHandler_ = Kppf::CCstHandler::Create(description_.get(), manager_.get());
@@ -171,6 +206,8 @@ class SampleModelTest : public Kppf::testing::FrameworkTest {
   HANDLE printer_ = nullptr;
   // The core driver's DEVMODE: its public part, then the core driver's own.
   std::vector<BYTE> coreDevmode_;
+  // The plug-in's section of the DEVMODE, with the description's defaults.
+  std::vector<BYTE> section_;
   std::unique_ptr<Kppf::CDeviceDescription_PlugIn_bin> description_;
   bool postScript_ = false;  // the PostScript core driver instead of Unidrv
   std::unique_ptr<kphost::StandInCoreHelperUni> uni_;

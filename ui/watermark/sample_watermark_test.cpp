@@ -5,7 +5,6 @@
 
 #include "compat/testing/message_box.h"
 #include "framework/model/device_model_mgr.h"
-#include "framework/settings/devmode_handler.h"
 #include "framework/settings/plugin_devmode_section.h"
 #include "ui/testing/sample_model_fixture.h"
 #include "ui/watermark/water_mark_list.h"
@@ -23,27 +22,11 @@ class SampleWatermarkTest : public sheetui::testing::SampleModelTest {
   void SetUp() override {
     Kppf::CWaterMarkList::ReleaseInstances();
     Load();
-    // The watermark's settings live in the plug-in's section of the
-    // DEVMODE: the printer's default one, as the DEVMODE handler builds it.
-    Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
-    section_.assign(handler.GetPrivateDevmodeSize(), 0);
-    OEMDMPARAM params{};
-    params.cbSize = sizeof params;
-    params.hPrinter = printer_;
-    params.pPublicDMIn = &publicDevmode();
-    params.pPublicDMOut = &publicDevmode();
-    params.pOEMDMOut = section_.data();
-    params.cbBufSize = static_cast<DWORD>(section_.size());
-    ASSERT_EQ(handler.BuildDefault(&params, manager_.get()), S_OK);
-    manager_->SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section_.data()));
-    ASSERT_EQ(manager_->Initialize(true), S_OK);
   }
   void TearDown() override {
     Kppf::CWaterMarkList::ReleaseInstances();
     SampleModelTest::TearDown();
   }
-
-  std::vector<BYTE> section_;
 };
 
 TEST_F(SampleWatermarkTest, ThePredefinedWatermarksApplyAndReadAsRecords) {

@@ -7,8 +7,6 @@
 #include "compat/testing/message_box.h"
 #include "framework/model/device_model_mgr.h"
 #include "framework/platform/text_conv.h"
-#include "framework/settings/devmode_handler.h"
-#include "framework/settings/plugin_devmode_section.h"
 #include "ui/controls/ctr_creator.h"
 #include "ui/dialogs/dsp_basic.h"
 #include "ui/dialogs/menu_entry.h"
@@ -35,20 +33,6 @@ class WatermarkTabsTest : public testing::PageTest {
   void SetUp() override {
     Kppf::CWaterMarkList::ReleaseInstances();
     ASSERT_NO_FATAL_FAILURE(LoadPages());
-    // The watermark's settings live in the plug-in's section of the
-    // DEVMODE: the printer's default one, as the DEVMODE handler builds it.
-    Kppf::CDevmodeHandler handler(printer_, Kppf::kPluginKindUi);
-    section_.assign(handler.GetPrivateDevmodeSize(), 0);
-    OEMDMPARAM params{};
-    params.cbSize = sizeof params;
-    params.hPrinter = printer_;
-    params.pPublicDMIn = &publicDevmode();
-    params.pPublicDMOut = &publicDevmode();
-    params.pOEMDMOut = section_.data();
-    params.cbBufSize = static_cast<DWORD>(section_.size());
-    ASSERT_EQ(handler.BuildDefault(&params, manager_.get()), S_OK);
-    manager_->SetPrivateDevmode(reinterpret_cast<Kppf::PluginDevmodeHeader*>(section_.data()));
-    ASSERT_EQ(manager_->Initialize(true), S_OK);
     sys_->messageBoxes().SetStandingReply(compat::MessageBoxReply{IDOK, false});
     // What the preview shows while the box is up.
     sys_->messageBoxes().SetOnShow([this](const compat::MessageBoxRecord&) { atBox_.push_back(Option("wmPreviewPaperSize")); });
@@ -139,7 +123,6 @@ class WatermarkTabsTest : public testing::PageTest {
   HWND layoutPage_ = nullptr;
   PROPSHEETPAGEW record_{};
   std::vector<std::string> atBox_;
-  std::vector<BYTE> section_;
 };
 
 TEST_F(WatermarkTabsTest, TheFactoryMakesTheWatermarkFormTab) {
