@@ -177,7 +177,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "SeparatorLocation04, SeparatorLocation05, SeparatorLocation06, SeparatorLocation07, SeparatorLocation08, "
        "SeparatorLocation09, SeparatorLocation10, SeparatorLocation11, SeparatorLocation12, SeparatorLocation13, "
        "SeparatorLocation14, SeparatorLocation15, SeparatorLocation16, SeparatorLocation17, SeparatorLocation18, "
-       "SeparatorLocation19, SeparatorLocation20, AccountingDialog; the core driver's own: "
+       "SeparatorLocation19, SeparatorLocation20, AccountingDialog, FileNameOneTime; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };
