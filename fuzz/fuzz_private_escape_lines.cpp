@@ -7,7 +7,8 @@
 // The first byte picks the code, the second how many of the bytes after it
 // are the output; a job-data block's listing
 // names at most one item per 8 bytes of the block, and never a passcode's
-// text (it is listed as ***).
+// text (it is listed as ***); the item kept of a fax cover sheet lies whole
+// inside the block.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -38,5 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (line.rfind(secret, 0) == 0) kpfuzz::Check(line == std::string(secret) + "***");
   }
   kpfuzz::Check(items <= input.size() / 8 + 1);
+  // The same bytes as a job-data block whose fax cover sheet (item 8195) the
+  // print keeps: found only whole inside the block.
+  std::vector<BYTE> cover;
+  if (kphost::FindJobDataItem(input.empty() ? nullptr : input.data(), input.size(), 8195, cover))
+    kpfuzz::Check(input.size() >= 28 && cover.size() <= input.size() - 28);
+  else
+    kpfuzz::Check(cover.empty());
   return 0;
 }

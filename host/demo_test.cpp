@@ -183,7 +183,7 @@ TEST(DemoTest, OptionToChangeIsCheckedAndApplied) {
        "ProfileMonitor, ProfileInputImage, MonitorICCSetting, InputImageICCSetting, ProFileBrowseTitle, "
        "ProFileBrowseButton, RegisterForm, FormBrowseFilter, FormBrowseTitle, FormFolder, FormOverlayName, "
        "InvokeBidi, BiDirectionalCommunication, BidiLinkPicture, CorporationPicture, AboutDialog, AboutText, "
-       "CorporateLogo, ExecuteWebSite; the core driver's own: "
+       "CorporateLogo, ExecuteWebSite, FileNameOneTime; the core driver's own: "
        "ColorMode, MediaType, PageProtect, Memory)\n"},
       {"Duplex=Sideways", 2, "kphost: Duplex has no option Sideways (its options: None, DuplexLongEdge, DuplexShortEdge)\n"},
   };

@@ -8,6 +8,8 @@
 
 #include "compat/spooler.h"
 #include "compat/testing/spooler.h"
+#include "framework/platform/kp_file.h"
+#include "framework/platform/temp_folder.h"
 #include "framework/platform/text_conv.h"
 #include "host/demo.h"
 #include "host/show.h"
@@ -166,6 +168,72 @@ std::filesystem::path FaxJobFile(const std::filesystem::path& out, size_t k) {
   std::filesystem::path file = out;
   file.replace_filename(out.stem().string() + "-" + std::to_string(k + 1) + out.extension().string());
   return file;
+}
+
+bool PlaceOneTimeFaxFile(const std::filesystem::path& file, std::u16string& path, size_t& bytes, std::ostream& err) {
+  std::string text;
+  if (!ReadText(file, text)) {
+    err << "kphost: print: --fax-file: cannot read " << file.string() << "\n";
+    return false;
+  }
+  if (text.empty() || text.size() > kMostOneTimeFaxBytes) {
+    err << "kphost: print: --fax-file: " << file.string() << " holds " << text.size()
+        << " bytes; a fax job takes 1 to " << kMostOneTimeFaxBytes << " bytes of destinations\n";
+    return false;
+  }
+  std::u16string folder;
+  if (!Kppf::GetUserTempFolder(folder) || folder.empty()) {
+    err << "kphost: print: --fax-file: the user has no temporary folder\n";
+    return false;
+  }
+  if (folder.back() != u'\\') folder += u'\\';
+  path = folder + compat::Utf8ToUtf16(kOneTimeFaxFileName);
+  Kppf::CKpFile target;
+  const bool written = target.Open(reinterpret_cast<LPCWSTR>(path.c_str()), 1) &&
+                       target.Write(text.data(), static_cast<DWORD>(text.size())) == text.size();
+  target.Close();
+  if (!written) {
+    err << "kphost: print: --fax-file: cannot write " << compat::Utf16ToUtf8(path) << "\n";
+    return false;
+  }
+  bytes = text.size();
+  return true;
+}
+
+bool OneTimeFaxFileLeft(const std::u16string& path) {
+  return GetFileAttributesW(reinterpret_cast<LPCWSTR>(path.c_str())) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool InstallHostFaxLibrary(compat::System& system, const std::filesystem::path& built, std::ostream& err) {
+  const std::u16string library = system.driverDirectory() + u"\\" + kHostFaxLibraryName;
+  const std::u16string help = system.driverDirectory() + u"\\" + kSampleHelpFileName;
+  std::error_code ec;
+  std::filesystem::copy_file(built, system.MapPath(library), std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec || built.empty()) {
+    err << "kphost: print: --fax-cover: cannot install the host's fax library " << built.string() << ": "
+        << (ec ? ec.message() : std::string("not built")) << "\n";
+    return false;
+  }
+  {
+    std::ofstream file(system.MapPath(help), std::ios::binary | std::ios::trunc);
+    file << "The sample printer's help.\n";
+    if (!file) {
+      err << "kphost: print: --fax-cover: cannot write the driver's help file\n";
+      return false;
+    }
+  }
+  std::optional<compat::SpoolerDriver> driver = system.spooler().FindDriver(kSampleDriver);
+  if (!driver) {
+    err << "kphost: print: the sample driver is not installed\n";
+    return false;
+  }
+  driver->dependentFiles.push_back(library);
+  driver->dependentFiles.push_back(help);
+  if (!system.spooler().AddDriver(*driver)) {
+    err << "kphost: print: --fax-cover: the sample driver does not take the fax library\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kphost

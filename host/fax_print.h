@@ -84,4 +84,34 @@ void ListFaxRecords(const pclxl::Job& job, std::ostream& out);
 // the first, "STEM-<k + 1>EXTENSION" beside it for the others.
 std::filesystem::path FaxJobFile(const std::filesystem::path& out, size_t k);
 
+// kphost print --fax-file FILE: the destinations of a fax job as another
+// program leaves them for one job, a file in the user's temporary folder
+// whose plain name the sample's per-user setting FileNameOneTime holds.
+inline constexpr char kOneTimeFaxFileFeature[] = "FileNameOneTime";
+inline constexpr char kOneTimeFaxFileName[] = "kphost-fax-destinations.txt";
+// The most bytes of destinations a job takes from the file.
+inline constexpr size_t kMostOneTimeFaxBytes = 25711;
+
+// Copies host file `file` into the user's temporary folder of the current
+// System as kOneTimeFaxFileName; `path` is where it lies there. False, with
+// the reason on `err`, when it cannot be read, is empty or larger than
+// kMostOneTimeFaxBytes, or cannot be written.
+bool PlaceOneTimeFaxFile(const std::filesystem::path& file, std::u16string& path, size_t& bytes, std::ostream& err);
+
+// Whether the file at `path` (of the current System) is still there.
+bool OneTimeFaxFileLeft(const std::u16string& path);
+
+// kphost print --fax-cover: the host's own fax library (host/faxlib) as
+// the sample's fax library, in the driver directory under the name the
+// sample's "*QFaxDLL:" gives; it answers at once with three destinations and
+// the data of a cover sheet. The driver is also given its help file, which
+// the fax library is told before any of its dialogs.
+inline constexpr char16_t kHostFaxLibraryName[] = u"KPFAXLIB.DLL";
+inline constexpr char16_t kSampleHelpFileName[] = u"KPSAMPLE.CHM";
+inline constexpr int kHostFaxDestinations = 3;
+
+// Installs the built library `built` and the help file; false, with the
+// reason on `err`, when they cannot be.
+bool InstallHostFaxLibrary(compat::System& system, const std::filesystem::path& built, std::ostream& err);
+
 }  // namespace kphost

@@ -954,6 +954,128 @@ TEST(KphostProgramTest, PrintSendsAFaxToEachDestination) {
   }
 }
 
+// kphost print --set JobType=Fax --fax-file: the destinations another
+// program left for the job in the user's temporary folder go into the job
+// header after the fax's mode line, and the job deletes the file (the print
+// fails when the file is left); a file the job cannot take is refused
+// before the print.
+TEST(KphostProgramTest, PrintTakesAFaxJobsDestinationsFromTheOneTimeFile) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path destinations = scratch.path() / "destinations.txt";
+  {
+    std::ofstream file(destinations, std::ios::binary);
+    file << "Harbour Office\n0100-555-2002\n";
+  }
+  const std::filesystem::path job = scratch.path() / "fax.prn";
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                             "JobType=Fax", "--fax-file", destinations.string(), "--out", job.string()},
+                            scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("fax destinations: 29 bytes of " + destinations.string() + " read by the job"),
+            std::string::npos)
+      << run.out;
+  const std::string bytes = ReadFileBytes(job);
+  kphost::pclxl::Job read;
+  kphost::pclxl::ReadError error;
+  ASSERT_TRUE(
+      kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), read, error))
+      << error.Text();
+  std::vector<std::string> lines;
+  for (std::string line : read.pjlLines) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    lines.push_back(line);
+  }
+  const auto mode = std::find(lines.begin(), lines.end(), "@PJL JOB MODE=DIRECTFAX");
+  ASSERT_NE(mode, lines.end()) << bytes.substr(0, 600);
+  const auto name = std::find(mode, lines.end(), "Harbour Office");
+  ASSERT_NE(name, lines.end());
+  ASSERT_NE(name + 1, lines.end());
+  EXPECT_EQ(name[1], "0100-555-2002");
+
+  struct Refused {
+    std::vector<std::string> options;
+    std::string content;
+    int code;
+    std::string error;
+  };
+  const std::vector<Refused> kRefused = {
+      {{}, "x\n", 2, "--fax-file goes with --set JobType=Fax"},
+      {{"--set", "JobType=Fax"}, "", 1, "holds 0 bytes; a fax job takes 1 to 25711 bytes"},
+      {{"--set", "JobType=Fax"}, std::string(25712, 'd'), 1, "holds 25712 bytes; a fax job takes 1 to 25711 bytes"},
+      {{"--set", "JobType=Fax", "--fax-destinations", "2"}, "x\n", 2, "--fax-file does not go with --fax-destinations"},
+  };
+  for (const Refused& c : kRefused) {
+    {
+      std::ofstream file(destinations, std::ios::binary | std::ios::trunc);
+      file << c.content;
+    }
+    std::vector<std::string> args = {"print", "--root", (scratch.path() / "root").string(), "--data", data};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    for (const std::string& a : {std::string("--fax-file"), destinations.string(), std::string("--out"), job.string()})
+      args.push_back(a);
+    const Ran refused = RunKphost(args, scratch.path());
+    EXPECT_EQ(refused.code, c.code) << c.error << "\n" << refused.err;
+    EXPECT_NE(refused.FirstErrorLine().find(c.error), std::string::npos) << refused.err;
+  }
+}
+
+// kphost print --set JobType=Fax --fax-cover through the stand-in Unidrv
+// core: the host's fax library answers the job's prompt with three
+// destinations, which go into the job header, and a cover sheet, which the
+// job data hands to the render plug-in as item 8195; the job's page
+// information lists the cover's page (A4, as the library chose) before the
+// document's two Letter pages.
+TEST(KphostProgramTest, PrintSendsAFaxCoverSheetBeforeTheDocumentsPages) {
+  Scratch scratch;
+  const std::string data = (SourceDir() / "data").string();
+  const std::filesystem::path job = scratch.path() / "fax.prn";
+  const Ran run = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data, "--set",
+                             "JobType=Fax", "--set", "PaperSize=LETTER", "--pages", "2", "--fax-cover", "--show",
+                             "--out", job.string()},
+                            scratch.path());
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nfax cover sheet: job-data item 8195 of "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n    item 8195 (fax cover sheet), "), std::string::npos) << run.out;
+  const std::string bytes = ReadFileBytes(job);
+  kphost::pclxl::Job read;
+  kphost::pclxl::ReadError error;
+  ASSERT_TRUE(
+      kphost::pclxl::ReadJob(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), read, error))
+      << error.Text();
+  const auto strip = [](std::vector<std::string> lines) {
+    for (std::string& line : lines)
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return lines;
+  };
+  const std::vector<std::string> header = strip(read.pjlLines);
+  const auto mode = std::find(header.begin(), header.end(), "@PJL JOB MODE=DIRECTFAX");
+  ASSERT_NE(mode, header.end());
+  const auto first = std::find(mode, header.end(), "Harbour Office");
+  ASSERT_NE(first, header.end());
+  ASSERT_GE(header.end() - first, 6);
+  EXPECT_EQ(std::vector<std::string>(first, first + 6),
+            (std::vector<std::string>{"Harbour Office", "0100-555-1001", "River Depot", "0100-555-1002", "Hill Works",
+                                      "0100-555-1003"}));
+  std::vector<std::string> pages;
+  bool physical = false;
+  for (const std::string& line : strip(read.trailerLines)) {
+    const std::string info = "@PJL COMMENT KPJOBINFO PAGEINFO=";
+    if (line.rfind(info, 0) == 0) pages.push_back(line.substr(info.size(), line.find(':') - info.size()));
+    physical = physical || line == "@PJL COMMENT KPJOBINFO PHYSICALPAGES=3";
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"SIZE[210.0X297.0]", "SIZE[215.9X279.4]", "SIZE[215.9X279.4]"}));
+  EXPECT_TRUE(physical) << "the cover's page and the document's two";
+
+  // The cover sheet's library answers only a fax job.
+  const Ran refused = RunKphost({"print", "--root", (scratch.path() / "root").string(), "--data", data,
+                                 "--fax-cover", "--out", job.string()},
+                                scratch.path());
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.FirstErrorLine().find("--fax-cover goes with --set JobType=Fax"), std::string::npos)
+      << refused.err;
+}
+
 // kphost print of six pages, four to a side, two-sided, in two collated
 // copies: the logical and physical pages' comments and tags, and the
 // job-information comment of the trailer, as --show lists them.

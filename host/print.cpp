@@ -1,6 +1,8 @@
 #include "host/print.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <iterator>
@@ -50,6 +52,11 @@
 #include "host/watermark.h"
 #include "ui/entry/data_mgr.h"
 #include "ui/watermark/water_mark_list.h"
+
+// The host's own fax library of --fax-cover, as the build made it.
+#ifndef KP_HOST_FAX_LIBRARY_PATH
+#define KP_HOST_FAX_LIBRARY_PATH ""
+#endif
 
 namespace kphost {
 namespace {
@@ -103,7 +110,12 @@ const char kDescription[] =
     "  own spool job and a RAW job on the same printer for every further one, each with its\n"
     "  header, its destination page and the document's pages; --out FILE takes the first,\n"
     "  FILE's name with -2, -3, ... the others, --port sends them in turn, and --show lists\n"
-    "  each with the texts of its destination page. --core ps prints through the stand-in\n"
+    "  each with the texts of its destination page. With --set JobType=Fax, --fax-file FILE\n"
+    "  leaves FILE in the user's temporary folder as the job's one-time fax file (the per-user\n"
+    "  setting FileNameOneTime names it), which the job reads into its header and deletes;\n"
+    "  --fax-cover installs the host's own fax library, which answers with three destinations and\n"
+    "  a cover sheet that the job data hands to the render plug-in (item 8195), and with --core ps\n"
+    "  --cover-out FILE writes the cover's PostScript page to FILE. --core ps prints through the stand-in\n"
     "  PostScript core instead (the printer's page language set to PS): the user-interface\n"
     "  plug-in's DevMode builds the DEVMODE (--set takes the PostScript core's features), the\n"
     "  plug-in runs the document events and hands its pieces of PostScript to the core (KQDo),\n"
@@ -384,6 +396,28 @@ void ListInjections(const ReadPostScriptJob& read, std::ostream& out) {
 // kphost print --core ps: the user-interface plug-in under the stand-in
 // PostScript core, whose render part writes the document as a PostScript
 // job with the plug-in's pieces of PostScript at their points.
+// The line of a fax job's cover sheet that job-data item 8195 carried
+// (`item`: its whole record, the used length first, the page's bytes from
+// offset 8); false, with the reason on `err`, when the job data carried
+// none or the record does not hold its page.
+bool ReportCoverSheet(const std::vector<BYTE>& item, const char* language, std::vector<BYTE>& page, std::ostream& out,
+                      std::ostream& err) {
+  if (item.empty()) {
+    err << "kphost: print: --fax-cover: the job data carried no cover sheet (item 8195)\n";
+    return false;
+  }
+  uint32_t used = 0;
+  if (item.size() >= 12) std::memcpy(&used, item.data(), sizeof used);
+  if (item.size() < 12 || used > item.size() - 12) {
+    err << "kphost: print: --fax-cover: item 8195 of " << item.size() << " bytes does not hold its page\n";
+    return false;
+  }
+  page.assign(item.begin() + 8, item.begin() + 8 + used);
+  out << "fax cover sheet: job-data item 8195 of " << item.size() << " bytes, a " << language << " page of " << used
+      << " bytes\n";
+  return true;
+}
+
 int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) {
   PrintDcLog log;
   std::vector<std::string> boxes;
@@ -400,6 +434,7 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
     std::vector<std::u16string> files;
     if (!InstallSampleModel(sys, options.data, files, err)) return 1;
     if (!CopyUiPlugin(system, files, options.uiPlugin, "print", uiListed, err)) return 1;
+    if (options.faxCover && !InstallHostFaxLibrary(sys, KP_HOST_FAX_LIBRARY_PATH, err)) return 1;
     CoreTables tables;
     std::string error;
     if (!LoadCoreTables(options.data / "sample" / "KPSAMPLE_PSCRIPT.features", tables, error)) {
@@ -548,6 +583,17 @@ int RunPostScriptPrint(const PrintOptions& options, std::ostream& out, std::ostr
     return 1;
   }
   out << "wrote the job to " << options.out.string() << "\n";
+  if (options.faxCover) {
+    std::vector<BYTE> cover;
+    if (!ReportCoverSheet(log.coverSheet, "PostScript", cover, out, err)) return 1;
+    if (!options.coverOut.empty()) {
+      if (!WriteFile(options.coverOut, cover)) {
+        err << "kphost: print: cannot write " << options.coverOut.string() << "\n";
+        return 1;
+      }
+      out << "wrote the cover sheet to " << options.coverOut.string() << "\n";
+    }
+  }
   if (!options.png.empty()) {
     file.close();
     int pictures = 0;
@@ -586,6 +632,8 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
   const std::u16string document = compat::Utf8ToUtf16(options.document);
   std::u16string jobInfoFile;
   std::vector<BYTE> block;
+  std::u16string faxFilePath;
+  size_t faxFileBytes = 0;
   {
     HostSystem system(options.root);
     compat::System& sys = system.get();
@@ -598,6 +646,7 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     if (!CopyRenderPlugin(system, files, options.plugin, "print", listed, source, err)) return 1;
     const bool fax = options.faxDestinations > 0;
     if (fax && !InstallFaxVariant(sys, options.data, err)) return 1;
+    if (options.faxCover && !InstallHostFaxLibrary(sys, KP_HOST_FAX_LIBRARY_PATH, err)) return 1;
     CoreTables tables;
     if (!(fax ? LoadFaxCoreTables(options.data, tables, err) : LoadSampleCoreTables(options.data, "print", tables, err)))
       return 1;
@@ -641,6 +690,10 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     if (!failed && setup.Publish() != S_OK) failed = "PublishDriverInterface";
     if (!failed && setup.BuildDevmode() != S_OK) failed = "DevMode";
     std::vector<std::pair<std::string, std::string>> modelSettings;
+    if (!options.faxFile.empty()) {
+      if (!PlaceOneTimeFaxFile(options.faxFile, faxFilePath, faxFileBytes, err)) return 1;
+      modelSettings.emplace_back(kOneTimeFaxFileFeature, kOneTimeFaxFileName);
+    }
     for (const std::string& setting : options.settings) {
       std::string feature, option;
       if (failed) break;
@@ -785,6 +838,8 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
     if (!failed && !jobInfoFile.empty() &&
         GetFileAttributesW(reinterpret_cast<LPCWSTR>(jobInfoFile.c_str())) != INVALID_FILE_ATTRIBUTES)
       failed = "reading the job-information file (the plug-in left it)";
+    if (!failed && !faxFilePath.empty() && OneTimeFaxFileLeft(faxFilePath))
+      failed = "reading the one-time fax file (the job left it)";
     sys.printerDcs().UnregisterDriver(kSampleDriver);
     if (const auto spooled = sys.spooler().FindJob(kSamplePrinter, jobId)) job = spooled->data;
     if (fax) faxJobs = FaxSpoolJobs(kSamplePrinter, jobId);
@@ -836,6 +891,14 @@ int RunPrint(const PrintOptions& options, std::ostream& out, std::ostream& err) 
       }
     }
     if (fax && ReportFaxJobs(options.faxDestinations, faxJobs, out, err) != 0) return 1;
+    if (options.faxCover) {
+      std::vector<BYTE> cover;
+      if (!ReportCoverSheet(log.coverSheet, "PCL XL", cover, out, err)) return 1;
+    }
+    if (!faxFilePath.empty())
+      out << "fax destinations: " << faxFileBytes << " bytes of " << options.faxFile.string()
+          << " read by the job from the one-time file " << compat::Utf16ToUtf8(faxFilePath)
+          << " of the user's temporary folder, deleted after it\n";
   }
 
   if (options.show) {
@@ -936,6 +999,10 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
       options.show = true;
       continue;
     }
+    if (arg == "--fax-cover") {
+      options.faxCover = true;
+      continue;
+    }
     if (arg == "--numbered") {
       options.numbered = true;
       continue;
@@ -947,7 +1014,8 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     static const char* const kValued[] = {"--root",  "--data",    "--set",      "--pages",           "--copies",
                                           "--out",   "--port",    "--device",   "--to",              "--owner",
                                           "--account", "--job-data", "--fax-destinations", "--special-pages",
-                                          "--document", "--answer", "--core", "--png"};
+                                          "--document", "--answer", "--core", "--png",
+                                          "--fax-file", "--cover-out"};
     bool known = false;
     for (const char* v : kValued) known = known || arg == v;
     if (!known) {
@@ -1008,6 +1076,10 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
         return Bad(err, "--fax-destinations takes a number of destinations from 1 to " +
                             std::to_string(kMostFaxDestinations) + ", not '" + value + "'");
       options.faxDestinations = destinations;
+    } else if (arg == "--fax-file") {
+      options.faxFile = value;
+    } else if (arg == "--cover-out") {
+      options.coverOut = value;
     } else if (arg == "--special-pages") {
       options.specialPages = value;
     } else if (arg == "--document") {
@@ -1030,7 +1102,7 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     // The PostScript core prints the document into a file, with the
     // document events and the plug-in's pieces of PostScript.
     for (const char* v : {"--port", "--device", "--to", "--owner", "--account", "--job-data", "--fax-destinations",
-                          "--special-pages", "--copies"})
+                          "--special-pages", "--copies", "--fax-file"})
       for (const std::string& g : given)
         if (g == v) return Bad(err, std::string(v) + " does not go with --core ps");
     if (options.host32 || options.shared || options.numbered)
@@ -1039,6 +1111,16 @@ int PrintCommand(const std::vector<std::string>& args, const std::filesystem::pa
     if (options.out.empty()) return Bad(err, "--core ps writes the job to --out FILE");
   }
   if (!options.png.empty() && !options.postScript) return Bad(err, "--png goes with --core ps");
+  if (!options.faxFile.empty() || options.faxCover) {
+    const std::string what = options.faxCover ? "--fax-cover" : "--fax-file";
+    bool faxJob = false;
+    for (const std::string& setting : options.settings) faxJob = faxJob || setting == "JobType=Fax";
+    if (!faxJob) return Bad(err, what + " goes with --set JobType=Fax");
+    if (options.faxDestinations > 0) return Bad(err, what + " does not go with --fax-destinations");
+    if (options.faxCover && !options.faxFile.empty()) return Bad(err, "--fax-file does not go with --fax-cover");
+  }
+  if (!options.coverOut.empty() && (!options.faxCover || !options.postScript))
+    return Bad(err, "--cover-out goes with --fax-cover and --core ps");
   if (options.owner.empty() != options.account.empty()) return Bad(err, "--owner and --account go together");
   if (!options.jobData.empty() && options.owner.empty()) return Bad(err, "--job-data goes with --owner and --account");
   if (options.shared && !options.host32) return Bad(err, "--shared goes with --host32");

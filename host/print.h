@@ -58,6 +58,18 @@ struct PrintOptions {
   // A fax to this many destinations (0: none) through the sample's fax
   // variant (host/fax_print.h).
   int faxDestinations = 0;
+  // --fax-file FILE (with --set JobType=Fax): the fax job's destinations
+  // from FILE, left in the user's temporary folder as the one-time file the
+  // per-user setting FileNameOneTime names (host/fax_print.h), which the
+  // job reads and deletes.
+  std::filesystem::path faxFile;
+  // --fax-cover (with --set JobType=Fax): the host's own fax library answers
+  // the fax job's prompt with three destinations and a cover sheet, whose
+  // page the job data hands to the render plug-in (host/fax_print.h).
+  bool faxCover = false;
+  // --cover-out FILE (with --fax-cover and --core ps): the cover sheet's
+  // PostScript page, as the job data carried it, into FILE.
+  std::filesystem::path coverOut;
   // The job's special pages (host/special_pages_job.h): "sample" for the
   // host's, or a file of a SpecialPagesSummary value; empty: none.
   std::string specialPages;
@@ -90,6 +102,6 @@ inline constexpr char kPrintSynopsis[] =
     "[--document NAME] "
     "[--host32 [--shared]] [--answer REPLY]... [--owner NAME --account ID [--job-data FILE]] "
     "[--special-pages sample|FILE] (--out FILE | --port NAME (--device HOST:PORT | --to FILE)) [--show] "
-    "[--numbered] [--fax-destinations N] [--png DIR]";
+    "[--numbered] [--fax-destinations N] [--fax-file FILE | --fax-cover [--cover-out FILE]] [--png DIR]";
 
 }  // namespace kphost

@@ -35,6 +35,7 @@ constexpr ULONG kEscExtraPage = 0x5044;
 
 constexpr uint32_t kItemJobInfo = 4098;
 constexpr uint32_t kItemPairs = 8193;
+constexpr uint32_t kItemCoverSheet = 8195;
 constexpr uint32_t kItemEnd = 0xFFFFFFFFu;
 
 uint32_t U32(const BYTE* at) {
@@ -154,7 +155,10 @@ void BlockLines(const BYTE* block, ULONG size, std::vector<std::string>& lines) 
       return;
     }
     const BYTE* data = block + at + 8;
-    const char* what = id == kItemJobInfo ? " (job information)" : id == kItemPairs ? " (feature/option pairs)" : "";
+    const char* what = id == kItemJobInfo        ? " (job information)"
+                       : id == kItemPairs        ? " (feature/option pairs)"
+                       : id == kItemCoverSheet   ? " (fax cover sheet)"
+                                                 : "";
     lines.push_back("  item " + std::to_string(id) + what + ", " + std::to_string(length) + " bytes");
     if (id == kItemJobInfo) JobInfoLines(data, length, lines);
     if (id == kItemPairs) PairLines(data, length, lines);
@@ -170,6 +174,21 @@ std::vector<std::string> JobDataBlockLines(const BYTE* block, size_t size) {
   if (!block) size = 0;
   BlockLines(block, static_cast<ULONG>(std::min<size_t>(size, 0xFFFFFFFFu)), lines);
   return lines;
+}
+
+bool FindJobDataItem(const BYTE* block, size_t size, uint32_t id, std::vector<BYTE>& data) {
+  if (!block || size < 20 || U32(block) != 0xFFFFFFFEu || U32(block + 4) != 12) return false;
+  size_t at = 20;
+  while (at + 8 <= size) {
+    const uint32_t item = U32(block + at), length = U32(block + at + 4);
+    if (item == kItemEnd || length > size - at - 8) return false;
+    if (item == id) {
+      data.assign(block + at + 8, block + at + 8 + length);
+      return true;
+    }
+    at += 8 + (static_cast<size_t>(length) + 3) / 4 * 4;
+  }
+  return false;
 }
 
 std::string DocumentEventName(int event) {
@@ -316,6 +335,8 @@ ULONG HostRenderDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG o
   const ULONG answer = driver_->Escape(code, inputSize, input, outputSize, output);
   Flush();
   std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer, outputSize, output);
+  if (code == kEscJobData)
+    FindJobDataItem(static_cast<const BYTE*>(input), input ? inputSize : 0, kItemCoverSheet, log_.coverSheet);
   if (!lines.empty()) lines.front() = "render part " + std::to_string(number_) + ": " + lines.front();
   log_.lines.insert(log_.lines.end(), lines.begin(), lines.end());
   return answer;
@@ -342,6 +363,8 @@ HostPostScriptDevice::HostPostScriptDevice(HANDLE printer, PostScriptPaper paper
 ULONG HostPostScriptDevice::Escape(ULONG code, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
   const ULONG answer = PostScriptDevice::Escape(code, inputSize, input, outputSize, output);
   std::vector<std::string> lines = PrivateEscapeLines(code, inputSize, input, answer);
+  if (code == kEscJobData)
+    FindJobDataItem(static_cast<const BYTE*>(input), input ? inputSize : 0, kItemCoverSheet, log_.coverSheet);
   if (!lines.empty()) lines.front() = "render part " + std::to_string(number_) + ": " + lines.front();
   log_.lines.insert(log_.lines.end(), lines.begin(), lines.end());
   return answer;

@@ -12,6 +12,7 @@
 // steps and drawing routes of every render part.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct PrintDcLog {
   std::vector<DrawingRoute> routes;
   // The render part that failed to come up (its last step), if any.
   std::string refused;
+  // The data of job-data item 8195 (a fax job's cover sheet) of the last
+  // job-data block handed over by escape that carried one.
+  std::vector<BYTE> coverSheet;
 };
 
 // DOCUMENTEVENT_STARTDOC ... for an event code; "event N" for another.
@@ -136,5 +140,9 @@ std::vector<std::string> PrivateEscapeLines(ULONG code, ULONG inputSize, const v
 // The items of a job-data block as PrivateEscapeLines lists them (each
 // line indented by two spaces).
 std::vector<std::string> JobDataBlockLines(const BYTE* block, size_t size);
+
+// The data of item `id` of the job-data block `block`; false when the block
+// is no job-data block or holds no such item whole.
+bool FindJobDataItem(const BYTE* block, size_t size, uint32_t id, std::vector<BYTE>& data);
 
 }  // namespace kphost

@@ -149,6 +149,56 @@ TEST_F(PrintPngTest, TheWatermarkChosenBySetIsOnEveryPage) {
 }
 
 // A name that no watermark has is refused: the job would print none.
+// --fax-cover --cover-out: the cover sheet's PostScript page that the job
+// data carried renders in Ghostscript as one A4 page whose text starts a
+// line below 1.5 inches from the top and keeps left of the 7.5-inch column.
+TEST_F(PrintPngTest, AFaxCoverSheetRendersAsAnA4Page) {
+  PrintOptions options = Options({"JobType=Fax"}, "fax");
+  options.png.clear();
+  options.pages = 1;
+  options.faxCover = true;
+  options.coverOut = folder_ / "cover.ps";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunPrint(options, out, err), 0) << out.str() << err.str();
+  EXPECT_NE(out.str().find("wrote the cover sheet to " + options.coverOut.string() + "\n"), std::string::npos)
+      << out.str();
+  int pages = 0;
+  std::string error;
+  ASSERT_TRUE(RenderPostScriptPages(options.coverOut, folder_ / "cover", pages, error)) << error;
+  ASSERT_EQ(pages, 1);
+  Picture picture;
+  ASSERT_TRUE(Decode(folder_ / "cover" / "page1.png", picture));
+  EXPECT_EQ(picture.width, 595);
+  EXPECT_EQ(picture.height, 842);
+  int top = -1, right = -1;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const png_byte* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+      if (p[0] > 64 || p[1] > 64 || p[2] > 64) continue;
+      if (top < 0) top = y;
+      right = std::max(right, x);
+    }
+  EXPECT_GE(top, 108) << "1.5 inches at 72 dots per inch";
+  EXPECT_LT(top, 108 + 17) << "within the first line of 12 points";
+  EXPECT_GE(right, 0);
+  EXPECT_LE(right, 540) << "7.5 inches";
+  EXPECT_GT(picture.marked, 1000) << "the headings and lines of the cover";
+}
+
+// --cover-out takes the cover of --fax-cover under the PostScript core.
+TEST_F(PrintPngTest, CoverOutGoesWithTheFaxCoverUnderThePostScriptCore) {
+  const std::string root = (folder_ / "root").string(), data = (compat::testing::SourceDir() / "data").string();
+  const std::string cover = (folder_ / "cover.ps").string(), job = (folder_ / "job.ps").string();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--root", root, "--data", data, "--core", "ps", "--set", "JobType=Fax", "--cover-out", cover, "--out", job},
+           {"--root", root, "--data", data, "--set", "JobType=Fax", "--fax-cover", "--cover-out", cover, "--out", job}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(PrintCommand(args, KP_RENDERHOOK_PATH, KP_SHEETUI_PATH, "", out, err), 2);
+    EXPECT_NE(err.str().find("--cover-out goes with --fax-cover and --core ps"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(cover));
+  }
+}
+
 TEST_F(PrintPngTest, AWatermarkNameNoWatermarkHasIsRefused) {
   const PrintOptions options = Options({"wmName=Nonesuch"}, "unknown");
   std::ostringstream out, err;

@@ -54,14 +54,14 @@ TEST_F(SheetJobTabsTest, TheDocumentTabsShowTheirControls) {
   ExpectInOrder(out, {PageLine(kPaperOutputPage, "Paper/Output"),
                       "    Static #2500 \"Job Type:\" enabled visible",
                       "    ComboBox #2501 \"Normal Print\" enabled visible focused items: *\"Normal Print\", "
-                      "\"Secure Print\", \"Sample Print\"",
+                      "\"Secure Print\", \"Sample Print\", \"Fax\"",
                       "    Static #2502 \"Output Color:\" enabled visible",
                       "    ComboBox #2503 \"Black and White\" enabled visible items: \"Automatic\", *\"Black and "
                       "White\", \"Color\"",
                       "    Button #2507 \"Load Setting\" enabled visible tip: \"Load Setting\"",
                       PageLine(kJobPage, "Job"),
                       "    ComboBox #2501 \"Normal Print\" enabled visible focused items: *\"Normal Print\", "
-                      "\"Secure Print\", \"Sample Print\"",
+                      "\"Secure Print\", \"Sample Print\", \"Fax\"",
                       "    Static #2504 \"The job type and its settings apply to this document.\" enabled visible",
                       PageLine(kGeneralPage, "General"),
                       "    Static #2504 \"The job type and its settings apply to this document.\" enabled visible",
@@ -86,7 +86,7 @@ TEST_F(SheetJobTabsTest, ASecurePrintLackingItsInputsKeepsTheTabAndOpensItsDialo
   const std::string jobPage = PageLine(kJobPage, "Job") + " changed";
   const std::string secure =
       "    ComboBox #2501 \"Secure Print\" enabled visible items: \"Normal Print\", *\"Secure Print\", "
-      "\"Sample Print\"";
+      "\"Sample Print\", \"Fax\"";
   ExpectInOrder(out, Joined({{"> --set CMB_T013_JobType=Secure Print", jobPage, "> --page 1"},
                              UserIdMessage(),
                              SecurePrintDialog("", true),

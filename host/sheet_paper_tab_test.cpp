@@ -62,7 +62,7 @@ TEST_F(SheetPaperTabTest, ASamplePrintOfOneCopyIsRefused) {
                       "first.\" -> ok",
                       PageLine(kJobPage, "Job") + " changed",
                       "    ComboBox #2501 \"Normal Print\" enabled visible focused items: *\"Normal Print\", "
-                      "\"Secure Print\", \"Sample Print\""});
+                      "\"Secure Print\", \"Sample Print\", \"Fax\""});
 }
 
 }  // namespace

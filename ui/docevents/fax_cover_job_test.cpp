@@ -38,7 +38,8 @@ namespace {
 // variable; `cover` lets the library answer with a cover sheet.
 std::string FaxModel(bool cover, bool jobLens = false) {
   std::string text = "*QFaxDLL: \"KPFAX.DLL\"\n";
-  if (cover) text += "*CapSupport_ENABLE_FAX_COVER_SHEET: \"True\"\n";
+  // The sample's own fax library offers the cover sheet.
+  text += std::string("*CapSupport_ENABLE_FAX_COVER_SHEET: \"") + (cover ? "True" : "False") + "\"\n";
   if (jobLens) text += "*CapSupport_JOBLENS: \"True\"\n";
   text += R"(*Feature: JobType
 {
