@@ -410,15 +410,32 @@ Child RunKphost(const std::vector<std::string>& args, const std::filesystem::pat
 
 TEST(SendMemoryTest, BigJobToADeviceThatFloodsTheBackChannelKeepsMemoryBounded) {
   // The job is read a piece at a time and the device's flood is not kept:
-  // the program's peak stays below the size of the job alone, and the end of
-  // the job does not read the flood to its end.
+  // the program's peak stays within half the job's size above the peak of
+  // the same program sending a small job to a quiet device (its own code and
+  // libraries, whatever their size), and the end of the job does not read the
+  // flood to its end.
   constexpr size_t kJob = 64 << 20;
   constexpr uint64_t kFlood = 256ull << 20;
-  constexpr long kPeakBoundKib = 64 << 10;
   compat::testing::TestSystem scratch;
   const auto file = scratch.Host(u"C:\\big.prn");
   const std::string job = Pattern(kJob);
   compat::testing::WriteHostFile(file, job);
+  const auto small = scratch.Host(u"C:\\small.prn");
+  compat::testing::WriteHostFile(small, Pattern(4096));
+  long baselineKib = 0;
+  {
+    FloodingDevice quiet(0);
+    ASSERT_NE(quiet.port(), 0);
+    const Child baseline =
+        RunKphost({"send", "--root", scratch.Host(u"C:\\root").string(), "--port", "IP_127.0.0.1", "--device",
+                   "127.0.0.1:" + std::to_string(quiet.port()), small.string()},
+                  scratch.Host(u"C:\\baseline.txt"));
+    ASSERT_TRUE(WIFEXITED(baseline.status)) << baseline.status;
+    ASSERT_EQ(WEXITSTATUS(baseline.status), 0);
+    baselineKib = baseline.peakKib;
+  }
+  ASSERT_GT(baselineKib, 0);
+  const long peakBoundKib = baselineKib + static_cast<long>(kJob >> 10) / 2;
   FloodingDevice device(kFlood);
   ASSERT_NE(device.port(), 0);
   const auto output = scratch.Host(u"C:\\kphost.txt");
@@ -430,8 +447,7 @@ TEST(SendMemoryTest, BigJobToADeviceThatFloodsTheBackChannelKeepsMemoryBounded) 
   EXPECT_EQ(device.Received(), kJob);
   EXPECT_EQ(device.ReceivedHash(), Hash(job));
   EXPECT_LT(device.Flooded(), kFlood) << "the end of the job read the whole flood";
-  EXPECT_GT(child.peakKib, 0);
-  EXPECT_LT(child.peakKib, kPeakBoundKib);
+  EXPECT_LT(child.peakKib, peakBoundKib) << "a small job's peak: " << baselineKib << " KiB";
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ size_t Limit(const std::string& value) {
 
 }  // namespace
 
+void AddFormFileFilter(CCommOpenFileDlg& dialog, Kppf::IDataMgr* dataMgr) {
+  const std::u16string pattern = DisplayName(dataMgr, "FormBrowseFilter");
+  std::u16string description;
+  if (dataMgr->LoadString(kFormFilterString, description)) {
+    const std::u16string values[] = {pattern};
+    if (std::optional<std::u16string> filled = FillTextPattern(description, values)) description = *filled;
+  }
+  dialog.AddFilter(description, pattern);
+}
+
 std::string FormFeatureOfBrowseButton(const std::string& name) {
   if (name == "BTN_D047_Browse") return "FormName";
   if (name == "BTN_D053_Browse") return "FormOverlayName";
@@ -89,13 +99,7 @@ std::unique_ptr<CCommOpenFileDlg> CButton_BrowseForm::CreateFileDialog() {
 void CButton_BrowseForm::Browse() {
   std::unique_ptr<CCommOpenFileDlg> dialog = CreateFileDialog();
   if (!dialog) return;
-  const std::u16string pattern = DisplayName(m_dataMgr, "FormBrowseFilter");
-  std::u16string description;
-  if (m_dataMgr->LoadString(kFormFilterString, description)) {
-    const std::u16string values[] = {pattern};
-    if (std::optional<std::u16string> filled = FillTextPattern(description, values)) description = *filled;
-  }
-  dialog->AddFilter(description, pattern);
+  AddFormFileFilter(*dialog, m_dataMgr);
   std::u16string start;
   m_dataMgr->GetCurrentOptionW(kFormFolder, start);
   dialog->SetStartFolder(start);

@@ -55,6 +55,10 @@ inline constexpr DWORD kFormPathMustExist = OFN_PATHMUSTEXIST;
 std::string FormFeatureOfBrowseButton(const std::string& name);
 // The file name without its last extension (from the last ".").
 std::u16string WithoutLastExtension(const std::u16string& file);
+// Adds the form files' filter to `dialog`: the display name of
+// "FormBrowseFilter" as its pattern, described by string 20413 with that
+// pattern in its "%s" (the description empty when the string is missing).
+void AddFormFileFilter(CCommOpenFileDlg& dialog, Kppf::IDataMgr* dataMgr);
 
 class CButton_BrowseForm : public CButton {
  public:

@@ -256,7 +256,6 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // pages buttons, and the booklet dialog's centre margin.
                                   "CustomPaperSizeDialog", "PosterBookletDialog", "SpecialPagesDialog",
                                   "CenterMarginWidth",
-
                                   // The separators and accounting dialogs' and their buttons.
                                   "SeparatorsCoversDialog", "InsertSeparators", "SeparatorLocations",
                                   "AccountingDialog", "AccountingSystem",
@@ -270,7 +269,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   "InvokeBidi", "AboutDialog", "BidiLinkPicture", "CorporationPicture",
                                   "AboutText", "CorporateLogo", "ExecuteWebSite",
                                   // The watermark tab's Edit and Delete buttons.
-                                  "EditWatermarkDialog", "DeleteWatermark"};
+                                  "EditWatermarkDialog", "DeleteWatermark",
+                                  // The watermark tab's form registration and overlay name.
+                                  "RegisterForm", "FormOverlayName"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
   for (const std::string entry : {"1", "2", "3", "4", "5", "6"}) {
@@ -284,7 +285,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 252u);
+  EXPECT_EQ(controls.size(), 254u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -48,18 +48,10 @@ class JobChecksTest : public DocEventTest {
   Printed Print(const Settings& settings) {
     const std::vector<BYTE> devmode = DevmodeWith(settings);
     render_.devices.clear();
-    const HDC dc = Create(&devmode);
-    EXPECT_NE(dc, nullptr);
+    const StartedDocument started = PrintOnePage(devmode);
     Printed printed;
-    SetLastError(0);
-    printed.job = StartDocument(dc);
-    printed.lastError = GetLastError();
-    if (printed.job > 0) {
-      StartPage(dc);
-      EndPage(dc);
-      EndDoc(dc);
-    }
-    DeleteDC(dc);
+    printed.job = started.job;
+    printed.lastError = started.lastError;
     if (!render_.devices.empty() && !render_.devices[0].jobData.empty()) {
       std::vector<JobDataItem> items;
       std::string error;

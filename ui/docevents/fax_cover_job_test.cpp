@@ -96,17 +96,6 @@ class FaxPrintJobTest : public DocEventTest {
     compat::ProcAs<void(char*, DWORD)>(GetProcAddress(fax_, "FaxFakeLog"))(out, sizeof(out));
     return out;
   }
-  std::u16string TempFolder() {
-    std::u16string folder;
-    EXPECT_TRUE(Kppf::GetUserTempFolder(folder));
-    return folder;
-  }
-  void PutFile(const std::u16string& path, const std::string& bytes) {
-    const std::filesystem::path host = sys_->MapPath(path);
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
 
   struct Printed {
     int job = 0;
@@ -131,18 +120,10 @@ class FaxPrintJobTest : public DocEventTest {
     };
     const std::vector<BYTE> devmode =
         oneTime.empty() ? devmode_ : DevmodeWith({{"FileNameOneTime", oneTime}});
-    const HDC dc = Create(&devmode);
-    EXPECT_NE(dc, nullptr);
+    const StartedDocument started = PrintOnePage(devmode);
     Printed printed;
-    SetLastError(0);
-    printed.job = StartDocument(dc);
-    printed.lastError = GetLastError();
-    if (printed.job > 0) {
-      StartPage(dc);
-      EndPage(dc);
-      EndDoc(dc);
-    }
-    DeleteDC(dc);
+    printed.job = started.job;
+    printed.lastError = started.lastError;
     driver_->beforeEvent = nullptr;
     if (render_.devices.empty() || render_.devices[0].jobData.empty()) return printed;
     std::vector<JobDataItem> items;
@@ -165,8 +146,8 @@ class FaxPrintJobTest : public DocEventTest {
 TEST_F(FaxPrintJobTest, AOneTimeFileGivesTheFaxDataWithoutAPrompt) {
   Start(false);
   const std::string bytes(100, 'x');
-  const std::u16string path = TempFolder() + u"onetime.txt";
-  PutFile(path, bytes);
+  const std::u16string path = UserTempFolder() + u"onetime.txt";
+  PutSystemFile(path, bytes);
   const Printed printed = Print("onetime.txt");
   EXPECT_GT(printed.job, 0);
   EXPECT_EQ(printed.faxText, bytes);
@@ -179,8 +160,8 @@ TEST_F(FaxPrintJobTest, AnEmptyOrTooLargeOneTimeFileLeavesItToThePrompt) {
   for (const size_t size : {size_t{0}, kFaxDataTextLimit + 1}) {
     SCOPED_TRACE(size);
     Script(1);
-    const std::u16string path = TempFolder() + u"onetime.txt";
-    PutFile(path, std::string(size, 'y'));
+    const std::u16string path = UserTempFolder() + u"onetime.txt";
+    PutSystemFile(path, std::string(size, 'y'));
     const Printed printed = Print("onetime.txt");
     EXPECT_GT(printed.job, 0);
     EXPECT_NE(Log().find("StartDocFax("), std::string::npos) << Log();

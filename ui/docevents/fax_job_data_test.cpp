@@ -29,19 +29,6 @@ using Kppf::CJobInfoTable;
 
 class FaxJobDataTest : public Kppf::testing::FrameworkTest {
  protected:
-  std::u16string TempFolder() {
-    std::u16string folder;
-    EXPECT_TRUE(Kppf::GetUserTempFolder(folder));
-    return folder;
-  }
-  // `bytes` as the file `path` of the test system.
-  void PutFile(const std::u16string& path, const std::string& bytes) {
-    const std::filesystem::path host = sys_->MapPath(path);
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
-  }
   bool Exists(const std::u16string& path) { return std::filesystem::exists(sys_->MapPath(path)); }
 };
 
@@ -59,10 +46,10 @@ TEST_F(FaxJobDataTest, TheOneTimeFileBecomesTheFaxTextAndIsDeleted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::u16string path = TempFolder() + u"fax.txt";
+    const std::u16string path = UserTempFolder() + u"fax.txt";
     std::string bytes(c.size, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
-    PutFile(path, bytes);
+    PutSystemFile(path, bytes);
     Kppf::testing::ScriptedModelMgr model;
     model.current["FileNameOneTime"] = "fax.txt";
     CJobInfoTable jobInfo;
@@ -82,7 +69,7 @@ TEST_F(FaxJobDataTest, TheOneTimeFileBecomesTheFaxTextAndIsDeleted) {
 // Only a plain name of the temporary folder is read; a file another name
 // leads to stays where it is.
 TEST_F(FaxJobDataTest, TheOneTimeFileIsOnlyAPlainNameOfTheTemporaryFolder) {
-  PutFile(TempFolder() + u"x.txt", "inside");
+  PutSystemFile(UserTempFolder() + u"x.txt", "inside");
   const struct {
     const char* variable;  // null: none
     const char16_t* elsewhere;  // a file the name would reach, made first
@@ -97,7 +84,7 @@ TEST_F(FaxJobDataTest, TheOneTimeFileIsOnlyAPlainNameOfTheTemporaryFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.variable ? c.variable : "(no variable)");
-    if (c.elsewhere) PutFile(c.elsewhere, "elsewhere");
+    if (c.elsewhere) PutSystemFile(c.elsewhere, "elsewhere");
     Kppf::testing::ScriptedModelMgr model;
     if (c.variable) model.current["FileNameOneTime"] = c.variable;
     CJobInfoTable jobInfo;
@@ -106,7 +93,7 @@ TEST_F(FaxJobDataTest, TheOneTimeFileIsOnlyAPlainNameOfTheTemporaryFolder) {
     EXPECT_FALSE(jobInfo.IsPresent(Kppf::kJobInfoFaxData));
     if (c.elsewhere) EXPECT_TRUE(Exists(c.elsewhere));
   }
-  EXPECT_TRUE(Exists(TempFolder() + u"x.txt"));
+  EXPECT_TRUE(Exists(UserTempFolder() + u"x.txt"));
 }
 
 TEST_F(FaxJobDataTest, TheFaxTextIsSplitAtLineFeedsForTheDocumentMonitor) {

@@ -130,13 +130,7 @@ int CButton_OpenRegisterForm::ShowCompleted(const std::u16string& file) {
 bool CButton_OpenRegisterForm::SelectFormFile(std::u16string& path, std::u16string& file) {
   std::unique_ptr<CCommOpenFileDlg> dialog = CreateFileDialog();
   if (!dialog) return false;
-  const std::u16string pattern = DisplayName(m_dataMgr, "FormBrowseFilter");
-  std::u16string description;
-  if (m_dataMgr->LoadString(kFormFilterString, description)) {
-    const std::u16string values[] = {pattern};
-    if (std::optional<std::u16string> filled = FillTextPattern(description, values)) description = *filled;
-  }
-  dialog->AddFilter(description, pattern);
+  AddFormFileFilter(*dialog, m_dataMgr);
   std::u16string start;
   if (FAILED(m_dataMgr->GetCurrentOptionW("FormFolder", start))) start.clear();
   dialog->SetStartFolder(start);

@@ -271,6 +271,28 @@ class DocEventTest : public OemUiTest {
     DeleteDC(dc);
     return job;
   }
+  // A one-page document on a new DC made with `devmode`, the DC deleted:
+  // the StartDocW answer and the last error it left (the page and the end of
+  // the document only when it started).
+  struct StartedDocument {
+    int job = 0;
+    DWORD lastError = 0;
+  };
+  StartedDocument PrintOnePage(const std::vector<BYTE>& devmode) {
+    const HDC dc = Create(&devmode);
+    EXPECT_NE(dc, nullptr);
+    StartedDocument started;
+    SetLastError(0);
+    started.job = StartDocument(dc);
+    started.lastError = GetLastError();
+    if (started.job > 0) {
+      StartPage(dc);
+      EndPage(dc);
+      EndDoc(dc);
+    }
+    DeleteDC(dc);
+    return started;
+  }
 
   // The settings type and the storage kind of the job-time prompts'
   // answers (kept for the user, outside the DEVMODE).

@@ -4,21 +4,43 @@
 // answers the cover page's resource strings and a scripted model.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compat/memory.h"
+#include "compat/testing/system.h"
 #include "framework/model/fax_library.h"
+#include "framework/platform/temp_folder.h"
 #include "framework/testing/fake_data_mgr.h"
 #include "framework/testing/fake_model_mgr.h"
 #include "ui/docevents/fax_cover_layout.h"
 #include "ui/docevents/fax_job_data.h"
 
 namespace sheetui::testing {
+
+// The user's temporary folder, where a one-time fax file is looked for.
+inline std::u16string UserTempFolder() {
+  std::u16string folder;
+  EXPECT_TRUE(Kppf::GetUserTempFolder(folder));
+  return folder;
+}
+
+// `bytes` as the file `path` of the test system, its folders made.
+inline void PutSystemFile(const std::u16string& path, const std::string& bytes) {
+  const std::filesystem::path host = compat::System::Current().MapPath(path);
+  std::filesystem::create_directories(host.parent_path());
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << host;
+}
 
 // What a cover record holds; a text left unset is a null pointer.
 struct FaxCoverFields {
