@@ -2046,12 +2046,19 @@ TEST(KphostProgramTest, ReadmeCommandsDoWhatTheReadmeSays) {
           EXPECT_NE(run.out.find("\nmouse on BMP_D026_wmPreviewBitmap: dragging, "), std::string::npos) << shown;
         // A bitmap watermark with its file and colour chosen is stored and
         // listed after the sheet.
-        if (std::find(words.begin(), words.end(), "--watermarks") != words.end()) {
+        const bool listed = std::find(words.begin(), words.end(), "--watermarks") != words.end();
+        if (listed && std::find(words.begin(), words.end(), "BTN_D026_wmOpenSelectBitmap") != words.end()) {
           for (const char* line : {"\nfile dialog: IFileOpenDialog::Show, flags 0x229804, ",
                                    "\ncolour dialog: 72 bytes, flags 0x1, ",
                                    "\nwatermark editor: stored \"New Watermark\" (Bitmap) as a user watermark",
                                    "\nwatermarks after the sheet:\n", "\nuser 1: \"New Watermark\" (Order 0)\n",
                                    "\n    wmType REG_SZ \"Bitmap\"\n"})
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
+        }
+        // A watermark stored and then deleted leaves the user's store empty.
+        if (listed && std::find(words.begin(), words.end(), "BTN_T014_DeleteWatermark") != words.end()) {
+          for (const char* line : {"\nmessage box \"Delete Setting\": \"Delete the saved setting 'Mine'?\" -> ok\n",
+                                   "\nwatermarks after the sheet:\n", "\nuser watermarks: none\n"})
             EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << shown;
         }
       }

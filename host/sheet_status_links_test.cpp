@@ -100,6 +100,18 @@ TEST_F(SheetStatusLinksTest, TheButtonStartsTheToolAndThePictureFollowsTheLink) 
   EXPECT_EQ(web.find("KPSTATUS.EXE"), std::string::npos) << web;
 }
 
+// The Job tab has the printer-status button too: it starts the tool the
+// same way, and the page alone starts nothing.
+TEST_F(SheetStatusLinksTest, TheJobTabsButtonStartsTheTool) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", "9", "--click", "BTN_T013_InvokeEWS"}, out, err), 0) << out << err;
+  const std::string page = After(out, "--page 9");
+  EXPECT_TRUE(Has(page, "    Button #4010 \"Printer Status\" enabled visible tip: \"Printer Status\"")) << page;
+  EXPECT_EQ(page.find("shell execute:"), std::string::npos) << page;
+  const std::string button = After(out, "--click BTN_T013_InvokeEWS");
+  EXPECT_TRUE(Has(button, kToolStart)) << button;
+}
+
 // --wait takes milliseconds from 1 and --bidi-link a number or none.
 TEST_F(SheetStatusLinksTest, TheClockAndLinkStepsAreCheckedFirst) {
   struct Case {

@@ -921,7 +921,24 @@ bool Click(ScriptRun& run, HWND control, const SheetAction& action) {
                                RunScope(*shared, inner, true);
                                shared->sheets.erase(inner.modal);
                              }}));
-  const bool clicked = compat::testing::user::Click(control);
+  bool clicked = false;
+  if (action.kind == SheetAction::Kind::kDoubleClick) {
+    // What the clicks post (a list's double click acts as a click on another
+    // button) runs while the dialog's answer waits.
+    RECT row{};
+    const LRESULT selected = compat::EqualNoCase(compat::Utf8ToUtf16(ClassOf(control)), WC_LISTBOXW)
+                                 ? SendMessageW(control, LB_GETCURSEL, 0, 0)
+                                 : LB_ERR;
+    if (selected >= 0 &&
+        SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&row)) != LB_ERR) {
+      clicked = compat::testing::user::DoubleClickAt(control, POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+    } else {
+      clicked = compat::testing::user::DoubleClick(control);
+    }
+    compat::testing::PumpMessages();
+  } else {
+    clicked = compat::testing::user::Click(control);
+  }
   if (!printed) printMenus();
   PrintNewChoosers(run);
   PrintNewJobs(run);
@@ -1178,6 +1195,7 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
         break;
       case SheetAction::Kind::kSet:
       case SheetAction::Kind::kClick:
+      case SheetAction::Kind::kDoubleClick:
       case SheetAction::Kind::kDown:
       case SheetAction::Kind::kMove:
       case SheetAction::Kind::kUp: {
@@ -1204,7 +1222,7 @@ void RunScope(ScriptRun& run, const ModalTarget& target, bool dialog) {
           ok = SetControl(control, action);
           // No dialog took the step: the choice opened none.
           if (script.PendingAnswers() > pending) script.ClearAnswers();
-        } else if (action.kind == SheetAction::Kind::kClick) {
+        } else if (action.kind == SheetAction::Kind::kClick || action.kind == SheetAction::Kind::kDoubleClick) {
           ok = Click(run, control, action);
         } else {
           ok = MouseStep(run, control, action);
@@ -2093,6 +2111,12 @@ int SheetCommand(const std::vector<std::string>& args, const std::filesystem::pa
       action.kind = SheetAction::Kind::kClick;
       if (!value(action.control)) return Usage(err, "--click needs a value (CONTROL)");
       action.text = "--click " + action.control;
+      options.actions.push_back(action);
+    } else if (arg == "--double-click") {
+      SheetAction action;
+      action.kind = SheetAction::Kind::kDoubleClick;
+      if (!value(action.control)) return Usage(err, "--double-click needs a value (CONTROL)");
+      action.text = "--double-click " + action.control;
       options.actions.push_back(action);
     } else if (arg == "--wait" || arg == "--bidi-link") {
       SheetAction action;

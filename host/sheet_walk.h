@@ -55,6 +55,9 @@
 //                       that follow, as after --click
 //   --click CONTROL     a click on the control; a dialog it opens takes the
 //                       actions that follow, up to
+//   --double-click CONTROL  two clicks in a row on the control (a list box:
+//                       on its selected entry); a dialog they open takes the
+//                       actions that follow, as after --click
 //   --choose PATH       after --click on a control that opens a menu: the
 //                       item reached through the texts PATH ("A/B": item B
 //                       of the sub-menu A); without it the menu is closed.
@@ -151,7 +154,8 @@ inline constexpr char kSheetSynopsis[] =
     "kphost sheet --root DIR --data DIR [--core ps | --pdl PCL|QWL] [--printer-properties | --app] [ACTION...] "
     "[--answer REPLY...] [--metric] [--lm FILE] [--special-pages sample|FILE] [--apply [--reopen]] [--favorites]\n"
     "       [--watermarks] [--forms] [--snapshot DIR] [--pictures DIR]\n"
-    "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --ok | --cancel |\n"
+    "       ACTION: --page N | --set CONTROL=VALUE | --click CONTROL [--choose TEXT/TEXT] | --double-click CONTROL |\n"
+    "               --ok | --cancel |\n"
     "               --file PATH | --colour RRGGBB|cancel | --font FACE/POINTS|cancel | --down CONTROL=X,Y |\n"
     "               --move X,Y | --up | --bidi-link N|none | --wait MS";
 inline constexpr char kSheetDescription[] =
@@ -173,7 +177,8 @@ inline constexpr char kSheetDescription[] =
     "  the first page's preparation of the model did, then every page as a tree of its controls\n"
     "  and run the actions in order, printing the page (or dialog) after each: --page N,\n"
     "  --set CONTROL=VALUE, --click CONTROL (a menu it opens is printed; --choose A/B takes\n"
-    "  the item of those texts, else the menu is closed), --ok or --cancel for a dialog a click\n"
+    "  the item of those texts, else the menu is closed), --double-click CONTROL (two clicks\n"
+    "  in a row), --ok or --cancel for a dialog a click\n"
     "  opened (CONTROL an item id or a layout name), --file PATH, which answers the file\n"
     "  dialog the next click opens, on a tree page --item NAME=VALUE (a number, an option's\n"
     "  text or #N), --push-item NAME and --push-extension NAME, whose dialog takes the\n"
@@ -213,11 +218,11 @@ inline constexpr char kSheetDescription[] =
 // One action of the scripted user, as the command line gives it.
 struct SheetAction {
   enum class Kind {
-    kPage, kSet, kClick, kOk, kCancel, kFile, kColour, kFont, kDown, kMove, kUp, kItem, kPushItem, kPushExtension,
+    kPage, kSet, kClick, kDoubleClick, kOk, kCancel, kFile, kColour, kFont, kDown, kMove, kUp, kItem, kPushItem, kPushExtension,
     kWait, kBidiLink
   };
   Kind kind = Kind::kClick;
-  // --set, --click, --down: an item id or a layout name; --move, --up: the
+  // --set, --click, --double-click, --down: an item id or a layout name; --move, --up: the
   // control of the --down before them; --item, --push-item,
   // --push-extension: the name of a tree page's item
   std::string control;

@@ -27,12 +27,22 @@ class SheetWatermarkButtonsTest : public kphost::testing::SheetCommandTest {
     return std::string("    Button #2405 \"&Delete\" ") + (enabled ? "enabled" : "disabled") + " visible " +
            (focused ? "focused " : "") + "tip: \"Delete\"";
   }
+  // The list's line: its entries after no watermark, `selected` starred
+  // (0: no watermark).
+  static std::string List(const std::vector<std::string>& names, size_t selected, bool focused) {
+    std::string line = std::string("    ListBox #2402 \"\" enabled visible ") + (focused ? "focused " : "") + "items: ";
+    for (size_t k = 0; k <= names.size(); ++k) {
+      if (k) line += ", ";
+      line += (k == selected ? "*\"" : "\"") + (k ? names[k - 1] : std::string("None")) + "\"";
+    }
+    return line + " tip: \"Watermark:\"";
+  }
 };
 
 // New opens the editor for a new watermark, which OK stores; Edit opens it
 // on that watermark; Delete asks, keeps the watermark on Cancel and deletes
-// it on OK, after which the user's store holds none. The list beside the
-// buttons is not laid out, so Delete has nothing to focus.
+// it on OK, after which the user's store holds none and the list, which
+// takes the focus, shows no watermark.
 TEST_F(SheetWatermarkButtonsTest, TheButtonsCreateEditAndDeleteAUserWatermark) {
   std::string out, err;
   ASSERT_EQ(Run({"--page", kWatermarkPage, "--click", "BTN_T014_NewWatermark", "--set", "EDT_D026_wmName=Mine", "--ok",
@@ -48,19 +58,48 @@ TEST_F(SheetWatermarkButtonsTest, TheButtonsCreateEditAndDeleteAUserWatermark) {
                       "watermark editor: a new watermark, name \"New Watermark\" (opened as \"\"), kind Text, "
                       "text \"Watermark\"; IsOpenWatermarkDialog True",
                       "> --ok", "watermark editor: stored \"Mine\" (Text) as a user watermark; the list holds 3 of 7",
-                      Delete(true, false)});
+                      List({"Draft", "Confidential", "Mine"}, 3, false), Delete(true, false)});
   ExpectInOrder(After(out, "--click BTN_T014_EditWatermark"),
                 {"watermark editor: editing, name \"Mine\" (opened as \"Mine\"), kind Text, text \"Watermark\"; "
                  "IsOpenWatermarkDialog True"});
   const size_t first = out.find("\n> --click BTN_T014_DeleteWatermark\n");
   ASSERT_NE(first, std::string::npos) << out;
   ExpectInOrder(After(out, "--click BTN_T014_DeleteWatermark", first),
-                {"message box \"Delete Setting\": \"Delete the saved setting 'Mine'?\" -> cancel", Delete(true, true)});
+                {"message box \"Delete Setting\": \"Delete the saved setting 'Mine'?\" -> cancel",
+                 List({"Draft", "Confidential", "Mine"}, 3, false), Delete(true, true)});
   ExpectInOrder(After(out, "--click BTN_T014_DeleteWatermark", first + 1),
-                {"message box \"Delete Setting\": \"Delete the saved setting 'Mine'?\" -> ok", Delete(true, true)});
+                {"message box \"Delete Setting\": \"Delete the saved setting 'Mine'?\" -> ok",
+                 List({"Draft", "Confidential"}, 0, true), Delete(true, false)});
   // Nothing of it is left in the user's store.
   ExpectInOrder(out, {"watermarks after the sheet:", "predefined 1: \"Draft\"", "predefined 2: \"Confidential\"",
                       "user watermarks: none"});
+}
+
+// The list shows no watermark, the predefined watermarks and the user's:
+// choosing a predefined one disables Delete, a double click opens the
+// editor on the selected watermark (as Edit does), and so it does on a user
+// watermark, for which Delete is enabled again.
+TEST_F(SheetWatermarkButtonsTest, TheListChoosesAWatermarkAndADoubleClickEditsIt) {
+  std::string out, err;
+  ASSERT_EQ(Run({"--page", kWatermarkPage, "--set", "LST_T014_Watermark=Confidential", "--double-click",
+                 "LST_T014_Watermark", "--cancel", "--click", "BTN_T014_NewWatermark", "--set", "EDT_D026_wmName=Mine",
+                 "--ok", "--double-click", "LST_T014_Watermark", "--cancel"},
+                out, err),
+            0)
+      << out << err;
+  ExpectInOrder(After(out, std::string("--page ") + kWatermarkPage),
+                {List({"Draft", "Confidential"}, 0, false), Delete(true, false)});
+  ExpectInOrder(After(out, "--set LST_T014_Watermark=Confidential"),
+                {List({"Draft", "Confidential"}, 2, true), Delete(false, false)});
+  ExpectInOrder(After(out, "--double-click LST_T014_Watermark"),
+                {"watermark editor: editing, name \"Confidential\" (opened as \"Confidential\"), kind Text, text "
+                 "\"CONFIDENTIAL\"; IsOpenWatermarkDialog True"});
+  const size_t stored = out.find("\n> --ok\n");
+  ASSERT_NE(stored, std::string::npos) << out;
+  ExpectInOrder(out.substr(stored), {List({"Draft", "Confidential", "Mine"}, 3, false), Delete(true, false),
+                                     "> --double-click LST_T014_Watermark",
+                                     "watermark editor: editing, name \"Mine\" (opened as \"Mine\"), kind Text, "
+                                     "text \"Watermark\"; IsOpenWatermarkDialog True"});
 }
 
 }  // namespace

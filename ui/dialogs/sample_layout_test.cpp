@@ -256,6 +256,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // pages buttons, and the booklet dialog's centre margin.
                                   "CustomPaperSizeDialog", "PosterBookletDialog", "SpecialPagesDialog",
                                   "CenterMarginWidth",
+
                                   // The separators and accounting dialogs' and their buttons.
                                   "SeparatorsCoversDialog", "InsertSeparators", "SeparatorLocations",
                                   "AccountingDialog", "AccountingSystem",
@@ -268,9 +269,9 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
                                   // texts, banner and web button.
                                   "InvokeBidi", "AboutDialog", "BidiLinkPicture", "CorporationPicture",
                                   "AboutText", "CorporateLogo", "ExecuteWebSite",
-                                  // The watermark tab's Edit and Delete buttons.
-                                  "EditWatermarkDialog", "DeleteWatermark",
-                                  // The watermark tab's form registration and overlay name.
+                                  // The watermark tab's list and its Edit and Delete buttons.
+                                  "Watermark", "EditWatermarkDialog", "DeleteWatermark",
+                                  // The watermark tab's form registration button and overlay name.
                                   "RegisterForm", "FormOverlayName"};
   // The margins dialog's paper and fields follow the entry chosen: each
   // entry's variables are bound, the other sizes' margins too.
@@ -285,7 +286,7 @@ TEST_F(SampleLayoutTest, EveryItemResolvesToTheModelAndTheLayoutModule) {
   // pictures, click pictures, a slider; the tree pages' trees and nodes;
   // the save dialogs' edit combo boxes.
   EXPECT_EQ(types, (std::set<int32_t>{5, 6, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 27, 28}));
-  EXPECT_EQ(controls.size(), 254u);
+  EXPECT_EQ(controls.size(), 256u);
 }
 
 TEST_F(SampleLayoutTest, TheButtonsFeatureOpensTheDialogTheHierarchyPlacesBelowItsTab) {

@@ -111,7 +111,11 @@ bool CListBox_WaterMark::Initialize(CToolTip* toolTip) {
 LRESULT CListBox_WaterMark::OnCommand(CMsgInfo& message) {
   if (HIWORD(message.GetWParam()) == LBN_DBLCLK) return OnDoubleClick();
   const LRESULT result = CListBox::OnCommand(message);
-  InitWatermarkPreview(m_dataMgr);
+  // The focus the page gives the list when it is made comes before the
+  // tab's first activation, which reconciles the current watermark and only
+  // then sets the preview up: until the list's first refresh has bound its
+  // feature, the preview is the activation's to set up.
+  if (!GetFeatureName().empty()) InitWatermarkPreview(m_dataMgr);
   return result;
 }
 

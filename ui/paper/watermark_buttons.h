@@ -85,7 +85,8 @@ class CListBox_WaterMark : public CListBox {
   // is not in the layout.
   bool Initialize(CToolTip* toolTip) override;
   // LBN_DBLCLK: OnDoubleClick. Otherwise the list's own handling, then the
-  // preview settings set up anew.
+  // preview settings set up anew once the list has been refreshed (not for
+  // the focus it takes when the page is made, before the tab's activation).
   LRESULT OnCommand(CMsgInfo& message) override;
   // When ResolveEmphasisConflict cleared the watermark the selection is
   // read from the model again.

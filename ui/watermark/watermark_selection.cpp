@@ -86,7 +86,11 @@ std::u16string WatermarkSummaryText(Kppf::IDataMgr* dataMgr) {
 
 CDspInfo_WaterMarkList::CDspInfo_WaterMarkList(Kppf::IDataMgr* dataMgr, Kppf::ICstHandler* cstHandler,
                                                Kppf::CWaterMarkList* list)
-    : CDspInfo_Select(dataMgr, cstHandler), m_list(list ? list : Kppf::CWaterMarkList::GetInstance(dataMgr)) {}
+    : CDspInfo_Select(dataMgr, cstHandler), m_list(list) {}
+
+Kppf::CWaterMarkList* CDspInfo_WaterMarkList::GetWatermarkList() const {
+  return m_list ? m_list : Kppf::CWaterMarkList::GetInstance(m_dataMgr);
+}
 
 bool CDspInfo_WaterMarkList::SetFeature(const std::string& name) {
   if (!CDspInfo::SetFeature(name)) return false;
@@ -97,15 +101,16 @@ bool CDspInfo_WaterMarkList::SetFeature(const std::string& name) {
 
 void CDspInfo_WaterMarkList::RebuildOptions() {
   AddOption(std::string(), DefaultOptionText(m_dataMgr, m_featureName), kOptionStateNormal);
-  if (!m_list) return;
+  Kppf::CWaterMarkList* list = GetWatermarkList();
+  if (!list) return;
   std::vector<std::u16string> names;
-  m_list->GetNames(names);
+  list->GetNames(names);
   for (const std::u16string& name : names) AddOption(std::string(), name, kOptionStateNormal);
 }
 
 bool CDspInfo_WaterMarkList::UpdateOptions() {
   std::vector<std::u16string> names;
-  if (m_list) m_list->GetNames(names);
+  if (Kppf::CWaterMarkList* list = GetWatermarkList()) list->GetNames(names);
   if (!m_options.empty() && names.size() == m_options.size() - 1) {
     bool same = true;
     for (size_t k = 0; same && k < names.size(); ++k) same = names[k] == m_options[k + 1].text;
@@ -127,7 +132,7 @@ bool CDspInfo_WaterMarkList::SyncFromModel() {
     }
   }
   if (index == 0) {
-    if (m_list) m_list->Select(m_dataMgr, std::u16string());
+    if (Kppf::CWaterMarkList* list = GetWatermarkList()) list->Select(m_dataMgr, std::u16string());
     InitWatermarkPreview(m_dataMgr);
   }
   if (index == m_selected) return false;
@@ -144,7 +149,7 @@ bool CDspInfo_WaterMarkList::SelectIndex(Kppf::CCstMessageCreator* creator, uint
   if (index == m_selected) return false;
   m_selected = index;
   const std::u16string name = index == 0 || index >= m_options.size() ? std::u16string() : m_options[index].text;
-  if (m_list) m_list->Select(m_dataMgr, name);
+  if (Kppf::CWaterMarkList* list = GetWatermarkList()) list->Select(m_dataMgr, name);
   m_dataMgr->ExecuteConstraintAction(kWatermarkFeature, "None", GetConstraintSide(), creator);
   return true;
 }

@@ -78,7 +78,8 @@ std::u16string WatermarkSummaryText(Kppf::IDataMgr* dataMgr);
 
 class CDspInfo_WaterMarkList : public CDspInfo_Select {
  public:
-  // `list` (not owned) defaults to the data manager's own list.
+  // `list` (not owned); null: the data manager's own list, looked up at each
+  // use (the process may renew it while a page lives).
   CDspInfo_WaterMarkList(Kppf::IDataMgr* dataMgr, Kppf::ICstHandler* cstHandler,
                          Kppf::CWaterMarkList* list = nullptr);
 
@@ -105,7 +106,7 @@ class CDspInfo_WaterMarkList : public CDspInfo_Select {
   // entry per name of the list, all with empty keywords and state 0.
   virtual void RebuildOptions();
 
-  Kppf::CWaterMarkList* GetWatermarkList() const { return m_list; }
+  Kppf::CWaterMarkList* GetWatermarkList() const;
 
  private:
   Kppf::CWaterMarkList* m_list;

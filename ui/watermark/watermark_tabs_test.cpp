@@ -26,6 +26,8 @@ constexpr char kLayoutTab[] = "TAB_T006_LayoutWatermark";
 // The items of the layout and watermark tab: the summary box and its button.
 constexpr int kSummaryItem = 3401;
 constexpr int kMenuButtonItem = 3402;
+// The watermark tab's list.
+constexpr int kListItem = 2402;
 
 // The watermark tabs on the sample model, their pages on real windows.
 class WatermarkTabsTest : public testing::PageTest {
@@ -84,13 +86,29 @@ class WatermarkTabsTest : public testing::PageTest {
     // The box came before the preview was set up from the job.
     EXPECT_EQ(atBox_, std::vector<std::string>{paperBefore});
     EXPECT_EQ(Option("wmPreviewPaperSize"), Option("PaperSize"));
+    // The watermark tab's list took the focus when the page was made; it
+    // shows the stored watermark, selected, after the activation.
+    ExpectListSelects(page, name);
     // Stored: a new list reads it from the registry.
     Kppf::CWaterMarkList::ReleaseInstances();
     EXPECT_TRUE(Kppf::CWaterMarkList::GetInstance(&pageData_)->IsUserDefined(name));
-    // A second activation asks nothing.
+    // A second activation asks nothing, and the list reads the renewed list.
     Activate(page);
     EXPECT_EQ(sys_->messageBoxes().Shown().size(), 1u);
+    ExpectListSelects(page, name);
     DestroyWindow(page);
+  }
+
+  // The watermark list of the page: `name` is its selected entry.
+  static void ExpectListSelects(HWND page, const std::u16string& name) {
+    const HWND list = GetDlgItem(page, kListItem);
+    ASSERT_NE(list, nullptr);
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    WCHAR text[256] = {};
+    ASSERT_LT(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0), 256);
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::u16string(text), name);
   }
 
   // The sample's layout and watermark tab as the factory makes it, its page
