@@ -60,6 +60,19 @@ class SheetCommandTest : public ::testing::Test {
       ++at;
     }
   }
+  // Lines of `text` that hold each of `want` (as part of the line), in this
+  // order.
+  static void ExpectHeldInOrder(const std::string& text, const std::vector<std::string>& want) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    size_t at = 0;
+    for (const std::string& part : want) {
+      while (at < lines.size() && lines[at].find(part) == std::string::npos) ++at;
+      ASSERT_LT(at, lines.size()) << "missing in order: " << part << "\n" << text;
+      ++at;
+    }
+  }
 
   std::filesystem::path root_;
 };

@@ -14,19 +14,6 @@ namespace {
 
 class SheetEditSettingsTest : public kphost::testing::SheetCommandTest {
  protected:
-  // Lines of `text` that hold each of `want` (as part of the line), in this
-  // order.
-  static void ExpectHeldInOrder(const std::string& text, const std::vector<std::string>& want) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    size_t at = 0;
-    for (const std::string& part : want) {
-      while (at < lines.size() && lines[at].find(part) == std::string::npos) ++at;
-      ASSERT_LT(at, lines.size()) << "missing in order: " << part << "\n" << text;
-      ++at;
-    }
-  }
   // The text of `out` from the first line holding `from` on.
   static std::string From(const std::string& out, const std::string& from) {
     const size_t at = out.find(from);
