@@ -23,12 +23,7 @@
 namespace {
 
 using kpfuzz::Check;
-
-uint32_t U32(const BYTE* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+using kpfuzz::U32;
 
 // The field holds `text` cut to `width`, zeros after it.
 bool Holds(const BYTE* field, size_t width, const std::string& text) {

@@ -16,12 +16,7 @@
 namespace {
 
 using kpfuzz::Check;
-
-uint32_t U32(const BYTE* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
+using kpfuzz::U32;
 
 // The field of `n` bytes at `to` holds the text at `from` (cut at its first
 // NUL or the field's end) and zeros after it.

@@ -1,9 +1,11 @@
-// What the fuzz targets share: an abort on a failed property check, one
-// stand-in System for the whole run in a temporary folder of its own, and
+// What the fuzz targets share: an abort on a failed property check, a
+// little-endian 32-bit read of a record's field, one stand-in System for the whole run in a temporary folder of its own, and
 // writing a file of that System.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -20,6 +22,13 @@ namespace kpfuzz {
 
 inline void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+// The 32-bit value stored at `p` in the machine's (little-endian) order.
+inline uint32_t U32(const unsigned char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
 
 // The run's System, installed as current on first use: rooted in the

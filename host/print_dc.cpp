@@ -141,30 +141,42 @@ void PairLines(const BYTE* data, size_t size, std::vector<std::string>& lines) {
   }
 }
 
-void BlockLines(const BYTE* block, ULONG size, std::vector<std::string>& lines) {
-  if (size < 20 || U32(block) != 0xFFFFFFFEu || U32(block + 4) != 12) {
-    lines.push_back("  (not a job-data block)");
-    return;
-  }
+// How a walk over the items of a job-data block ended.
+enum class BlockWalk { kNotABlock, kEndItem, kRunsPast, kNoEndItem, kStopped };
+
+// Walks the items of the job-data block `block` in order, calling
+// `visit(id, data, length)` for each whole item until it answers false; `id`
+// is left at the last item's id read.
+template <typename Visit>
+BlockWalk WalkJobDataBlock(const BYTE* block, size_t size, uint32_t& id, Visit visit) {
+  if (!block || size < 20 || U32(block) != 0xFFFFFFFEu || U32(block + 4) != 12) return BlockWalk::kNotABlock;
   size_t at = 20;
   while (at + 8 <= size) {
-    const uint32_t id = U32(block + at), length = U32(block + at + 4);
-    if (id == kItemEnd) return;
-    if (length > size - at - 8) {
-      lines.push_back("  item " + std::to_string(id) + " runs past the block");
-      return;
-    }
-    const BYTE* data = block + at + 8;
-    const char* what = id == kItemJobInfo        ? " (job information)"
-                       : id == kItemPairs        ? " (feature/option pairs)"
-                       : id == kItemCoverSheet   ? " (fax cover sheet)"
-                                                 : "";
-    lines.push_back("  item " + std::to_string(id) + what + ", " + std::to_string(length) + " bytes");
-    if (id == kItemJobInfo) JobInfoLines(data, length, lines);
-    if (id == kItemPairs) PairLines(data, length, lines);
+    id = U32(block + at);
+    const uint32_t length = U32(block + at + 4);
+    if (id == kItemEnd) return BlockWalk::kEndItem;
+    if (length > size - at - 8) return BlockWalk::kRunsPast;
+    if (!visit(id, block + at + 8, length)) return BlockWalk::kStopped;
     at += 8 + (static_cast<size_t>(length) + 3) / 4 * 4;
   }
-  lines.push_back("  (no end item)");
+  return BlockWalk::kNoEndItem;
+}
+
+void BlockLines(const BYTE* block, ULONG size, std::vector<std::string>& lines) {
+  uint32_t id = 0;
+  const BlockWalk walk = WalkJobDataBlock(block, size, id, [&lines](uint32_t item, const BYTE* data, uint32_t length) {
+    const char* what = item == kItemJobInfo        ? " (job information)"
+                       : item == kItemPairs        ? " (feature/option pairs)"
+                       : item == kItemCoverSheet   ? " (fax cover sheet)"
+                                                   : "";
+    lines.push_back("  item " + std::to_string(item) + what + ", " + std::to_string(length) + " bytes");
+    if (item == kItemJobInfo) JobInfoLines(data, length, lines);
+    if (item == kItemPairs) PairLines(data, length, lines);
+    return true;
+  });
+  if (walk == BlockWalk::kNotABlock) lines.push_back("  (not a job-data block)");
+  if (walk == BlockWalk::kRunsPast) lines.push_back("  item " + std::to_string(id) + " runs past the block");
+  if (walk == BlockWalk::kNoEndItem) lines.push_back("  (no end item)");
 }
 
 }  // namespace
@@ -177,18 +189,12 @@ std::vector<std::string> JobDataBlockLines(const BYTE* block, size_t size) {
 }
 
 bool FindJobDataItem(const BYTE* block, size_t size, uint32_t id, std::vector<BYTE>& data) {
-  if (!block || size < 20 || U32(block) != 0xFFFFFFFEu || U32(block + 4) != 12) return false;
-  size_t at = 20;
-  while (at + 8 <= size) {
-    const uint32_t item = U32(block + at), length = U32(block + at + 4);
-    if (item == kItemEnd || length > size - at - 8) return false;
-    if (item == id) {
-      data.assign(block + at + 8, block + at + 8 + length);
-      return true;
-    }
-    at += 8 + (static_cast<size_t>(length) + 3) / 4 * 4;
-  }
-  return false;
+  uint32_t last = 0;
+  return WalkJobDataBlock(block, size, last, [id, &data](uint32_t item, const BYTE* bytes, uint32_t length) {
+           if (item != id) return true;
+           data.assign(bytes, bytes + length);
+           return false;
+         }) == BlockWalk::kStopped;
 }
 
 std::string DocumentEventName(int event) {

@@ -9,6 +9,7 @@
 #include "ui/favorites/edit_setting_dialog.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/select_favorite_name.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace sheetui {
 
@@ -16,12 +17,6 @@ namespace {
 
 constexpr char kNameEditFeature[] = "FavoriteNameEdit";
 constexpr char kCategory[] = "Favorites";
-
-std::u16string StringDllsOf(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  if (!dataMgr->GetResourceDllName("String", dlls)) dlls.clear();
-  return dlls;
-}
 
 FavoriteEntry* SelectedEntry(CFavoriteDataCache* list) { return list ? list->GetSelectedEntry() : nullptr; }
 
@@ -94,7 +89,7 @@ LRESULT CListBox_FavoriteList::OnSelChange(CMsgInfo& message) {
   const LRESULT position = SendMessageW(m_window, LB_GETCURSEL, 0, 0);
   if (position < 0) return 0;
   {
-    Kppf::CCstMessageCreator creator(m_dataMgr, StringDllsOf(m_dataMgr), m_dialog);
+    Kppf::CCstMessageCreator creator(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog);
     info->SelectIndex(&creator, static_cast<uint32_t>(position));
   }
   const uint32_t index = info->VisibleToIndex(static_cast<uint32_t>(position));
@@ -207,7 +202,7 @@ bool CEditBox_SettingName::IsTextValid(const std::u16string& text) {
 
 void CEditBox_SettingName::ShowNameInUse(const std::u16string& name) {
   m_checkSuppressed = true;
-  Kppf::CCstMessage_57(m_dataMgr, StringDllsOf(m_dataMgr), m_dialog, kCategory, name).Show();
+  Kppf::CCstMessage_57(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog, kCategory, name).Show();
   m_checkSuppressed = false;
 }
 

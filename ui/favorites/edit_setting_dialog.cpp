@@ -6,6 +6,7 @@
 #include "ui/dialogs/msg_info.h"
 #include "ui/favorites/favorite_data_cache.h"
 #include "ui/favorites/favorite_file_exchange.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace sheetui {
 
@@ -14,12 +15,6 @@ namespace {
 constexpr char kCategory[] = "Favorites";
 constexpr char kNameEditItem[] = "EDT_D048_FavoriteNameEdit";
 constexpr char kFileReadItem[] = "BTN_D048_FavoriteFileRead";
-
-std::u16string StringDllsOf(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  if (!dataMgr->GetResourceDllName("String", dlls)) dlls.clear();
-  return dlls;
-}
 
 }  // namespace
 
@@ -50,7 +45,7 @@ LRESULT CDlgEditSetting::OnOK(CMsgInfo& message) {
     m_list->SetSelectedIndex(duplicate);
     const std::u16string name = m_list->GetSelectedEntry()->name;
     message.PostRefresh();
-    Kppf::CCstMessage_57(m_dataMgr, StringDllsOf(m_dataMgr), m_window, kCategory, name).Show();
+    Kppf::CCstMessage_57(m_dataMgr, StringModuleNames(m_dataMgr), m_window, kCategory, name).Show();
     FocusControl(kNameEditItem);
     return 0;
   }
@@ -159,7 +154,7 @@ LRESULT CButton_FavoriteDelete::OnCommand(CMsgInfo& message) {
   const FavoriteEntry* entry = m_list->GetSelectedEntry();
   const std::u16string name = entry ? entry->name : std::u16string();
   const std::string feature = GetDspInfo() ? GetDspInfo()->GetFeatureName() : std::string();
-  Kppf::CCstMessage_36 box(m_dataMgr, StringDllsOf(m_dataMgr), m_dialog, feature);
+  Kppf::CCstMessage_36 box(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog, feature);
   if (Kppf::IsCstConfirmButton(box.ShowWith(name))) m_list->DeleteSelected();
   message.PostRefresh();
   return 1;

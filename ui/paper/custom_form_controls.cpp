@@ -13,7 +13,9 @@
 #include "ui/dialogs/dsp_info.h"
 #include "ui/dialogs/msg_info.h"
 #include "ui/dialogs/tool_tip.h"
+#include "ui/paper/custom_form_rules.h"
 #include "ui/paper/custom_form_store.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace sheetui {
 namespace {
@@ -33,21 +35,9 @@ constexpr UINT kPreviewRedraw = 0x485;
 
 bool s_messageOpen = false;
 
-std::u16string StringDlls(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  if (!dataMgr->GetResourceDllName("String", dlls)) dlls.clear();
-  return dlls;
-}
-
-std::string Current(Kppf::IDataMgr* dataMgr, const char* feature) {
-  std::string option;
-  if (dataMgr->GetCurrentOption(feature, option) != S_OK) option.clear();
-  return option;
-}
-
 // "SaveCustomForm" "Enable" when it is "Disable"; true when it changed.
 bool EnableSave(Kppf::IDataMgr* dataMgr) {
-  if (Current(dataMgr, kSave) != "Disable") return false;
+  if (CurrentOptionOf(dataMgr, kSave) != "Disable") return false;
   return dataMgr->SetCurrentOption(kSave, "Enable") == S_OK;
 }
 
@@ -107,7 +97,7 @@ bool CButton_CustomFormOK::Initialize(CToolTip* toolTip) {
 std::u16string CButton_CustomFormCancel::LoadTitleText() {
   if (!IsCustomFormDeviceMode(m_owner)) return CButton::LoadTitleText();
   std::u16string title;
-  if (!m_dataMgr->LoadStringFromDlls(StringDlls(m_dataMgr), kCustomFormCloseTitleId, title))
+  if (!m_dataMgr->LoadStringFromDlls(StringModuleNames(m_dataMgr), kCustomFormCloseTitleId, title))
     return CButton::LoadTitleText();
   SetTitleText(title);
   return title;
@@ -143,7 +133,7 @@ bool CEditBox_CustomFormName::IsTextValid(const std::u16string& text) {
 }
 
 void CEditBox_CustomFormName::ShowError() {
-  Kppf::CCstMessage_96(m_dataMgr, StringDlls(m_dataMgr), m_dialog).ShowWith(kName);
+  Kppf::CCstMessage_96(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog).ShowWith(kName);
 }
 
 void CEditBox_CustomFormName::RefuseName(CMsgInfo* message) {
@@ -216,12 +206,12 @@ LRESULT CCheckBox_AddCustomForm::OnCommand(CMsgInfo& message) {
   CDspInfo* info = GetDspInfo();
   if (!info) return 0;
   {
-    CCstMessageCreator_AddCustomForm creator(m_dataMgr, StringDlls(m_dataMgr), m_dialog);
+    CCstMessageCreator_AddCustomForm creator(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog);
     const bool checked = IsDlgButtonChecked(m_dialog, static_cast<int>(m_controlId)) == BST_CHECKED;
     info->SelectIndex(&creator, info->CountVisibleOptions(FindOnOption(checked)));
   }
-  if (Current(m_dataMgr, kAdd) == "On") {
-    std::u16string dlls = StringDlls(m_dataMgr), name;
+  if (CurrentOptionOf(m_dataMgr, kAdd) == "On") {
+    std::u16string dlls = StringModuleNames(m_dataMgr), name;
     if (!m_dataMgr->LoadStringFromDlls(dlls, kNewCustomFormNameId, name)) name.clear();
     m_dataMgr->SetCurrentOptionW(kName, name);
     m_dataMgr->SetCurrentOption(kListView, "None");
@@ -301,7 +291,7 @@ bool CSpinEditBox_Decimal_CustomForm::Validate() {
   if (!info) return true;
   std::u16string text = GetText();
   if (text.size() > kBoxTextLimit) text.resize(kBoxTextLimit);
-  if (CheckValueText(text) && Current(m_dataMgr, kOversized) != "On") return false;
+  if (CheckValueText(text) && CurrentOptionOf(m_dataMgr, kOversized) != "On") return false;
   info->SetValue(ToInternal(m_shownValue));
   info->ApplyToModel();
   return true;
@@ -368,7 +358,7 @@ LRESULT CSpinEditBox_Decimal_CustomForm::OnKillFocus(CMsgInfo& message) {
     const std::u16string bound = FormatValue(value < minimum ? minimum : maximum);
     {
       MessageOpen open;
-      Kppf::CCstMessage_86(m_dataMgr, StringDlls(m_dataMgr), m_dialog).ShowWith(GetFeatureName(), modelText, bound);
+      Kppf::CCstMessage_86(m_dataMgr, StringModuleNames(m_dataMgr), m_dialog).ShowWith(GetFeatureName(), modelText, bound);
     }
     SetText(bound);
     if (m_window) SetFocus(m_window);

@@ -25,12 +25,6 @@ std::string& ShareDefault() {
   return text;
 }
 
-std::string Current(Kppf::IDataMgr* dataMgr, const char* feature) {
-  std::string option;
-  if (dataMgr->GetCurrentOption(feature, option) != S_OK) option.clear();
-  return option;
-}
-
 std::u16string NewFormName(Kppf::IDataMgr* dataMgr) {
   std::u16string dlls, name;
   dataMgr->GetResourceDllName("String", dlls);
@@ -46,6 +40,12 @@ bool SelectedForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, Kppf::FormRecord&
 }
 
 }  // namespace
+
+std::string CurrentOptionOf(Kppf::IDataMgr* dataMgr, const char* feature) {
+  std::string option;
+  if (dataMgr->GetCurrentOption(feature, option) != S_OK) option.clear();
+  return option;
+}
 
 const std::string& DefaultShareText() { return ShareDefault(); }
 void SetDefaultShareText(const std::string& text) { ShareDefault() = text; }
@@ -95,7 +95,7 @@ void BuildCustomFormRecord(Kppf::IDataMgr* dataMgr, Kppf::FormRecord& record) {
   };
   record.PaperDimension = {micrometres(width), micrometres(length)};
   record.ImageableArea = {0, record.PaperDimension.length, record.PaperDimension.width, 0};
-  record.FormType = Current(dataMgr, kShare) == "On" ? Kppf::kFormTypeCommon : Kppf::kFormTypeLocal;
+  record.FormType = CurrentOptionOf(dataMgr, kShare) == "On" ? Kppf::kFormTypeCommon : Kppf::kFormTypeLocal;
 }
 
 bool CustomFormListChanged(const std::vector<Kppf::FormRecord>& shown, const std::vector<Kppf::FormRecord>& stored) {
@@ -111,7 +111,7 @@ bool IsAcceptableCustomFormName(const std::u16string& name) {
 }
 
 void PrepareCustomFormModel(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, bool documentMode) {
-  const std::string paper = Current(dataMgr, "PaperSize");
+  const std::string paper = CurrentOptionOf(dataMgr, "PaperSize");
   Kppf::FormRecord record;
   if (forms && !paper.empty() && forms->FindFormByOptionName(paper, record)) {
     LoadCustomFormFromRecord(dataMgr, record);
@@ -146,9 +146,9 @@ CCstHandler_AddCustomForm::CCstHandler_AddCustomForm(Kppf::ICstHandler* main, Kp
 bool CCstHandler_AddCustomForm::ApplyRulesAndClear(const DEVMODEW* devmode, DWORD size, const std::string& feature,
                                                    const std::string& option, Kppf::CWhyCstInfo& why) {
   if (!CCstHandler_Override::ApplyRulesAndClear(devmode, size, feature, option, why)) return false;
-  if (Current(m_dataMgr, kAdd) == "On") return true;
+  if (CurrentOptionOf(m_dataMgr, kAdd) == "On") return true;
   const CustomFormStores s = ReadCustomFormStores(m_forms, m_dataMgr);
-  const std::string share = Current(m_dataMgr, kShare);
+  const std::string share = CurrentOptionOf(m_dataMgr, kShare);
   if (s.shared >= s.maxShared && s.local < s.maxLocal) {
     SetDefaultShareText("Off");
     if (share == "On") {
@@ -181,7 +181,7 @@ bool CCstHandler_AddCustomForm::Solve(const DEVMODEW* devmode, DWORD size, const
   const CustomFormStores s = ReadCustomFormStores(m_forms, m_dataMgr);
   // The rule refuses L >= ML before a solve is asked for, so "<=" here
   // answers the same as "<" would.
-  if (s.shared >= s.maxShared && s.local <= s.maxLocal && Current(m_dataMgr, kShare) == "On")
+  if (s.shared >= s.maxShared && s.local <= s.maxLocal && CurrentOptionOf(m_dataMgr, kShare) == "On")
     solutions.SetSolution(kShare, "Off");
   if (s.accessLevel == Kppf::kFormAccessNone) solutions.SetSolution(kShare, "Off");
   return true;
@@ -198,7 +198,7 @@ int32_t CCstHandler_ShareCustomForm::GetFeatureState(const std::string& feature)
   int32_t state = CCstHandler_Override::GetFeatureState(feature);
   const CustomFormStores s = ReadCustomFormStores(m_forms, m_dataMgr);
   if (s.accessLevel == Kppf::kFormAccessNone) state = std::max(state, kDimmed);
-  if (s.shared >= s.maxShared && s.local < s.maxLocal && Current(m_dataMgr, kAdd) == "On")
+  if (s.shared >= s.maxShared && s.local < s.maxLocal && CurrentOptionOf(m_dataMgr, kAdd) == "On")
     state = std::max(state, kDimmed);
   return state;
 }

@@ -33,6 +33,9 @@ namespace sheetui {
 // String 20504: the name a new form starts with.
 inline constexpr UINT kNewCustomFormNameId = 20504;
 
+// The current option of `feature`; empty when it cannot be read.
+std::string CurrentOptionOf(Kppf::IDataMgr* dataMgr, const char* feature);
+
 // The share text a reset puts into "ShareCustomForm": "On" from the start of
 // the process; the add rule turns it "Off" when only the per-user store has
 // room, the share state rule back "On" each time it runs.

@@ -8,6 +8,7 @@
 #include "framework/platform/data_mgr.h"
 #include "ui/paper/custom_form_rules.h"
 #include "ui/paper/margins.h"
+#include "ui/watermark/watermark_selection.h"
 
 namespace sheetui {
 namespace {
@@ -17,18 +18,6 @@ constexpr UINT kOverwriteText = 4076;
 constexpr UINT kDeleteCaption = 4083;
 constexpr UINT kDeleteText = 4084;
 constexpr int32_t kOtherSizesEntry = 7;
-
-std::u16string StringDlls(Kppf::IDataMgr* dataMgr) {
-  std::u16string dlls;
-  if (!dataMgr->GetResourceDllName("String", dlls)) dlls.clear();
-  return dlls;
-}
-
-std::string Current(Kppf::IDataMgr* dataMgr, const char* feature) {
-  std::string option;
-  if (dataMgr->GetCurrentOption(feature, option) != S_OK) option.clear();
-  return option;
-}
 
 // A paper's display name without its size: the text from one character
 // before its last "(" on is dropped.
@@ -47,7 +36,7 @@ bool CheckCustomFormPortrait(Kppf::IDataMgr* dataMgr, HWND owner) {
     return false;
   }
   if (length >= width) return true;
-  Kppf::CCstMessage_87(dataMgr, StringDlls(dataMgr), owner).Show();
+  Kppf::CCstMessage_87(dataMgr, StringModuleNames(dataMgr), owner).Show();
   dataMgr->SetCurrentOptionInt("CustomFormWidth", length);
   dataMgr->SetCurrentOptionInt("CustomFormLength", width);
   return false;
@@ -56,7 +45,7 @@ bool CheckCustomFormPortrait(Kppf::IDataMgr* dataMgr, HWND owner) {
 bool CheckCustomFormMargins(Kppf::IDataMgr* dataMgr, const Kppf::FormRecord& record, bool deviceMode, HWND owner,
                             int32_t& focusItem) {
   focusItem = 0;
-  if (deviceMode || Current(dataMgr, "PDLKind") == "PS") return false;
+  if (deviceMode || CurrentOptionOf(dataMgr, "PDLKind") == "PS") return false;
   const CMargins margins(dataMgr);
   int32_t entry = kOtherSizesEntry;
   for (int32_t i = 1; i < kOtherSizesEntry; ++i) {
@@ -79,7 +68,7 @@ bool CheckCustomFormMargins(Kppf::IDataMgr* dataMgr, const Kppf::FormRecord& rec
   } else {
     return false;
   }
-  Kppf::CCstMessage_51(dataMgr, StringDlls(dataMgr), owner).Show();
+  Kppf::CCstMessage_51(dataMgr, StringModuleNames(dataMgr), owner).Show();
   return true;
 }
 
@@ -91,17 +80,17 @@ CustomFormSaveOutcome SaveCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms
   }
   Kppf::FormRecord record;
   BuildCustomFormRecord(dataMgr, record);
-  const std::string add = Current(dataMgr, "AddCustomForm");
+  const std::string add = CurrentOptionOf(dataMgr, "AddCustomForm");
   DWORD flags = 0;
   if (forms->FormExists(record.FormName, record.FormType, flags)) {
     record.FormFlags = flags;
     if (!forms->CanModifyForm(record, forms->GetDatabaseAccessLevel())) {
-      Kppf::CCstMessage_98(dataMgr, StringDlls(dataMgr), dialog).ShowWith(record.FormName);
+      Kppf::CCstMessage_98(dataMgr, StringModuleNames(dataMgr), dialog).ShowWith(record.FormName);
       outcome.result = CustomFormSaveResult::kNotOverwritable;
       outcome.focusItem = kCustomFormNameItem;
       return outcome;
     }
-    const int button = Kppf::CCstMessage_97(dataMgr, StringDlls(dataMgr), dialog)
+    const int button = Kppf::CCstMessage_97(dataMgr, StringModuleNames(dataMgr), dialog)
                            .ShowWith(kOverwriteCaption, kOverwriteText, record.FormName);
     if (button != IDYES) {
       outcome.result = CustomFormSaveResult::kDeclined;
@@ -130,10 +119,10 @@ CustomFormSaveOutcome SaveCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms
 
 bool DeleteSelectedCustomForm(Kppf::IDataMgr* dataMgr, Kppf::CForm* forms, HWND dialog,
                               const std::function<void()>& confirmed) {
-  const std::string key = Current(dataMgr, "CustomFormListView");
+  const std::string key = CurrentOptionOf(dataMgr, "CustomFormListView");
   Kppf::FormRecord record;
   if (key.empty() || key == "None" || !forms->FindFormByOptionName(key, record)) return false;
-  const int button = Kppf::CCstMessage_97(dataMgr, StringDlls(dataMgr), dialog)
+  const int button = Kppf::CCstMessage_97(dataMgr, StringModuleNames(dataMgr), dialog)
                          .ShowWith(kDeleteCaption, kDeleteText, record.FormName);
   if (button != IDYES) return false;
   if (confirmed) confirmed();

@@ -27,7 +27,7 @@ std::u16string DefaultOptionText(Kppf::IDataMgr* dataMgr, const std::string& fea
 
 std::u16string StringModuleNames(Kppf::IDataMgr* dataMgr) {
   std::u16string dlls;
-  dataMgr->GetResourceDllName("String", dlls);
+  if (!dataMgr->GetResourceDllName("String", dlls)) dlls.clear();
   return dlls;
 }
 
